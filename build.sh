@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Set-up, build, run and test in one place.
+#   ./build.sh run    build zq and start it on the demo installation
+#   ./build.sh test   build and run the whole test suite
+#   ./build.sh build  build only
+# Installs the Debian packages it needs when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_DIR=${BUILD_DIR:-build}
+CMAKE_ARGS=${CMAKE_ARGS:-}
+PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev
+          libbenchmark-dev libncurses-dev tmux locales)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  install_missing
+  # shellcheck disable=SC2086
+  cmake -S . -B "$BUILD_DIR" $CMAKE_ARGS >/dev/null
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+}
+
+case "${1:-build}" in
+  build) build ;;
+  run)
+    build
+    exec "$BUILD_DIR/app/zq" ":P" "$BUILD_DIR/demo/" ;;
+  test)
+    build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" ;;
+  *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+esac

@@ -1,0 +1,100 @@
+// Numbered run-time errors and the one reporter.
+//
+// A run-time error is a number and the arguments that belong to it. Its
+// wording lives in ZQERR.DOC, where each number has a text used as a format for
+// those arguments. fatal_error shuts the station down in order, logs the error
+// in ZQ$ERR.LOG, shows it and ends the program; it never returns.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace zq {
+
+// One argument of a run-time error: an integer, a text or a pointer.
+struct ErrArg {
+  enum class Kind : uint8_t { Int, Text, Pointer };
+  Kind kind = Kind::Int;
+  int64_t i = 0;
+  std::string text;
+  const void* p = nullptr;
+
+  template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+  ErrArg(T v) : kind(Kind::Int), i(static_cast<int64_t>(v)) {}
+  ErrArg(const char* s) : kind(Kind::Text), text(s ? s : "") {}
+  ErrArg(std::string_view s) : kind(Kind::Text), text(s) {}
+  ErrArg(const std::string& s) : kind(Kind::Text), text(s) {}
+  static ErrArg pointer(const void* q) {
+    ErrArg a(0);
+    a.kind = Kind::Pointer;
+    a.p = q;
+    return a;
+  }
+};
+
+// What the tests catch instead of the program ending (errors_state().throw_for_tests).
+struct RunTimeError : std::exception {
+  int number = 0;
+  std::vector<ErrArg> args;
+  std::string message;  // the formatted text, when one was found
+  RunTimeError(int n, std::vector<ErrArg> a, std::string m)
+      : number(n), args(std::move(a)), message(std::move(m)) {}
+  const char* what() const noexcept override { return "run-time error"; }
+};
+
+// Higher layers register what the reporter must close down; a null entry is skipped.
+struct ErrorHooks {
+  bool (*job_files_open)() = nullptr;
+  void (*close_job_files)() = nullptr;
+  void (*network_closedown)() = nullptr;  // semaphores and station semaphores
+  void (*close_channels)() = nullptr;     // every file channel
+  void (*end_of_job)() = nullptr;         // releases the station's remaining locks
+  // Copy of one screen row (80 characters); false when no screen is shown.
+  bool (*screen_row)(int row, char out[80]) = nullptr;
+  void (*show_cursor)() = nullptr;
+  void (*print_call_stack)() = nullptr;  // when that diagnostic is on
+};
+
+struct ErrorsState {
+  int16_t in_progress = 0;       // number of the first error reported, 0 until then
+  bool any_in_progress = false;
+  bool throw_for_tests = false;  // throw RunTimeError instead of ending the program
+  ErrorHooks hooks;
+};
+
+ErrorsState& errors_state();
+void errors_reset();
+
+[[noreturn]] void fatal_error_args(int number, std::vector<ErrArg> args);
+
+template <class... A>
+[[noreturn]] void fatal_error(int number, A&&... args) {
+  fatal_error_args(number, std::vector<ErrArg>{ErrArg(std::forward<A>(args))...});
+}
+
+// The text of the entry for |number| in ZQERR.DOC; empty when there is none.
+std::string error_text(int number);
+
+// Formats an error text with the error's arguments. Only conversions that
+// match the argument kinds are taken (%d %i %u %x %X %ld %lu %c for integers,
+// %s %Fs for texts, %p %Fp for pointers, with flags, widths and precisions);
+// any other conversion, or one without an argument left, prints literally.
+std::string format_checked(std::string_view format, const std::vector<ErrArg>& args);
+
+// ZQ$ERR.LOG opened for appending after a new entry header (rule and station
+// line); null when it cannot be opened. The caller writes and closes it.
+std::FILE* station_line();
+
+// Prints the format when level equals the trace level. A format that begins
+// with "%w" is printed without those two characters and followed by the trace
+// pause, whose key is returned; otherwise the trace level is returned.
+// (No printf format attribute: "%w" is not a printf conversion.)
+int trace_printf(int level, const char* format, ...);
+
+}  // namespace zq
