@@ -29,7 +29,7 @@ build() {
   install_missing
   # shellcheck disable=SC2086
   cmake -S . -B "$BUILD_DIR" $CMAKE_ARGS >/dev/null
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
 }
 
 case "${1:-build}" in
@@ -39,6 +39,6 @@ case "${1:-build}" in
     exec "$BUILD_DIR/app/zq" ":P" "$BUILD_DIR/demo/" ;;
   test)
     build
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" ;;
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}" ;;
   *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
 esac
