@@ -13,8 +13,7 @@ uint32_t tick_count() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-  // ns * 1193182 / 65536 / 1e9, kept in range by dividing first by 1000.
-  uint64_t ticks = (ns / 1000) * kTickNumerator / kTickDenominator / 1000000;
+  unsigned __int128 ticks = static_cast<unsigned __int128>(ns) * kTickNumerator / kTickDenominator / 1000000000u;
   return static_cast<uint32_t>(ticks % kTicksPerDay);
 }
 
