@@ -1,9 +1,17 @@
-// Interim reporter: prints the number and the arguments and ends the program.
-// The full close-down, log and texts replace it.
+// The run-time error reporter: texts from ZQERR.DOC, the station error log
+// ZQ$ERR.LOG, the close-down, the report and the E prompt.
 #include "runtime/core/errors.h"
 
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csetjmp>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
+#include <ctime>
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
@@ -12,31 +20,289 @@
 namespace zq {
 
 namespace {
+
 ErrorsState g_errors;
+
+constexpr size_t kMaxLine = 4096;       // longer lines of ZQERR.DOC are cut
+constexpr size_t kMaxText = 64 * 1024;  // and a text stops growing here
+constexpr int kRuleLength = 79;
+constexpr char kRuleChar = '\xC4';      // the PC character set's horizontal line
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+// One line without its line end (LF, or CR LF); false at the end of the file.
+bool read_line(std::FILE* f, std::string& line) {
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < kMaxLine) line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
 }
+
+// The number of an error as the records keep it: a signed 16-bit word.
+int16_t error_word(int number) { return static_cast<int16_t>(static_cast<uint16_t>(number)); }
+
+}  // namespace
 
 ErrorsState& errors_state() { return g_errors; }
 void errors_reset() { g_errors = ErrorsState{}; }
 
-std::string error_text(int) { return {}; }
-
-std::string format_checked(std::string_view format, const std::vector<ErrArg>& args) {
-  std::string out(format);
-  for (const ErrArg& a : args) {
-    out += ' ';
-    out += a.kind == ErrArg::Kind::Text ? a.text : std::to_string(a.i);
-  }
-  return out;
+bool error_doc_line(std::string_view line, int32_t* number) {
+  if (line.substr(0, 3) != "ERR") return false;
+  size_t i = 3;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+  uint32_t n = 0;  // wraps as a 32-bit word, as the number is read
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) n = n * 10 + static_cast<uint32_t>(line[i] - '0');
+  if (negative) n = 0u - n;
+  *number = static_cast<int32_t>(n);
+  return true;
 }
 
-std::FILE* station_line() { return nullptr; }
+std::string error_text(int number) {
+  int16_t word = error_word(number);
+  uint16_t n = static_cast<uint16_t>(word < 0 ? -static_cast<int>(word) : word);
+  std::string path = rt_config().config_dir + "ZQERR.DOC";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string line, text;
+  int32_t found = 0;
+  bool in_entry = false;
+  while (read_line(f, line)) {
+    bool header = error_doc_line(line, &found);
+    if (!in_entry) {
+      in_entry = header && static_cast<uint16_t>(found) == n;
+      continue;
+    }
+    if (header && found != 0) break;
+    if (text.size() + line.size() + 1 > kMaxText) break;
+    text += line;
+    text += '\n';
+  }
+  std::fclose(f);
+  if (g_errors.expand_key_refs && !text.empty()) text = g_errors.expand_key_refs(text);
+  return text;
+}
+
+namespace {
+
+// The standard 24-character date and time text and its line feed.
+std::string date_time_text(std::time_t now) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm t{};
+  if (!localtime_r(&now, &t)) return "\n";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[(t.tm_wday % 7 + 7) % 7],
+                kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                t.tm_year + 1900);
+  return buf;
+}
+
+std::string error_log_path() {
+  const RuntimeConfig& cfg = rt_config();
+  return cfg.error_log_path.empty() ? cfg.config_dir + "ZQ$ERR.LOG" : cfg.error_log_path;
+}
+
+}  // namespace
+
+std::FILE* station_line() {
+  std::string when = date_time_text(std::time(nullptr));
+  int fd = ::open(error_log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
+  if (fd < 0) return nullptr;
+  std::FILE* log = fdopen(fd, "a");
+  if (!log) {
+    ::close(fd);
+    return nullptr;
+  }
+  for (int i = 0; i < kRuleLength; ++i) std::fputc(kRuleChar, log);
+  const RuntimeConfig& cfg = rt_config();
+  if (cfg.network)
+    std::fprintf(log, "\nStation %d (Connection %d User %s) ZQUser %s. %s", cfg.station, cfg.connection,
+                 cfg.login_name.c_str(), cfg.user_name.c_str(), when.c_str());
+  else
+    std::fprintf(log, "\nStation %d. %s", cfg.station, when.c_str());
+  return log;
+}
+
+// ---- The close-down ----
+
+namespace {
+
+// A close-down step that does not come back in time is left by a jump from
+// the alarm signal: the reporter only writes its report and ends the program
+// after that, so nothing relies on the state the step was in.
+sigjmp_buf g_step_jump;
+volatile sig_atomic_t g_step_armed = 0;
+
+void on_step_alarm(int) {
+  if (!g_step_armed) return;
+  g_step_armed = 0;
+  siglongjmp(g_step_jump, 1);
+}
+
+void set_step_timer(int seconds) {
+  itimerval t{};
+  t.it_value.tv_sec = seconds;
+  setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+void disarm_step_timer() {
+  g_step_armed = 0;
+  set_step_timer(0);
+}
+
+// Runs one step; false when it was given up.
+bool run_step(void (*step)()) {
+  struct sigaction on{}, old{};
+  on.sa_handler = on_step_alarm;
+  sigemptyset(&on.sa_mask);
+  sigaction(SIGALRM, &on, &old);
+  sigset_t alarm_only;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
+  volatile bool finished = false;
+  if (sigsetjmp(g_step_jump, 1) == 0) {
+    g_step_armed = 1;
+    set_step_timer(g_errors.closedown_step_seconds > 0 ? g_errors.closedown_step_seconds : 1);
+    step();
+    finished = true;
+  }
+  disarm_step_timer();
+  sigaction(SIGALRM, &old, nullptr);
+  return finished;
+}
+
+void step_job_files() {
+  const ErrorHooks& h = g_errors.hooks;
+  if (h.close_job_files && (!h.job_files_open || h.job_files_open())) h.close_job_files();
+}
+void step_network() {
+  if (g_errors.hooks.network_closedown) g_errors.hooks.network_closedown();
+}
+void step_channels() {
+  if (g_errors.hooks.close_channels) g_errors.hooks.close_channels();
+}
+void step_end_of_job() {
+  out_flush();
+  if (g_errors.hooks.end_of_job) g_errors.hooks.end_of_job();
+}
+
+struct Step {
+  void (*run)();
+  const char* what;
+};
+constexpr Step kSteps[] = {{step_job_files, "job files"},
+                           {step_network, "network resources"},
+                           {step_channels, "file channels"},
+                           {step_end_of_job, "end of job"}};
+
+// Closes the station down in order; the names of the steps given up.
+std::string close_down() {
+  std::string abandoned;
+  for (const Step& s : kSteps) {
+    if (run_step(s.run)) continue;
+    if (!abandoned.empty()) abandoned += ", ";
+    abandoned += s.what;
+  }
+  return abandoned;
+}
+
+// ---- The report ----
+
+std::string arg_text(const ErrArg& a) {
+  if (a.kind == ErrArg::Kind::Text) return "\"" + a.text + "\"";
+  if (a.kind == ErrArg::Kind::Int) return std::to_string(a.i);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", a.p);
+  return buf;
+}
+
+// The arguments in a line of their own when the text does not show every one
+// of them (no text, or conversions that do not fit), so that nothing is lost.
+std::string unshown_arguments(const std::string& text, const std::vector<ErrArg>& args) {
+  std::vector<FormatSlot> slots = format_slots(text);
+  bool all_shown = slots.size() >= args.size();
+  for (size_t i = 0; all_shown && i < args.size(); ++i)
+    all_shown = slots[i].valid && slots[i].kind == args[i].kind;
+  if (all_shown) return {};
+  std::string line = "Arguments:";
+  for (size_t i = 0; i < args.size(); ++i) line += (i ? ", " : " ") + arg_text(args[i]);
+  return line + "\n";
+}
+
+void write_screen_copy(std::FILE* log) {
+  bool (*row_of)(int, char*) = g_errors.hooks.screen_row;
+  if (!row_of) return;
+  char row[kScreenColumns];
+  for (int r = 0; r < kScreenRows; ++r) {
+    if (!row_of(r, row)) return;
+    for (char& c : row)
+      if (c == '\0') c = ' ';
+    std::fwrite(row, 1, sizeof row, log);
+    std::fputc('\n', log);
+  }
+}
+
+void write_report(int16_t n, const std::string& message, const std::string& abandoned) {
+  std::FILE* log = station_line();
+  std::string head = "\nError " + std::to_string(n) + " Station " + std::to_string(rt_config().station) + "\n";
+  out_write(head);
+  out_write(message);
+  if (!log) return;
+  write_screen_copy(log);
+  std::fprintf(log, "Error %d\n", n);
+  std::fwrite(head.data(), 1, head.size(), log);
+  std::fwrite(message.data(), 1, message.size(), log);
+  if (!abandoned.empty()) std::fprintf(log, "Close-down did not finish: %s\n", abandoned.c_str());
+  std::fclose(log);
+}
+
+[[noreturn]] void exit_prompt(bool abandoned) {
+  out_write("\npress E to exit");
+  if (g_errors.hooks.show_cursor) g_errors.hooks.show_cursor();
+  int key = trace_pause();
+  while (key != 'E' && key != 'e') key = trace_pause();
+  out_write("\n");
+  if (g_errors.hooks.print_call_stack) g_errors.hooks.print_call_stack();
+  out_flush();
+  if (abandoned) {
+    // A step was left half done: its objects may be in any state, so the
+    // program ends without running their destructors.
+    std::fflush(nullptr);
+    _exit(1);
+  }
+  std::exit(1);
+}
+
+}  // namespace
 
 void fatal_error_args(int number, std::vector<ErrArg> args) {
-  std::string text = format_checked(error_text(number), args);
-  if (g_errors.throw_for_tests) throw RunTimeError(number, std::move(args), text);
-  out_printf("\nError %d Station %d\n%s", number, rt_config().station, text.c_str());
-  out_flush();
-  std::exit(1);
+  int16_t n = error_word(number);
+  if (g_errors.throw_for_tests) {
+    std::string message = format_checked(error_text(number), args);
+    throw RunTimeError(number, std::move(args), std::move(message));
+  }
+  if (g_errors.any_in_progress) {
+    disarm_step_timer();
+    out_printf("\nError %d Station %d\n", g_errors.in_progress, rt_config().station);
+    exit_prompt(false);
+  }
+  g_errors.in_progress = n;
+  g_errors.any_in_progress = true;
+  std::string abandoned = close_down();
+  std::string text = error_text(number);
+  std::string message = format_checked(text, args) + unshown_arguments(text, args);
+  write_report(n, message, abandoned);
+  exit_prompt(!abandoned.empty());
 }
 
 int trace_printf(int level, const char* format, ...) {

@@ -66,6 +66,11 @@ struct ErrorsState {
   bool any_in_progress = false;
   bool throw_for_tests = false;  // throw RunTimeError instead of ending the program
   ErrorHooks hooks;
+  // Replaces the key references "{^name}" of an error text; null leaves the text as is.
+  std::string (*expand_key_refs)(std::string_view text) = nullptr;
+  // A close-down step that has not returned after this many seconds is given
+  // up, so that the report is written even when a step waits for ever.
+  int closedown_step_seconds = 5;
 };
 
 ErrorsState& errors_state();
@@ -82,10 +87,25 @@ template <class... A>
 std::string error_text(int number);
 
 // Formats an error text with the error's arguments. Only conversions that
-// match the argument kinds are taken (%d %i %u %x %X %ld %lu %c for integers,
-// %s %Fs for texts, %p %Fp for pointers, with flags, widths and precisions);
-// any other conversion, or one without an argument left, prints literally.
+// match the argument kinds are taken (%d %i %u %x %X %ld %lu %lx %lX %c for
+// integers, %s %Fs for texts, %p %Fp for pointers, with flags and widths and
+// precisions of at most three digits; never '*'); "%%" prints '%'; any other
+// conversion, one without an argument left, or one whose argument is of
+// another kind prints literally. Conversions take the arguments in order.
 std::string format_checked(std::string_view format, const std::vector<ErrArg>& args);
+
+// One argument-taking conversion of a format, in order: the kind of argument
+// it wants, and whether its flags, width, precision and size are accepted.
+struct FormatSlot {
+  ErrArg::Kind kind = ErrArg::Kind::Int;
+  bool valid = true;
+};
+std::vector<FormatSlot> format_slots(std::string_view format);
+
+// True when a line of ZQERR.DOC begins with "ERR"; number is the signed
+// decimal that follows (leading blanks and a sign allowed; 0 when none).
+// Only a non-zero number starts an entry.
+bool error_doc_line(std::string_view line, int32_t* number);
 
 // ZQ$ERR.LOG opened for appending after a new entry header (rule and station
 // line); null when it cannot be opened. The caller writes and closes it.
