@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -365,6 +366,39 @@ TEST_F(ErrorsTest, CloseDownStepThatNeverReturnsIsGivenUp) {
                          "Close-down did not finish: job files\n"),
             std::string::npos)
       << run.log;
+}
+
+// At a terminal the reporter reads keys until E or e: the keys come from a
+// script here, and the keys it handed out are noted.
+const char* g_script = "xq eZ";
+std::string g_handed_out;
+int scripted_key() {
+  char k = *g_script ? *g_script++ : 'E';
+  g_handed_out += k;
+  write_file(rt_config().config_dir + "keys.txt", g_handed_out);
+  return k;
+}
+
+TEST_F(ErrorsTest, AtATerminalOnlyEEnds) {
+  write_doc("ERR 82\nout of memory\n");
+  std::fflush(nullptr);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    output_hooks().read_key = scripted_key;
+    fatal_error(82);
+    _exit(99);
+  }
+  std::string seen;
+  char buf[256];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(exited_with(status, 1)) << status;
+  EXPECT_NE(seen.find("Error 82 Station 5"), std::string::npos) << seen;
+  EXPECT_EQ(read_file(dir_ / "keys.txt"), "xq e");
 }
 
 // ---- trace_printf ----
