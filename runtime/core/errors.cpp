@@ -173,8 +173,12 @@ bool run_step(void (*step)()) {
   if (sigsetjmp(g_step_jump, 1) == 0) {
     g_step_armed = 1;
     set_step_timer(g_errors.closedown_step_seconds > 0 ? g_errors.closedown_step_seconds : 1);
-    step();
-    finished = true;
+    try {
+      step();
+      finished = true;
+    } catch (...) {
+      // A step that fails does not stop the report; it counts as not finished.
+    }
   }
   disarm_step_timer();
   sigaction(SIGALRM, &old, nullptr);
@@ -252,14 +256,18 @@ void write_screen_copy(std::FILE* log) {
   }
 }
 
+// The log entry (its screen copy taken before the report is shown) and the
+// report on the screen.
 void write_report(int16_t n, const std::string& message, const std::string& abandoned) {
   std::FILE* log = station_line();
+  if (log) {
+    write_screen_copy(log);
+    std::fprintf(log, "Error %d\n", n);
+  }
   std::string head = "\nError " + std::to_string(n) + " Station " + std::to_string(rt_config().station) + "\n";
   out_write(head);
   out_write(message);
   if (!log) return;
-  write_screen_copy(log);
-  std::fprintf(log, "Error %d\n", n);
   std::fwrite(head.data(), 1, head.size(), log);
   std::fwrite(message.data(), 1, message.size(), log);
   if (!abandoned.empty()) std::fprintf(log, "Close-down did not finish: %s\n", abandoned.c_str());

@@ -337,6 +337,27 @@ TEST_F(ErrorsTest, NegativeAndWrappedNumbers) {
   EXPECT_EQ(run.out, "\nError -50 Station 5\nquestionnaire not usable\n\npress E to exit\n");
 }
 
+// A screen of one row that shows what was printed on it.
+std::string g_screen;
+void print_on_screen(std::string_view t) { g_screen.append(t); }
+bool one_row_screen(int row, char out[80]) {
+  std::memset(out, '.', 80);
+  if (row == 0) std::memcpy(out, g_screen.data(), std::min<size_t>(g_screen.size(), 80));
+  return row == 0;
+}
+
+TEST_F(ErrorsTest, ScreenCopyIsTakenBeforeTheReportIsShown) {
+  write_doc("ERR 82\ntext\n");
+  errors_state().hooks.screen_row = one_row_screen;
+  ChildRun run = run_child(dir_, [] {
+    output_hooks().write = print_on_screen;
+    g_screen = "before";
+    fatal_error(82);
+  });
+  EXPECT_TRUE(exited_with(run.status, 1));
+  EXPECT_NE(run.log.find("before" + std::string(74, '.') + "\nError 82\n"), std::string::npos) << run.log;
+}
+
 void fail_again() { fatal_error(99, 1, 2); }
 
 TEST_F(ErrorsTest, SecondErrorDuringTheCloseDown) {
