@@ -22,16 +22,16 @@ namespace {
 
 HeapsState g_heaps;
 
-constexpr uint32_t kHeapSize[4] = {0, 32768, 65000, 4000};  // before rounding down to 16
-constexpr uint32_t kKindLimit[4] = {0, 32768, 65000, 4000};  // largest request: limit - 4
+// A kind's heap size (used rounded down to 16) and limit: the largest request
+// is the limit less 4.
+constexpr uint32_t kKindSize[4] = {0, 32768, 65000, 4000};
 constexpr int kOrder[4][3] = {{0, 0, 0}, {1, 0, 0}, {2, 3, 1}, {3, 1, 2}};
 constexpr uint32_t kSmallestHeap = 136;
 constexpr uint32_t kHeapOverhead = 18;  // descriptor, header, trailer, end marker
 constexpr int kTraceCounts = 2000;
 
 int checked_kind(int kind) { return kind >= kHeapNear && kind <= kHeapSmall ? kind : kHeapFar; }
-uint32_t largest_request(int kind) { return kKindLimit[kind] - 4; }
-uint32_t rounded(uint32_t n) { return n == 0 ? 4 : (n + 3) & ~3u; }
+uint32_t largest_request(int kind) { return kKindSize[kind] - 4; }
 bool heap_checks() { return rt_config().heap_checks; }
 bool counting() { return rt_config().trace_level == kTraceCounts; }
 
@@ -83,7 +83,7 @@ void init_descriptor(char* b, uint32_t size) {
 // short, but never below what n needs. -1 when none can be had.
 int heap_create(int k, uint32_t n) {
   uint32_t need = (n + kHeapOverhead + 15) & ~15u;
-  uint32_t size = std::max(kHeapSize[k] & ~15u, need);
+  uint32_t size = std::max(kKindSize[k] & ~15u, need);
   int cap = g_heaps.max_heaps[k];
   void* mem = nullptr;
   char* base = nullptr;

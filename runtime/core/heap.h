@@ -80,7 +80,8 @@ const char* heap_name(int kind);
 // size bytes (not cleared) from a heap of the kind, falling back to the other
 // kinds in the order 2 -> 3 -> 1 and 3 -> 1 -> 2 (kind 1 has no fallback);
 // null when none can serve. A size above the kind's limit (32764, 64996 or
-// 3996 bytes) is run-time error 231.
+// 3996 bytes) is run-time error 231. A kind number other than 1 to 3 is
+// taken as 2.
 void* heap_alloc(int kind, uint32_t size);
 inline void* near_alloc(uint32_t size) { return heap_alloc(kHeapNear, size); }
 

@@ -11,6 +11,9 @@ namespace zq::heapblk {
 
 constexpr uint16_t kFreeBit = 1;
 
+// A request's data size: a multiple of 4, at least 4.
+inline uint32_t rounded(uint32_t n) { return n == 0 ? 4 : (n + 3) & ~3u; }
+
 inline uint16_t get16(const char* b, uint32_t off) {
   uint16_t v;
   std::memcpy(&v, b + off, 2);

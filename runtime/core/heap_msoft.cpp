@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/heap.h"
+#include "runtime/core/heap_blocks.h"
 
 namespace zq::heapblk {
 
@@ -17,7 +18,6 @@ char* front(const void* p) { return static_cast<char*>(const_cast<void*>(p)) - k
 
 // The capacity shown in the size word: the rounded size, at most 0xFFFC.
 uint16_t size_word(uint32_t n) { return static_cast<uint16_t>(n > 0xFFFC ? 0xFFFC : n); }
-uint32_t rounded(uint32_t n) { return n == 0 ? 4 : (n + 3) & ~3u; }
 
 void* finish(char* raw, int kind, uint32_t n) {
   raw[0] = static_cast<char>(kind);
