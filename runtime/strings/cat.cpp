@@ -1,0 +1,227 @@
+// CAT: the assignment of up to 15 joined strings to a variable or to a new
+// temporary, reusing the variable's block in place when the result fits.
+#include <cstring>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/output.h"
+#include "runtime/strings/vstore.h"
+#include "runtime/strings/vstore_state.h"
+
+namespace zq {
+
+using namespace vstore;
+
+namespace {
+
+constexpr int kMaxSources = 15;
+constexpr uint32_t kShrinkIdle = 256;  // idle bytes that make an in-place result shrink its block
+
+struct Piece {
+  StringVector h;
+  const char* data;
+  uint32_t length;
+  uint32_t offset;  // where it goes in the result
+};
+
+// One CAT call: the destination, the noted sources and the mode.
+struct Cat {
+  StringVector* dest = nullptr;
+  StringVector d = 0;              // destination handle when it can be reused
+  VectorDescriptor* dd = nullptr;  // its descriptor
+  uint32_t old_length = 0;         // L
+  uint32_t capacity = 0;           // B
+  bool append = false;             // the first source is the destination itself
+  bool reuse = false;              // the destination's block may take the result
+  bool fits = true;
+  bool has_inside = false;         // some source lies inside the destination's characters
+  int moving_inside = -1;          // the one inside source that must move, copied first
+  StringVector temp_dest = 0;      // a temporary found in the variable, consumed at the end
+  Piece piece[kMaxSources];
+  int count = 0;
+  uint32_t total = 0;              // the running length
+  int kind = kHeapNear;            // heap asked for
+  bool reserve_marker = false;
+  uint16_t reserve = 0;
+};
+
+void note_destination(Cat& c, StringVector* dest, const CatSource*& src, const CatSource* end) {
+  c.dest = dest;
+  if (!dest || *dest == 0) return;
+  StringVector h = *dest;
+  uint8_t t = type_of(h);
+  if (t == kVecTypeFree) return;  // a stale handle: the variable counts as empty
+  if (is_temp(t)) {
+    c.temp_dest = h;  // a caller's fault: never write into a temporary's characters
+    return;
+  }
+  c.d = h;
+  c.dd = desc_slot(h);
+  c.old_length = c.dd->length;
+  c.capacity = c.dd->data && c.dd->data != empty_text() ? heap_block_size(c.dd->data) : 0;
+  c.reuse = true;
+  if (src != end && src->h == h) {
+    c.append = true;
+    c.total = c.old_length;
+    ++src;
+  }
+}
+
+// A source whose characters lie inside the destination's: keep reuse only
+// while at most one of them has to move.
+void note_inside(Cat& c, int i) {
+  const Piece& p = c.piece[i];
+  const char* base = c.dd->data;
+  if (p.length == 0 || p.data < base || p.data >= base + c.old_length) return;
+  c.has_inside = true;
+  if (p.offset == 0 && p.data == base) return;  // already where it belongs
+  if (c.moving_inside >= 0) c.reuse = false;
+  c.moving_inside = i;
+}
+
+void note_sources(Cat& c, const CatSource* src, const CatSource* end) {
+  int n = 0;
+  for (const CatSource* s = src; s != end && s->h < kFirstMarker; ++s) ++n;
+  if (n > kMaxSources) fatal_error(189);
+  for (int i = 0; i < n; ++i) {
+    StringVector h = src[i].h;
+    if (h != 0 && type_of(h) == kVecTypeFree) {
+      out_write("\n CAT freetp2 vector argument zeroed");
+      h = 0;
+    }
+    Piece& p = c.piece[c.count++];
+    p.h = h;
+    p.data = h ? desc_slot(h)->data : empty_text();
+    p.length = h ? desc_slot(h)->length : 0;
+    p.offset = c.total;
+    c.total += p.length;
+    if (c.reuse) note_inside(c, c.count - 1);
+  }
+  if (c.total + 2 > c.capacity) c.fits = false;
+}
+
+void choose_mode(Cat& c) {
+  if (!c.reuse) return;
+  bool want_far = c.kind != kHeapNear;
+  bool is_far = *type_slot(c.d) & kVecFarBit;
+  if (want_far != is_far) c.reuse = false;
+  if (!c.fits && (c.has_inside || !c.append)) c.reuse = false;
+}
+
+void release_sources(const Cat& c) {
+  for (int i = 0; i < c.count; ++i) vec_free_temp(c.piece[i].h);
+  if (c.temp_dest) vec_free_temp(c.temp_dest);
+}
+
+void copy_sources(const Cat& c, char* base) {
+  if (c.moving_inside >= 0) {
+    const Piece& p = c.piece[c.moving_inside];
+    std::memmove(base + p.offset, p.data, p.length);
+  }
+  for (int i = 0; i < c.count; ++i) {
+    const Piece& p = c.piece[i];
+    if (i == c.moving_inside || p.length == 0 || p.data == base + p.offset) continue;
+    std::memmove(base + p.offset, p.data, p.length);
+  }
+  base[c.total] = '\0';
+}
+
+[[noreturn]] void fail(const Cat& c, const char* what, uint32_t value, int error, uint32_t size) {
+  out_printf(what, value);
+  for (int i = 0; i < c.count; ++i)
+    out_printf("\nlen=%d,arg=%.*s", c.piece[i].length, static_cast<int>(c.piece[i].length), c.piece[i].data);
+  fatal_error(error, heap_name(c.kind), size);
+}
+
+void trace_result(const Cat& c, StringVector h, bool in_place) {
+  const RuntimeConfig& cfg = rt_config();
+  if (cfg.trace_level == 2000) {
+    ++g_state.counters.cats;
+    if (in_place) ++g_state.counters.fastcats;
+  }
+  if (c.dest && c.dest == cfg.watch_variable)
+    trace_line("\nCAT Modifying %lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c.dest)));
+  if (h != 0 && h == cfg.watch_vector)
+    trace_line("cat assignment to vector %d,len=%d,data=%.*s\n", h, vec_length(h), vec_length(h), vec_data(h));
+}
+
+StringVector cat_in_place(Cat& c) {
+  char* base = c.dd->data;
+  copy_sources(c, base);
+  c.dd->length = static_cast<uint16_t>(c.total);
+  release_sources(c);
+  if (c.capacity - c.total > kShrinkIdle) {
+    int kind = heap_kind_of(base);
+    if (void* q = store_realloc(kind ? kind : c.kind, base, c.total + 1)) c.dd->data = static_cast<char*>(q);
+  }
+  trace_result(c, c.d, true);
+  return c.d;
+}
+
+StringVector cat_to_temp(Cat& c) {
+  uint32_t size = c.total + 1;
+  char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(c.kind, size)) : nullptr;
+  if (!p) fail(c, "\ntemp alloc=%d", size, 82, size);
+  copy_sources(c, p);
+  release_sources(c);
+  StringVector h = alloc_t2();
+  *desc_slot(h) = VectorDescriptor{static_cast<uint16_t>(c.total), p};
+  *type_slot(h) = block_is_far(p, c.kind) ? kVecTempFar : kVecTempNear;
+  trace_result(c, h, false);
+  return h;
+}
+
+// A new block, or the appended destination's block resized.
+StringVector cat_to_block(Cat& c) {
+  uint32_t extra = c.reserve_marker && c.old_length == 0 ? c.reserve : 1;
+  if (extra == 0) extra = 1;  // the NUL always needs its byte
+  uint32_t size = c.total + extra;
+  bool resize = c.reuse && c.append;
+  char* p = nullptr;
+  if (size <= 0xFFFF)
+    p = static_cast<char*>(resize ? store_realloc(c.kind, c.dd->data, size) : store_alloc(c.kind, size));
+  if (!p) fail(c, "\nnormal extralen=%d", extra, resize ? 83 : 82, size + 2);
+  if (c.append && !resize) std::memcpy(p, c.dd->data, c.old_length);
+  copy_sources(c, p);
+  release_sources(c);
+  StringVector h = c.d;
+  if (h && !resize && c.dd->data && c.dd->data != empty_text()) store_free(c.dd->data);
+  if (!h) h = alloc_t2();
+  *desc_slot(h) = VectorDescriptor{static_cast<uint16_t>(c.total), p};
+  *type_slot(h) = block_is_far(p, c.kind) ? kVecPermFar : kVecPermNear;
+  *c.dest = h;
+  trace_result(c, h, false);
+  return h;
+}
+
+StringVector cat(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
+                 uint16_t reserve, bool flagged) {
+  Cat c;
+  auto marker = static_cast<uint16_t>(heap);
+  c.kind = (marker & 1) ? kHeapNear : kHeapFar;
+  if (flagged && !rt_config().msoft) c.kind = kHeapSmall;
+  c.reserve_marker = heap == CatHeap::NearReserve || heap == CatHeap::FarReserve;
+  c.reserve = reserve;
+  const CatSource* src = sources.begin();
+  note_destination(c, dest, src, sources.end());
+  note_sources(c, src, sources.end());
+  if (!dest) return cat_to_temp(c);
+  choose_mode(c);
+  if (c.reuse && c.fits) return cat_in_place(c);
+  return cat_to_block(c);
+}
+
+}  // namespace
+
+CatSource::CatSource(const char* literal) : h(vec_literal(literal)) {}
+
+StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
+                        uint16_t reserve) {
+  return cat(dest, sources, heap, reserve, false);
+}
+
+StringVector cat_assign_flagged(StringVector* dest, std::initializer_list<CatSource> sources,
+                                CatHeap heap, uint16_t reserve) {
+  return cat(dest, sources, heap, reserve, true);
+}
+
+}  // namespace zq
