@@ -90,8 +90,14 @@ void note_sources(Cat& c, const CatSource* src, const CatSource* end) {
     }
     Piece& p = c.piece[c.count++];
     p.h = h;
-    p.data = h ? desc_slot(h)->data : empty_text();
-    p.length = h ? desc_slot(h)->length : 0;
+    if (h) {
+      const VectorDescriptor* d = desc_slot(h);
+      p.data = d->data;
+      p.length = d->length;
+    } else {
+      p.data = empty_text();
+      p.length = 0;
+    }
     p.offset = c.total;
     c.total += p.length;
     if (c.reuse) note_inside(c, c.count - 1);
@@ -108,7 +114,8 @@ void choose_mode(Cat& c) {
 }
 
 void release_sources(const Cat& c) {
-  for (int i = 0; i < c.count; ++i) vec_free_temp(c.piece[i].h);
+  for (int i = 0; i < c.count; ++i)
+    if (is_temp(type_of(c.piece[i].h))) vec_free_temp(c.piece[i].h);
   if (c.temp_dest) vec_free_temp(c.temp_dest);
 }
 
