@@ -158,7 +158,7 @@ StringVector cat_in_place(Cat& c) {
   release_sources(c);
   if (c.capacity - c.total > kShrinkIdle) {
     int kind = heap_kind_of(base);
-    if (void* q = store_realloc(kind ? kind : c.kind, base, c.total + 1)) c.dd->data = static_cast<char*>(q);
+    if (void* q = heap_realloc(kind ? kind : c.kind, base, c.total + 1)) c.dd->data = static_cast<char*>(q);
   }
   trace_result(c, c.d, true);
   return c.d;

@@ -100,8 +100,13 @@ unsigned section_slots(int sec) { return sec == kVecSections - 1 ? kVecSectionSl
 
 // Heap blocks are only 2-byte aligned: the descriptors start at the first
 // suitably aligned byte of theirs.
+unsigned long scanned_bytes() { return g_state.bytes_scanned; }
+unsigned long retrieved_handles() { return g_state.stack_retrieves; }
+
 void create_section(int sec) {
   constexpr uint32_t kAlign = alignof(VectorDescriptor);
+  heaps_state().bytes_scanned = scanned_bytes;  // for the shutdown audit
+  heaps_state().stack_retrieves = retrieved_handles;
   g_state.types[sec] = static_cast<uint8_t*>(dim_far_block(kVecSectionSlots));
   void* block = dim_far_block(kVecSectionSlots * sizeof(VectorDescriptor) + kAlign - 1);
   auto at = (reinterpret_cast<uintptr_t>(block) + kAlign - 1) & ~uintptr_t{kAlign - 1};
@@ -120,7 +125,7 @@ StringVector scan_for_slot() {
     unsigned from = g_state.scan_from[sec];
     auto* p = from < slots ? static_cast<uint8_t*>(std::memchr(types + from, 0, slots - from)) : nullptr;
     if (rt_config().heap_checks)
-      g_state.counters.bytes_scanned += static_cast<uint32_t>((p ? p - types + 1 : slots) - from);
+      g_state.bytes_scanned += static_cast<uint32_t>((p ? p - types + 1 : slots) - from);
     if (!p) {
       trace_line("\noffset is -1,section=%d", sec);
       continue;
@@ -163,7 +168,8 @@ StringsState& strings_state() { return g_state; }
 void strings_reset() {
   for (int sec = 0; sec < kVecSections; ++sec) {
     // After heaps_reset the tables are gone with their heap: only forget them.
-    if (g_state.types[sec] && heap_kind_of(g_state.types[sec]) != 0) release_section(sec);
+    void* p = g_state.types[sec];
+    if (p && (heap_kind_of(p) != 0 || heaps_state().msoft_blocks.count(p))) release_section(sec);
   }
   g_state = StringsState{};
 }
@@ -174,7 +180,7 @@ StringVector alloc_t2() {
   StringVector h;
   if (g_state.stacked > 0) {
     h = g_state.stack[--g_state.stacked];
-    if (rt_config().heap_checks) ++g_state.counters.stack_retrieves;
+    if (rt_config().heap_checks) ++g_state.stack_retrieves;
     uint8_t t = *type_slot(h);
     if (t != kVecTypeFree) {
       out_printf("\nalloc_t2 of used vector type=%x,vector=%d", t, h);

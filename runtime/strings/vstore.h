@@ -129,11 +129,9 @@ void vector_dump(int which);
 // section released.
 void vector_leak_report();
 
-// The four allocation counters (counted at trace level 2000), and the slot
-// scans and stack reuses of alloc_t2 (counted with HEAP, for the heap audit).
+// The four allocation counters (counted at trace level 2000).
 struct VecCounters {
   uint32_t mallocs = 0, cats = 0, frees = 0, fastcats = 0;
-  uint32_t bytes_scanned = 0, stack_retrieves = 0;
 };
 VecCounters& vec_counters();
 

@@ -21,6 +21,8 @@ struct StringsState {
   uint16_t stacked = 0;
   StringVector highest = 0;                      // the largest handle ever handed out
   VecCounters counters;
+  uint32_t bytes_scanned = 0;                    // slot bytes scanned by alloc_t2 (HEAP)
+  uint32_t stack_retrieves = 0;                  // handles reused from the stack (HEAP)
   char empty_text[4] = {};                       // the characters of handle 0
 };
 
@@ -58,7 +60,8 @@ inline uint8_t type_of(StringVector h) {
 
 inline bool is_temp(uint8_t type) { return type != 0 && (type & kVecTempBit) != 0; }
 
-// Block allocation and release for the store, counted at trace level 2000.
+// Block allocation (growing included) and release for the store, counted at
+// trace level 2000; a shrink in place is not counted.
 inline bool counting() { return rt_config().trace_level == 2000; }
 void* store_alloc(int kind, uint32_t size);
 void* store_realloc(int kind, void* p, uint32_t size);

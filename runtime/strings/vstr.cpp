@@ -47,7 +47,7 @@ StringVector sub_view(StringVector s, uint32_t offset, uint32_t count) {
       std::memmove(d->data, d->data + offset, count);
       d->data[count] = '\0';
       int kind = c.type & kVecFarBit ? kHeapFar : kHeapNear;
-      void* q = vstore::store_realloc(kind, d->data, count + 1);
+      void* q = heap_realloc(kind, d->data, count + 1);
       if (!q) fatal_error(84, heap_name(kind), count + 1);
       d->data = static_cast<char*>(q);
     }

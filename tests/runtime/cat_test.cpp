@@ -205,6 +205,15 @@ TEST_F(Cat, TheTypeBitFollowsTheHeapTheBlockCameFrom) {
   EXPECT_EQ((vec_type(f) & kVecFarBit) != 0, heap_kind_of(vec_data(f)) != kHeapNear);
   EXPECT_EQ(vec_view(f), "x");
   strfree({&n, &f, &s});
+  // With the own heaps off the flagged form takes the marker's heap.
+  rt_config().msoft = true;
+  StringVector m = 0;
+  cat_assign_flagged(&m, {"m"}, CatHeap::Near);
+  EXPECT_EQ(heap_kind_of(vec_data(m)), 0);
+  EXPECT_EQ(vec_type(m), kVecPermNear);
+  cat_assign_flagged(&m, {"far"}, CatHeap::Far);
+  EXPECT_EQ(vec_type(m), kVecPermFar);
+  strfree({&m});
 }
 
 TEST_F(Cat, AReleasedSourceCountsAsEmpty) {

@@ -85,10 +85,14 @@ TEST_F(Store, HeapChecksCountStackReusesAndScannedBytes) {
   rt_config().heap_checks = true;
   StringVector a = alloc_t2();
   StringVector b = alloc_t2();
-  EXPECT_EQ(vec_counters().bytes_scanned, 2u);
+  EXPECT_EQ(strings_state().bytes_scanned, 2u);
   release_vector(a);
   alloc_t2();
-  EXPECT_EQ(vec_counters().stack_retrieves, 1u);
+  EXPECT_EQ(strings_state().stack_retrieves, 1u);
+  // The heap audit reads them through its hooks.
+  ASSERT_NE(heaps_state().bytes_scanned, nullptr);
+  EXPECT_EQ(heaps_state().bytes_scanned(), 2u);
+  EXPECT_EQ(heaps_state().stack_retrieves(), 1u);
   (void)b;
 }
 

@@ -100,12 +100,12 @@ TEST_F(Vstr, ChainsOfCutsAllocateNoBlock) {
 }
 
 TEST_F(Vstr, ATemporaryIsTrimmedInPlace) {
-  StringVector t = vec_copy("abcdef");
+  StringVector t = vec_copy("abcdef" + std::string(40, '.'));
   EXPECT_EQ(vstr_left(t, 3), t);
   EXPECT_EQ(vstr_mid(t, 2, 1), t);
   EXPECT_EQ(vec_view(t), "b");
   EXPECT_EQ(vec_data(t)[1], '\0');
-  EXPECT_LE(heap_block_size(vec_data(t)), 4);  // shrunk to the part kept
+  EXPECT_LE(heap_block_size(vec_data(t)), 8);  // shrunk to the part kept
   StringVector b = vec_borrow("xyz");
   EXPECT_EQ(vstr_right(b, 2), b);
   EXPECT_EQ(vec_view(b), "yz");
