@@ -98,11 +98,11 @@ void drop_from_section(StringVector h) {
 // Slots that name a handle: the last slot of the last section would be 65536.
 unsigned section_slots(int sec) { return sec == kVecSections - 1 ? kVecSectionSlots - 1 : kVecSectionSlots; }
 
-// Heap blocks are only 2-byte aligned: the descriptors start at the first
-// suitably aligned byte of theirs.
 unsigned long scanned_bytes() { return g_state.bytes_scanned; }
 unsigned long retrieved_handles() { return g_state.stack_retrieves; }
 
+// Heap blocks are only 4-byte aligned: the descriptors (which hold a
+// pointer) start at the first suitably aligned byte of their block.
 void create_section(int sec) {
   constexpr uint32_t kAlign = alignof(VectorDescriptor);
   heaps_state().bytes_scanned = scanned_bytes;  // for the shutdown audit
