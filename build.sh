@@ -36,7 +36,7 @@ case "${1:-build}" in
   build) build ;;
   run)
     build
-    exec "$BUILD_DIR/app/zq" ":P" "$BUILD_DIR/demo/" ;;
+    exec "$BUILD_DIR/app/zq" P "$BUILD_DIR/demo/" ;;
   test)
     build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}" ;;

@@ -1,3 +1,9 @@
+#include "comms/users/interim.h"
+#include "interview/engine/interim.h"
 #include "shell/core/program.h"
 
-int main(int argc, char** argv) { return zq::program_main(argc, argv); }
+int main(int argc, char** argv) {
+  zq::comms_register();
+  zq::interview_register();
+  return zq::program_main(argc, argv);
+}

@@ -1,11 +1,96 @@
 #include "shell/core/program.h"
 
-#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/core/heap.h"
+#include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/platform/trace.h"
+#include "runtime/strings/vstore.h"
+#include "shell/core/chooser.h"
+#include "shell/core/modules.h"
+#include "shell/core/neighbours.h"
+#include "shell/core/startup.h"
 
 namespace zq {
 
-int program_main(int, char**) {
-  std::puts("zq");
+namespace {
+ProgramState g_program;
+constexpr int kTraceVectorDump = 998;
+constexpr int kTraceCounters = 2000;
+}  // namespace
+
+ProgramState& program_state() { return g_program; }
+
+void program_at_exit(void (*hook)()) {
+  for (auto& h : g_program.exit_hooks) {
+    if (!h) {
+      h = hook;
+      return;
+    }
+  }
+}
+
+void exit_handler() {
+  for (int i = ProgramState::kMaxExitHooks - 1; i >= 0; --i) {
+    if (auto h = g_program.exit_hooks[i]) {
+      g_program.exit_hooks[i] = nullptr;
+      h();
+    }
+  }
+}
+
+void stack_use_trace(const char* label) {
+  char here = 0;
+  long used = static_cast<long>(g_program.stack_base - &here);
+  out_printf("Stack used at %s = %ld\n", label, used);
+  trace_pause();
+}
+
+// Puts the shell back into a clean state after every module.
+void macro_restore() {
+  g_program.interview_real = 0.0f;
+  strfree({&dispatcher_state().help_key});
+  vector_stack_flush();
+  if (rt_config().trace_level == kTraceVectorDump) vector_dump(0);
+  g_program.line_cache_key = 0;
+  g_program.question_work_count = 0;
+}
+
+void shutdown() {
+  if (auto f = neighbours().bnd_close) f();
+  if (auto f = neighbours().screen_share_detach; f && rt_config().network) f(rt_config().station);
+  chooser_reset();
+  strfree({&dispatcher_state().help_key});
+  vector_stack_flush();
+  if (rt_config().memleak) {
+    vector_leak_report();
+    heap_check();
+    if (rt_config().trace_level == kTraceCounters) {
+      const VecCounters& c = vec_counters();
+      out_printf("\nmallocs=%ld,cats=%ld,frees=%ld,fastcats=%ld", static_cast<long>(c.mallocs),
+                 static_cast<long>(c.cats), static_cast<long>(c.frees), static_cast<long>(c.fastcats));
+    }
+  }
+  out_flush();
+}
+
+int program_main(int argc, char** argv) {
+  char base = 0;
+  g_program.stack_base = &base;
+  rt_config().program_path = argc > 0 ? argv[0] : "";
+  std::atexit(exit_handler);
+
+  startup(argv, argc);
+  if (auto f = neighbours().UserRightsBuild) f(0);
+
+  // The loop always begins with the chooser.
+  for (int m = module_choose(); m != 0; m = module_choose()) {
+    module_dispatch(m);
+    macro_restore();
+  }
+  exit_handler();
+  shutdown();
   return 0;
 }
 

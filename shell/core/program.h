@@ -1,9 +1,33 @@
 // The whole life of the program at one station: start-up, the module loop
-// and the shutdown.
+// of chooser, dispatcher and after-module reset, and the ordered shutdown.
 #pragma once
+
+#include <cstdint>
 
 namespace zq {
 
+struct ProgramState {
+  const char* stack_base = nullptr;   // a local of program_main, for the stack-use trace
+  float interview_real = 0.0f;        // accumulated by the interview module per module
+  uint32_t line_cache_key = 0;        // the job-record line reader's cache key
+  uint16_t question_work_count = 0;   // entries of the shared question work list
+  // Run by the exit handler on every way out of the program (the screen and
+  // mouse layers put their restoration here).
+  static constexpr int kMaxExitHooks = 8;
+  void (*exit_hooks[kMaxExitHooks])() = {};
+};
+ProgramState& program_state();
+
 int program_main(int argc, char** argv);
+
+// Adds a function that the exit handler runs; the last added runs first.
+void program_at_exit(void (*hook)());
+
+void exit_handler();
+void macro_restore();
+void shutdown();
+
+// Developer's aid: "Stack used at %s = %d\n", then the trace pause.
+void stack_use_trace(const char* label);
 
 }  // namespace zq

@@ -1,0 +1,126 @@
+#include "shell/core/modules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iterator>
+
+namespace zq {
+
+namespace {
+
+constexpr uint16_t kDS = kFileDataSource;
+
+// Positions 27 and 55 hold no module; 63 has an empty name and holds none.
+// Module 9's name begins with a blank so that no menu word can choose it.
+constexpr std::array<ModuleDescriptor, kModuleCount> kModules = {{
+    {"-", 0, 0, 0},
+    {"ZQREF", 0, 0, 0},
+    {"JOB", 1, 0, 0},
+    {"PINSTALL", 0, 0, 0},
+    {"RECODE", 1, kFileVQ | kDS, kFileVQ | kDS},
+    {"ANALYSE", 1, kFileVQ | kDS, kFileVQ | kDS},
+    {"IMPORT", 1, kFileQDT | kFileVQ, kFileVQ},
+    {"INVERT", 1, kFileQDT | kFileINV | kFileVQ, kFileVQ},
+    {"QUESPRINT", 1, kFileQDT | kFileVQ, kFileVQ},
+    {" CVTEXT", 0, 0, 0},
+    {"TABWEIGHT", 2, kFileVQ | kFileVT | kFileY | kDS, kFileVQ | kFileVT | kDS},
+    {"TAB", 2, kFileQDT | kFileVQ | kFileVT | kFileY, kFileVQ | kFileVT},
+    {"TABSEQ", 2, kFileVQ | kFileVT | kFileY, kFileVQ | kFileVT},
+    {"TABINV", 2, kFileINV | kFileVQ | kFileVT | kFileY, kFileINV | kFileVQ | kFileVT},
+    {"CONTMENU", 0, 0, 0},
+    {"PRINT", 2, kFileQDT | kFileVQ | kFileVT | kFileY, kFileVQ | kFileVT | kFileY},
+    {"VALQUES", 1, kFileQDT | kFileVQ, 0},
+    {"VALTAB", 2, kFileVQ | kFileVT, kFileVQ},
+    {"EXPORT", 1, kFileVQ | kDS, kFileVQ | kDS},
+    {"IREDIT", 1, kFileVQ, kFileVQ},
+    {"DOCPRINT", 0, 0, 0},
+    {"CLEAN", 0, 0, 0},
+    {"RECOVER", 1, kFileQDT | kFileVQ | kFileSI | kFileSP, kFileVQ},
+    {"INIT", 1, kFileQDT, 0},
+    {"ENTRY", 1, kFileQDT | kFileVQ, kFileVQ},
+    {"EDIT", 0, 0, 0},
+    {"KEYS", 0, 0, 0},
+    {nullptr, 0, 0, 0},
+    {"ABOUT", 0, 0, 0},
+    {"GENSET", 0, 0, 0},
+    {"QUIT", 0, 0, 0},
+    {"MONITOR", 0, 0, 0},
+    {"SPGEN", 1, 0, 0},
+    {"BEDIT", 1, kFileQDT | kFileVQ, kFileQDT | kFileVQ},
+    {"MACRO", 0, 0, 0},
+    {"DTYPE", 0, 0, 0},
+    {"HELP", 0, 0, 0},
+    {"VALSMS", 5, kFileVSM, 0},
+    {"CONFIG", 1, 0, 0},
+    {"QUOTA", 1, kFileQDT | kFileVQ, kFileVQ},
+    {"WINSET", 1, 0, 0},
+    {"STATS", 1, 0, 0},
+    {"SERVER", 1, 0, 0},
+    {"SUPER", 1, 0, 0},
+    {"SPMERGE", 1, 0, 0},
+    {"SPLIST", 1, 0, 0},
+    {"CARDDEF", 1, 0, 0},
+    {"JOBACT", 1, 0, 0},
+    {"SPFIND", 1, 0, 0},
+    {"SPBATCH", 1, 0, 0},
+    {"FIX", 1, 0, 0},
+    {"BINDERY", 1, 0, 0},
+    {"SCRIPT", 1, 0, 0},
+    {"JUMPMAP", 1, kFileVQ, kFileVQ},
+    {"REVAVAR", 1, kFileQDT | kFileVQ, kFileQDT | kFileVQ},
+    {nullptr, 0, 0, 0},
+    {"DIARY", 0, 0, 0},
+    {"HOLECOUNT", 0, kFileVQ, kFileVQ},
+    {"EXTRACT", 0, kFileVQ, kFileVQ},
+    {"CAPIGET", 0, 0, 0},
+    {"RADEVOR", 1, 0, 0},
+    {"TESTMODE", 1, 0, 0},
+    {"INCDEF", 1, 0, 0},
+    {"", 1, 0, 0},
+}};
+
+DispatcherState g_dispatcher;
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+const ModuleDescriptor& module_descriptor(int number) { return kModules.at(static_cast<size_t>(number)); }
+
+int module_lookup(std::string_view word) {
+  // An empty word names no module (the empty name of entry 63 holds none).
+  if (word.empty()) return 0;
+  for (int m = 1; m < kModuleCount; ++m) {
+    const char* name = kModules[static_cast<size_t>(m)].name;
+    if (name && *name && equal_nocase(word, name)) return m;
+  }
+  return 0;
+}
+
+DispatcherState& dispatcher_state() { return g_dispatcher; }
+
+void dispatcher_reset() {
+  strfree({&g_dispatcher.help_key});
+  ModuleEntry kept[kModuleCount];
+  std::copy(std::begin(g_dispatcher.entries), std::end(g_dispatcher.entries), kept);
+  g_dispatcher = DispatcherState{};
+  std::copy(std::begin(kept), std::end(kept), g_dispatcher.entries);
+}
+
+void module_register(int number, ModuleEntry entry) {
+  if (number > 0 && number < kModuleCount) g_dispatcher.entries[number] = entry;
+}
+
+ModuleEntry module_entry(int number) {
+  if (number <= 0 || number >= kModuleCount) return nullptr;
+  return g_dispatcher.entries[number];
+}
+
+}  // namespace zq
