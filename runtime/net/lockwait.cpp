@@ -1,0 +1,175 @@
+// The waiting lock: what a station does while another one holds the record.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netfile.h"
+#include "runtime/net/netshell.h"
+#include "runtime/net/semaphores.h"
+#include "runtime/platform/ticks.h"
+#include "runtime/platform/trace.h"
+
+namespace zq {
+
+namespace {
+constexpr int kTraceLocks = 11;
+
+// What a first failure set up and the end of the wait takes back.
+struct WaitMarks {
+  bool reported = false;
+  uint32_t hang = 0;
+  uint32_t hangtest = 0;
+  bool signalled = false;
+  bool window = false;
+};
+
+std::string error_text_of(uint8_t rc) { return rc == kNetTimeOut ? "Time Out" : std::to_string(rc); }
+
+// "HANG:" and the lock name, fitted so that the same lock always gives the
+// same semaphore name.
+std::string hang_name(const std::string& name) { return net_fit_name("HANG:" + name); }
+
+void first_failure(const std::string& name, int connection, const std::string& holder, WaitMarks& m) {
+  m.reported = true;
+  lock_report("locking", name, holder);
+  m.hang = sem_open(hang_name(name));
+  if (sem_examine(m.hang) == 1 && sem_value(m.hang) == 0) {
+    m.hangtest = station_semaphores(connection);
+    if (m.hangtest) {
+      signal_semaphore(m.hangtest);
+      m.signalled = true;
+    }
+  }
+  if (locks_state().hooks.wait_window) {
+    locks_state().hooks.wait_window(true);
+    m.window = true;
+  }
+}
+
+void end_wait(WaitMarks& m) {
+  if (!m.reported) return;
+  if (m.signalled) wait_semaphore(m.hangtest);
+  if (m.hang) sem_close(m.hang);
+  if (m.window) locks_state().hooks.wait_window(false);
+}
+
+void show_notice(const std::string& error, const std::string& name, const std::string& holder, int retry) {
+  if (locks_state().hooks.notice) {
+    locks_state().hooks.notice(error, name, holder, retry);
+    return;
+  }
+  std::fprintf(stderr, "\n    Lock error (%s)\n       on lock (%s)\n    %s\n    Retrying %d. Please wait ....\n",
+               error.c_str(), name.c_str(), holder.c_str(), retry);
+  std::fflush(stderr);
+}
+
+// Waits for the lock once; a failure that is not a time-out waits out the
+// time all the same, so that the loop never spins.
+uint8_t try_for(const std::string& name, uint8_t flag, uint32_t ticks) {
+  uint8_t rc = log_logical_record(name, flag, ticks);
+  if (rc != kNetOk && rc != kNetTimeOut) sleep_ticks(ticks);
+  return rc;
+}
+}  // namespace
+
+std::string lock_holder_line(const std::string& name) {
+  std::string line;
+  for (const std::string& h : logical_record_holders(name)) line += '\3' + h;
+  if (line.empty()) line = "\3No station is recorded as its holder";
+  // The lock-failure file, created afresh (never through a link or over a
+  // file that is there), holds the line while the report is made.
+  std::string file = "ZQLCK" + std::to_string(rt_config().station) + ".ERR";
+  unlink(file.c_str());
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fd < 0) return line;
+  bool ok = net_pwrite(fd, line.data(), line.size(), 0) && net_pwrite(fd, "\n", 1, line.size());
+  close(fd);
+  std::string back;
+  fd = ok ? open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (fd >= 0) {
+    char buf[4096];
+    ssize_t got = net_pread_some(fd, buf, sizeof buf, 0);
+    for (ssize_t i = 0; i < got && buf[i] != '\n'; ++i) back += buf[i];
+    close(fd);
+  }
+  unlink(file.c_str());
+  return back.empty() ? line : back;
+}
+
+void lock(const std::string& name, int connection, uint8_t flag) {
+  if (!rt_config().network || connection == 0) return;
+  uint32_t wait = lock_first_wait();
+  held_lock_add(name, connection);
+  if (net_tracing(kTraceLocks)) out_printf("\n  lock(%s)", name.c_str());
+  WaitMarks marks;
+  std::string holder;
+  for (int retry = 1;; ++retry) {
+    uint8_t rc = try_for(name, flag, wait);
+    if (rc == kNetOk) break;
+    std::string error = error_text_of(rc);
+    if (!marks.reported) {
+      std::string line = lock_holder_line(name);
+      holder = error;
+      for (char c : line) holder += c == '\3' ? '\n' : c;
+      first_failure(name, connection, holder, marks);
+    }
+    show_notice(error, name, holder, retry);
+    if (try_for(name, flag, locks_state().retry_wait_ticks) == kNetOk) break;
+    lock_failure_alert(name, error, holder);
+  }
+  if (net_tracing(kTraceLocks)) {
+    out_write(" - End");
+    trace_pause();
+  }
+  end_wait(marks);
+}
+
+std::string lock_report_text(const char* what, const std::string& name, const std::string& holder) {
+  const LocksState& l = locks_state();
+  char line[512];
+  std::snprintf(line, sizeof line, "%s(%s), module(%s), wait(%u)\n", what, name.c_str(), l.module_name.c_str(),
+                lock_first_wait() / 18);
+  std::string out = line;
+  const TraceState& t = trace_state();
+  for (int level = t.depth; level >= 1; --level) {
+    unsigned point = level == t.depth ? t.point : t.saved_point[level];
+    std::snprintf(line, sizeof line, "%u(%u) ", t.module[level], point);
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "\nClient %d, task %d/%d, g_id=%d\n", l.server_client, l.server_task,
+                l.server_subtask, l.server_group);
+  out += line;
+  if (!holder.empty()) out += holder + "\n";
+  return out;
+}
+
+void lock_report(const char* what, const std::string& name, const std::string& holder) {
+  std::FILE* log = station_line();
+  if (!log) return;
+  std::string text = lock_report_text(what, name, holder);
+  std::fwrite(text.data(), 1, text.size(), log);
+  std::fclose(log);
+}
+
+void lock_failure_alert(const std::string& name, const std::string& error, const std::string& holder) {
+  if (locks_state().hooks.failure_alert) {
+    locks_state().hooks.failure_alert(error, holder, name);
+    return;
+  }
+  std::fprintf(stderr,
+               "\nLOCK FAILURE (%s)\nA workstation  seems to have frozen up.\n   %s\nIt has locked (%s).\n\n"
+               "Get a supervisor to use the Novell file server console to clear this\nstation or to log it back "
+               "onto the Novell network.\n\nPress any key to retry\n",
+               error.c_str(), holder.c_str(), name.c_str());
+  std::fflush(stderr);
+  if (out_is_terminal()) out_read_key();
+}
+
+}  // namespace zq

@@ -1,0 +1,193 @@
+#include "runtime/net/netfile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "runtime/core/rtconfig.h"
+
+namespace zq {
+
+uint64_t net_hash64(std::string_view bytes, uint64_t seed) {
+  uint64_t h = 0xcbf29ce484222325ull ^ seed;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  // Final mix (the 64-bit finaliser of MurmurHash3).
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t net_lock_offset(std::string_view name) { return net_hash64(name) & ((1ull << 62) - 1); }
+
+std::string net_fit_name(std::string_view name) {
+  if (name.size() <= kNetNameMax) return std::string(name);
+  char tail[20];
+  std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(net_hash64(name)));
+  std::string out(name.substr(0, kNetNameMax - 17));
+  out += tail;
+  return out;
+}
+
+int net_open_shared(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+}
+
+ssize_t net_pread_some(int fd, void* buf, size_t n, uint64_t offset) {
+  size_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < n) {
+    ssize_t r = pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool net_pread(int fd, void* buf, size_t n, uint64_t offset) {
+  return net_pread_some(fd, buf, n, offset) == static_cast<ssize_t>(n);
+}
+
+bool net_pwrite(int fd, const void* buf, size_t n, uint64_t offset) {
+  size_t done = 0;
+  auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+namespace {
+struct flock range_lock(short type, uint64_t start, uint64_t length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;  // required to be 0 for open-file-description locks
+  return fl;
+}
+}  // namespace
+
+int ofd_lock(int fd, short type, uint64_t start, uint64_t length) {
+  struct flock fl = range_lock(type, start, length);
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EACCES ? EAGAIN : errno;
+  }
+}
+
+int ofd_lock_wait(int fd, short type, uint64_t start, uint64_t length, int max_ms) {
+  for (int waited = 0;; ++waited) {
+    int rc = ofd_lock(fd, type, start, length);
+    if (rc != EAGAIN || waited >= max_ms) return rc;
+    timespec ts{0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+bool ofd_conflicts(int fd, short type, uint64_t start, uint64_t length) {
+  struct flock fl = range_lock(type, start, length);
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+int ofd_count_holders(int fd, uint64_t start, uint64_t length) {
+  // GETLK names one conflicting lock somewhere in the range; count it and
+  // look again on both sides of it.
+  if (length == 0) return 0;
+  struct flock fl = range_lock(F_WRLCK, start, length);
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return 0;
+  uint64_t end = start + length;
+  uint64_t ls = static_cast<uint64_t>(fl.l_start);
+  uint64_t le = fl.l_len == 0 ? end : ls + static_cast<uint64_t>(fl.l_len);
+  if (ls < start) ls = start;
+  if (le > end) le = end;
+  return 1 + ofd_count_holders(fd, start, ls - start) + ofd_count_holders(fd, le, end - le);
+}
+
+// ---- Names ----
+
+namespace {
+std::string real_or_empty(const std::string& p) {
+  char buf[PATH_MAX];
+  if (!realpath(p.c_str(), buf)) return {};
+  return buf;
+}
+
+// "." and ".." resolved lexically, doubled slashes dropped; p is absolute.
+std::string normal_path(const std::string& p) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string part = p.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+}  // namespace
+
+std::string net_install_root() {
+  const std::string& dir = rt_config().config_dir;
+  std::string root = real_or_empty(dir.empty() ? "." : dir);
+  if (root.empty()) return {};
+  if (root.back() != '/') root += '/';
+  return root;
+}
+
+std::string net_relative_path(std::string_view path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.empty() || p[0] != '/') {
+    char cwd[PATH_MAX];
+    p = std::string(getcwd(cwd, sizeof cwd) ? cwd : "") + "/" + p;
+  }
+  p = normal_path(p);
+  size_t slash = p.rfind('/');
+  std::string dir = real_or_empty(slash == 0 ? "/" : p.substr(0, slash));
+  if (!dir.empty()) p = (dir == "/" ? "" : dir) + p.substr(slash);
+  std::string root = net_install_root();
+  if (!root.empty() && p.compare(0, root.size(), root) == 0) return p.substr(root.size());
+  return p;
+}
+
+std::string net_file_name(std::string_view path) {
+  std::string name = net_relative_path(path);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+std::string net_local_path(std::string_view relative) {
+  if (!relative.empty() && relative[0] == '/') return std::string(relative);
+  return net_install_root() + std::string(relative);
+}
+
+}  // namespace zq

@@ -1,0 +1,194 @@
+// Record locks within one station and against other station processes.
+#include <sys/stat.h>
+
+#include "runtime/platform/ticks.h"
+#include "station_fixture.h"
+
+namespace zq::test {
+namespace {
+
+std::string g_out;
+void capture(std::string_view t) { g_out.append(t); }
+
+class Locks : public Installation {
+ protected:
+  void SetUp() override {
+    Installation::SetUp();
+    g_out.clear();
+    output_hooks().write = capture;
+  }
+};
+
+TEST_F(Locks, NetworkingOffEverythingSucceedsAtOnce) {
+  rt_config().network = false;
+  EXPECT_EQ(lock_path(path("A.QDT")), 0);
+  EXPECT_EQ(tlock_record(3, 1, nullptr), 0);
+  EXPECT_EQ(lock_name_at("", "ACT MOD"), 0);
+  EXPECT_EQ(unlock_name_at("", "ACT MOD"), 0);
+  EXPECT_FALSE(net_state().started);
+  EXPECT_FALSE(std::filesystem::exists(path("ZQ$LOCK.SYS")));
+}
+
+TEST_F(Locks, DevicesNeedNoLock) {
+  EXPECT_EQ(net_path_connection("NUL"), 0);
+  EXPECT_EQ(net_path_connection("LPT1:"), 0);
+  EXPECT_EQ(net_path_connection(path("A.QDT")), 1);
+}
+
+TEST_F(Locks, FirstWaitFromTheWaitSetting) {
+  rt_config().lock_wait_ticks = 5 * 18;
+  EXPECT_EQ(lock_first_wait(), 90u);
+  rt_config().lock_wait_ticks = 0;
+  EXPECT_EQ(lock_first_wait(), 9999u);
+}
+
+TEST_F(Locks, ChannelLocksTakeTheFileLayersName) {
+  locks_state().hooks.channel_lock_name = [](int channel, std::string& name, int& connection) {
+    name = "JOBS/DEMO.QDT";
+    connection = channel == 5 ? 1 : 0;
+    return true;
+  };
+  EXPECT_EQ(lock_record(5, 17, "X"), 0);
+  EXPECT_EQ(locks_state().held[kHeldLocks - 1].name, "JOBS/DEMO.QDT 17 X");
+  EXPECT_EQ(unlock_record(5, 17, "X"), 0);
+  EXPECT_TRUE(locks_state().held[kHeldLocks - 1].name.empty());
+  EXPECT_EQ(lock_record(6, 17, nullptr), 0);  // a local file: nothing is held
+  EXPECT_TRUE(net_state().logged.empty());
+}
+
+TEST_F(Locks, DuplicatesAreTheSameWithAndWithoutMemleak) {
+  for (bool memleak : {false, true}) {
+    rt_config().memleak = memleak;
+    g_out.clear();
+    lock_name_at("", "REC");
+    lock_name_at("", "REC");
+    EXPECT_EQ(tlock(lock_name_build("REC", 0, nullptr), 1), 0);
+    EXPECT_EQ(net_state().logged.size(), 1u);
+    unlock_name_at("", "REC");
+    EXPECT_TRUE(net_state().logged.empty());
+    unlock_name_at("", "REC");
+    bool said = g_out.find("Ignored Duplicate lock (REC 0)") != std::string::npos &&
+                g_out.find("Ignored Duplicate unlock (REC 0)") != std::string::npos;
+    EXPECT_EQ(said, memleak);
+  }
+}
+
+TEST_F(Locks, ForgottenLocksAreReportedAndReleasedAlways) {
+  lock_name_at("", "LEFT");
+  lock_path(path("A.QDT"));
+  locks_not_cleared();
+  EXPECT_NE(g_out.find("\nLock (LEFT 0) not cleared"), std::string::npos);
+  EXPECT_NE(g_out.find("\nLock (A.QDT 0) not cleared"), std::string::npos);
+  EXPECT_TRUE(net_state().logged.empty());
+  pid_t other = station(2, [] { return tlock(lock_name_build("LEFT", 0, nullptr), 1); });
+  EXPECT_EQ(finish(other), 0);
+}
+
+TEST_F(Locks, MoreThanFiftyHeldIsARunTimeError) {
+  for (int i = 0; i < kHeldLocks; ++i) lock_name_at("", "N" + std::to_string(i));
+  try {
+    lock_name_at("", "ONE MORE");
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, 242);
+  }
+}
+
+TEST_F(Locks, AThousandCharacterNameLocksLikeAnyOther) {
+  std::string a(1000, 'n'), b = a;
+  b[999] = 'm';
+  lock_name_at("", a);
+  pid_t other = station(2, [&] {
+    return tlock(lock_name_build(a, 0, nullptr), 1) * 10 + tlock(lock_name_build(b, 0, nullptr), 1);
+  });
+  EXPECT_EQ(finish(other), 10);
+}
+
+TEST_F(Locks, ExclusiveShareableAndTry) {
+  // holder's directive, requester's directive, what a try gets
+  struct Case {
+    uint8_t held, asked, result;
+  } cases[] = {{kLogExclusive, kLogExclusive, kNetTimeOut},
+               {kLogExclusive, kLogShareable, kNetTimeOut},
+               {kLogShareable, kLogExclusive, kNetTimeOut},
+               {kLogShareable, kLogShareable, kNetOk}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(log_logical_record("R 1", c.held, 0), kNetOk);
+    pid_t other = station(2, [&] { return log_logical_record("R 1", c.asked, 0); });
+    EXPECT_EQ(finish(other), c.result) << int(c.held) << " " << int(c.asked);
+    ASSERT_EQ(clear_logical_record("R 1"), kNetOk);
+  }
+  slock_record(0, 0, nullptr);  // no file layer: nothing
+  lock_path(path("B.QDT"));
+  pid_t tries = station(2, [&] { return tlock(lock_name_build("B.QDT", 0, nullptr), 1); });
+  EXPECT_EQ(finish(tries), 1);
+  unlock_path(path("B.QDT"));
+  tries = station(2, [&] { return tlock(lock_name_build("B.QDT", 0, nullptr), 1); });
+  EXPECT_EQ(finish(tries), 0);
+}
+
+TEST_F(Locks, AWaiterGetsTheLockWhenTheHolderUnlocks) {
+  lock_name_at("", "COUNTER");
+  Signal waiting, got;
+  pid_t waiter = station(2, [&] {
+    if (tlock(lock_name_build("COUNTER", 0, nullptr), 1) != 1) return 3;
+    waiting.notify();
+    lock_name_at("", "COUNTER");
+    got.notify('G');
+    return 0;
+  });
+  ASSERT_EQ(waiting.wait(), '!');
+  sleep_ticks(3);  // let it settle into its wait
+  unlock_name_at("", "COUNTER");
+  EXPECT_EQ(got.wait(), 'G');
+  EXPECT_EQ(finish(waiter), 0);
+}
+
+TEST_F(Locks, KillingAHolderFreesItsLocksAndPresenceAtOnce) {
+  uint32_t mine = open_semaphore("SERVER.UP", -1);
+  Signal ready;
+  pid_t holder = station(2, [&] {
+    open_semaphore("SERVER.UP", -1);
+    lock_name_at("", "HELD");
+    ready.notify();
+    for (;;) pause();
+    return 0;
+  });
+  ASSERT_EQ(ready.wait(), '!');
+  EXPECT_EQ(open_count(mine, -1), 2);
+  EXPECT_EQ(tlock(lock_name_build("HELD", 0, nullptr), 1), 1);
+  kill_station(holder);
+  EXPECT_EQ(open_count(mine, -1), 1);
+  EXPECT_EQ(tlock(lock_name_build("HELD", 0, nullptr), 1), 0);
+}
+
+TEST_F(Locks, CountersIncrementedByManyStationsLoseNothing) {
+  constexpr int kStations = 4, kRounds = 1000;
+  int fd = open(path("COUNT.DAT").c_str(), O_RDWR | O_CREAT, 0660);
+  uint32_t zero = 0;
+  ASSERT_EQ(pwrite(fd, &zero, 4, 0), 4);
+  std::string file = path("COUNT.DAT");
+  std::vector<pid_t> stations;
+  for (int s = 0; s < kStations; ++s) {
+    stations.push_back(station(2 + s, [&] {
+      int f = open(file.c_str(), O_RDWR);
+      for (int i = 0; i < kRounds; ++i) {
+        lock_path(file);
+        uint32_t v = 0;
+        if (pread(f, &v, 4, 0) != 4) return 1;
+        ++v;
+        if (pwrite(f, &v, 4, 0) != 4) return 1;
+        unlock_path(file);
+      }
+      return 0;
+    }));
+  }
+  for (pid_t p : stations) EXPECT_EQ(finish(p), 0);
+  uint32_t total = 0;
+  ASSERT_EQ(pread(fd, &total, 4, 0), 4);
+  EXPECT_EQ(total, static_cast<uint32_t>(kStations * kRounds));
+  close(fd);
+}
+
+}  // namespace
+}  // namespace zq::test

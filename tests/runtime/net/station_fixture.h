@@ -1,0 +1,116 @@
+// A temporary installation directory with networking on, and station
+// processes forked on it.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netshell.h"
+#include "runtime/net/semaphores.h"
+#include "runtime/platform/trace.h"
+
+namespace zq::test {
+
+// Forgets every network-layer state of this process (a forked station
+// starts afresh on its own open files).
+inline void forget_network() {
+  net_reset();
+  semaphores_reset();
+  locks_reset();
+}
+
+// A one-way signal between processes over a pipe.
+class Signal {
+ public:
+  Signal() {
+    if (pipe(fd_) != 0) fd_[0] = fd_[1] = -1;
+  }
+  ~Signal() {
+    close(fd_[0]);
+    close(fd_[1]);
+  }
+  void notify(char c = '!') { (void)!write(fd_[1], &c, 1); }
+  // The next byte, or 0 when the other side closed without sending.
+  char wait() {
+    char c = 0;
+    return read(fd_[0], &c, 1) == 1 ? c : 0;
+  }
+
+ private:
+  int fd_[2];
+};
+
+class Installation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zqnet.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    forget_network();
+    rt_config_reset();
+    trace_reset();
+    errors_reset();
+    errors_state().throw_for_tests = true;
+    rt_config().config_dir = dir_ + "/";
+    rt_config().network = true;
+    rt_config().station = 1;
+  }
+  void TearDown() override {
+    forget_network();
+    rt_config_reset();
+    errors_reset();
+    output_hooks() = OutputHooks{};
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Forks a station with the given number; its body's result is the exit
+  // code, a run-time error exits with the error number.
+  pid_t station(int number, const std::function<int()>& body) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    forget_network();
+    rt_config().station = number;
+    int code = 0;
+    try {
+      code = body();
+    } catch (const RunTimeError& e) {
+      code = e.number & 0xFF;
+    } catch (...) {
+      code = 99;
+    }
+    std::fflush(nullptr);
+    _exit(code);
+  }
+
+  // The exit code of a station, or -signal when a signal ended it.
+  static int finish(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+  static void kill_station(pid_t pid) {
+    kill(pid, SIGKILL);
+    finish(pid);
+  }
+
+  std::string dir_;
+};
+
+}  // namespace zq::test
