@@ -14,8 +14,9 @@
 //   +28+n+d u64 checksum (net_hash64 of everything before it)
 // Rolling back applies the records from last to first, so every byte ends
 // with the oldest value saved for it; then the file gets its old length back,
-// unless another station has written past what this transaction added: then
-// only the bytes it added are zeroed, and the other station's stay.
+// unless the file now reaches past everything this transaction wrote (another
+// station has appended since): then only the bytes it added are zeroed, and
+// the other station's stay.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +87,7 @@ uint8_t fail_file(const std::string& name) {
 }
 
 // The file's old length back, or zeros over what the transaction added past
-// it when another station has written beyond that since.
+// it when the file has grown beyond the transaction's writes since.
 bool restore_length(int fd, uint64_t old_length, const std::vector<const Record*>& recs) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;
@@ -96,10 +97,8 @@ bool restore_length(int fd, uint64_t old_length, const std::vector<const Record*
   for (const Record* r : recs)
     if (r->kind == 1 && r->where + r->written > old_length)
       added.emplace_back(std::max(r->where, old_length), r->where + r->written);
-  std::sort(added.begin(), added.end());
   uint64_t reach = old_length;
-  for (const auto& a : added)
-    if (a.first <= reach) reach = std::max(reach, a.second);
+  for (const auto& a : added) reach = std::max(reach, a.second);
   if (reach >= now) return ftruncate(fd, static_cast<off_t>(old_length)) == 0;
   for (const auto& a : added) {
     uint64_t end = std::min(a.second, now);
