@@ -24,7 +24,7 @@ namespace {
 NetState g_net;
 
 constexpr int kErrNetFiles = 240;    // shared files unusable: path, reason
-constexpr int kErrNoConnection = 241;  // every connection in use: count
+constexpr int kErrNoConnection = 241;  // every connection in use: their number
 
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
@@ -66,7 +66,8 @@ int claim_connection() {
     if (rc == 0) return c;
     if (rc != EAGAIN) start_failed(kErrNetFiles, net_conn_file_path(g_net.root, "ZQ$CONN.SYS"), std::strerror(rc));
   }
-  start_failed(kErrNoConnection, std::to_string(kNetConnections), "");
+  net_reset();
+  fatal_error(kErrNoConnection, kNetConnections);
 }
 
 void open_own_files() {

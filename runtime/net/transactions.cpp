@@ -28,7 +28,7 @@ void tts_trace(const char* format, const char* what, unsigned code) {
 // error log says so.
 void refuse_unbalanced_end(int connection) {
   if (std::FILE* log = station_line()) {
-    std::fprintf(log, "\ntts_end without tts_begin refused (connection %d)\n", connection);
+    std::fprintf(log, "tts_end without tts_begin refused (connection %d)\n", connection);
     std::fclose(log);
   }
   if (net_tracing(kTraceTts)) tts_trace("TTS%s without TTSBegin = 0x%02X\n", "End", 0);

@@ -52,6 +52,11 @@ TEST_F(LockWait, NoticesCountTheRetriesAndNameTheHolder) {
   EXPECT_NE(text.find("Retrying 2. Please wait"), std::string::npos);
   EXPECT_NE(text.find("\nLOCK FAILURE (Time Out)\nA workstation  seems to have frozen up.\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("ZQLCK5.ERR"));
+  std::string log = read_all(path("ZQ$ERR.LOG"));
+  EXPECT_NE(log.find("\nStation 5 (Connection 2 User "), std::string::npos) << log;
+  EXPECT_NE(log.find("locking(CASE 17 0), module(), wait(0)\n\nClient 0, task 0/0, g_id=0\nTime Out\nStation 4 "),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(LockWait, AWaitOnALongNameMarksItsHangSemaphore) {

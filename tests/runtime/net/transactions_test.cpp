@@ -113,6 +113,8 @@ TEST_F(Transactions, NestedPairsReachTheServerOnce) {
 TEST_F(Transactions, AnEndWithoutABeginIsRefused) {
   tts_end(-1);
   EXPECT_EQ(semaphores_state().tts_count[1], 0);
+  EXPECT_NE(read_file(path("ZQ$ERR.LOG")).find("tts_end without tts_begin refused (connection 1)\n"),
+            std::string::npos);
   tts_begin(-1);
   EXPECT_TRUE(tts_in_transaction());
   tts_end(-1);
@@ -278,6 +280,14 @@ TEST_F(Journals, AMissingInstallationIsAClearError) {
   rt_config().config_dir = path("missing/");
   EXPECT_EQ(start_error(), 240);
   EXPECT_FALSE(net_state().started);
+}
+
+TEST_F(Journals, NoFreeConnectionIsAClearError) {
+  int fd = open(path("ZQ$CONN.SYS").c_str(), O_RDWR | O_CREAT, 0660);
+  ASSERT_EQ(ofd_lock(fd, F_WRLCK, kSlotLock + 1, kNetConnections), 0);
+  EXPECT_EQ(start_error(), 241);
+  close(fd);
+  EXPECT_EQ(start_error(), 0);
 }
 
 TEST_F(Journals, AReadOnlyInstallationIsAClearError) {
