@@ -84,6 +84,21 @@ TEST_F(Locks, ForgottenLocksAreReportedAndReleasedAlways) {
   EXPECT_EQ(finish(other), 0);
 }
 
+TEST_F(Locks, ARefusedUnlockIsTriedAFewTimesThenReported) {
+  lock_name_at("", "STUCK");
+  int fd = net_state().lock_fd;
+  net_state().lock_fd = -1;  // every release is refused
+  unlock_name_at("", "STUCK");
+  net_state().lock_fd = fd;
+  size_t asked = 0;
+  for (size_t at = 0; (at = g_out.find("Completion code for unlock STUCK 0 = ff", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 4u);
+  EXPECT_NE(g_out.find("unlock(STUCK 0) refused with completion ff; given up"), std::string::npos);
+  std::ifstream in(path("ZQ$ERR.LOG"));
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("unlock(STUCK 0) refused with completion ff after 5 tries"), std::string::npos);
+}
+
 TEST_F(Locks, MoreThanFiftyHeldIsARunTimeError) {
   for (int i = 0; i < kHeldLocks; ++i) lock_name_at("", "N" + std::to_string(i));
   try {

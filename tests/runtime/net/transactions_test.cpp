@@ -176,6 +176,41 @@ TEST_F(Transactions, AWriteThatCannotBeJournaledNeverHappens) {
   close(fa);
 }
 
+TEST_F(Transactions, ATransactionThatCannotBeginStopsTheStation) {
+  net_start();
+  int journal = net_state().journal_fd;
+  net_state().journal_fd = -1;
+  try {
+    tts_begin(-1);
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, 243);
+  }
+  net_state().journal_fd = journal;
+  EXPECT_EQ(semaphores_state().tts_count[1], 0);
+  EXPECT_FALSE(tts_in_transaction());
+}
+
+TEST_F(Transactions, ATransactionThatCannotEndIsRolledBackAndReported) {
+  int fa = open(a_.c_str(), O_RDWR), fb = open(b_.c_str(), O_RDWR);
+  tts_begin(-1);
+  std::string r = record_of(1);
+  tts_pwrite(fa, a_, r.data(), kRec, 0);
+  tts_pwrite(fb, b_, r.data(), kRec, 0);
+  close(net_state().touched[1].fd);  // its sync will fail
+  net_state().touched[1].fd = -1;
+  try {
+    tts_end(-1);
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, 244);
+  }
+  EXPECT_EQ(state(), 0);
+  EXPECT_FALSE(tts_in_transaction());
+  close(fa);
+  close(fb);
+}
+
 TEST_F(Transactions, ADeadStationsJournalIsRolledBackBeforeItsLockIsTrusted) {
   Signal halfway;
   std::string a = a_, b = b_;
