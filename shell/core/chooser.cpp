@@ -11,6 +11,7 @@
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/net/locks.h"
 #include "shell/core/modules.h"
 
 namespace zq {
@@ -73,6 +74,7 @@ void chooser_reset() {
 }
 
 int module_choose() {
+  locks_not_cleared();  // what the last module left locked
   std::string line;
   while (next_line(line)) {
     std::string_view text = trim_blanks(line);

@@ -5,6 +5,8 @@
 #include "runtime/core/heap.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/semaphores.h"
 #include "runtime/platform/trace.h"
 #include "runtime/strings/vstore.h"
 #include "shell/core/chooser.h"
@@ -59,10 +61,12 @@ void macro_restore() {
 
 void shutdown() {
   if (auto f = neighbours().bnd_close) f();
+  locks_not_cleared();
   if (auto f = neighbours().screen_share_detach; f && rt_config().network) f(rt_config().station);
   chooser_reset();
   strfree({&dispatcher_state().help_key});
   vector_stack_flush();
+  net_close_down();
   if (rt_config().memleak) {
     vector_leak_report();
     heap_check();
