@@ -94,8 +94,7 @@ TEST_F(Locks, ARefusedUnlockIsTriedAFewTimesThenReported) {
   for (size_t at = 0; (at = g_out.find("Completion code for unlock STUCK 0 = ff", at)) != std::string::npos; ++at) ++asked;
   EXPECT_EQ(asked, 4u);
   EXPECT_NE(g_out.find("unlock(STUCK 0) refused with completion ff; given up"), std::string::npos);
-  std::ifstream in(path("ZQ$ERR.LOG"));
-  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string log = read_path(path("ZQ$ERR.LOG"));
   EXPECT_NE(log.find("unlock(STUCK 0) refused with completion ff after 5 tries"), std::string::npos);
 }
 

@@ -135,8 +135,7 @@ TEST_F(Semaphores, TheHundredAndFirstEndsTheProgram) {
     return 0;
   });
   EXPECT_EQ(finish(s), 1);
-  std::ifstream in(out);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = read_path(out);
   EXPECT_NE(text.find("\nFATAL: more than 100 semaphores needed"), std::string::npos);
 }
 

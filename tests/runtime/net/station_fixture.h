@@ -22,6 +22,7 @@
 #include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/trace.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq::test {
 
@@ -57,9 +58,8 @@ class Signal {
 class Installation : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zqnet.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
     forget_network();
     rt_config_reset();
     trace_reset();
@@ -74,10 +74,13 @@ class Installation : public ::testing::Test {
     rt_config_reset();
     errors_reset();
     output_hooks() = OutputHooks{};
-    std::filesystem::remove_all(dir_);
   }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return tmp_.file(name); }
+  static std::string read_path(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
   // Forks a station with the given number; its body's result is the exit
   // code, a run-time error exits with the error number.
@@ -111,6 +114,7 @@ class Installation : public ::testing::Test {
     finish(pid);
   }
 
+  TempDir tmp_;
   std::string dir_;
 };
 

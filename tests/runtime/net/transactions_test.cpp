@@ -39,10 +39,6 @@ std::string image_b(uint32_t v) {
   return s;
 }
 
-std::string read_file(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 void write_file(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 class Transactions : public Installation {
@@ -71,11 +67,11 @@ class Transactions : public Installation {
 
   // The state both files are wholly in, or -1.
   int state() {
-    std::string a = read_file(a_);
+    std::string a = read_path(a_);
     if (a.size() < 4) return -1;
     uint32_t v = 0;
     std::memcpy(&v, a.data(), 4);
-    return a == image_a(v) && read_file(b_) == image_b(v) ? static_cast<int>(v) : -1;
+    return a == image_a(v) && read_path(b_) == image_b(v) ? static_cast<int>(v) : -1;
   }
 
   std::string a_, b_;
@@ -85,7 +81,7 @@ TEST_F(Transactions, CommittedAndAbortedTransactions) {
   int fa = open(a_.c_str(), O_RDWR), fb = open(b_.c_str(), O_RDWR);
   transaction(fa, fb, 0);
   EXPECT_EQ(state(), 1);
-  EXPECT_EQ(read_file(path("ZQTTS001.SYS")), "");
+  EXPECT_EQ(read_path(path("ZQTTS001.SYS")), "");
   tts_begin_transaction();
   std::string r = record_of(9);
   tts_pwrite(fa, a_, r.data(), kRec, 0);
@@ -113,7 +109,7 @@ TEST_F(Transactions, NestedPairsReachTheServerOnce) {
 TEST_F(Transactions, AnEndWithoutABeginIsRefused) {
   tts_end(-1);
   EXPECT_EQ(semaphores_state().tts_count[1], 0);
-  EXPECT_NE(read_file(path("ZQ$ERR.LOG")).find("tts_end without tts_begin refused (connection 1)\n"),
+  EXPECT_NE(read_path(path("ZQ$ERR.LOG")).find("tts_end without tts_begin refused (connection 1)\n"),
             std::string::npos);
   tts_begin(-1);
   EXPECT_TRUE(tts_in_transaction());
@@ -248,7 +244,7 @@ TEST_F(Transactions, KilledAtRandomPointsBothFilesAreWhollyBeforeOrAfter) {
     });
     usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));
     kill_station(writer);
-    if (!read_file(path("ZQTTS002.SYS")).empty()) ++interrupted;
+    if (!read_path(path("ZQTTS002.SYS")).empty()) ++interrupted;
     lock_name_at("", "TXN");
     int after = state();
     unlock_name_at("", "TXN");
@@ -289,7 +285,7 @@ TEST_F(Journals, ACutRecordAtTheEndIsDroppedAndTheRestRolledBack) {
   write_file(path("ZQTTS005.SYS"), j);
   EXPECT_EQ(start_error(), 0);
   EXPECT_EQ(state(), 0);
-  EXPECT_EQ(read_file(path("ZQTTS005.SYS")), "");
+  EXPECT_EQ(read_path(path("ZQTTS005.SYS")), "");
 }
 
 TEST_F(Journals, TheStationsOwnLeftJournalIsRolledBackAtStart) {
@@ -305,8 +301,8 @@ TEST_F(Journals, AGarbageJournalIsAnErrorAndKeptAside) {
   j += std::string(100, 'x');
   write_file(path("ZQTTS005.SYS"), j);
   EXPECT_EQ(start_error(), 245);
-  EXPECT_EQ(read_file(path("ZQTTS005.BAD")), j);
-  EXPECT_EQ(read_file(path("ZQTTS005.SYS")), "");
+  EXPECT_EQ(read_path(path("ZQTTS005.BAD")), j);
+  EXPECT_EQ(read_path(path("ZQTTS005.SYS")), "");
   forget_network();
   EXPECT_EQ(start_error(), 0);
 }
