@@ -1,0 +1,224 @@
+#include "shell/input/eventloop.h"
+
+#include <ctime>
+
+#include "runtime/core/rtconfig.h"
+#include "runtime/strings/vstore.h"
+#include "shell/input/keyboard.h"
+#include "shell/input/keycodes.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+EventLoopState g_loop;
+
+int next_of(int (*source)()) { return source ? source() : -1; }
+
+// A hot spot's key text as codes (two bytes each, low byte first).
+std::deque<uint16_t> key_text_codes(StringVector text) {
+  std::string_view s = vec_view(text);
+  std::deque<uint16_t> codes;
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    codes.push_back(static_cast<uint16_t>(static_cast<uint8_t>(s[i]) | static_cast<uint8_t>(s[i + 1]) << 8));
+  return codes;
+}
+
+// A watching station's key (step 5 of the read); 0 when none came.
+int remote_key(int s) {
+  EventLoopState& l = g_loop;
+  if (!l.screen_share_update) return 0;
+  int station = rt_config().station;
+  bool stepping = l.interview_replay > 0 && l.step;
+  int answer = 0;
+  if (s == 0 || stepping) answer = l.screen_share_update(station, 0);
+  else l.screen_share_update(station, 1);
+  if (stepping) {
+    if (answer == 27) {
+      l.interview_replay = 0;
+      l.step = false;
+    } else if (answer > 1) {
+      answer = s;
+    }
+  }
+  bool drawn = false;
+  if (answer > 1) {
+    if (l.remote_window < 0 || !windows_state().win[l.remote_window].open) {
+      int before = windows_state().current;
+      int row = cursor_row(), col = cursor_col();
+      l.remote_window = message_window(vec_copy(l.remote_window_text), 0);
+      locate(1, 62);
+      window_write(l.remote_text.data(), static_cast<int>(l.remote_text.size()));
+      windows_state().current = before;
+      locate_abs(row, col);
+    }
+    drawn = true;
+  }
+  if (drawn) wait_key_timed(1);
+  else if (l.remote_window >= 0 && windows_state().win[l.remote_window].open) {
+    window_close(l.remote_window, true);
+    l.remote_window = -1;
+  }
+  l.remote_drawn = drawn;
+  return answer > 1 ? answer : 0;
+}
+
+void record_interview(int key) {
+  if (g_loop.interview_recording && g_loop.interview_recording() && g_loop.interview_record)
+    g_loop.interview_record(key);
+}
+
+bool mouse_waiting(MouseEvent* e) { return mousedrv_next_event(false, e); }
+
+// Step 6: the idle loop while nothing is there to read.
+void idle_wait(int show_cursor) {
+  MouseEvent e;
+  for (;;) {
+    idle_cursor_share(show_cursor, 0);
+    if (mouse_waiting(&e) || keyboard_state().break_request || kbd_key_ready()) return;
+    g_loop.last_slot_second = time_slots_update(show_cursor, g_loop.last_slot_second);
+    if (g_loop.timers_run && g_loop.timers_run() && g_loop.screen_share_update)
+      g_loop.screen_share_update(rt_config().station, 0);
+    vid_refresh();
+    input_pump(50);
+  }
+}
+
+int keyboard_or_mouse(int show_cursor) {
+  std::time_t t0 = std::time(nullptr);
+  if (!g_loop.direct_read) idle_wait(show_cursor);
+  int key;
+  MouseEvent e;
+  if (!keyboard_state().break_request && mouse_waiting(&e)) {
+    key = kKeyMouse;
+    int spot = hot_spot_hit(e);
+    if (spot >= 0) {
+      g_loop.pending_keys = key_text_codes(windows_state().texts[spot].text);
+      key = g_loop.pending_keys.empty() ? kKeyMouse : g_loop.pending_keys.front();
+      if (!g_loop.pending_keys.empty()) g_loop.pending_keys.pop_front();
+      mousedrv_next_event(true, nullptr);
+    }
+  } else {
+    vid_refresh();
+    key = kbd_wait_key();
+    record_interview(key);
+  }
+  std::time_t waited = std::time(nullptr) - t0;
+  if (waited > 10) g_loop.key_wait_seconds += static_cast<uint32_t>(waited);
+  return key;
+}
+
+}  // namespace
+
+EventLoopState& event_loop_state() { return g_loop; }
+void event_loop_reset() { g_loop = EventLoopState{}; }
+
+int read_raw_key(int show_cursor) {
+  EventLoopState& l = g_loop;
+  if (!l.pending_keys.empty()) {
+    int k = l.pending_keys.front();
+    l.pending_keys.pop_front();
+    return k;
+  }
+  int k = next_of(l.menu_macro_key);
+  if (k < 0) k = next_of(l.hotkey_replay_key);
+  if (k < 0 && l.interview_replay > 0) {
+    k = next_of(l.interview_replay_key);
+    if (k < 0) {
+      l.interview_replay = 0;
+      l.step = false;
+    }
+  }
+  int r = remote_key(k < 0 ? 0 : k);
+  if (r > 1 && !(l.interview_replay > 0)) {
+    record_interview(r);
+    k = r;
+  }
+  if (k < 0) k = keyboard_or_mouse(show_cursor);
+  if (show_cursor) {
+    cursor_hide();
+    l.cursor_shown = false;
+  }
+  return k;
+}
+
+int get_key(int show_cursor) {
+  EventLoopState& l = g_loop;
+  ++l.key_counter;
+  for (;;) {
+    int k = l.keymap_get_key ? l.keymap_get_key(show_cursor) : read_raw_key(show_cursor);
+    if (k == kKeyMouse) return k;
+    if (l.hotkey_recording && l.hotkey_recording() && k != 515 && k != 517) {
+      if (l.hotkey_record) l.hotkey_record(k);
+      beep(4000, 1);
+    }
+    if (l.interview_replay > 0) {
+      replay_pause(1);
+      replay_pacing();
+    }
+    if (l.interview_replay != 0 && k >= 664 && k <= 669) continue;
+    if (l.hotkey_dispatch && l.hotkey_dispatch(&k) == 0) continue;
+    if (l.record_command && l.record_command(k) == 0) continue;
+    return k;
+  }
+}
+
+int get_key_nomouse(int show_cursor) {
+  for (;;) {
+    int k = get_key(show_cursor);
+    if (k != kKeyMouse) return k;
+    mousedrv_next_event(true, nullptr);
+  }
+}
+
+int get_key_menu(int show_cursor) {
+  for (;;) {
+    int k = get_key(show_cursor);
+    if (k == kKeyMouse) {
+      if (!mousedrv_next_event(true, &g_loop.menu_event)) continue;
+      switch (g_loop.menu_event.bits) {
+        case kMouseLeftPress: return kKeyMouse;
+        case kMouseRightPress: return kKeyCancel;
+        case kMouseLeftDouble: return 13;
+        default: continue;
+      }
+    }
+    k = menu_key_filter(k);
+    if (k != 0) return k;
+  }
+}
+
+int menu_key_filter(int key) {
+  const EventLoopState& l = g_loop;
+  bool refused = l.disabled_key != 0 && key == l.disabled_key;
+  if (!refused && l.restricted_base != 0 && key >= l.restricted_base && key < l.restricted_base + 6)
+    refused = l.allowed_keys.find(static_cast<char>(key & 0xFF)) == std::string::npos;
+  if (!refused) return key;
+  alarm_sound();
+  return 0;
+}
+
+void replay_pacing() {
+  EventLoopState& l = g_loop;
+  char mode = static_cast<char>(l.replay_mode & ~0x20);
+  if (mode == 'M' || l.step) {
+    if (!l.remote_drawn) replay_pause(-3000);
+  } else if (mode == 'R') {
+    replay_pause(0);
+  }
+}
+
+int replay_pause(int t) {
+  const EventLoopState& l = g_loop;
+  if ((l.replay_mode & ~0x20) == 'S' && !l.step) return 0;
+  return wait_key_timed(t);
+}
+
+void alarm_sound() {
+  beep(1500, 2);
+  beep(1000, 2);
+}
+
+}  // namespace zq

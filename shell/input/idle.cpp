@@ -1,0 +1,155 @@
+// The idle side of the event loop: timed waits, live time displays, hot
+// spots and the cursor shown while a key is awaited.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "runtime/core/rtconfig.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keyboard.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kHundredthsPerDay = 8640000;
+
+int hundredths_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  localtime_r(&ts.tv_sec, &tm);
+  return ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 100 + static_cast<int>(ts.tv_nsec / 10000000);
+}
+
+std::string default_time_text(uint32_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char date[40];
+  int d = tm.tm_mday, m = tm.tm_mon + 1, y = tm.tm_year % 100;
+  switch (rt_config().date_format) {
+    case 1: std::snprintf(date, sizeof date, "%02d/%02d/%02d", m, d, y); break;
+    case 2: std::snprintf(date, sizeof date, "%02d/%02d/%02d", y, m, d); break;
+    default: std::snprintf(date, sizeof date, "%02d/%02d/%02d", d, m, y); break;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d %s", tm.tm_hour, tm.tm_min, tm.tm_sec, date);
+  return text;
+}
+
+void discard_keys() {
+  input_pump(0);
+  keyboard_state().buffer.clear();
+}
+
+}  // namespace
+
+int wait_key_timed(int t) {
+  EventLoopState& l = event_loop_state();
+  int start = hundredths_now();
+  int limit = t < 0 ? -t : t;
+  for (;;) {
+    if (t < 0 && kbd_key_ready()) {
+      if (l.step) {
+        if (kbd_wait_key() == 27) {
+          l.step = false;
+          l.interview_replay = 0;
+        }
+      }
+      return 1;
+    }
+    int elapsed = (hundredths_now() - start + kHundredthsPerDay) % kHundredthsPerDay;
+    if (elapsed >= limit) break;
+    vid_refresh();
+    input_pump(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (t >= 0) discard_keys();
+  return 0;
+}
+
+int time_slot_add(int32_t value, int width) {
+  WindowsState& w = windows_state();
+  for (int i = 0; i < kTimeSlots; ++i) {
+    TimeSlot& s = w.slots[i];
+    if (s.count != 0) continue;
+    const WindowRec& cur = w.win[w.current];
+    s = TimeSlot{value, w.current, cur.cursor_row, cur.cursor_col, 1, width};
+    put_cells(width, ' ');
+    return i;
+  }
+  return kTimeSlots;
+}
+
+uint32_t time_slots_update(int show_cursor, uint32_t last) {
+  uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  if (now == last) return last;
+  EventLoopState& l = event_loop_state();
+  WindowsState& w = windows_state();
+  for (const TimeSlot& s : w.slots) {
+    if (s.count != 1 || !w.win[s.window].open) continue;
+    int before = w.current;
+    int row = cursor_row(), col = cursor_col();
+    w.current = s.window;
+    WindowRec& rec = w.win[s.window];
+    uint8_t saved_row = rec.cursor_row, saved_col = rec.cursor_col;
+    rec.cursor_row = static_cast<uint8_t>(s.row);
+    rec.cursor_col = static_cast<uint8_t>(s.col);
+    std::string text = l.time_text ? l.time_text(now + static_cast<uint32_t>(s.value))
+                                   : default_time_text(now + static_cast<uint32_t>(s.value));
+    if (static_cast<int>(text.size()) > s.width) text.resize(static_cast<size_t>(s.width));
+    for (size_t i = 0; i < text.size(); ++i)
+      vid_put(s.row, s.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), rec.attribute);
+    rec.cursor_row = saved_row;
+    rec.cursor_col = saved_col;
+    w.current = before;
+    locate_abs(row, col);
+    if (l.screen_share_update) l.screen_share_update(rt_config().station, 2);
+  }
+  (void)show_cursor;
+  return now;
+}
+
+int hot_spot_hit(const MouseEvent& event) {
+  if (event.bits != kMouseLeftPress) return -1;
+  const WindowsState& w = windows_state();
+  for (int i = 0; i < kScreenTexts; ++i) {
+    const ScreenText& t = w.texts[i];
+    if (t.count == 1 && t.row == event.row && event.col >= t.col && event.col <= t.col + t.length)
+      return i;
+  }
+  return -1;
+}
+
+void clear_row_tail() {
+  WindowsState& w = windows_state();
+  const WindowRec& cur = w.win[w.current];
+  int row = cur.cursor_row, from = cur.cursor_col, to = cur.right;
+  for (int c = from; c <= to; ++c) vid_put(row, c, ' ', cur.attribute);
+  for (int i = 0; i < kScreenTexts; ++i) {
+    const ScreenText& t = w.texts[i];
+    if (t.count != 1 || t.window != w.current || t.row != row) continue;
+    int end = t.col + t.length - 1;
+    if ((t.col >= from && t.col <= to) || (end >= from && end <= to)) screen_text_free(i);
+  }
+}
+
+bool cursor_shown() { return event_loop_state().cursor_shown; }
+
+int idle_cursor_share(int show_cursor, int mode) {
+  EventLoopState& l = event_loop_state();
+  if (show_cursor) {
+    if (!l.cursor_shown) cursor_show();
+    l.cursor_shown = true;
+  } else {
+    l.cursor_shown = false;
+  }
+  return l.screen_share_update ? l.screen_share_update(rt_config().station, mode) : 0;
+}
+
+}  // namespace zq

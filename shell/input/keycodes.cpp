@@ -1,0 +1,181 @@
+#include "shell/input/keycodes.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace zq {
+
+namespace {
+
+KeyNamesState g_names;
+
+constexpr const char* kAltLetters = "QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
+constexpr const char* kAltDigits = "1234567890-=";
+constexpr const char* kCursorNames[13] = {"Home", "Up", "PgUp", "",    "Left", "5",  "Right",
+                                          "",     "End", "Dn",  "PgDn", "Ins", "Del"};
+constexpr const char* kCtrlCursorNames[5] = {"Left", "Right", "End", "PgDn", "Home"};
+constexpr const char* kFunctionPrefixes[4] = {"F", "Shift F", "Ctrl F", "Alt F"};
+struct Special {
+  const char* name;
+  int code;
+};
+constexpr Special kSpecials[] = {{"Ctrl PrtScr", 370}, {"Nul", 255},     {"Bs", 8},
+                                 {"Tab", 9},           {"Enter", 13},    {"Esc", 27},
+                                 {"Shift Tab", 271},   {"Ctrl PgUp", 388}, {"Ctrl Bs", 127},
+                                 {"Num -", 429},       {"Num +", 433},   {"Num *", 439},
+                                 {"Num 5", 431},       {"Num /", 440},   {"Num Enter", 441},
+                                 {"Ret", 13}};
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool starts_nocase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && equal_nocase(s.substr(0, prefix.size()), prefix);
+}
+
+// The decimal number of a text of digits; -1 when it is empty or not all digits.
+int number_of(std::string_view s) {
+  if (s.empty() || s.size() > 5) return -1;
+  int n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The bracketed names: rules 2 to 12; empty when none applies.
+std::string bracket_name(int code) {
+  if (code >= 272 && code <= 306) return std::string("Alt ") + kAltLetters[code - 272];
+  if (code >= 376 && code <= 387) return std::string("Alt ") + kAltDigits[code - 376];
+  if (code >= 208 && code <= 221) return "K_SPEC_" + std::to_string(code - 207);
+  if (code >= 315 && code <= 324) return "F" + std::to_string(code - 315 + 1);
+  if (code >= 340 && code <= 369)
+    return kFunctionPrefixes[(code - 340) / 10 + 1] + std::to_string((code - 340) % 10 + 1);
+  if (code >= 327 && code <= 339) return kCursorNames[code - 327];
+  if (code >= 371 && code <= 375) return std::string("Ctrl ") + kCtrlCursorNames[code - 371];
+  for (const Special& s : kSpecials)
+    if (s.code == code) return s.name;
+  if (code >= 426 && code <= 438) return std::string("Num ") + kCursorNames[code - 426];
+  if (code >= 531 && code <= 537) return "K_COLR_" + std::to_string(code - 530);
+  for (const auto& [name, c] : g_names.table)
+    if (c == code) return "K_" + name;
+  return {};
+}
+
+bool has_bracket_name(int code) {
+  if ((code >= 272 && code <= 306) || (code >= 376 && code <= 387) || (code >= 208 && code <= 221) ||
+      (code >= 315 && code <= 324) || (code >= 340 && code <= 369) || (code >= 327 && code <= 339) ||
+      (code >= 371 && code <= 375) || (code >= 426 && code <= 438) || (code >= 531 && code <= 537))
+    return true;
+  for (const Special& s : kSpecials)
+    if (s.code == code) return true;
+  for (const auto& entry : g_names.table)
+    if (entry.second == code) return true;
+  return false;
+}
+
+int alt_code(char c) {
+  if (c != ' ' && c != 0)
+    if (const char* p = std::strchr(kAltLetters, c)) return 272 + static_cast<int>(p - kAltLetters);
+  if (c != 0)
+    if (const char* p = std::strchr(kAltDigits, c)) return 376 + static_cast<int>(p - kAltDigits);
+  return 0;
+}
+
+// Rules 5 to 13 of the name lookup.
+int named_code(std::string_view name) {
+  if (starts_nocase(name, "K_SPEC_")) {
+    int n = number_of(name.substr(7));
+    if (n >= 0) return n + 207;
+  }
+  for (int i = 0; i < 4; ++i) {
+    std::string_view p = kFunctionPrefixes[i];
+    if (!starts_nocase(name, p)) continue;
+    int n = number_of(name.substr(p.size()));
+    if (n < 1 || n > 10) return 0;
+    return n + 10 * i + 314 + (i > 0 ? 15 : 0);
+  }
+  for (int i = 0; i < 13; ++i)
+    if (kCursorNames[i][0] && equal_nocase(name, kCursorNames[i])) return 327 + i;
+  if (starts_nocase(name, "Ctrl "))
+    for (int i = 0; i < 5; ++i)
+      if (equal_nocase(name.substr(5), kCtrlCursorNames[i])) return 371 + i;
+  if (starts_nocase(name, "Num "))
+    for (int i = 0; i < 13; ++i)
+      if (kCursorNames[i][0] && equal_nocase(name.substr(4), kCursorNames[i])) return 426 + i;
+  for (const Special& s : kSpecials)
+    if (equal_nocase(name, s.name)) return s.code;
+  if (starts_nocase(name, "K_"))
+    for (const auto& [n, c] : g_names.table)
+      if (equal_nocase(name.substr(2), n)) return c;
+  if (starts_nocase(name, "K_COLR_")) {
+    int n = number_of(name.substr(7));
+    if (n >= 0) return n + 530;
+  }
+  return 0;
+}
+
+}  // namespace
+
+KeyNamesState& key_names_state() { return g_names; }
+void key_names_reset() { g_names = KeyNamesState{}; }
+
+std::string key_name_text(int code) {
+  if (code > 8192) return {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF)};
+  if (has_bracket_name(code)) return "[" + bracket_name(code) + "]";
+  char c = static_cast<char>(code & 0xFF);
+  if ((code & 0xFF) < 32) return {'^', static_cast<char>((code & 0xFF) + 64)};
+  if (c == '"' || c == '[' || c == '\\' || c == '^') return {'\\', c};
+  return {c};
+}
+
+int key_code_of(std::string_view text) {
+  std::string_view name = text;
+  if (text.size() > 1 && text[0] == '[') {
+    size_t end = text.find(']', 1);
+    name = text.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+  }
+  if (name.size() <= 1) return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  if (name.size() == 5 && starts_nocase(name, "Alt ")) {
+    if (int c = alt_code(name[4])) return c;
+  } else if (name.size() == 6 && starts_nocase(name, "Ctrl ") && name[5] >= 'A' && name[5] <= '_') {
+    return name[5] - 64;
+  }
+  return named_code(name);
+}
+
+StringVector key_name(int code) { return vec_copy(key_name_text(code)); }
+StringVector key_name_scan(int scan) { return key_name(256 + scan); }
+int key_code(StringVector text) { return key_code_of(vec_take(text)); }
+
+void expand_key_refs(StringVector* text, int mode) {
+  std::string s(vec_view(*text));
+  bool changed = false;
+  // Each search starts again at the first character; the bound keeps a key
+  // text that itself holds "{^" from going round for ever.
+  int rounds = 0;
+  for (size_t at = s.find("{^"); at != std::string::npos && rounds++ < 256; at = s.find("{^")) {
+    size_t end = s.find('}', at + 2);
+    std::string_view name = std::string_view(s).substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+    int code = key_code_of(name);
+    std::string shown = g_names.keymap_key_text ? vec_take(g_names.keymap_key_text(code)) : key_name_text(code);
+    s.replace(at, end == std::string::npos ? std::string::npos : end - at + 1, shown);
+    changed = true;
+  }
+  if (!changed && mode == 0) return;
+  if (mode == 0) {
+    cat_assign(text, {vec_copy(s)});
+    return;
+  }
+  vec_free_temp(*text);
+  *text = vec_copy(s);
+}
+
+}  // namespace zq

@@ -1,0 +1,148 @@
+#include "shell/screen/session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/output.h"
+#include "shell/input/keyboard.h"
+#include "shell/screen/mouse.h"
+#include "shell/screen/terminal.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+ScreenSessionState g_session;
+
+// Signals that end the program (the terminal is given back first, then the
+// signal does what it did before) and the actions they had.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                  SIGBUS,  SIGILL, SIGFPE, SIGABRT};
+constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction g_previous[kEndingCount];
+
+void on_ending_signal(int sig) {
+  screen_emergency_restore();
+  for (int i = 0; i < kEndingCount; ++i)
+    if (kEndingSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+  // A fault comes back at once from the same instruction and meets the
+  // handler that was there before; any other signal is sent again.
+  if (sig != SIGSEGV && sig != SIGBUS && sig != SIGILL && sig != SIGFPE) raise(sig);
+}
+
+void on_resize(int) { g_session.resized = 1; }
+
+void install_handlers() {
+  if (g_session.handlers_installed) return;
+  g_session.handlers_installed = true;
+  struct sigaction sa {};
+  sa.sa_handler = on_ending_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_ONSTACK;
+  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &sa, &g_previous[i]);
+  struct sigaction winch {};
+  winch.sa_handler = on_resize;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, nullptr);
+}
+
+void remove_handlers() {
+  if (!g_session.handlers_installed) return;
+  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+  signal(SIGWINCH, SIG_DFL);
+  g_session.handlers_installed = false;
+}
+
+// The run time's printing and key reads while the screen runs.
+void write_to_window(std::string_view text) {
+  window_write(text.data(), static_cast<int>(text.size()));
+}
+int read_key_from_screen() { return kbd_wait_key(); }
+
+bool copy_screen_row(int row, char out[80]) {
+  if (!g_session.running || row < 0 || row >= video_state().rows) return false;
+  for (int c = 0; c < 80; ++c) out[c] = c < video_state().cols ? static_cast<char>(vid_char(row, c)) : ' ';
+  return true;
+}
+
+void at_exit() { screen_end(); }
+
+bool pump_input(int timeout_ms) { return input_pump(timeout_ms); }
+
+}  // namespace
+
+ScreenSessionState& screen_session() { return g_session; }
+bool screen_running() { return g_session.running; }
+
+bool screen_start(ScreenBackend* backend) {
+  if (g_session.running) return true;
+  bool terminal = backend == nullptr;
+  if (terminal) {
+    std::string error;
+    TerminalOptions o;
+    o.mouse = !g_session.nomouse;
+    g_session.owned = make_terminal_backend(o, error, g_session.note);
+    if (!g_session.owned) {
+      std::fprintf(stderr, "zq: cannot show the screen: %s\n", error.c_str());
+      return false;
+    }
+    backend = g_session.owned.get();
+    install_handlers();
+    static bool registered = false;
+    if (!registered) std::atexit(at_exit);
+    registered = true;
+  }
+  VideoState& v = video_state();
+  v.backend = backend;
+  vid_init();
+  MouseState& m = mouse_state();
+  m.available = backend->has_mouse();
+  m.nomouse = g_session.nomouse;
+  m.pump = pump_input;
+  mousedrv_init(nullptr);
+  mousedrv_set_handler();
+  g_session.running = true;
+  if (!windows_state().win[0].open) window_open(0, 0, v.rows - 1, v.cols - 1, kWinPlain, 0, 0);
+  output_hooks() = OutputHooks{write_to_window, read_key_from_screen, vid_refresh};
+  errors_state().hooks.screen_row = copy_screen_row;
+  errors_state().hooks.show_cursor = cursor_show;
+  vid_refresh();
+  return true;
+}
+
+void screen_end() {
+  if (!g_session.running) return;
+  g_session.running = false;
+  output_hooks() = OutputHooks{};
+  errors_state().hooks.screen_row = nullptr;
+  errors_state().hooks.show_cursor = nullptr;
+  vid_refresh();
+  video_state().backend = nullptr;
+  mouse_state().pump = nullptr;
+  g_session.owned.reset();
+  remove_handlers();
+  if (!g_session.note.empty()) {
+    std::fprintf(stderr, "zq: %s\n", g_session.note.c_str());
+    g_session.note.clear();
+  }
+}
+
+void screen_emergency_restore() {
+  EmergencyRestore& r = g_session.restore;
+  if (!r.armed) return;
+  r.armed = 0;
+  output_hooks() = OutputHooks{};
+  if (r.fd >= 0 && r.length > 0) {
+    ssize_t n = write(r.fd, r.bytes, static_cast<size_t>(r.length));
+    (void)n;
+  }
+  if (r.have_termios) tcsetattr(r.fd, TCSANOW, &r.saved);
+}
+
+}  // namespace zq
