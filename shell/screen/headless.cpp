@@ -19,7 +19,8 @@ void HeadlessBackend::poll_input(int timeout_ms, std::vector<InputEvent>& out) {
   }
   InputEvent& e = script.front();
   if (e.kind == InputEvent::Kind::Idle) {
-    if (--e.idle_rounds <= 0) script.pop_front();
+    // Only a wait lets an idle round pass; a look at the keyboard does not.
+    if (timeout_ms > 0 && --e.idle_rounds <= 0) script.pop_front();
     return;
   }
   out.push_back(e);

@@ -73,7 +73,11 @@ bool copy_screen_row(int row, char out[80]) {
 
 void at_exit() { screen_end(); }
 
-bool pump_input(int timeout_ms) { return input_pump(timeout_ms); }
+// The mouse's wait for a second click: never a wait for input that cannot come.
+bool pump_input(int timeout_ms) {
+  ScreenBackend* b = video_state().backend;
+  return b && b->live() && input_pump(timeout_ms);
+}
 
 }  // namespace
 

@@ -1,0 +1,54 @@
+// A headless screen for tests: every layer reset, the screen started on a
+// headless backend, run-time errors thrown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/core/errors.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keyboard.h"
+#include "shell/input/keycodes.h"
+#include "shell/screen/backend.h"
+#include "shell/screen/mouse.h"
+#include "shell/screen/session.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+class HeadlessScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    errors_reset();
+    errors_state().throw_for_tests = true;
+    windows_reset();
+    video_reset();
+    mouse_reset();
+    keyboard_reset();
+    event_loop_reset();
+    key_names_reset();
+    ASSERT_TRUE(screen_start(&backend));
+  }
+  void TearDown() override {
+    screen_end();
+    windows_reset();
+    video_reset();
+  }
+  // The screen row as text (UTF-8).
+  static std::string row(int r) { return screen_lines()[static_cast<size_t>(r)]; }
+  // The error number a call raises, 0 when none.
+  template <class F>
+  static int error_of(F f) {
+    try {
+      f();
+    } catch (const RunTimeError& e) {
+      return e.number;
+    }
+    return 0;
+  }
+  HeadlessBackend backend;
+};
+
+}  // namespace zq
