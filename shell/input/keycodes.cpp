@@ -155,21 +155,24 @@ StringVector key_name(int code) { return vec_copy(key_name_text(code)); }
 StringVector key_name_scan(int scan) { return key_name(256 + scan); }
 int key_code(StringVector text) { return key_code_of(vec_take(text)); }
 
-void expand_key_refs(StringVector* text, int mode) {
-  std::string s(vec_view(*text));
-  bool changed = false;
+std::string expand_key_refs_text(std::string_view text) {
+  std::string s(text);
   // Each search starts again at the first character; the bound keeps a key
   // text that itself holds "{^" from going round for ever.
   int rounds = 0;
   for (size_t at = s.find("{^"); at != std::string::npos && rounds++ < 256; at = s.find("{^")) {
     size_t end = s.find('}', at + 2);
-    std::string_view name = std::string_view(s).substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
-    int code = key_code_of(name);
+    size_t length = end == std::string::npos ? std::string::npos : end - at - 2;
+    int code = key_code_of(std::string_view(s).substr(at + 2, length));
     std::string shown = g_names.keymap_key_text ? vec_take(g_names.keymap_key_text(code)) : key_name_text(code);
     s.replace(at, end == std::string::npos ? std::string::npos : end - at + 1, shown);
-    changed = true;
   }
-  if (!changed && mode == 0) return;
+  return s;
+}
+
+void expand_key_refs(StringVector* text, int mode) {
+  if (vec_view(*text).find("{^") == std::string_view::npos && mode == 0) return;
+  std::string s = expand_key_refs_text(vec_view(*text));
   if (mode == 0) {
     cat_assign(text, {vec_copy(s)});
     return;

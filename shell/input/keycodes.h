@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,5 +40,6 @@ void expand_key_refs(StringVector* text, int mode);
 // The same on C++ strings, for the code that works on them.
 std::string key_name_text(int code);
 int key_code_of(std::string_view text);
+std::string expand_key_refs_text(std::string_view text);
 
 }  // namespace zq

@@ -9,6 +9,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "shell/input/keyboard.h"
+#include "shell/input/keycodes.h"
 #include "shell/screen/mouse.h"
 #include "shell/screen/terminal.h"
 #include "shell/screen/video.h"
@@ -116,6 +117,7 @@ bool screen_start(ScreenBackend* backend) {
   output_hooks() = OutputHooks{write_to_window, read_key_from_screen, vid_refresh};
   errors_state().hooks.screen_row = copy_screen_row;
   errors_state().hooks.show_cursor = cursor_show;
+  errors_state().expand_key_refs = expand_key_refs_text;
   vid_refresh();
   return true;
 }
@@ -126,6 +128,7 @@ void screen_end() {
   output_hooks() = OutputHooks{};
   errors_state().hooks.screen_row = nullptr;
   errors_state().hooks.show_cursor = nullptr;
+  errors_state().expand_key_refs = nullptr;
   vid_refresh();
   video_state().backend = nullptr;
   mouse_state().pump = nullptr;

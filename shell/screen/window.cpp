@@ -138,7 +138,7 @@ int window_open(int top, int left, int bottom, int right, int type, int colour_s
   uint8_t* saved = nullptr;
   if (n != 0) {
     saved = static_cast<uint8_t*>(heap_alloc(kHeapFar, static_cast<uint32_t>(bytes)));
-    if (!saved) fatal_error(74, static_cast<int>(bytes));
+    if (!saved) fatal_error(74);
   }
   g_windows.previous[n] = g_windows.current;
   g_windows.current = n;
