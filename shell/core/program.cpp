@@ -13,6 +13,7 @@
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/startup.h"
+#include "shell/screen/screentest.h"
 
 namespace zq {
 
@@ -83,6 +84,7 @@ int program_main(int argc, char** argv) {
   char base = 0;
   g_program.stack_base = &base;
   rt_config().program_path = argc > 0 ? argv[0] : "";
+  if (int status = screen_test_main(argc, argv); status >= 0) return status;
   std::atexit(exit_handler);
 
   startup(argv, argc);

@@ -28,13 +28,14 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 struct sigaction g_previous[kEndingCount];
 
-void on_ending_signal(int sig) {
+void on_ending_signal(int sig, siginfo_t* info, void*) {
   screen_emergency_restore();
   for (int i = 0; i < kEndingCount; ++i)
     if (kEndingSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-  // A fault comes back at once from the same instruction and meets the
-  // handler that was there before; any other signal is sent again.
-  if (sig != SIGSEGV && sig != SIGBUS && sig != SIGILL && sig != SIGFPE) raise(sig);
+  // A fault of an instruction comes back at once when the handler returns and
+  // meets the handler that was there before; a signal that was sent is sent again.
+  bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+  if (!fault || !info || info->si_code <= 0) raise(sig);
 }
 
 void on_resize(int) { g_session.resized = 1; }
@@ -43,9 +44,9 @@ void install_handlers() {
   if (g_session.handlers_installed) return;
   g_session.handlers_installed = true;
   struct sigaction sa {};
-  sa.sa_handler = on_ending_signal;
+  sa.sa_sigaction = on_ending_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_ONSTACK;
+  sa.sa_flags = SA_ONSTACK | SA_SIGINFO;
   for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &sa, &g_previous[i]);
   struct sigaction winch {};
   winch.sa_handler = on_resize;
@@ -92,13 +93,15 @@ bool screen_start(ScreenBackend* backend) {
     std::string error;
     TerminalOptions o;
     o.mouse = !g_session.nomouse;
+    // Ours before curses starts, so that curses keeps its own off these signals.
+    install_handlers();
     g_session.owned = make_terminal_backend(o, error, g_session.note);
     if (!g_session.owned) {
+      remove_handlers();
       std::fprintf(stderr, "zq: cannot show the screen: %s\n", error.c_str());
       return false;
     }
     backend = g_session.owned.get();
-    install_handlers();
     static bool registered = false;
     if (!registered) std::atexit(at_exit);
     registered = true;

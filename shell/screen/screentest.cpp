@@ -1,0 +1,61 @@
+#include "shell/screen/screentest.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/strings/vstore.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keycodes.h"
+#include "shell/screen/mouse.h"
+#include "shell/screen/session.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+void write(const std::string& s) { window_write(s.data(), static_cast<int>(s.size())); }
+
+void show_key(int key) {
+  std::string line;
+  if (key == kKeyMouse) {
+    MouseEvent e;
+    if (!mousedrv_next_event(true, &e)) return;
+    line = "Mouse " + std::to_string(e.bits) + " at row " + std::to_string(e.row) + ", column " +
+           std::to_string(e.col);
+  } else {
+    line = "Key " + key_name_text(key) + " = " + std::to_string(key);
+  }
+  write("\r\n" + line);
+}
+
+}  // namespace
+
+int screen_test_main(int argc, char** argv) {
+  bool wanted = false;
+  for (int i = 1; i < argc; ++i)
+    if (strcasecmp(argv[i], ":SCREENTEST") == 0) wanted = true;
+  if (!wanted) return -1;
+  if (!screen_start()) return 1;
+  color(7, 1);
+  window_cls();
+  for (int r = 0; r < video_state().rows; ++r) {
+    locate(r, 0);
+    write("Background text of row " + std::to_string(r));
+  }
+  window_open(4, 10, 18, 69, kWinDouble, 1, vec_copy("Screen test"));
+  write("Type keys; their names show here. Esc ends the test.");
+  for (;;) {
+    int key = get_key(1);
+    if (key == 27) break;
+    show_key(key);
+  }
+  windows_reset();
+  screen_end();
+  std::puts("Screen test ended.");
+  return 0;
+}
+
+}  // namespace zq

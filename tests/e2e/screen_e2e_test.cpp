@@ -1,0 +1,128 @@
+// The real program under tmux at 80 x 25: the screen test mode shows a framed
+// window with a title over text and the names of the keys typed, and the
+// terminal is clean again after the program ends, whichever way it ends.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace zq {
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// One tmux server of its own per test, with one detached session.
+class Tmux {
+ public:
+  Tmux(const std::string& command, int cols = 80, int rows = 25, const std::string& env = "") {
+    static int serial = 0;
+    socket_ = "zq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+        " \"" + env + command + "; echo EXITED \\$?; stty -a; sleep 60\"");
+  }
+  ~Tmux() { run(tmux() + " kill-server 2>/dev/null"); }
+  std::string capture() { return run(tmux() + " capture-pane -p"); }
+  void keys(const std::string& keys) { run(tmux() + " send-keys " + keys); }
+  // The pane once it shows the text (or what it shows after 15 seconds).
+  std::string wait_for(const std::string& text) {
+    std::string screen;
+    for (int i = 0; i < 300; ++i) {
+      screen = capture();
+      if (screen.find(text) != std::string::npos) return screen;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return screen;
+  }
+  // Sends a signal to the program the pane's shell runs, by its process id.
+  void signal_program(const char* sig) {
+    std::string shell = run(tmux() + " display -p '#{pane_pid}'");
+    std::string child = run("ps -o pid= --ppid " + shell);
+    run(std::string("kill -") + sig + " " + child);
+  }
+
+ private:
+  std::string tmux() const { return "tmux -L " + socket_; }
+  std::string socket_;
+};
+
+const std::string kZq = std::string(ZQ_BINARY) + " :SCREENTEST";
+
+bool terminal_clean(const std::string& screen) {
+  return screen.find("\u2550") == std::string::npos && screen.find(" icanon") != std::string::npos &&
+         screen.find(" echo ") != std::string::npos;
+}
+
+TEST(ScreenE2E, FramedWindowKeyNamesAndCleanExit) {
+  Tmux t(kZq);
+  std::string screen = t.wait_for("Esc ends the test");
+  EXPECT_NE(screen.find("Background text of row 2\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Backgroun\u2554\u2550\u2550"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" Screen test "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Backgroun\u255A\u2550"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Background text of row 20"), std::string::npos) << screen;
+  t.keys("F1 C-Left M-x S-F2 a Enter BSpace");
+  screen = t.wait_for("[Bs] = 8");
+  for (const char* line : {"Key [F1] = 315", "Key [Ctrl Left] = 371", "Key [Alt X] = 301",
+                           "Key [Shift F2] = 341", "Key a = 97", "Key [Enter] = 13", "Key [Bs] = 8"})
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  t.keys("Escape");
+  screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("Screen test ended.\nEXITED 0"), std::string::npos) << screen;
+  EXPECT_TRUE(terminal_clean(screen)) << screen;
+}
+
+TEST(ScreenE2E, TerminalRestoredOnSigterm) {
+  Tmux t(kZq);
+  t.wait_for("Esc ends the test");
+  t.signal_program("TERM");
+  std::string screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 143"), std::string::npos) << screen;
+  EXPECT_TRUE(terminal_clean(screen)) << screen;
+}
+
+TEST(ScreenE2E, TerminalRestoredOnAFault) {
+  Tmux t(kZq);
+  t.wait_for("Esc ends the test");
+  t.signal_program("SEGV");
+  std::string screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 139"), std::string::npos) << screen;
+  EXPECT_TRUE(terminal_clean(screen)) << screen;
+}
+
+TEST(ScreenE2E, SmallTerminalSaysSoAndRuns) {
+  Tmux t(kZq, 60, 20);
+  std::string screen = t.wait_for("this terminal is 60 x 20");
+  EXPECT_NE(screen.find("The screen needs 80 x 25; this terminal is 60 x 20"), std::string::npos) << screen;
+  t.keys("F3");
+  screen = t.wait_for("[F3] = 317");
+  EXPECT_NE(screen.find("[F3] = 317"), std::string::npos) << screen;
+  t.keys("Escape");
+  EXPECT_TRUE(terminal_clean(t.wait_for("EXITED"))) << t.capture();
+}
+
+TEST(ScreenE2E, UnknownOrPlainTerminalTypes) {
+  for (const char* term : {"TERM=no-such-terminal ", "TERM=vt100 ", "TERM= "}) {
+    Tmux t(kZq, 80, 25, term);
+    std::string screen = t.wait_for("Esc ends the test");
+    EXPECT_NE(screen.find("Esc ends the test"), std::string::npos) << term << screen;
+    t.keys("Escape");
+    screen = t.wait_for("EXITED");
+    EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << term << screen;
+  }
+}
+
+}  // namespace
+}  // namespace zq
