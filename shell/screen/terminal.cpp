@@ -8,7 +8,6 @@
 #include "shell/screen/terminal.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -154,7 +153,8 @@ bool TerminalBackend::start(const TerminalOptions& o, std::string& error, std::s
   append_cap(r, "cnorm");
   append_cap(r, "rmcup");
   r.armed = 1;
-  fcntl(in_fd_, F_SETFL, fcntl(in_fd_, F_GETFL) | O_NONBLOCK);
+  // Reads follow poll(), so the descriptor stays blocking: it shares its
+  // open file with the output, which must not turn non-blocking.
   return true;
 }
 
