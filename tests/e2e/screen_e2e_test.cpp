@@ -31,7 +31,7 @@ class Tmux {
     static int serial = 0;
     socket_ = "zq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-        " \"" + env + command + "; echo EXITED \\$?; stty -a; sleep 60\"");
+        " \"" + env + command + "; echo EXITED \\$?; stty -a; echo END OF STTY; sleep 60\"");
   }
   ~Tmux() { run(tmux() + " kill-server 2>/dev/null"); }
   std::string capture() { return run(tmux() + " capture-pane -p"); }
@@ -79,7 +79,7 @@ TEST(ScreenE2E, FramedWindowKeyNamesAndCleanExit) {
                            "Key [Shift F2] = 341", "Key a = 97", "Key [Enter] = 13", "Key [Bs] = 8"})
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   t.keys("Escape");
-  screen = t.wait_for("EXITED");
+  screen = t.wait_for("END OF STTY");
   EXPECT_NE(screen.find("Screen test ended.\nEXITED 0"), std::string::npos) << screen;
   EXPECT_TRUE(terminal_clean(screen)) << screen;
 }
@@ -88,7 +88,7 @@ TEST(ScreenE2E, TerminalRestoredOnSigterm) {
   Tmux t(kZq);
   t.wait_for("Esc ends the test");
   t.signal_program("TERM");
-  std::string screen = t.wait_for("EXITED");
+  std::string screen = t.wait_for("END OF STTY");
   EXPECT_NE(screen.find("EXITED 143"), std::string::npos) << screen;
   EXPECT_TRUE(terminal_clean(screen)) << screen;
 }
@@ -97,7 +97,7 @@ TEST(ScreenE2E, TerminalRestoredOnAFault) {
   Tmux t(kZq);
   t.wait_for("Esc ends the test");
   t.signal_program("SEGV");
-  std::string screen = t.wait_for("EXITED");
+  std::string screen = t.wait_for("END OF STTY");
   EXPECT_NE(screen.find("EXITED 139"), std::string::npos) << screen;
   EXPECT_TRUE(terminal_clean(screen)) << screen;
 }
@@ -110,7 +110,7 @@ TEST(ScreenE2E, SmallTerminalSaysSoAndRuns) {
   screen = t.wait_for("[F3] = 317");
   EXPECT_NE(screen.find("[F3] = 317"), std::string::npos) << screen;
   t.keys("Escape");
-  EXPECT_TRUE(terminal_clean(t.wait_for("EXITED"))) << t.capture();
+  EXPECT_TRUE(terminal_clean(t.wait_for("END OF STTY"))) << t.capture();
 }
 
 TEST(ScreenE2E, UnknownOrPlainTerminalTypes) {
@@ -119,7 +119,7 @@ TEST(ScreenE2E, UnknownOrPlainTerminalTypes) {
     std::string screen = t.wait_for("Esc ends the test");
     EXPECT_NE(screen.find("Esc ends the test"), std::string::npos) << term << screen;
     t.keys("Escape");
-    screen = t.wait_for("EXITED");
+    screen = t.wait_for("END OF STTY");
     EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << term << screen;
   }
 }
