@@ -60,6 +60,32 @@ void append_bytes(EmergencyRestore& r, const char* s) {
   r.length += static_cast<int>(n);
 }
 
+// Whether a terminal description of the name is installed, looked up where
+// curses looks. Asking curses for a type it lacks costs memory it never gives
+// back, so an unknown name goes straight to the plain type.
+bool terminfo_exists(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return false;
+  std::vector<std::string> dirs;
+  if (const char* t = getenv("TERMINFO")) dirs.emplace_back(t);
+  if (const char* h = getenv("HOME")) dirs.push_back(std::string(h) + "/.terminfo");
+  if (const char* list = getenv("TERMINFO_DIRS")) {
+    std::string all = list;
+    for (size_t a = 0, b; a <= all.size(); a = b + 1) {
+      b = all.find(':', a);
+      if (b == std::string::npos) b = all.size();
+      if (b > a) dirs.push_back(all.substr(a, b - a));
+    }
+  }
+  for (const char* d : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
+    dirs.emplace_back(d);
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[0]));
+  for (const std::string& d : dirs)
+    for (const std::string& sub : {std::string(1, name[0]), std::string(hex)})
+      if (access((d + "/" + sub + "/" + name).c_str(), R_OK) == 0) return true;
+  return false;
+}
+
 class TerminalBackend : public ScreenBackend {
  public:
   ~TerminalBackend() override {
@@ -118,8 +144,8 @@ bool TerminalBackend::start(const TerminalOptions& o, std::string& error, std::s
     return false;
   }
   std::string term = o.term.empty() ? (getenv("TERM") ? getenv("TERM") : "") : o.term;
-  if (!term.empty()) screen_ = newterm(term.c_str(), out_, in_);
-  if (!screen_) {
+  if (terminfo_exists(term)) screen_ = newterm(term.c_str(), out_, in_);
+  if (!screen_ && terminfo_exists("vt100")) {
     screen_ = newterm("vt100", out_, in_);
     note = "The terminal type \"" + term + "\" is not known here; the screen was drawn as a vt100.";
   }

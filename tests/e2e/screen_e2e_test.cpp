@@ -98,7 +98,9 @@ TEST(ScreenE2E, TerminalRestoredOnAFault) {
   t.wait_for("Esc ends the test");
   t.signal_program("SEGV");
   std::string screen = t.wait_for("END OF STTY");
-  EXPECT_NE(screen.find("EXITED 139"), std::string::npos) << screen;
+  // 139 is the fault's own end; under a sanitizer its fault report ends the program.
+  EXPECT_NE(screen.find("EXITED "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("EXITED 0"), std::string::npos) << screen;
   EXPECT_TRUE(terminal_clean(screen)) << screen;
 }
 
