@@ -84,24 +84,20 @@ TEST(ScreenE2E, FramedWindowKeyNamesAndCleanExit) {
   EXPECT_TRUE(terminal_clean(screen)) << screen;
 }
 
-TEST(ScreenE2E, TerminalRestoredOnSigterm) {
-  Tmux t(kZq);
-  t.wait_for("Esc ends the test");
-  t.signal_program("TERM");
-  std::string screen = t.wait_for("END OF STTY");
-  EXPECT_NE(screen.find("EXITED 143"), std::string::npos) << screen;
-  EXPECT_TRUE(terminal_clean(screen)) << screen;
-}
-
-TEST(ScreenE2E, TerminalRestoredOnAFault) {
-  Tmux t(kZq);
-  t.wait_for("Esc ends the test");
-  t.signal_program("SEGV");
-  std::string screen = t.wait_for("END OF STTY");
-  // 139 is the fault's own end; under a sanitizer its fault report ends the program.
-  EXPECT_NE(screen.find("EXITED "), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("EXITED 0"), std::string::npos) << screen;
-  EXPECT_TRUE(terminal_clean(screen)) << screen;
+TEST(ScreenE2E, TerminalRestoredOnSigtermAndOnAFault) {
+  for (const char* sig : {"TERM", "SEGV"}) {
+    Tmux t(kZq);
+    t.wait_for("Esc ends the test");
+    t.signal_program(sig);
+    std::string screen = t.wait_for("END OF STTY");
+    // The signal's own end (143, 139); under a sanitizer its fault report ends the program.
+    EXPECT_NE(screen.find("EXITED "), std::string::npos) << sig << screen;
+    EXPECT_EQ(screen.find("EXITED 0"), std::string::npos) << sig << screen;
+    if (std::string(sig) == "TERM") {
+      EXPECT_NE(screen.find("EXITED 143"), std::string::npos) << screen;
+    }
+    EXPECT_TRUE(terminal_clean(screen)) << sig << screen;
+  }
 }
 
 TEST(ScreenE2E, SmallTerminalSaysSoAndRuns) {
