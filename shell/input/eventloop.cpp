@@ -49,7 +49,7 @@ int remote_key(int s) {
       int before = windows_state().current;
       int row = cursor_row(), col = cursor_col();
       l.remote_window = message_window(vec_copy(l.remote_window_text), 0);
-      locate(1, 62);
+      locate_abs(1, 62);
       window_write(l.remote_text.data(), static_cast<int>(l.remote_text.size()));
       windows_state().current = before;
       locate_abs(row, col);

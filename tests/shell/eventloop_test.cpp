@@ -190,3 +190,26 @@ TEST_F(EventLoop, ClearRowTailFreesTheHotSpotsThere) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+int g_remote_calls = 0;
+int one_remote_key(int, int mode) { return mode == 0 && g_remote_calls++ == 0 ? 'r' : 0; }
+
+TEST_F(EventLoop, WatchingStationsKeyShowsTheIndicator) {
+  g_remote_calls = 0;
+  event_loop_state().screen_share_update = one_remote_key;
+  EXPECT_EQ(get_key(0), 'r');
+  int w = event_loop_state().remote_window;
+  ASSERT_GE(w, 0);
+  EXPECT_TRUE(windows_state().win[w].open);
+  EXPECT_EQ(screen_row_bytes(0, false).substr(61, 6), "Remote");
+  EXPECT_EQ(windows_state().current, 0);  // back in the window it was
+  backend.add_text("l");
+  EXPECT_EQ(get_key(0), 'l');
+  EXPECT_FALSE(windows_state().win[w].open);  // no remote key in this read: closed
+}
+
+}  // namespace
+}  // namespace zq

@@ -35,6 +35,7 @@ class HeadlessScreen : public ::testing::Test {
     screen_end();
     windows_reset();
     video_reset();
+    errors_reset();
   }
   // The screen row as text (UTF-8).
   static std::string row(int r) { return screen_lines()[static_cast<size_t>(r)]; }

@@ -43,6 +43,7 @@ TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    errors_reset();  // the real reporter: show, wait for E, end the program
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     if (!screen_start()) _exit(3);
@@ -78,6 +79,7 @@ TEST(TerminalBackend, NoTerminalIsAClearRefusal) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    errors_reset();
     dup2(fds[1], 2);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
