@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/rtconfig.h"
 #include "runtime/strings/vstore.h"
 #include "shell/screen/session.h"
 #include "shell/screen/video.h"
@@ -36,6 +38,9 @@ bool read_until(int fd, std::string& out, const std::string& text) {
 }
 
 TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
+  // The reporter writes the station log in the installation: a directory of our own.
+  char dir[] = "/tmp/zq-terminal-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
   int master = -1;
   winsize ws{};
   ws.ws_row = 25;
@@ -44,6 +49,8 @@ TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     errors_reset();  // the real reporter: show, wait for E, end the program
+    if (chdir(dir) != 0) _exit(2);
+    rt_config().error_log_path = std::string(dir) + "/ZQ$ERR.LOG";
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     if (!screen_start()) _exit(3);
@@ -71,6 +78,7 @@ TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   EXPECT_TRUE(t.c_lflag & ICANON);
   EXPECT_TRUE(t.c_lflag & ECHO);
   close(master);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(TerminalBackend, NoTerminalIsAClearRefusal) {
