@@ -42,7 +42,7 @@ class ScreenBackend {
 };
 
 // Headless: draws nothing; input comes from a script. Asking it to wait when
-// the script is empty is run-time error 240 with the screen as its text.
+// the script is empty is run-time error 260 with the screen as its text.
 class HeadlessBackend : public ScreenBackend {
  public:
   void draw(const VideoState&) override { ++draws; }

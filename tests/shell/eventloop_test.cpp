@@ -57,7 +57,7 @@ TEST_F(EventLoop, RunningOutOfScriptShowsTheScreen) {
     get_key(0);
     FAIL() << "no error";
   } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, 240);
+    EXPECT_EQ(e.number, 260);
     ASSERT_EQ(e.args.size(), 1u);
     EXPECT_EQ(e.args[0].text.substr(0, sizeof hello - 1), hello);
     EXPECT_EQ(std::count(e.args[0].text.begin(), e.args[0].text.end(), '\n'), 25);
