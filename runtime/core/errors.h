@@ -59,6 +59,9 @@ struct ErrorHooks {
   bool (*screen_row)(int row, char out[80]) = nullptr;
   void (*show_cursor)() = nullptr;
   void (*print_call_stack)() = nullptr;  // when that diagnostic is on
+  // Puts the terminal back as it was, for the way out that skips the exit
+  // handlers (a close-down step was abandoned); must be safe to call at any time.
+  void (*restore_terminal)() = nullptr;
 };
 
 struct ErrorsState {

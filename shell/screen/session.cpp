@@ -120,6 +120,7 @@ bool screen_start(ScreenBackend* backend) {
   output_hooks() = OutputHooks{write_to_window, read_key_from_screen, vid_refresh};
   errors_state().hooks.screen_row = copy_screen_row;
   errors_state().hooks.show_cursor = cursor_show;
+  errors_state().hooks.restore_terminal = screen_emergency_restore;
   errors_state().expand_key_refs = expand_key_refs_text;
   vid_refresh();
   return true;
@@ -131,6 +132,7 @@ void screen_end() {
   output_hooks() = OutputHooks{};
   errors_state().hooks.screen_row = nullptr;
   errors_state().hooks.show_cursor = nullptr;
+  errors_state().hooks.restore_terminal = nullptr;
   errors_state().expand_key_refs = nullptr;
   vid_refresh();
   video_state().backend = nullptr;

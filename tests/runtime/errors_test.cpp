@@ -380,9 +380,11 @@ TEST_F(ErrorsTest, CloseDownStepThatNeverReturnsIsGivenUp) {
   errors_state().closedown_step_seconds = 1;
   errors_state().hooks.close_job_files = wait_for_ever;
   errors_state().hooks.close_channels = close_all_channels;
+  // The way out skips the exit handlers, so the terminal is put back by its hook.
+  errors_state().hooks.restore_terminal = [] { std::fputs("[terminal]", stdout); };
   ChildRun run = run_child(dir_, [] { fatal_error(82, "FAR"); });
   EXPECT_TRUE(exited_with(run.status, 1)) << run.status;
-  EXPECT_EQ(run.out, "[jobs][channels]\nError 82 Station 5\nNot enough FAR memory\n\npress E to exit\n");
+  EXPECT_EQ(run.out, "[jobs][channels]\nError 82 Station 5\nNot enough FAR memory\n\npress E to exit\n[terminal]");
   EXPECT_NE(run.log.find("Error 82\n\nError 82 Station 5\nNot enough FAR memory\n"
                          "Close-down did not finish: job files\n"),
             std::string::npos)
