@@ -285,8 +285,8 @@ void write_report(int16_t n, const std::string& message, const std::string& aban
   if (abandoned) {
     // A step was left half done: its objects may be in any state, so the
     // program ends without running their destructors.
-    std::fflush(nullptr);
     if (g_errors.hooks.restore_terminal) g_errors.hooks.restore_terminal();
+    std::fflush(nullptr);
     _exit(1);
   }
   std::exit(1);
