@@ -1,0 +1,256 @@
+#include "runtime/files/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
+
+namespace zq {
+
+namespace {
+PathsState g_paths;
+
+constexpr int kNoSuchServer = 0xFC;  // the server search's answer for an unknown server
+constexpr int kBadServerError = 8;
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = upper_ascii(c);
+  return u;
+}
+
+bool same_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  return true;
+}
+
+std::string current_directory() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return "/";
+  std::string d = buf;
+  if (d.back() != '/') d += '/';
+  return d;
+}
+
+// A name split into the directory it is relative to (a host path, left as
+// it is) and the part the caller wrote (slashes only).
+struct Absolute {
+  std::string base;
+  std::string rest;
+};
+
+// The server form "SERVER/VOLUME:PATH": the server is this installation's
+// file server; any other name is run-time error 8.
+bool server_form(const std::string& s, Absolute* out) {
+  size_t colon = s.find(':'), slash = s.find('/');
+  if (colon == std::string::npos || slash == std::string::npos || slash == 0 || slash > colon)
+    return false;
+  std::string server = s.substr(0, slash);
+  if (!same_nocase(server, g_paths.server_name)) {
+    out_printf("\nGetConnectionID(%s) - error:0x%04X", server.c_str(), kNoSuchServer);
+    fatal_error(kBadServerError, s, server);
+  }
+  out->base = installation_root();
+  out->rest = s.substr(colon + 1);
+  return true;
+}
+
+Absolute make_absolute(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  Absolute a;
+  if (server_form(s, &a)) return a;
+  if (s.size() >= 2 && s[1] == ':' && upper_ascii(s[0]) >= 'A' && upper_ascii(s[0]) <= 'Z') {
+    const std::string& dir = g_paths.drive_dir[upper_ascii(s[0]) - 'A'];
+    a.base = dir.empty() ? installation_root() : dir;
+    if (a.base.back() != '/') a.base += '/';
+    a.rest = s.substr(2);
+  } else if (!s.empty() && s[0] == '/') {
+    a.base = "/";
+    a.rest = s;
+  } else {
+    a.base = current_directory();
+    a.rest = s;
+  }
+  return a;
+}
+
+// The components of a path as written.
+std::vector<std::string> components_raw(std::string_view path) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    out.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+// The components of a path with "." and ".." resolved.
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> out;
+  for (std::string& c : components_raw(path)) {
+    if (c == "..") {
+      if (!out.empty()) out.pop_back();
+    } else if (!c.empty() && c != ".") {
+      out.push_back(std::move(c));
+    }
+  }
+  return out;
+}
+
+// The entry of directory dir whose name matches c whatever its case; the
+// smallest such name when there are several, empty when none.
+std::string find_nocase(const std::string& dir, const std::string& c) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (same_nocase(n, c) && (best.empty() || n < best)) best = n;
+  }
+  closedir(d);
+  return best;
+}
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// Each component as it exists on disk; from the first one that does not
+// exist on, upper case.
+std::string resolve(const std::vector<std::string>& comps, size_t written_from) {
+  std::string path = "/";
+  bool found = true;
+  for (size_t k = 0; k < comps.size(); ++k) {
+    std::string c = comps[k];
+    if (found && !exists(path + c)) {
+      std::string match = find_nocase(path, c);
+      found = !match.empty();
+      c = found ? match : k >= written_from ? upper(c) : c;
+    } else if (!found && k >= written_from) {
+      c = upper(c);
+    }
+    path += c;
+    if (k + 1 < comps.size()) path += '/';
+  }
+  return path;
+}
+
+int connection_for(const std::string& full) {
+  if (!rt_config().network || !path_is_within(full, installation_root())) return 0;
+  return rt_config().connection;
+}
+}  // namespace
+
+PathsState& paths_state() { return g_paths; }
+void paths_reset() { g_paths = PathsState{}; }
+
+std::string installation_root() {
+  const std::string& dir = rt_config().config_dir;
+  std::string abs = dir.empty() || dir[0] != '/' ? current_directory() + dir : dir;
+  std::string root = "/";
+  for (const std::string& c : components(abs)) root += c + "/";
+  return root;
+}
+
+int dos_error_code(int err) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENOTEMPTY: return 5;
+    case EXDEV: return 17;
+    case EROFS: return 19;
+    case EBUSY:
+    case ETXTBSY: return 32;
+    case EAGAIN: return 33;
+    case ENOSPC:
+    case EDQUOT: return 39;
+    case EEXIST: return 80;
+    default: return 31;
+  }
+}
+
+std::string net_path_text(std::string_view name, int* connection) {
+  Absolute a = make_absolute(name);
+  std::string p = a.base + upper(a.rest);
+  if (connection) *connection = connection_for(p);
+  return p;
+}
+
+std::string full_path_text(std::string_view name, int* connection) {
+  Absolute a = make_absolute(name);
+  std::vector<std::string> comps = components(a.base);
+  // The components of the base keep their case; so do those that ".." in
+  // the written part climbs back into.
+  size_t written_from = comps.size();
+  for (std::string& c : components_raw(a.rest)) {
+    if (c == "..") {
+      if (!comps.empty()) comps.pop_back();
+      written_from = std::min(written_from, comps.size());
+    } else if (!c.empty() && c != ".") {
+      comps.push_back(std::move(c));
+    }
+  }
+  std::string p = resolve(comps, written_from);
+  if (connection) *connection = connection_for(p);
+  return p;
+}
+
+bool path_is_within(std::string_view path, std::string_view root) {
+  while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+  if (root == "/") return !path.empty() && path[0] == '/';
+  if (path.substr(0, root.size()) != root) return false;
+  return path.size() == root.size() || path[root.size()] == '/';
+}
+
+std::string shared_path(std::string_view name) {
+  std::string full = full_path_text(name);
+  std::string root = installation_root();
+  if (!path_is_within(full, root)) return full;
+  std::string rel = full.size() > root.size() ? full.substr(root.size()) : "";
+  for (char& c : rel)
+    if (c == '/') c = '\\';
+  return upper(g_paths.server_name) + "/SYS:\\" + rel;
+}
+
+std::string path_unc_text(std::string_view name) {
+  size_t colon = name.find(':');
+  size_t slash = name.find('/');
+  if (colon == std::string_view::npos || colon < 2 || slash == std::string_view::npos || slash > colon)
+    return std::string(name);
+  std::string_view rest = name.substr(colon + 1);
+  while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.remove_prefix(1);
+  std::string out = "\\\\";
+  out.append(name.substr(0, slash)).append("\\").append(name.substr(slash + 1, colon - slash - 1));
+  out.append("\\").append(rest);
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+}  // namespace zq

@@ -1,0 +1,79 @@
+// Paths and file tests.
+//
+// The system names files the DOS way: drive letters, backslashes, names in
+// upper case. Here a drive letter stands for a directory (a setting; by
+// default the installation directory), backslashes become slashes, and a name
+// is made absolute against the current directory. An existing file or
+// directory is found whatever the case of its name (the exact name first);
+// a name that does not exist yet is written upper case. The full path is the
+// host path that open(2) takes.
+//
+// Names that stations exchange (lock names, semaphore names, job paths kept
+// in shared files) must not depend on where a machine mounts the
+// installation: shared_path gives them relative to the installation root, in
+// the file server's form "SERVER/SYS:\DIR\NAME", and full_path reads that
+// form back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/strings/vstore.h"
+
+namespace zq {
+
+struct PathsState {
+  std::string drive_dir[26];      // what drive A..Z stands for; empty: the installation
+  std::string server_name = "ZQ";  // the file server's name in shared names
+  int last_error = 0;             // DOS error code of the last failed test or rename
+  // Filled by the screen layer: the message window for a missing file
+  // (message 275 with the caller's message and the name).
+  void (*missing_file_notice)(int message, std::string_view name) = nullptr;
+  // Filled by the screen layer: prompt 201 with both names of a failed rename.
+  void (*rename_failed_prompt)(std::string_view old_name, std::string_view new_name) = nullptr;
+  // Filled by the job layer: the current job's directory (index -1) or entry
+  // `index` of its directory table, ending in '/'.
+  std::string (*job_directory)(int index) = nullptr;
+};
+
+PathsState& paths_state();
+void paths_reset();
+
+// The installation root as an absolute directory ending in '/'.
+std::string installation_root();
+
+// The DOS extended error code for an errno value.
+int dos_error_code(int err);
+
+// ---- Text forms for C++ callers ----
+// The absolute form of a name: drive letter and backslashes mapped, relative
+// names put after the current directory, the name part upper-cased; nothing
+// is looked up. Connection: this station's connection for a name under the
+// installation root (networking on), else 0.
+std::string net_path_text(std::string_view name, int* connection = nullptr);
+// net_path, "." and ".." resolved, existing components found whatever their
+// case. The result is the host path.
+std::string full_path_text(std::string_view name, int* connection = nullptr);
+// The name that stations exchange for a file: relative to the installation
+// root in the server form when it lies there, else its full path.
+std::string shared_path(std::string_view name);
+// True when full path `path` is `root` or lies below it (both full paths).
+bool path_is_within(std::string_view path, std::string_view root);
+std::string path_unc_text(std::string_view name);
+bool file_exists_text(std::string_view name, int message = 0);
+bool file_name_valid_text(std::string_view name);
+bool rename_text(std::string_view old_name, std::string_view new_name, int kind);
+std::string qualify_path_text(std::string_view path, int directory_index);
+
+// ---- The system's routines over string vectors (arguments consumed) ----
+StringVector net_path(StringVector name, int* connection);
+StringVector full_path(StringVector name, int* connection);
+StringVector path_unc(StringVector name);
+int file_exists(StringVector name, int message);
+int file_name_valid(StringVector name);
+int Rename(StringVector old_name, StringVector new_name, int kind);
+// Replaces the variable's path by its qualified form.
+void qualify_path(StringVector* path, int directory_index);
+
+}  // namespace zq
