@@ -1,0 +1,42 @@
+#include "runtime/platform/tempname.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/files/paths.h"
+
+namespace zq {
+
+namespace {
+TempNameState g_temp;
+constexpr int kNamesExhausted = 229;
+constexpr int kCounterWrap = 1000;
+}  // namespace
+
+TempNameState& temp_name_state() { return g_temp; }
+void temp_name_reset() { g_temp = TempNameState{}; }
+
+std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
+  for (int tries = 0; tries < kCounterWrap; ++tries) {
+    g_temp.counter = (g_temp.counter + 1) % kCounterWrap;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d$%03d", rt_config().station % 1000, g_temp.counter);
+    std::string name = std::string(prefix) + digits + std::string(suffix);
+    int fd = open(full_path_text(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return name;
+    }
+    // An existing name, or one we may not see, is taken; any other failure
+    // (no such directory, disk full) will not go away with another number.
+    if (errno != EEXIST && errno != EACCES && errno != ELOOP) break;
+  }
+  fatal_error(kNamesExhausted, prefix);
+}
+
+}  // namespace zq

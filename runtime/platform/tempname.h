@@ -1,0 +1,29 @@
+// Unique temporary file names.
+//
+// A name is prefix + station number (3 digits) + "$" + counter (3 digits) +
+// suffix. The name is claimed by creating the file (empty, O_EXCL |
+// O_NOFOLLOW), so two stations or two programs can never be handed the same
+// name; the caller then opens the file it was given.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/strings/vstore.h"
+
+namespace zq {
+
+struct TempNameState {
+  int counter = 0;  // 0..999, moved on before each try
+};
+
+TempNameState& temp_name_state();
+void temp_name_reset();
+
+// The name of a fresh empty file; run-time error 229 with the prefix when no
+// name can be had after 1000 tries.
+std::string temp_name_text(std::string_view prefix, std::string_view suffix);
+
+StringVector temp_name(StringVector prefix, StringVector suffix);
+
+}  // namespace zq
