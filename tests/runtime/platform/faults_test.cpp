@@ -1,0 +1,176 @@
+#include "runtime/platform/faults.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "runtime/core/errors.h"
+#include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
+#include "tests/runtime/temp_dir.h"
+
+namespace zq {
+
+// Named functions for the stack dump to find in the test program's map.
+__attribute__((noinline)) void fault_probe_write(volatile int* where) { *where = 1; }
+__attribute__((noinline)) void fault_probe_caller(volatile int* where) {
+  fault_probe_write(where);
+  asm volatile("" ::: "memory");  // keeps the call from becoming a jump
+}
+
+__attribute__((noinline)) void stack_dump_probe() {
+  stack_dump_here();
+  asm volatile("" ::: "memory");
+}
+
+namespace {
+
+using zq::testing::TempDir;
+
+volatile int* protected_page() {
+  void* p = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return static_cast<volatile int*>(p);
+}
+
+void fault_again() { fault_probe_write(protected_page()); }
+
+struct Outcome {
+  int status = -1;
+  std::string console;
+};
+
+enum class Fault { Segv, Trap, RaiseFpe, Bus };
+
+// Runs a fault in a child process with the handlers installed; its console
+// output is collected in a file.
+Outcome run_fault(const TempDir& dir, Fault kind, bool memleak, const std::string& map_path = "",
+                  bool second_fault = false) {
+  std::string out = dir / "console.txt";
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    output_hooks() = OutputHooks{};
+    rt_config().memleak = memleak;
+    fault_state().map_path = map_path;
+    if (second_fault) errors_state().hooks.network_closedown = fault_again;
+    fault_handlers_install(kInstallBreakKeys | kInstallFaults);
+    switch (kind) {
+      case Fault::Segv: fault_probe_caller(protected_page()); break;
+      case Fault::Trap: __builtin_trap();
+      case Fault::RaiseFpe: raise(SIGFPE); break;
+      case Fault::Bus: raise(SIGBUS); break;
+    }
+    _exit(3);  // the fault did not end the program
+  }
+  Outcome o;
+  waitpid(pid, &o.status, 0);
+  o.console = TempDir::read(out);
+  return o;
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    rt_config_reset();
+    fault_reset();
+  }
+  void TearDown() override {
+    fault_reset();
+    rt_config_reset();
+  }
+};
+
+TEST_F(Faults, EveryFaultSignalGivesTheRegisterReportAndExitCodeMinusOne) {
+  for (Fault f : {Fault::Segv, Fault::Trap, Fault::RaiseFpe, Fault::Bus}) {
+    Outcome o = run_fault(dir, f, false);
+    ASSERT_TRUE(WIFEXITED(o.status)) << o.console;
+    EXPECT_EQ(WEXITSTATUS(o.status), 255);
+    EXPECT_EQ(o.console.find("\nGeneral protection fault\nAX="), 0u) << o.console;
+    EXPECT_NE(o.console.find(" Error="), std::string::npos);
+    EXPECT_NE(o.console.find("\nCS:IP="), std::string::npos);
+    EXPECT_EQ(o.console.find("(?)"), std::string::npos) << "a stack without MEMLEAK";
+  }
+}
+
+TEST_F(Faults, WithMemleakTheStackIsNamedFromTheLinkerMap) {
+  Outcome o = run_fault(dir, Fault::Segv, true);
+  ASSERT_TRUE(WIFEXITED(o.status));
+  size_t write_at = o.console.find("\nzq::fault_probe_write(?) + ");
+  size_t caller_at = o.console.find("\nzq::fault_probe_caller(?) + ");
+  EXPECT_NE(write_at, std::string::npos) << o.console;
+  EXPECT_NE(caller_at, std::string::npos) << o.console;
+  EXPECT_LT(write_at, caller_at);
+  EXPECT_EQ(o.console.find("gp_fault_handler"), std::string::npos) << "handler frames shown";
+}
+
+TEST_F(Faults, WithoutAMapFramesShowTheirAddresses) {
+  Outcome o = run_fault(dir, Fault::Segv, true, dir / "none.map");
+  ASSERT_TRUE(WIFEXITED(o.status));
+  EXPECT_NE(o.console.find("\n0x"), std::string::npos) << o.console;
+  EXPECT_NE(o.console.find("(?) + 0\n"), std::string::npos);
+  EXPECT_EQ(o.console.find("fault_probe"), std::string::npos);
+}
+
+TEST_F(Faults, ASecondFaultDuringTheReportEndsAtOnce) {
+  Outcome o = run_fault(dir, Fault::Segv, true, "", true);
+  ASSERT_TRUE(WIFEXITED(o.status));
+  EXPECT_EQ(WEXITSTATUS(o.status), 255);
+  EXPECT_EQ(o.console.find("AX="), std::string::npos) << o.console;
+}
+
+TEST_F(Faults, BreakKeysOnlySetTheFlag) {
+  fault_handlers_install(kInstallBreakKeys);
+  EXPECT_FALSE(break_flag_take());
+  raise(SIGINT);
+  EXPECT_TRUE(break_flag_take());
+  EXPECT_FALSE(break_flag_take());
+  raise(SIGQUIT);
+  EXPECT_TRUE(break_flag_take());
+  break_flag_set();
+  EXPECT_TRUE(break_flag_take());
+}
+
+TEST_F(Faults, StackDumpHereOnlyWithMemleak) {
+  std::string printed;
+  static std::string* sink;
+  sink = &printed;
+  output_hooks().write = [](std::string_view t) { sink->append(t); };
+  stack_dump_probe();
+  EXPECT_TRUE(printed.empty());
+  rt_config().memleak = true;
+  stack_dump_probe();
+  output_hooks() = OutputHooks{};
+  EXPECT_EQ(printed.find("zq::stack_dump_probe(?) + "), 0u) << printed;
+  EXPECT_NE(printed.find("\nmain(?) + "), std::string::npos) << printed;
+}
+
+TEST_F(Faults, MapSymbolLookup) {
+  dir.write("t.map",
+            "Linker script and memory map\n\n"
+            ".text           0x0000000000001000      0x200\n"
+            " .text          0x0000000000001000       0x80 a.o\n"
+            "                0x0000000000001000                first\n"
+            "                0x0000000000001040                zq::second(int, char const*) const\n"
+            "                0x0000000000001050                . = ALIGN (0x10)\n"
+            " .text._ZN2zq5thirdEv\n"
+            "                0x0000000000001100       0x10 b.o\n"
+            "                0x0000000000001100                zq::third()\n"
+            ".data           0x0000000000002000       0x10\n"
+            "                0x0000000000002000                some_data\n");
+  fault_state().map_path = dir / "t.map";
+  ASSERT_TRUE(map_symbols());
+  ASSERT_EQ(fault_state().symbols.size(), 3u);
+  EXPECT_EQ(fault_state().symbols[1].name, "zq::second");
+  EXPECT_EQ(fault_state().symbols[2].name, "zq::third");
+  EXPECT_EQ(fault_state().code_end, 0x1200u);
+}
+
+}  // namespace
+}  // namespace zq
