@@ -3,8 +3,8 @@
 // SIGSEGV, SIGBUS, SIGILL and SIGFPE are caught on an alternate stack: the
 // station's semaphores are released, the registers at the fault go to the
 // console and the station's error log, the call stack follows when MEMLEAK is
-// on, and the program ends with exit code -1. Ctrl-C (SIGINT) and Ctrl-\
-// (SIGQUIT, the terminal's stand-in for Ctrl-Break) only set the break flag;
+// on, and the program ends with exit code -1. Ctrl-C (SIGINT) and the
+// terminal's stand-in for Ctrl-Break, Ctrl-backslash (SIGQUIT), only set the break flag;
 // the screen layer sets it too when it reads those keys itself.
 //
 // The call stack is printed with names from the program's own linker map

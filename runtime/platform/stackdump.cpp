@@ -154,7 +154,13 @@ void stack_dump_here() {
   if (!rt_config().memleak) return;
   void* frames[kMaxFrames];
   int n = backtrace(frames, kMaxFrames);
-  stack_dump(frames + 1, n - 1, nullptr);
+  // Start at the caller: the frames before it belong to this routine (and,
+  // in some builds, to a wrapper around backtrace).
+  void* caller = __builtin_return_address(0);
+  int first = 0;
+  while (first < n && frames[first] != caller) ++first;
+  if (first == n) first = 0;
+  stack_dump(frames + first, n - first, nullptr);
 }
 
 }  // namespace zq

@@ -14,7 +14,9 @@
 namespace zq {
 
 struct TempNameState {
-  int counter = 0;  // 0..999, moved on before each try
+  int counter = 0;        // 0..999, moved on before each try
+  std::string directory;  // where the run time puts its own temporary files
+                          // (bit-set files, print spools); empty: the current directory
 };
 
 TempNameState& temp_name_state();

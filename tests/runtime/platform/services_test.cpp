@@ -143,7 +143,9 @@ TEST(FarSort, StableAndCorrectForManyShapes) {
     far_sort(v.data(), v.size(), sizeof(Rec), by_key);
     for (int i = 1; i < n; ++i) {
       ASSERT_LE(v[i - 1].key, v[i].key);
-      if (v[i - 1].key == v[i].key) ASSERT_LT(v[i - 1].seq, v[i].seq) << "equal records reordered";
+      if (v[i - 1].key == v[i].key) {
+        ASSERT_LT(v[i - 1].seq, v[i].seq) << "equal records reordered";
+      }
     }
   }
 }
