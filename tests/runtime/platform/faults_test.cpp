@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
@@ -41,6 +42,7 @@ void fault_again() { fault_probe_write(protected_page()); }
 struct Outcome {
   int status = -1;
   std::string console;
+  std::string log;  // the station's error log
 };
 
 enum class Fault { Segv, Trap, RaiseFpe, Bus };
@@ -57,6 +59,8 @@ Outcome run_fault(const TempDir& dir, Fault kind, bool memleak, const std::strin
     dup2(fd, STDOUT_FILENO);
     output_hooks() = OutputHooks{};
     rt_config().memleak = memleak;
+    rt_config().station = 12;
+    rt_config().error_log_path = dir / "ZQ$ERR.LOG";
     fault_state().map_path = map_path;
     if (second_fault) errors_state().hooks.network_closedown = fault_again;
     fault_handlers_install(kInstallBreakKeys | kInstallFaults);
@@ -71,6 +75,8 @@ Outcome run_fault(const TempDir& dir, Fault kind, bool memleak, const std::strin
   Outcome o;
   waitpid(pid, &o.status, 0);
   o.console = TempDir::read(out);
+  o.log = TempDir::read(dir / "ZQ$ERR.LOG");
+  std::remove((dir / "ZQ$ERR.LOG").c_str());
   return o;
 }
 
@@ -96,6 +102,8 @@ TEST_F(Faults, EveryFaultSignalGivesTheRegisterReportAndExitCodeMinusOne) {
     EXPECT_NE(o.console.find(" Error="), std::string::npos);
     EXPECT_NE(o.console.find("\nCS:IP="), std::string::npos);
     EXPECT_EQ(o.console.find("(?)"), std::string::npos) << "a stack without MEMLEAK";
+    EXPECT_NE(o.log.find("\nStation 12. "), std::string::npos) << o.log;
+    EXPECT_NE(o.log.find("\nGeneral protection fault\nAX="), std::string::npos) << o.log;
   }
 }
 
@@ -108,6 +116,7 @@ TEST_F(Faults, WithMemleakTheStackIsNamedFromTheLinkerMap) {
   EXPECT_NE(caller_at, std::string::npos) << o.console;
   EXPECT_LT(write_at, caller_at);
   EXPECT_EQ(o.console.find("gp_fault_handler"), std::string::npos) << "handler frames shown";
+  EXPECT_NE(o.log.find("\nzq::fault_probe_write(?) + "), std::string::npos) << o.log;
 }
 
 TEST_F(Faults, WithoutAMapFramesShowTheirAddresses) {
