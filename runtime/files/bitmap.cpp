@@ -14,30 +14,26 @@ namespace zq {
 
 namespace {
 
-constexpr int kCannotCreate = 221;
-constexpr int kPageWithoutFile = 222;
-constexpr int kWriteFailed = 240;
-
 // The file is reached through these few routines, so that it can move onto
 // a file channel without touching the rest.
 void create_file(BitMapFile* set) {
   std::string dir = temp_name_state().directory;
   set->name = temp_name_text(dir.empty() ? "BM" : dir + "BM", ".BIT");
   set->fd = open(full_path_text(set->name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (set->fd < 0) fatal_error(kCannotCreate, set->name, dos_error_code(errno));
+  if (set->fd < 0) fatal_error(221);
 }
 
 void write_bytes(BitMapFile* set, uint32_t page, const uint8_t* bytes) {
   off_t at = static_cast<off_t>(page) * kBitPageBytes;
   if (pwrite(set->fd, bytes, kBitPageBytes, at) != kBitPageBytes)
-    fatal_error(kWriteFailed, set->name, dos_error_code(errno ? errno : ENOSPC));
+    fatal_error(240, set->name, dos_error_code(errno ? errno : ENOSPC));
 }
 
 void read_bytes(BitMapFile* set, uint32_t page, uint8_t* bytes) {
   std::memset(bytes, 0, kBitPageBytes);
   off_t at = static_cast<off_t>(page) * kBitPageBytes;
   if (pread(set->fd, bytes, kBitPageBytes, at) < 0)
-    fatal_error(kWriteFailed, set->name, dos_error_code(errno));
+    fatal_error(240, set->name, dos_error_code(errno));
 }
 
 void write_back(BitMapFile* set, BitPageCache* e) {
@@ -64,7 +60,7 @@ BitPageCache* page_entry(BitMapFile* set, uint32_t page) {
   e->flags = kBitPageInUse;
   e->page = page;
   if (page < set->pages) {
-    if (set->fd < 0) fatal_error(kPageWithoutFile, page);
+    if (set->fd < 0) fatal_error(222, page);
     read_bytes(set, page, e->bytes);
   } else {
     std::memset(e->bytes, 0, kBitPageBytes);

@@ -19,7 +19,6 @@ namespace {
 PathsState g_paths;
 
 constexpr int kNoSuchServer = 0xFC;  // the server search's answer for an unknown server
-constexpr int kBadServerError = 8;
 
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -60,7 +59,7 @@ bool server_form(const std::string& s, Absolute* out) {
   std::string server = s.substr(0, slash);
   if (!same_nocase(server, g_paths.server_name)) {
     out_printf("\nGetConnectionID(%s) - error:0x%04X", server.c_str(), kNoSuchServer);
-    fatal_error(kBadServerError, s, server);
+    fatal_error(8, s, server);
   }
   out->base = installation_root();
   out->rest = s.substr(colon + 1);

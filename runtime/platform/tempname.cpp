@@ -14,7 +14,6 @@ namespace zq {
 
 namespace {
 TempNameState g_temp;
-constexpr int kNamesExhausted = 229;
 constexpr int kCounterWrap = 1000;
 }  // namespace
 
@@ -36,7 +35,7 @@ std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
     // (no such directory, disk full) will not go away with another number.
     if (errno != EEXIST && errno != EACCES && errno != ELOOP) break;
   }
-  fatal_error(kNamesExhausted, prefix);
+  fatal_error(229, prefix);
 }
 
 }  // namespace zq
