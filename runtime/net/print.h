@@ -1,0 +1,111 @@
+// Print destinations: where printed output goes for this run, and the
+// printer's start and end texts.
+//
+// Before the first line is printed, capture_printer decides the printer: a
+// spool file, a local printer port, a print queue of the spooler, or a
+// serial port. A printer port LPTn stands for what its setting names: a
+// device (or any file) when the setting is a path, else a queue of the print
+// spooler (empty: its default queue). Output for the spooler is collected in
+// a spool file of our own and handed to `lp` when printing ends. Printing to
+// a queue "captures" port LPT3 for the queue for the time of the printing.
+//
+// Until printing goes through the file channels, the printer output is the
+// print_device_* routines below; the channel layer can route the printer
+// names ("LPT1:", "PRN :", "COM1:") to them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/strings/vstore.h"
+
+namespace zq {
+
+constexpr int kPrintPorts = 10;  // LPT1..LPT9 and COM1..COM9 (index 0 unused)
+
+// The current printer definition; the settings layer fills it from the
+// chosen printer file.
+struct PrinterDefinition {
+  int destination = 1;      // 1 spool file, 2 local port, 3 print queue, 4 serial port
+  int port = 1;             // local port number; 0 = the PRN device
+  std::string serial;       // "port,baud,parity,data bits,stop bits"
+  bool spool_flag = false;  // puts "?" in front of the spool file name
+  std::string spool_name;   // "?" = ask the user each time
+  std::string queue;        // server and queue joined by one of "\: /", a queue, or one digit
+  std::string banner;
+  int copies = 0;
+  std::string init_file;    // printer initialisation file; a leading '|' is dropped
+  std::string start_text, end_text;
+  std::vector<std::string> setup_texts;
+  bool choose_first = false;  // setting flag 61: the printer dialog comes first
+};
+
+// A port captured for a spooler queue while printing runs.
+struct PortCapture {
+  bool on = false;
+  std::string queue;   // empty: the spooler's default queue
+  int copies = 1;
+  std::string banner;  // at most 12 characters
+};
+
+struct PrintHooks {
+  void (*choose_printer)() = nullptr;  // the printer choice dialog
+  // Messages 238 (server not attached), 239 (no such queue), 240 (capture
+  // refused), 241 (capture cannot start) with their two texts.
+  void (*message)(int number, std::string_view a, std::string_view b) = nullptr;
+  // Message window 278 with prompt 102: the spool file name the user types.
+  std::string (*ask_spool_name)() = nullptr;
+};
+
+struct PrintState {
+  PrinterDefinition def;
+  PrintHooks hooks;
+  // Settings: what LPTn and COMn stand for (see above; COMn empty: /dev/ttyS<n-1>).
+  std::string lpt[kPrintPorts];
+  std::string com[kPrintPorts];
+  int captured_port = 1;           // the port the spooler already serves for one-digit queues
+  std::string print_dir;           // the print directory, ending in '/'
+  std::string job_name, job_suffix;
+  std::string spooler = "lp";      // the print spooler's command
+  int timeout_ms = 30000;          // a printer or spooler that does not answer by then
+  // The current printing.
+  bool started = false;            // capture_printer has run (the once-only flag)
+  std::string printer_name;        // "LPT1:", "PRN :", "COM1:" or a file name
+  PortCapture capture[kPrintPorts];
+  int serial_fd = -1;              // the serial port set up for printing
+  // The printer output.
+  int out_fd = -1;
+  std::string out_name;            // the device, file or spool file written
+  bool out_spooled = false;        // hand out_name to the spooler at the end
+  PortCapture out_capture;         // the queue, copies and banner for it
+};
+
+PrintState& print_state();
+// Closes whatever printing left open and forgets everything (tests).
+void print_reset();
+
+// The set-up of one printing; print_start runs it once until print_end.
+void capture_printer();
+void print_start();
+// Sends the start text and the first set-up text (not counted as lines).
+void printer_open(int channel);
+// The end text and a form feed, the output closed (a spool handed to the
+// spooler), the capture ended.
+void printer_close();
+void print_end();
+void print_raw_text(int channel, std::string_view text);
+void print_raw(int channel, StringVector text);
+
+// The bytes of a printer initialisation file's lines: double-quoted parts
+// are rows of 8-digit groups of 0 and 1 (most significant bit first), one
+// byte each; everything else stands for itself. Run-time error 245 for a
+// quoted part that is not such a row.
+std::string init_file_bytes(std::string_view name);
+
+// ---- The printer output ----
+void print_device_open(std::string_view printer_name);
+void print_device_write(std::string_view bytes);
+void print_device_close();
+
+}  // namespace zq

@@ -1,0 +1,52 @@
+// Printer initialisation files: control codes written as bit patterns.
+#include <fstream>
+#include <sstream>
+
+#include "runtime/core/errors.h"
+#include "runtime/files/paths.h"
+#include "runtime/net/print.h"
+
+namespace zq {
+
+namespace {
+
+// One quoted part: groups of eight '0' and '1', most significant bit first.
+bool bit_groups(std::string_view part, std::string* out) {
+  if (part.size() % 8 != 0) return false;
+  for (size_t g = 0; g < part.size(); g += 8) {
+    unsigned byte = 0;
+    for (size_t i = g; i < g + 8; ++i) {
+      if (part[i] != '0' && part[i] != '1') return false;
+      byte = byte << 1 | static_cast<unsigned>(part[i] - '0');
+    }
+    *out += static_cast<char>(byte);
+  }
+  return true;
+}
+
+bool decode_line(std::string_view line, std::string* out) {
+  while (!line.empty()) {
+    size_t q = line.find('"');
+    out->append(line.substr(0, q));
+    if (q == std::string_view::npos) return true;
+    size_t end = line.find('"', q + 1);
+    if (!bit_groups(line.substr(q + 1, end == std::string_view::npos ? end : end - q - 1), out)) return false;
+    line = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string init_file_bytes(std::string_view name) {
+  std::ifstream in(full_path_text(name), std::ios::binary);
+  if (!in) fatal_error(244, name);
+  std::string bytes, line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!decode_line(line, &bytes)) fatal_error(245, name, number);
+  }
+  return bytes;
+}
+
+}  // namespace zq

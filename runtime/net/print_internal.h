@@ -1,0 +1,34 @@
+// Shared between the print set-up and the printer output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/net/print.h"
+
+namespace zq {
+
+// The spooler's program found on PATH (or as given when it holds a '/');
+// empty when there is none.
+std::string spooler_program(const PrintState& ps);
+
+// Runs the spooler on a file with an argument vector (no shell); true when
+// it took the file. A spooler that does not end in time is stopped.
+bool hand_to_spooler(const PrintState& ps, const std::string& file, const PortCapture& queue);
+
+// The serial text "port,baud,parity,data bits,stop bits" read the way the
+// port is set up: a baud value below 100 is in hundreds, parity E or O (any
+// other: none), 8 data bits or else 7, 2 stop bits or else 1.
+struct SerialSetup {
+  int port = 1;
+  int baud = 0;
+  char parity = 'N';
+  int data_bits = 7;
+  int stop_bits = 1;
+};
+SerialSetup parse_serial(std::string_view text);
+// The port opened and set up; run-time error 243 for a rate that is not one
+// of the eight from 110 to 9600 baud, 242 when the port cannot be opened.
+int open_serial_printer(const PrintState& ps, const SerialSetup& setup);
+
+}  // namespace zq

@@ -1,0 +1,147 @@
+// The set-up and end of one printing.
+#include <unistd.h>
+
+#include "runtime/core/errors.h"
+#include "runtime/files/paths.h"
+#include "runtime/net/print.h"
+#include "runtime/net/print_internal.h"
+
+namespace zq {
+
+namespace {
+
+PrintState g_print;
+
+constexpr int kQueuePort = 3;  // the port a named queue is captured on
+constexpr size_t kBannerLength = 12;
+
+void message(int number, std::string_view a, std::string_view b) {
+  if (g_print.hooks.message) g_print.hooks.message(number, a, b);
+}
+
+PortCapture capture_for(const std::string& queue) {
+  const PrinterDefinition& d = g_print.def;
+  return PortCapture{true, queue, d.copies > 0 ? d.copies : 1, d.banner.substr(0, kBannerLength)};
+}
+
+// The spool file's name: asked for, put in the print directory, or made
+// from the job's name.
+std::string spool_name() {
+  const PrinterDefinition& d = g_print.def;
+  std::string name = d.spool_name;
+  if (name == "?") name = g_print.hooks.ask_spool_name ? g_print.hooks.ask_spool_name() : "";
+  if (name.empty()) {
+    name = g_print.print_dir + g_print.job_name;
+    if (!g_print.job_suffix.empty() && g_print.job_suffix[0] != ' ') name += g_print.job_suffix;
+    name += ".PRN";
+  } else if (name.find_first_of(":\\/") == std::string::npos) {
+    name = g_print.print_dir + name;
+  }
+  return d.spool_flag ? "?" + name : name;
+}
+
+// A one-digit queue: the port the spooler already serves gets this
+// printing's copies and banner. A port that stands for a device is not
+// served by the spooler: its flags cannot be set.
+bool capture_served_port() {
+  int port = g_print.captured_port;
+  if (port < 1 || port >= kPrintPorts) port = 1;
+  const std::string& to = g_print.lpt[port];
+  if (!to.empty() && to[0] == '/') fatal_error(114, 0xFF);
+  g_print.capture[port] = capture_for(to);
+  g_print.printer_name = "LPT" + std::to_string(port) + ":";
+  return true;
+}
+
+// A named queue, with or without its server: false when printing must go
+// to a spool file instead.
+bool capture_named_queue(const std::string& text) {
+  size_t cut = text.find_first_of("\\: /");
+  std::string server = cut == std::string::npos ? "" : text.substr(0, cut);
+  std::string queue = cut == std::string::npos ? text : text.substr(cut + 1);
+  std::string upper_server = server, upper_ours = paths_state().server_name;
+  for (std::string* s : {&upper_server, &upper_ours})
+    for (char& c : *s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (!server.empty() && upper_server != upper_ours) {
+    message(238, server, queue);  // not attached to that server
+    return false;
+  }
+  if (queue.empty()) {
+    message(239, server, queue);
+    return false;
+  }
+  if (spooler_program(g_print).empty()) {
+    message(241, server, queue);  // no spooler to start the capture with
+    return false;
+  }
+  g_print.capture[kQueuePort] = capture_for(queue);
+  g_print.printer_name = "LPT" + std::to_string(kQueuePort) + ":";
+  return true;
+}
+
+// Decides the printer name; false when it is the spool file.
+bool choose_destination() {
+  const PrinterDefinition& d = g_print.def;
+  switch (d.destination) {
+    case 2:
+      g_print.printer_name = d.port == 0 ? "PRN :" : "LPT" + std::to_string(d.port) + ":";
+      return true;
+    case 3:
+      if (d.queue.size() == 1 && d.queue[0] >= '0' && d.queue[0] <= '9') return capture_served_port();
+      return capture_named_queue(d.queue);
+    case 4: {
+      SerialSetup s = parse_serial(d.serial);
+      g_print.serial_fd = open_serial_printer(g_print, s);
+      g_print.printer_name = "COM" + std::to_string(s.port) + ":";
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+PrintState& print_state() { return g_print; }
+
+void print_reset() {
+  if (g_print.out_fd >= 0) close(g_print.out_fd);
+  if (g_print.serial_fd >= 0) close(g_print.serial_fd);
+  g_print = PrintState{};
+}
+
+void capture_printer() {
+  if (g_print.def.choose_first && g_print.hooks.choose_printer) g_print.hooks.choose_printer();
+  if (!choose_destination()) g_print.printer_name = spool_name();
+  g_print.started = true;
+  printer_open(1);
+  std::string init = g_print.def.init_file;
+  if (!init.empty() && init[0] == '|') init.erase(0, 1);
+  if (!init.empty()) print_raw_text(1, init_file_bytes(init));
+}
+
+void print_start() {
+  if (!g_print.started) capture_printer();
+}
+
+void printer_open(int channel) {
+  print_device_open(g_print.printer_name);
+  if (!g_print.def.start_text.empty()) print_raw_text(channel, g_print.def.start_text);
+  if (!g_print.def.setup_texts.empty()) print_raw_text(channel, g_print.def.setup_texts[0]);
+}
+
+void printer_close() {
+  if (!g_print.def.end_text.empty()) print_raw_text(1, g_print.def.end_text);
+  print_raw_text(1, "\f");
+  g_print.def.setup_texts.clear();
+  print_device_close();
+  for (PortCapture& c : g_print.capture) c = PortCapture{};
+  g_print.started = false;
+}
+
+void print_end() {
+  if (g_print.started) printer_close();
+}
+
+void print_raw_text(int, std::string_view text) { print_device_write(text); }
+
+}  // namespace zq

@@ -1,0 +1,67 @@
+// Handing a spool file to the print spooler.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "runtime/net/print_internal.h"
+#include "runtime/platform/ticks.h"
+
+extern char** environ;
+
+namespace zq {
+
+namespace {
+constexpr int kTickMillis = 55;
+constexpr size_t kBannerLength = 12;
+}  // namespace
+
+std::string spooler_program(const PrintState& ps) {
+  if (ps.spooler.empty()) return {};
+  if (ps.spooler.find('/') != std::string::npos)
+    return access(ps.spooler.c_str(), X_OK) == 0 ? ps.spooler : std::string();
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + ps.spooler;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+bool hand_to_spooler(const PrintState& ps, const std::string& file, const PortCapture& queue) {
+  std::string program = spooler_program(ps);
+  if (program.empty()) return false;
+  std::vector<std::string> args = {ps.spooler};
+  if (!queue.queue.empty()) args.insert(args.end(), {"-d", queue.queue});
+  if (queue.copies > 1) args.insert(args.end(), {"-n", std::to_string(queue.copies)});
+  if (!queue.banner.empty()) args.insert(args.end(), {"-t", queue.banner.substr(0, kBannerLength)});
+  args.insert(args.end(), {"--", file});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  for (int waited = 0;; waited += kTickMillis) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0) return false;
+    if (waited >= ps.timeout_ms) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    sleep_ticks(1);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace zq
