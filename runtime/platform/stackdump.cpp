@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/output.h"
@@ -16,7 +17,7 @@ namespace zq {
 namespace {
 
 constexpr int kMaxFrames = 64;
-constexpr int kMapLine = 4096;
+constexpr size_t kShownName = 200;  // longer names are cut in the dump
 
 std::string program_path() {
   if (!rt_config().program_path.empty()) return rt_config().program_path;
@@ -95,10 +96,12 @@ bool map_symbols() {
   st.symbols_loaded = true;
   std::FILE* f = std::fopen(map_path().c_str(), "r");
   if (!f) return false;
-  char line[kMapLine];
+  char* line = nullptr;
+  size_t room = 0;
   bool in_code = false;
   MapSymbol s;
-  while (std::fgets(line, sizeof line, f)) {
+  // Lines are read whole: C++ names of templates run to thousands of characters.
+  while (getline(&line, &room, f) > 0) {
     if (line[0] != ' ' && line[0] != '\n') {
       // An output section starts: only the program's code is wanted.
       in_code = std::strncmp(line, ".text", 5) == 0 && (line[5] == ' ' || line[5] == '\n');
@@ -109,6 +112,7 @@ bool map_symbols() {
     }
     if (in_code && symbol_line(line, &s)) st.symbols.push_back(s);
   }
+  std::free(line);
   std::fclose(f);
   std::stable_sort(st.symbols.begin(), st.symbols.end(),
                    [](const MapSymbol& a, const MapSymbol& b) { return a.address < b.address; });
@@ -144,6 +148,7 @@ void stack_dump(void* const* frames, int count, std::FILE* also) {
   for (int i = 0; i < count; ++i) {
     uintptr_t rest = 0;
     std::string name = map_symbol_at(reinterpret_cast<uintptr_t>(frames[i]), &rest);
+    if (name.size() > kShownName) name = name.substr(0, kShownName) + "...";
     print_both(also, "%s(?) + %lx\n", name.c_str(), static_cast<unsigned long>(rest));
   }
   print_both(also, "\n");

@@ -168,6 +168,7 @@ TEST_F(Faults, MapSymbolLookup) {
             "                0x0000000000001000                first\n"
             "                0x0000000000001040                zq::second(int, char const*) const\n"
             "                0x0000000000001050                . = ALIGN (0x10)\n"
+            "                0x0000000000001060                zq::long_" + std::string(5000, 'x') + "\n" +
             " .text._ZN2zq5thirdEv\n"
             "                0x0000000000001100       0x10 b.o\n"
             "                0x0000000000001100                zq::third()\n"
@@ -175,9 +176,10 @@ TEST_F(Faults, MapSymbolLookup) {
             "                0x0000000000002000                some_data\n");
   fault_state().map_path = dir / "t.map";
   ASSERT_TRUE(map_symbols());
-  ASSERT_EQ(fault_state().symbols.size(), 3u);
+  ASSERT_EQ(fault_state().symbols.size(), 4u);
   EXPECT_EQ(fault_state().symbols[1].name, "zq::second");
-  EXPECT_EQ(fault_state().symbols[2].name, "zq::third");
+  EXPECT_EQ(fault_state().symbols[2].name.size(), 5009u);  // a whole long line
+  EXPECT_EQ(fault_state().symbols[3].name, "zq::third");
   EXPECT_EQ(fault_state().code_end, 0x1200u);
 }
 
