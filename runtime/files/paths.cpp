@@ -12,6 +12,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/lists.h"
 
 namespace zq {
 
@@ -87,23 +88,10 @@ Absolute make_absolute(std::string_view name) {
   return a;
 }
 
-// The components of a path as written.
-std::vector<std::string> components_raw(std::string_view path) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    out.emplace_back(path.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
-
 // The components of a path with "." and ".." resolved.
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> out;
-  for (std::string& c : components_raw(path)) {
+  for (std::string& c : split_at(path, '/')) {
     if (c == "..") {
       if (!out.empty()) out.pop_back();
     } else if (!c.empty() && c != ".") {
@@ -207,7 +195,7 @@ std::string full_path_text(std::string_view name, int* connection) {
   // The components of the base keep their case; so do those that ".." in
   // the written part climbs back into.
   size_t written_from = comps.size();
-  for (std::string& c : components_raw(a.rest)) {
+  for (std::string& c : split_at(a.rest, '/')) {
     if (c == "..") {
       if (!comps.empty()) comps.pop_back();
       written_from = std::min(written_from, comps.size());

@@ -10,6 +10,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/print_internal.h"
+#include "runtime/platform/lists.h"
 
 namespace zq {
 
@@ -24,16 +25,10 @@ constexpr Rate kRates[] = {{110, B110},   {150, B150},   {300, B300},   {600, B6
                            {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}};
 
 std::vector<std::string> fields(std::string_view text) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i <= text.size()) {
-    size_t j = text.find(',', i);
-    if (j == std::string_view::npos) j = text.size();
-    std::string f(text.substr(i, j - i));
-    while (!f.empty() && f.front() == ' ') f.erase(0, 1);
-    while (!f.empty() && f.back() == ' ') f.pop_back();
-    out.push_back(f);
-    i = j + 1;
+  std::vector<std::string> out = split_at(text, ',');
+  for (std::string& f : out) {
+    size_t first = f.find_first_not_of(' ');
+    f = first == std::string::npos ? "" : f.substr(first, f.find_last_not_of(' ') - first + 1);
   }
   out.resize(5);
   return out;

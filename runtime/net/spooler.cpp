@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 #include "runtime/net/print_internal.h"
+#include "runtime/platform/lists.h"
 #include "runtime/platform/ticks.h"
 
 extern char** environ;
@@ -25,11 +25,7 @@ std::string spooler_program(const PrintState& ps) {
   if (ps.spooler.find('/') != std::string::npos)
     return access(ps.spooler.c_str(), X_OK) == 0 ? ps.spooler : std::string();
   const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    size_t colon = dirs.find(':');
-    std::string dir(dirs.substr(0, colon));
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+  for (const std::string& dir : split_at(path ? path : "/usr/bin:/bin", ':')) {
     std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + ps.spooler;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }

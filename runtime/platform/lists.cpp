@@ -8,6 +8,18 @@ int marker_find_text(std::string_view text, char c) {
   return 0;
 }
 
+std::vector<std::string> split_at(std::string_view text, char separator) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = text.find(separator, i);
+    if (j == std::string_view::npos) j = text.size();
+    out.emplace_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
 int16_t word_list_find_or_add(int16_t* list) {
   int16_t value = list[1];
   for (int16_t i = 0; i < list[2]; ++i) {

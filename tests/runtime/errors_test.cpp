@@ -16,6 +16,7 @@
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "tests/runtime/child_process.h"
 
 namespace zq {
 namespace {
@@ -242,38 +243,8 @@ TEST_F(ErrorsTest, TestModeThrowsTheFormattedText) {
   EXPECT_FALSE(errors_state().any_in_progress);
 }
 
-// What one child process did: its exit status, its standard output and its log.
-struct ChildRun {
-  int status = -1;
-  std::string out;
-  std::string log;
-};
-
-// Runs body in a child with the standard output in a file; the child must end
-// by itself (a child that is still running after a minute is killed).
-template <class F>
-ChildRun run_child(const fs::path& dir, F body) {
-  fs::path out = dir / "stdout.txt";
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    body();
-    _exit(99);
-  }
-  ChildRun run;
-  for (int i = 0; i < 6000 && waitpid(pid, &run.status, WNOHANG) == 0; ++i) usleep(10000);
-  if (waitpid(pid, &run.status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &run.status, 0);
-    ADD_FAILURE() << "the child did not end";
-  }
-  run.out = read_file(out);
-  run.log = read_file(dir / "ZQ$ERR.LOG");
-  return run;
-}
+using zq::testing::ChildRun;
+using zq::testing::run_child;
 
 bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 

@@ -1,9 +1,7 @@
 #include "runtime/platform/faults.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +10,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "tests/runtime/child_process.h"
 #include "tests/runtime/temp_dir.h"
 
 namespace zq {
@@ -30,6 +29,8 @@ __attribute__((noinline)) void stack_dump_probe() {
 
 namespace {
 
+using zq::testing::ChildRun;
+using zq::testing::run_child;
 using zq::testing::TempDir;
 
 volatile int* protected_page() {
@@ -39,24 +40,13 @@ volatile int* protected_page() {
 
 void fault_again() { fault_probe_write(protected_page()); }
 
-struct Outcome {
-  int status = -1;
-  std::string console;
-  std::string log;  // the station's error log
-};
-
 enum class Fault { Segv, Trap, RaiseFpe, Bus };
 
-// Runs a fault in a child process with the handlers installed; its console
-// output is collected in a file.
-Outcome run_fault(const TempDir& dir, Fault kind, bool memleak, const std::string& map_path = "",
-                  bool second_fault = false) {
-  std::string out = dir / "console.txt";
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
+// Runs a fault in a child process with the handlers installed.
+ChildRun run_fault(const TempDir& dir, Fault kind, bool memleak, const std::string& map_path = "",
+                   bool second_fault = false) {
+  std::remove((dir / "ZQ$ERR.LOG").c_str());
+  return run_child(dir.path(), [&] {
     output_hooks() = OutputHooks{};
     rt_config().memleak = memleak;
     rt_config().station = 12;
@@ -70,14 +60,7 @@ Outcome run_fault(const TempDir& dir, Fault kind, bool memleak, const std::strin
       case Fault::RaiseFpe: raise(SIGFPE); break;
       case Fault::Bus: raise(SIGBUS); break;
     }
-    _exit(3);  // the fault did not end the program
-  }
-  Outcome o;
-  waitpid(pid, &o.status, 0);
-  o.console = TempDir::read(out);
-  o.log = TempDir::read(dir / "ZQ$ERR.LOG");
-  std::remove((dir / "ZQ$ERR.LOG").c_str());
-  return o;
+  });
 }
 
 class Faults : public ::testing::Test {
@@ -95,43 +78,43 @@ class Faults : public ::testing::Test {
 
 TEST_F(Faults, EveryFaultSignalGivesTheRegisterReportAndExitCodeMinusOne) {
   for (Fault f : {Fault::Segv, Fault::Trap, Fault::RaiseFpe, Fault::Bus}) {
-    Outcome o = run_fault(dir, f, false);
-    ASSERT_TRUE(WIFEXITED(o.status)) << o.console;
+    ChildRun o = run_fault(dir, f, false);
+    ASSERT_TRUE(WIFEXITED(o.status)) << o.out;
     EXPECT_EQ(WEXITSTATUS(o.status), 255);
-    EXPECT_EQ(o.console.find("\nGeneral protection fault\nAX="), 0u) << o.console;
-    EXPECT_NE(o.console.find(" Error="), std::string::npos);
-    EXPECT_NE(o.console.find("\nCS:IP="), std::string::npos);
-    EXPECT_EQ(o.console.find("(?)"), std::string::npos) << "a stack without MEMLEAK";
+    EXPECT_EQ(o.out.find("\nGeneral protection fault\nAX="), 0u) << o.out;
+    EXPECT_NE(o.out.find(" Error="), std::string::npos);
+    EXPECT_NE(o.out.find("\nCS:IP="), std::string::npos);
+    EXPECT_EQ(o.out.find("(?)"), std::string::npos) << "a stack without MEMLEAK";
     EXPECT_NE(o.log.find("\nStation 12. "), std::string::npos) << o.log;
     EXPECT_NE(o.log.find("\nGeneral protection fault\nAX="), std::string::npos) << o.log;
   }
 }
 
 TEST_F(Faults, WithMemleakTheStackIsNamedFromTheLinkerMap) {
-  Outcome o = run_fault(dir, Fault::Segv, true);
+  ChildRun o = run_fault(dir, Fault::Segv, true);
   ASSERT_TRUE(WIFEXITED(o.status));
-  size_t write_at = o.console.find("\nzq::fault_probe_write(?) + ");
-  size_t caller_at = o.console.find("\nzq::fault_probe_caller(?) + ");
-  EXPECT_NE(write_at, std::string::npos) << o.console;
-  EXPECT_NE(caller_at, std::string::npos) << o.console;
+  size_t write_at = o.out.find("\nzq::fault_probe_write(?) + ");
+  size_t caller_at = o.out.find("\nzq::fault_probe_caller(?) + ");
+  EXPECT_NE(write_at, std::string::npos) << o.out;
+  EXPECT_NE(caller_at, std::string::npos) << o.out;
   EXPECT_LT(write_at, caller_at);
-  EXPECT_EQ(o.console.find("gp_fault_handler"), std::string::npos) << "handler frames shown";
+  EXPECT_EQ(o.out.find("gp_fault_handler"), std::string::npos) << "handler frames shown";
   EXPECT_NE(o.log.find("\nzq::fault_probe_write(?) + "), std::string::npos) << o.log;
 }
 
 TEST_F(Faults, WithoutAMapFramesShowTheirAddresses) {
-  Outcome o = run_fault(dir, Fault::Segv, true, dir / "none.map");
+  ChildRun o = run_fault(dir, Fault::Segv, true, dir / "none.map");
   ASSERT_TRUE(WIFEXITED(o.status));
-  EXPECT_NE(o.console.find("\n0x"), std::string::npos) << o.console;
-  EXPECT_NE(o.console.find("(?) + 0\n"), std::string::npos);
-  EXPECT_EQ(o.console.find("fault_probe"), std::string::npos);
+  EXPECT_NE(o.out.find("\n0x"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("(?) + 0\n"), std::string::npos);
+  EXPECT_EQ(o.out.find("fault_probe"), std::string::npos);
 }
 
 TEST_F(Faults, ASecondFaultDuringTheReportEndsAtOnce) {
-  Outcome o = run_fault(dir, Fault::Segv, true, "", true);
+  ChildRun o = run_fault(dir, Fault::Segv, true, "", true);
   ASSERT_TRUE(WIFEXITED(o.status));
   EXPECT_EQ(WEXITSTATUS(o.status), 255);
-  EXPECT_EQ(o.console.find("AX="), std::string::npos) << o.console;
+  EXPECT_EQ(o.out.find("AX="), std::string::npos) << o.out;
 }
 
 TEST_F(Faults, BreakKeysOnlySetTheFlag) {

@@ -221,6 +221,13 @@ TEST(Lists, MarkerFind) {
   EXPECT_EQ(marker_find_text("", 'x'), 0);
 }
 
+TEST(Lists, SplitAt) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(split_at("a,,b", ','), (V{"a", "", "b"}));
+  EXPECT_EQ(split_at("", ','), (V{""}));
+  EXPECT_EQ(split_at(",x,", ','), (V{"", "x", ""}));
+}
+
 TEST(Lists, WordListFindOrAdd) {
   int16_t list[3 + 3] = {3, 10, 0};
   EXPECT_EQ(word_list_find_or_add(list), 10);
