@@ -13,6 +13,7 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/lists.h"
+#include "runtime/strings/vstr.h"
 
 namespace zq {
 
@@ -20,21 +21,6 @@ namespace {
 PathsState g_paths;
 
 constexpr int kNoSuchServer = 0xFC;  // the server search's answer for an unknown server
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = upper_ascii(c);
-  return u;
-}
-
-bool same_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  return true;
-}
 
 std::string current_directory() {
   char buf[PATH_MAX];
@@ -58,7 +44,7 @@ bool server_form(const std::string& s, Absolute* out) {
   if (colon == std::string::npos || slash == std::string::npos || slash == 0 || slash > colon)
     return false;
   std::string server = s.substr(0, slash);
-  if (!same_nocase(server, g_paths.server_name)) {
+  if (!same_name(server, g_paths.server_name)) {
     out_printf("\nGetConnectionID(%s) - error:0x%04X", server.c_str(), kNoSuchServer);
     fatal_error(8, s, server);
   }
@@ -73,8 +59,9 @@ Absolute make_absolute(std::string_view name) {
     if (c == '\\') c = '/';
   Absolute a;
   if (server_form(s, &a)) return a;
-  if (s.size() >= 2 && s[1] == ':' && upper_ascii(s[0]) >= 'A' && upper_ascii(s[0]) <= 'Z') {
-    const std::string& dir = g_paths.drive_dir[upper_ascii(s[0]) - 'A'];
+  char drive = s.size() >= 2 && s[1] == ':' ? upper_name(s.substr(0, 1))[0] : 0;
+  if (drive >= 'A' && drive <= 'Z') {
+    const std::string& dir = g_paths.drive_dir[drive - 'A'];
     a.base = dir.empty() ? installation_root() : dir;
     if (a.base.back() != '/') a.base += '/';
     a.rest = s.substr(2);
@@ -109,7 +96,7 @@ std::string find_nocase(const std::string& dir, const std::string& c) {
   std::string best;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
-    if (same_nocase(n, c) && (best.empty() || n < best)) best = n;
+    if (same_name(n, c) && (best.empty() || n < best)) best = n;
   }
   closedir(d);
   return best;
@@ -130,9 +117,9 @@ std::string resolve(const std::vector<std::string>& comps, size_t written_from) 
     if (found && !exists(path + c)) {
       std::string match = find_nocase(path, c);
       found = !match.empty();
-      c = found ? match : k >= written_from ? upper(c) : c;
+      c = found ? match : k >= written_from ? upper_name(c) : c;
     } else if (!found && k >= written_from) {
-      c = upper(c);
+      c = upper_name(c);
     }
     path += c;
     if (k + 1 < comps.size()) path += '/';
@@ -147,6 +134,14 @@ int connection_for(const std::string& full) {
 }  // namespace
 
 PathsState& paths_state() { return g_paths; }
+
+std::string upper_name(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(cp437_upper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+bool same_name(std::string_view a, std::string_view b) { return upper_name(a) == upper_name(b); }
 void paths_reset() { g_paths = PathsState{}; }
 
 std::string installation_root() {
@@ -184,7 +179,8 @@ int dos_error_code(int err) {
 
 std::string net_path_text(std::string_view name, int* connection) {
   Absolute a = make_absolute(name);
-  std::string p = a.base + upper(a.rest);
+  size_t skip = a.rest.find_first_not_of('/');
+  std::string p = a.base + upper_name(a.rest.substr(skip == std::string::npos ? a.rest.size() : skip));
   if (connection) *connection = connection_for(p);
   return p;
 }
@@ -222,7 +218,7 @@ std::string shared_path(std::string_view name) {
   std::string rel = full.size() > root.size() ? full.substr(root.size()) : "";
   for (char& c : rel)
     if (c == '/') c = '\\';
-  return upper(g_paths.server_name) + "/SYS:\\" + rel;
+  return upper_name(g_paths.server_name) + "/SYS:\\" + rel;
 }
 
 std::string path_unc_text(std::string_view name) {

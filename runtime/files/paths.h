@@ -43,6 +43,10 @@ void paths_reset();
 // The installation root as an absolute directory ending in '/'.
 std::string installation_root();
 
+// Names compared and formed the way file names are: upper case of the code page.
+std::string upper_name(std::string_view name);
+bool same_name(std::string_view a, std::string_view b);
+
 // The DOS extended error code for an errno value.
 int dos_error_code(int err);
 

@@ -19,16 +19,16 @@ namespace {
 // "LPTn:" (or "LPTn"), "PRN :" and "PRN": the port number; 0 when it is none.
 int printer_port(std::string_view name) {
   std::string u;
-  for (char c : name)
-    if (c != ' ' && c != ':') u += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (char c : upper_name(name))
+    if (c != ' ' && c != ':') u += c;
   if (u == "PRN") return 1;
   if (u.size() == 4 && u.compare(0, 3, "LPT") == 0 && u[3] >= '1' && u[3] <= '9') return u[3] - '0';
   return 0;
 }
 
 bool serial_name(std::string_view name) {
-  return name.size() >= 4 && (name[0] == 'C' || name[0] == 'c') && (name[1] == 'O' || name[1] == 'o') &&
-         (name[2] == 'M' || name[2] == 'm') && name[3] >= '1' && name[3] <= '9';
+  std::string u = upper_name(name.substr(0, 4));
+  return u.size() == 4 && u.compare(0, 3, "COM") == 0 && u[3] >= '1' && u[3] <= '9';
 }
 
 void open_spool(PrintState& ps, const PortCapture& queue) {

@@ -59,10 +59,7 @@ bool capture_named_queue(const std::string& text) {
   size_t cut = text.find_first_of("\\: /");
   std::string server = cut == std::string::npos ? "" : text.substr(0, cut);
   std::string queue = cut == std::string::npos ? text : text.substr(cut + 1);
-  std::string upper_server = server, upper_ours = paths_state().server_name;
-  for (std::string* s : {&upper_server, &upper_ours})
-    for (char& c : *s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (!server.empty() && upper_server != upper_ours) {
+  if (!server.empty() && !same_name(server, paths_state().server_name)) {
     message(238, server, queue);  // not attached to that server
     return false;
   }

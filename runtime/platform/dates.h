@@ -84,4 +84,10 @@ StringVector date_format(StringVector format, StringVector date);
 // Today's full numeric date (date_format "F").
 StringVector date_text_full();
 
+// A text's value as a signed 32-bit number: blanks and tabs skipped, an
+// optional sign, the decimal digits up to the first other character; no
+// digits give 0. Too many digits wrap around in 32 bits.
+int32_t parse_long(std::string_view text);
+int32_t vstr_to_long(StringVector s);
+
 }  // namespace zq

@@ -234,4 +234,14 @@ std::string format_date(std::string_view format, const std::string_view* date) {
   }
 }
 
+int32_t parse_long(std::string_view text) {
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return 0;
+  bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  uint32_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+  return static_cast<int32_t>(negative ? 0u - v : v);
+}
+
 }  // namespace zq

@@ -19,4 +19,6 @@ StringVector date_format(StringVector format, StringVector date) {
 
 StringVector date_text_full() { return vec_copy(format_date("F", nullptr)); }
 
+int32_t vstr_to_long(StringVector s) { return parse_long(vec_take(s)); }
+
 }  // namespace zq
