@@ -7,6 +7,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/semaphores.h"
+#include "runtime/platform/faults.h"
 #include "runtime/platform/trace.h"
 #include "runtime/strings/vstore.h"
 #include "shell/core/chooser.h"
@@ -86,6 +87,9 @@ int program_main(int argc, char** argv) {
   rt_config().program_path = argc > 0 ? argv[0] : "";
   if (int status = screen_test_main(argc, argv); status >= 0) return status;
   std::atexit(exit_handler);
+  // Before the screen starts: its own handlers give the terminal back first
+  // and then pass faults on to these.
+  fault_handlers_install(kInstallBreakKeys | kInstallFaults);
 
   startup(argv, argc);
   if (auto f = neighbours().UserRightsBuild) f(0);
