@@ -26,14 +26,14 @@ void create_file(BitMapFile* set) {
 void write_bytes(BitMapFile* set, uint32_t page, const uint8_t* bytes) {
   off_t at = static_cast<off_t>(page) * kBitPageBytes;
   if (pwrite(set->fd, bytes, kBitPageBytes, at) != kBitPageBytes)
-    fatal_error(240, set->name, dos_error_code(errno ? errno : ENOSPC));
+    fatal_error(280, set->name, dos_error_code(errno ? errno : ENOSPC));
 }
 
 void read_bytes(BitMapFile* set, uint32_t page, uint8_t* bytes) {
   std::memset(bytes, 0, kBitPageBytes);
   off_t at = static_cast<off_t>(page) * kBitPageBytes;
   if (pread(set->fd, bytes, kBitPageBytes, at) < 0)
-    fatal_error(240, set->name, dos_error_code(errno));
+    fatal_error(280, set->name, dos_error_code(errno));
 }
 
 void write_back(BitMapFile* set, BitPageCache* e) {

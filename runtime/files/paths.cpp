@@ -12,6 +12,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/net/netshell.h"
 #include "runtime/platform/lists.h"
 #include "runtime/strings/vstr.h"
 
@@ -44,7 +45,7 @@ bool server_form(const std::string& s, Absolute* out) {
   if (colon == std::string::npos || slash == std::string::npos || slash == 0 || slash > colon)
     return false;
   std::string server = s.substr(0, slash);
-  if (!same_name(server, g_paths.server_name)) {
+  if (!same_name(server, net_state().server_name)) {
     out_printf("\nGetConnectionID(%s) - error:0x%04X", server.c_str(), kNoSuchServer);
     fatal_error(8, s, server);
   }
@@ -129,7 +130,7 @@ std::string resolve(const std::vector<std::string>& comps, size_t written_from) 
 
 int connection_for(const std::string& full) {
   if (!rt_config().network || !path_is_within(full, installation_root())) return 0;
-  return rt_config().connection;
+  return net_path_connection(full);
 }
 }  // namespace
 
@@ -218,7 +219,7 @@ std::string shared_path(std::string_view name) {
   std::string rel = full.size() > root.size() ? full.substr(root.size()) : "";
   for (char& c : rel)
     if (c == '/') c = '\\';
-  return upper_name(g_paths.server_name) + "/SYS:\\" + rel;
+  return upper_name(net_state().server_name) + "/SYS:\\" + rel;
 }
 
 std::string path_unc_text(std::string_view name) {

@@ -25,7 +25,6 @@ namespace zq {
 
 struct PathsState {
   std::string drive_dir[26];      // what drive A..Z stands for; empty: the installation
-  std::string server_name = "ZQ";  // the file server's name in shared names
   int last_error = 0;             // DOS error code of the last failed test or rename
   // Filled by the screen layer: the message window for a missing file
   // (message 275 with the caller's message and the name).
@@ -53,8 +52,8 @@ int dos_error_code(int err);
 // ---- Text forms for C++ callers ----
 // The absolute form of a name: drive letter and backslashes mapped, relative
 // names put after the current directory, the name part upper-cased; nothing
-// is looked up. Connection: this station's connection for a name under the
-// installation root (networking on), else 0.
+// is looked up. Connection: the file server's connection for a name under
+// the installation root (networking on), else 0.
 std::string net_path_text(std::string_view name, int* connection = nullptr);
 // net_path, "." and ".." resolved, existing components found whatever their
 // case. The result is the host path.

@@ -99,7 +99,7 @@ void print_raw(int channel, StringVector text);
 
 // The bytes of a printer initialisation file's lines: double-quoted parts
 // are rows of 8-digit groups of 0 and 1 (most significant bit first), one
-// byte each; everything else stands for itself. Run-time error 245 for a
+// byte each; everything else stands for itself. Run-time error 285 for a
 // quoted part that is not such a row.
 std::string init_file_bytes(std::string_view name);
 

@@ -40,11 +40,11 @@ bool decode_line(std::string_view line, std::string* out) {
 
 std::string init_file_bytes(std::string_view name) {
   std::ifstream in(full_path_text(name), std::ios::binary);
-  if (!in) fatal_error(244, name);
+  if (!in) fatal_error(284, name);
   std::string bytes, line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!decode_line(line, &bytes)) fatal_error(245, name, number);
+    if (!decode_line(line, &bytes)) fatal_error(285, name, number);
   }
   return bytes;
 }

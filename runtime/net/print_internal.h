@@ -27,8 +27,8 @@ struct SerialSetup {
   int stop_bits = 1;
 };
 SerialSetup parse_serial(std::string_view text);
-// The port opened and set up; run-time error 243 for a rate that is not one
-// of the eight from 110 to 9600 baud, 242 when the port cannot be opened.
+// The port opened and set up; run-time error 283 for a rate that is not one
+// of the eight from 110 to 9600 baud, 282 when the port cannot be opened.
 int open_serial_printer(const PrintState& ps, const SerialSetup& setup);
 
 }  // namespace zq

@@ -35,7 +35,7 @@ void open_spool(PrintState& ps, const PortCapture& queue) {
   std::string dir = temp_name_state().directory;
   ps.out_name = full_path_text(temp_name_text(dir.empty() ? "PR" : dir + "PR", ".PRN"));
   ps.out_fd = open(ps.out_name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (ps.out_fd < 0) fatal_error(241, ps.out_name, dos_error_code(errno));
+  if (ps.out_fd < 0) fatal_error(281, ps.out_name, dos_error_code(errno));
   ps.out_spooled = true;
   ps.out_capture = queue;
 }
@@ -45,7 +45,7 @@ void open_spool(PrintState& ps, const PortCapture& queue) {
 void open_device(PrintState& ps, const std::string& path, int flags) {
   ps.out_name = path;
   ps.out_fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
-  if (ps.out_fd < 0) fatal_error(241, path, dos_error_code(errno));
+  if (ps.out_fd < 0) fatal_error(281, path, dos_error_code(errno));
 }
 
 void open_port(PrintState& ps, int port) {
@@ -86,7 +86,7 @@ void print_device_write(std::string_view bytes) {
     pollfd p{ps.out_fd, POLLOUT, 0};
     if (n < 0 && errno == EAGAIN && poll(&p, 1, ps.timeout_ms) == 1 && !(p.revents & (POLLERR | POLLHUP)))
       continue;
-    fatal_error(241, ps.out_name, dos_error_code(n < 0 && errno != EAGAIN ? errno : ETIMEDOUT));
+    fatal_error(281, ps.out_name, dos_error_code(n < 0 && errno != EAGAIN ? errno : ETIMEDOUT));
   }
 }
 

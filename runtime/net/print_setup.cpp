@@ -3,6 +3,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/files/paths.h"
+#include "runtime/net/netshell.h"
 #include "runtime/net/print.h"
 #include "runtime/net/print_internal.h"
 
@@ -59,7 +60,7 @@ bool capture_named_queue(const std::string& text) {
   size_t cut = text.find_first_of("\\: /");
   std::string server = cut == std::string::npos ? "" : text.substr(0, cut);
   std::string queue = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (!server.empty() && !same_name(server, paths_state().server_name)) {
+  if (!server.empty() && !same_name(server, net_state().server_name)) {
     message(238, server, queue);  // not attached to that server
     return false;
   }

@@ -6,6 +6,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/net/netshell.h"
 #include "tests/runtime/temp_dir.h"
 
 namespace zq {
@@ -95,13 +96,16 @@ TEST_F(Paths, StationsWithDifferentDrivesShareOneName) {
 }
 
 TEST_F(Paths, ConnectionOfTheServerThatHoldsTheFile) {
-  rt_config().network = true;
-  rt_config().connection = 7;
   int conn = -1;
   full_path_text("C:\\A.DAT", &conn);
-  EXPECT_EQ(conn, 7);
+  EXPECT_EQ(conn, 0);  // networking off
+  rt_config().network = true;
+  full_path_text("C:\\A.DAT", &conn);
+  EXPECT_EQ(conn, net_path_connection(root + "A.DAT"));
+  EXPECT_NE(conn, 0);
   full_path_text(dir / "outside.dat", &conn);
   EXPECT_EQ(conn, 0);
+  net_reset();
 }
 
 TEST_F(Paths, ConfinementSeesThroughDots) {

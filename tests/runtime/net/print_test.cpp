@@ -231,7 +231,7 @@ TEST_F(Printing, SerialPrinterIsSetUpFromTheSerialText) {
     print_start();
     ADD_FAILURE();
   } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, 243);
+    EXPECT_EQ(e.number, 283);
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(Printing, APrinterThatDoesNotAnswerIsAnError) {
     print_start();
     ADD_FAILURE();
   } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, 241);
+    EXPECT_EQ(e.number, 281);
     EXPECT_EQ(e.args[0].text, fifo);
   }
 }
@@ -287,7 +287,7 @@ TEST_F(Printing, InitialisationFileBitPatterns) {
       EXPECT_EQ(b.line, 0) << b.text;  // an open quote closes at the end of the line
       EXPECT_EQ(bytes, "\x1B");
     } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number, 245);
+      EXPECT_EQ(e.number, 285);
       EXPECT_EQ(e.args[1].i, b.line);
     }
   }
@@ -295,7 +295,7 @@ TEST_F(Printing, InitialisationFileBitPatterns) {
     init_file_bytes(dir / "missing.txt");
     ADD_FAILURE();
   } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, 244);
+    EXPECT_EQ(e.number, 284);
   }
 }
 
