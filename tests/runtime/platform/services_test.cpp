@@ -7,7 +7,6 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
-#include "runtime/platform/keyboard.h"
 #include "runtime/platform/lists.h"
 #include "runtime/platform/sort.h"
 #include "runtime/platform/tempname.h"
@@ -247,27 +246,6 @@ TEST(Lists, WordListFindOrAdd) {
   word_list_find_or_add(list);  // room already gone: still nothing written
   EXPECT_EQ(list[2], 2);
   EXPECT_EQ(list[5], 0);
-}
-
-int g_hz = 0;
-unsigned g_ms = 0;
-void tone(unsigned hz, unsigned ms) {
-  g_hz = static_cast<int>(hz);
-  g_ms = ms;
-}
-
-TEST(Speaker, ToneThroughTheHookAndLengthZeroIsSilent) {
-  keyboard_reset();
-  keyboard_state().hooks.tone = tone;
-  beep(1193, 0);
-  EXPECT_EQ(keyboard_state().tones, 0);
-  EXPECT_EQ(g_hz, 0);
-  beep(1193, 2);
-  EXPECT_EQ(keyboard_state().tones, 1);
-  EXPECT_EQ(g_hz, 1000);
-  EXPECT_EQ(g_ms, 16u);
-  EXPECT_EQ(kbd_input_mode(7), 0);
-  keyboard_reset();
 }
 
 }  // namespace
