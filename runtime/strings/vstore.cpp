@@ -238,6 +238,10 @@ StringVector vec_set_temp_owned(StringVector h) {
   return h;
 }
 
+void vec_set_type(StringVector h, uint8_t type) {
+  if (uint8_t* t = h ? type_slot(h) : nullptr) *t = type;
+}
+
 StringVector highest_handle() { return g_state.highest; }
 
 std::string_view vec_view(StringVector h) { return {vec_data(h), vec_length(h)}; }

@@ -74,6 +74,9 @@ VectorDescriptor* vec_descriptor(StringVector h);
 StringVector vec_literal(const char* text);      // borrowed temporary, no copy
 StringVector vec_literal_far(const char* text);
 StringVector vec_set_temp_owned(StringVector h);
+// Sets the type byte of a slot in use: FIELD makes a slot from alloc_t2 a
+// permanent view (0xF8) of a record buffer with it.
+void vec_set_type(StringVector h, uint8_t type);
 StringVector highest_handle();
 
 // The characters as a view, without releasing (valid until the vector changes).

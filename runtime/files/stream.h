@@ -1,0 +1,74 @@
+// The buffered file layer under the file channels: one descriptor with a
+// buffer for sequential (text) reads and writes, and record reads and writes
+// at given offsets that go straight to the file (pread/pwrite), so that
+// records shared between stations are never held in a buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zq {
+
+class Stream {
+ public:
+  // How to open: the open(2) flags the channel mode asks for.
+  static std::shared_ptr<Stream> open(const std::string& path, int flags, int& err);
+  Stream(int fd, int flags);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Sequential access at the stream's position, through the buffer.
+  // read returns the bytes read: fewer than n at the end of the file or on
+  // an error (error() tells which).
+  size_t read(char* out, size_t n);
+  int getc();  // the next byte, or -1 at the end of the file or on an error
+  bool write(const char* data, size_t n);
+  bool flush();
+  uint64_t tell() const { return pos_; }
+  bool seek(uint64_t pos);
+
+  // Records at offsets, unbuffered; the stream's position is not used.
+  // pread_full returns the bytes read (fewer than n at the end), -1 on error.
+  long pread_full(uint64_t offset, char* out, size_t n);
+  bool pwrite_full(uint64_t offset, const char* data, size_t n);
+
+  // Flushes and closes the descriptor; false (with error()) when either fails.
+  // Any later access fails with EBADF.
+  bool close();
+  bool is_open() const { return fd_ >= 0; }
+  void set_unbuffered();
+  uint64_t size();  // the file's length now (0 for a device)
+
+  int error() const { return err_; }
+  bool eof() const { return eof_; }
+  void clear_error() {
+    err_ = 0;
+    eof_ = false;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  bool fill();
+  bool fail(int err);
+  ssize_t raw_read(char* out, size_t n, uint64_t offset);
+  bool raw_write(const char* data, size_t n, uint64_t offset);
+
+  int fd_ = -1;
+  bool seekable_ = true;
+  bool append_ = false;
+  bool writable_ = false;
+  size_t capacity_ = 8192;
+  std::vector<char> buf_;
+  size_t rpos_ = 0, rend_ = 0;  // read buffer: bytes rpos_..rend_ not yet taken
+  size_t wlen_ = 0;             // write buffer: bytes waiting to be written
+  uint64_t pos_ = 0;            // position of the next sequential byte
+  uint64_t wstart_ = 0;         // file offset of the write buffer's first byte
+  int err_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace zq
