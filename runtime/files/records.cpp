@@ -171,7 +171,9 @@ size_t channel_read_at(int channel, uint64_t offset, char* out, size_t n) {
 
 namespace {
 
-constexpr size_t kMaxLine = 0xFFFF;  // a longer line comes back in pieces of this length
+// The longest string a far-heap block holds (its limit of 64996 bytes less
+// the NUL); a longer line comes back in pieces of this length.
+constexpr size_t kMaxLine = 64995;
 
 // One line; ended tells whether a line feed ended it.
 std::string read_line(int channel, const char* routine, bool& ended) {
