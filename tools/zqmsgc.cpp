@@ -32,6 +32,7 @@ namespace {
 constexpr uint32_t kVariantBit = 0x40000000u;
 constexpr int kMaxMessage = 16382;  // the index size is a 16-bit byte count
 constexpr uint8_t kVersion = 102;
+constexpr size_t kLongestText = 64995;  // the longest string the run time holds
 
 // Unicode code points of the code page 437 characters 0x80..0xFF.
 constexpr uint16_t kUpper[128] = {
@@ -163,7 +164,7 @@ void Compiler::read(const std::string& path) {
     if (!text) return;
     while (!lines.empty() && blank(lines.back())) lines.pop_back();
     for (size_t k = 0; k < lines.size(); ++k) *text += (k ? "\n" : "") + lines[k];
-    if (text->size() > 0xFFFF) fail(w, "text longer than 65535 bytes");
+    if (text->size() > kLongestText) fail(w, "text longer than " + std::to_string(kLongestText) + " bytes");
     lines.clear();
     text = nullptr;
   };

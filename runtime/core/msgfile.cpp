@@ -19,6 +19,11 @@ namespace {
 MessageState g_msg;
 
 constexpr size_t kHeaderSize = 20;
+// The longest string a far-heap block holds (its limit less the NUL): a
+// longer text record is read that far. And the longest a small heap holds:
+// a longer marked text is kept in the far heap.
+constexpr size_t kLongestText = 64995;
+constexpr size_t kLongestSmall = 3995;
 
 uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -57,7 +62,7 @@ void read_record(uint32_t offset, int channel, std::string& text) {
   unsigned char len[2];
   text.clear();
   if (channel_read_at(channel, offset, reinterpret_cast<char*>(len), 2) != 2) return;
-  text.resize(le16(len));
+  text.resize(std::min<size_t>(le16(len), kLongestText));
   text.resize(channel_read_at(channel, uint64_t{offset} + 2, text.data(), text.size()));
 }
 
@@ -104,7 +109,8 @@ StringVector cache_if_marked(int slot, StringVector text) {
   kept.append(t.substr(first));
   vec_free_temp(text);
   StringVector var = 0;
-  cat_assign_flagged(&var, {vec_borrow(kept)});
+  if (kept.size() <= kLongestSmall) cat_assign_flagged(&var, {vec_borrow(kept)});
+  else cat_assign(&var, {vec_borrow(kept)}, CatHeap::Far);
   g_msg.table[slot] = kMsgCached | var;
   if (slot >= kMsgResident) g_msg.page_dirty = true;
   return var;

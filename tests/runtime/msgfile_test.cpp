@@ -134,6 +134,15 @@ TEST_F(MsgFileTest, MarkedTextsAreCachedWithoutTheMark) {
   EXPECT_EQ(testing_strings::in_use(), before - 2);
 }
 
+TEST_F(MsgFileTest, LongMarkedTextsAreCachedToo) {
+  Image img;
+  img.texts[8] = std::string(5000, 'x') + "^\nform";  // longer than a small heap holds
+  load(img);
+  StringVector a = msg_text(8);
+  EXPECT_EQ(vec_view(a), std::string(5000, 'x') + "\nform");
+  EXPECT_EQ(msg_text(8), a);
+}
+
 TEST_F(MsgFileTest, PreferredVariants) {
   Image img;
   img.variant_names = {"ENGLISH", "DEUTSCH", "FRANCAIS"};
