@@ -13,6 +13,8 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/doserr.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netshell.h"
 #include "runtime/platform/trace.h"
 
 namespace zq {
@@ -67,11 +69,21 @@ void close_channels_quietly() {
     if (g_channels.fcb[ch].name) close_entry(ch, false);
 }
 
+// Record locks are named after a channel's full name.
+bool channel_lock_name(int channel, std::string& name, int& connection) {
+  if (channel <= 0 || channel >= kChannelCount || g_channels.fcb[channel].name == 0) return false;
+  name = std::string(vec_view(g_channels.fcb[channel].name));
+  connection = g_channels.fcb[channel].connection;
+  return true;
+}
+
 // The error reporter closes every channel while it shuts down; it must not
 // be re-entered from here, so failures there are only printed.
-void register_close_hook() {
+void register_hooks() {
   ErrorHooks& hooks = errors_state().hooks;
   if (!hooks.close_channels) hooks.close_channels = close_channels_quietly;
+  LockHooks& locks = locks_state().hooks;
+  if (!locks.channel_lock_name) locks.channel_lock_name = channel_lock_name;
 }
 
 char* new_record_buffer(int record_length) {
@@ -93,9 +105,9 @@ void channels_reset() {
 }
 
 std::string channel_file_path(std::string_view name, uint16_t& connection) {
-  connection = 0;
   std::string path(name);
   std::replace(path.begin(), path.end(), '\\', '/');
+  connection = static_cast<uint16_t>(net_path_connection(path));
   return path;
 }
 
@@ -138,7 +150,9 @@ int OPEN(StringVector name, char letter, int record_length) {
     if (!entry.stream) fatal_error(76, path, device && err == ENODEV ? "Device not available" : "Open Failure");
   }
   // A file on a server is made shareable at this point on NetWare; files
-  // here are always shared, so nothing needs doing.
+  // here are always shared, so nothing needs doing. A file marked for
+  // transaction tracking has its record writes journalled.
+  entry.transactional = entry.connection && !device && mode != kModeD && tts_file_marked(path);
   if (entry.stream) entry.length = static_cast<uint32_t>(std::min<uint64_t>(entry.stream->size(), UINT32_MAX));
   bool wants_buffer = mode == kModeR || mode == kModeB || (mode == kModeS && entry.buffer);
   entry.buffer = wants_buffer ? new_record_buffer(record_length) : nullptr;
@@ -148,7 +162,7 @@ int OPEN(StringVector name, char letter, int record_length) {
   entry.mode = static_cast<uint8_t>(mode);
   cat_assign_flagged(&entry.name, {vec_borrow(path)}, CatHeap::Near);
   g_channels.fcb[ch] = std::move(entry);
-  register_close_hook();
+  register_hooks();
   trace_printf(1, "%w\nOpen '%c'(%d) %s", letter, ch, path.c_str());
   return ch;
 }

@@ -40,6 +40,7 @@ struct FCB {
   uint16_t reserved = 0;
   int16_t eof = 0;                 // -1 after a read met the end of the file
   uint8_t mode = kModeO;           // the mode index (text channels read CR LF as a line end)
+  bool transactional = false;      // marked for transaction tracking: PUT journals first
 };
 
 // The layers that channels hand work to; each may be null until it exists.
@@ -52,11 +53,6 @@ struct ChannelHooks {
   void (*lock_wait_notice)(const char* operation, std::string_view name, uint32_t record,
                            int retries) = nullptr;
   void (*lock_wait_done)() = nullptr;
-  // Transaction tracking: available on the server, switched on by the system.
-  bool (*tts_available)() = nullptr;
-  bool (*tts_enabled)() = nullptr;
-  // Clears a file's transactional attribute before KILL deletes it.
-  void (*clear_transactional)(const std::string& path) = nullptr;
 };
 
 // A string variable bound by FIELD to a channel's record buffer.
@@ -74,9 +70,10 @@ ChannelsState& channels_state();
 // Closes every channel without reporting and forgets the hooks (tests).
 void channels_reset();
 
-// The file name OPEN and KILL hand to the system: backslashes become slashes.
-// Full paths, drive letters and case-insensitive lookup belong to the path
-// layer, which this is the one place to call.
+// The file name OPEN and KILL hand to the system: backslashes become slashes;
+// the connection is that of the file's server (0 for a local file). Full
+// paths, drive letters and case-insensitive lookup belong to the path layer,
+// which this is the one place to call.
 std::string channel_file_path(std::string_view name, uint16_t& connection);
 
 // Opens a channel and returns its number; name is consumed. For mode S the

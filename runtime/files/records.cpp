@@ -12,6 +12,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/doserr.h"
+#include "runtime/net/netshell.h"
 #include "runtime/platform/trace.h"
 
 namespace zq {
@@ -37,9 +38,8 @@ std::string entry_name(const FCB& e) { return std::string(vec_view(e.name)); }
 void log_file_error(const char* op, const FCB& e, uint64_t end, int channel, const DosError& d) {
   std::FILE* log = station_line();
   if (!log) return;
-  ChannelHooks& hooks = channels_state().hooks;
-  int available = hooks.tts_available && hooks.tts_available() ? 1 : 0;
-  int enabled = hooks.tts_enabled && hooks.tts_enabled() ? 1 : 0;
+  int available = tts_is_available();
+  int enabled = rt_config().notts ? 0 : 1;
   long rec = e.record_length ? static_cast<long>(end / e.record_length) : 0;
   std::fprintf(log, "%s error: File (%s)\n", op, entry_name(e).c_str());
   std::fprintf(log, "TTS: Available=%d, Enabled=%d, Handle=%d\n", available, enabled, channel);
@@ -108,6 +108,7 @@ int transfer(int direction, FCB& e, uint64_t end, int channel) {
   for (;;) {
     if (!e.stream) fatal_error(81, direction ? "PUT" : "GET", vec_view(e.name));
     if (direction == kPut) {
+      if (e.transactional) tts_before_write(e.stream->fd(), vec_view(e.name), start, e.record_length);
       if (e.stream->pwrite_full(start, e.buffer, e.record_length)) return 1;
       file_error_report("write", e, end, retry, channel);
       continue;
@@ -233,8 +234,9 @@ void line_read_into(int channel, StringVector* variable) {
 int KILL(StringVector name) {
   uint16_t connection;
   std::string path = channel_file_path(vec_take(name), connection);
-  ChannelHooks& hooks = channels_state().hooks;
-  if (hooks.clear_transactional) hooks.clear_transactional(path);
+  uint8_t attributes = 0;
+  if (GetExtendedFileAttr(path, attributes) == kNetOk && (attributes & kAttrTransactional))
+    SetExtendedFileAttr(path, static_cast<uint8_t>(attributes & ~kAttrTransactional));
   int result = ::unlink(path.c_str()) == 0 ? 0 : -1;
   trace_printf(1, "%w\nKILL(%s) = %d", path.c_str(), result);
   return result;

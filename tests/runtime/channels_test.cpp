@@ -8,6 +8,8 @@
 
 #include "files_fixture.h"
 #include "runtime/files/doserr.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netshell.h"
 #include "runtime/strings/recfield.h"
 
 namespace zq {
@@ -325,6 +327,59 @@ TEST_F(ChannelsTest, TheErrorReporterClosesEveryChannel) {
   errors_state().hooks.close_channels();
   EXPECT_EQ(error_of([] { GetFCB(1); }), 69);
   EXPECT_EQ(error_of([] { GetFCB(2); }), 69);
+}
+
+// With networking on, files are on the installation's server: records of a
+// file marked for transaction tracking are journalled, locks are named
+// after the channel's full name, and KILL clears the mark.
+class NetChannelsTest : public ChannelsTest {
+ protected:
+  void SetUp() override {
+    ChannelsTest::SetUp();
+    net_reset();
+    locks_reset();
+    rt_config().network = true;
+    rt_config().station = 1;
+  }
+  void TearDown() override {
+    channels_reset();
+    net_reset();
+    locks_reset();
+    ChannelsTest::TearDown();
+  }
+};
+
+TEST_F(NetChannelsTest, TransactionalRecordsAreJournalled) {
+  make_records("t.dat", 2, 4);
+  ASSERT_EQ(SetExtendedFileAttr(path("t.dat"), kAttrTransactional), kNetOk);
+  int ch = open("t.dat", 'R', 4);
+  EXPECT_NE(IsNetFile(ch), 0);
+  EXPECT_TRUE(GetFCB(ch).transactional);
+  StringVector rec = 0;
+  FIELD(ch, {{4, &rec}});
+  ASSERT_EQ(tts_begin_transaction(), kNetOk);
+  vstr_lset(rec, vec_copy("NEW"));
+  rec_access(kPut, ch, 2);
+  EXPECT_EQ(read_file(path("t.dat")), "aaaaNEW ");
+  ASSERT_EQ(tts_abort_transaction(), kNetOk);
+  EXPECT_EQ(read_file(path("t.dat")), "aaaabbbb");  // rolled back from the journal
+  std::string name;
+  int connection = 0;
+  ASSERT_NE(locks_state().hooks.channel_lock_name, nullptr);
+  EXPECT_TRUE(locks_state().hooks.channel_lock_name(ch, name, connection));
+  EXPECT_EQ(name, path("t.dat"));
+  EXPECT_EQ(connection, IsNetFile(ch));
+  CLOSE(ch);
+  EXPECT_EQ(KILL(vec_copy(path("t.dat"))), 0);
+  make_records("t.dat", 1, 4);
+  EXPECT_FALSE(tts_file_marked(path("t.dat")));
+}
+
+TEST_F(NetChannelsTest, DevicesAndUnmarkedFilesAreNotJournalled) {
+  int nul = OPEN(vec_copy("NUL"), 'R', 4);
+  EXPECT_EQ(IsNetFile(nul), 0);
+  int ch = open("plain.dat", 'R', 4);
+  EXPECT_FALSE(GetFCB(ch).transactional);
 }
 
 }  // namespace

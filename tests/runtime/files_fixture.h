@@ -3,12 +3,10 @@
 // channel, text-writer, print and message-file state put back afterwards.
 #pragma once
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -18,6 +16,7 @@
 #include "runtime/files/textout.h"
 #include "runtime/strings/scan.h"
 #include "strings_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq::testing_files {
 
@@ -39,25 +38,15 @@ inline void write_file(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void remove_tree(const std::string& dir) {
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") ::unlink((dir + "/" + n).c_str());
-    }
-    closedir(d);
-  }
-  ::rmdir(dir.c_str());
-}
-
 class FilesTest : public testing_strings::StringsTest {
  protected:
+  std::unique_ptr<test::TempDir> tmp;
   std::string dir;
 
   void SetUp() override {
     StringsTest::SetUp();
-    char tmpl[] = "/tmp/zq-files-XXXXXX";
-    dir = mkdtemp(tmpl);
+    tmp = std::make_unique<test::TempDir>();
+    dir = tmp->path();
     channels_reset();
     channels_state().hooks.retry_pause = no_pause;
     textout_reset();
@@ -71,7 +60,7 @@ class FilesTest : public testing_strings::StringsTest {
     textout_reset();
     print_reset();
     scan_reset();
-    remove_tree(dir);
+    tmp.reset();
     StringsTest::TearDown();
   }
 
