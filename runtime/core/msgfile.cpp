@@ -10,6 +10,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/files/channels.h"
+#include "runtime/strings/nocase.h"
 #include "runtime/strings/vstr.h"
 
 namespace zq {
@@ -222,19 +223,12 @@ void msg_open(int channel) {
 
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // The position of name in message 0's NUL-separated list, or -1.
 int variant_position(std::string_view names, std::string_view name) {
   int k = 0;
   while (!names.empty()) {
     size_t nul = names.find('\0');
-    if (same_name(names.substr(0, nul), name)) return k;
+    if (equal_nocase(names.substr(0, nul), name)) return k;
     if (nul == std::string_view::npos) break;
     names.remove_prefix(nul + 1);
     ++k;

@@ -16,6 +16,7 @@
 #include "runtime/net/locks.h"
 #include "runtime/net/netshell.h"
 #include "runtime/platform/trace.h"
+#include "runtime/strings/nocase.h"
 
 namespace zq {
 
@@ -36,22 +37,14 @@ int mode_flags(int mode) {
   return O_RDONLY;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // "LPT1:", "COM2:" (five characters, the fifth a colon), NUL and PRN name
 // devices; the name kept is at most the first four characters.
 bool is_device_name(std::string_view name) {
-  return (name.size() == 5 && name[4] == ':') || iequals(name, "NUL") || iequals(name, "PRN");
+  return (name.size() == 5 && name[4] == ':') || equal_nocase(name, "NUL") || equal_nocase(name, "PRN");
 }
 
 std::shared_ptr<Stream> open_device(const std::string& name, int mode, int& err) {
-  if (iequals(name, "NUL")) return Stream::open("/dev/null", mode_flags(mode), err);
+  if (equal_nocase(name, "NUL")) return Stream::open("/dev/null", mode_flags(mode), err);
   if (g_channels.hooks.open_device) return g_channels.hooks.open_device(name, mode, err);
   err = ENODEV;
   return nullptr;
@@ -128,13 +121,14 @@ int OPEN(StringVector name, char letter, int record_length) {
   FCB entry;
   std::string path;
   bool device = false;
+  bool other_buffer = false;
   if (mode == kModeS) {
     const FCB& other = GetFCB(name);
     path = std::string(vec_view(other.name));
     entry.connection = other.connection;
     entry.stream = other.stream;
     entry.shared = 1;
-    if (other.buffer) entry.buffer = reinterpret_cast<char*>(1);  // allocated below
+    other_buffer = other.buffer != nullptr;
   } else {
     std::string given = vec_take(name);
     device = is_device_name(given);
@@ -154,7 +148,7 @@ int OPEN(StringVector name, char letter, int record_length) {
   // transaction tracking has its record writes journalled.
   entry.transactional = entry.connection && !device && mode != kModeD && tts_file_marked(path);
   if (entry.stream) entry.length = static_cast<uint32_t>(std::min<uint64_t>(entry.stream->size(), UINT32_MAX));
-  bool wants_buffer = mode == kModeR || mode == kModeB || (mode == kModeS && entry.buffer);
+  bool wants_buffer = mode == kModeR || mode == kModeB || (mode == kModeS && other_buffer);
   entry.buffer = wants_buffer ? new_record_buffer(record_length) : nullptr;
   entry.column = mode == kModeO ? 1 : 0;
   entry.last_direction = 14;

@@ -1,0 +1,18 @@
+// Equality of two texts ignoring the case of ASCII letters (names of
+// devices, variants and the like).
+#pragma once
+
+#include <cctype>
+#include <string_view>
+
+namespace zq {
+
+inline bool equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace zq
