@@ -29,7 +29,7 @@ void screen_out(std::string_view text) {
   }
 }
 
-const PrinterDefinition* current_printer() {
+const PrinterCodes* current_printer() {
   int n = g_textout.current_printer;
   if (n < 0 || n >= static_cast<int>(g_textout.printers.size())) return nullptr;
   return &g_textout.printers[static_cast<size_t>(n)];
@@ -48,7 +48,7 @@ void write_piece(FCB& e, std::string_view piece) {
 // The codes of attribute 0 that a mark stands for: 16 and 17 its off codes,
 // 18 to 25 its on codes.
 void write_mark(FCB& e, unsigned char code) {
-  const PrinterDefinition* p = current_printer();
+  const PrinterCodes* p = current_printer();
   if (!p || vec_length(p->on[0]) == 0) return;
   if (code == 16 || code == 17) text_out_plain(e, p->off[0]);
   else if (code >= 18 && code <= 25) text_out_plain(e, p->on[0]);
@@ -127,7 +127,7 @@ int text_out_plain(FCB& e, StringVector s) {
 }
 
 StringVector prn_attr_off() {
-  const PrinterDefinition* p = current_printer();
+  const PrinterCodes* p = current_printer();
   int a = g_textout.current_attribute;
   g_textout.current_attribute = -1;
   if (!p || a < 0 || a >= kPrinterAttributes) return 0;
@@ -136,7 +136,7 @@ StringVector prn_attr_off() {
 
 StringVector prn_attr_select(int n) {
   StringVector off = prn_attr_off();
-  const PrinterDefinition* p = current_printer();
+  const PrinterCodes* p = current_printer();
   if (!p || n < 0 || n >= kPrinterAttributes) return off;
   g_textout.current_attribute = n;
   return cat_assign(nullptr, {off, p->on[n]});
@@ -145,7 +145,7 @@ StringVector prn_attr_select(int n) {
 StringVector prn_def_select(int n) {
   if (n < 0 || n >= static_cast<int>(g_textout.printers.size())) return 0;
   StringVector off = prn_attr_off();
-  const PrinterDefinition* before = current_printer();
+  const PrinterCodes* before = current_printer();
   StringVector end = before ? before->end : 0;
   g_textout.current_printer = n;
   return cat_assign(nullptr, {off, end, g_textout.printers[static_cast<size_t>(n)].start});

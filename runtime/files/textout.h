@@ -18,7 +18,7 @@ constexpr int kPrinterAttributes = 12;
 
 // One printer definition: start and end codes, and per attribute its on and
 // off codes; attribute 0's codes also serve the marks (bold).
-struct PrinterDefinition {
+struct PrinterCodes {
   StringVector start = 0;
   StringVector end = 0;
   StringVector on[kPrinterAttributes] = {};
@@ -29,7 +29,7 @@ struct TextOutState {
   bool tabs_unexpanded = false;  // set by the print set-up and table printing: tabs written as 9
   bool marks_unchanged = false;  // set by the print set-up: 127 and its code written as they are
   // The printer definitions (the settings layer fills them and owns the vectors).
-  std::vector<PrinterDefinition> printers;
+  std::vector<PrinterCodes> printers;
   int default_printer = -1;
   int current_printer = -1;
   int current_attribute = -1;

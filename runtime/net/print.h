@@ -58,7 +58,7 @@ struct PrintHooks {
   std::string (*ask_spool_name)() = nullptr;
 };
 
-struct PrintState {
+struct PrintDestState {
   PrinterDefinition def;
   PrintHooks hooks;
   // Settings: what LPTn and COMn stand for (see above; COMn empty: /dev/ttyS<n-1>).
@@ -81,9 +81,9 @@ struct PrintState {
   PortCapture out_capture;         // the queue, copies and banner for it
 };
 
-PrintState& print_state();
+PrintDestState& print_dest_state();
 // Closes whatever printing left open and forgets everything (tests).
-void print_reset();
+void print_dest_reset();
 
 // The set-up of one printing; print_start runs it once until print_end.
 void capture_printer();

@@ -10,11 +10,11 @@ namespace zq {
 
 // The spooler's program found on PATH (or as given when it holds a '/');
 // empty when there is none.
-std::string spooler_program(const PrintState& ps);
+std::string spooler_program(const PrintDestState& ps);
 
 // Runs the spooler on a file with an argument vector (no shell); true when
 // it took the file. A spooler that does not end in time is stopped.
-bool hand_to_spooler(const PrintState& ps, const std::string& file, const PortCapture& queue);
+bool hand_to_spooler(const PrintDestState& ps, const std::string& file, const PortCapture& queue);
 
 // The serial text "port,baud,parity,data bits,stop bits" read the way the
 // port is set up: a baud value below 100 is in hundreds, parity E or O (any
@@ -29,6 +29,6 @@ struct SerialSetup {
 SerialSetup parse_serial(std::string_view text);
 // The port opened and set up; run-time error 283 for a rate that is not one
 // of the eight from 110 to 9600 baud, 282 when the port cannot be opened.
-int open_serial_printer(const PrintState& ps, const SerialSetup& setup);
+int open_serial_printer(const PrintDestState& ps, const SerialSetup& setup);
 
 }  // namespace zq

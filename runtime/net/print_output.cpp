@@ -31,7 +31,7 @@ bool serial_name(std::string_view name) {
   return u.size() == 4 && u.compare(0, 3, "COM") == 0 && u[3] >= '1' && u[3] <= '9';
 }
 
-void open_spool(PrintState& ps, const PortCapture& queue) {
+void open_spool(PrintDestState& ps, const PortCapture& queue) {
   std::string dir = temp_name_state().directory;
   ps.out_name = full_path_text(temp_name_text(dir.empty() ? "PR" : dir + "PR", ".PRN"));
   ps.out_fd = open(ps.out_name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -42,13 +42,13 @@ void open_spool(PrintState& ps, const PortCapture& queue) {
 
 // A device answers at once or not at all: opened without waiting, so that a
 // printer that is switched off or a pipe without a reader is an error now.
-void open_device(PrintState& ps, const std::string& path, int flags) {
+void open_device(PrintDestState& ps, const std::string& path, int flags) {
   ps.out_name = path;
   ps.out_fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
   if (ps.out_fd < 0) fatal_error(281, path, dos_error_code(errno));
 }
 
-void open_port(PrintState& ps, int port) {
+void open_port(PrintDestState& ps, int port) {
   if (ps.capture[port].on) return open_spool(ps, ps.capture[port]);
   const std::string& to = ps.lpt[port];
   if (to.empty() || to[0] != '/') return open_spool(ps, PortCapture{true, to, 1, ""});
@@ -58,7 +58,7 @@ void open_port(PrintState& ps, int port) {
 }  // namespace
 
 void print_device_open(std::string_view printer_name) {
-  PrintState& ps = print_state();
+  PrintDestState& ps = print_dest_state();
   if (ps.out_fd >= 0) print_device_close();
   ps.out_spooled = false;
   if (int port = printer_port(printer_name)) return open_port(ps, port);
@@ -74,7 +74,7 @@ void print_device_open(std::string_view printer_name) {
 }
 
 void print_device_write(std::string_view bytes) {
-  PrintState& ps = print_state();
+  PrintDestState& ps = print_dest_state();
   if (ps.out_fd < 0) print_device_open(ps.printer_name);
   while (!bytes.empty()) {
     ssize_t n = write(ps.out_fd, bytes.data(), bytes.size());
@@ -91,7 +91,7 @@ void print_device_write(std::string_view bytes) {
 }
 
 void print_device_close() {
-  PrintState& ps = print_state();
+  PrintDestState& ps = print_dest_state();
   if (ps.out_fd < 0) return;
   close(ps.out_fd);
   ps.out_fd = -1;

@@ -11,7 +11,7 @@ namespace zq {
 
 namespace {
 
-PrintState g_print;
+PrintDestState g_print;
 
 constexpr int kQueuePort = 3;  // the port a named queue is captured on
 constexpr size_t kBannerLength = 12;
@@ -99,12 +99,12 @@ bool choose_destination() {
 
 }  // namespace
 
-PrintState& print_state() { return g_print; }
+PrintDestState& print_dest_state() { return g_print; }
 
-void print_reset() {
+void print_dest_reset() {
   if (g_print.out_fd >= 0) close(g_print.out_fd);
   if (g_print.serial_fd >= 0) close(g_print.serial_fd);
-  g_print = PrintState{};
+  g_print = PrintDestState{};
 }
 
 void capture_printer() {

@@ -50,7 +50,7 @@ SerialSetup parse_serial(std::string_view text) {
   return s;
 }
 
-int open_serial_printer(const PrintState& ps, const SerialSetup& s) {
+int open_serial_printer(const PrintDestState& ps, const SerialSetup& s) {
   const Rate* rate = nullptr;
   for (const Rate& r : kRates)
     if (r.baud == s.baud) rate = &r;

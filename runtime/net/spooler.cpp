@@ -20,7 +20,7 @@ constexpr int kTickMillis = 55;
 constexpr size_t kBannerLength = 12;
 }  // namespace
 
-std::string spooler_program(const PrintState& ps) {
+std::string spooler_program(const PrintDestState& ps) {
   if (ps.spooler.empty()) return {};
   if (ps.spooler.find('/') != std::string::npos)
     return access(ps.spooler.c_str(), X_OK) == 0 ? ps.spooler : std::string();
@@ -32,7 +32,7 @@ std::string spooler_program(const PrintState& ps) {
   return {};
 }
 
-bool hand_to_spooler(const PrintState& ps, const std::string& file, const PortCapture& queue) {
+bool hand_to_spooler(const PrintDestState& ps, const std::string& file, const PortCapture& queue) {
   std::string program = spooler_program(ps);
   if (program.empty()) return false;
   std::vector<std::string> args = {ps.spooler};

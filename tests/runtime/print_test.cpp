@@ -67,7 +67,7 @@ TEST_F(PrintTest, BoldOnAFileChannelWritesPrinterCodes) {
   StringVector on = 0, off = 0;
   cat_assign(&on, {"<B>"});
   cat_assign(&off, {"</B>"});
-  PrinterDefinition p;
+  PrinterCodes p;
   p.on[0] = on;
   p.off[0] = off;
   textout_state().printers = {p};

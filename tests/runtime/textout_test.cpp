@@ -21,7 +21,7 @@ class TextOutTest : public FilesTest {
     FilesTest::SetUp();
     StringVector on0 = perm("<B>"), off0 = perm("</B>"), on1 = perm("<I>"), off1 = perm("</I>");
     StringVector start0 = perm("[P0]"), end0 = perm("[/P0]"), start1 = perm("[P1]");
-    PrinterDefinition p0, p1;
+    PrinterCodes p0, p1;
     p0.start = start0;
     p0.end = end0;
     p0.on[0] = on0;

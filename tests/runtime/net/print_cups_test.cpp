@@ -87,15 +87,15 @@ class CupsPrinting : public ::testing::Test {
     ASSERT_EQ(run({"/usr/sbin/lpadmin", "-p", "TESTQ", "-E", "-v", "zqfile:" + dir / "out/TESTQ.prn",
                    "-m", "raw"}),
               0);
-    print_reset();
+    print_dest_reset();
     temp_name_reset();
     errors_state().throw_for_tests = true;
     temp_name_state().directory = dir.path() + "tmp/";
-    print_state().print_dir = dir.path();
-    print_state().job_name = "DEMO";
+    print_dest_state().print_dir = dir.path();
+    print_dest_state().job_name = "DEMO";
   }
   void TearDown() override {
-    print_reset();
+    print_dest_reset();
     temp_name_reset();
     errors_reset();
     unsetenv("CUPS_SERVER");
@@ -107,7 +107,7 @@ class CupsPrinting : public ::testing::Test {
 };
 
 TEST_F(CupsPrinting, QueueReceivesTheJobWithItsTitleAndCopies) {
-  PrinterDefinition& d = print_state().def;
+  PrinterDefinition& d = print_dest_state().def;
   d.destination = 3;
   d.queue = "ZQ/TESTQ";
   d.copies = 2;
@@ -124,11 +124,11 @@ TEST_F(CupsPrinting, AnUnknownQueueKeepsTheSpoolFile) {
   std::vector<std::string> told;
   static std::vector<std::string>* sink;
   sink = &told;
-  print_state().hooks.message = [](int n, std::string_view, std::string_view file) {
+  print_dest_state().hooks.message = [](int n, std::string_view, std::string_view file) {
     sink->push_back(std::to_string(n) + " " + std::string(file));
   };
-  print_state().def.destination = 3;
-  print_state().def.queue = "NOSUCHQUEUE";
+  print_dest_state().def.destination = 3;
+  print_dest_state().def.queue = "NOSUCHQUEUE";
   print_start();
   print_raw_text(1, "kept");
   print_end();

@@ -54,14 +54,14 @@ class Printing : public ::testing::Test {
   void SetUp() override {
     rt_config_reset();
     paths_reset();
-    print_reset();
+    print_dest_reset();
     temp_name_reset();
     errors_reset();
     errors_state().throw_for_tests = true;
     temp_name_state().directory = dir.mkdir("tmp/");
     g_messages.clear();
     g_asked = 0;
-    PrintState& ps = print_state();
+    PrintDestState& ps = print_dest_state();
     ps.print_dir = dir.mkdir("print/");
     ps.job_name = "DEMO";
     ps.hooks.message = record_message;
@@ -75,7 +75,7 @@ class Printing : public ::testing::Test {
     unsetenv("LP_EXIT");
   }
   void TearDown() override {
-    print_reset();
+    print_dest_reset();
     setenv("PATH", saved_path.c_str(), 1);
     unsetenv("LP_RECORD");
     unsetenv("LP_EXIT");
@@ -94,36 +94,36 @@ class Printing : public ::testing::Test {
 };
 
 TEST_F(Printing, SpoolFileGetsStartTextsBodyEndTextAndFormFeed) {
-  PrinterDefinition& d = print_state().def;
+  PrinterDefinition& d = print_dest_state().def;
   d.destination = 1;
   d.start_text = "<S>";
   d.setup_texts = {"<1>", "<2>"};
   d.end_text = "<E>";
-  print_state().job_suffix = "A";
+  print_dest_state().job_suffix = "A";
   print_once();
   EXPECT_EQ(TempDir::read(dir / "print/DEMOA.PRN"), "<S><1>body<E>\f");
-  print_state().job_suffix = " X";  // a suffix starting with a blank is left out
-  print_state().def.setup_texts = {};
+  print_dest_state().job_suffix = " X";  // a suffix starting with a blank is left out
+  print_dest_state().def.setup_texts = {};
   print_once();
   EXPECT_EQ(TempDir::read(dir / "print/DEMO.PRN"), "<S>body<E>\f");
 }
 
 TEST_F(Printing, SpoolNameAskedEveryTimeAndPlacedInThePrintDirectory) {
-  print_state().def.spool_name = "?";
+  print_dest_state().def.spool_name = "?";
   print_once();
   print_once();
   EXPECT_EQ(g_asked, 2);
   EXPECT_EQ(TempDir::read(dir / "print/ASKED2.PRN"), "body\f");
-  print_state().def.spool_name = dir / "elsewhere.prn";
-  print_state().def.spool_flag = true;
+  print_dest_state().def.spool_name = dir / "elsewhere.prn";
+  print_dest_state().def.spool_flag = true;
   print_start();
-  EXPECT_EQ(print_state().printer_name, "?" + dir / "elsewhere.prn");
+  EXPECT_EQ(print_dest_state().printer_name, "?" + dir / "elsewhere.prn");
   print_end();
   EXPECT_EQ(TempDir::read(dir / "ELSEWHERE.PRN"), "\f");  // a new name is written upper case
 }
 
 TEST_F(Printing, LocalPortZeroIsPrnAndPortsMapToDevicesOrTheSpooler) {
-  PrintState& ps = print_state();
+  PrintDestState& ps = print_dest_state();
   ps.def.destination = 2;
   ps.def.port = 0;
   ps.lpt[1] = dir / "lpt1.out";
@@ -139,20 +139,20 @@ TEST_F(Printing, LocalPortZeroIsPrnAndPortsMapToDevicesOrTheSpooler) {
 }
 
 TEST_F(Printing, NamedQueueGoesToTheSpoolerWithCopiesAndBanner) {
-  PrinterDefinition& d = print_state().def;
+  PrinterDefinition& d = print_dest_state().def;
   d.destination = 3;
   d.queue = "zq/LASER";
   d.copies = 2;
   d.banner = "QUARTERLY-REPORT";
   print_start();
-  EXPECT_EQ(print_state().printer_name, "LPT3:");
+  EXPECT_EQ(print_dest_state().printer_name, "LPT3:");
   print_raw_text(1, "body");
   print_end();
   std::string args = lp_args();
   EXPECT_EQ(args.substr(0, args.rfind("--")), "-d\nLASER\n-n\n2\n-t\nQUARTERLY-RE\n");
   EXPECT_EQ(lp_data(), "body\f");
   EXPECT_TRUE(tmp_empty());
-  EXPECT_FALSE(print_state().capture[3].on);
+  EXPECT_FALSE(print_dest_state().capture[3].on);
   d.queue = "LASER";  // no server: ours
   d.copies = 0;
   d.banner = "";
@@ -161,7 +161,7 @@ TEST_F(Printing, NamedQueueGoesToTheSpoolerWithCopiesAndBanner) {
 }
 
 TEST_F(Printing, OneDigitQueueUsesThePortTheSpoolerServes) {
-  PrintState& ps = print_state();
+  PrintDestState& ps = print_dest_state();
   ps.def.destination = 3;
   ps.def.queue = "0";
   ps.captured_port = 2;
@@ -179,7 +179,7 @@ TEST_F(Printing, OneDigitQueueUsesThePortTheSpoolerServes) {
 }
 
 TEST_F(Printing, NetworkFailuresFallBackToTheSpoolFile) {
-  PrintState& ps = print_state();
+  PrintDestState& ps = print_dest_state();
   ps.def.destination = 3;
   ps.def.queue = "OTHERSERVER\\LASER";
   print_once();
@@ -197,8 +197,8 @@ TEST_F(Printing, NetworkFailuresFallBackToTheSpoolFile) {
 
 TEST_F(Printing, ASpoolerThatRefusesKeepsTheOutput) {
   setenv("LP_EXIT", "1", 1);
-  print_state().def.destination = 3;
-  print_state().def.queue = "LASER";
+  print_dest_state().def.destination = 3;
+  print_dest_state().def.queue = "LASER";
   print_once();
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].number, 239);
@@ -209,7 +209,7 @@ TEST_F(Printing, SerialPrinterIsSetUpFromTheSerialText) {
   int master = -1, slave = -1;
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  PrintState& ps = print_state();
+  PrintDestState& ps = print_dest_state();
   ps.def.destination = 4;
   ps.def.serial = "2, 96, e, 7, 2";
   ps.com[2] = name;
@@ -258,8 +258,8 @@ TEST(SerialText, ReadAsThePortIsSetUp) {
 TEST_F(Printing, APrinterThatDoesNotAnswerIsAnError) {
   std::string fifo = dir / "lpt1";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  print_state().def.destination = 2;
-  print_state().lpt[1] = fifo;
+  print_dest_state().def.destination = 2;
+  print_dest_state().lpt[1] = fifo;
   try {
     print_start();
     ADD_FAILURE();
@@ -272,7 +272,7 @@ TEST_F(Printing, APrinterThatDoesNotAnswerIsAnError) {
 TEST_F(Printing, InitialisationFileBitPatterns) {
   dir.write("init.txt", "\"00011011\"E\r\nA\"0000000100000010\"\n");
   EXPECT_EQ(init_file_bytes(dir / "init.txt"), "\x1B" "EA\x01\x02");
-  PrinterDefinition& d = print_state().def;
+  PrinterDefinition& d = print_dest_state().def;
   d.init_file = "|" + dir / "init.txt";
   print_once();
   EXPECT_EQ(TempDir::read(dir / "print/DEMO.PRN"), "\x1B" "EA\x01\x02" "body\f");

@@ -29,12 +29,12 @@ class VectorForms : public testing_strings::StringsTest {
     paths_reset();
     dates_reset();
     temp_name_reset();
-    print_reset();
+    print_dest_reset();
     console_reset();
   }
   void TearDown() override {
     EXPECT_EQ(in_use(), 0) << "vectors left over";
-    print_reset();
+    print_dest_reset();
     console_reset();
     StringsTest::TearDown();
   }
@@ -94,7 +94,7 @@ TEST_F(VectorForms, ScreenRows) {
 }
 
 TEST_F(VectorForms, PrintRaw) {
-  print_state().printer_name = dir / "out.prn";
+  print_dest_state().printer_name = dir / "out.prn";
   print_raw(1, vec_copy("raw"));
   print_device_close();
   EXPECT_EQ(TempDir::read(dir / "OUT.PRN"), "raw");
