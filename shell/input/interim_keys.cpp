@@ -1,0 +1,38 @@
+#include "shell/input/interim_keys.h"
+
+#include "shell/input/eventloop.h"
+#include "shell/input/keycodes.h"
+
+namespace zq {
+
+namespace {
+
+struct Binding {
+  int physical, logical;
+};
+constexpr Binding kBindings[] = {{27, kKeyCancel}, {324, kKeyAccept}, {9, 541}, {271, 540}};
+
+}  // namespace
+
+int interim_keymap_get_key(int show_cursor) {
+  int k = read_raw_key(show_cursor);
+  for (const Binding& b : kBindings)
+    if (b.physical == k) return b.logical;
+  return k;
+}
+
+StringVector interim_keymap_key_text(int code) {
+  for (const Binding& b : kBindings)
+    if (b.logical == code) return key_name(b.physical);
+  return key_name(code);
+}
+
+void interim_keymap_install() {
+  EventLoopState& l = event_loop_state();
+  KeyNamesState& n = key_names_state();
+  if (l.keymap_get_key || n.keymap_key_text) return;
+  l.keymap_get_key = interim_keymap_get_key;
+  n.keymap_key_text = interim_keymap_key_text;
+}
+
+}  // namespace zq

@@ -1,0 +1,18 @@
+// Until a key map is loaded, a few physical keys stand for the logical keys
+// that every screen acts on, so that forms can be finished and cancelled:
+// Esc the cancel key (514), F10 the accept key (513), Tab the next field
+// (541), Shift-Tab the previous field (540). A key map replaces all of it.
+#pragma once
+
+#include "runtime/strings/vstore.h"
+
+namespace zq {
+
+// The raw key read with those keys turned into their logical keys.
+int interim_keymap_get_key(int show_cursor);
+// The display text of the key that produces a code (a new temporary).
+StringVector interim_keymap_key_text(int code);
+// Installs both in the key layers unless a key map has set its own.
+void interim_keymap_install();
+
+}  // namespace zq

@@ -1,0 +1,182 @@
+// List boxes: keys, clicks and the type-ahead filter.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/platform/ticks.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keycodes.h"
+#include "shell/input/listbox_detail.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/panel_calls.h"
+
+namespace zq {
+
+using namespace list_detail;
+
+namespace {
+
+constexpr int kMsgSearchWindow = 273;
+constexpr int kRedrawAnswer = 610;
+constexpr uint32_t kNoticeTicks = 18;  // about a second
+
+// The notice that a long search is working, shown once per search.
+struct Notice {
+  uint32_t start = tick_count();
+  int window = -1;
+  void check() {
+    if (window >= 0 || tick_count() - start < kNoticeTicks) return;
+    window = panel_message_window(kMsgSearchWindow);
+    prompt(kPanelScreen, kPanelSearchNotice);
+  }
+  ~Notice() {
+    if (window >= 0) window_close(window, true);
+  }
+};
+
+// The shown items narrowed to those that hold s; the positions kept.
+std::vector<int> narrowed(const ListWindow& l, const std::string& s) {
+  Notice notice;
+  std::vector<int> kept;
+  for (int i = 0; i < l.filtered; ++i) {
+    int item = l.filter[static_cast<size_t>(i)];
+    if (matches(l, item, s)) kept.push_back(item);
+    if ((i & 255) == 255) notice.check();
+  }
+  return kept;
+}
+
+// A typed character (or 8) narrows or widens the filter; returns the new
+// current position.
+int search_key(ListWindow& l, int key, int g) {
+  if (l.no_search || l.count == 0) return g;
+  std::string s(l.search.view());
+  if (key == 8) {
+    if (s.size() < 2) {
+      drop_filter(l);
+      list_window_draw(l);
+      return std::max(position_of(l, l.current), 0);
+    }
+    s.pop_back();
+    l.filtered = 0;
+  } else {
+    s += static_cast<char>(key);
+  }
+  if (l.filter.empty()) l.filter.resize(static_cast<size_t>(l.count));
+  if (l.filtered == 0) {
+    for (int i = 0; i < l.count; ++i) l.filter[static_cast<size_t>(i)] = i;
+    l.filtered = l.count;
+  }
+  std::vector<int> kept = narrowed(l, s);
+  if (kept.empty()) {
+    alarm_sound();
+    if (s.size() == 1) drop_filter(l);
+    list_window_draw(l);
+    return std::max(position_of(l, l.current), 0);
+  }
+  if (kept[0] != l.current) l.top = 0;
+  std::copy(kept.begin(), kept.end(), l.filter.begin());
+  l.filtered = static_cast<int>(kept.size());
+  l.search = vec_copy(s);
+  list_window_draw(l);
+  return 0;
+}
+
+// A click on the grid: the position under it, -1 elsewhere.
+int clicked_position(const ListWindow& l) {
+  const WindowRec& w = win_of(l);
+  int row = l.click.row - w.top, col = l.click.col - w.left - l.first_col;
+  if (row < l.first_row || row > l.last_row || col < 0) return -1;
+  int column = col / (l.item_width + 1);
+  if (column >= l.columns) return -1;
+  int b = l.top + l.columns * (row - l.first_row) + column;
+  return b < shown_count(l) ? b : -1;
+}
+
+int toggle_click(ListWindow& l, int g) {
+  int b = clicked_position(l);
+  if (b < 0) return g;
+  int item = item_at(l, b);
+  if (l.mark) l.mark(item, marked(l, item) ? 2 : 1, l.items);
+  return b;
+}
+
+}  // namespace
+
+int list_window_keys(int key, ListWindow& l) {
+  int n = shown_count(l);
+  int g = position_of(l, l.current);
+  if (g < 0) {
+    g = 0;
+    l.top = 0;
+  }
+  if (key != 0 && n > 0) paint(l, g, marked(l, l.current) ? 1 : 0);
+  int result = 1, page = page_size(l), top = l.top, state = -1;
+  bool all = key == 0;
+  switch (key) {
+    case 0: break;
+    case 328: g -= l.columns; break;
+    case 336: g += l.columns; break;
+    case 331: --g; break;
+    case 333: ++g; break;
+    case 329: l.top -= page; g -= page; break;
+    case 337: l.top += page; g += page; break;
+    case 520: g = 0; break;
+    case 521: g = n - 1; break;
+    case kKeyMouse: g = toggle_click(l, g); break;
+    case 530: case 531: case 532: case 533: state = key - 530; all = true; break;
+    default:
+      if ((key == 338 || key == 551) && l.mark) {
+        l.mark(l.current, 1, l.items);
+      } else if ((key == 339 || key == 528) && l.mark) {
+        l.mark(l.current, 2, l.items);
+      } else if ((key >= 32 && key <= 127) || key == 8) {
+        g = search_key(l, key, g);
+        n = shown_count(l);
+      } else {
+        result = l.key ? l.key(key, l.current, l.items) : 0;
+        if (result == kRedrawAnswer) all = true;
+      }
+      break;
+  }
+  if (n == 0) {
+    list_window_draw(l);
+    return result;
+  }
+  g = std::clamp(g, 0, n - 1);
+  l.top = std::clamp(l.top, 0, std::max(n - page, 0));
+  while (g < l.top) --l.top;
+  while (g >= l.top + page) ++l.top;
+  if (l.top != top || all) list_window_draw(l);
+  l.current = item_at(l, g);
+  paint(l, g, state >= 0 ? state : marked(l, l.current) ? 3 : 2);
+  return result;
+}
+
+int get_key_list(int show_cursor, ListWindow& l) {
+  for (;;) {
+    int k = get_key(show_cursor);
+    if (k != kKeyMouse) return k;
+    MouseEvent e;
+    if (!mousedrv_next_event(true, &e)) continue;
+    if (e.bits == kMouseRightPress) return kKeyCancel;
+    if (e.bits == kMouseLeftDouble) return 13;
+    if (e.bits != kMouseLeftPress) continue;
+    const WindowRec& w = win_of(l);
+    int row = e.row - w.top, col = e.col - w.left, bar = bar_column(l);
+    if (l.scroll_bar && col == bar) {
+      if (row == l.first_row) return 328;
+      if (row == l.last_row) return 336;
+      continue;
+    }
+    if (col < l.first_col || col >= bar) continue;
+    if (row == l.first_row - 1) return 329;
+    if (row == l.last_row + 1) return 337;
+    if (row >= l.first_row && row <= l.last_row) {
+      l.click = e;
+      return kKeyMouse;
+    }
+  }
+}
+
+}  // namespace zq

@@ -1,0 +1,231 @@
+// The multi-line text area: the text laid out in display lines of the
+// window's width (a line feed ends a line too), edited in place.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/strings/vstr.h"
+#include "shell/input/dbcs.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/fields.h"
+#include "shell/input/keycodes.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+WindowRec& win() { return windows_state().win[windows_state().current]; }
+
+struct Line {
+  size_t start = 0, length = 0;
+};
+
+struct Area {
+  std::string text;
+  size_t p = 0;
+  int width = 1, height = 1;
+  int top = 0;                 // the first display line shown
+  std::vector<Line> lines;
+  bool end_inserted = false;   // the last key put in a line feed that a second press takes back
+};
+
+void layout(Area& a) {
+  a.lines.clear();
+  size_t i = 0;
+  for (;;) {
+    Line l{i, 0};
+    while (i < a.text.size() && a.text[i] != '\n') {
+      size_t n = char_bytes(a.text, i);
+      if (l.length + n > static_cast<size_t>(a.width)) break;
+      l.length += n;
+      i += n;
+    }
+    a.lines.push_back(l);
+    if (i < a.text.size() && a.text[i] == '\n') {
+      ++i;
+      continue;
+    }
+    if (i >= a.text.size()) break;
+  }
+}
+
+// The display line of the cursor: at the end of a full line that a line feed
+// does not end, the cursor stands at the start of the next one.
+int line_of(const Area& a) {
+  int k = 0;
+  for (int i = 0; i < static_cast<int>(a.lines.size()); ++i)
+    if (a.lines[static_cast<size_t>(i)].start <= a.p) k = i;
+  return k;
+}
+
+void draw(Area& a) {
+  int k = line_of(a);
+  if (k < a.top) a.top = k;
+  if (k >= a.top + a.height) a.top = k - a.height + 1;
+  const WindowRec& w = win();
+  const InputFieldsState& s = input_fields_state();
+  int16_t c[6];
+  window_get_colors(c);
+  uint8_t hi = static_cast<uint8_t>(((c[4] > 15 ? 0x80 : 0) | (c[5] & 7) << 4 | (c[4] & 15)));
+  for (int r = 0; r < a.height; ++r) {
+    size_t li = static_cast<size_t>(a.top + r);
+    Line l = li < a.lines.size() ? a.lines[li] : Line{a.text.size(), 0};
+    for (int col = 0; col < a.width; ++col) {
+      uint8_t ch = ' ', at = w.attribute;
+      if (static_cast<size_t>(col) < l.length) {
+        ch = static_cast<uint8_t>(a.text[l.start + static_cast<size_t>(col)]);
+        int code = ch - s.code_base;
+        if (code >= 64 && code <= s.code_count) {
+          ch = static_cast<uint8_t>(code);
+          at = hi;
+        }
+      }
+      vid_put(w.top + r, w.left + col, ch, at);
+    }
+  }
+  const Line& l = a.lines[static_cast<size_t>(k)];
+  locate(k - a.top, std::min(static_cast<int>(a.p - l.start), a.width - 1));
+}
+
+// The same column on another display line, clipped and off a trail byte.
+void to_line(Area& a, int k) {
+  int now = line_of(a);
+  k = std::clamp(k, 0, static_cast<int>(a.lines.size()) - 1);
+  size_t col = a.p - a.lines[static_cast<size_t>(now)].start;
+  const Line& l = a.lines[static_cast<size_t>(k)];
+  size_t at = l.start + std::min(col, l.length);
+  if (trail_byte_at(a.text, at)) --at;
+  a.p = at;
+}
+
+void insert(Area& a, std::string_view bytes) {
+  a.text.insert(a.p, bytes);
+  a.p += bytes.size();
+}
+
+void insert_key(Area& a, int key) {
+  if (key >= 2048) insert(a, std::string{static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)});
+  else insert(a, std::string(1, static_cast<char>(key)));
+}
+
+void tab(Area& a) {
+  const Line& l = a.lines[static_cast<size_t>(line_of(a))];
+  size_t col = a.p - l.start;
+  size_t to = std::min((col / 4 + 1) * 4, static_cast<size_t>(a.width));
+  insert(a, std::string(std::max<size_t>(to - col, 1), ' '));
+}
+
+// Keys that edit; false when the key is refused (the alarm sounds).
+bool edit_key(Area& a, int key, bool editable) {
+  const InputFieldsState& s = input_fields_state();
+  switch (key) {
+    case 8:
+      if (a.p == 0) return true;
+      if (editable) {
+        size_t at = char_before(a.text, a.p);
+        a.text.erase(at, a.p - at);
+        a.p = at;
+      } else {
+        a.p = char_before(a.text, a.p);
+      }
+      return true;
+    case 339:
+      if (editable && a.p < a.text.size()) a.text.erase(a.p, char_bytes(a.text, a.p));
+      return true;
+    case 9: case 541:
+      if (editable) tab(a);
+      return true;
+    default: break;
+  }
+  if (!editable) return true;
+  if (key >= 376 && key <= 384) {
+    insert_key(a, s.code_base + 64 + key - 376);
+    return true;
+  }
+  // Only characters and double-byte characters go in; the bytes that mark
+  // texts (3, 127), Esc and every other key code insert nothing.
+  if ((key >= 1 && key <= 255 && key != 3 && key != 27 && key != 127) || key >= 2048) {
+    insert_key(a, key);
+    return true;
+  }
+  return false;
+}
+
+bool move_key(Area& a, int key) {
+  int k = line_of(a);
+  const Line& l = a.lines[static_cast<size_t>(k)];
+  switch (key) {
+    case 331: if (a.p > 0) a.p = char_before(a.text, a.p); return true;
+    case 333: if (a.p < a.text.size()) a.p += char_bytes(a.text, a.p); return true;
+    case 327: case 526: a.p = l.start; return true;
+    case 335: case 527: a.p = l.start + l.length; return true;
+    case 328: to_line(a, k - 1); return true;
+    case 336: to_line(a, k + 1); return true;
+    case 329: to_line(a, k - a.height); a.top = std::max(a.top - a.height, 0); return true;
+    case 337: to_line(a, k + a.height); a.top += a.height; return true;
+    case 520: a.p = 0; return true;
+    case 521: a.p = a.text.size(); return true;
+    default: return false;
+  }
+}
+
+// The end key (10 with flag setting 122, else 514): with 10 the first press
+// is a line feed, a second press right after it ends the input and takes it back.
+bool end_key(Area& a, bool editable, int end) {
+  if (end != 10 || !editable) return true;
+  if (a.end_inserted && a.p > 0 && a.text[a.p - 1] == '\n') {
+    a.text.erase(a.p - 1, 1);
+    --a.p;
+    return true;
+  }
+  insert(a, "\n");
+  a.end_inserted = true;
+  return false;
+}
+
+}  // namespace
+
+int text_area_input(StrVar& text, bool editable, bool filtered) {
+  const InputFieldsState& s = input_fields_state();
+  const WindowRec& w = win();
+  Area a;
+  a.text = std::string(text.view());
+  a.p = a.text.size();
+  a.width = w.right - w.left + 1;
+  a.height = w.bottom - w.top + 1;
+  int end = s.lf_ends ? 10 : kKeyCancel;
+  for (;;) {
+    layout(a);
+    draw(a);
+    int key = get_key_menu(1);
+    bool was_end_insert = a.end_inserted;
+    a.end_inserted = false;
+    if (key == 13) key = editable ? 10 : end;
+    if (key == static_cast<unsigned char>(s.quote)) {
+      alarm_sound();
+      continue;
+    }
+    if (key == 607) break;
+    if (filtered && key != end && s.key_filter && s.key_filter(key)) {
+      text = vec_copy(a.text);
+      return key;
+    }
+    if (key == kKeyCancel && end == 10) {
+      if (a.text.empty()) break;
+      alarm_sound();
+      continue;
+    }
+    if (key == end) {
+      a.end_inserted = was_end_insert;
+      if (end_key(a, editable, end)) break;
+      continue;
+    }
+    if (!move_key(a, key) && !edit_key(a, key, editable)) alarm_sound();
+  }
+  text = vec_copy(a.text);
+  return 13;
+}
+
+}  // namespace zq

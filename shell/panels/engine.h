@@ -1,0 +1,24 @@
+// The engine itself, for the entry points and the commands that run panels
+// from inside a panel.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/panels/panel.h"
+
+namespace zq {
+
+// Draws, runs and stores one panel: the text given, or (text null) the text
+// of message number; the number names the panel in error reports.
+int prompt_input(int flags, int number, const std::string_view* text, const PanelVar* vars, int nvars);
+
+// The text of a message ("" when there is none or no message file).
+std::string panel_message(int n);
+
+// Opens a message window from the text of message n (geometry and title)
+// with suffix after the title; a text without geometry gets the default
+// geometry and is all title. Returns the window.
+int panel_message_window(int n, std::string_view suffix = {});
+
+}  // namespace zq

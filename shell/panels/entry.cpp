@@ -1,0 +1,75 @@
+// The entry points of the panels: by declared call, in a message window, from
+// a text given directly; and the reference of a message number.
+#include <cstdio>
+#include <string>
+
+#include "runtime/core/errors.h"
+#include "shell/panels/directive.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/panel_state.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgWindowHeading = 275;
+constexpr int kMsgReferenceLetters = 116;
+// The window of a message text that gives no geometry: rows 5 to 19,
+// columns 5 to 74, a double frame.
+constexpr const char* kDefaultGeometry = "5 5 19 74 1 ";
+
+// The kinds the caller passes, as declaration letters.
+std::string passed_kinds(PanelVars vars) {
+  std::string kinds;
+  for (const PanelVar& v : vars) kinds += var_kind_letter(v.kind);
+  return kinds;
+}
+
+}  // namespace
+
+int prompt(int flags, const PanelCall& call, PanelVars vars) {
+  std::string passed = passed_kinds(vars);
+  if (passed != call.vars) fatal_error(273, call.msg, call.caller, call.vars, passed);  // declared and passed differ
+  return prompt_input(flags, call.msg, nullptr, vars.begin(), static_cast<int>(vars.size()));
+}
+
+int prompt_text(int flags, std::string_view text, PanelVars vars, int number) {
+  return prompt_input(flags, number, &text, vars.begin(), static_cast<int>(vars.size()));
+}
+
+int prompt_window(const PanelCall& call, PanelVars vars) {
+  std::string ref = vec_take(message_ref(call.msg));
+  int w = panel_message_window(kMsgWindowHeading, " " + ref);
+  int r = prompt(kPanelScreen, call, vars);
+  window_close(w, true);
+  return r;
+}
+
+int panel_message_window(int n, std::string_view suffix) {
+  std::string text = panel_message(n);
+  size_t start = text.find_first_not_of(' ');
+  bool geometry = start != std::string::npos && text[start] >= '0' && text[start] <= '9';
+  if (!geometry) text = kDefaultGeometry + text;
+  size_t line_end = text.find('\n');
+  if (line_end != std::string::npos) text.resize(line_end);
+  return message_window(vec_copy(text + std::string(suffix)), 0);
+}
+
+StringVector message_ref(int msg) {
+  static constexpr int kGroupStarts[] = {0, 300, 600, 900, 1200, 1500, 1800, 2100, 2400, 3100, 3400};
+  int g = 0;
+  for (int i = 1; i < 11; ++i)
+    if (kGroupStarts[i] <= msg) g = i;
+  std::string letters = panel_message(kMsgReferenceLetters);
+  std::string line;
+  size_t at = 0;
+  for (int k = 0; k < g && at != std::string::npos; ++k) {
+    at = letters.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at != std::string::npos) line = letters.substr(at, letters.find('\n', at) - at);
+  return vec_copy(line + std::to_string(msg - kGroupStarts[g]));
+}
+
+}  // namespace zq

@@ -1,0 +1,33 @@
+// The field kinds built into the panels, for the kind table.
+#pragma once
+
+#include "shell/panels/field_kind.h"
+
+namespace zq {
+
+// Display directives.
+extern const FieldKind kKindEmpty;         // "*"
+extern const FieldKind kKindKeyName;       // "+"
+extern const FieldKind kKindReverse;       // "."
+extern const FieldKind kKindMoreItems;     // "/"
+extern const FieldKind kKindColumnBack;    // "<"
+extern const FieldKind kKindColumn;        // ">"
+extern const FieldKind kKindLabel;         // "?"
+extern const FieldKind kKindSymbols;       // "A"
+extern const FieldKind kKindDisplay;       // "D"
+extern const FieldKind kKindFixedResult;   // "e"
+extern const FieldKind kKindConstText;     // "R"
+extern const FieldKind kKindConstLong;     // "q"
+extern const FieldKind kKindConstInt;      // "r"
+extern const FieldKind kKindFromVariable;  // "X", "x"
+
+// Text entries and buttons.
+extern const FieldKind kKindText;          // "T": value and label, initial value only with "$"
+extern const FieldKind kKindTextValue;     // "U"
+extern const FieldKind kKindLong;          // "L"
+extern const FieldKind kKindLongDollar;    // "l"
+extern const FieldKind kKindInt;           // "t"
+extern const FieldKind kKindUnsigned;      // "u"
+extern const FieldKind kKindButton;        // "E"
+
+}  // namespace zq

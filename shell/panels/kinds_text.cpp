@@ -1,0 +1,179 @@
+// One-line text entries edited in place within the field's width, scrolling
+// sideways when the value is longer: "T" and "U" texts, "L" and "l" 32-bit
+// numbers, "t" and "u" 16-bit numbers (numbers are edited as text).
+#include <algorithm>
+#include <string>
+
+#include "shell/input/dbcs.h"
+#include "shell/input/keycodes.h"
+#include "shell/panels/directive.h"
+#include "shell/panels/kinds.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+struct TextEdit {
+  int field = 0;
+  std::string value;
+  size_t p = 0;        // the cursor as a byte offset in the value
+  size_t scroll = 0;   // bytes hidden at the left
+  int width = 1;
+  size_t max_length = 1;
+  bool read_only = false, upper = false, replace = true;
+  ItemPos pos;
+};
+
+// Keeps the cursor inside the field: scrolls by single bytes (never onto a
+// trail byte).
+void keep_visible(TextEdit& e) {
+  if (e.p < e.scroll) e.scroll = e.p;
+  while (e.p - e.scroll > static_cast<size_t>(e.width)) {
+    ++e.scroll;
+    if (trail_byte_at(e.value, e.scroll)) ++e.scroll;
+  }
+}
+
+void show(const TextEdit& e) {
+  std::string_view v = e.value;
+  v = v.substr(std::min(e.scroll, v.size()));
+  v = v.substr(0, v.find('\n'));
+  std::string cells = fit_to_width(v, e.width);
+  const WindowRec& w = windows_state().win[windows_state().current];
+  uint8_t a = panel_colour_attr(4);
+  for (int i = 0; i < e.width && i < static_cast<int>(cells.size()); ++i)
+    vid_put(w.top + e.pos.row, w.left + e.pos.col + i, static_cast<uint8_t>(cells[static_cast<size_t>(i)]), a);
+  locate(e.pos.row, e.pos.col + static_cast<int>(e.p - e.scroll));
+}
+
+void insert(TextEdit& e, int key) {
+  std::string bytes;
+  if (key >= 8192) bytes = {static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)};
+  else bytes = std::string(1, static_cast<char>(e.upper && key >= 'a' && key <= 'z' ? key - 32 : key));
+  if (e.replace) {
+    e.value.clear();
+    e.p = e.scroll = 0;
+  }
+  if (e.value.size() + bytes.size() > e.max_length) {
+    alarm_beep();
+    return;
+  }
+  e.value.insert(e.p, bytes);
+  e.p += bytes.size();
+}
+
+// One key; a run-loop code when it leaves the field, -1 otherwise.
+int edit_key(TextEdit& e, int key) {
+  bool change = !e.read_only;
+  switch (key) {
+    case 8:
+      if (!change || e.value.empty()) break;
+      if (e.p == 0) {
+        e.value.erase(0, char_bytes(e.value, 0));
+      } else {
+        size_t at = char_before(e.value, e.p);
+        e.value.erase(at, e.p - at);
+        e.p = at;
+      }
+      break;
+    case 331: if (e.p > 0) e.p = char_before(e.value, e.p); break;
+    case 333: if (e.p < e.value.size()) e.p += char_bytes(e.value, e.p); break;
+    case 339: if (change && e.p < e.value.size()) e.value.erase(e.p, char_bytes(e.value, e.p)); break;
+    case 526: e.p = e.scroll = 0; break;
+    case 527:
+      e.scroll = e.value.size() > static_cast<size_t>(e.width) ? e.value.size() - static_cast<size_t>(e.width) : 0;
+      if (trail_byte_at(e.value, e.scroll)) ++e.scroll;
+      e.p = e.value.size();
+      break;
+    case 529: if (change) e.value.resize(e.p); break;
+    case 557:
+      e.value = std::string(record_value(e.field));
+      e.p = e.scroll = 0;
+      e.replace = true;
+      return -1;
+    case kKeyMouse: if (field_hit(e.field) == 0) return kRunClick; break;
+    case 0: case 13: case 328: case 336: case kKeyAccept: case kKeyCancel: case 540: case 541: case 635: case 670:
+      return field_exit_code(key);
+    default:
+      if (change && ((key >= 32 && key <= 255) || key >= 8192)) insert(e, key);
+      break;
+  }
+  e.replace = false;
+  return -1;
+}
+
+int text_field(int field, bool by_mouse) {
+  TextEdit e;
+  e.field = field;
+  std::string_view d = definition_directive(field);
+  e.read_only = panels_state().frame.read_only || has_modifier(d, '!');
+  e.upper = has_modifier(d, 'U');
+  e.value = std::string(record_value(field));
+  if (!item_position(field, 0, &e.pos)) return kRunNext;
+  e.width = std::max(e.pos.width, 1);
+  e.max_length = static_cast<size_t>(std::max(modifier_number(d, 'L', e.width), 1));
+  field_colour(field, 4, 0);
+  int code = -1;
+  int key = by_mouse ? kKeyMouse : -1;
+  while (code < 0) {
+    show(e);
+    if (key < 0) key = panel_key(1);
+    code = edit_key(e, key);
+    keep_visible(e);
+    key = -1;
+  }
+  record_set_value(field, e.value);
+  field_colour(field, 2, 0);
+  return code;
+}
+
+// ---- Drawing and storing by kind ----
+
+// The value shown: "T", "l", "t" always the value and the label; the others
+// the value when there is one, else the label.
+std::string shown_value_label(int field, int, std::string_view label) {
+  return std::string(record_value(field)) + std::string(label);
+}
+std::string shown_value(int field, int, std::string_view label) {
+  std::string_view v = record_value(field);
+  return std::string(v.empty() ? label : v);
+}
+
+// A field with the modifier V starts from its shared work string instead.
+void begin(int field, bool take_initial) {
+  if (take_initial && !has_modifier(record_directive(field), 'V')) record_set_value(field, var_text(record_var(field)));
+  place_items(field);
+  if (!record_is_definition(field)) panel_record(field).flags |= kFieldInput;
+}
+
+bool dollar(int field) { return has_modifier(definition_directive(field), '$'); }
+
+void draw_always(int field) { begin(field, true); }
+void draw_with_dollar(int field) { begin(field, dollar(field)); }
+void draw_unsigned(int field) {
+  const PanelVar* v = record_var(field);
+  if (v && !has_modifier(record_directive(field), 'V')) record_set_value(field, std::to_string(*static_cast<uint16_t*>(v->p)));
+  begin(field, false);
+}
+
+void store_text(PanelStore& s) { var_store_text(s.var, record_value(s.field)); }
+void store_number(PanelStore& s) { var_store_number(s.var, record_value(s.field)); }
+
+}  // namespace
+
+const FieldKind kKindText{.var = VarKind::Text, .draw = draw_with_dollar, .shown = shown_value_label,
+                          .run = text_field, .clickable = true, .store = store_text};
+const FieldKind kKindTextValue{.var = VarKind::Text, .draw = draw_always, .shown = shown_value,
+                               .run = text_field, .clickable = true, .store = store_text};
+const FieldKind kKindLong{.var = VarKind::Int32, .draw = draw_always, .shown = shown_value,
+                          .run = text_field, .store = store_number};
+const FieldKind kKindLongDollar{.var = VarKind::Int32, .draw = draw_with_dollar, .shown = shown_value_label,
+                                .run = text_field, .clickable = true, .store = store_number};
+const FieldKind kKindInt{.var = VarKind::Int16, .draw = draw_with_dollar, .shown = shown_value_label,
+                         .run = text_field, .clickable = true, .store = store_number};
+const FieldKind kKindUnsigned{.var = VarKind::Int16, .draw = draw_unsigned, .shown = shown_value,
+                              .run = text_field, .clickable = true, .store = store_number};
+
+}  // namespace zq

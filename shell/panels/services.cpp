@@ -1,0 +1,140 @@
+// The services all field handlers share: the key wait with mouse events,
+// run-loop codes of keys, colouring, markers, the hit test, the next and
+// previous input field, the exit-button feedback and the alarm.
+#include <algorithm>
+
+#include "shell/input/eventloop.h"
+#include "shell/input/keycodes.h"
+#include "shell/panels/directive.h"
+#include "shell/panels/field_kind.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+PanelsState& S() { return panels_state(); }
+PanelFrame& F() { return panels_state().frame; }
+const WindowRec& win() { return windows_state().win[windows_state().current]; }
+
+}  // namespace
+
+int panel_key(int wait_mode) {
+  if (F().non_interactive > 0) return kKeyAccept;
+  for (;;) {
+    int k = get_key(wait_mode);
+    if (F().form_mode) k = menu_key_filter(k);
+    if (k == 0 && F().form_mode) continue;
+    if (k != kKeyMouse) return k;
+    MouseEvent e;
+    if (!mousedrv_next_event(true, &e)) continue;
+    switch (e.bits) {
+      // A double click is a click too: the queue makes one record of it.
+      case kMouseLeftPress: case kMouseLeftDouble: S().click = e; return kKeyMouse;
+      case kMouseRightPress: return kKeyCancel;
+      case kMouseMiddlePress: return kKeyAccept;
+      default: break;
+    }
+  }
+}
+
+int field_exit_code(int key) {
+  switch (key) {
+    case 0: return kRunNothing;
+    case 13: return kRunAccept;
+    case 32: case 333: case 541: return kRunNext;
+    case 331: case 540: return kRunPrev;
+    case 328: return kRunUp;
+    case 336: return kRunDown;
+    case kKeyCancel: return kRunCancel;
+    case kKeyAccept: return kRunFinish;
+    case 520: return kRunFirst;
+    case 521: return kRunLast;
+    case kKeyMouse: return kRunClick;
+    case 635: return kRunFind;
+    case 670: return kRunLanguage;
+    default: return key;
+  }
+}
+
+uint8_t panel_colour_attr(int colour_index) {
+  const int16_t* c = F().colours;
+  int at = colour_index == 5 ? 4 : std::clamp(colour_index, 0, 4) & ~1;
+  int fg = c[at] & 15, bg = c[at + 1] & 7;
+  int blink = colour_index == 5 || c[at] > 15 ? 0x80 : 0;
+  return static_cast<uint8_t>(blink | bg << 4 | fg);
+}
+
+void colour_span(int row1, int col, int width, int colour_index) {
+  if (row1 < 0 || col < 0 || width <= 0) return;
+  const WindowRec& w = win();
+  int row = w.top + row1 - 1, left = w.left + col;
+  uint8_t a = panel_colour_attr(colour_index);
+  for (int i = 0; i < width && left + i <= w.right; ++i) vid_put(row, left + i, vid_char(row, left + i), a);
+}
+
+void field_colour(int field, int colour_index, int item) {
+  ItemPos p;
+  if (item_position(field, item, &p)) colour_span(p.row + 1, p.col, p.width, colour_index);
+}
+
+void field_mark(int field, int item, uint8_t ch) {
+  ItemPos p;
+  if (!item_position(field, item, &p) || p.col < 1) return;
+  const WindowRec& w = win();
+  vid_put(w.top + p.row, w.left + p.col - 1, ch, panel_colour_attr(0));
+}
+
+int field_next(int field) {
+  int n = panel_record_count();
+  for (int k = 1; k <= n; ++k) {
+    int j = (field + k) % n;
+    if (record_is_input(j)) return j;
+  }
+  return field;
+}
+
+int field_prev(int field) {
+  int n = panel_record_count();
+  for (int k = 1; k <= n; ++k) {
+    int j = ((field - k) % n + n) % n;
+    if (record_is_input(j)) return j;
+  }
+  return field;
+}
+
+int field_hit(int field) {
+  const FieldRecord& r = panel_record(field);
+  if (r.count < 0) return 0;
+  const WindowRec& w = win();
+  int row = S().click.row - w.top, col = S().click.col - w.left;
+  for (int k = 0; k < r.placed; ++k) {
+    ItemPos p;
+    if (!item_position(field, k, &p)) break;
+    if (p.row == row && col >= p.col && col < p.col + p.width) return k + 1;
+  }
+  return 0;
+}
+
+void exit_button_feedback(int field, int code) {
+  int n = panel_record_count();
+  if (record_kind(field) != 'E' || code == kRunCancel) {
+    for (int i = 0; i < n; ++i) {
+      if (record_kind(i) != 'E' || panel_record(i).count < 0) continue;
+      if (modifier_number(item_text(definition_directive(i), 0), 'R', -9999) == 3 - code) {
+        field = i;
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    if (i != field && record_kind(i) == 'E' && panel_record(i).count >= 0) field_colour(i, 0, 0);
+}
+
+void alarm_beep() {
+  beep(2000, 5);
+  beep(3000, 10);
+}
+
+}  // namespace zq

@@ -1,0 +1,65 @@
+// A headless screen with the panels reset, the interim keys (Esc cancels,
+// F10 accepts, Tab and Shift-Tab move), and message texts that a test sets
+// over those of the message sources.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "message_sources.h"
+#include "screen_fixture.h"
+#include "shell/input/fields.h"
+#include "shell/input/interim_keys.h"
+#include "shell/panels/field_kind.h"
+#include "shell/panels/panel.h"
+
+namespace zq {
+
+class PanelScreen : public HeadlessScreen {
+ protected:
+  void SetUp() override {
+    HeadlessScreen::SetUp();
+    panels_reset();
+    panels_state().hooks = PanelHooks{};
+    input_fields_reset();
+    interim_keymap_install();
+    texts() = message_sources(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "messages");
+    panels_state().hooks.message_text = [](int n) {
+      auto it = texts().find(n);
+      return it == texts().end() ? StringVector{0} : vec_copy(it->second);
+    };
+  }
+  void TearDown() override {
+    panels_reset();
+    panels_state().hooks = PanelHooks{};
+    HeadlessScreen::TearDown();
+  }
+  static std::map<int, std::string>& texts() {
+    static std::map<int, std::string> t;
+    return t;
+  }
+  // Types text and keys in order.
+  void keys(std::initializer_list<int> codes) {
+    for (int c : codes) backend.add_code(c);
+  }
+  void type(const std::string& s) { backend.add_text(s); }
+  // The screen rows from..to, trailing blanks dropped.
+  static std::string rows(int from, int to) {
+    std::string out;
+    std::vector<std::string> lines = screen_lines();
+    for (int r = from; r <= to; ++r) {
+      std::string l = lines[static_cast<size_t>(r)];
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+      out += l + "\n";
+    }
+    return out;
+  }
+  static std::string screen() { return rows(0, 24); }
+};
+
+// Keys of the interim key map.
+constexpr int kEsc = 27, kTab = 9, kShiftTab = 271, kF10 = 324, kEnter = 13;
+constexpr int kUp = 328, kDown = 336, kLeft = 331, kRight = 333, kBs = 8, kDel = 339;
+
+}  // namespace zq
