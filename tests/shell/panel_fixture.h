@@ -29,11 +29,30 @@ class PanelScreen : public HeadlessScreen {
       auto it = texts().find(n);
       return it == texts().end() ? StringVector{0} : vec_copy(it->second);
     };
+    // A clock that moves on at every look, so a press is taken alone as
+    // soon as the double-click time has passed (step 1: clicks in a row
+    // make a double click).
+    clock_step() = 2;
+    mouse_state().now = [] { return clock() += static_cast<uint32_t>(clock_step()); };
   }
   void TearDown() override {
     panels_reset();
     panels_state().hooks = PanelHooks{};
     HeadlessScreen::TearDown();
+  }
+  static uint32_t& clock() {
+    static uint32_t t = 1000;
+    return t;
+  }
+  static int& clock_step() {
+    static int s = 2;
+    return s;
+  }
+  // A left click (press and release) at a screen position.
+  void click(int row, int col, uint16_t press = kDrvLeftPress) {
+    uint16_t button = press == kDrvLeftPress ? 1 : press == kDrvRightPress ? 2 : 4;
+    backend.add_mouse(press, row, col, button);
+    backend.add_mouse(static_cast<uint16_t>(press * 2), row, col, 0);
   }
   static std::map<int, std::string>& texts() {
     static std::map<int, std::string> t;
