@@ -136,14 +136,17 @@ void list_window_init(ListWindow& l, int first_row, int first_col, int rows, int
   draw_bar(l);
 }
 
+// The frame's right side is the scroll bar when there is one, else the
+// column after the last item column.
 void list_window_setup(ListWindow& l, int first_row, int first_col, int rows, int right, int columns, int frame) {
   list_window_init(l, first_row, first_col, rows, right, columns);
   if (frame == 0) return;
   int end = bar_column(l) - (l.scroll_bar ? 0 : 1);
-  list_draw_frame(l.first_row - 1, l.first_col - 1, l.last_row + 1, end + (l.scroll_bar ? 1 : 0), frame);
+  list_draw_frame(l.first_row - 1, l.first_col - 1, l.last_row + 1, end, frame);
   const uint8_t* b = box_chars(kWinSingle);
   for (int k = 1; k < l.columns; ++k)
     list_draw_line(l.first_row, l.first_col + k * (l.item_width + 1) - 1, -(l.last_row - l.first_row + 1), b[5]);
+  draw_bar(l);
 }
 
 StringVector list_item_text(int index, const ListWindow& l) {

@@ -1,0 +1,170 @@
+// The one-line field and the text area on the headless screen.
+#include <string>
+
+#include "panel_fixture.h"
+#include "runtime/strings/vstr.h"
+
+namespace zq {
+namespace {
+
+class Fields : public PanelScreen {
+ protected:
+  void SetUp() override {
+    PanelScreen::SetUp();
+    window_open(5, 10, 9, 39, kWinPlain, 0, 0);
+  }
+};
+
+TEST_F(Fields, LineFieldAcceptsAnEvenNumberOfQuotes) {
+  StrVar t;
+  type("a\"b\"");
+  keys({kEnter});
+  EXPECT_EQ(line_input_field(t), 13);
+  EXPECT_EQ(t.view(), "a\"b\"");
+  // Three quotes: the alarm, the cursor to the start, editing goes on.
+  int tones = backend.tones;
+  type("\"");
+  keys({kEnter, kDel, kDel, kEnter});
+  EXPECT_EQ(line_input_field(t), 13);
+  EXPECT_EQ(t.view(), "b\"\"");
+  EXPECT_EQ(backend.tones, tones + 2);
+}
+
+TEST_F(Fields, LineFieldEditsAtTheCursor) {
+  StrVar t{"abc"};
+  keys({kLeft, kBs, 327, kDel, 335, kDel, kEnter});  // Home, End
+  EXPECT_EQ(line_input_field(t), 13);
+  EXPECT_EQ(t.view(), "c");
+  StrVar empty;
+  keys({kBs, kDel, kEnter});
+  EXPECT_EQ(line_input_field(empty), 13);
+  EXPECT_EQ(empty.view(), "");
+}
+
+// The bytes that mark texts and the keys that are no text go in nowhere;
+// the cancel key cancels and the variable keeps its value.
+TEST_F(Fields, LineFieldRefusesMarksAndCanBeCancelled) {
+  event_loop_state().keymap_get_key = nullptr;  // Esc and Tab as they are
+  StrVar t{"keep"};
+  int tones = backend.tones;
+  keys({27, 9, 3, 127, 315, kEnter});
+  EXPECT_EQ(line_input_field(t), 13);
+  EXPECT_EQ(t.view(), "keep");
+  EXPECT_EQ(backend.tones, tones + 10);
+  event_loop_state().keymap_get_key = interim_keymap_get_key;
+  type("more");
+  keys({kEsc});
+  EXPECT_EQ(line_input_field(t), kKeyCancel);
+  EXPECT_EQ(t.view(), "keep");
+}
+
+TEST_F(Fields, AltDigitsInsertCodeCharactersShownHighlighted) {
+  input_fields_state().code_base = 128;
+  input_fields_state().code_count = 90;
+  StrVar t;
+  type("x");
+  keys({378, kEnter});  // Alt+3
+  EXPECT_EQ(line_input_field(t), 13);
+  EXPECT_EQ(t.view(), std::string("x") + static_cast<char>(128 + 66));
+  EXPECT_EQ(rows(5, 5), "          xB\n");
+  EXPECT_EQ(vid_attr(5, 11), window_pair_attr(2));
+  EXPECT_EQ(vid_attr(5, 10), window_pair_attr(0));
+}
+
+TEST_F(Fields, DoubleByteCharactersAreOneUnit) {
+  string_functions_state().dbcs = true;
+  string_functions_state().lead_byte[0x81] = 1;
+  StrVar t{vec_copy(std::string("a\x81\x40") + "b")};
+  keys({kLeft, kLeft, kBs, kEnter});
+  EXPECT_EQ(line_input_field(t), 13);
+  EXPECT_EQ(t.view(), "\x81\x40" "b");
+  keys({kLeft, kBs, kEnter});
+  EXPECT_EQ(line_input_field(t), 13);
+  EXPECT_EQ(t.view(), "b");
+  string_functions_state().dbcs = false;
+  string_functions_state().lead_byte[0x81] = 0;
+}
+
+TEST_F(Fields, TextAreaEndsWithASecondLineFeed) {
+  input_fields_state().lf_ends = true;
+  StrVar t;
+  type("one");
+  keys({kEnter, kEnter});
+  EXPECT_EQ(text_area_input(t, true, false), 13);
+  EXPECT_EQ(t.view(), "one");
+  StrVar u;
+  keys({kEnter});
+  type("a");
+  keys({kEnter, kEnter});
+  EXPECT_EQ(text_area_input(u, true, false), 13);
+  EXPECT_EQ(u.view(), "\na");
+  // The cancel key ends only an empty text.
+  StrVar v{"x"};
+  keys({kEsc, kBs, kEsc});
+  EXPECT_EQ(text_area_input(v, true, false), 13);
+  EXPECT_EQ(v.view(), "");
+}
+
+TEST_F(Fields, TextAreaWithoutTheSettingEndsAtTheCancelKey) {
+  StrVar t{"ab"};
+  keys({kEnter});
+  type("c");
+  keys({kEsc});
+  EXPECT_EQ(text_area_input(t, true, false), 13);
+  EXPECT_EQ(t.view(), "ab\nc");
+  EXPECT_EQ(rows(5, 6), "          ab\n          c\n");
+}
+
+// Keys the area does not handle insert nothing: not the low byte of Ins
+// ('R') or F1 (';').
+TEST_F(Fields, TextAreaInsertsNothingForOtherKeys) {
+  StrVar t;
+  int tones = backend.tones;
+  keys({338, 315, 'z', kEsc});
+  EXPECT_EQ(text_area_input(t, true, false), 13);
+  EXPECT_EQ(t.view(), "z");
+  EXPECT_EQ(backend.tones, tones + 4);
+}
+
+TEST_F(Fields, TextAreaLinesWrapAndTheCursorMovesByLines) {
+  StrVar t{vec_copy(std::string(35, 'a'))};  // 30 columns: one full line and 5 more
+  keys({kUp});
+  type("X");
+  keys({kDown});
+  type("Y");
+  keys({kEsc});
+  EXPECT_EQ(text_area_input(t, true, false), 13);
+  EXPECT_EQ(t.view(), std::string(5, 'a') + "X" + std::string(30, 'a') + "Y");
+  EXPECT_EQ(rows(5, 6), "          aaaaaXaaaaaaaaaaaaaaaaaaaaaaaa\n          aaaaaaY\n");
+}
+
+TEST_F(Fields, TabInsertsBlanksToTheNextStopAndQuotesAreRefused) {
+  StrVar t{"ab"};
+  keys({kTab, '"'});
+  type("c");
+  keys({kEsc});
+  EXPECT_EQ(text_area_input(t, true, false), 13);
+  EXPECT_EQ(t.view(), "ab  c");
+}
+
+TEST_F(Fields, ReadOnlyAreaMovesButNeverChanges) {
+  StrVar t{"abc"};
+  keys({kBs, 'x', kDel, kEnter});
+  EXPECT_EQ(text_area_input(t, false, false), 13);
+  EXPECT_EQ(t.view(), "abc");
+}
+
+TEST_F(Fields, CursorStepWrapsBetweenRows) {
+  locate(1, 28);
+  cursor_step(4, 5);
+  EXPECT_EQ(window_cursor_row(), 2);
+  EXPECT_EQ(window_col_rel(), 3);
+  cursor_step(3, 4);
+  EXPECT_EQ(window_cursor_row(), 1);
+  EXPECT_EQ(window_col_rel(), 29);
+  cursor_step(1, 1);
+  EXPECT_EQ(window_cursor_row(), 0);
+}
+
+}  // namespace
+}  // namespace zq

@@ -1,0 +1,69 @@
+// The check of panel texts: what a text takes and what is wrong with it,
+// and every panel that code shows by number against its message text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "message_sources.h"
+#include "shell/panels/check.h"
+#include "shell/panels/panel_calls.h"
+
+namespace zq {
+namespace {
+
+struct CheckCase {
+  const char* text;
+  const char* vars;
+  size_t problems;
+};
+
+TEST(PanelCheck, TextsTakeTheVariablesOfTheirDirectives) {
+  const CheckCase cases[] = {
+      {"Name {U;____} age {t|$;___}", "si", 0},
+      {"{DSiIlFTcb}{L;___}", "siilfli*l", 0},
+      {"{R:x}{q:1}{r:2}{e:3}{X}", "slis", 0},
+      {"{U|=;a;b}{=1}{=1;x}", "ss", 0},
+      {"{?Label}{+K_ACCEPT}{AUD}{.text}{*}{<5}{>9}{E;OK|R1}", "", 0},
+      {"keys {^K_ACCEPT} are no directives", "", 0},
+      {"{U;___", "s", 1},
+      {"{Z;x}", "", 1},
+      {"{}", "", 1},
+      {"{=2}", "", 1},
+      {"{/;x}", "", 1},
+      {"{IK_ACCEPT}{U;__}{IE}", "s", 1},
+      {"{IK_ACCEPT}shown", "", 1},
+      {"{E;OK}\n{/;More}", "", 0},
+  };
+  for (const CheckCase& c : cases) {
+    PanelCheck r = panel_check(c.text);
+    EXPECT_EQ(r.vars, c.vars) << c.text;
+    EXPECT_EQ(r.problems.size(), c.problems) << c.text << (r.problems.empty() ? "" : ": " + r.problems[0]);
+  }
+}
+
+TEST(PanelCheck, AnyKindFitsTheSkippedValue) {
+  EXPECT_TRUE(panel_kinds_fit("s*i", "sli"));
+  EXPECT_FALSE(panel_kinds_fit("si", "sl"));
+  EXPECT_FALSE(panel_kinds_fit("s", "ss"));
+}
+
+// Every panel that code shows by number has a text in the message sources
+// that parses, and its directives take the variables its caller passes.
+TEST(PanelCheck, EveryDeclaredPanelFitsItsMessageText) {
+  auto texts = message_sources(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "messages");
+  ASSERT_FALSE(panel_calls().empty());
+  for (const PanelCall* call : panel_calls()) {
+    auto it = texts.find(call->msg);
+    if (it == texts.end()) {
+      ADD_FAILURE() << "message " << call->msg << " (" << call->caller << ") has no text";
+      continue;
+    }
+    PanelCheck r = panel_check(it->second);
+    for (const std::string& p : r.problems) ADD_FAILURE() << "message " << call->msg << ", " << p;
+    EXPECT_TRUE(panel_kinds_fit(r.vars, call->vars))
+        << "message " << call->msg << " takes \"" << r.vars << "\", " << call->caller << " passes \"" << call->vars << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace zq
