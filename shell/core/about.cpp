@@ -7,12 +7,15 @@
 #include <ctime>
 #include <string>
 
+#include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
 #include "runtime/net/netshell.h"
 #include "shell/core/modules.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/panels/panel_state.h"
 #include "shell/screen/session.h"
 #include "shell/screen/window.h"
 
@@ -71,9 +74,24 @@ void show_forms() {
   prompt(kPanelScreen, kPanelAboutClose);
 }
 
+// The message file of the installation, opened here until the start-up
+// opens it; false when there is none.
+bool message_file_ready() {
+  if (msg_file_open() || panels_state().hooks.message_text) return true;
+  std::string path = rt_config().config_dir + "ZQMSG.BIN";
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return false;
+  msg_load(OPEN(vec_copy(path), 'B', 1), vec_copy(""));
+  return msg_file_open();
+}
+
 }  // namespace
 
 int ABOUT() {
+  if (!message_file_ready()) {
+    out_write("\nABOUT: the installation has no message file (ZQMSG.BIN).\n");
+    return 0;
+  }
   bool started = false;
   if (!screen_running()) {
     if (!screen_start()) {

@@ -27,12 +27,20 @@ StringVector interim_keymap_key_text(int code) {
   return key_name(code);
 }
 
-void interim_keymap_install() {
+bool interim_keymap_install() {
   EventLoopState& l = event_loop_state();
   KeyNamesState& n = key_names_state();
-  if (l.keymap_get_key || n.keymap_key_text) return;
+  if (l.keymap_get_key || n.keymap_key_text) return false;
   l.keymap_get_key = interim_keymap_get_key;
   n.keymap_key_text = interim_keymap_key_text;
+  return true;
+}
+
+void interim_keymap_remove() {
+  EventLoopState& l = event_loop_state();
+  KeyNamesState& n = key_names_state();
+  if (l.keymap_get_key == interim_keymap_get_key) l.keymap_get_key = nullptr;
+  if (n.keymap_key_text == interim_keymap_key_text) n.keymap_key_text = nullptr;
 }
 
 }  // namespace zq

@@ -1,5 +1,6 @@
 // Until a key map is loaded, a few physical keys stand for the logical keys
-// that every screen acts on, so that forms can be finished and cancelled:
+// that every screen acts on, so that forms can be finished and cancelled
+// (the panels install them while they run):
 // Esc the cancel key (514), F10 the accept key (513), Tab the next field
 // (541), Shift-Tab the previous field (540). A key map replaces all of it.
 #pragma once
@@ -12,7 +13,10 @@ namespace zq {
 int interim_keymap_get_key(int show_cursor);
 // The display text of the key that produces a code (a new temporary).
 StringVector interim_keymap_key_text(int code);
-// Installs both in the key layers unless a key map has set its own.
-void interim_keymap_install();
+// Installs both in the key layers unless a key map has set its own; true
+// when it did.
+bool interim_keymap_install();
+// Takes them out again (only when they are the ones installed).
+void interim_keymap_remove();
 
 }  // namespace zq

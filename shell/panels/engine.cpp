@@ -6,7 +6,9 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/msgfile.h"
 #include "shell/core/modules.h"
+#include "shell/input/interim_keys.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/draw.h"
 #include "shell/panels/field_kind.h"
@@ -44,7 +46,10 @@ class PanelEntry {
     next.form_mode = saved_.form_mode;
     next.read_only = saved_.read_only;
     F() = next;
-    if (S().depth++ == 0) cat_assign(&S().help_context, {vec_copy(vec_view(dispatcher_state().help_key))});
+    if (S().depth++ == 0) {
+      cat_assign(&S().help_context, {vec_copy(vec_view(dispatcher_state().help_key))});
+      interim_ = interim_keymap_install();  // no key map loaded: the interim keys
+    }
     if (keymap_ && S().hooks.keymap_context_push) S().hooks.keymap_context_push(0);
   }
   ~PanelEntry() {
@@ -58,6 +63,7 @@ class PanelEntry {
     --S().depth;
     cat_assign(&S().help_context, {help_});
     if (hold_ == 0) popup_close(638);
+    if (interim_) interim_keymap_remove();
   }
   PanelEntry(const PanelEntry&) = delete;
   PanelEntry& operator=(const PanelEntry&) = delete;
@@ -67,6 +73,7 @@ class PanelEntry {
   StringVector help_ = 0;
   bool keymap_;
   int hold_ = 0;
+  bool interim_ = false;
 };
 
 void decode_flags(int flags) {
@@ -87,7 +94,7 @@ void take_colours() {
   f.normal_attr = windows_state().win[windows_state().current].attribute;
   f.entry_row = window_cursor_row();
   f.entry_col = window_col_rel();
-  if (S().hooks.variants) f.variants = S().hooks.variants();
+  f.variants = S().hooks.variants ? S().hooks.variants() : msg_variants();
 }
 
 // A problem with the caller's variables, raised once the text is drawn.
@@ -140,7 +147,9 @@ int start_field() {
 void switch_language() {
   PanelFrame& f = F();
   PanelHooks& h = S().hooks;
-  if (h.variants && h.set_variants) h.set_variants(f.variants - h.variants());
+  int now = h.variants ? h.variants() : msg_variants();
+  if (h.set_variants) h.set_variants(f.variants - now);
+  else msg_set_variants(msg_state().channel, f.variants - now);
   locate(f.entry_row, f.entry_col);
   f.redisplay = true;
 }
@@ -148,8 +157,9 @@ void switch_language() {
 }  // namespace
 
 std::string panel_message(int n) {
-  auto hook = S().hooks.message_text;
-  return hook ? vec_take(hook(n)) : std::string();
+  if (auto hook = S().hooks.message_text) return vec_take(hook(n));
+  if (n < 0 || n > 0xFFFF || !msg_file_open()) return {};
+  return vec_take(msg_text(static_cast<uint16_t>(n)));
 }
 
 int prompt_input(int flags, int number, const std::string_view* text, const PanelVar* vars, int nvars) {

@@ -1,11 +1,11 @@
 // "D": values of the caller's variables and a few panel actions, one letter
 // each, read from left to right.
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "runtime/core/rtconfig.h"
+#include "runtime/strings/convert.h"
 #include "runtime/strings/vstr.h"
 #include "shell/input/eventloop.h"
 #include "shell/panels/directive.h"
@@ -20,14 +20,11 @@ PanelFrame& F() { return panels_state().frame; }
 
 std::string decimal(long long v) { return std::to_string(v); }
 
-// A number as PRINT shows it: a blank or the sign in front, a blank after.
-std::string printed(long long v) { return (v < 0 ? "" : " ") + decimal(v) + " "; }
-
-std::string printed_real(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  if (std::strtod(buf, nullptr) != v) std::snprintf(buf, sizeof buf, "%.17g", v);
-  return (v < 0 ? "" : " ") + std::string(buf) + " ";
+// A number as PRINT shows it (a blank or the sign in front), a blank after.
+std::string printed(char letter, NumberArg v) {
+  std::string text;
+  number_display(letter, v, text);
+  return text + " ";
 }
 
 std::string today() {
@@ -83,9 +80,9 @@ void display_letter(int field, std::string_view d, size_t i) {
       panel_print(text);
       break;
     }
-    case 'I': panel_print(printed(int16_of(panel_take_var(field, VarKind::Int16)))); break;
+    case 'I': panel_print(printed('I', int16_of(panel_take_var(field, VarKind::Int16)))); break;
     case 'i': panel_print(decimal(int16_of(panel_take_var(field, VarKind::Int16)))); break;
-    case 'U': panel_print(printed(static_cast<uint16_t>(int16_of(panel_take_var(field, VarKind::Int16))))); break;
+    case 'U': panel_print(printed('U', static_cast<uint16_t>(int16_of(panel_take_var(field, VarKind::Int16))))); break;
     case 'u': panel_print(decimal(static_cast<uint16_t>(int16_of(panel_take_var(field, VarKind::Int16))))); break;
     case 'l': {
       const PanelVar* v = panel_take_var(field, VarKind::Int32);
@@ -94,7 +91,7 @@ void display_letter(int field, std::string_view d, size_t i) {
     }
     case 'F': {
       const PanelVar* v = panel_take_var(field, VarKind::Real);
-      panel_print(printed_real(v ? *static_cast<double*>(v->p) : 0.0));
+      panel_print(printed('D', v ? *static_cast<double*>(v->p) : 0.0));
       break;
     }
     case 'T': {

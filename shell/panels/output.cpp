@@ -3,6 +3,7 @@
 // the rows recorded so far up by one, so the fields stay where they show.
 #include <cstdlib>
 
+#include "runtime/files/print.h"
 #include "shell/input/dbcs.h"
 #include "shell/panels/field_kind.h"
 #include "shell/screen/window.h"
@@ -70,6 +71,7 @@ void panel_print(std::string_view text) {
   if (ch == 2) return;
   if (ch != 1 && ch != 3 && ch != 4 && ch != 6) return;
   if (auto hook = panels_state().hooks.channel_write) hook(ch, text);
+  else print_to(ch, "S;", {text});
 }
 
 void panel_line_break() { panel_print("\n"); }

@@ -83,16 +83,16 @@ struct PanelFrame {
 // Services of other layers that the engine uses; a null entry is a layer
 // that is not there: the engine does without, as each entry says.
 struct PanelHooks {
-  // The text of message n as a new temporary; null: panels by number show nothing.
+  // The text of message n as a new temporary; null: the message file's.
   StringVector (*message_text)(int n) = nullptr;
   // Writes text to an output channel (1 printer, 3 and 4 report, 6 second
-  // output); null: nothing is printed to channels.
+  // output); null: the print engine's destinations.
   void (*channel_write)(int channel, std::string_view text) = nullptr;
   // The key-map context stack; null: no key map.
   void (*keymap_context_push)(int context) = nullptr;
   void (*keymap_context_pop)() = nullptr;
   // The number of preferred message variants in force, and setting it; null:
-  // no variants, the language key redraws the same texts.
+  // the message file's.
   int (*variants)() = nullptr;
   void (*set_variants)(int count) = nullptr;
   // The current names: 'G' the table specification, 'J' the data name (new

@@ -254,9 +254,9 @@ TEST_F(Engine, ConditionalBlocksShowOnlyWhatABoundKeyAllows) {
   const char* text = "\x0B" "a{IK_ACCEPT}b{IE}c{IK_NOKEY}d{IK_ACCEPT}e{IE}f{IE}g";
   prompt_text(kPanelScreen, text);
   EXPECT_EQ(rows(0, 0), "abcg\n");
-  // Without a key map no logical key is bound to a real key.
-  key_names_state().keymap_key_text = nullptr;
-  event_loop_state().keymap_get_key = nullptr;
+  // A key map that binds no logical key to a real key.
+  key_names_state().keymap_key_text = key_name;
+  event_loop_state().keymap_get_key = read_raw_key;
   prompt_text(kPanelScreen, text);
   EXPECT_EQ(rows(1, 1), "acg\n");
 }

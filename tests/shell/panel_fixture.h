@@ -63,6 +63,8 @@ class PanelScreen : public HeadlessScreen {
     for (int c : codes) backend.add_code(c);
   }
   void type(const std::string& s) { backend.add_text(s); }
+
+ public:
   // The screen rows from..to, trailing blanks dropped.
   static std::string rows(int from, int to) {
     std::string out;

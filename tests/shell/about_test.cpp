@@ -1,0 +1,44 @@
+// ABOUT on the headless screen: its forms from the message sources, the
+// window closed again afterwards.
+#include <string>
+
+#include "panel_fixture.h"
+#include "runtime/core/rtconfig.h"
+#include "shell/core/about.h"
+#include "shell/core/modules.h"
+
+namespace zq {
+namespace {
+
+using About = PanelScreen;
+
+std::string g_shown;
+int keys_seen_on_screen(int show_cursor) {
+  g_shown = PanelScreen::screen();
+  return interim_keymap_get_key(show_cursor);
+}
+
+TEST_F(About, ShowsTheBuildAndThePlatformAndWaitsForOk) {
+  rt_config().program_path = ZQ_BINARY;
+  event_loop_state().keymap_get_key = keys_seen_on_screen;
+  keys({kEnter});
+  EXPECT_EQ(ABOUT(), 0);
+  EXPECT_NE(g_shown.find("│ ZQ survey research system"), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("│ Version 7.2.038 ("), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("X), built "), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("│ Protected mode"), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("│ Operating system "), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("│ Installation 0"), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("  OK  "), std::string::npos) << g_shown;
+  EXPECT_EQ(screen(), std::string(25, '\n'));  // the window is gone again
+  rt_config_reset();
+}
+
+TEST_F(About, IsModule28) {
+  about_register();
+  EXPECT_EQ(module_entry(28), &ABOUT);
+  EXPECT_EQ(std::string(module_descriptor(28).name), "ABOUT");
+}
+
+}  // namespace
+}  // namespace zq
