@@ -134,6 +134,7 @@ void draw_line(std::string_view line) {
 
 void draw_text(std::string_view text) {
   PanelFrame& f = F();
+  for (int i = 0; i < f.count; ++i) clear_record(S().records[f.base + i]);  // a drawing before
   f.arg = 0;
   f.count = 0;
   f.pos_count = 0;
