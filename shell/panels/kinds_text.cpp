@@ -64,6 +64,12 @@ void insert(TextEdit& e, int key) {
   e.p += bytes.size();
 }
 
+// Fields made from a definition answer clicks on their first item only.
+int reference_hit(int field) {
+  int hit = field_hit(field);
+  return record_definition(field) == field || hit == 1 ? hit : 0;
+}
+
 // One key; a run-loop code when it leaves the field, -1 otherwise.
 int edit_key(TextEdit& e, int key) {
   bool change = !e.read_only;
@@ -93,7 +99,7 @@ int edit_key(TextEdit& e, int key) {
       e.p = e.scroll = 0;
       e.replace = true;
       return -1;
-    case kKeyMouse: if (field_hit(e.field) == 0) return kRunClick; break;
+    case kKeyMouse: if (reference_hit(e.field) == 0) return kRunClick; break;
     case 0: case 13: case 328: case 336: case kKeyAccept: case kKeyCancel: case 540: case 541: case 635: case 670:
       return field_exit_code(key);
     default:
@@ -166,7 +172,7 @@ void store_number(PanelStore& s) { var_store_number(s.var, record_value(s.field)
 const FieldKind kKindText{.var = VarKind::Text, .draw = draw_with_dollar, .shown = shown_value_label,
                           .run = text_field, .clickable = true, .store = store_text};
 const FieldKind kKindTextValue{.var = VarKind::Text, .draw = draw_always, .shown = shown_value,
-                               .run = text_field, .clickable = true, .store = store_text};
+                               .run = text_field, .clickable = true, .hit = reference_hit, .store = store_text};
 const FieldKind kKindLong{.var = VarKind::Int32, .draw = draw_always, .shown = shown_value,
                           .run = text_field, .store = store_number};
 const FieldKind kKindLongDollar{.var = VarKind::Int32, .draw = draw_with_dollar, .shown = shown_value_label,
@@ -174,6 +180,6 @@ const FieldKind kKindLongDollar{.var = VarKind::Int32, .draw = draw_with_dollar,
 const FieldKind kKindInt{.var = VarKind::Int16, .draw = draw_with_dollar, .shown = shown_value_label,
                          .run = text_field, .clickable = true, .store = store_number};
 const FieldKind kKindUnsigned{.var = VarKind::Int16, .draw = draw_unsigned, .shown = shown_value,
-                              .run = text_field, .clickable = true, .store = store_number};
+                              .run = text_field, .clickable = true, .hit = reference_hit, .store = store_number};
 
 }  // namespace zq
