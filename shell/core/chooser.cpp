@@ -1,18 +1,22 @@
-// Until the menus land, the chooser reads module lines from the start-up
-// command file, or from the standard input when there is none. A line's first
-// word names the module and the rest becomes its argument string; "*" lines
-// are comments; QUIT, or the end of the lines, ends the program.
 #include "shell/core/chooser.h"
 
-#include <cstdio>
-#include <iostream>
-#include <string>
-#include <string_view>
+#include <cctype>
+#include <cstring>
 
-#include "runtime/core/output.h"
+#include "runtime/core/msgfile.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
+#include "shell/core/chooser_lines.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/menu.h"
+#include "shell/core/menu_screen.h"
 #include "shell/core/modules.h"
+#include "shell/core/program.h"
+#include "shell/core/settings.h"
+#include "shell/input/eventloop.h"
+#include "shell/screen/window.h"
 
 namespace zq {
 
@@ -20,47 +24,70 @@ namespace {
 
 ChooserState g_chooser;
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
+constexpr int kSettingMenus = 24;
+constexpr int kReplayHoldChooser = 637;
+constexpr int kMsgNoCommandFile = 3706;
+constexpr int kMsgCaretChain = 3703;
+
+bool starts_nocase(std::string_view s, std::string_view p) {
+  if (s.size() < p.size()) return false;
+  for (size_t i = 0; i < p.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(p[i]))) return false;
+  return true;
 }
 
-// Opens the command file on first use: a name with a slash or colon is used
-// as it stands, any other is looked for in the configuration directory.
+// Opens the command file named: a name with a colon, a backslash or a slash
+// is used as it stands, any other is looked for in the configuration
+// directory. No extension is added.
 bool open_command_file() {
-  if (g_chooser.command_file || g_chooser.command_file_done) return g_chooser.command_file != nullptr;
-  std::string name = g_chooser.command_file_name;
-  if (name.find_first_of("/:\\") == std::string::npos) name = rt_config().config_dir + name;
-  g_chooser.command_file = std::fopen(name.c_str(), "r");
-  if (!g_chooser.command_file) {
-    out_printf("\nCommand file %s cannot be opened\n", name.c_str());
-    g_chooser.command_file_done = true;
-  }
-  return g_chooser.command_file != nullptr;
+  ChooserState& c = g_chooser;
+  std::string name = c.command_file_name;
+  if (name.find_first_of(":\\/") == std::string::npos) name = rt_config().config_dir + name;
+  std::string path = full_path_text(name);
+  c.command_file = std::fopen(path.c_str(), "r");
+  if (c.command_file) return true;
+  prompt_window(kMsgNoCommandFile, {path});
+  c.command_file_name.clear();
+  return false;
 }
 
-// The next command line; false at the end of the lines.
-bool next_line(std::string& line) {
-  if (!g_chooser.command_file_name.empty()) {
-    if (!open_command_file()) return false;
-    char buf[1024];
-    if (std::fgets(buf, sizeof buf, g_chooser.command_file)) {
-      line = buf;
-      // A line longer than the buffer: the rest is dropped, not taken as a line.
-      while (!line.empty() && line.back() != '\n' && std::fgets(buf, sizeof buf, g_chooser.command_file))
-        if (std::string_view(buf).find('\n') != std::string_view::npos) break;
-      return true;
-    }
-    std::fclose(g_chooser.command_file);
-    g_chooser.command_file = nullptr;
-    g_chooser.command_file_done = true;
-    return false;
+// What the main loop does when it has no lines: the next loop value, the
+// command file, or the interactive menu. False: the program ends.
+bool find_lines() {
+  ChooserState& c = g_chooser;
+  LoopStep s = loop_next_value();
+  if (s == kLoopQuit) return false;
+  if (s == kLoopValue) return true;
+  if (!c.command_file_name.empty()) {
+    if (open_command_file()) return true;
+    return c.via_caret;  // a start-up command file that cannot be read ends the run
   }
-  out_write("\nModule: ");
-  out_flush();
-  return static_cast<bool>(std::getline(std::cin, line));
+  c.caret_chain = 0;
+  c.pending = menu_pick(setting_text_view(kSettingMenus));
+  return true;
+}
+
+// Prepares the chosen module's start: by its kind the table-specification
+// name, then its prerequisites. True when it may run.
+bool module_ready(int m) {
+  JobState& j = job_state();
+  switch (module_descriptor(m).kind) {
+    case 1: j.table_letter = ' '; j.table_name = " "; break;
+    case 5: j.table_letter = '%'; j.table_name = "%"; break;
+    case 2: if (!file_set_pick()) return false; break;
+    default: break;
+  }
+  return module_prereq(m) != 0;
+}
+
+// The per-module state cleared before a module starts.
+void before_module() {
+  ChooserState& c = g_chooser;
+  c.import_word = 0;
+  c.caret_chain = 0;
+  if (msg_state().channel) msg_open(msg_state().channel);
+  program_state().line_cache_key = 0;
+  event_loop_state().key_counter = 0;
 }
 
 }  // namespace
@@ -69,33 +96,79 @@ ChooserState& chooser_state() { return g_chooser; }
 
 void chooser_reset() {
   if (g_chooser.command_file) std::fclose(g_chooser.command_file);
-  strfree({&g_chooser.argument});
   g_chooser = ChooserState{};
 }
 
+void chooser_close_file() {
+  ChooserState& c = g_chooser;
+  if (c.command_file) std::fclose(c.command_file);
+  c.command_file = nullptr;
+  c.command_file_name.clear();
+}
+
+// A "^" line: the rest of the line is the command file read next. A file
+// that leads back into itself (or a ring of them) without choosing a module
+// is stopped after a few rounds.
+bool caret_switch(std::string_view name) {
+  ChooserState& c = g_chooser;
+  std::string target(name);
+  chooser_close_file();
+  c.pending.clear();
+  if (++c.caret_chain > kCaretChainMax) {
+    prompt_window(kMsgCaretChain, {target});
+    c.caret_chain = 0;
+    c.via_caret = false;
+    return false;
+  }
+  c.command_file_name = target;
+  c.via_caret = true;
+  return true;
+}
+
 int module_choose() {
-  locks_not_cleared();  // what the last module left locked
-  std::string line;
-  while (next_line(line)) {
-    std::string_view text = trim_blanks(line);
-    if (text.empty() || text.front() == '*') continue;
+  ChooserState& c = g_chooser;
+  DispatcherState& d = dispatcher_state();
+  d.help_key = "1.";
+  d.current_module = kModuleQuit;
+  popup_close(kReplayHoldChooser);
+  locks_not_cleared();
+  for (;;) {
+    job_files_close();
+    if (d.result < 0) {
+      // The rest of the entry is not run after a module that failed.
+      c.pending.clear();
+      chooser_close_file();
+      c.via_caret = false;
+      d.result = 1;
+    }
+    if (c.pending.empty() && !c.command_file && !find_lines()) return 0;
+    LineOutcome r = run_lines();
+    if (r == kLinesQuit) return 0;
+    if (r != kLinesModule) continue;
+    std::string_view text = c.line;
     size_t blank = text.find(' ');
     std::string_view word = text.substr(0, blank);
-    std::string_view rest = blank == std::string_view::npos ? std::string_view{} : trim_blanks(text.substr(blank));
+    std::string_view rest = blank == std::string_view::npos ? std::string_view{} : text.substr(blank);
+    size_t start = rest.find_first_not_of(' ');
+    rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
     int m = module_lookup(word);
     if (m == 0) continue;  // a word that names no module is ignored
-    if (m == kModuleQuit) return 0;
-    cat_assign(&g_chooser.argument, {vec_borrow(rest)});
+    if (m == kModuleQuit) {
+      menu_levels_close();
+      return 0;
+    }
+    c.argument = vec_copy(rest);
+    if (!module_ready(m)) continue;
+    before_module();
     return m;
   }
-  return 0;
 }
 
 StringVector arg_next_word() {
-  std::string_view arg = vec_view(g_chooser.argument);
+  std::string_view arg = g_chooser.argument.view();
   size_t start = arg.find_first_not_of(' ');
   if (start == std::string_view::npos) {
-    strfree({&g_chooser.argument});
+    g_chooser.argument.clear();
     return 0;
   }
   size_t end = arg.find(' ', start);
@@ -103,17 +176,16 @@ StringVector arg_next_word() {
   std::string_view rest = end == std::string_view::npos ? std::string_view{} : arg.substr(end);
   size_t rest_start = rest.find_first_not_of(' ');
   rest = rest_start == std::string_view::npos ? std::string_view{} : rest.substr(rest_start);
-  StringVector rest_copy = vec_copy(rest);
-  cat_assign(&g_chooser.argument, {rest_copy});
+  g_chooser.argument = vec_copy(rest);
   return word;
 }
 
 void arg_prepend(StringVector word) {
-  if (vec_length(g_chooser.argument) == 0) {
-    cat_assign(&g_chooser.argument, {word});
+  if (g_chooser.argument.empty()) {
+    g_chooser.argument = word;
     return;
   }
-  cat_assign(&g_chooser.argument, {word, " ", g_chooser.argument});
+  cat_assign(g_chooser.argument.addr(), {word, " ", g_chooser.argument});
 }
 
 }  // namespace zq

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <iterator>
 
 namespace zq {
@@ -82,6 +83,8 @@ constexpr std::array<ModuleDescriptor, kModuleCount> kModules = {{
 
 DispatcherState g_dispatcher;
 
+constexpr char kGuardText[] = "ZQ shell data guard: a write through a null pointer here";
+
 bool equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -94,12 +97,21 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 
 const ModuleDescriptor& module_descriptor(int number) { return kModules.at(static_cast<size_t>(number)); }
 
+const char* module_name(int number) {
+  if (number < 0 || number >= kModuleCount) return "-";
+  const char* name = kModules[static_cast<size_t>(number)].name;
+  return name && *name ? name : "-";
+}
+
 int module_lookup(std::string_view word) {
-  // An empty word names no module (the empty name of entry 63 holds none).
+  // An empty word names no module (the empty name of entry 63 holds none),
+  // nor does a position that holds no module.
   if (word.empty()) return 0;
   for (int m = 1; m < kModuleCount; ++m) {
     const char* name = kModules[static_cast<size_t>(m)].name;
-    if (name && *name && equal_nocase(word, name)) return m;
+    if (!name || !*name || !equal_nocase(word, name)) continue;
+    g_dispatcher.module_name = name;
+    return m;
   }
   return 0;
 }
@@ -107,11 +119,12 @@ int module_lookup(std::string_view word) {
 DispatcherState& dispatcher_state() { return g_dispatcher; }
 
 void dispatcher_reset() {
-  strfree({&g_dispatcher.help_key});
   ModuleEntry kept[kModuleCount];
   std::copy(std::begin(g_dispatcher.entries), std::end(g_dispatcher.entries), kept);
+  g_dispatcher.help_key.clear();
   g_dispatcher = DispatcherState{};
   std::copy(std::begin(kept), std::end(kept), g_dispatcher.entries);
+  guard_fill(g_dispatcher.guard);
 }
 
 void module_register(int number, ModuleEntry entry) {
@@ -121,6 +134,21 @@ void module_register(int number, ModuleEntry entry) {
 ModuleEntry module_entry(int number) {
   if (number <= 0 || number >= kModuleCount) return nullptr;
   return g_dispatcher.entries[number];
+}
+
+void guard_fill(char out[kGuardLength]) {
+  std::memset(out, 0, kGuardLength);
+  static_assert(sizeof kGuardText - 1 == kGuardLength - 8, "the guard text fills the block after 8 zeros");
+  std::memcpy(out + 8, kGuardText, kGuardLength - 8);
+}
+
+bool module_allowed(int m) {
+  const std::string& map = g_dispatcher.rights;
+  size_t used = map.find_last_not_of('\0');
+  if (used == std::string::npos) return !g_dispatcher.register_exists;
+  if (static_cast<unsigned char>(map[0]) & 1) return true;
+  size_t byte = static_cast<size_t>(m) / 8;
+  return byte <= used && (static_cast<unsigned char>(map[byte]) >> (m % 8) & 1) != 0;
 }
 
 }  // namespace zq

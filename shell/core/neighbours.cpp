@@ -7,5 +7,6 @@ NeighbourServices g_neighbours;
 }
 
 NeighbourServices& neighbours() { return g_neighbours; }
+void neighbours_reset() { g_neighbours = NeighbourServices{}; }
 
 }  // namespace zq

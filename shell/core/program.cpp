@@ -10,7 +10,15 @@
 #include "runtime/platform/faults.h"
 #include "runtime/platform/trace.h"
 #include "runtime/strings/vstore.h"
+#include "runtime/core/msgfile.h"
 #include "shell/core/chooser.h"
+#include "shell/core/hooks.h"
+#include "shell/core/jobs.h"
+#include "shell/core/menu.h"
+#include "shell/core/settings.h"
+#include "shell/input/keycodes.h"
+#include "shell/screen/session.h"
+#include "shell/screen/window.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/startup.h"
@@ -54,21 +62,30 @@ void stack_use_trace(const char* label) {
 // Puts the shell back into a clean state after every module.
 void macro_restore() {
   g_program.interview_real = 0.0f;
-  strfree({&dispatcher_state().help_key});
+  dispatcher_state().help_key.clear();
   vector_stack_flush();
   if (rt_config().trace_level == kTraceVectorDump) vector_dump(0);
+  if (auto f = shell_hooks().record_guard_clear) f();
   g_program.line_cache_key = 0;
   g_program.question_work_count = 0;
 }
 
 void shutdown() {
   if (auto f = neighbours().bnd_close) f();
+  if (screen_running()) window_cls();
   locks_not_cleared();
+  job_files_close();
   if (auto f = neighbours().screen_share_detach; f && rt_config().network) f(rt_config().station);
+  if (auto f = shell_hooks().macro_temp_close) f();
   chooser_reset();
-  strfree({&dispatcher_state().help_key});
-  vector_stack_flush();
+  menu_reset();
+  dispatcher_state().help_key.clear();
+  job_state_reset();
+  settings_free();
+  msg_shutdown();
+  key_names_reset();
   net_close_down();
+  vector_stack_flush();
   if (rt_config().memleak) {
     vector_leak_report();
     heap_check();
@@ -78,7 +95,17 @@ void shutdown() {
                  static_cast<long>(c.cats), static_cast<long>(c.frees), static_cast<long>(c.fastcats));
     }
   }
+  if (screen_running()) {
+    cursor_show();
+    windows_reset();
+    screen_end();
+  }
   out_flush();
+}
+
+void shell_register() {
+  job_register();
+  genset_register();
 }
 
 int program_main(int argc, char** argv) {
@@ -90,6 +117,8 @@ int program_main(int argc, char** argv) {
   // Before the screen starts: its own handlers give the terminal back first
   // and then pass faults on to these.
   fault_handlers_install(kInstallBreakKeys | kInstallFaults);
+  guard_fill(dispatcher_state().guard);
+  shell_register();
 
   startup(argv, argc);
   if (auto f = neighbours().UserRightsBuild) f(0);

@@ -24,6 +24,10 @@ int program_main(int argc, char** argv);
 void program_at_exit(void (*hook)());
 
 void exit_handler();
+// Registers the shell's own modules (JOB, GENSET).
+void shell_register();
+void job_register();
+void genset_register();
 void macro_restore();
 void shutdown();
 

@@ -1,153 +1,265 @@
-// Start-up keywords. A keyword that takes a value takes the rest of its word,
-// the text after a ':' that follows the keyword, or, when the word is the
-// keyword alone, the next word. Keywords are matched in upper case; values
-// keep their case, because on this system directory and file names are case
-// sensitive.
 #include "shell/core/startup.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <string>
-#include <vector>
 
+#include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/paths.h"
+#include "runtime/net/netshell.h"
+#include "runtime/net/semaphores.h"
 #include "shell/core/chooser.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/modules.h"
+#include "shell/core/neighbours.h"
+#include "shell/core/settings.h"
+#include "shell/input/keycodes.h"
+#include "shell/screen/session.h"
+#include "shell/screen/window.h"
 
 namespace zq {
 
 namespace {
 
+StartupState g_startup;
+
 constexpr const char* kVersion = "7.2.038";
+constexpr int kMsgMainWindow = 271;
+constexpr int kErrSystemFile = 6;
+constexpr int kErrStationInUse = 130;
+constexpr int kErrLimit = 131;
+constexpr int kErrOldServer = 101;
+constexpr int kUserNameMax = 8;
 
-struct Keyword {
-  const char* name;
-  bool takes_value;
-  void (*apply)(const std::string& value);
-};
-
-std::string with_final_slash(std::string dir) {
+std::string with_slash(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir;
 }
 
-int to_int(const std::string& v) { return std::atoi(v.c_str()); }
-
-// The first matching keyword in this order wins, so MEMLEAK is tried before
-// MENU and DEB before D.
-const Keyword kKeywords[] = {
-    {"DEB", true, [](const std::string& v) { rt_config().trace_level = to_int(v); }},
-    {"P", true, [](const std::string& v) { rt_config().config_dir = with_final_slash(v); }},
-    {"HEAP", false, [](const std::string&) { rt_config().heap_checks = true; }},
-    {"MSOFT", false, [](const std::string&) { rt_config().msoft = true; }},
-    {"MEMLEAK", false, [](const std::string&) { rt_config().memleak = true; }},
-    {"MENU", true, [](const std::string& v) { chooser_state().command_file_name = v; }},
-    {"VEC", true, [](const std::string& v) { rt_config().watch_vector = static_cast<uint16_t>(to_int(v)); }},
-    {"Z", false, [](const std::string&) { rt_config().network = false; }},
-    {"S", true, [](const std::string& v) { rt_config().station = std::abs(to_int(v)); }},
-};
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+// The configuration directory as a full path ending in '/'.
+void config_dir_full() {
+  std::string& dir = rt_config().config_dir;
+  if (dir.empty()) return;
+  dir = with_slash(full_path_text(dir));
 }
 
-// Interprets the words from position i; returns the next position.
-size_t interpret(const std::vector<std::string>& words, size_t i) {
-  const std::string& word = words[i];
-  std::string up = upper(word);
-  if (!up.empty() && up[0] == ':') up.erase(0, 1);
-  size_t offset = word.size() - up.size();
-  for (const Keyword& k : kKeywords) {
-    size_t n = std::strlen(k.name);
-    if (up.compare(0, n, k.name) != 0) continue;
-    if (!k.takes_value) {
-      if (up.size() != n) continue;
-      k.apply({});
-      return i + 1;
-    }
-    std::string value = word.substr(offset + n);
-    if (!value.empty() && value[0] == ':') value.erase(0, 1);
-    if (value.empty() && up.size() == n && i + 1 < words.size()) {
-      k.apply(words[i + 1]);
-      return i + 2;
-    }
-    k.apply(value);
-    return i + 1;
+std::string program_dir() {
+  std::string p = rt_config().program_path;
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string("./") : p.substr(0, slash + 1);
+}
+
+// A date as the date format orders it, two digits each.
+std::string date_in_format(const struct tm& t) {
+  int d = t.tm_mday, m = t.tm_mon + 1, y = t.tm_year % 100;
+  int first = d, second = m, third = y;
+  if (rt_config().date_format == 1) first = m, second = d;
+  if (rt_config().date_format == 2) first = y, third = d;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", first, second, third);
+  return buf;
+}
+
+// The build stamp: the version, the program file's date and the letter of
+// the host ("X": a protected-mode host), and its time and date.
+void build_stamp() {
+  struct stat st;
+  if (stat(rt_config().program_path.c_str(), &st) != 0) {
+    g_startup.build_stamp = "7.0";
+    return;
   }
-  out_printf("Ignored invalid environment setting = %s\n", word.c_str());
-  return i + 1;
+  struct tm t {};
+  localtime_r(&st.st_mtime, &t);
+  char stamp[40], when[16];
+  std::snprintf(stamp, sizeof stamp, "%s (%02d%02d%02dX)", kVersion, t.tm_year % 100, t.tm_mon + 1, t.tm_mday);
+  std::snprintf(when, sizeof when, "%d:%02d ", t.tm_hour, t.tm_min);
+  g_startup.build_stamp = stamp;
+  g_startup.build_time = when + date_in_format(t);
 }
 
-void split_words(const char* text, std::vector<std::string>& out) {
-  std::string word;
-  for (const char* p = text; *p; ++p) {
-    if (*p == ' ' || *p == '\t') {
-      if (!word.empty()) out.push_back(word);
-      word.clear();
-    } else {
-      word += *p;
-    }
+// Step 2: the words of ZQ and of the command line; Z and the last P word are
+// taken at once, because they decide which environment file is read.
+std::vector<std::string> collect_words(char** argv, int argc) {
+  std::vector<std::string> words;
+  if (const char* env = std::getenv("ZQ")) words = split_blanks(env);
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string up = words[i];
+    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (up == "Z") g_startup.network_off = true;
+    if (!up.empty() && up[0] == 'P') startup_keyword(words, i);
   }
-  if (!word.empty()) out.push_back(word);
+  return words;
 }
 
-// The first line of the environment file, at most 77 characters, a final
-// control character dropped, split into further keywords.
-void read_environment_file(std::vector<std::string>& words) {
-  std::string name = rt_config().config_dir + (rt_config().network ? "zq.env" : "zqs.env");
-  std::FILE* f = std::fopen(name.c_str(), "r");
-  if (!f) {
-    out_printf("%s: %s\n", name.c_str(), std::strerror(errno));
+void decide_network() {
+  bool on = false;
+  if (!g_startup.network_off) {
+    uint8_t now[7] = {};
+    GetFileServerDateAndTime(now);
+    on = now[0] != 0;
+  }
+  rt_config().network = on;
+}
+
+// Step 3: the environment file; without it the program cannot go on.
+void read_environment(std::vector<std::string>& words) {
+  const char* name = rt_config().network ? "zq.env" : "zqs.env";
+  if (rt_config().config_dir.empty()) {
+    struct stat st;
+    if (stat(name, &st) != 0) rt_config().config_dir = program_dir() + "CFG/";
+  }
+  config_dir_full();
+  std::string path = full_path_text(rt_config().config_dir + name);
+  if (!read_env_file(path, words)) {
+    out_printf("%s: %s\n", path.c_str(), std::strerror(errno));
     out_flush();
     std::exit(-1);
   }
-  char line[80] = {};
-  if (std::fgets(line, sizeof line, f)) {
-    line[77] = '\0';
-    size_t n = std::strlen(line);
-    while (n > 0 && static_cast<unsigned char>(line[n - 1]) < ' ') line[--n] = '\0';
-  }
-  std::fclose(f);
-  split_words(line, words);
+  g_startup.env_file = path;
 }
 
-void make_config_dir_full() {
-  std::string& dir = rt_config().config_dir;
-  if (dir.empty()) return;
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(dir, ec);
-  if (!ec) dir = with_final_slash(full.lexically_normal().string());
+// Step 10: the station number, from zq.stn with the network on.
+void find_station() {
+  int wanted = g_startup.station_wanted;
+  if (!rt_config().network) {
+    rt_config().station = std::abs(wanted);
+    return;
+  }
+  if (wanted > 0) {
+    rt_config().station = wanted;
+  } else {
+    uint8_t address[10] = {};
+    get_node_address(address + 4);
+    std::string path = full_path_text(g_startup.station_dir + "zq.stn");
+    rt_config().station = station_lookup(path, address, true, wanted);
+  }
+  FileServerInfo info;
+  if (get_file_server_info(info) == kNetOk && info.version_major < 2) fatal_error(kErrOldServer);
+}
+
+// Step 13: a concurrency limit "name=count".
+void apply_limit() {
+  if (g_startup.limit.empty() || !rt_config().network) return;
+  size_t eq = g_startup.limit.find('=');
+  std::string name = g_startup.limit.substr(0, eq);
+  int count = eq == std::string::npos ? 0 : std::atoi(g_startup.limit.c_str() + eq + 1);
+  g_startup.limit_semaphore = open_semaphore(name, -1);
+  if (open_count(g_startup.limit_semaphore, -1) > count) fatal_error(kErrLimit, count);
+}
+
+void read_key_names() {
+  std::string path = full_path_text(rt_config().config_dir + "ZQ$SYS.VAR");
+  std::vector<std::pair<std::string, int>> table;
+  if (!sysvar_load(path, table)) {
+    out_printf("%s: %s\n", path.c_str(), std::strerror(errno));
+    fatal_error(kErrSystemFile, path);
+  }
+  key_names_state().table = std::move(table);
+}
+
+// Step 18: the user's settings name.
+std::string user_settings_name() {
+  std::string user = g_startup.user_keyword;
+  if (!user.empty() && !plain_name(user)) {
+    out_printf("Ignored invalid environment setting = USER:%s\n", user.c_str());
+    user.clear();
+  }
+  if (user.empty()) user = rt_config().login_name;
+  if (user.empty()) return "DEFAULT";
+  rt_config().user_name = user;
+  std::string name = user_lookup(full_path_text(g_startup.station_dir + "zq.usr"), user);
+  if (!plain_name(name)) name = "DEFAULT";
+  if (name.size() > kUserNameMax) name.resize(kUserNameMax);
+  return name;
+}
+
+void login_name() {
+  const passwd* pw = getpwuid(getuid());
+  std::string name = pw && pw->pw_name ? pw->pw_name : "";
+  rt_config().login_name = name.substr(0, name.find('.'));
+}
+
+void load_settings_layers() {
+  settings_load_layer("DEFAULT", kLayerInstall);
+  g_startup.station_text = std::to_string(rt_config().station);
+  settings_load_layer("ZQ" + g_startup.station_text, kLayerStation);
+  settings_apply(0);
+  job_names_derive();
+  settings_load_layer(user_settings_name(), kLayerUser);
+  if (!setting_flag(13)) job_names_derive();
+  settings_apply(0);
+  settings_load_layer(job_state().job_name, kLayerJob);
+  settings_apply(3);
+}
+
+void claim_station() {
+  if (!rt_config().network) return;
+  std::string name = "ZQ" + g_startup.station_text;
+  g_startup.station_semaphore = open_semaphore(name, -1);
+  if (open_count(g_startup.station_semaphore, -1) > 1) fatal_error(kErrStationInUse, rt_config().station);
+  if (auto f = neighbours().screen_share_attach) f(rt_config().station);
+}
+
+void open_screen() {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    screen_session().nomouse = g_startup.nomouse;
+    screen_start();
+  }
+  if (!g_startup.chi && g_startup.country != 'R' && g_startup.country != 'V' && g_startup.country != 'X' &&
+      g_startup.country != 852)
+    g_startup.reserved_rows = rt_config().charset;
+  g_startup.startup_charset = rt_config().charset;
+  g_startup.box_set += rt_config().charset;
+  if (g_startup.country == 'Q' && rt_config().charset != 0) g_startup.program_tag = "ZQPROGJ";
+  else g_startup.program_tag = "ZQPROG";
+}
+
+void banner() {
+  if (!chooser_state().command_file_name.empty()) return;
+  if (ui_screen()) return;  // the menu's status box shows the build
+  out_printf("ZQ survey research system %s\n", kVersion);
+  out_printf("Installation %s, station %d\n", rt_config().config_dir.c_str(), rt_config().station);
 }
 
 }  // namespace
 
+StartupState& startup_state() { return g_startup; }
+void startup_reset() { g_startup = StartupState{}; }
+
 void startup(char** argv, int argc) {
   rt_config().lock_wait_ticks = 360;
-  std::vector<std::string> words;
-  if (const char* env = std::getenv("ZQ")) split_words(env, words);
-  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-
-  // The configuration directory decides where the environment file is, so it
-  // is taken first; every word is then interpreted in order.
-  for (size_t i = 0; i < words.size();) i = interpret(words, i);
-  make_config_dir_full();
-  std::vector<std::string> env_words;
-  read_environment_file(env_words);
-  for (size_t i = 0; i < env_words.size();) i = interpret(env_words, i);
-  make_config_dir_full();
+  login_name();
+  std::vector<std::string> words = collect_words(argv, argc);
+  decide_network();
+  read_environment(words);
+  for (size_t i = 0; i < words.size();) i = startup_keyword(words, i);
+  config_dir_full();
+  open_screen();
+  banner();
+  if (g_startup.menu_dir.empty()) g_startup.menu_dir = rt_config().config_dir;
+  if (g_startup.station_dir.empty()) g_startup.station_dir = rt_config().config_dir;
   rt_config().error_log_path = rt_config().config_dir + "ZQ$ERR.LOG";
-
-  if (chooser_state().command_file_name.empty()) {
-    out_printf("ZQ survey research system %s\n", kVersion);
-    out_printf("Installation %s, station %d\n", rt_config().config_dir.empty() ? "." : rt_config().config_dir.c_str(),
-               rt_config().station);
-  }
+  find_station();
+  if (rt_config().network && !rt_config().notts && tts_is_available()) tts_set_thresholds(255, 255);
+  if (auto f = neighbours().bnd_open) f();
+  apply_limit();
+  build_stamp();
+  read_key_names();
+  load_settings_layers();
+  g_startup.status_file = job_state().data_path[4] + "ZQSTS" + g_startup.station_text + ".DOC";
+  claim_station();
+  if (ui_screen()) dispatcher_state().main_window = message_window_open(kMsgMainWindow);
 }
 
 }  // namespace zq

@@ -1,10 +1,122 @@
-// Start-up of one station: keywords from the environment variable ZQ, the
-// command line and the environment file, the configuration directory and the
-// station.
+// Start-up of one station: the start-up keywords (environment variable ZQ,
+// command line, environment file), the configuration directory, the station
+// and the user, the key names of the installation (ZQ$SYS.VAR), the four
+// settings layers and their copy into the shell's working globals, the
+// printer table, the station semaphore and the main shell window.
+//
+// ZQ$SYS.VAR: blocks of 16-bit little-endian words, each beginning with a
+// tag and a count; a block of tag 0 holds count entries (16-bit key code,
+// 16-bit length L, L bytes of the key's name) and replaces the key-name
+// table; a block of any other tag has no further data.
+//
+// zq.stn (station directory): 10-byte records, record n the network
+// address (4-byte network number, 6-byte node) of station n.
+// zq.usr (station directory): lines "login=settings name".
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zq {
 
+struct PrinterPitch {
+  int width = 0;           // characters per inch
+  int second = 0;
+  std::string name;
+  std::string settings;    // what the printer is sent for the pitch
+  std::string label;       // the width's label + " Pitch"
+};
+
+struct PrinterTable {
+  std::string file;        // the .PRF file read
+  std::string name;        // record 2's text, "/", record 1's text
+  int type = 0;            // destination type (record 3)
+  int port = 0;            // local port number (record 6)
+  std::string destination[9];  // records 4, 7 and 8 for types 1, 4 and 3
+  std::string texts[4];    // records 9 and 15; the definition file's records 4 and 5
+  int32_t numbers[2] = {}; // records 5 and 10
+  int page_length = 66;    // record 12 (0 gives 66)
+  int wanted_width = 0;    // record 13
+  int default_pitch = 0;   // record 14, from 0
+  std::vector<PrinterPitch> pitches;  // the definition file's record 8
+};
+
+struct StartupState {
+  std::string menu_dir;            // :MNU, else the configuration directory
+  std::string station_dir;         // :STN, else the configuration directory
+  std::string env_file;            // the environment file read
+  bool network_off = false;        // Z on the command line or in ZQ
+  int station_wanted = 0;          // :S as given (negative: move the entry)
+  int sysid = 0, location = 0, operator_number = 0;
+  bool nocont = false, nomouse = false, filecomment = false, tracetask = false;
+  bool jobdiary = false, nodiary = false, hour24 = false, chi = false;
+  int country = 0;
+  int reserved_rows = 0;           // rows kept free at the bottom of the screen
+  int box_set = 0;                 // the box-character table in use
+  int startup_charset = 0;         // :CP as started
+  std::string limit;               // :LIMIT name=count
+  std::string user_keyword;        // :USER as given
+  std::string program_tag = "ZQPROG ";
+  std::string build_stamp, build_time;
+  std::string title_text;          // message 43
+  std::vector<std::string> message_lines;  // message 88
+  std::string station_text;        // the station number as text
+  std::string status_file;         // data path 4 + "ZQSTS" + station + ".DOC"
+  uint32_t station_semaphore = 0;
+  uint32_t limit_semaphore = 0;
+  // What settings_apply copies for the modules.
+  uint16_t options1 = 0, options2 = 0;
+  int16_t flag29 = 0, flag122 = 0;
+  uint8_t option_byte = 0;
+  int16_t number_table[4][6] = {};
+  int data_source_mode = 0;        // number setting 85
+  int32_t numbers[320] = {};       // copies of settings 162-175 and 260-285
+  int number_width = 3;            // 4 when setting 260 is above 999
+  int question_limit = 1000;
+  char letter135 = 'D';
+  std::string keymap_name;
+  int32_t n130 = 12, n131 = 12, n132 = 12;
+  PrinterTable printer;
+};
+
+StartupState& startup_state();
+void startup_reset();
+
 void startup(char** argv, int argc);
+
+// Interprets the start-up words from position i against the keyword table;
+// returns the next position. A word that is no keyword is reported as
+// "Ignored invalid environment setting = %s" and skipped.
+size_t startup_keyword(const std::vector<std::string>& words, size_t i);
+// The words of a text split at blanks; the lines of a text.
+std::vector<std::string> split_blanks(std::string_view text);
+std::vector<std::string> split_lines(std::string_view text);
+// The words of the first line of an environment file: at most 77
+// characters, a final control character dropped; false when it cannot be read.
+bool read_env_file(const std::string& path, std::vector<std::string>& words);
+
+// Copies the settings into the shell's globals; a non-zero flag also checks
+// the key map.
+void settings_apply(int flag);
+
+// The key names of ZQ$SYS.VAR into the key-name table; false when the file
+// cannot be read.
+bool sysvar_load(const std::string& path, std::vector<std::pair<std::string, int>>& table);
+
+// The station number from zq.stn for this station's address (added when
+// missing; moved for a negative wanted number).
+int station_lookup(const std::string& path, const uint8_t address[10], bool node_only, int wanted);
+// The settings name of a user from zq.usr; the user's own name when none.
+std::string user_lookup(const std::string& path, const std::string& user);
+// True for a name of letters, digits, '_' and '-' (what :USER may hold).
+bool plain_name(std::string_view name);
+
+void printer_load();
+void printer_free();
+// The printer destination text of a destination type.
+std::string printer_destination_text(int type);
 
 }  // namespace zq

@@ -95,16 +95,16 @@ class ArgumentString : public ::testing::Test {
 };
 
 TEST_F(ArgumentString, WordsComeOffTheFrontAndGoBack) {
-  cat_assign(&chooser_state().argument, {"ONE  TWO THREE"});
+  chooser_state().argument = "ONE  TWO THREE";
   EXPECT_EQ(vec_take(arg_next_word()), "ONE");
   arg_prepend(vec_copy("ZERO"));
-  EXPECT_EQ(vec_view(chooser_state().argument), "ZERO TWO THREE");
+  EXPECT_EQ(chooser_state().argument.view(), "ZERO TWO THREE");
   EXPECT_EQ(vec_take(arg_next_word()), "ZERO");
   EXPECT_EQ(vec_take(arg_next_word()), "TWO");
   EXPECT_EQ(vec_take(arg_next_word()), "THREE");
   EXPECT_EQ(arg_next_word(), 0);
   arg_prepend(vec_copy("ALONE"));
-  EXPECT_EQ(vec_view(chooser_state().argument), "ALONE");
+  EXPECT_EQ(chooser_state().argument.view(), "ALONE");
 }
 
 TEST(ModuleTable, LookupIgnoresCaseAndSkipsPositionsWithoutAModule) {

@@ -1,0 +1,145 @@
+// The table specifications of the current job: the picker and GENSET.
+#include <cctype>
+#include <cstring>
+
+#include "runtime/files/channels.h"
+#include "shell/core/chooser.h"
+#include "shell/core/chooser_lines.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/modules.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgPickerWindow = 1184;
+constexpr int kFormPicker = 980;
+constexpr int kPromptNewSpec = 979;
+constexpr int kMsgBadLetter = 1133;
+constexpr int kPromptReplaceSpec = 1134;
+constexpr int kMsgNoJob = 3708;
+constexpr int kKeyDel = 339;
+constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+constexpr const char* kSeparator = " - ";
+
+int record_of(char letter) {
+  const char* p = std::strchr(kLetters, letter);
+  return letter && p ? 2 + static_cast<int>(p - kLetters) : 0;
+}
+
+std::string read_text(int ch, int record) {
+  char* b = GetFCB(ch).buffer;
+  if (!rec_access_long(kGet, ch, record)) {
+    std::memset(b, ' ', kCfgRecord);
+    rec_access_long(kPut, ch, record);  // a missing record is written blank
+  }
+  std::string t(b, kCfgRecord);
+  size_t end = t.find_last_not_of(std::string(" \0", 2));
+  return end == std::string::npos ? std::string() : t.substr(0, end + 1);
+}
+
+void write_text(int ch, int record, std::string_view text) {
+  char* b = GetFCB(ch).buffer;
+  std::memset(b, ' ', kCfgRecord);
+  std::memcpy(b, text.data(), std::min<size_t>(text.size(), kCfgRecord));
+  rec_access_long(kPut, ch, record);
+}
+
+struct Spec {
+  char letter;
+  std::string description;
+};
+
+std::vector<Spec> read_specs(int ch) {
+  std::vector<Spec> specs;
+  for (const char* p = kLetters; *p; ++p) {
+    std::string d = read_text(ch, record_of(*p));
+    if (!d.empty()) specs.push_back({*p, d});
+  }
+  return specs;
+}
+
+// The extra line: a new table specification, its letter and description.
+void new_spec(int ch, const std::vector<Spec>& specs) {
+  for (;;) {
+    std::string letter, description;
+    if (!ask_fields(0, kPromptNewSpec, {&letter, &description}, {})) return;
+    char c = letter.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+    if (letter.size() != 1 || !record_of(c)) {
+      prompt_window(kMsgBadLetter, {letter});
+      continue;
+    }
+    if (description.empty()) description = "Untitled";
+    for (const Spec& s : specs)
+      if (s.letter == c && prompt_window(kPromptReplaceSpec, {std::string(1, c), s.description, description}) == 0)
+        goto again;
+    write_text(ch, record_of(c), description);
+    return;
+  again:;
+  }
+}
+
+}  // namespace
+
+int file_set_pick() {
+  JobState& j = job_state();
+  if (j.job_name.empty()) {
+    prompt_window(kMsgNoJob, {});
+    return 0;
+  }
+  int w = message_window_open(kMsgPickerWindow);
+  int ch = cfg_open(j.job_name);
+  std::string title = form_lines(kFormPicker, {j.job_name})[0];
+  for (;;) {
+    std::vector<Spec> specs = read_specs(ch);
+    std::vector<std::string> lines;
+    int selected = static_cast<int>(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) {
+      lines.push_back(std::string(1, specs[i].letter) + kSeparator + specs[i].description);
+      if (specs[i].letter == j.table_letter) selected = static_cast<int>(i);
+    }
+    lines.push_back(msg_line(kFormPicker, 1));
+    int k = list_choose(title, lines, &selected, {kKeyDel});
+    if (k == 0) break;
+    if (selected == static_cast<int>(specs.size())) {
+      if (k != kKeyDel) new_spec(ch, specs);
+      continue;
+    }
+    const Spec& s = specs[static_cast<size_t>(selected)];
+    if (k == kKeyDel) {
+      write_text(ch, record_of(s.letter), "");
+      continue;
+    }
+    table_spec_set(s.letter, s.description);
+    break;
+  }
+  CLOSE(ch);
+  message_window_close(w);
+  return j.table_letter != ' ' && j.table_letter != 0 ? 1 : 0;
+}
+
+namespace {
+
+int GENSET() {
+  std::string arg(chooser_state().argument.view());
+  char c = arg.empty() ? 0 : arg[0];
+  if (c == '*') {
+    table_spec_set(' ', "");
+    return 1;
+  }
+  char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if ((up >= 'A' && up <= 'Z') || (c >= '1' && c <= '9') || c == '%') {
+    table_spec_set(up, "");
+    return 1;
+  }
+  int current = file_set_pick();
+  if (c == '?' && !current) return -1;
+  return 1;
+}
+
+}  // namespace
+
+void genset_register() { module_register(kModuleGenset, GENSET); }
+
+}  // namespace zq

@@ -1,0 +1,141 @@
+// The current job's names and the data paths.
+#include "shell/core/jobs.h"
+
+#include <algorithm>
+
+#include "runtime/files/paths.h"
+#include "runtime/strings/vstr.h"
+#include "shell/core/forms.h"
+#include "shell/core/neighbours.h"
+#include "shell/core/settings.h"
+#include "shell/core/startup.h"
+
+namespace zq {
+
+namespace {
+
+JobState g_job;
+
+constexpr int kSettingJob = 11;
+constexpr int kSettingTableSpec = 12;
+constexpr int kSettingStationLayer = 13;
+constexpr int kSettingTestName = 72;
+constexpr int kMsgTextCut = 3702;
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(cp437_upper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string rtrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
+}
+
+int names_layer() { return setting_flag(kSettingStationLayer) ? kLayerStation : kLayerUser; }
+
+}  // namespace
+
+JobState& job_state() { return g_job; }
+
+void job_state_reset() {
+  for (int k = 1; k < kJobKinds; ++k) job_file_close(k);
+  g_job = JobState{};
+}
+
+void job_names_derive() {
+  std::string_view job = setting_text_view(kSettingJob);
+  size_t colon = job.find(':');
+  std::string_view head = job.substr(0, colon);
+  g_job.description = colon == std::string_view::npos ? "" : std::string(job.substr(colon + 1));
+  size_t q = head.find('?');
+  g_job.alt_name = q == std::string_view::npos ? "" : std::string(head.substr(q + 1));
+  std::string name = upper(rtrim(head.substr(0, q)));
+  if (name.size() > kJobNameMax) name.resize(kJobNameMax);
+  g_job.job_name = name;
+  std::string_view spec = setting_text_view(kSettingTableSpec);
+  size_t sc = spec.find(':');
+  std::string_view letter = spec.substr(0, sc);
+  g_job.table_letter = letter.empty() ? ' ' : static_cast<char>(cp437_upper(static_cast<unsigned char>(letter[0])));
+  g_job.table_name = std::string(1, g_job.table_letter);
+  g_job.table_description = sc == std::string_view::npos ? "" : std::string(spec.substr(sc + 1));
+  job_alt_questionnaire_derive();
+  job_data_name_derive();
+}
+
+void job_alt_questionnaire_derive() {
+  size_t bar = g_job.description.rfind('|');
+  g_job.alt_questionnaire = bar == std::string::npos ? g_job.job_name : upper(g_job.description.substr(bar + 1));
+}
+
+void job_data_name_derive() {
+  std::string_view test = setting_text_view(kSettingTestName);
+  g_job.data_name = g_job.test_mode && !test.empty() ? upper(test) : g_job.job_name;
+}
+
+bool job_name_valid(std::string_view name) {
+  if (name.empty() || name.size() > kJobNameMax) return false;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '-' || c == '_' || c >= 128;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void job_make_current(std::string_view name, std::string_view alt, std::string_view description) {
+  std::string text = std::string(name) + "?" + std::string(alt) + ":" + std::string(description);
+  if (text.size() > kSettingTextMax) prompt_window(kMsgTextCut, {static_cast<int>(kSettingTextMax)});
+  int layer = names_layer();
+  set_setting_text(layer, kSettingJob, vec_copy(text));
+  set_setting_text(layer, kSettingTableSpec, vec_copy(":"));
+  for (int n : {119, 117, 118}) set_setting_number(kLayerStation, n, 0);
+  settings_reload(3, name);
+  job_names_derive();
+  settings_apply(3);
+}
+
+void table_spec_set(char letter, std::string_view description) {
+  std::string text = std::string(1, letter) + ":" + std::string(description);
+  set_setting_text(names_layer(), kSettingTableSpec, vec_copy(text));
+  job_names_derive();
+}
+
+void job_kinds_derive() {
+  static constexpr int kPathOfKind[kJobKinds] = {-1, -1, 7, 1, 2, 2, 2, 1, 1, 8, 0, 0, 0, 2, 2, 4, 4, 3, 5};
+  for (int k = 1; k < kJobKinds; ++k)
+    g_job.kind_dir[k] = kPathOfKind[k] < 0 ? std::string() : g_job.data_path[kPathOfKind[k]];
+  auto length = [](int n, int fallback) {
+    int32_t v = setting_number(n);
+    return v > 0 && v < 0xFFFF ? static_cast<int>(v) : fallback;
+  };
+  g_job.record_length[kKindQDT] = length(74, 256);
+  g_job.record_length[kKindNBR] = length(75, 256);
+  g_job.record_length[kKindVQ] = length(76, 80);
+}
+
+PathBlock path_push(std::string_view path) {
+  PathBlock b;
+  if (path.empty()) return b;
+  b.used = true;
+  const int kept[3] = {1, 2, 4};
+  std::string full = full_path_text(path);
+  if (full.empty() || full.back() != '/') full += '/';
+  for (int i = 0; i < 3; ++i) {
+    b.saved[i] = g_job.data_path[kept[i]];
+    g_job.data_path[kept[i]] = full;
+  }
+  job_kinds_derive();
+  return b;
+}
+
+void path_pop(PathBlock& b) {
+  if (!b.used) return;
+  const int kept[3] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) g_job.data_path[kept[i]] = b.saved[i];
+  b.used = false;
+  job_kinds_derive();
+}
+
+}  // namespace zq

@@ -1,0 +1,103 @@
+// Jobs: the current job and its names, the ten data paths, and the job's
+// open files by kind. A job is one survey whose files are all named after
+// it; its configuration file <name>.CFG lies in data path 9.
+//
+// Job configuration file (random, 128-byte records, blank-filled):
+//   record 1       the job's line: characters 1-17 the alternate name
+//                  (blank-padded), 18-128 the description
+//   records 2-38   the descriptions of the job's table specifications, one
+//                  per letter: 2-27 "A".."Z", 28-37 "0".."9", 38 "_"; a blank
+//                  record is a letter not in use
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/strings/vstore.h"
+
+namespace zq {
+
+constexpr int kJobKinds = 19;     // kinds 1 .. 18; kind 0 holds no file
+constexpr int kDataPaths = 10;
+constexpr int kJobNameMax = 8;
+constexpr int kCfgRecord = 128;
+constexpr int kCfgAltName = 17;   // characters of the alternate name in record 1
+constexpr int kCfgDescription = kCfgRecord - kCfgAltName;
+constexpr int kCfgRecords = 38;
+
+enum JobKind : int {
+  kKindVSMHere = 1, kKindDOC = 2, kKindVSM = 3, kKindQIN = 4, kKindQDT = 5, kKindINV = 6,
+  kKindVQ = 7, kKindVT = 8, kKindY = 9, kKindSI = 10, kKindSP = 11, kKindSPC = 12,
+  kKindBTR = 13, kKindBTI = 14, kKindNBR = 15, kKindSTA = 16, kKindQUE = 17, kKindPRE = 18,
+};
+
+struct JobFile {
+  std::string name;        // the full name of the file last opened
+  int channel = 0;         // 0 when closed
+  StringVector field = 0;  // the record buffer, bound by FIELD
+  bool case_data = false;  // opened through the case-data layer (object 0 or 1)
+};
+
+struct JobState {
+  // The current names.
+  std::string job_name;           // upper case, at most 8 characters
+  std::string alt_name;           // between "?" and ":" of setting 11
+  std::string description;        // after the first ":" of setting 11
+  std::string alt_questionnaire;  // after the last "|" of the description, else the job name
+  std::string data_name;          // setting 72 in test mode, else the job name
+  char table_letter = ' ';        // a letter or digit, ' ' none, '%' the sample specification
+  std::string table_name = " ";   // the letter as text (the "G" token)
+  std::string table_description;
+  bool test_mode = false;         // set by TESTMODE
+  // The data paths (full paths ending in "/") and what each kind uses.
+  std::string data_path[kDataPaths];
+  std::string kind_dir[kJobKinds];
+  int record_length[kJobKinds] = {0, 80, 0, 80, 256, 256, 256, 80, 80, 256, 80, 80, 128, 512, 512, 256, 0, 256, 0};
+  JobFile files[kJobKinds];
+  uint16_t open_mask = 0;         // bit k - 2 for each kind module_prereq opened
+  int case_record_length = 0;
+};
+
+JobState& job_state();
+void job_state_reset();
+
+// ---- Names ----
+// The job names from settings 11 and 12 and the data name.
+void job_names_derive();
+void job_data_name_derive();
+// The alternate questionnaire name from the description.
+void job_alt_questionnaire_derive();
+// True when a job name holds only "A"-"Z", "0"-"9", "$", "-", "_" and
+// characters from 128 up, and is 1 to 8 characters long.
+bool job_name_valid(std::string_view name);
+// Makes a job current: setting 11 and 12 in the station or user layer, the
+// job counters, the settings reloaded with the job's layer. Text longer than
+// a setting holds is said so.
+void job_make_current(std::string_view name, std::string_view alt, std::string_view description);
+// The table-specification name and description into setting 12.
+void table_spec_set(char letter, std::string_view description);
+
+// ---- Paths ----
+// The per-kind directories and record lengths from the data paths and
+// settings 74, 75, 76.
+void job_kinds_derive();
+struct PathBlock {
+  std::string saved[3];  // data paths 1, 2 and 4
+  bool used = false;
+};
+PathBlock path_push(std::string_view path);
+void path_pop(PathBlock& block);
+
+// ---- Files ----
+int job_file_open(int kind, int length, int create, std::string_view name);
+void job_file_close(int kind);
+void job_files_close();
+// The configuration file of the first word of name, created with 37 blank
+// records when missing; record 1 read into the buffer. Returns the channel.
+int cfg_open(std::string_view name);
+// The full host name of a file of the job layer: directory and name, found
+// whatever its case, formed upper case when new.
+std::string job_host_path(std::string_view dir, std::string_view name);
+
+}  // namespace zq

@@ -1,0 +1,16 @@
+// The screen behind the menus: the main shell window with the build and the
+// menu names, the status box (job, table specification, title line) and the
+// bottom box (user, station, time, printer, data source).
+#pragma once
+
+#include <string_view>
+
+namespace zq {
+
+void menu_status_screen(std::string_view setting);
+// Closes every open menu level (and forgets them).
+void menu_levels_close();
+// Rows kept free at the bottom of the screen for the character set.
+int startup_reserved_rows();
+
+}  // namespace zq

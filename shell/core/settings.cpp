@@ -1,0 +1,146 @@
+#include "shell/core/settings.h"
+
+#include <cstring>
+
+#include "runtime/core/errors.h"
+#include "runtime/strings/vstr.h"
+#include "shell/core/forms.h"
+#include "shell/core/settings_file.h"
+
+namespace zq {
+
+namespace {
+
+SettingsStore g_store;
+
+constexpr int kPromptWrongText = 235;
+constexpr int kPromptWrongNumber = 236;
+constexpr int kPromptWrongFlag = 237;
+
+bool in_store(int n) { return n >= 0 && n < kSettings; }
+
+SettingsStore::NumberSlot* number_slot(int n, bool make) {
+  for (int i = 0; i < g_store.number_count; ++i)
+    if (g_store.numbers[i].number == n) return &g_store.numbers[i];
+  if (!make) return nullptr;
+  if (g_store.number_count == kNumberSlots) fatal_error(-120);
+  SettingsStore::NumberSlot* s = &g_store.numbers[g_store.number_count++];
+  s->number = static_cast<uint16_t>(n);
+  s->value = 0;
+  return s;
+}
+
+SettingsStore::TextSlot* text_slot(int n, bool make) {
+  for (int i = 0; i < g_store.text_count; ++i)
+    if (g_store.texts[i].number == n) return &g_store.texts[i];
+  if (!make) return nullptr;
+  if (g_store.text_count == kTextSlots) fatal_error(-119);
+  SettingsStore::TextSlot* s = &g_store.texts[g_store.text_count++];
+  s->number = static_cast<uint16_t>(n);
+  s->text = 0;
+  return s;
+}
+
+void set_flag_bit(int n, bool on) {
+  uint8_t bit = static_cast<uint8_t>(1u << (n % 8));
+  if (on) g_store.flags[n / 8] |= bit;
+  else g_store.flags[n / 8] &= static_cast<uint8_t>(~bit);
+}
+
+int defining_layer(int layer, int n) { return layer >= 0 ? layer : g_store.type[n] >> 4; }
+
+void mark(int n, int layer, SettingType type) {
+  g_store.type[n] = static_cast<uint8_t>((layer & 0x0F) << 4 | type);
+}
+
+// Refuses a change of a setting of another type: the prompt for the type
+// asked for, with the number and the value.
+bool type_is(int n, SettingType wanted, int prompt, const FormValue& value) {
+  if (in_store(n) && n > 0 && (g_store.type[n] & 0x0F) == wanted) return true;
+  prompt_window(prompt, {n, value});
+  return false;
+}
+
+}  // namespace
+
+SettingsStore& settings() { return g_store; }
+
+int setting_flag(int n) {
+  if (!in_store(n)) return 0;
+  return g_store.flags[n / 8] >> (n % 8) & 1;
+}
+
+int32_t setting_number(int n) {
+  if (!in_store(n)) return 0;
+  switch (g_store.type[n] & 0x0F) {
+    case kSetNumber: {
+      const SettingsStore::NumberSlot* s = number_slot(n, false);
+      return s ? s->value : 0;
+    }
+    case kSetFlag: return setting_flag(n);
+    default: return 0;
+  }
+}
+
+StringVector setting_text(int n) {
+  if (!in_store(n) || (g_store.type[n] & 0x0F) != kSetText) return 0;
+  const SettingsStore::TextSlot* s = text_slot(n, false);
+  return s ? s->text : 0;
+}
+
+std::string_view setting_text_view(int n) { return vec_view(setting_text(n)); }
+int setting_type(int n) { return in_store(n) ? g_store.type[n] & 0x0F : 0; }
+int setting_layer(int n) { return in_store(n) ? g_store.type[n] >> 4 : 0; }
+
+void store_flag(int n, int layer, bool on) {
+  mark(n, layer, kSetFlag);
+  set_flag_bit(n, on);
+}
+
+void store_number(int n, int layer, int32_t value) {
+  mark(n, layer, kSetNumber);
+  number_slot(n, true)->value = value;
+}
+
+void store_text(int n, int layer, std::string_view text) {
+  mark(n, layer, kSetText);
+  SettingsStore::TextSlot* s = text_slot(n, true);
+  cat_assign(&s->text, {vec_copy(text)});
+}
+
+int set_setting_flag(int layer, int n, int value) {
+  if (!type_is(n, kSetFlag, kPromptWrongFlag, value)) return 0;
+  int l = defining_layer(layer, n);
+  store_flag(n, l, value != 0);
+  settings_write_record(l, n);
+  return 1;
+}
+
+int set_setting_number(int layer, int n, int32_t value) {
+  if (!type_is(n, kSetNumber, kPromptWrongNumber, static_cast<int>(value))) return 0;
+  int l = defining_layer(layer, n);
+  store_number(n, l, value);
+  settings_write_record(l, n);
+  return 1;
+}
+
+int set_setting_text(int layer, int n, StringVector text) {
+  std::string t = vec_take(text);
+  if (t.size() > kSettingTextMax) t.resize(kSettingTextMax);
+  if (!type_is(n, kSetText, kPromptWrongText, t)) return 0;
+  int l = defining_layer(layer, n);
+  store_text(n, l, t);
+  settings_write_record(l, n);
+  return 1;
+}
+
+void settings_clear() {
+  for (int i = 0; i < g_store.text_count; ++i) strfree({&g_store.texts[i].text});
+  g_store.text_count = 0;
+  g_store.number_count = 0;
+  std::memset(g_store.flags, 0, sizeof g_store.flags);
+  std::memset(g_store.type, 0, sizeof g_store.type);
+  settings_close_file();
+}
+
+}  // namespace zq

@@ -1,0 +1,181 @@
+// The settings files of the four layers.
+#include "shell/core/settings_file.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "runtime/files/channels.h"
+#include "runtime/files/paths.h"
+#include "runtime/core/rtconfig.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/settings.h"
+#include "shell/core/startup.h"
+
+namespace zq {
+
+namespace {
+
+constexpr char kSignature[] = "\xFFZQC";
+constexpr int kFileTypeByte = 9, kFileTypeSettings = 4;
+constexpr int kVersionByte = 11;
+constexpr int kMsgNotSettingsFile = 3701;
+constexpr int kMsgLoadingLayer = 71;
+constexpr int kMsgWorking = 273;
+const char* const kExtensions[kLayers] = {".SRF", ".SRF", ".URF", ".JRF"};
+
+char* record_buffer() { return GetFCB(settings().channel).buffer; }
+void clear_buffer() { std::memset(record_buffer(), 0, kSettingRecord); }
+
+uint32_t le32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return u[0] | u[1] << 8 | u[2] << 16 | static_cast<uint32_t>(u[3]) << 24;
+}
+void put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+
+void put_record(int record) { rec_access_long(kPut, settings().channel, record); }
+
+// A new file: the header and a zero record for every setting.
+void write_new_file() {
+  char* b = record_buffer();
+  clear_buffer();
+  std::memcpy(b, kSignature, 4);
+  b[kFileTypeByte] = kFileTypeSettings;
+  b[kVersionByte] = 1;
+  put_record(1);
+  clear_buffer();
+  for (int r = 2; r <= kSettingFileRecords + 1; ++r) put_record(r);
+}
+
+// The older numbering: setting 201 becomes setting 20, 200 to 249 are cleared.
+void convert_numbering() {
+  char* b = record_buffer();
+  b[kVersionByte] = 1;
+  put_record(1);
+  if (rec_access_long(kGet, settings().channel, 202)) put_record(21);
+  clear_buffer();
+  for (int r = 201; r <= 250; ++r) put_record(r);
+}
+
+std::string layer_directory(int layer) {
+  if (layer == kLayerJob) return job_state().data_path[9];
+  return rt_config().config_dir;
+}
+
+// The setting in the record buffer, stored into the store.
+void store_record(int n, int layer) {
+  const char* b = record_buffer();
+  int type = static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8;
+  uint32_t value = le32(b + 2);
+  switch (type) {
+    case kSetFlag: store_flag(n, layer, value != 0); break;
+    case kSetNumber: store_number(n, layer, static_cast<int32_t>(value)); break;
+    case kSetText: {
+      size_t len = kSettingTextMax;
+      while (len > 0 && b[2 + len - 1] == 0) --len;
+      store_text(n, layer, std::string_view(b + 2, len));
+      break;
+    }
+    default: break;  // not defined in this file
+  }
+}
+
+bool file_present(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string settings_file_name(int layer) {
+  if (layer < 0 || layer >= kLayers) return {};
+  const std::string& base = settings().layer_name[layer];
+  if (base.empty()) return {};
+  return full_path_text(layer_directory(layer) + base + kExtensions[layer]);
+}
+
+void settings_close_file() {
+  SettingsStore& s = settings();
+  if (s.channel) CLOSE(s.channel);
+  s.channel = 0;
+  s.open_layer = -1;
+}
+
+bool settings_open_layer(int layer) {
+  SettingsStore& s = settings();
+  if (s.channel && s.open_layer == layer) {
+    clear_buffer();
+    return true;
+  }
+  settings_close_file();
+  std::string path = settings_file_name(layer);
+  if (path.empty()) return false;
+  s.channel = OPEN(vec_copy(path), 'R', kSettingRecord);
+  uint32_t size = GetFCB(s.channel).length;
+  if (size == 0) {
+    write_new_file();
+  } else if (size < kSettingRecord || !rec_access_long(kGet, s.channel, 1) ||
+             std::memcmp(record_buffer(), kSignature, 4) != 0) {
+    // Not a settings file: it is not ours to change.
+    settings_close_file();
+    prompt_window(kMsgNotSettingsFile, {path});
+    return false;
+  } else if (record_buffer()[kVersionByte] == 0) {
+    convert_numbering();
+  }
+  clear_buffer();
+  s.open_layer = layer;
+  return true;
+}
+
+void settings_write_record(int layer, int n) {
+  if (n < 1 || n >= kSettings || !settings_open_layer(layer)) return;
+  char* b = record_buffer();
+  int type = settings().type[n] & 0x0F;
+  b[0] = static_cast<char>(type);
+  if (type == kSetFlag) put32(b + 2, static_cast<uint32_t>(setting_flag(n)));
+  if (type == kSetNumber) put32(b + 2, static_cast<uint32_t>(setting_number(n)));
+  if (type == kSetText) {
+    std::string_view t = setting_text_view(n);
+    std::memcpy(b + 2, t.data(), std::min<size_t>(t.size(), kSettingTextMax));
+  }
+  put_record(n + 1);
+}
+
+void settings_load_layer(std::string_view name, int layer) {
+  if (layer < 0 || layer >= kLayers) return;
+  settings().layer_name[layer] = std::string(name);
+  std::string path = settings_file_name(layer);
+  if (path.empty() || !file_present(path) || !settings_open_layer(layer)) return;
+  // Settings 1 .. 319; a record cut short ends the file.
+  for (int n = 1; n < kSettings; ++n) {
+    if (!rec_access_long(kGet, settings().channel, n + 1)) break;
+    store_record(n, layer);
+  }
+}
+
+void settings_reload(int count, std::string_view extra) {
+  SettingsStore& s = settings();
+  if (count > kLayerJob) count = kLayerJob;
+  int window = ui_screen() ? message_window_open(kMsgWorking) : -1;
+  settings_clear();
+  int layers = count;
+  if (!extra.empty()) s.layer_name[layers++] = std::string(extra);
+  for (int l = 0; l < layers; ++l) {
+    if (window >= 0) form_show(kMsgLoadingLayer, {s.layer_name[l] + kExtensions[l]});
+    settings_load_layer(std::string(s.layer_name[l]), l);
+  }
+  settings_apply(0);
+  message_window_close(window);
+}
+
+void settings_free() {
+  for (std::string& n : settings().layer_name) n.clear();
+  settings_clear();
+  printer_free();
+}
+
+}  // namespace zq

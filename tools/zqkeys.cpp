@@ -1,0 +1,83 @@
+// zqkeys: builds the system variables file ZQ$SYS.VAR (the names of the
+// logical keys) from its readable source.
+//
+//   zqkeys -o OUTPUT SOURCE
+//
+// Source: one key a line, "<code> <NAME>": the logical key code (513 to
+// 2047) and its name as written after "K_" (letters, digits and "_").
+// Lines beginning with "##" and empty lines are comments. Codes and names
+// are each given once.
+//
+// Output: 16-bit little-endian words: one block of tag 0 and the count of
+// keys, then per key its code, the name's length and the name's bytes.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+  std::cerr << where << ": " << what << "\n";
+  std::exit(1);
+}
+
+void word(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+bool name_ok(const std::string& n) {
+  if (n.empty() || n.size() > 40) return false;
+  for (char c : n)
+    if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
+    std::cerr << "usage: zqkeys -o OUTPUT SOURCE\n";
+    return 2;
+  }
+  std::ifstream src(argv[3]);
+  if (!src) fail(argv[3], "cannot be read");
+  std::vector<std::pair<int, std::string>> keys;
+  std::set<int> codes;
+  std::set<std::string> names;
+  std::string line;
+  for (int n = 1; std::getline(src, line); ++n) {
+    std::string where = std::string(argv[3]) + ":" + std::to_string(n);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.rfind("##", 0) == 0) continue;
+    char* end = nullptr;
+    long code = std::strtol(line.c_str(), &end, 10);
+    std::string name = end;
+    size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
+    name = a == std::string::npos ? "" : name.substr(a, b - a + 1);
+    if (end == line.c_str() || code < 513 || code > 2047) fail(where, "a logical key code runs from 513 to 2047");
+    if (!name_ok(name)) fail(where, "a key name is upper-case letters, digits and _: " + name);
+    if (!codes.insert(static_cast<int>(code)).second) fail(where, "code given twice");
+    if (!names.insert(name).second) fail(where, "name given twice: " + name);
+    keys.emplace_back(static_cast<int>(code), name);
+  }
+  std::string out;
+  word(out, 0);
+  word(out, static_cast<unsigned>(keys.size()));
+  for (const auto& [code, name] : keys) {
+    word(out, static_cast<unsigned>(code));
+    word(out, static_cast<unsigned>(name.size()));
+    out += name;
+  }
+  std::ofstream f(argv[2], std::ios::binary | std::ios::trunc);
+  f << out;
+  if (!f) fail(argv[2], "cannot be written");
+  return 0;
+}

@@ -1,0 +1,137 @@
+// zqsrf: builds a settings file (DEFAULT.SRF) from its readable source.
+//
+//   zqsrf -o OUTPUT SOURCE
+//
+// Source: one setting a line, "<number> <type> <value>", the type one of
+// flag (value 0 or 1), number (a signed 32-bit decimal) or text (the rest
+// of the line after one blank, at most 126 bytes; \xHH writes the byte HH,
+// \\ a backslash). Lines beginning with "##" and empty lines are comments.
+// Numbers run from 1 to 319, each at most once.
+//
+// Output: random file of 128-byte records. Record 1 is the header (0xFF
+// "ZQC", byte 9 = 4, byte 11 = 1); record n + 1 holds setting n for n = 1 to
+// 320: bytes 0-1 the type (1 flag, 2 number, 3 text), bytes 2-5 the flag or
+// number (little-endian), or bytes 2-127 the text filled with zero bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRecord = 128;
+constexpr int kSettings = 320;
+constexpr int kTextMax = 126;
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+  std::cerr << where << ": " << what << "\n";
+  std::exit(1);
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string unescape(const std::string& s, const std::string& where) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\') {
+      out += s[i];
+      continue;
+    }
+    if (i + 1 < s.size() && s[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+      continue;
+    }
+    if (i + 3 < s.size() && s[i + 1] == 'x' && hex_digit(s[i + 2]) >= 0 && hex_digit(s[i + 3]) >= 0) {
+      out += static_cast<char>(hex_digit(s[i + 2]) * 16 + hex_digit(s[i + 3]));
+      i += 3;
+      continue;
+    }
+    fail(where, "a backslash must start \\xHH or \\\\");
+  }
+  return out;
+}
+
+bool parse_long(const std::string& s, long long* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  *out = std::strtoll(s.c_str(), &end, 10);
+  return *end == 0;
+}
+
+void put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+
+// One source line into its record.
+void parse_line(const std::string& line, const std::string& where, std::vector<std::string>& records) {
+  // "<number> <type>" and, after one blank, the value.
+  size_t i = line.find_first_not_of(' ');
+  size_t e = line.find(' ', i);
+  std::string num = line.substr(i, e - i);
+  i = e == std::string::npos ? line.size() : line.find_first_not_of(' ', e);
+  if (i == std::string::npos) i = line.size();
+  e = line.find(' ', i);
+  std::string type = line.substr(i, e == std::string::npos ? std::string::npos : e - i);
+  std::string value = e == std::string::npos ? "" : line.substr(e + 1);
+  long long n = 0;
+  if (!parse_long(num, &n) || n < 1 || n >= kSettings) fail(where, "setting number must be 1 to 319: " + num);
+  std::string& rec = records[static_cast<size_t>(n)];
+  if (!rec.empty()) fail(where, "setting " + num + " is given twice");
+  rec.assign(kRecord, '\0');
+  if (type == "text") {
+    std::string t = unescape(value, where);
+    if (t.size() > kTextMax) fail(where, "a text setting holds at most 126 bytes");
+    rec[0] = 3;
+    std::memcpy(rec.data() + 2, t.data(), t.size());
+    return;
+  }
+  long long v = 0;
+  if (!parse_long(value, &v)) fail(where, "the value of a " + type + " must be a number: " + value);
+  if (type == "flag") {
+    if (v != 0 && v != 1) fail(where, "a flag is 0 or 1");
+    rec[0] = 1;
+  } else if (type == "number") {
+    if (v < INT32_MIN || v > INT32_MAX) fail(where, "a number setting is a signed 32-bit number");
+    rec[0] = 2;
+  } else {
+    fail(where, "the type must be flag, number or text: " + type);
+  }
+  put32(rec.data() + 2, static_cast<uint32_t>(static_cast<int32_t>(v)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
+    std::cerr << "usage: zqsrf -o OUTPUT SOURCE\n";
+    return 2;
+  }
+  std::ifstream src(argv[3]);
+  if (!src) fail(argv[3], "cannot be read");
+  std::vector<std::string> records(kSettings + 1);
+  std::string line;
+  for (int n = 1; std::getline(src, line); ++n) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.rfind("##", 0) == 0) continue;
+    parse_line(line, std::string(argv[3]) + ":" + std::to_string(n), records);
+  }
+  std::string header(kRecord, '\0');
+  std::memcpy(header.data(), "\xFFZQC", 4);
+  header[9] = 4;
+  header[11] = 1;
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out << header;
+  for (int n = 1; n <= kSettings; ++n)
+    out << (n < kSettings && !records[static_cast<size_t>(n)].empty() ? records[static_cast<size_t>(n)] : std::string(kRecord, '\0'));
+  if (!out) fail(argv[2], "cannot be written");
+  return 0;
+}
