@@ -1,7 +1,5 @@
 #include "shell/core/chooser.h"
 
-#include <cctype>
-#include <cstring>
 
 #include "runtime/core/msgfile.h"
 #include "runtime/core/rtconfig.h"
@@ -29,13 +27,6 @@ constexpr int kReplayHoldChooser = 637;
 constexpr int kMsgNoCommandFile = 3706;
 constexpr int kMsgCaretChain = 3703;
 
-bool starts_nocase(std::string_view s, std::string_view p) {
-  if (s.size() < p.size()) return false;
-  for (size_t i = 0; i < p.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(p[i]))) return false;
-  return true;
-}
-
 // Opens the command file named: a name with a colon, a backslash or a slash
 // is used as it stands, any other is looked for in the configuration
 // directory. No extension is added.
@@ -45,6 +36,7 @@ bool open_command_file() {
   if (name.find_first_of(":\\/") == std::string::npos) name = rt_config().config_dir + name;
   std::string path = full_path_text(name);
   c.command_file = std::fopen(path.c_str(), "r");
+  c.command_file_path = path;
   if (c.command_file) return true;
   prompt_window(kMsgNoCommandFile, {path});
   c.command_file_name.clear();
@@ -60,7 +52,10 @@ bool find_lines() {
   if (s == kLoopValue) return true;
   if (!c.command_file_name.empty()) {
     if (open_command_file()) return true;
-    return c.via_caret;  // a start-up command file that cannot be read ends the run
+    // A start-up command file that cannot be read ends the run.
+    bool caret = c.via_caret;
+    c.via_caret = false;
+    return caret;
   }
   c.caret_chain = 0;
   c.pending = menu_pick(setting_text_view(kSettingMenus));

@@ -39,6 +39,7 @@ struct ChooserState {
   std::string pending;            // the lines of the chosen entry not yet run
   std::string command_file_name;  // the start-up command file, or a "^" file
   std::FILE* command_file = nullptr;
+  std::string command_file_path;  // the file as opened
   bool via_caret = false;         // the command file was reached through "^"
   bool startup_file_done = false; // the start-up command file has been read
   std::string line;               // the line being handled

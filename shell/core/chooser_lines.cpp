@@ -149,7 +149,7 @@ void loop_line(std::string_view text) {
   }
   if (c.command_file) {
     c.loop_saved_file = true;
-    c.loop_file_name = c.command_file_name;
+    c.loop_file_name = c.command_file_path;
     c.loop_file_position = std::ftell(c.command_file);
     c.loop_via_caret = c.via_caret;
     chooser_close_file();
@@ -214,8 +214,8 @@ std::string menu_token(char ch) {
       time_t t = static_cast<time_t>(local_now().seconds);
       struct tm d {};
       gmtime_r(&t, &d);
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%02d%02d%02d", d.tm_year % 100, d.tm_mon + 1, d.tm_mday);
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%02d%02d%02d", (d.tm_year % 100 + 100) % 100, (d.tm_mon + 1) % 100, d.tm_mday % 100);
       return buf;
     }
     case 'G': return job_state().table_name;

@@ -71,12 +71,12 @@ void new_spec(int ch, const std::vector<Spec>& specs) {
       continue;
     }
     if (description.empty()) description = "Untitled";
+    bool refused = false;
     for (const Spec& s : specs)
-      if (s.letter == c && prompt_window(kPromptReplaceSpec, {std::string(1, c), s.description, description}) == 0)
-        goto again;
+      if (s.letter == c) refused = prompt_window(kPromptReplaceSpec, {std::string(1, c), s.description, description}) == 0;
+    if (refused) continue;
     write_text(ch, record_of(c), description);
     return;
-  again:;
   }
 }
 

@@ -114,6 +114,7 @@ std::string message_ref(int n) {
   int g = 0;
   for (int k = 1; k < static_cast<int>(std::size(kGroupStarts)) && kGroupStarts[k] <= n; ++k) g = k;
   std::string letter = msg_line(kRefLetters, g);
+  if (letter.empty()) return std::to_string(n);  // without the group letters, the number itself
   return letter + std::to_string(n - kGroupStarts[g]);
 }
 

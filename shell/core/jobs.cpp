@@ -97,7 +97,7 @@ void job_make_current(std::string_view name, std::string_view alt, std::string_v
 }
 
 void table_spec_set(char letter, std::string_view description) {
-  std::string text = std::string(1, letter) + ":" + std::string(description);
+  std::string text = (letter == ' ' ? std::string() : std::string(1, letter)) + ":" + std::string(description);
   set_setting_text(names_layer(), kSettingTableSpec, vec_copy(text));
   job_names_derive();
 }

@@ -253,11 +253,11 @@ Step run_levels(std::string& text) {
 }
 
 // Without a usable menu (no screen, no file, no items) a module line is
-// asked for plainly.
+// asked for plainly; the end of the input, or a cancel, quits.
 std::string ask_line() {
   std::string line;
-  if (!ask_text(0, kMsgAskModule, line, {})) return {};
-  return line.empty() ? std::string() : line;
+  if (!ask_text(0, kMsgAskModule, line, {})) return "QUIT";
+  return line;
 }
 
 }  // namespace

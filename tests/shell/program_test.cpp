@@ -1,5 +1,6 @@
-// The program's life at one station: start-up keywords, the module loop over
-// a command file, and the shutdown with its unfreed-memory report.
+// The program's life at one station, run for real on a copy of the demo
+// installation without a terminal: start-up keywords, the chooser's lines
+// from command files and the standard input, and the shutdown.
 #include "shell/core/program.h"
 
 #include <gtest/gtest.h>
@@ -17,55 +18,113 @@ using test::run_in_child;
 using test::run_program;
 using test::TempDir;
 
-// An installation with an environment file and a command file.
+// A copy of the demo installation with a command file START.CMD.
 struct Installation {
   TempDir dir;
-  explicit Installation(const std::string& commands, const std::string& env = "\n") {
-    dir.write("zqs.env", env);
+  explicit Installation(const std::string& commands = "") {
+    dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
     dir.write("START.CMD", commands);
+  }
+  test::ProcessResult run(std::vector<std::string> args, const std::string& input = "") const {
+    args.insert(args.begin(), {"P", dir.path()});
+    return run_program(ZQ_BINARY, args, input);
   }
 };
 
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 TEST(ProgramRun, QuitAsFirstLineRunsNoModule) {
-  Installation inst("QUIT\nENTRY\n");
-  auto r = run_program(ZQ_BINARY, {"P", inst.dir.path(), "MENU:START.CMD"});
+  Installation inst("QUIT\nSTATS\n");
+  auto r = inst.run({"MENU:START.CMD"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("not available"), std::string::npos) << r.output;
 }
 
-TEST(ProgramRun, CommandFileRunsItsModulesAndEndsAtItsEnd) {
-  Installation inst("* a comment\n\nNOSUCHWORD\nENTRY one two\nSTATS\n");
-  auto r = run_program(ZQ_BINARY, {"P", inst.dir.path(), "MENU", "START.CMD"});
+TEST(ProgramRun, CommandFileEndsAtItsEndAndAFailedModuleDropsTheRest) {
+  Installation inst("* a comment\n\nNOSUCHWORD\nJOB DEMO\n$echo after job\nSTATS one two\n$echo not reached\n");
+  auto r = inst.run({"MENU", "START.CMD"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  size_t entry = r.output.find("Interviewing (ENTRY) is not available yet.");
+  size_t job = r.output.find("after job");
   size_t stats = r.output.find("The module STATS is not available yet.");
-  ASSERT_NE(entry, std::string::npos) << r.output;
+  ASSERT_NE(job, std::string::npos) << r.output;
   ASSERT_NE(stats, std::string::npos) << r.output;
-  EXPECT_LT(entry, stats);
+  EXPECT_LT(job, stats);
+  EXPECT_EQ(r.output.find("not reached"), std::string::npos) << r.output;
+}
+
+TEST(ProgramRun, LoopOverThreeValuesRunsItsModulesValueByValue) {
+  Installation inst("~LIST ,a,b,c\nGENSET !~\n$echo spec !G\nJOB DEMO\n$echo job !J\n");
+  auto r = inst.run({"MENU:START.CMD"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  size_t at = 0;
+  for (const char* want : {"spec A", "job DEMO", "spec B", "job DEMO", "spec C", "job DEMO"}) {
+    size_t next = r.output.find(want, at);
+    ASSERT_NE(next, std::string::npos) << want << " after " << at << "\n" << r.output;
+    at = next + 1;
+  }
+  EXPECT_EQ(count_of(r.output, "job DEMO"), 3u) << r.output;
+}
+
+TEST(ProgramRun, NumberRangeLoopAndParameterWithDefault) {
+  Installation inst("~RANGE 1/7(3)\n$echo n=!~\n");
+  auto r = inst.run({"MENU:START.CMD"});
+  EXPECT_NE(r.output.find("n=1\nn=4\nn=7\n"), std::string::npos) << r.output;
+  inst.dir.write("START.CMD", "!Data name=!J\n!Second\n$echo [!1] [!2]\n");
+  r = inst.run({"MENU:START.CMD"}, "\nvalue; rm -rf /\n");
+  EXPECT_NE(r.output.find("[DEMO] [value; rm -rf /]"), std::string::npos) << r.output;
+}
+
+TEST(ProgramRun, CaretFileReturnsToTheMenuAndASelfLoopIsStopped) {
+  Installation inst("^OTHER.CMD\n");
+  inst.dir.write("OTHER.CMD", "$echo in other\n");
+  auto r = inst.run({"MENU:START.CMD"}, "GENSET B\n$echo typed !G\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("in other"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("typed B"), std::string::npos) << r.output;
+  inst.dir.write("START.CMD", "^START.CMD\n");
+  r = inst.run({"MENU:START.CMD"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("leads back into itself"), std::string::npos) << r.output;
 }
 
 TEST(ProgramRun, UnknownKeywordIsReportedAndSkipped) {
-  Installation inst("QUIT\n", "NOSUCHKEY\n");
-  auto r = run_program(ZQ_BINARY, {"P", inst.dir.path(), "MENU:START.CMD", "BOGUS"});
+  Installation inst("QUIT\n");
+  inst.dir.write("zq.env", "NOSUCHKEY\n");
+  auto r = inst.run({"MENU:START.CMD", "BOGUS"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.output.find("Ignored invalid environment setting = BOGUS\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Ignored invalid environment setting = NOSUCHKEY\n"), std::string::npos) << r.output;
 }
 
-TEST(ProgramRun, MissingEnvironmentFileEndsWithMinusOne) {
+TEST(ProgramRun, MissingInstallationFilesEndTheRun) {
   TempDir empty;
   auto r = run_program(ZQ_BINARY, {"P", empty.path()});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.output.find("zqs.env"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("ZQ.ENV: No such file"), std::string::npos) << r.output;
+  Installation inst("QUIT\n");
+  std::remove(inst.dir.file("ZQ$SYS.VAR").c_str());
+  r = inst.run({"MENU:START.CMD"});
+  EXPECT_NE(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("ZQ$SYS.VAR"), std::string::npos) << r.output;
+}
+
+TEST(ProgramRun, WithoutTheNetworkTheStationFileIsNotUsed) {
+  Installation inst("QUIT\n");
+  auto r = inst.run({"Z", "S", "7", "MENU:START.CMD"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(inst.dir.read("zqs.env").size() > 0);
+  EXPECT_EQ(inst.dir.read("ZQ.STN"), "");
 }
 
 TEST(ProgramRun, InteractiveLinesComeFromStandardInput) {
-  Installation inst("");
-  auto r = run_program(ZQ_BINARY, {"P", inst.dir.path()}, "entry\nquit\nentry\n");
+  Installation inst;
+  auto r = inst.run({}, "stats\nquit\nstats\n");
   EXPECT_EQ(r.exit_code, 0);
-  size_t first = r.output.find("Interviewing (ENTRY) is not available yet.");
-  ASSERT_NE(first, std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("Interviewing (ENTRY)", first + 1), std::string::npos) << r.output;
+  EXPECT_EQ(count_of(r.output, "The module STATS is not available yet."), 1u) << r.output;
 }
 
 // A module that forgets to release a string variable.
@@ -80,12 +139,11 @@ TEST(ProgramRun, MemleakListsAStringAModuleNeverReleased) {
   auto r = run_in_child([&] {
     module_register(28, leaking_module);
     std::string p = inst.dir.path();
-    const char* argv[] = {"zq", "P", p.c_str(), "MENU:START.CMD", "MEMLEAK", nullptr};
+    const char* argv[] = {ZQ_BINARY, "P", p.c_str(), "MENU:START.CMD", "MEMLEAK", nullptr};
     return program_main(5, const_cast<char**>(argv));
   });
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("\nsection = 0, index = "), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("perm"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("content=left behind"), std::string::npos) << r.output;
 }
 

@@ -1,0 +1,101 @@
+// The program under tmux at 80 x 25 on a copy of the demo installation: the
+// main menu, its pull-downs, a module run from the menu, a command file with
+// outside commands, a loop and a parameter, and the start-up's reports.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+using test::Tmux;
+
+struct Demo {
+  TempDir dir;
+  Demo() { dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo"); }
+  std::string command(const std::string& more = "") const {
+    return std::string(ZQ_BINARY) + " P " + dir.path() + " " + more;
+  }
+};
+
+TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
+  Demo demo;
+  Tmux t(demo.command());
+  std::string screen = t.wait_for("Survey Research");
+  EXPECT_NE(screen.find(" Job  Questions  Data "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("DEMO"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Data source: case data file"), std::string::npos) << screen;
+  t.keys("j");
+  screen = t.wait_for("Choose a job");
+  EXPECT_NE(screen.find("Table specification"), std::string::npos) << screen;
+  t.keys("Escape");
+  screen = t.wait_gone("Choose a job");
+  EXPECT_NE(screen.find("Survey Research"), std::string::npos) << screen;
+  // Station, Users and rights: a module that is not there yet says so.
+  t.keys("n u");
+  screen = t.wait_for("not available yet");
+  EXPECT_NE(screen.find("The module BINDERY is not available yet."), std::string::npos) << screen;
+  t.keys("Enter");
+  screen = t.wait_gone("not available yet");
+  // The menu comes back where it was left.
+  EXPECT_NE(screen.find("Users and rights"), std::string::npos) << screen;
+  t.keys("Escape");
+  t.wait_gone("Users and rights");
+  // Job, Choose a job: the job chooser lists the demo job; Esc comes back.
+  t.keys("j Enter");
+  screen = t.wait_for("Demonstration survey");
+  EXPECT_NE(screen.find(" Jobs "), std::string::npos) << screen;
+  t.keys("Escape");
+  t.wait_gone(" Jobs ");
+  t.keys("Escape");
+  t.wait_gone("Choose a job");
+  t.keys("u");
+  screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
+}
+
+TEST(ShellE2E, CommandFileWithOutsideCommandsALoopAndAParameter) {
+  Demo demo;
+  demo.dir.write("START.CMD",
+                 "!Your name\n$echo hello !1 >> OUT.TXT\n~LIST ,x,y,z\n$echo loop !~ >> OUT.TXT\n");
+  Tmux t("cd " + demo.dir.path() + " && " + demo.command("MENU:START.CMD"));
+  std::string screen = t.wait_for("Your name");
+  EXPECT_NE(screen.find("Parameter"), std::string::npos) << screen;
+  t.keys("Ann Enter");
+  screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
+  EXPECT_EQ(demo.dir.read("OUT.TXT"), "hello Ann\nloop x\nloop y\nloop z\n");
+}
+
+TEST(ShellE2E, UnknownKeywordIsReportedAtStart) {
+  Demo demo;
+  demo.dir.write("Q.CMD", "QUIT\n");
+  Tmux t(demo.command("BOGUS MENU:Q.CMD"));
+  std::string screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("Ignored invalid environment setting = BOGUS"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
+}
+
+TEST(ShellE2E, MissingInstallationFilesEndWithTheSystemsError) {
+  Demo demo;
+  std::remove(demo.dir.file("ZQ$SYS.VAR").c_str());
+  Tmux t(demo.command());
+  std::string screen = t.wait_for("ZQ$SYS.VAR");
+  EXPECT_NE(screen.find("is missing"), std::string::npos) << screen;
+  t.keys("E");
+  screen = t.wait_for("EXITED");
+  EXPECT_EQ(screen.find("EXITED 0"), std::string::npos) << screen;
+  std::remove(demo.dir.file("zq.env").c_str());
+  Tmux t2(demo.command());
+  screen = t2.wait_for("EXITED");
+  EXPECT_NE(screen.find("ZQ.ENV: No such file or directory"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXITED 255"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace zq

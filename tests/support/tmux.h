@@ -1,0 +1,68 @@
+// The real program under tmux: one tmux server of its own per test, one
+// detached session of a given size running a command, its pane read back
+// as text, keys sent to it.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace zq::test {
+
+inline std::string run_shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class Tmux {
+ public:
+  // The command runs in the pane; after it ends the pane shows
+  // "EXITED <code>" and stays for a minute.
+  explicit Tmux(const std::string& command, int cols = 80, int rows = 25) {
+    static int serial = 0;
+    socket_ = "zq-shell-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    run_shell(tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+              " \"" + command + "; echo EXITED \\$?; sleep 60\"");
+  }
+  ~Tmux() { run_shell(tmux() + " kill-server 2>/dev/null"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  std::string capture() { return run_shell(tmux() + " capture-pane -p"); }
+  void keys(const std::string& keys) { run_shell(tmux() + " send-keys " + keys); }
+  // The pane once it shows the text (or what it shows after 15 seconds).
+  std::string wait_for(const std::string& text) {
+    std::string screen;
+    for (int i = 0; i < 300; ++i) {
+      screen = capture();
+      if (screen.find(text) != std::string::npos) return screen;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return screen;
+  }
+  // The pane once the text is gone (or after 15 seconds).
+  std::string wait_gone(const std::string& text) {
+    std::string screen;
+    for (int i = 0; i < 300; ++i) {
+      screen = capture();
+      if (screen.find(text) == std::string::npos) return screen;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return screen;
+  }
+
+ private:
+  std::string tmux() const { return "tmux -L " + socket_; }
+  std::string socket_;
+};
+
+}  // namespace zq::test
