@@ -18,7 +18,4 @@ LoopStep loop_next_value();
 void chooser_close_file();
 bool caret_switch(std::string_view name);
 
-// The table-specification picker (in the job layer).
-int file_set_pick();
-
 }  // namespace zq

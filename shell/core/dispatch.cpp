@@ -74,8 +74,10 @@ void run_edit() {
   if (!step || !module_prereq(checker)) return;
   module_log_end(0);
   module_log_start(checker, 0);
-  if (d.main_window > 0 && windows_state().win[d.main_window].open) window_close(d.main_window, false);
-  d.main_window = window_open(0, 0, 0, 79, kWinPlain, 0, 0);
+  if (ui_screen()) {
+    if (d.main_window > 0 && windows_state().win[d.main_window].open) window_close(d.main_window, false);
+    d.main_window = window_open(0, 0, 0, 79, kWinPlain, 0, 0);
+  }
   d.result = static_cast<int16_t>(step(d.result));
 }
 

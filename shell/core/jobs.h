@@ -78,6 +78,10 @@ void job_make_current(std::string_view name, std::string_view alt, std::string_v
 // The table-specification name and description into setting 12.
 void table_spec_set(char letter, std::string_view description);
 
+// The table-specification picker: 1 when a table specification is current
+// afterwards, else 0.
+int file_set_pick();
+
 // ---- Paths ----
 // The per-kind directories and record lengths from the data paths and
 // settings 74, 75, 76.

@@ -227,6 +227,20 @@ void close_all_levels() {
   m.bar_window = -1;
 }
 
+// The help key while a level is shown: its heading's, else the general one.
+void level_help_key() {
+  MenuState& m = M();
+  std::string key = "1.";
+  for (size_t d = m.levels.size(); d-- > 0;) {
+    const std::string& k = heading_of(m.levels[d]).help_key;
+    if (!k.empty()) {
+      key = k;
+      break;
+    }
+  }
+  dispatcher_state().help_key = vec_copy(key);
+}
+
 // Runs the levels until an item is chosen: kChosen with its text, or
 // kNextMenu, or kCancelAll.
 Step run_levels(std::string& text) {
@@ -235,6 +249,7 @@ Step run_levels(std::string& text) {
     draw_bar();
     for (size_t d = 1; d < m.levels.size(); ++d) draw_box(d);
     vid_refresh();
+    level_help_key();
     size_t depth = m.levels.size() - 1;
     int key = get_key(0);
     if (key < 0) return kCancelAll;

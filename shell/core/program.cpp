@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/core/heap.h"
+#include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/locks.h"
@@ -10,7 +11,6 @@
 #include "runtime/platform/faults.h"
 #include "runtime/platform/trace.h"
 #include "runtime/strings/vstore.h"
-#include "runtime/core/msgfile.h"
 #include "shell/core/chooser.h"
 #include "shell/core/hooks.h"
 #include "shell/core/jobs.h"

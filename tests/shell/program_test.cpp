@@ -4,6 +4,10 @@
 #include "shell/core/program.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "runtime/strings/vstore.h"
 #include "shell/core/chooser.h"
@@ -89,6 +93,37 @@ TEST(ProgramRun, CaretFileReturnsToTheMenuAndASelfLoopIsStopped) {
   r = inst.run({"MENU:START.CMD"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("leads back into itself"), std::string::npos) << r.output;
+}
+
+TEST(ProgramRun, AMacroBlockEndsAtItsCloser) {
+  Installation inst("{\nab\n}\n$echo after the block\n");
+  auto r = inst.run({"MENU:START.CMD"});
+  EXPECT_NE(r.output.find("Keystroke macros are not available yet"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("after the block"), std::string::npos) << r.output;
+}
+
+TEST(ProgramRun, AStationNumberRunsOnlyOnce) {
+  Installation inst;
+  inst.dir.write("START.CMD", "$touch " + inst.dir.file("READY") + "\n$sleep 1\n");
+  inst.dir.write("Q.CMD", "QUIT\n");
+  std::string dir = inst.dir.path();
+  pid_t first = fork();
+  if (first == 0) {
+    freopen("/dev/null", "w", stdout);
+    execl(ZQ_BINARY, ZQ_BINARY, "P", dir.c_str(), "S", "5", "MENU:START.CMD", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The first station holds its semaphore before it reads its command file.
+  for (int i = 0; i < 500 && !std::ifstream(inst.dir.file("READY")); ++i) usleep(10000);
+  auto r = inst.run({"S", "5", "MENU:Q.CMD"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("Station 5 is already in use"), std::string::npos) << r.output;
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  r = inst.run({"S", "5", "MENU:Q.CMD", "USER:../../etc"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Ignored invalid environment setting = USER:../../etc"), std::string::npos) << r.output;
 }
 
 TEST(ProgramRun, UnknownKeywordIsReportedAndSkipped) {
