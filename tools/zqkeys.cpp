@@ -10,6 +10,8 @@
 //
 // Output: 16-bit little-endian words: one block of tag 0 and the count of
 // keys, then per key its code, the name's length and the name's bytes.
+#include "tools/source_text.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -23,10 +25,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-  std::cerr << where << ": " << what << "\n";
-  std::exit(1);
-}
+using zq::tools::fail;
 
 void word(std::string& out, unsigned v) {
   out += static_cast<char>(v & 0xFF);

@@ -10,6 +10,8 @@
 // n) written from the record's start. Lines beginning with "##" and empty
 // lines are comments. Records are numbered from 1; the file has count
 // records, more when a record beyond them is given.
+#include "tools/source_text.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,17 +21,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-  std::cerr << where << ": " << what << "\n";
-  std::exit(1);
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using zq::tools::fail;
 
 std::string text_of(const std::string& s, char fill, const std::string& where) {
   std::string out;
@@ -40,15 +32,8 @@ std::string text_of(const std::string& s, char fill, const std::string& where) {
       if (end == s.c_str() + i + 1 || col < 1) fail(where, "| must be followed by a column number");
       if (static_cast<size_t>(col - 1) > out.size()) out.resize(static_cast<size_t>(col - 1), fill);
       i = static_cast<size_t>(end - s.c_str()) - 1;
-    } else if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
-      out += '\\';
-      ++i;
-    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex_digit(s[i + 2]) >= 0 &&
-               hex_digit(s[i + 3]) >= 0) {
-      out += static_cast<char>(hex_digit(s[i + 2]) * 16 + hex_digit(s[i + 3]));
-      i += 3;
     } else if (s[i] == '\\') {
-      fail(where, "a backslash must start \\xHH or \\\\");
+      out += zq::tools::escape_at(s, i, where);
     } else {
       out += s[i];
     }

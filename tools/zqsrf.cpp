@@ -12,6 +12,8 @@
 // "ZQC", byte 9 = 4, byte 11 = 1); record n + 1 holds setting n for n = 1 to
 // 320: bytes 0-1 the type (1 flag, 2 number, 3 text), bytes 2-5 the flag or
 // number (little-endian), or bytes 2-127 the text filled with zero bytes.
+#include "tools/source_text.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,41 +24,15 @@
 
 namespace {
 
+using zq::tools::fail;
+
 constexpr int kRecord = 128;
 constexpr int kSettings = 320;
 constexpr int kTextMax = 126;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-  std::cerr << where << ": " << what << "\n";
-  std::exit(1);
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string unescape(const std::string& s, const std::string& where) {
   std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') {
-      out += s[i];
-      continue;
-    }
-    if (i + 1 < s.size() && s[i + 1] == '\\') {
-      out += '\\';
-      ++i;
-      continue;
-    }
-    if (i + 3 < s.size() && s[i + 1] == 'x' && hex_digit(s[i + 2]) >= 0 && hex_digit(s[i + 3]) >= 0) {
-      out += static_cast<char>(hex_digit(s[i + 2]) * 16 + hex_digit(s[i + 3]));
-      i += 3;
-      continue;
-    }
-    fail(where, "a backslash must start \\xHH or \\\\");
-  }
+  for (size_t i = 0; i < s.size(); ++i) out += s[i] == '\\' ? zq::tools::escape_at(s, i, where) : s[i];
   return out;
 }
 

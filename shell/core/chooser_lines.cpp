@@ -1,4 +1,5 @@
 // The lines the chooser runs itself.
+#include "runtime/strings/nocase.h"
 #include "shell/core/chooser_lines.h"
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
 #include "shell/core/neighbours.h"
+#include "shell/core/textlines.h"
 
 namespace zq {
 
@@ -25,34 +27,13 @@ enum LoopKind { kLoopActiveJobs = 1, kLoopAsked = 2, kLoopLiteral = 3, kLoopNumb
 
 ChooserState& C() { return chooser_state(); }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// One line of the command file; false at its end.
-bool read_command_line(std::FILE* f, std::string& line) {
-  line.clear();
-  int ch;
-  bool any = false;
-  while ((ch = std::fgetc(f)) != EOF) {
-    any = true;
-    if (ch == '\n') break;
-    if (line.size() < kCommandLineMax) line += static_cast<char>(ch);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
 enum Source { kGotLine, kNoLine, kSourceRestart, kSourceQuit };
 
 // The next line from the command file or the pending text.
 Source next_line(std::string& line) {
   ChooserState& c = C();
   if (c.command_file) {
-    if (!read_command_line(c.command_file, line)) {
+    if (!read_text_line(c.command_file, line, kCommandLineMax)) {
       bool caret = c.via_caret;
       chooser_close_file();
       if (c.loop_saved_file) {

@@ -1,3 +1,4 @@
+#include "runtime/strings/nocase.h"
 #include "shell/core/forms.h"
 
 #include <unistd.h>
@@ -25,14 +26,6 @@ constexpr int kMessageHeading = 275;  // "Message", followed by the reference
 constexpr int kRefLetters = 116;      // the group letters of message references
 constexpr int kWrapWidth = 72;
 constexpr int kGroupStarts[] = {0, 300, 600, 900, 1200, 1500, 1800, 2100, 2400, 3100, 3400};
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string value_text(const FormValue& v) { return v.is_text ? v.text : std::to_string(v.number); }
 

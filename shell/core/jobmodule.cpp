@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/files/paths.h"
 #include "runtime/files/channels.h"
 #include "runtime/strings/vstr.h"
 #include "shell/core/chooser.h"
@@ -33,12 +34,6 @@ constexpr int kKeyIns = 338, kKeyMark = 551, kKeyPrint = 582;
 struct JobLine {
   std::string name, alt, description;
 };
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(cp437_upper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 std::string trimmed(const char* p, size_t n) {
   std::string t(p, n);
@@ -81,8 +76,8 @@ std::vector<std::string> job_names(bool* full) {
   if (!d) return names;
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
-    if (n.size() < 5 || upper(n.substr(n.size() - 4)) != ".CFG") continue;
-    std::string name = upper(n.substr(0, n.size() - 4));
+    if (n.size() < 5 || upper_name(n.substr(n.size() - 4)) != ".CFG") continue;
+    std::string name = upper_name(n.substr(0, n.size() - 4));
     if (!job_name_valid(name) || std::find(names.begin(), names.end(), name) != names.end()) continue;
     if (static_cast<int>(names.size()) >= list_limit()) {
       *full = true;
@@ -122,7 +117,7 @@ bool ask_new_job(std::vector<std::string>& names, int selected) {
   std::string name = selected >= 0 && selected < static_cast<int>(names.size()) ? names[static_cast<size_t>(selected)] : "";
   for (;;) {
     if (!ask_text(0, kPromptJobName, name, {}, kJobNameMax)) return false;
-    name = upper(name);
+    name = upper_name(name);
     if (name.empty()) return false;
     if (job_name_valid(name)) break;
     prompt_window(kMsgBadJobName, {name});
@@ -155,7 +150,7 @@ bool new_or_changed_job(std::vector<std::string>& names, int selected) {
 // JOB with a word: that job, when it has a configuration file.
 void job_by_name(const std::string& word) {
   DispatcherState& d = dispatcher_state();
-  std::string name = upper(word);
+  std::string name = upper_name(word);
   bool full = false;
   std::vector<std::string> names = job_names(&full);
   if (!job_name_valid(name) || std::find(names.begin(), names.end(), name) == names.end()) {

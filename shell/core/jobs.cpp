@@ -22,12 +22,6 @@ constexpr int kSettingStationLayer = 13;
 constexpr int kSettingTestName = 72;
 constexpr int kMsgTextCut = 3702;
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(cp437_upper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 std::string rtrim(std::string_view s) {
   size_t end = s.find_last_not_of(' ');
   return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
@@ -51,7 +45,7 @@ void job_names_derive() {
   g_job.description = colon == std::string_view::npos ? "" : std::string(job.substr(colon + 1));
   size_t q = head.find('?');
   g_job.alt_name = q == std::string_view::npos ? "" : std::string(head.substr(q + 1));
-  std::string name = upper(rtrim(head.substr(0, q)));
+  std::string name = upper_name(rtrim(head.substr(0, q)));
   if (name.size() > kJobNameMax) name.resize(kJobNameMax);
   g_job.job_name = name;
   std::string_view spec = setting_text_view(kSettingTableSpec);
@@ -66,12 +60,12 @@ void job_names_derive() {
 
 void job_alt_questionnaire_derive() {
   size_t bar = g_job.description.rfind('|');
-  g_job.alt_questionnaire = bar == std::string::npos ? g_job.job_name : upper(g_job.description.substr(bar + 1));
+  g_job.alt_questionnaire = bar == std::string::npos ? g_job.job_name : upper_name(g_job.description.substr(bar + 1));
 }
 
 void job_data_name_derive() {
   std::string_view test = setting_text_view(kSettingTestName);
-  g_job.data_name = g_job.test_mode && !test.empty() ? upper(test) : g_job.job_name;
+  g_job.data_name = g_job.test_mode && !test.empty() ? upper_name(test) : g_job.job_name;
 }
 
 bool job_name_valid(std::string_view name) {

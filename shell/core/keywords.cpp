@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/core/output.h"
+#include "runtime/files/paths.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/trace.h"
 #include "shell/core/chooser.h"
@@ -129,16 +130,11 @@ const Keyword kKeywords[] = {
     {"NODIARY", false, [](const std::string&) { startup_state().nodiary = true; }},
 };
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 size_t startup_keyword(const std::vector<std::string>& words, size_t i) {
   const std::string& word = words[i];
-  std::string up = upper(word);
+  std::string up = upper_name(word);
   if (!up.empty() && up[0] == ':') up.erase(0, 1);
   size_t offset = word.size() - up.size();
   for (const Keyword& k : kKeywords) {
@@ -187,7 +183,7 @@ bool read_env_file(const std::string& path, std::vector<std::string>& words) {
     while (n > 0 && static_cast<unsigned char>(line[n - 1]) < ' ') line[--n] = '\0';
   }
   std::fclose(f);
-  for (std::string& w : split_blanks(upper(line))) words.push_back(w);
+  for (std::string& w : split_blanks(upper_name(line))) words.push_back(w);
   return true;
 }
 

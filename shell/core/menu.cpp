@@ -1,4 +1,5 @@
 // Menu files: loading, names and item texts.
+#include "runtime/strings/nocase.h"
 #include "shell/core/menu.h"
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/core/textlines.h"
 #include "shell/input/keycodes.h"
 
 namespace zq {
@@ -20,14 +22,6 @@ MenuState g_menu;
 constexpr int kMsgLimitHeading = 1185;
 constexpr int kMsgMenuTooLong = 1139;
 constexpr size_t kLineMax = 4096;
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 MenuItem make_item(std::string_view line) {
   MenuItem item;
@@ -90,16 +84,7 @@ MenuFile menu_load(const std::string& path) {
   std::vector<std::string> lines;
   if (std::FILE* in = std::fopen(path.c_str(), "r")) {
     std::string line;
-    int c;
-    while ((c = std::fgetc(in)) != EOF) {
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else if (c != '\r' && line.size() < kLineMax) {
-        line += static_cast<char>(c);
-      }
-    }
-    if (!line.empty()) lines.push_back(line);
+    while (read_text_line(in, line, kLineMax)) lines.push_back(line);
     std::fclose(in);
   }
   for (std::string& l : lines)

@@ -1,3 +1,4 @@
+#include "runtime/strings/nocase.h"
 #include "shell/core/modules.h"
 
 #include <algorithm>
@@ -84,14 +85,6 @@ constexpr std::array<ModuleDescriptor, kModuleCount> kModules = {{
 DispatcherState g_dispatcher;
 
 constexpr char kGuardText[] = "ZQ shell data guard: a write through a null pointer here";
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 }  // namespace
 

@@ -94,8 +94,7 @@ std::vector<std::string> collect_words(char** argv, int argc) {
   if (const char* env = std::getenv("ZQ")) words = split_blanks(env);
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   for (size_t i = 0; i < words.size(); ++i) {
-    std::string up = words[i];
-    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string up = upper_name(words[i]);
     if (up == "Z") g_startup.network_off = true;
     if (!up.empty() && up[0] == 'P') startup_keyword(words, i);
   }

@@ -4,60 +4,14 @@
 // form shown from the Module prompt.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
+
+#include "tests/support/tmux.h"
 
 namespace zq {
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-// One tmux server of its own per test, with one detached session.
-class Tmux {
- public:
-  Tmux(const std::string& command, int cols = 80, int rows = 25, const std::string& env = "") {
-    static int serial = 0;
-    socket_ = "zq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-        " \"" + env + command + "; echo EXITED \\$?; stty -a; echo END OF STTY; sleep 60\"");
-  }
-  ~Tmux() { run(tmux() + " kill-server 2>/dev/null"); }
-  std::string capture() { return run(tmux() + " capture-pane -p"); }
-  void keys(const std::string& keys) { run(tmux() + " send-keys " + keys); }
-  // The pane once it shows the text (or what it shows after 15 seconds).
-  std::string wait_for(const std::string& text) {
-    std::string screen;
-    for (int i = 0; i < 300; ++i) {
-      screen = capture();
-      if (screen.find(text) != std::string::npos) return screen;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return screen;
-  }
-  // Sends a signal to the program the pane's shell runs, by its process id.
-  void signal_program(const char* sig) {
-    std::string shell = run(tmux() + " display -p '#{pane_pid}'");
-    std::string child = run("ps -o pid= --ppid " + shell);
-    run(std::string("kill -") + sig + " " + child);
-  }
-
- private:
-  std::string tmux() const { return "tmux -L " + socket_; }
-  std::string socket_;
-};
+using test::Tmux;
 
 const std::string kZq = std::string(ZQ_BINARY) + " :SCREENTEST";
 

@@ -15,6 +15,7 @@
 #include "shell/screen/session.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
+#include "tests/support/error_of.h"
 
 namespace zq {
 
@@ -42,12 +43,7 @@ class HeadlessScreen : public ::testing::Test {
   // The error number a call raises, 0 when none.
   template <class F>
   static int error_of(F f) {
-    try {
-      f();
-    } catch (const RunTimeError& e) {
-      return e.number;
-    }
-    return 0;
+    return test::error_number_of(f);
   }
   HeadlessBackend backend;
 };

@@ -25,6 +25,7 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
@@ -69,12 +70,7 @@ class ShellInstall : public ::testing::Test {
   }
   template <class F>
   static int error_of(F f) {
-    try {
-      f();
-    } catch (const RunTimeError& e) {
-      return e.number;
-    }
-    return 0;
+    return test::error_number_of(f);
   }
 
   test::TempDir dir;

@@ -25,13 +25,14 @@ inline std::string run_shell(const std::string& command) {
 
 class Tmux {
  public:
-  // The command runs in the pane; after it ends the pane shows
-  // "EXITED <code>" and stays for a minute.
-  explicit Tmux(const std::string& command, int cols = 80, int rows = 25) {
+  // The command runs in the pane (env in front of it, such as "TERM=x ");
+  // after it ends the pane shows "EXITED <code>", the terminal's settings
+  // and "END OF STTY", and stays for a minute.
+  explicit Tmux(const std::string& command, int cols = 80, int rows = 25, const std::string& env = "") {
     static int serial = 0;
-    socket_ = "zq-shell-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    socket_ = "zq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     run_shell(tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-              " \"" + command + "; echo EXITED \\$?; sleep 60\"");
+              " \"" + env + command + "; echo EXITED \\$?; stty -a; echo END OF STTY; sleep 60\"");
   }
   ~Tmux() { run_shell(tmux() + " kill-server 2>/dev/null"); }
   Tmux(const Tmux&) = delete;
@@ -48,6 +49,12 @@ class Tmux {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return screen;
+  }
+  // Sends a signal to the program the pane's shell runs, by its process id.
+  void signal_program(const char* sig) {
+    std::string shell = run_shell(tmux() + " display -p '#{pane_pid}'");
+    std::string child = run_shell("ps -o pid= --ppid " + shell);
+    run_shell(std::string("kill -") + sig + " " + child);
   }
   // The pane once the text is gone (or after 15 seconds).
   std::string wait_gone(const std::string& text) {
