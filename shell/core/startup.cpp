@@ -17,6 +17,7 @@
 #include "runtime/files/paths.h"
 #include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
+#include "runtime/platform/clock.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
@@ -93,10 +94,10 @@ std::vector<std::string> collect_words(char** argv, int argc) {
   std::vector<std::string> words;
   if (const char* env = std::getenv("ZQ")) words = split_blanks(env);
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  for (size_t i = 0; i < words.size(); ++i) {
+  for (size_t i = 0; i < words.size();) {
     std::string up = upper_name(words[i]);
     if (up == "Z") g_startup.network_off = true;
-    if (!up.empty() && up[0] == 'P') startup_keyword(words, i);
+    i = !up.empty() && up[0] == 'P' ? startup_keyword(words, i) : i + 1;
   }
   return words;
 }
@@ -250,6 +251,7 @@ void startup(char** argv, int argc) {
   if (g_startup.station_dir.empty()) g_startup.station_dir = rt_config().config_dir;
   rt_config().error_log_path = rt_config().config_dir + "ZQ$ERR.LOG";
   find_station();
+  sync_clock();
   if (rt_config().network && !rt_config().notts && tts_is_available()) tts_set_thresholds(255, 255);
   if (auto f = neighbours().bnd_open) f();
   apply_limit();
