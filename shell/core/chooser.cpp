@@ -38,7 +38,7 @@ bool open_command_file() {
   c.command_file = std::fopen(path.c_str(), "r");
   c.command_file_path = path;
   if (c.command_file) return true;
-  prompt_window(kMsgNoCommandFile, {path});
+  form_window(kMsgNoCommandFile, {path});
   c.command_file_name.clear();
   return false;
 }
@@ -110,7 +110,7 @@ bool caret_switch(std::string_view name) {
   chooser_close_file();
   c.pending.clear();
   if (++c.caret_chain > kCaretChainMax) {
-    prompt_window(kMsgCaretChain, {target});
+    form_window(kMsgCaretChain, {target});
     c.caret_chain = 0;
     c.via_caret = false;
     return false;

@@ -164,7 +164,7 @@ void macro_open(bool brace) {
   c.macro_brace = brace;
   if (!shell_hooks().menu_macro_line && !c.macro_warned) {
     c.macro_warned = true;
-    prompt_window(kMsgNoMacros, {});
+    form_window(kMsgNoMacros, {});
   }
 }
 

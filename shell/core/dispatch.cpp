@@ -134,7 +134,7 @@ void context_pop(int m) {
 
 int module_not_available() {
   DispatcherState& d = dispatcher_state();
-  prompt_window(kMsgNotAvailable, {module_name(d.current_module)});
+  form_window(kMsgNotAvailable, {module_name(d.current_module)});
   d.result = -1;
   return -1;
 }
@@ -155,7 +155,7 @@ void module_dispatch(int m) {
   d.result = 1;
   d.help_key = vec_copy("99." + std::to_string(m) + ".");
   if (!module_allowed(m)) {
-    prompt_window(kMsgRefused, {module_name(m)});
+    form_window(kMsgRefused, {module_name(m)});
     d.result = -1;
     context_pop(m);
     return;

@@ -67,13 +67,13 @@ void new_spec(int ch, const std::vector<Spec>& specs) {
     if (!ask_fields(0, kPromptNewSpec, {&letter, &description}, {})) return;
     char c = letter.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
     if (letter.size() != 1 || !record_of(c)) {
-      prompt_window(kMsgBadLetter, {letter});
+      form_window(kMsgBadLetter, {letter});
       continue;
     }
     if (description.empty()) description = "Untitled";
     bool refused = false;
     for (const Spec& s : specs)
-      if (s.letter == c) refused = prompt_window(kPromptReplaceSpec, {std::string(1, c), s.description, description}) == 0;
+      if (s.letter == c) refused = form_window(kPromptReplaceSpec, {std::string(1, c), s.description, description}) == 0;
     if (refused) continue;
     write_text(ch, record_of(c), description);
     return;
@@ -85,7 +85,7 @@ void new_spec(int ch, const std::vector<Spec>& specs) {
 int file_set_pick() {
   JobState& j = job_state();
   if (j.job_name.empty()) {
-    prompt_window(kMsgNoJob, {});
+    form_window(kMsgNoJob, {});
     return 0;
   }
   int w = message_window_open(kMsgPickerWindow);

@@ -103,7 +103,7 @@ int msg_choice_index(std::string_view word, int msg) {
   return 0;
 }
 
-std::string message_ref(int n) {
+std::string form_ref(int n) {
   int g = 0;
   for (int k = 1; k < static_cast<int>(std::size(kGroupStarts)) && kGroupStarts[k] <= n; ++k) g = k;
   std::string letter = msg_line(kRefLetters, g);
@@ -171,14 +171,14 @@ void form_show(int msg, FormValues values) {
   draw_lines(lines, 0);
 }
 
-int prompt_here(int msg, FormValues values) {
+int form_prompt(int msg, FormValues values) {
   form_show(msg, values);
   if (!ui_screen()) return -1;
   int k = ui_key();
   return k == 27 || k == kCancelKey ? 0 : -1;
 }
 
-int prompt_window(int msg, FormValues values) {
+int form_window(int msg, FormValues values) {
   std::vector<std::string> lines = wrap_form_lines(form_lines(msg, values), kWrapWidth);
   if (!ui_screen()) {
     for (const std::string& l : lines) out_printf("%s\n", strip_entry_marks(l).c_str());
@@ -186,7 +186,7 @@ int prompt_window(int msg, FormValues values) {
     return -1;
   }
   std::string title = msg_string(kMessageHeading);
-  title = window_title_of(title.empty() ? "Message" : title) + " " + message_ref(msg);
+  title = window_title_of(title.empty() ? "Message" : title) + " " + form_ref(msg);
   int w = open_fitted_window(lines, title, 0);
   draw_lines(lines, 0);
   int k = ui_key();

@@ -42,7 +42,7 @@ std::string msg_line(int n, int k);
 // (ignoring case); 0 when none does.
 int msg_choice_index(std::string_view word, int msg);
 // The reference of a message as the user sees it (group letter and number).
-std::string message_ref(int n);
+std::string form_ref(int n);
 // The message text drawn plainly with its values, one string per line.
 std::vector<std::string> form_lines(int msg, FormValues values);
 
@@ -61,9 +61,9 @@ void form_show(int msg, FormValues values);
 // A message in a window of its own headed "Message" and its reference; waits
 // for a key when someone can press one. Returns the panel result (0 when
 // cancelled, -1 when accepted).
-int prompt_window(int msg, FormValues values);
+int form_window(int msg, FormValues values);
 // The same inside the current window.
-int prompt_here(int msg, FormValues values);
+int form_prompt(int msg, FormValues values);
 // Asks a line of text: a window headed by message heading (0: inside the
 // current window) shows message msg with its values and an entry line that
 // starts with value. 1 accepted (value changed), 0 cancelled.
@@ -71,10 +71,6 @@ int ask_text(int heading, int msg, std::string& value, FormValues values, int wi
 // One key from the user (the screen's key read, or a byte of the standard
 // input); -1 when no more input can come.
 int ui_key();
-
-}  // namespace zq
-
-namespace zq {
 
 // Several entry lines of one form, edited in turn (Enter goes to the next,
 // the last accepts; Esc cancels): 1 accepted, 0 cancelled.

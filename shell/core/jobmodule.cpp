@@ -120,17 +120,17 @@ bool ask_new_job(std::vector<std::string>& names, int selected) {
     name = upper_name(name);
     if (name.empty()) return false;
     if (job_name_valid(name)) break;
-    prompt_window(kMsgBadJobName, {name});
+    form_window(kMsgBadJobName, {name});
   }
   bool known = std::find(names.begin(), names.end(), name) != names.end();
   if (!known && static_cast<int>(names.size()) >= list_limit()) {
-    prompt_window(kMsgListFull, {list_limit()});
+    form_window(kMsgListFull, {list_limit()});
     return false;
   }
   JobLine l = known ? read_job_line(name) : JobLine{name, "", ""};
   if (!ask_fields(0, known ? kFormChangeJob : kFormNewJob, {&l.alt, &l.description}, {name})) return false;
   if (l.alt.size() > kCfgAltName || l.description.size() > kCfgDescription) {
-    prompt_window(kMsgAltCut, {static_cast<int>(kCfgAltName), static_cast<int>(kCfgDescription)});
+    form_window(kMsgAltCut, {static_cast<int>(kCfgAltName), static_cast<int>(kCfgDescription)});
     l.alt.resize(std::min<size_t>(l.alt.size(), kCfgAltName));
     l.description.resize(std::min<size_t>(l.description.size(), kCfgDescription));
   }
@@ -163,7 +163,7 @@ void job_by_name(const std::string& word) {
 void job_chooser() {
   bool full = false;
   std::vector<std::string> names = job_names(&full);
-  if (full) prompt_window(kMsgListFull, {list_limit()});
+  if (full) form_window(kMsgListFull, {list_limit()});
   const std::string& current = job_state().job_name;
   auto at = std::find(names.begin(), names.end(), current);
   int selected = at == names.end() ? 0 : static_cast<int>(at - names.begin());
@@ -174,7 +174,7 @@ void job_chooser() {
     int k = list_choose(title, lines, &selected, {kKeyIns, kKeyMark, kKeyPrint}, kPromptJobKeys);
     if (k == 0) return;
     if (k == kKeyPrint) {
-      prompt_window(kMsgNoPrinting, {});
+      form_window(kMsgNoPrinting, {});
       continue;
     }
     if (k == kKeyIns || k == kKeyMark) {

@@ -80,7 +80,7 @@ bool job_name_valid(std::string_view name) {
 
 void job_make_current(std::string_view name, std::string_view alt, std::string_view description) {
   std::string text = std::string(name) + "?" + std::string(alt) + ":" + std::string(description);
-  if (text.size() > kSettingTextMax) prompt_window(kMsgTextCut, {static_cast<int>(kSettingTextMax)});
+  if (text.size() > kSettingTextMax) form_window(kMsgTextCut, {static_cast<int>(kSettingTextMax)});
   int layer = names_layer();
   set_setting_text(layer, kSettingJob, vec_copy(text));
   set_setting_text(layer, kSettingTableSpec, vec_copy(":"));

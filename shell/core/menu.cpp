@@ -93,7 +93,7 @@ MenuFile menu_load(const std::string& path) {
   f.name = path;
   if (f.cut) {
     int w = message_window_open(kMsgLimitHeading);
-    prompt_here(kMsgMenuTooLong, {path});
+    form_prompt(kMsgMenuTooLong, {path});
     message_window_close(w);
   }
   return f;

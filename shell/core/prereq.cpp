@@ -93,7 +93,7 @@ int module_prereq(int m) {
     j.table_name = std::string(1, first);
   }
   if (!refused && !r.any) return 1;
-  if (r.window >= 0 || (r.any && !ui_screen())) prompt_here(kMsgPressKey, {});
+  if (r.window >= 0 || (r.any && !ui_screen())) form_prompt(kMsgPressKey, {});
   message_window_close(r.window);
   job_files_close();
   if (auto f = neighbours().engine_prereq_reset) f();

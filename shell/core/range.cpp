@@ -63,7 +63,7 @@ bool read_item(NumberRange& r) {
   }
   int64_t distance = static_cast<int64_t>(r.end) - a;
   if (distance % step != 0 || (distance != 0 && (distance > 0) != (step > 0))) {
-    prompt_window(kPromptUnevenRange, {t.substr(start, i - start)});
+    form_window(kPromptUnevenRange, {t.substr(start, i - start)});
     return read_item(r);
   }
   r.step = step;

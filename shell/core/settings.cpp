@@ -57,7 +57,7 @@ void mark(int n, int layer, SettingType type) {
 // asked for, with the number and the value.
 bool type_is(int n, SettingType wanted, int prompt, const FormValue& value) {
   if (in_store(n) && n > 0 && (g_store.type[n] & 0x0F) == wanted) return true;
-  prompt_window(prompt, {n, value});
+  form_window(prompt, {n, value});
   return false;
 }
 

@@ -121,7 +121,7 @@ bool settings_open_layer(int layer) {
              std::memcmp(record_buffer(), kSignature, 4) != 0) {
     // Not a settings file: it is not ours to change.
     settings_close_file();
-    prompt_window(kMsgNotSettingsFile, {path});
+    form_window(kMsgNotSettingsFile, {path});
     return false;
   } else if (record_buffer()[kVersionByte] == 0) {
     convert_numbering();

@@ -149,10 +149,12 @@ TEST(ProgramRun, MissingInstallationFilesEndTheRun) {
 
 TEST(ProgramRun, WithoutTheNetworkTheStationFileIsNotUsed) {
   Installation inst("QUIT\n");
+  std::string stations = inst.dir.read("ZQ.STN");
+  inst.dir.write("zq.env", "BOGUS\n");
   auto r = inst.run({"Z", "S", "7", "MENU:START.CMD"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_TRUE(inst.dir.read("zqs.env").size() > 0);
-  EXPECT_EQ(inst.dir.read("ZQ.STN"), "");
+  EXPECT_EQ(r.output.find("BOGUS"), std::string::npos) << r.output;  // zqs.env was read
+  EXPECT_EQ(inst.dir.read("ZQ.STN"), stations);
 }
 
 TEST(ProgramRun, InteractiveLinesComeFromStandardInput) {
