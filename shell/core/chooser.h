@@ -41,7 +41,6 @@ struct ChooserState {
   std::FILE* command_file = nullptr;
   std::string command_file_path;  // the file as opened
   bool via_caret = false;         // the command file was reached through "^"
-  bool startup_file_done = false; // the start-up command file has been read
   std::string line;               // the line being handled
   StrVar argument;                // the module argument string
   std::string params[kParameters + 1];  // 1 .. 10

@@ -93,7 +93,17 @@ int module_prereq(int m) {
     j.table_name = std::string(1, first);
   }
   if (!refused && !r.any) return 1;
-  if (r.window >= 0 || (r.any && !ui_screen())) form_prompt(kMsgPressKey, {});
+  if (r.any) {
+    // The key prompt under the reports.
+    std::vector<std::string> press = form_lines(kMsgPressKey, {});
+    r.lines.insert(r.lines.end(), press.begin(), press.end());
+    if (ui_screen()) {
+      draw_lines(r.lines, 0);
+      ui_key();
+    } else {
+      form_show(kMsgPressKey, {});
+    }
+  }
   message_window_close(r.window);
   job_files_close();
   if (auto f = neighbours().engine_prereq_reset) f();
