@@ -79,22 +79,5 @@ TEST(ScreenE2E, UnknownOrPlainTerminalTypes) {
 
 // A screen form from the Module prompt: ABOUT draws its forms in a window,
 // the OK button ends it, and the chooser goes on.
-TEST(ScreenE2E, AboutFormFromTheModulePrompt) {
-  Tmux t(std::string(ZQ_BINARY) + " P " + ZQ_BUILD_DIR + "/demo/");
-  t.wait_for("Module:");
-  t.keys("ABOUT Enter");
-  std::string screen = t.wait_for("Installation 0");
-  for (const char* line : {"\u2502 ZQ survey research system", "\u2502 Version 7.2.038 (", "\u2502 Operating system ",
-                           "OK"})
-    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
-  t.keys("Enter");
-  screen = t.wait_for("Module: ABOUT\n\nModule:");
-  EXPECT_EQ(screen.find("survey research system  "), std::string::npos) << screen;
-  t.keys("QUIT Enter");
-  screen = t.wait_for("END OF STTY");
-  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
-  EXPECT_TRUE(terminal_clean(screen)) << screen;
-}
-
 }  // namespace
 }  // namespace zq

@@ -59,6 +59,27 @@ TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
 }
 
+// Help, About: the ABOUT form over the menu; Enter presses its OK button and
+// the menu comes back.
+TEST(ShellE2E, AboutFormFromTheMenu) {
+  Demo demo;
+  Tmux t(demo.command());
+  t.wait_for("Survey Research");
+  t.keys("h a");
+  std::string screen = t.wait_for("Operating system");
+  for (const char* line : {"\u2502 ZQ survey research system", "\u2502 Version 7.2.038 (", "\u2502 Operating system ",
+                           "OK"})
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  t.keys("Enter");
+  screen = t.wait_gone("Operating system");
+  EXPECT_NE(screen.find("Survey Research"), std::string::npos) << screen;
+  t.keys("Escape");
+  t.wait_gone("About");
+  t.keys("u");
+  screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
+}
+
 TEST(ShellE2E, CommandFileWithOutsideCommandsALoopAndAParameter) {
   Demo demo;
   demo.dir.write("START.CMD",

@@ -161,7 +161,7 @@ const FieldKind kHelpNote{.draw = plain_input, .run = note_help};
 
 TEST_F(RunLoop, TheFieldsHelpContextFollowsTheEntryContext) {
   field_kind_register('K', &kHelpNote);
-  cat_assign(&dispatcher_state().help_key, {vec_copy("99.28.")});
+  dispatcher_state().help_key = vec_copy("99.28.");
   prompt_text(kPanelScreen, "{K|Hname;x}");
   EXPECT_EQ(g_help, "99.28.name");
   EXPECT_EQ(vec_view(panels_state().help_context), "");
