@@ -4,12 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_strings;
+using namespace test;
 
 class Cat : public StringsTest {};
 
@@ -223,7 +223,7 @@ TEST_F(Cat, AReleasedSourceCountsAsEmpty) {
   vec_free_temp(gone);
   cat_assign(&v, {gone, w});
   EXPECT_EQ(vec_view(v), "w");
-  EXPECT_EQ(g_printed, "\n CAT freetp2 vector argument zeroed");
+  EXPECT_EQ(printed(), "\n CAT freetp2 vector argument zeroed");
   strfree({&v, &w});
 }
 

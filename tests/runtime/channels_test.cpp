@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "files_fixture.h"
+#include "tests/support/files_fixture.h"
 #include "runtime/files/doserr.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netshell.h"
@@ -15,7 +15,7 @@
 namespace zq {
 namespace {
 
-using namespace testing_files;
+using namespace test;
 
 class ChannelsTest : public FilesTest {
  protected:
@@ -178,9 +178,9 @@ TEST_F(ChannelsTest, FieldViewsFollowTheBuffer) {
   IPUT(b, 0, 0x4241);
   EXPECT_EQ(vec_view(b), "ABbb");
   EXPECT_EQ(vec_type(a), kVecPermNear);
-  int before = testing_strings::in_use();
+  int before = test::in_use();
   EXPECT_EQ(FIELD(ch, {{6, &a}}), 6);  // the old view gives back only its slot
-  EXPECT_EQ(testing_strings::in_use(), before);
+  EXPECT_EQ(test::in_use(), before);
   EXPECT_EQ(vec_view(a), "bbABbb");
   EXPECT_EQ(error_of([&] { FIELD(ch, {{4, &a}, {3, &b}}); }), 77);
   CLOSE(ch);
@@ -284,7 +284,7 @@ TEST_F(ChannelsTest, AFailedWriteIsRetriedThenReported) {
   EXPECT_NE(log.find("write error: File (/dev/full)\n"), std::string::npos);
   EXPECT_NE(log.find("Rec 1, Size=16, Error=0x27, Class=0x1, Action=0x7, Locus=0x2\n"), std::string::npos);
   EXPECT_EQ(log.find("write error", log.find("write error") + 1), std::string::npos);  // logged once
-  EXPECT_NE(g_printed.find("Random write error, File (/dev/full)"), std::string::npos);
+  EXPECT_NE(printed().find("Random write error, File (/dev/full)"), std::string::npos);
 }
 
 TEST_F(ChannelsTest, AFailedCloseIsAFileError) {

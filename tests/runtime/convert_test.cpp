@@ -5,15 +5,15 @@
 
 #include "runtime/strings/convert.h"
 #include "runtime/strings/scan.h"
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using testing_strings::error_of;
-using testing_strings::take;
+using test::error_of;
+using test::take;
 
-class ConvertTest : public testing_strings::StringsTest {};
+class ConvertTest : public test::StringsTest {};
 
 TEST_F(ConvertTest, FormatterTable) {
   struct Case {

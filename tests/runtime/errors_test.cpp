@@ -16,32 +16,31 @@
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
-#include "tests/runtime/child_process.h"
+#include "tests/support/printed.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ChildOptions;
+using test::ProcessResult;
+using test::printed;
+using test::read_file;
+using test::run_in_child;
+using test::write_file;
 
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+// The child's standard output alone: the reporter's screen.
+const ChildOptions kOutputOnly{.input = {}, .separate_errors = true};
 
 // A configuration directory of its own for each test.
 class ErrorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zq-errors-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = fs::path(tmp_.path()).parent_path();
     errors_reset();
     rt_config_reset();
     rt_config().config_dir = dir_.string() + "/";
@@ -51,11 +50,17 @@ class ErrorsTest : public ::testing::Test {
     output_hooks() = OutputHooks{};
     errors_reset();
     rt_config_reset();
-    fs::remove_all(dir_);
   }
   void write_doc(const std::string& text) { write_file(dir_ / "ZQERR.DOC", text); }
   fs::path log_path() const { return dir_ / "ZQ$ERR.LOG"; }
+  std::string log() const { return read_file(log_path()); }
+  // The body run in a child, its standard output (the reporter's screen) kept.
+  template <class F>
+  static ProcessResult in_child(F body) {
+    return run_in_child(body, kOutputOnly);
+  }
 
+  test::TempDir tmp_;
   fs::path dir_;
 };
 
@@ -243,9 +248,6 @@ TEST_F(ErrorsTest, TestModeThrowsTheFormattedText) {
   EXPECT_FALSE(errors_state().any_in_progress);
 }
 
-using zq::testing::ChildRun;
-using zq::testing::run_child;
-
 bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 void mark(const char* what) {
@@ -268,13 +270,13 @@ TEST_F(ErrorsTest, FullReportInAChild) {
   write_doc("ERR 82\nNot enough %s memory for %d bytes\nERR 83\n");
   ErrorHooks& h = errors_state().hooks;
   h = ErrorHooks{job_files_are_open, close_jobs, close_network, close_all_channels, end_job, screen_row, cursor_on};
-  ChildRun run = run_child(dir_, [] { fatal_error(82, "NEAR", 100); });
+  ProcessResult run = in_child([] { fatal_error(82, "NEAR", 100); });
   EXPECT_TRUE(exited_with(run.status, 1)) << run.status;
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(run.output,
             "[jobs][network][channels][end]\nError 82 Station 5\nNot enough NEAR memory for 100 bytes\n"
             "\npress E to exit[cursor]\n");
-  ASSERT_GT(run.log.size(), 79u);
-  EXPECT_EQ(run.log.substr(0, 79), kRule);
+  ASSERT_GT(log().size(), 79u);
+  EXPECT_EQ(log().substr(0, 79), kRule);
   std::string screen;
   for (int r = 0; r < 25; ++r) {
     std::string row = "row " + std::to_string(r);
@@ -282,7 +284,7 @@ TEST_F(ErrorsTest, FullReportInAChild) {
   }
   std::regex entry(std::string("\nStation 5\\. ") + kDate);
   std::smatch m;
-  std::string rest = run.log.substr(79);
+  std::string rest = log().substr(79);
   ASSERT_TRUE(std::regex_search(rest, m, entry)) << rest;
   EXPECT_EQ(m.position(0), 0);
   EXPECT_EQ(m.suffix().str(),
@@ -291,21 +293,21 @@ TEST_F(ErrorsTest, FullReportInAChild) {
 
 TEST_F(ErrorsTest, NoTextStillShowsNumberAndArguments) {
   write_doc("ERR 12\n%s %s %s\n");
-  ChildRun run = run_child(dir_, [] {
+  ProcessResult run = in_child([] {
     fatal_error(9999, "FILE.DAT", 42);  // no entry
   });
   EXPECT_TRUE(exited_with(run.status, 1));
-  EXPECT_EQ(run.out, "\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n\npress E to exit\n");
-  EXPECT_NE(run.log.find("Error 9999\n\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n"), std::string::npos);
+  EXPECT_EQ(run.output, "\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n\npress E to exit\n");
+  EXPECT_NE(log().find("Error 9999\n\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n"), std::string::npos);
 
-  ChildRun mismatch = run_child(dir_, [] { fatal_error(12, "A", 7); });
-  EXPECT_EQ(mismatch.out, "\nError 12 Station 5\nA %s %s\nArguments: \"A\", 7\n\npress E to exit\n");
+  ProcessResult mismatch = in_child([] { fatal_error(12, "A", 7); });
+  EXPECT_EQ(mismatch.output, "\nError 12 Station 5\nA %s %s\nArguments: \"A\", 7\n\npress E to exit\n");
 }
 
 TEST_F(ErrorsTest, NegativeAndWrappedNumbers) {
   write_doc("ERR 50\nquestionnaire not usable\n");
-  ChildRun run = run_child(dir_, [] { fatal_error(65486); });
-  EXPECT_EQ(run.out, "\nError -50 Station 5\nquestionnaire not usable\n\npress E to exit\n");
+  ProcessResult run = in_child([] { fatal_error(65486); });
+  EXPECT_EQ(run.output, "\nError -50 Station 5\nquestionnaire not usable\n\npress E to exit\n");
 }
 
 // A screen of one row that shows what was printed on it.
@@ -320,13 +322,13 @@ bool one_row_screen(int row, char out[80]) {
 TEST_F(ErrorsTest, ScreenCopyIsTakenBeforeTheReportIsShown) {
   write_doc("ERR 82\ntext\n");
   errors_state().hooks.screen_row = one_row_screen;
-  ChildRun run = run_child(dir_, [] {
+  ProcessResult run = in_child([] {
     output_hooks().write = print_on_screen;
     g_screen = "before";
     fatal_error(82);
   });
   EXPECT_TRUE(exited_with(run.status, 1));
-  EXPECT_NE(run.log.find("before" + std::string(74, '.') + "\nError 82\n"), std::string::npos) << run.log;
+  EXPECT_NE(log().find("before" + std::string(74, '.') + "\nError 82\n"), std::string::npos) << log();
 }
 
 void fail_again() { fatal_error(99, 1, 2); }
@@ -335,10 +337,10 @@ TEST_F(ErrorsTest, SecondErrorDuringTheCloseDown) {
   write_doc("ERR 82\ntext\n");
   errors_state().hooks.close_channels = fail_again;
   errors_state().hooks.end_of_job = end_job;
-  ChildRun run = run_child(dir_, [] { fatal_error(82, "FAR", 1); });
+  ProcessResult run = in_child([] { fatal_error(82, "FAR", 1); });
   EXPECT_TRUE(exited_with(run.status, 1));
-  EXPECT_EQ(run.out, "\nError 82 Station 5\n\npress E to exit\n");
-  EXPECT_EQ(run.log, "");  // the first report never got as far as its log entry
+  EXPECT_EQ(run.output, "\nError 82 Station 5\n\npress E to exit\n");
+  EXPECT_EQ(log(), "");  // the first report never got as far as its log entry
 }
 
 void wait_for_ever() {
@@ -353,13 +355,13 @@ TEST_F(ErrorsTest, CloseDownStepThatNeverReturnsIsGivenUp) {
   errors_state().hooks.close_channels = close_all_channels;
   // The way out skips the exit handlers, so the terminal is put back by its hook.
   errors_state().hooks.restore_terminal = [] { std::fputs("[terminal]", stdout); };
-  ChildRun run = run_child(dir_, [] { fatal_error(82, "FAR"); });
+  ProcessResult run = in_child([] { fatal_error(82, "FAR"); });
   EXPECT_TRUE(exited_with(run.status, 1)) << run.status;
-  EXPECT_EQ(run.out, "[jobs][channels]\nError 82 Station 5\nNot enough FAR memory\n\npress E to exit\n[terminal]");
-  EXPECT_NE(run.log.find("Error 82\n\nError 82 Station 5\nNot enough FAR memory\n"
+  EXPECT_EQ(run.output, "[jobs][channels]\nError 82 Station 5\nNot enough FAR memory\n\npress E to exit\n[terminal]");
+  EXPECT_NE(log().find("Error 82\n\nError 82 Station 5\nNot enough FAR memory\n"
                          "Close-down did not finish: job files\n"),
             std::string::npos)
-      << run.log;
+      << log();
 }
 
 // At a terminal the reporter reads keys until E or e: the keys come from a
@@ -397,21 +399,17 @@ TEST_F(ErrorsTest, AtATerminalOnlyEEnds) {
 
 // ---- trace_printf ----
 
-std::string g_printed;
-void capture(std::string_view t) { g_printed.append(t); }
-
 TEST_F(ErrorsTest, TracePrintfAtItsLevelOnly) {
-  g_printed.clear();
-  output_hooks().write = capture;
+  test::capture_output();
   rt_config().trace_level = 11;
   EXPECT_EQ(trace_printf(10, "lock %s", "A"), 11);
-  EXPECT_EQ(g_printed, "");
+  EXPECT_EQ(printed(), "");
   EXPECT_EQ(trace_printf(11, "\nlock %s %d", "A", 3), 11);
-  EXPECT_EQ(g_printed, "\nlock A 3");
+  EXPECT_EQ(printed(), "\nlock A 3");
   if (out_is_terminal()) GTEST_SKIP() << "the pause would wait for a key";
-  g_printed.clear();
+  printed().clear();
   EXPECT_EQ(trace_printf(11, "%wstep %d", 4), 'E');
-  EXPECT_EQ(g_printed, "step 4");
+  EXPECT_EQ(printed(), "step 4");
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "runtime/platform/trace.h"
-#include "tests/runtime/heap_fixture.h"
+#include "tests/support/heap_fixture.h"
 
-namespace zq::heaptest {
+namespace zq::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -227,4 +227,4 @@ TEST_F(Heaps, DamageAndBadPointersEndTheProgram) {
 }
 
 }  // namespace
-}  // namespace zq::heaptest
+}  // namespace zq::test

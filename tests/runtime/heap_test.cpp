@@ -1,9 +1,9 @@
 #include <cstring>
 #include <random>
 
-#include "tests/runtime/heap_fixture.h"
+#include "tests/support/heap_fixture.h"
 
-namespace zq::heaptest {
+namespace zq::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -411,4 +411,4 @@ TEST_F(Heaps, RandomAllocFreeReallocKeepsEveryHeapSound) {
 }
 
 }  // namespace
-}  // namespace zq::heaptest
+}  // namespace zq::test

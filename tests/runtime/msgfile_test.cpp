@@ -4,12 +4,12 @@
 #include <map>
 #include <vector>
 
-#include "files_fixture.h"
+#include "tests/support/files_fixture.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_files;
+using namespace test;
 
 // Builds message file images: the index right after the header, then the
 // records, so that a read past the index would meet text bytes.
@@ -127,11 +127,11 @@ TEST_F(MsgFileTest, MarkedTextsAreCachedWithoutTheMark) {
   StringVector p = msg_text(450);
   EXPECT_EQ(vec_view(p).back(), 'd');
   EXPECT_TRUE(msg_state().page_dirty);
-  int before = testing_strings::in_use();
+  int before = test::in_use();
   msg_text(700);  // switching pages frees the page's cached text
-  EXPECT_EQ(testing_strings::in_use(), before - 1);
+  EXPECT_EQ(test::in_use(), before - 1);
   msg_open(channel);  // and reloading the index frees the resident ones
-  EXPECT_EQ(testing_strings::in_use(), before - 2);
+  EXPECT_EQ(test::in_use(), before - 2);
 }
 
 TEST_F(MsgFileTest, LongMarkedTextsAreCachedToo) {

@@ -1,12 +1,12 @@
 // PRINT and PRINT USING.
 #include <gtest/gtest.h>
 
-#include "files_fixture.h"
+#include "tests/support/files_fixture.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_files;
+using namespace test;
 
 class PrintTest : public FilesTest {
  protected:
@@ -92,14 +92,14 @@ TEST_F(PrintTest, ErrorsOfTheFormat) {
 
 TEST_F(PrintTest, PrintToTheScreenAndDestinations) {
   PRINT("SI", {"n=", 3});
-  EXPECT_EQ(g_printed, "n= 3 \n");
-  g_printed.clear();
+  EXPECT_EQ(printed(), "n= 3 \n");
+  printed().clear();
   int ch = open("r.txt", 'O');
   print_state().report_channel = ch;
   print_to(-3, "S", {"both"});
   print_to(5, "S", {"nowhere"});
   CLOSE(ch);
-  EXPECT_EQ(g_printed, "both\n");
+  EXPECT_EQ(printed(), "both\n");
   EXPECT_EQ(read_file(path("r.txt")), "both\n");
 }
 
@@ -165,7 +165,7 @@ TEST_F(PrintTest, UsingOnChannelsAndTheCurrencySetting) {
   CLOSE(ch);
   EXPECT_EQ(read_file(path("u.txt")), " L2.00 each\n 3");
   PRINT_USING("!!", {"ab", "cd"});
-  EXPECT_EQ(g_printed, "ac\n");
+  EXPECT_EQ(printed(), "ac\n");
   EXPECT_EQ(error_of([] { prn_printf("##", {1}); }), 76);  // no printer layer for PRN yet
 }
 

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "runtime/strings/recfield.h"
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using testing_strings::error_of;
-using testing_strings::take;
+using test::error_of;
+using test::take;
 
-class RecFieldTest : public testing_strings::StringsTest {};
+class RecFieldTest : public test::StringsTest {};
 
 TEST_F(RecFieldTest, BoundsOfEachWidth) {
   StrVar s(vec_copy(std::string_view("\x01\x02\x03\x04\x05", 5)));
@@ -68,9 +68,9 @@ TEST_F(RecFieldTest, MakeBinaryAndItsInverse) {
   EXPECT_EQ(IGET(vstr_of_word_bin(54321), 0), 54321);
   EXPECT_EQ(LGET(vstr_of_long_bin(0xFFFFFFFEu), 0), 0xFFFFFFFEu);
   EXPECT_EQ(vstr_len(vstr_of_long_bin(7)), 4);
-  int before = testing_strings::in_use();
+  int before = test::in_use();
   CGET(vstr_of_word_bin(1), 0);  // a temporary is consumed
-  EXPECT_EQ(testing_strings::in_use(), before);
+  EXPECT_EQ(test::in_use(), before);
 }
 
 TEST_F(RecFieldTest, LsetPadsAndCuts) {

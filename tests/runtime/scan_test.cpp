@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "runtime/strings/scan.h"
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-class ScanTest : public testing_strings::StringsTest {
+class ScanTest : public test::StringsTest {
  protected:
   void TearDown() override {
     scan_reset();
@@ -107,10 +107,10 @@ TEST_F(ScanTest, HandleZeroIsTheCurrentInputVector) {
 }
 
 TEST_F(ScanTest, TemporariesAreConsumed) {
-  int before = testing_strings::in_use();
+  int before = test::in_use();
   ScanCursor c;
   EXPECT_EQ(vec_scan_number(vec_copy("42"), c), 42u);
-  EXPECT_EQ(testing_strings::in_use(), before);
+  EXPECT_EQ(test::in_use(), before);
 }
 
 TEST_F(ScanTest, DecimalWriters) {

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_strings;
+using namespace test;
 
 class StrVarTest : public StringsTest {};
 

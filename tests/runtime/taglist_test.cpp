@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "runtime/strings/taglist.h"
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using testing_strings::error_of;
-using testing_strings::take;
+using test::error_of;
+using test::take;
 
-class TagListTest : public testing_strings::StringsTest {};
+class TagListTest : public test::StringsTest {};
 
 std::string item(uint16_t tag, std::string_view data) {
   std::string s;
@@ -65,9 +65,9 @@ TEST_F(TagListTest, ListsEndAtALengthOfZeroOrAShortItem) {
 }
 
 TEST_F(TagListTest, TemporariesAreConsumed) {
-  int before = testing_strings::in_use();
+  int before = test::in_use();
   vec_free_temp(taglist_set(1, taglist_item(1, vec_copy("x")), vec_copy(item(2, "y"))));
-  EXPECT_EQ(testing_strings::in_use(), before);
+  EXPECT_EQ(test::in_use(), before);
 }
 
 }  // namespace

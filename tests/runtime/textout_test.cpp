@@ -1,13 +1,13 @@
 // The channel text writer and the printer switches.
 #include <gtest/gtest.h>
 
-#include "files_fixture.h"
+#include "tests/support/files_fixture.h"
 #include "runtime/strings/vstr.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_files;
+using namespace test;
 
 class TextOutTest : public FilesTest {
  protected:
@@ -104,7 +104,7 @@ TEST_F(TextOutTest, PrinterSwitches) {
 
 TEST_F(TextOutTest, ChannelZeroIsTheScreen) {
   text_out(GetFCB(0), vec_copy("on the screen"));
-  EXPECT_EQ(g_printed, "on the screen");
+  EXPECT_EQ(printed(), "on the screen");
   EXPECT_EQ(screen_column(), 14);
   static std::string window;
   textout_state().screen_write = [](std::string_view t) { window.append(t); };
@@ -117,7 +117,7 @@ TEST_F(TextOutTest, AFailedWriteIsErrorNinetyOne) {
   int ch = OPEN(vec_copy("/dev/full"), 'R', 0);
   GetFCB(ch).stream->set_unbuffered();
   EXPECT_EQ(error_of([&] { text_out(GetFCB(ch), vec_copy("x")); }), 91);
-  EXPECT_NE(g_printed.find("\nunable to write x"), std::string::npos);
+  EXPECT_NE(printed().find("\nunable to write x"), std::string::npos);
 }
 
 }  // namespace

@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/output.h"
+#include "tests/support/printed.h"
 
 namespace zq {
 namespace {
 
-std::string g_printed;
-void capture(std::string_view t) { g_printed.append(t); }
+using test::capture_output;
+using test::printed;
 
 class TraceStack : public ::testing::Test {
  protected:
   void SetUp() override {
     trace_reset();
-    g_printed.clear();
-    output_hooks().write = capture;
+    capture_output();
   }
   void TearDown() override { output_hooks() = OutputHooks{}; }
 };
@@ -23,17 +23,17 @@ class TraceStack : public ::testing::Test {
 TEST_F(TraceStack, ThirtyNinePushesFitTheFortiethOverflows) {
   for (int i = 1; i <= kTraceDepth; ++i) push_trace(static_cast<uint16_t>(i));
   EXPECT_EQ(trace_state().depth, kTraceDepth);
-  EXPECT_TRUE(g_printed.empty());
+  EXPECT_TRUE(printed().empty());
   push_trace(99);
   EXPECT_EQ(trace_state().depth, kTraceDepth);
   EXPECT_EQ(trace_state().module[kTraceDepth], kTraceDepth);
-  EXPECT_EQ(g_printed, "\apush_trace overflow");
+  EXPECT_EQ(printed(), "\apush_trace overflow");
 }
 
 TEST_F(TraceStack, PopOnEmptyStackUnderflows) {
   pop_trace();
   EXPECT_EQ(trace_state().depth, 0);
-  EXPECT_EQ(g_printed, "\apop_trace underflow");
+  EXPECT_EQ(printed(), "\apop_trace underflow");
 }
 
 TEST_F(TraceStack, PopRestoresTheOuterTracePoint) {

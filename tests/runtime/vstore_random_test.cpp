@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_strings;
+using namespace test;
 
 constexpr int kVars = 8;
 
@@ -161,7 +161,7 @@ TEST_F(RandomChains, MatchTheModelAndLeakNoHandle) {
   }
   for (auto& v : var) strfree({&v});
   EXPECT_TRUE(all_sections_released());
-  EXPECT_TRUE(g_printed.empty()) << g_printed;
+  EXPECT_TRUE(printed().empty()) << printed();
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <regex>
 #include <string>
 
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_strings;
+using namespace test;
 
 class Store : public StringsTest {};
 
@@ -75,7 +75,7 @@ TEST_F(Store, DuplicateReleaseIsReportedAndNotStackedTwice) {
   StringVector a = alloc_t2();
   release_vector(a);
   release_vector(a);
-  EXPECT_EQ(g_printed, "\nduplicate release of vector = 1");
+  EXPECT_EQ(printed(), "\nduplicate release of vector = 1");
   EXPECT_EQ(strings_state().stacked, 1);
   EXPECT_EQ(alloc_t2(), a);
   EXPECT_NE(alloc_t2(), a);
@@ -164,7 +164,7 @@ TEST_F(Store, StrfreeReleasesEveryListedVariable) {
   strfree({&a, &none, &b});
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 0);
-  EXPECT_TRUE(g_printed.empty());
+  EXPECT_TRUE(printed().empty());
   EXPECT_TRUE(all_sections_released());
 }
 
@@ -172,7 +172,7 @@ TEST_F(Store, StrfreeOfATemporaryIsReportedAndReleasesIt) {
   StringVector t = vec_copy("abc");
   strfree_far({&t});
   EXPECT_EQ(t, 0);
-  EXPECT_EQ(g_printed, "\nstrfree of type 2, content=abc");
+  EXPECT_EQ(printed(), "\nstrfree of type 2, content=abc");
   EXPECT_TRUE(all_sections_released());
 }
 
@@ -223,10 +223,10 @@ TEST_F(Store, VectorDumpListsTheHandlesInUse) {
   std::regex line(
       "\nsection=0,index=1,type= (far|near) perm ptr, len=3,address=0x[0-9a-f]+,abc"
       "\nsection=0,index=2,type= (far|near) perm ptr, len=30,address=0x[0-9a-f]+");
-  EXPECT_TRUE(std::regex_match(g_printed, line)) << g_printed;
-  g_printed.clear();
+  EXPECT_TRUE(std::regex_match(printed(), line)) << printed();
+  printed().clear();
   vector_dump((vec_type(v) & kVecFarBit) ? -1 : -2);  // the other kind only
-  EXPECT_EQ(g_printed, "");
+  EXPECT_EQ(printed(), "");
   strfree({&v, &w});
 }
 
@@ -238,7 +238,7 @@ TEST_F(Store, LeakReportListsAndReleasesEverySection) {
   release_vector(stacked);
   vector_leak_report();
   std::regex line("\nsection = 0, index = 1, type= (far|near) perm ptr, len=9,address=0x[0-9a-f]+,content=left over");
-  EXPECT_TRUE(std::regex_match(g_printed, line)) << g_printed;
+  EXPECT_TRUE(std::regex_match(printed(), line)) << printed();
   EXPECT_TRUE(all_sections_released());
   free_(block);
 }
@@ -249,7 +249,7 @@ TEST_F(Store, WatchedHandleIsTracedOnEveryChange) {
   cat_assign(&v, {"ab"});
   release_vector(alloc_t2());  // handle 2: not watched
   strfree({&v});
-  EXPECT_EQ(g_printed,
+  EXPECT_EQ(printed(),
             "alloc_t2 vector 1, stackv=0\n"    // the literal's slot
             "Release of vector 1,index=0\n"    // the literal, consumed
             "alloc_t2 vector 1, stackv=0\n"    // the variable's slot
@@ -261,9 +261,9 @@ TEST_F(Store, WatchedVariableIsTracedOnAssignment) {
   StringVector v = 0, other = 0;
   rt_config().watch_variable = &v;
   cat_assign(&other, {"x"});
-  EXPECT_EQ(g_printed, "");
+  EXPECT_EQ(printed(), "");
   cat_assign(&v, {"x"});
-  EXPECT_EQ(g_printed.rfind("\nCAT Modifying ", 0), 0u);
+  EXPECT_EQ(printed().rfind("\nCAT Modifying ", 0), 0u);
   strfree({&v, &other});
 }
 

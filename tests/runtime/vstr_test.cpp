@@ -7,12 +7,12 @@
 #include <regex>
 #include <string>
 
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_strings;
+using namespace test;
 
 class Vstr : public StringsTest {};
 

@@ -19,6 +19,8 @@
 #include "shell/screen/session.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
@@ -39,8 +41,9 @@ bool read_until(int fd, std::string& out, const std::string& text) {
 
 TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   // The reporter writes the station log in the installation: a directory of our own.
-  char dir[] = "/tmp/zq-terminal-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
+  ASSERT_FALSE(dir.empty());
   int master = -1;
   winsize ws{};
   ws.ws_row = 25;
@@ -49,8 +52,8 @@ TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     errors_reset();  // the real reporter: show, wait for E, end the program
-    if (chdir(dir) != 0) _exit(2);
-    rt_config().error_log_path = std::string(dir) + "/ZQ$ERR.LOG";
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    rt_config().error_log_path = dir + "ZQ$ERR.LOG";
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     if (!screen_start()) _exit(3);
@@ -78,30 +81,19 @@ TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   EXPECT_TRUE(t.c_lflag & ICANON);
   EXPECT_TRUE(t.c_lflag & ECHO);
   close(master);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TerminalBackend, NoTerminalIsAClearRefusal) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    errors_reset();
-    dup2(fds[1], 2);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    _exit(screen_start() ? 0 : 5);
-  }
-  close(fds[1]);
-  std::string err;
-  read_until(fds[0], err, "");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(fds[0]);
-  EXPECT_EQ(WEXITSTATUS(status), 5);
-  EXPECT_NE(err.find("cannot show the screen: the output is not a terminal"), std::string::npos) << err;
+  test::ChildOptions options;
+  options.separate_errors = true;
+  test::ProcessResult r = test::run_in_child(
+      [] {
+        errors_reset();
+        return screen_start() ? 0 : 5;
+      },
+      options);
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_NE(r.errors.find("cannot show the screen: the output is not a terminal"), std::string::npos) << r.errors;
 }
 
 }  // namespace

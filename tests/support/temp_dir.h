@@ -1,22 +1,33 @@
-// A temporary directory for one test, removed with everything in it when the
-// test ends.
+// A fresh directory for one test, removed with everything in it afterwards,
+// and the whole-file reads and writes that tests check files with.
 #pragma once
 
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace zq::test {
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the bytes as the whole file.
+inline void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zqtest.XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (made) path_ = made;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zq-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl + '/';
   }
   ~TempDir() {
     std::error_code ec;
@@ -25,17 +36,22 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  // The directory, ending in '/' (as configuration directories are kept);
+  // empty when none could be made.
   const std::string& path() const { return path_; }
-  // The directory with a final slash, as configuration directories are kept.
-  std::string dir() const { return path_ + "/"; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
 
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(file(name), std::ios::binary) << text;
+  // Writes a file below the directory (its directories are made); its path.
+  std::string write(const std::string& name, std::string_view bytes) const {
+    std::filesystem::path p = path_ + name;
+    std::filesystem::create_directories(p.parent_path());
+    write_file(p.string(), bytes);
+    return p.string();
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string read(const std::string& name) const { return read_file(path_ + name); }
+  std::string mkdir(const std::string& name) const {
+    std::filesystem::create_directories(path_ + name);
+    return path_ + name;
   }
   // Copies every file of another directory (a demo installation) in here.
   void copy_from(const std::string& from) const {

@@ -7,12 +7,13 @@
 
 #include <vector>
 
-#include "../runtime/files_fixture.h"
+#include "tests/support/files_fixture.h"
+#include "tests/support/run_process.h"
 
 namespace zq {
 namespace {
 
-using namespace testing_files;
+using namespace test;
 
 class MsgCompilerTest : public FilesTest {
  protected:
@@ -26,22 +27,12 @@ class MsgCompilerTest : public FilesTest {
       write_file(path(name), text);
       args.push_back(path(name));
     }
-    std::string err_path = path("stderr.txt");
-    pid_t pid = fork();
-    if (pid == 0) {
-      FILE* f = freopen(err_path.c_str(), "w", stderr);
-      (void)f;
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    errors = read_file(err_path);
+    ChildOptions options;
+    options.separate_errors = true;
+    ProcessResult r = run_program(args[0], std::vector<std::string>(args.begin() + 1, args.end()), options);
+    errors = r.errors;
     output = read_file(path("OUT.BIN"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r.exit_code;
   }
   int open_output() {
     int ch = OPEN(vec_copy(path("OUT.BIN")), 'B', 1);

@@ -8,12 +8,12 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/tempname.h"
-#include "tests/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
-using zq::testing::TempDir;
+using zq::test::TempDir;
 
 class BitSets : public ::testing::Test {
  protected:

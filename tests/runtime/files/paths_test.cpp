@@ -7,15 +7,16 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/netshell.h"
-#include "tests/runtime/temp_dir.h"
+#include "tests/support/printed.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
-using zq::testing::TempDir;
-
-std::string g_out;
-void capture(std::string_view t) { g_out.append(t); }
+using zq::test::capture_output;
+using zq::test::printed;
+using zq::test::read_file;
+using zq::test::TempDir;
 
 class Paths : public ::testing::Test {
  protected:
@@ -31,8 +32,7 @@ class Paths : public ::testing::Test {
     rt_config().config_dir = root;
     ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    g_out.clear();
-    output_hooks().write = capture;
+    capture_output();
   }
   void TearDown() override {
     EXPECT_EQ(chdir(saved_cwd), 0);
@@ -167,11 +167,11 @@ TEST_F(Paths, RenameMovesAcrossDirectoriesAndNeverOverwrites) {
   dir.write("a/one.txt", "1");
   dir.write("b/two.txt", "2");
   EXPECT_TRUE(rename_text("A\\ONE.TXT", "B\\ONE.TXT", 0));
-  EXPECT_EQ(TempDir::read(dir / "b/ONE.TXT"), "1");
+  EXPECT_EQ(read_file(dir / "b/ONE.TXT"), "1");
   EXPECT_FALSE(rename_text("B\\ONE.TXT", "B\\TWO.TXT", 0));
   EXPECT_EQ(paths_state().last_error, 80);
-  EXPECT_EQ(TempDir::read(dir / "b/two.txt"), "2");
-  EXPECT_EQ(TempDir::read(dir / "b/ONE.TXT"), "1");
+  EXPECT_EQ(read_file(dir / "b/two.txt"), "2");
+  EXPECT_EQ(read_file(dir / "b/ONE.TXT"), "1");
   try {
     rename_text("B\\ONE.TXT", "B\\TWO.TXT", 1);
     ADD_FAILURE() << "no error 15";
@@ -189,7 +189,7 @@ TEST_F(Paths, RenameTracesAtLevelOne) {
   dir.write("a.txt", "1");
   rt_config().trace_level = 1;
   EXPECT_TRUE(rename_text("A.TXT", "B.TXT", 0));
-  EXPECT_EQ(g_out, "\nRename (" + dir / "a.txt" + ", " + dir / "B.TXT" + ")  = 1");
+  EXPECT_EQ(printed(), "\nRename (" + dir / "a.txt" + ", " + dir / "B.TXT" + ")  = 1");
 }
 
 std::string job_dir(int index) { return index == -1 ? "/job/" : "/job/data" + std::to_string(index) + "/"; }

@@ -2,20 +2,16 @@
 #include <sys/stat.h>
 
 #include "runtime/platform/ticks.h"
-#include "station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {
-
-std::string g_out;
-void capture(std::string_view t) { g_out.append(t); }
 
 class Locks : public Installation {
  protected:
   void SetUp() override {
     Installation::SetUp();
-    g_out.clear();
-    output_hooks().write = capture;
+    capture_output();
   }
 };
 
@@ -59,7 +55,7 @@ TEST_F(Locks, ChannelLocksTakeTheFileLayersName) {
 TEST_F(Locks, DuplicatesAreTheSameWithAndWithoutMemleak) {
   for (bool memleak : {false, true}) {
     rt_config().memleak = memleak;
-    g_out.clear();
+    printed().clear();
     lock_name_at("", "REC");
     lock_name_at("", "REC");
     EXPECT_EQ(tlock(lock_name_build("REC", 0, nullptr), 1), 0);
@@ -67,8 +63,8 @@ TEST_F(Locks, DuplicatesAreTheSameWithAndWithoutMemleak) {
     unlock_name_at("", "REC");
     EXPECT_TRUE(net_state().logged.empty());
     unlock_name_at("", "REC");
-    bool said = g_out.find("Ignored Duplicate lock (REC 0)") != std::string::npos &&
-                g_out.find("Ignored Duplicate unlock (REC 0)") != std::string::npos;
+    bool said = printed().find("Ignored Duplicate lock (REC 0)") != std::string::npos &&
+                printed().find("Ignored Duplicate unlock (REC 0)") != std::string::npos;
     EXPECT_EQ(said, memleak);
   }
 }
@@ -77,8 +73,8 @@ TEST_F(Locks, ForgottenLocksAreReportedAndReleasedAlways) {
   lock_name_at("", "LEFT");
   lock_path(path("A.QDT"));
   locks_not_cleared();
-  EXPECT_NE(g_out.find("\nLock (LEFT 0) not cleared"), std::string::npos);
-  EXPECT_NE(g_out.find("\nLock (A.QDT 0) not cleared"), std::string::npos);
+  EXPECT_NE(printed().find("\nLock (LEFT 0) not cleared"), std::string::npos);
+  EXPECT_NE(printed().find("\nLock (A.QDT 0) not cleared"), std::string::npos);
   EXPECT_TRUE(net_state().logged.empty());
   pid_t other = station(2, [] { return tlock(lock_name_build("LEFT", 0, nullptr), 1); });
   EXPECT_EQ(finish(other), 0);
@@ -91,10 +87,10 @@ TEST_F(Locks, ARefusedUnlockIsTriedAFewTimesThenReported) {
   unlock_name_at("", "STUCK");
   net_state().lock_fd = fd;
   size_t asked = 0;
-  for (size_t at = 0; (at = g_out.find("Completion code for unlock STUCK 0 = ff", at)) != std::string::npos; ++at) ++asked;
+  for (size_t at = 0; (at = printed().find("Completion code for unlock STUCK 0 = ff", at)) != std::string::npos; ++at) ++asked;
   EXPECT_EQ(asked, 4u);
-  EXPECT_NE(g_out.find("unlock(STUCK 0) refused with completion ff; given up"), std::string::npos);
-  std::string log = read_path(path("ZQ$ERR.LOG"));
+  EXPECT_NE(printed().find("unlock(STUCK 0) refused with completion ff; given up"), std::string::npos);
+  std::string log = read_file(path("ZQ$ERR.LOG"));
   EXPECT_NE(log.find("unlock(STUCK 0) refused with completion ff after 5 tries"), std::string::npos);
 }
 

@@ -2,7 +2,7 @@
 // holder's name, the HANG semaphores and the report.
 #include "runtime/net/netfile.h"
 #include "runtime/platform/ticks.h"
-#include "station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {
@@ -26,7 +26,7 @@ TEST_F(LockWait, NoticesCountTheRetriesAndNameTheHolder) {
   });
   // Hold on until the waiter has shown its third notice.
   bool hang_seen = false;
-  for (int i = 0; i < 18 * 30 && read_path(err).find("Retrying 3") == std::string::npos; ++i) {
+  for (int i = 0; i < 18 * 30 && read_file(err).find("Retrying 3") == std::string::npos; ++i) {
     hang_seen = hang_seen || sem_value(hangtest) == 1;
     sleep_ticks(1);
   }
@@ -39,7 +39,7 @@ TEST_F(LockWait, NoticesCountTheRetriesAndNameTheHolder) {
   EXPECT_EQ(finish(waiter), 0);
   EXPECT_TRUE(hang_seen);
   EXPECT_EQ(sem_value(hangtest), 0);
-  std::string text = read_path(err);
+  std::string text = read_file(err);
   EXPECT_NE(text.find("\n    Lock error (Time Out)\n       on lock (CASE 17 0)\n    Time Out\nStation 4 (connection 1, "),
             std::string::npos)
       << text;
@@ -47,7 +47,7 @@ TEST_F(LockWait, NoticesCountTheRetriesAndNameTheHolder) {
   EXPECT_NE(text.find("Retrying 2. Please wait"), std::string::npos);
   EXPECT_NE(text.find("\nLOCK FAILURE (Time Out)\nA workstation  seems to have frozen up.\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("ZQLCK5.ERR"));
-  std::string log = read_path(path("ZQ$ERR.LOG"));
+  std::string log = read_file(path("ZQ$ERR.LOG"));
   EXPECT_NE(log.find("\nStation 5 (Connection 2 User "), std::string::npos) << log;
   EXPECT_NE(log.find("locking(CASE 17 0), module(), wait(0)\n\nClient 0, task 0/0, g_id=0\nTime Out\nStation 4 "),
             std::string::npos)

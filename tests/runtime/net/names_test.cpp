@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "runtime/net/netfile.h"
-#include "station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {

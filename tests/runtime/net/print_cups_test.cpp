@@ -12,12 +12,14 @@
 #include "runtime/net/print.h"
 #include "runtime/platform/tempname.h"
 #include "runtime/platform/ticks.h"
-#include "tests/runtime/temp_dir.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
-using zq::testing::TempDir;
+using zq::test::read_file;
+using zq::test::TempDir;
 
 constexpr uint32_t kWaitTicks = 18 * 20;  // how long the scheduler may take
 
@@ -30,17 +32,7 @@ const char* kBackend =
 bool installed(const char* program) { return access(program, X_OK) == 0; }
 
 int run(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return test::run_program(args[0], std::vector<std::string>(args.begin() + 1, args.end())).exit_code;
 }
 
 bool wait_for(const std::string& path) {
@@ -82,7 +74,7 @@ class CupsPrinting : public ::testing::Test {
             (dir / "cups-files.conf").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    ASSERT_TRUE(wait_for(socket)) << TempDir::read(dir / "log/error_log");
+    ASSERT_TRUE(wait_for(socket)) << read_file(dir / "log/error_log");
     setenv("CUPS_SERVER", socket.c_str(), 1);
     ASSERT_EQ(run({"/usr/sbin/lpadmin", "-p", "TESTQ", "-E", "-v", "zqfile:" + dir / "out/TESTQ.prn",
                    "-m", "raw"}),
@@ -116,8 +108,8 @@ TEST_F(CupsPrinting, QueueReceivesTheJobWithItsTitleAndCopies) {
   print_start();
   print_raw_text(1, "tables");
   print_end();
-  ASSERT_TRUE(wait_for(dir / "out/TESTQ.prn")) << TempDir::read(dir / "log/error_log");
-  EXPECT_EQ(TempDir::read(dir / "out/TESTQ.prn"), "title=WAVE1 copies=2\n\x1B" "Etables\f");
+  ASSERT_TRUE(wait_for(dir / "out/TESTQ.prn")) << read_file(dir / "log/error_log");
+  EXPECT_EQ(read_file(dir / "out/TESTQ.prn"), "title=WAVE1 copies=2\n\x1B" "Etables\f");
 }
 
 TEST_F(CupsPrinting, AnUnknownQueueKeepsTheSpoolFile) {
@@ -134,7 +126,7 @@ TEST_F(CupsPrinting, AnUnknownQueueKeepsTheSpoolFile) {
   print_end();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].substr(0, 4), "239 ");
-  EXPECT_EQ(TempDir::read(told[0].substr(4)), "kept\f");
+  EXPECT_EQ(read_file(told[0].substr(4)), "kept\f");
 }
 
 }  // namespace

@@ -15,12 +15,13 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/paths.h"
 #include "runtime/platform/tempname.h"
-#include "tests/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
-using zq::testing::TempDir;
+using zq::test::read_file;
+using zq::test::TempDir;
 
 // A stand-in for the spooler: records its arguments and the file it was
 // handed, one numbered pair per call.
@@ -88,8 +89,8 @@ class Printing : public ::testing::Test {
     print_raw_text(1, "body");
     print_end();
   }
-  std::string lp_args(int n = 0) { return TempDir::read(record + "args." + std::to_string(n)); }
-  std::string lp_data(int n = 0) { return TempDir::read(record + "data." + std::to_string(n)); }
+  std::string lp_args(int n = 0) { return read_file(record + "args." + std::to_string(n)); }
+  std::string lp_data(int n = 0) { return read_file(record + "data." + std::to_string(n)); }
   bool tmp_empty() { return std::filesystem::is_empty(dir / "tmp"); }
 };
 
@@ -101,11 +102,11 @@ TEST_F(Printing, SpoolFileGetsStartTextsBodyEndTextAndFormFeed) {
   d.end_text = "<E>";
   print_dest_state().job_suffix = "A";
   print_once();
-  EXPECT_EQ(TempDir::read(dir / "print/DEMOA.PRN"), "<S><1>body<E>\f");
+  EXPECT_EQ(read_file(dir / "print/DEMOA.PRN"), "<S><1>body<E>\f");
   print_dest_state().job_suffix = " X";  // a suffix starting with a blank is left out
   print_dest_state().def.setup_texts = {};
   print_once();
-  EXPECT_EQ(TempDir::read(dir / "print/DEMO.PRN"), "<S>body<E>\f");
+  EXPECT_EQ(read_file(dir / "print/DEMO.PRN"), "<S>body<E>\f");
 }
 
 TEST_F(Printing, SpoolNameAskedEveryTimeAndPlacedInThePrintDirectory) {
@@ -113,13 +114,13 @@ TEST_F(Printing, SpoolNameAskedEveryTimeAndPlacedInThePrintDirectory) {
   print_once();
   print_once();
   EXPECT_EQ(g_asked, 2);
-  EXPECT_EQ(TempDir::read(dir / "print/ASKED2.PRN"), "body\f");
+  EXPECT_EQ(read_file(dir / "print/ASKED2.PRN"), "body\f");
   print_dest_state().def.spool_name = dir / "elsewhere.prn";
   print_dest_state().def.spool_flag = true;
   print_start();
   EXPECT_EQ(print_dest_state().printer_name, "?" + dir / "elsewhere.prn");
   print_end();
-  EXPECT_EQ(TempDir::read(dir / "ELSEWHERE.PRN"), "\f");  // a new name is written upper case
+  EXPECT_EQ(read_file(dir / "ELSEWHERE.PRN"), "\f");  // a new name is written upper case
 }
 
 TEST_F(Printing, LocalPortZeroIsPrnAndPortsMapToDevicesOrTheSpooler) {
@@ -129,7 +130,7 @@ TEST_F(Printing, LocalPortZeroIsPrnAndPortsMapToDevicesOrTheSpooler) {
   ps.lpt[1] = dir / "lpt1.out";
   print_once();
   EXPECT_EQ(ps.printer_name, "PRN :");
-  EXPECT_EQ(TempDir::read(dir / "lpt1.out"), "body\f");
+  EXPECT_EQ(read_file(dir / "lpt1.out"), "body\f");
   ps.def.port = 2;  // LPT2 stands for the spooler's default queue
   print_once();
   EXPECT_EQ(ps.printer_name, "LPT2:");
@@ -186,7 +187,7 @@ TEST_F(Printing, NetworkFailuresFallBackToTheSpoolFile) {
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].number, 238);
   EXPECT_EQ(g_messages[0].a, "OTHERSERVER");
-  EXPECT_EQ(TempDir::read(dir / "print/DEMO.PRN"), "body\f");
+  EXPECT_EQ(read_file(dir / "print/DEMO.PRN"), "body\f");
 
   ps.def.queue = "LASER";
   ps.spooler = "zq-no-such-spooler";
@@ -202,7 +203,7 @@ TEST_F(Printing, ASpoolerThatRefusesKeepsTheOutput) {
   print_once();
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].number, 239);
-  EXPECT_EQ(TempDir::read(g_messages[0].b), "body\f");
+  EXPECT_EQ(read_file(g_messages[0].b), "body\f");
 }
 
 TEST_F(Printing, SerialPrinterIsSetUpFromTheSerialText) {
@@ -275,7 +276,7 @@ TEST_F(Printing, InitialisationFileBitPatterns) {
   PrinterDefinition& d = print_dest_state().def;
   d.init_file = "|" + dir / "init.txt";
   print_once();
-  EXPECT_EQ(TempDir::read(dir / "print/DEMO.PRN"), "\x1B" "EA\x01\x02" "body\f");
+  EXPECT_EQ(read_file(dir / "print/DEMO.PRN"), "\x1B" "EA\x01\x02" "body\f");
   struct Bad {
     const char* text;
     int line;

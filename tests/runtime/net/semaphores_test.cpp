@@ -1,27 +1,15 @@
 // Semaphores between station processes and the station's handle table.
 #include "runtime/platform/ticks.h"
-#include "station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {
-
-std::string g_out;
-void capture(std::string_view t) { g_out.append(t); }
 
 class Semaphores : public Installation {
  protected:
   void SetUp() override {
     Installation::SetUp();
-    g_out.clear();
-    output_hooks().write = capture;
-  }
-  static int error_of(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const RunTimeError& e) {
-      return e.number;
-    }
-    return 0;
+    capture_output();
   }
 };
 
@@ -122,7 +110,7 @@ TEST_F(Semaphores, TracesAtLevelTen) {
   char want[128];
   std::snprintf(want, sizeof want, "\nopen_semaphore(\"T\", -1)=%08X\nopen_count(%08X, -1) = %d\nclose_semaphore(%08X, -1)",
                 h, h, n, h);
-  EXPECT_NE(g_out.find(want), std::string::npos) << g_out;
+  EXPECT_NE(printed().find(want), std::string::npos) << printed();
 }
 
 TEST_F(Semaphores, TheHundredAndFirstEndsTheProgram) {
@@ -135,7 +123,7 @@ TEST_F(Semaphores, TheHundredAndFirstEndsTheProgram) {
     return 0;
   });
   EXPECT_EQ(finish(s), 1);
-  std::string text = read_path(out);
+  std::string text = read_file(out);
   EXPECT_NE(text.find("\nFATAL: more than 100 semaphores needed"), std::string::npos);
 }
 

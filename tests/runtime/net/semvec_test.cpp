@@ -1,5 +1,5 @@
 #include "runtime/strings/vstore.h"
-#include "station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {

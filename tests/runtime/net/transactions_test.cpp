@@ -7,7 +7,7 @@
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell_internal.h"
 #include "runtime/platform/ticks.h"
-#include "station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {
@@ -15,9 +15,6 @@ namespace {
 constexpr int kRec = 64;
 constexpr int kRecsA = 8;
 constexpr int kRecsB = 5;
-
-std::string g_out;
-void capture(std::string_view t) { g_out.append(t); }
 
 std::string record_of(uint32_t v) {
   std::string r(kRec, static_cast<char>('a' + v % 26));
@@ -39,14 +36,11 @@ std::string image_b(uint32_t v) {
   return s;
 }
 
-void write_file(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
 class Transactions : public Installation {
  protected:
   void SetUp() override {
     Installation::SetUp();
-    g_out.clear();
-    output_hooks().write = capture;
+    capture_output();
     a_ = path("A.DAT");
     b_ = path("B.DAT");
     write_file(a_, image_a(0));
@@ -67,11 +61,11 @@ class Transactions : public Installation {
 
   // The state both files are wholly in, or -1.
   int state() {
-    std::string a = read_path(a_);
+    std::string a = read_file(a_);
     if (a.size() < 4) return -1;
     uint32_t v = 0;
     std::memcpy(&v, a.data(), 4);
-    return a == image_a(v) && read_path(b_) == image_b(v) ? static_cast<int>(v) : -1;
+    return a == image_a(v) && read_file(b_) == image_b(v) ? static_cast<int>(v) : -1;
   }
 
   std::string a_, b_;
@@ -81,7 +75,7 @@ TEST_F(Transactions, CommittedAndAbortedTransactions) {
   int fa = open(a_.c_str(), O_RDWR), fb = open(b_.c_str(), O_RDWR);
   transaction(fa, fb, 0);
   EXPECT_EQ(state(), 1);
-  EXPECT_EQ(read_path(path("ZQTTS001.SYS")), "");
+  EXPECT_EQ(read_file(path("ZQTTS001.SYS")), "");
   tts_begin_transaction();
   std::string r = record_of(9);
   tts_pwrite(fa, a_, r.data(), kRec, 0);
@@ -103,13 +97,13 @@ TEST_F(Transactions, NestedPairsReachTheServerOnce) {
   EXPECT_TRUE(tts_in_transaction());
   tts_end(-1);
   EXPECT_FALSE(tts_in_transaction());
-  EXPECT_EQ(g_out, "TTSBegin = 0x00\nTTSEnd = 0x00\n");
+  EXPECT_EQ(printed(), "TTSBegin = 0x00\nTTSEnd = 0x00\n");
 }
 
 TEST_F(Transactions, AnEndWithoutABeginIsRefused) {
   tts_end(-1);
   EXPECT_EQ(semaphores_state().tts_count[1], 0);
-  EXPECT_NE(read_path(path("ZQ$ERR.LOG")).find("tts_end without tts_begin refused (connection 1)\n"),
+  EXPECT_NE(read_file(path("ZQ$ERR.LOG")).find("tts_end without tts_begin refused (connection 1)\n"),
             std::string::npos);
   tts_begin(-1);
   EXPECT_TRUE(tts_in_transaction());
@@ -244,7 +238,7 @@ TEST_F(Transactions, KilledAtRandomPointsBothFilesAreWhollyBeforeOrAfter) {
     });
     usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));
     kill_station(writer);
-    if (!read_path(path("ZQTTS002.SYS")).empty()) ++interrupted;
+    if (!read_file(path("ZQTTS002.SYS")).empty()) ++interrupted;
     lock_name_at("", "TXN");
     int after = state();
     unlock_name_at("", "TXN");
@@ -285,7 +279,7 @@ TEST_F(Journals, ACutRecordAtTheEndIsDroppedAndTheRestRolledBack) {
   write_file(path("ZQTTS005.SYS"), j);
   EXPECT_EQ(start_error(), 0);
   EXPECT_EQ(state(), 0);
-  EXPECT_EQ(read_path(path("ZQTTS005.SYS")), "");
+  EXPECT_EQ(read_file(path("ZQTTS005.SYS")), "");
 }
 
 TEST_F(Journals, TheStationsOwnLeftJournalIsRolledBackAtStart) {
@@ -301,8 +295,8 @@ TEST_F(Journals, AGarbageJournalIsAnErrorAndKeptAside) {
   j += std::string(100, 'x');
   write_file(path("ZQTTS005.SYS"), j);
   EXPECT_EQ(start_error(), 245);
-  EXPECT_EQ(read_path(path("ZQTTS005.BAD")), j);
-  EXPECT_EQ(read_path(path("ZQTTS005.SYS")), "");
+  EXPECT_EQ(read_file(path("ZQTTS005.BAD")), j);
+  EXPECT_EQ(read_file(path("ZQTTS005.SYS")), "");
   forget_network();
   EXPECT_EQ(start_error(), 0);
 }

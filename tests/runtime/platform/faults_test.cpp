@@ -10,8 +10,8 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
-#include "tests/runtime/child_process.h"
-#include "tests/runtime/temp_dir.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 
@@ -29,9 +29,8 @@ __attribute__((noinline)) void stack_dump_probe() {
 
 namespace {
 
-using zq::testing::ChildRun;
-using zq::testing::run_child;
-using zq::testing::TempDir;
+using zq::test::ProcessResult;
+using zq::test::TempDir;
 
 volatile int* protected_page() {
   void* p = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -43,10 +42,12 @@ void fault_again() { fault_probe_write(protected_page()); }
 enum class Fault { Segv, Trap, RaiseFpe, Bus };
 
 // Runs a fault in a child process with the handlers installed.
-ChildRun run_fault(const TempDir& dir, Fault kind, bool memleak, const std::string& map_path = "",
-                   bool second_fault = false) {
+ProcessResult run_fault(const TempDir& dir, Fault kind, bool memleak, const std::string& map_path = "",
+                        bool second_fault = false) {
   std::remove((dir / "ZQ$ERR.LOG").c_str());
-  return run_child(dir.path(), [&] {
+  test::ChildOptions output_only;
+  output_only.separate_errors = true;
+  return test::run_in_child([&] {
     output_hooks() = OutputHooks{};
     rt_config().memleak = memleak;
     rt_config().station = 12;
@@ -60,7 +61,7 @@ ChildRun run_fault(const TempDir& dir, Fault kind, bool memleak, const std::stri
       case Fault::RaiseFpe: raise(SIGFPE); break;
       case Fault::Bus: raise(SIGBUS); break;
     }
-  });
+  }, output_only);
 }
 
 class Faults : public ::testing::Test {
@@ -78,43 +79,45 @@ class Faults : public ::testing::Test {
 
 TEST_F(Faults, EveryFaultSignalGivesTheRegisterReportAndExitCodeMinusOne) {
   for (Fault f : {Fault::Segv, Fault::Trap, Fault::RaiseFpe, Fault::Bus}) {
-    ChildRun o = run_fault(dir, f, false);
-    ASSERT_TRUE(WIFEXITED(o.status)) << o.out;
+    ProcessResult o = run_fault(dir, f, false);
+    ASSERT_TRUE(WIFEXITED(o.status)) << o.output;
     EXPECT_EQ(WEXITSTATUS(o.status), 255);
-    EXPECT_EQ(o.out.find("\nGeneral protection fault\nAX="), 0u) << o.out;
-    EXPECT_NE(o.out.find(" Error="), std::string::npos);
-    EXPECT_NE(o.out.find("\nCS:IP="), std::string::npos);
-    EXPECT_EQ(o.out.find("(?)"), std::string::npos) << "a stack without MEMLEAK";
-    EXPECT_NE(o.log.find("\nStation 12. "), std::string::npos) << o.log;
-    EXPECT_NE(o.log.find("\nGeneral protection fault\nAX="), std::string::npos) << o.log;
+    EXPECT_EQ(o.output.find("\nGeneral protection fault\nAX="), 0u) << o.output;
+    EXPECT_NE(o.output.find(" Error="), std::string::npos);
+    EXPECT_NE(o.output.find("\nCS:IP="), std::string::npos);
+    EXPECT_EQ(o.output.find("(?)"), std::string::npos) << "a stack without MEMLEAK";
+    std::string log = dir.read("ZQ$ERR.LOG");
+    EXPECT_NE(log.find("\nStation 12. "), std::string::npos) << log;
+    EXPECT_NE(log.find("\nGeneral protection fault\nAX="), std::string::npos) << log;
   }
 }
 
 TEST_F(Faults, WithMemleakTheStackIsNamedFromTheLinkerMap) {
-  ChildRun o = run_fault(dir, Fault::Segv, true);
+  ProcessResult o = run_fault(dir, Fault::Segv, true);
   ASSERT_TRUE(WIFEXITED(o.status));
-  size_t write_at = o.out.find("\nzq::fault_probe_write(?) + ");
-  size_t caller_at = o.out.find("\nzq::fault_probe_caller(?) + ");
-  EXPECT_NE(write_at, std::string::npos) << o.out;
-  EXPECT_NE(caller_at, std::string::npos) << o.out;
+  size_t write_at = o.output.find("\nzq::fault_probe_write(?) + ");
+  size_t caller_at = o.output.find("\nzq::fault_probe_caller(?) + ");
+  EXPECT_NE(write_at, std::string::npos) << o.output;
+  EXPECT_NE(caller_at, std::string::npos) << o.output;
   EXPECT_LT(write_at, caller_at);
-  EXPECT_EQ(o.out.find("gp_fault_handler"), std::string::npos) << "handler frames shown";
-  EXPECT_NE(o.log.find("\nzq::fault_probe_write(?) + "), std::string::npos) << o.log;
+  EXPECT_EQ(o.output.find("gp_fault_handler"), std::string::npos) << "handler frames shown";
+  std::string log = dir.read("ZQ$ERR.LOG");
+  EXPECT_NE(log.find("\nzq::fault_probe_write(?) + "), std::string::npos) << log;
 }
 
 TEST_F(Faults, WithoutAMapFramesShowTheirAddresses) {
-  ChildRun o = run_fault(dir, Fault::Segv, true, dir / "none.map");
+  ProcessResult o = run_fault(dir, Fault::Segv, true, dir / "none.map");
   ASSERT_TRUE(WIFEXITED(o.status));
-  EXPECT_NE(o.out.find("\n0x"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("(?) + 0\n"), std::string::npos);
-  EXPECT_EQ(o.out.find("fault_probe"), std::string::npos);
+  EXPECT_NE(o.output.find("\n0x"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("(?) + 0\n"), std::string::npos);
+  EXPECT_EQ(o.output.find("fault_probe"), std::string::npos);
 }
 
 TEST_F(Faults, ASecondFaultDuringTheReportEndsAtOnce) {
-  ChildRun o = run_fault(dir, Fault::Segv, true, "", true);
+  ProcessResult o = run_fault(dir, Fault::Segv, true, "", true);
   ASSERT_TRUE(WIFEXITED(o.status));
   EXPECT_EQ(WEXITSTATUS(o.status), 255);
-  EXPECT_EQ(o.out.find("AX="), std::string::npos) << o.out;
+  EXPECT_EQ(o.output.find("AX="), std::string::npos) << o.output;
 }
 
 TEST_F(Faults, BreakKeysOnlySetTheFlag) {

@@ -11,12 +11,13 @@
 #include "runtime/platform/sort.h"
 #include "runtime/platform/tempname.h"
 #include "runtime/platform/timers.h"
-#include "tests/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
-using zq::testing::TempDir;
+using zq::test::read_file;
+using zq::test::TempDir;
 
 class SteppingClock : public WallClock {
  public:
@@ -200,7 +201,7 @@ TEST_F(TempNames, TakenNamesAndLinksAreSkippedAndTheCounterWraps) {
   dir.write("T007$999.TMP", "someone else's");
   ASSERT_EQ(symlink("/tmp/elsewhere", (dir / "T007$000.TMP").c_str()), 0);
   EXPECT_EQ(temp_name_text(dir / "T", ".TMP"), dir / "T007$001.TMP");
-  EXPECT_EQ(TempDir::read(dir / "T007$999.TMP"), "someone else's");
+  EXPECT_EQ(read_file(dir / "T007$999.TMP"), "someone else's");
 }
 
 TEST_F(TempNames, NoDirectoryIsError229) {

@@ -11,17 +11,18 @@
 #include "runtime/platform/dates.h"
 #include "runtime/platform/lists.h"
 #include "runtime/platform/tempname.h"
-#include "tests/runtime/strings_fixture.h"
-#include "tests/runtime/temp_dir.h"
+#include "tests/support/strings_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
-using testing_strings::in_use;
-using testing_strings::take;
-using zq::testing::TempDir;
+using test::in_use;
+using test::take;
+using zq::test::read_file;
+using zq::test::TempDir;
 
-class VectorForms : public testing_strings::StringsTest {
+class VectorForms : public test::StringsTest {
  protected:
   TempDir dir;
   void SetUp() override {
@@ -97,7 +98,7 @@ TEST_F(VectorForms, PrintRaw) {
   print_dest_state().printer_name = dir / "out.prn";
   print_raw(1, vec_copy("raw"));
   print_device_close();
-  EXPECT_EQ(TempDir::read(dir / "OUT.PRN"), "raw");
+  EXPECT_EQ(read_file(dir / "OUT.PRN"), "raw");
 }
 
 }  // namespace

@@ -13,14 +13,10 @@
 #include "runtime/core/heap_blocks.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "tests/support/printed.h"
 
-namespace zq::heaptest {
+namespace zq::test {
 
-inline std::string& printed() {
-  static std::string text;
-  return text;
-}
-inline void capture(std::string_view t) { printed().append(t); }
 inline void to_stderr(std::string_view t) { fwrite(t.data(), 1, t.size(), stderr); }
 inline int key_e() { return 'E'; }
 
@@ -63,8 +59,7 @@ class Heaps : public ::testing::Test {
     rt_config_reset();
     errors_reset();
     errors_state().throw_for_tests = true;
-    printed().clear();
-    output_hooks().write = capture;
+    capture_output();
     output_hooks().read_key = key_e;
   }
   void TearDown() override {
@@ -75,4 +70,4 @@ class Heaps : public ::testing::Test {
   }
 };
 
-}  // namespace zq::heaptest
+}  // namespace zq::test

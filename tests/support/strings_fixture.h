@@ -13,11 +13,9 @@
 #include "runtime/strings/vstore.h"
 #include "runtime/strings/vstore_state.h"
 #include "runtime/strings/vstr.h"
+#include "tests/support/printed.h"
 
-namespace zq::testing_strings {
-
-inline std::string g_printed;
-inline void capture(std::string_view t) { g_printed.append(t); }
+namespace zq::test {
 
 // Handles in use: handed out and not on the free-handle stack.
 inline int in_use() {
@@ -34,17 +32,6 @@ inline bool all_sections_released() {
   return true;
 }
 
-// The number of the run-time error that f raises, 0 when it raises none.
-template <class F>
-int error_of(F f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
-
 // The characters of a result, which is released when it is a temporary.
 inline std::string take(StringVector h) { return vec_take(h); }
 
@@ -56,8 +43,7 @@ class StringsTest : public ::testing::Test {
     rt_config_reset();
     strings_reset();
     string_functions_reset();
-    g_printed.clear();
-    output_hooks().write = capture;
+    capture_output();
   }
 
   void TearDown() override {
@@ -85,4 +71,4 @@ class StringsTest : public ::testing::Test {
   }
 };
 
-}  // namespace zq::testing_strings
+}  // namespace zq::test

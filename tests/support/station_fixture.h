@@ -22,6 +22,7 @@
 #include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/trace.h"
+#include "tests/support/printed.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq::test {
@@ -60,6 +61,7 @@ class Installation : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(tmp_.path().empty());
     dir_ = tmp_.path();
+    dir_.pop_back();
     forget_network();
     rt_config_reset();
     trace_reset();
@@ -76,11 +78,7 @@ class Installation : public ::testing::Test {
     output_hooks() = OutputHooks{};
   }
 
-  std::string path(const std::string& name) const { return tmp_.file(name); }
-  static std::string read_path(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string path(const std::string& name) const { return tmp_ / name; }
 
   // Forks a station with the given number; its body's result is the exit
   // code, a run-time error exits with the error number.

@@ -3,11 +3,7 @@
 // channel, text-writer, print and message-file state put back afterwards.
 #pragma once
 
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "runtime/core/msgfile.h"
@@ -15,37 +11,21 @@
 #include "runtime/files/print.h"
 #include "runtime/files/textout.h"
 #include "runtime/strings/scan.h"
-#include "strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 #include "tests/support/temp_dir.h"
 
-namespace zq::testing_files {
-
-using testing_strings::error_of;
-using testing_strings::g_printed;
-using testing_strings::take;
+namespace zq::test {
 
 inline void no_pause(int) {}
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class FilesTest : public testing_strings::StringsTest {
+class FilesTest : public StringsTest {
  protected:
-  std::unique_ptr<test::TempDir> tmp;
-  std::string dir;
+  std::unique_ptr<TempDir> tmp;
+  std::string dir;  // the test's directory, ending in '/'
 
   void SetUp() override {
     StringsTest::SetUp();
-    tmp = std::make_unique<test::TempDir>();
+    tmp = std::make_unique<TempDir>();
     dir = tmp->path();
     channels_reset();
     channels_state().hooks.retry_pause = no_pause;
@@ -64,11 +44,11 @@ class FilesTest : public testing_strings::StringsTest {
     StringsTest::TearDown();
   }
 
-  std::string path(const std::string& name) const { return dir + "/" + name; }
+  std::string path(const std::string& name) const { return dir + name; }
   // OPEN of a file in the test's directory.
   int open(const std::string& name, char mode, int length = 0) {
     return OPEN(vec_copy(path(name)), mode, length);
   }
 };
 
-}  // namespace zq::testing_files
+}  // namespace zq::test
