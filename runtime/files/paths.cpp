@@ -212,11 +212,44 @@ bool path_is_within(std::string_view path, std::string_view root) {
   return path.size() == root.size() || path[root.size()] == '/';
 }
 
+namespace {
+
+// The real path of a directory, empty when it cannot be resolved.
+std::string real_directory(const std::string& dir) {
+  char buf[PATH_MAX];
+  return realpath(dir.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// path below root (both full paths, root ending in '/') as the part after
+// the root; false when it does not lie there.
+bool relative_to(const std::string& path, const std::string& root, std::string* rest) {
+  if (!path_is_within(path, root)) return false;
+  *rest = path.size() > root.size() ? path.substr(root.size()) : "";
+  return true;
+}
+
+}  // namespace
+
+std::string installation_relative(std::string_view name) {
+  Absolute a = make_absolute(name);
+  std::string lexical;
+  for (const std::string& c : components(a.base + "/" + a.rest)) lexical += "/" + c;
+  if (lexical.empty()) lexical = "/";
+  // Symbolic links of the directory are resolved, so that two spellings of
+  // one file give one name; a directory that does not exist yet stays as written.
+  size_t slash = lexical.rfind('/');
+  std::string dir = real_directory(slash == 0 ? "/" : lexical.substr(0, slash));
+  std::string resolved = dir.empty() ? lexical : (dir == "/" ? "" : dir) + lexical.substr(slash);
+  std::string root = installation_root(), real_root = real_directory(root), rest;
+  if (!real_root.empty() && relative_to(resolved, real_root == "/" ? "/" : real_root + "/", &rest)) return rest;
+  if (relative_to(lexical, root, &rest)) return rest;
+  return resolved;
+}
+
 std::string shared_path(std::string_view name) {
   std::string full = full_path_text(name);
-  std::string root = installation_root();
-  if (!path_is_within(full, root)) return full;
-  std::string rel = full.size() > root.size() ? full.substr(root.size()) : "";
+  std::string rel = installation_relative(full);
+  if (!rel.empty() && rel[0] == '/') return rel;
   for (char& c : rel)
     if (c == '/') c = '\\';
   return upper_name(net_state().server_name) + "/SYS:\\" + rel;

@@ -58,8 +58,14 @@ std::string net_path_text(std::string_view name, int* connection = nullptr);
 // net_path, "." and ".." resolved, existing components found whatever their
 // case. The result is the host path.
 std::string full_path_text(std::string_view name, int* connection = nullptr);
-// The name that stations exchange for a file: relative to the installation
-// root in the server form when it lies there, else its full path.
+// The name that stations exchange for a file (lock names, semaphore names,
+// job paths kept in shared files): made absolute and normal, the symbolic
+// links of its directory resolved, and written relative to the installation
+// root with '/' between the parts when it lies there (a name outside it stays
+// absolute). The case is kept as written.
+std::string installation_relative(std::string_view name);
+// The same name in the file server's form "SERVER/SYS:\DIR\NAME" (which
+// full_path reads back), the name found or formed as full_path does it.
 std::string shared_path(std::string_view name);
 // True when full path `path` is `root` or lies below it (both full paths).
 bool path_is_within(std::string_view path, std::string_view root);

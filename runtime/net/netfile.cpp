@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/core/rtconfig.h"
+#include "runtime/files/paths.h"
 
 namespace zq {
 
@@ -125,69 +125,19 @@ int ofd_count_holders(int fd, uint64_t start, uint64_t length) {
 
 // ---- Names ----
 
-namespace {
-std::string real_or_empty(const std::string& p) {
-  char buf[PATH_MAX];
-  if (!realpath(p.c_str(), buf)) return {};
-  return buf;
-}
-
-// "." and ".." resolved lexically, doubled slashes dropped; p is absolute.
-std::string normal_path(const std::string& p) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string part = p.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const std::string& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
-}
-}  // namespace
-
 std::string net_install_root() {
-  const std::string& dir = rt_config().config_dir;
-  std::string root = real_or_empty(dir.empty() ? "." : dir);
-  if (root.empty()) return {};
+  char buf[PATH_MAX];
+  if (!realpath(installation_root().c_str(), buf)) return {};
+  std::string root = buf;
   if (root.back() != '/') root += '/';
   return root;
 }
 
-std::string net_relative_path(std::string_view path) {
-  std::string p(path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  if (p.empty() || p[0] != '/') {
-    char cwd[PATH_MAX];
-    p = std::string(getcwd(cwd, sizeof cwd) ? cwd : "") + "/" + p;
-  }
-  p = normal_path(p);
-  size_t slash = p.rfind('/');
-  std::string dir = real_or_empty(slash == 0 ? "/" : p.substr(0, slash));
-  if (!dir.empty()) p = (dir == "/" ? "" : dir) + p.substr(slash);
-  std::string root = net_install_root();
-  if (!root.empty() && p.compare(0, root.size(), root) == 0) return p.substr(root.size());
-  return p;
-}
-
 std::string net_file_name(std::string_view path) {
-  std::string name = net_relative_path(path);
+  std::string name = installation_relative(path);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return name;
-}
-
-std::string net_local_path(std::string_view relative) {
-  if (!relative.empty() && relative[0] == '/') return std::string(relative);
-  return net_install_root() + std::string(relative);
 }
 
 }  // namespace zq

@@ -84,15 +84,9 @@ inline uint64_t get_u64(const unsigned char* p) {
 // current directory when none is set), ending in '/'; empty when it does not
 // exist.
 std::string net_install_root();
-// A path made absolute and normal ("." and ".." resolved, '\' read as '/',
-// symbolic links of its directory resolved), then written relative to the
-// installation root when it lies inside it. Case is kept: the result opens
-// the same file from any station, wherever it mounts the installation.
-std::string net_relative_path(std::string_view path);
-// The same in upper case: the name under which stations lock the file, so
-// that two spellings of one file give one lock.
+// The name under which stations lock a file: the name that stations exchange
+// (installation_relative of the path layer) in upper case, so that two
+// spellings of one file give one lock.
 std::string net_file_name(std::string_view path);
-// The file named by net_relative_path, as a path this station can open.
-std::string net_local_path(std::string_view relative);
 
 }  // namespace zq

@@ -58,7 +58,7 @@ struct OpenSemaphoreRec {
 
 // A file written inside the open transaction.
 struct TouchedFile {
-  std::string path;        // as net_relative_path gives it
+  std::string path;        // as installation_relative gives it
   int fd = -1;             // our own duplicate of the writer's descriptor
   std::vector<std::pair<uint64_t, uint64_t>> saved;  // [start, end) imaged
 };

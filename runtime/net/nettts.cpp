@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
 #include "runtime/net/netshell_internal.h"
@@ -154,11 +155,11 @@ void tts_before_write(int fd, std::string_view path, uint64_t offset, uint64_t n
     if (copy < 0) refuse_write(path, errno);
     st.touched.push_back(TouchedFile{std::string(path), copy, {}});
     t = &st.touched.back();
-    name = net_relative_path(path);
+    name = installation_relative(path);
     bytes = net_journal_record(2, name, static_cast<uint64_t>(sb.st_size), nullptr, 0);
   }
   if (covered(*t, offset, offset + n)) return;
-  if (name.empty()) name = net_relative_path(path);
+  if (name.empty()) name = installation_relative(path);
   std::vector<unsigned char> old(n);
   ssize_t got = net_pread_some(t->fd, old.data(), n, offset);
   if (got < 0) refuse_write(path, errno);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/files/paths.h"
 #include "runtime/net/netfile.h"
 #include "tests/support/station_fixture.h"
 
@@ -44,18 +45,36 @@ TEST(LockNames, HashIsPartOfTheFileFormat) {
   EXPECT_NE(net_lock_offset("A 1"), net_lock_offset("A 2"));
 }
 
-class PathNames : public Installation {};
+class PathNames : public Installation {
+ protected:
+  void TearDown() override {
+    paths_reset();
+    Installation::TearDown();
+  }
+};
 
 TEST_F(PathNames, FilesInsideTheRootAreRelativeAndUpperCased) {
   std::filesystem::create_directories(path("jobs/demo"));
   std::ofstream(path("jobs/demo/demo.qdt")) << "x";
-  EXPECT_EQ(net_relative_path(path("jobs/demo/demo.qdt")), "jobs/demo/demo.qdt");
-  EXPECT_EQ(net_relative_path(path("jobs/./demo/../demo/demo.qdt")), "jobs/demo/demo.qdt");
-  EXPECT_EQ(net_relative_path(path("jobs\\demo\\new.qdt")), "jobs/demo/new.qdt");
+  EXPECT_EQ(installation_relative(path("jobs/demo/demo.qdt")), "jobs/demo/demo.qdt");
+  EXPECT_EQ(installation_relative(path("jobs/./demo/../demo/demo.qdt")), "jobs/demo/demo.qdt");
+  EXPECT_EQ(installation_relative(path("jobs\\demo\\new.qdt")), "jobs/demo/new.qdt");
   EXPECT_EQ(net_file_name(path("jobs/demo/demo.qdt")), "JOBS/DEMO/DEMO.QDT");
   std::filesystem::create_directory_symlink(path("jobs"), path("link"));
-  EXPECT_EQ(net_relative_path(path("link/demo/demo.qdt")), "jobs/demo/demo.qdt");
-  EXPECT_EQ(net_relative_path("/etc/hostname"), "/etc/hostname");
+  EXPECT_EQ(installation_relative(path("link/demo/demo.qdt")), "jobs/demo/demo.qdt");
+  EXPECT_EQ(installation_relative("/etc/hostname"), "/etc/hostname");
+}
+
+// The path layer and the network layer name a file one way, however the
+// station wrote it: a drive letter, a host path, another case.
+TEST_F(PathNames, OneNameForTheServerFormTheLockAndTheJournal) {
+  std::filesystem::create_directories(path("jobs/demo"));
+  std::ofstream(path("jobs/demo/demo.qdt")) << "x";
+  paths_state().drive_dir['K' - 'A'] = path("jobs/");
+  EXPECT_EQ(installation_relative("K:\\demo\\demo.qdt"), "jobs/demo/demo.qdt");
+  EXPECT_EQ(net_file_name("K:\\DEMO\\DEMO.QDT"), net_file_name(path("jobs/demo/demo.qdt")));
+  EXPECT_EQ(shared_path("K:\\DEMO\\DEMO.QDT"), "ZQ/SYS:\\jobs\\demo\\demo.qdt");
+  EXPECT_EQ(full_path_text(shared_path(path("jobs/demo/demo.qdt"))), path("jobs/demo/demo.qdt"));
 }
 
 }  // namespace
