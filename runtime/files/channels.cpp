@@ -2,6 +2,7 @@
 #include "runtime/files/channels.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +14,9 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/doserr.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
+#include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
 #include "runtime/platform/trace.h"
 #include "runtime/strings/nocase.h"
@@ -50,6 +53,11 @@ std::shared_ptr<Stream> open_device(const std::string& name, int mode, int& err)
   return nullptr;
 }
 
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int free_entry() {
   for (int ch = 1; ch < kChannelCount; ++ch)
     if (g_channels.fcb[ch].name == 0) return ch;
@@ -62,10 +70,11 @@ void close_channels_quietly() {
     if (g_channels.fcb[ch].name) close_entry(ch, false);
 }
 
-// Record locks are named after a channel's full name.
+// Record locks are named after the channel's file, by the name that
+// stations exchange for it.
 bool channel_lock_name(int channel, std::string& name, int& connection) {
   if (channel <= 0 || channel >= kChannelCount || g_channels.fcb[channel].name == 0) return false;
-  name = std::string(vec_view(g_channels.fcb[channel].name));
+  name = net_file_name(vec_view(g_channels.fcb[channel].name));
   connection = g_channels.fcb[channel].connection;
   return true;
 }
@@ -98,9 +107,9 @@ void channels_reset() {
 }
 
 std::string channel_file_path(std::string_view name, uint16_t& connection) {
-  std::string path(name);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  connection = static_cast<uint16_t>(net_path_connection(path));
+  int server = 0;
+  std::string path = full_path_text(name, &server);
+  connection = static_cast<uint16_t>(server);
   return path;
 }
 
@@ -139,6 +148,7 @@ int OPEN(StringVector name, char letter, int record_length) {
   if (mode < 0) fatal_error(76, path, "Illegal OPEN mode");
   if (record_length < 0 || record_length > 0xFFFE) fatal_error(76, path, "Illegal record length");
   if (mode != kModeS && mode != kModeD) {
+    if (!device && is_directory(path)) fatal_error(76, path, "Open Failure");
     int err = 0;
     entry.stream = device ? open_device(path, mode, err) : Stream::open(path, mode_flags(mode), err);
     if (!entry.stream) fatal_error(76, path, device && err == ENODEV ? "Device not available" : "Open Failure");

@@ -70,10 +70,10 @@ ChannelsState& channels_state();
 // Closes every channel without reporting and forgets the hooks (tests).
 void channels_reset();
 
-// The file name OPEN and KILL hand to the system: backslashes become slashes;
-// the connection is that of the file's server (0 for a local file). Full
-// paths, drive letters and case-insensitive lookup belong to the path layer,
-// which this is the one place to call.
+// The file name OPEN and KILL hand to the system: the full path of the path
+// layer (drive letters and backslashes mapped, an existing file found
+// whatever its case, a new name upper case); the connection is that of the
+// file's server (0 for a local file).
 std::string channel_file_path(std::string_view name, uint16_t& connection);
 
 // Opens a channel and returns its number; name is consumed. For mode S the

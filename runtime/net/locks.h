@@ -23,7 +23,8 @@ struct HeldLock {
 // What higher layers provide; a null hook means "not there": the lock layer
 // then prints on the standard error stream as it does without a message file.
 struct LockHooks {
-  // The file layer: a channel's lock name (its full name) and connection.
+  // The file layer: a channel's lock name (its file's name between stations,
+  // net_file_name) and connection.
   bool (*channel_lock_name)(int channel, std::string& name, int& connection) = nullptr;
   // The screen layer, while the message file is open: the waiting window
   // (message 281), the lock-error notice (form 229) and the lock-failure

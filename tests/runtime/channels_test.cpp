@@ -8,6 +8,7 @@
 
 #include "tests/support/files_fixture.h"
 #include "runtime/files/doserr.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netshell.h"
 #include "runtime/strings/recfield.h"
@@ -70,9 +71,39 @@ TEST_F(ChannelsTest, BackslashesBecomeSlashes) {
   EXPECT_EQ(take(line_input(ch)), "x");
 }
 
+// Names go through the path layer: a drive letter stands for its directory,
+// an existing file is found whatever the case of its name, a new name is
+// written upper case, and the entry keeps the full path.
+TEST_F(ChannelsTest, NamesAreTheFullPathsOfThePathLayer) {
+  tmp->write("Jobs/demo.qdt", "x\n");
+  paths_state().drive_dir['J' - 'A'] = path("Jobs/");
+  int ch = OPEN(vec_copy("j:\\DEMO.QDT"), 'I', 0);
+  EXPECT_EQ(vec_view(GetFCB(ch).name), path("Jobs/demo.qdt"));
+  EXPECT_EQ(take(line_input(ch)), "x");
+  EXPECT_EQ(IsNetFile(ch), 0);  // networking off
+  CLOSE(ch);
+  tmp->mkdir("Jobs/new");
+  ch = OPEN(vec_copy("J:\\NEW\\Out.txt"), 'O', 0);
+  EXPECT_EQ(vec_view(GetFCB(ch).name), path("Jobs/new/OUT.TXT"));
+  FPRINT(ch, "S", {"written"});
+  CLOSE(ch);
+  EXPECT_EQ(read_file(path("Jobs/new/OUT.TXT")), "written\n");
+  ch = OPEN(vec_copy("C:\\cfg.dat"), 'R', 4);  // drive C: the installation
+  EXPECT_EQ(vec_view(GetFCB(ch).name), path("CFG.DAT"));
+  CLOSE(ch);
+  EXPECT_EQ(KILL(vec_copy("J:\\Demo.Qdt")), 0);
+  EXPECT_NE(access(path("Jobs/demo.qdt").c_str(), F_OK), 0);
+  paths_reset();
+}
+
+TEST_F(ChannelsTest, ADirectoryIsNoFile) {
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy(dir), 'I', 0); }), "Open Failure");
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy(""), 'R', 4); }), "Open Failure");  // the current directory
+}
+
 TEST_F(ChannelsTest, RandomModeCreatesAndNeverTruncates) {
-  int ch = open("new.dat", 'R', 4);
-  EXPECT_EQ(access(path("new.dat").c_str(), F_OK), 0);
+  int ch = open("NEW.DAT", 'R', 4);
+  EXPECT_EQ(access(path("NEW.DAT").c_str(), F_OK), 0);
   CLOSE(ch);
   make_records("old.dat", 3, 4);
   ch = open("old.dat", 'R', 4);
@@ -87,7 +118,7 @@ TEST_F(ChannelsTest, StationsOpeningANewFileTogetherKeepEachOthersRecords) {
   constexpr int kStations = 8;
   int go[2];
   ASSERT_EQ(pipe(go), 0);
-  std::string file = path("shared.dat");
+  std::string file = path("SHARED.DAT");
   for (int s = 1; s <= kStations; ++s) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -331,7 +362,8 @@ TEST_F(ChannelsTest, TheErrorReporterClosesEveryChannel) {
 
 // With networking on, files are on the installation's server: records of a
 // file marked for transaction tracking are journalled, locks are named
-// after the channel's full name, and KILL clears the mark.
+// after the name of the channel's file between stations, and KILL clears
+// the mark.
 class NetChannelsTest : public ChannelsTest {
  protected:
   void SetUp() override {
@@ -367,12 +399,28 @@ TEST_F(NetChannelsTest, TransactionalRecordsAreJournalled) {
   int connection = 0;
   ASSERT_NE(locks_state().hooks.channel_lock_name, nullptr);
   EXPECT_TRUE(locks_state().hooks.channel_lock_name(ch, name, connection));
-  EXPECT_EQ(name, path("t.dat"));
+  EXPECT_EQ(name, "T.DAT");  // relative to the installation, as stations exchange it
   EXPECT_EQ(connection, IsNetFile(ch));
   CLOSE(ch);
   EXPECT_EQ(KILL(vec_copy(path("t.dat"))), 0);
   make_records("t.dat", 1, 4);
   EXPECT_FALSE(tts_file_marked(path("t.dat")));
+}
+
+// A record lock of a channel and a lock of its path name one file alike;
+// a file outside the installation is a local file and takes no locks.
+TEST_F(NetChannelsTest, ChannelLocksAreNamedAsStationsExchangeTheFile) {
+  int ch = open("jobs.dat", 'R', 4);
+  ASSERT_EQ(lock_record(ch, 7, nullptr), 0);
+  EXPECT_EQ(locks_state().held[kHeldLocks - 1].name, "JOBS.DAT 7");
+  unlock_record(ch, 7, nullptr);
+  TempDir outside;
+  int local = OPEN(vec_copy(outside / "local.dat"), 'R', 4);
+  EXPECT_EQ(IsNetFile(local), 0);
+  EXPECT_EQ(lock_record(local, 7, nullptr), 0);
+  EXPECT_TRUE(locks_state().held[kHeldLocks - 1].name.empty());
+  int all = -1;
+  CLOSE(all);
 }
 
 TEST_F(NetChannelsTest, DevicesAndUnmarkedFilesAreNotJournalled) {

@@ -12,10 +12,10 @@ class PrintTest : public FilesTest {
  protected:
   // What FPRINT writes to a fresh channel.
   std::string fprinted(const char* format, PrintArgs args) {
-    int ch = open("p.txt", 'O');
+    int ch = open("P.TXT", 'O');
     FPRINT(ch, format, args);
     CLOSE(ch);
-    return read_file(path("p.txt"));
+    return read_file(path("P.TXT"));
   }
   std::string using_of(const char* picture, PrintArgs values) {
     bool no_newline = false;
@@ -45,7 +45,7 @@ TEST_F(PrintTest, FormatLetters) {
       {"SN;", {"x"}, "x\n"},
   };
   for (const Case& c : cases) {
-    int ch = open("p.txt", 'O');
+    int ch = open("P.TXT", 'O');
     std::initializer_list<PrintArg> il = {};
     switch (c.args.size()) {  // the engine takes an initializer list
       case 1: FPRINT(ch, c.format, {c.args[0]}); break;
@@ -54,7 +54,7 @@ TEST_F(PrintTest, FormatLetters) {
       default: FPRINT(ch, c.format, il); break;
     }
     CLOSE(ch);
-    EXPECT_EQ(read_file(path("p.txt")), c.out) << c.format;
+    EXPECT_EQ(read_file(path("P.TXT")), c.out) << c.format;
   }
 }
 
@@ -76,7 +76,7 @@ TEST_F(PrintTest, BoldOnAFileChannelWritesPrinterCodes) {
 }
 
 TEST_F(PrintTest, ErrorsOfTheFormat) {
-  int ch = open("p.txt", 'O');
+  int ch = open("P.TXT", 'O');
   try {
     FPRINT(ch, "SQ", {"x"});
     FAIL();
@@ -94,13 +94,13 @@ TEST_F(PrintTest, PrintToTheScreenAndDestinations) {
   PRINT("SI", {"n=", 3});
   EXPECT_EQ(printed(), "n= 3 \n");
   printed().clear();
-  int ch = open("r.txt", 'O');
+  int ch = open("R.TXT", 'O');
   print_state().report_channel = ch;
   print_to(-3, "S", {"both"});
   print_to(5, "S", {"nowhere"});
   CLOSE(ch);
   EXPECT_EQ(printed(), "both\n");
-  EXPECT_EQ(read_file(path("r.txt")), "both\n");
+  EXPECT_EQ(read_file(path("R.TXT")), "both\n");
 }
 
 TEST_F(PrintTest, PrinterChannelOpensOnFirstUse) {
@@ -159,11 +159,11 @@ TEST_F(PrintTest, PictureRestartsForRemainingValues) {
 
 TEST_F(PrintTest, UsingOnChannelsAndTheCurrencySetting) {
   rt_config().currency = 'L';
-  int ch = open("u.txt", 'O');
+  int ch = open("U.TXT", 'O');
   FPRINT_USING(ch, "$##.## &", {2.0, "each"});
   FPRINT_USING(ch, "##;", {3});
   CLOSE(ch);
-  EXPECT_EQ(read_file(path("u.txt")), " L2.00 each\n 3");
+  EXPECT_EQ(read_file(path("U.TXT")), " L2.00 each\n 3");
   PRINT_USING("!!", {"ab", "cd"});
   EXPECT_EQ(printed(), "ac\n");
   EXPECT_EQ(error_of([] { prn_printf("##", {1}); }), 76);  // no printer layer for PRN yet

@@ -34,11 +34,11 @@ class TextOutTest : public FilesTest {
   }
   // What text_out writes of text to a fresh channel, and the column after it.
   std::string written(std::string_view text, int* column = nullptr) {
-    int ch = open("out.txt", 'O');
+    int ch = open("OUT.TXT", 'O');
     text_out(GetFCB(ch), vec_copy(text));
     if (column) *column = GetFCB(ch).column;
     CLOSE(ch);
-    return read_file(path("out.txt"));
+    return read_file(path("OUT.TXT"));
   }
 };
 
@@ -55,7 +55,7 @@ TEST_F(TextOutTest, TabsToTheNextStop) {
 }
 
 TEST_F(TextOutTest, LineEndsAndColumnsAndPosition) {
-  int ch = open("out.txt", 'O');
+  int ch = open("OUT.TXT", 'O');
   FCB& e = GetFCB(ch);
   text_out(e, vec_copy("abc"));
   EXPECT_EQ(e.column, 4);
@@ -66,7 +66,7 @@ TEST_F(TextOutTest, LineEndsAndColumnsAndPosition) {
   EXPECT_EQ(e.position, 7u);
   text_out(e, vec_copy(std::string_view("a\0b", 3)));
   CLOSE(ch);
-  EXPECT_EQ(read_file(path("out.txt")), std::string("abcx\ny\ra\0b", 10));
+  EXPECT_EQ(read_file(path("OUT.TXT")), std::string("abcx\ny\ra\0b", 10));
 }
 
 TEST_F(TextOutTest, MarksBecomePrinterCodes) {
