@@ -1,43 +1,35 @@
 #include "runtime/files/bitmap.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "runtime/core/errors.h"
-#include "runtime/files/paths.h"
+#include "runtime/files/channels.h"
 #include "runtime/platform/tempname.h"
 
 namespace zq {
 
 namespace {
 
-// The file is reached through these few routines, so that it can move onto
-// a file channel without touching the rest.
 void create_file(BitMapFile* set) {
   std::string dir = temp_name_state().directory;
-  set->name = temp_name_text(dir.empty() ? "BM" : dir + "BM", ".BIT");
-  set->fd = open(full_path_text(set->name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (set->fd < 0) fatal_error(221);
+  set->channel = temp_open_text(dir.empty() ? "BM" : dir + "BM", ".BIT", 'R', kBitPageBytes);
 }
 
+// Page p is record p + 1; the record buffer carries it.
 void write_bytes(BitMapFile* set, uint32_t page, const uint8_t* bytes) {
-  off_t at = static_cast<off_t>(page) * kBitPageBytes;
-  if (pwrite(set->fd, bytes, kBitPageBytes, at) != kBitPageBytes)
-    fatal_error(280, set->name, dos_error_code(errno ? errno : ENOSPC));
+  std::memcpy(GetFCB(set->channel).buffer, bytes, kBitPageBytes);
+  rec_access_long(kPut, set->channel, static_cast<int32_t>(page + 1));
 }
 
 void read_bytes(BitMapFile* set, uint32_t page, uint8_t* bytes) {
-  std::memset(bytes, 0, kBitPageBytes);
-  off_t at = static_cast<off_t>(page) * kBitPageBytes;
-  if (pread(set->fd, bytes, kBitPageBytes, at) < 0)
-    fatal_error(280, set->name, dos_error_code(errno));
+  FCB& e = GetFCB(set->channel);
+  if (rec_access_long(kGet, set->channel, static_cast<int32_t>(page + 1))) std::memcpy(bytes, e.buffer, kBitPageBytes);
+  else std::memset(bytes, 0, kBitPageBytes);
 }
 
 void write_back(BitMapFile* set, BitPageCache* e) {
-  if (set->fd < 0) create_file(set);
+  if (set->channel == 0) create_file(set);
   static const uint8_t zeros[kBitPageBytes] = {};
   for (; set->pages < e->page; ++set->pages) write_bytes(set, set->pages, zeros);
   write_bytes(set, e->page, e->bytes);
@@ -60,7 +52,7 @@ BitPageCache* page_entry(BitMapFile* set, uint32_t page) {
   e->flags = kBitPageInUse;
   e->page = page;
   if (page < set->pages) {
-    if (set->fd < 0) fatal_error(222, page);
+    if (set->channel == 0) fatal_error(222, page);
     read_bytes(set, page, e->bytes);
   } else {
     std::memset(e->bytes, 0, kBitPageBytes);
@@ -116,10 +108,7 @@ uint32_t bitmap_next(BitMapFile* set, uint32_t n) {
 }
 
 void tempfile_free(BitMapFile* set) {
-  if (set->fd >= 0) {
-    close(set->fd);
-    unlink(full_path_text(set->name).c_str());
-  }
+  temp_close(set->channel);
   *set = BitMapFile{};
 }
 

@@ -1,13 +1,13 @@
 // Bit-set files: sets of 32-bit numbers far larger than memory.
 //
 // One bit per number, in pages of 256 bytes (2048 numbers) kept in a
-// temporary ".BIT" file, four pages cached in memory. Pages never written read
+// temporary ".BIT" file (a random file channel of 256-byte records, page p
+// being record p + 1), four pages cached in memory. Pages never written read
 // as zeros, and the file is only created when a changed page must be written
 // out, so a sparse set costs little.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace zq {
 
@@ -25,8 +25,7 @@ struct BitPageCache {
 };
 
 struct BitMapFile {
-  int fd = -1;            // the file; none until the first page is written
-  std::string name;       // its name once it exists
+  int channel = 0;        // the file's channel (it keeps the name); 0 until the first page is written
   uint32_t highest = 0;   // highest number set so far
   uint32_t pages = 0;     // pages in the file
   BitPageCache cache[kBitCachePages];

@@ -18,6 +18,7 @@
 #include "runtime/net/locks.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
+#include "runtime/net/print.h"
 #include "runtime/platform/trace.h"
 #include "runtime/strings/nocase.h"
 
@@ -46,11 +47,15 @@ bool is_device_name(std::string_view name) {
   return (name.size() == 5 && name[4] == ':') || equal_nocase(name, "NUL") || equal_nocase(name, "PRN");
 }
 
+// NUL is nothing; PRN, LPTn and COMn are printers of the print layer, which
+// are only written.
 std::shared_ptr<Stream> open_device(const std::string& name, int mode, int& err) {
   if (equal_nocase(name, "NUL")) return Stream::open("/dev/null", mode_flags(mode), err);
-  if (g_channels.hooks.open_device) return g_channels.hooks.open_device(name, mode, err);
-  err = ENODEV;
-  return nullptr;
+  if (mode == kModeI || mode == kModeB) {
+    err = EACCES;
+    return nullptr;
+  }
+  return print_device_open(name, err);
 }
 
 bool is_directory(const std::string& path) {

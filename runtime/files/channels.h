@@ -44,9 +44,8 @@ struct FCB {
 };
 
 // The layers that channels hand work to; each may be null until it exists.
+// (The printer devices PRN, LPTn and COMn come from the print layer.)
 struct ChannelHooks {
-  // PRN, LPTn and COMn: the print and serial layers open these.
-  std::shared_ptr<Stream> (*open_device)(const std::string& name, int mode, int& err) = nullptr;
   // The pause between retries of a failed record access (null: a real sleep).
   void (*retry_pause)(int hundredths) = nullptr;
   // The notice shown while a locked record is waited for, and its removal.

@@ -127,22 +127,29 @@ void FPRINT(int channel, const char* format, PrintArgs args) {
   print_engine(fcb_lookup(channel, "FPRINT"), "FPRINT", format, args);
 }
 
+int printer_channel() { return open_printer(g_print.printer_channel, g_print.printer_name); }
+
+int print_destination_channel(int destination) {
+  switch (destination) {
+    case 1: return printer_channel();
+    case 2: return 0;
+    case 3: case 4: return g_print.report_channel ? g_print.report_channel : -1;
+    case 6: return g_print.output_channel ? g_print.output_channel : -1;
+    default: return -1;
+  }
+}
+
 void LPRINT(const char* format, PrintArgs args) {
-  int ch = open_printer(g_print.printer_channel, g_print.printer_name);
-  print_engine(fcb_lookup(ch, "LPRINT"), "LPRINT", format, args);
+  print_engine(fcb_lookup(printer_channel(), "LPRINT"), "LPRINT", format, args);
 }
 
 void print_to(int destination, const char* format, PrintArgs args) {
   if (destination < 0 || destination == 2) PRINT(format, args);
-  switch (destination < 0 ? -destination : destination) {
-    case 1: LPRINT(format, args); break;
-    case 3: case 4:
-      if (g_print.report_channel) FPRINT(g_print.report_channel, format, args);
-      break;
-    case 6:
-      if (g_print.output_channel) FPRINT(g_print.output_channel, format, args);
-      break;
-  }
+  int d = destination < 0 ? -destination : destination;
+  if (d == 2) return;
+  if (d == 1) return LPRINT(format, args);
+  int ch = print_destination_channel(d);
+  if (ch > 0) FPRINT(ch, format, args);
 }
 
 void prn_printf(const char* picture, PrintArgs values) {
@@ -163,6 +170,16 @@ void FPRINT_USING(int channel, const char* picture, PrintArgs values) {
   bool no_newline = false;
   std::string text = using_text(picture, values, no_newline);
   text_out_text(e, no_newline ? text : text + '\n');
+}
+
+void print_two_longs(int mode, const char* picture, int32_t a, int32_t b) {
+  switch (mode) {
+    case 1: prn_printf(picture, {a, b}); break;
+    case 2: PRINT_USING(picture, {a, b}); break;
+    case 3: case 4:
+      if (g_print.report_channel) FPRINT_USING(g_print.report_channel, picture, {a, b});
+      break;
+  }
 }
 
 }  // namespace zq

@@ -62,11 +62,20 @@ void FPRINT(int channel, const char* format, PrintArgs args = {});
 void LPRINT(const char* format, PrintArgs args = {});
 void print_to(int destination, const char* format, PrintArgs args = {});
 
+// The printer channel, opened on the printer name when it is not open yet.
+int printer_channel();
+// The channel of a print destination: 1 the printer (opened), 2 the screen
+// (0), 3 and 4 the report channel, 6 the output channel; -1 when it has none.
+int print_destination_channel(int destination);
+
 // PRINT USING: one value per field; when the picture ends and values remain
 // it starts again from its beginning.
 void prn_printf(const char* picture, PrintArgs values = {});  // to "PRN"
 void PRINT_USING(const char* picture, PrintArgs values = {});
 void FPRINT_USING(int channel, const char* picture, PrintArgs values = {});
+// Two 32-bit values through a PRINT USING picture to the printer "PRN"
+// (mode 1), the screen (2) or the report channel (3 and 4, when open).
+void print_two_longs(int mode, const char* picture, int32_t a, int32_t b);
 
 // The text PRINT USING makes of a picture and its values (no line feed
 // added), for the engines above and for tests.

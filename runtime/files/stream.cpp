@@ -2,6 +2,7 @@
 #include "runtime/files/stream.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,20 @@ ssize_t Stream::raw_read(char* out, size_t n, uint64_t offset) {
   }
 }
 
+// A device opened without waiting that cannot take more yet: wait for it,
+// up to the write time-out.
+bool Stream::wait_writable() {
+  if (write_timeout_ms_ <= 0) return false;
+  pollfd p{fd_, POLLOUT, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, write_timeout_ms_);
+  } while (n < 0 && errno == EINTR);
+  if (n == 1 && !(p.revents & (POLLERR | POLLHUP))) return true;
+  errno = n == 0 ? ETIMEDOUT : EIO;
+  return false;
+}
+
 bool Stream::raw_write(const char* data, size_t n, uint64_t offset) {
   if (fd_ < 0) return fail(EBADF);
   while (n > 0) {
@@ -60,6 +75,7 @@ bool Stream::raw_write(const char* data, size_t n, uint64_t offset) {
                                         : ::write(fd_, data, n);
     if (w < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN && wait_writable()) continue;
       return fail(errno);
     }
     if (w == 0) return fail(ENOSPC);
@@ -175,6 +191,15 @@ bool Stream::close() {
     saved = errno;
   }
   fd_ = -1;
+  if (after_close_) {
+    auto step = std::move(after_close_);
+    after_close_ = nullptr;
+    int e = 0;
+    if (!step(e) && ok) {
+      ok = false;
+      saved = e;
+    }
+  }
   err_ = ok ? 0 : saved;
   return ok;
 }

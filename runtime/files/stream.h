@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ class Stream {
   bool close();
   bool is_open() const { return fd_ >= 0; }
   void set_unbuffered();
+  // Devices (printers): a write that the device cannot take at once waits
+  // this long for it and then fails with ETIMEDOUT (0: as long as it takes).
+  void set_write_timeout(int ms) { write_timeout_ms_ = ms; }
+  // Run by close once the descriptor is closed (a spool file handed on);
+  // false, with the errno in err, makes the close fail.
+  void set_after_close(std::function<bool(int& err)> step) { after_close_ = std::move(step); }
   uint64_t size();  // the file's length now (0 for a device)
 
   int error() const { return err_; }
@@ -54,6 +61,7 @@ class Stream {
  private:
   bool fill();
   bool fail(int err);
+  bool wait_writable();
   ssize_t raw_read(char* out, size_t n, uint64_t offset);
   bool raw_write(const char* data, size_t n, uint64_t offset);
 
@@ -69,6 +77,8 @@ class Stream {
   uint64_t wstart_ = 0;         // file offset of the write buffer's first byte
   int err_ = 0;
   bool eof_ = false;
+  int write_timeout_ms_ = 0;
+  std::function<bool(int& err)> after_close_;
 };
 
 }  // namespace zq

@@ -3,21 +3,24 @@
 //
 // Before the first line is printed, capture_printer decides the printer: a
 // spool file, a local printer port, a print queue of the spooler, or a
-// serial port. A printer port LPTn stands for what its setting names: a
-// device (or any file) when the setting is a path, else a queue of the print
-// spooler (empty: its default queue). Output for the spooler is collected in
-// a spool file of our own and handed to `lp` when printing ends. Printing to
-// a queue "captures" port LPT3 for the queue for the time of the printing.
+// serial port, and names it in the printer name that the printer channel
+// (LPRINT's, runtime/files/print.h) opens. A printer port LPTn stands for
+// what its setting names: a device (or any file) when the setting is a path,
+// else a queue of the print spooler (empty: its default queue). Output for
+// the spooler is collected in a spool file of our own and handed to `lp`
+// when the channel closes. Printing to a queue "captures" port LPT3 for the
+// queue for the time of the printing.
 //
-// Until printing goes through the file channels, the printer output is the
-// print_device_* routines below; the channel layer can route the printer
-// names ("LPT1:", "PRN :", "COM1:") to them.
+// The channel layer opens the device names PRN, LPTn and COMn through
+// print_device_open.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/files/stream.h"
 #include "runtime/strings/vstore.h"
 
 namespace zq {
@@ -69,16 +72,12 @@ struct PrintDestState {
   std::string job_name, job_suffix;
   std::string spooler = "lp";      // the print spooler's command
   int timeout_ms = 30000;          // a printer or spooler that does not answer by then
-  // The current printing.
+  // The current printing; its printer name ("LPT1:", "PRN :", "COM1:" or a
+  // file name) is the printer channel's (print_state().printer_name).
   bool started = false;            // capture_printer has run (the once-only flag)
-  std::string printer_name;        // "LPT1:", "PRN :", "COM1:" or a file name
   PortCapture capture[kPrintPorts];
-  int serial_fd = -1;              // the serial port set up for printing
-  // The printer output.
-  int out_fd = -1;
-  std::string out_name;            // the device, file or spool file written
-  bool out_spooled = false;        // hand out_name to the spooler at the end
-  PortCapture out_capture;         // the queue, copies and banner for it
+  int serial_fd = -1;              // the serial port set up for printing, until its channel opens
+  int serial_port = 0;             // its number
 };
 
 PrintDestState& print_dest_state();
@@ -88,12 +87,15 @@ void print_dest_reset();
 // The set-up of one printing; print_start runs it once until print_end.
 void capture_printer();
 void print_start();
-// Sends the start text and the first set-up text (not counted as lines).
+// Opens the printer channel and sends the start text and the first set-up
+// text (not counted as lines).
 void printer_open(int channel);
-// The end text and a form feed, the output closed (a spool handed to the
-// spooler), the capture ended.
+// The end text and a form feed, the printer channel closed (a spool file
+// handed to the spooler), the capture ended.
 void printer_close();
 void print_end();
+// Text through a print destination (1 the printer channel; see
+// print_destination_channel) with the double-byte handling off.
 void print_raw_text(int channel, std::string_view text);
 void print_raw(int channel, StringVector text);
 
@@ -103,9 +105,13 @@ void print_raw(int channel, StringVector text);
 // quoted part that is not such a row.
 std::string init_file_bytes(std::string_view name);
 
-// ---- The printer output ----
-void print_device_open(std::string_view printer_name);
-void print_device_write(std::string_view bytes);
-void print_device_close();
+// ---- The printer devices behind the channel layer ----
+// The stream of a printer device name as OPEN keeps it ("PRN", "PRN ",
+// "LPT1", "COM1"): a port's device or a spool file for the spooler; COMn only
+// when the print set-up prepared that serial port (opened bare, a port would
+// print at whatever rate it was left at). Writes wait for a device at most
+// timeout_ms. Null, with err ENODEV, for anything else; a device that cannot
+// be opened is run-time error 281.
+std::shared_ptr<Stream> print_device_open(std::string_view device, int& err);
 
 }  // namespace zq

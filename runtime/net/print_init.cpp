@@ -1,8 +1,6 @@
 // Printer initialisation files: control codes written as bit patterns.
-#include <fstream>
-#include <sstream>
-
 #include "runtime/core/errors.h"
+#include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/print.h"
 
@@ -39,13 +37,18 @@ bool decode_line(std::string_view line, std::string* out) {
 }  // namespace
 
 std::string init_file_bytes(std::string_view name) {
-  std::ifstream in(full_path_text(name), std::ios::binary);
-  if (!in) fatal_error(284, name);
-  std::string bytes, line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!decode_line(line, &bytes)) fatal_error(285, name, number);
+  if (!file_exists_text(name)) fatal_error(284, name);
+  int ch = OPEN(vec_copy(name), 'I', 0);
+  std::string bytes;
+  for (int number = 1;; ++number) {
+    std::string line = vec_take(line_input(ch));
+    if (line.empty() && AT_EOF(ch)) break;
+    if (!decode_line(line, &bytes)) {
+      CLOSE(ch);
+      fatal_error(285, name, number);
+    }
   }
+  CLOSE(ch);
   return bytes;
 }
 

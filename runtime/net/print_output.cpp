@@ -1,7 +1,6 @@
-// The printer output: a device, a file, a serial port or a spool file that
-// goes to the print spooler at the end.
+// The printer devices: a port's device or file, a serial port, or a spool
+// file that goes to the print spooler when its channel closes.
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,93 +15,73 @@ namespace zq {
 
 namespace {
 
-// "LPTn:" (or "LPTn"), "PRN :" and "PRN": the port number; 0 when it is none.
-int printer_port(std::string_view name) {
+// The number of a device name of four characters (blanks dropped) after the
+// prefix: "LPT1" gives 1; 0 when it is none.
+int port_number(std::string_view name, std::string_view prefix) {
   std::string u;
   for (char c : upper_name(name))
-    if (c != ' ' && c != ':') u += c;
-  if (u == "PRN") return 1;
-  if (u.size() == 4 && u.compare(0, 3, "LPT") == 0 && u[3] >= '1' && u[3] <= '9') return u[3] - '0';
-  return 0;
+    if (c != ' ') u += c;
+  if (prefix == "LPT" && u == "PRN") return 1;
+  if (u.size() != 4 || u.compare(0, 3, prefix) != 0 || u[3] < '1' || u[3] > '9') return 0;
+  return u[3] - '0';
 }
 
-bool serial_name(std::string_view name) {
-  std::string u = upper_name(name.substr(0, 4));
-  return u.size() == 4 && u.compare(0, 3, "COM") == 0 && u[3] >= '1' && u[3] <= '9';
+std::shared_ptr<Stream> device_stream(int fd, int flags) {
+  auto s = std::make_shared<Stream>(fd, flags);
+  s->set_write_timeout(print_dest_state().timeout_ms);
+  return s;
 }
 
-void open_spool(PrintDestState& ps, const PortCapture& queue) {
+// The spooler takes the file once it is complete; when it will not, the
+// output stays in the file and the user is told where.
+void hand_over(const std::string& file, const PortCapture& queue) {
+  PrintDestState& ps = print_dest_state();
+  if (hand_to_spooler(ps, file, queue)) {
+    unlink(file.c_str());
+    return;
+  }
+  if (ps.hooks.message) ps.hooks.message(239, queue.queue, file);
+}
+
+std::shared_ptr<Stream> open_spool(const PortCapture& queue) {
   std::string dir = temp_name_state().directory;
-  ps.out_name = full_path_text(temp_name_text(dir.empty() ? "PR" : dir + "PR", ".PRN"));
-  ps.out_fd = open(ps.out_name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (ps.out_fd < 0) fatal_error(281, ps.out_name, dos_error_code(errno));
-  ps.out_spooled = true;
-  ps.out_capture = queue;
+  std::string file = full_path_text(temp_name_text(dir.empty() ? "PR" : dir + "PR", ".PRN"));
+  int fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) fatal_error(281, file, dos_error_code(errno));
+  auto s = device_stream(fd, O_WRONLY);
+  s->set_after_close([file, queue](int&) {
+    hand_over(file, queue);
+    return true;
+  });
+  return s;
 }
 
 // A device answers at once or not at all: opened without waiting, so that a
 // printer that is switched off or a pipe without a reader is an error now.
-void open_device(PrintDestState& ps, const std::string& path, int flags) {
-  ps.out_name = path;
-  ps.out_fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
-  if (ps.out_fd < 0) fatal_error(281, path, dos_error_code(errno));
-}
-
-void open_port(PrintDestState& ps, int port) {
-  if (ps.capture[port].on) return open_spool(ps, ps.capture[port]);
+std::shared_ptr<Stream> open_port(int port) {
+  const PrintDestState& ps = print_dest_state();
+  if (ps.capture[port].on) return open_spool(ps.capture[port]);
   const std::string& to = ps.lpt[port];
-  if (to.empty() || to[0] != '/') return open_spool(ps, PortCapture{true, to, 1, ""});
-  open_device(ps, to, O_WRONLY | O_APPEND | O_CREAT);
+  if (to.empty() || to[0] != '/') return open_spool(PortCapture{true, to, 1, ""});
+  int fd = open(to.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
+  if (fd < 0) fatal_error(281, to, dos_error_code(errno));
+  return device_stream(fd, O_WRONLY | O_APPEND);
 }
 
 }  // namespace
 
-void print_device_open(std::string_view printer_name) {
+std::shared_ptr<Stream> print_device_open(std::string_view device, int& err) {
+  err = 0;
+  if (int port = port_number(device, "LPT")) return open_port(port);
   PrintDestState& ps = print_dest_state();
-  if (ps.out_fd >= 0) print_device_close();
-  ps.out_spooled = false;
-  if (int port = printer_port(printer_name)) return open_port(ps, port);
-  if (serial_name(printer_name) && ps.serial_fd >= 0) {
-    ps.out_fd = ps.serial_fd;
-    ps.serial_fd = -1;
-    ps.out_name = std::string(printer_name);
-    return;
+  int com = port_number(device, "COM");
+  if (com == 0 || ps.serial_fd < 0 || ps.serial_port != com) {
+    err = ENODEV;
+    return nullptr;
   }
-  // A spool file; a leading '?' is the spool flag's mark, not part of the name.
-  if (!printer_name.empty() && printer_name[0] == '?') printer_name.remove_prefix(1);
-  open_device(ps, full_path_text(printer_name), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-}
-
-void print_device_write(std::string_view bytes) {
-  PrintDestState& ps = print_dest_state();
-  if (ps.out_fd < 0) print_device_open(ps.printer_name);
-  while (!bytes.empty()) {
-    ssize_t n = write(ps.out_fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    pollfd p{ps.out_fd, POLLOUT, 0};
-    if (n < 0 && errno == EAGAIN && poll(&p, 1, ps.timeout_ms) == 1 && !(p.revents & (POLLERR | POLLHUP)))
-      continue;
-    fatal_error(281, ps.out_name, dos_error_code(n < 0 && errno != EAGAIN ? errno : ETIMEDOUT));
-  }
-}
-
-void print_device_close() {
-  PrintDestState& ps = print_dest_state();
-  if (ps.out_fd < 0) return;
-  close(ps.out_fd);
-  ps.out_fd = -1;
-  if (!ps.out_spooled) return;
-  ps.out_spooled = false;
-  if (hand_to_spooler(ps, ps.out_name, ps.out_capture)) {
-    unlink(ps.out_name.c_str());
-    return;
-  }
-  // The output stays in the spool file; the user is told where.
-  if (ps.hooks.message) ps.hooks.message(239, ps.out_capture.queue, ps.out_name);
+  int fd = ps.serial_fd;
+  ps.serial_fd = -1;
+  return device_stream(fd, O_WRONLY);
 }
 
 }  // namespace zq

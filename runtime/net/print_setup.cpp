@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
+#include "runtime/files/print.h"
+#include "runtime/files/textout.h"
 #include "runtime/net/netshell.h"
 #include "runtime/net/print.h"
 #include "runtime/net/print_internal.h"
@@ -44,19 +47,19 @@ std::string spool_name() {
 // A one-digit queue: the port the spooler already serves gets this
 // printing's copies and banner. A port that stands for a device is not
 // served by the spooler: its flags cannot be set.
-bool capture_served_port() {
+bool capture_served_port(std::string* name) {
   int port = g_print.captured_port;
   if (port < 1 || port >= kPrintPorts) port = 1;
   const std::string& to = g_print.lpt[port];
   if (!to.empty() && to[0] == '/') fatal_error(114, 0xFF);
   g_print.capture[port] = capture_for(to);
-  g_print.printer_name = "LPT" + std::to_string(port) + ":";
+  *name = "LPT" + std::to_string(port) + ":";
   return true;
 }
 
 // A named queue, with or without its server: false when printing must go
 // to a spool file instead.
-bool capture_named_queue(const std::string& text) {
+bool capture_named_queue(const std::string& text, std::string* name) {
   size_t cut = text.find_first_of("\\: /");
   std::string server = cut == std::string::npos ? "" : text.substr(0, cut);
   std::string queue = cut == std::string::npos ? text : text.substr(cut + 1);
@@ -73,24 +76,26 @@ bool capture_named_queue(const std::string& text) {
     return false;
   }
   g_print.capture[kQueuePort] = capture_for(queue);
-  g_print.printer_name = "LPT" + std::to_string(kQueuePort) + ":";
+  *name = "LPT" + std::to_string(kQueuePort) + ":";
   return true;
 }
 
 // Decides the printer name; false when it is the spool file.
-bool choose_destination() {
+bool choose_destination(std::string* name) {
   const PrinterDefinition& d = g_print.def;
   switch (d.destination) {
     case 2:
-      g_print.printer_name = d.port == 0 ? "PRN :" : "LPT" + std::to_string(d.port) + ":";
+      *name = d.port == 0 ? "PRN :" : "LPT" + std::to_string(d.port) + ":";
       return true;
     case 3:
-      if (d.queue.size() == 1 && d.queue[0] >= '0' && d.queue[0] <= '9') return capture_served_port();
-      return capture_named_queue(d.queue);
+      if (d.queue.size() == 1 && d.queue[0] >= '0' && d.queue[0] <= '9') return capture_served_port(name);
+      return capture_named_queue(d.queue, name);
     case 4: {
       SerialSetup s = parse_serial(d.serial);
+      if (g_print.serial_fd >= 0) close(g_print.serial_fd);
       g_print.serial_fd = open_serial_printer(g_print, s);
-      g_print.printer_name = "COM" + std::to_string(s.port) + ":";
+      g_print.serial_port = s.port;
+      *name = "COM" + std::to_string(s.port) + ":";
       return true;
     }
     default: return false;
@@ -102,14 +107,15 @@ bool choose_destination() {
 PrintDestState& print_dest_state() { return g_print; }
 
 void print_dest_reset() {
-  if (g_print.out_fd >= 0) close(g_print.out_fd);
   if (g_print.serial_fd >= 0) close(g_print.serial_fd);
   g_print = PrintDestState{};
 }
 
 void capture_printer() {
   if (g_print.def.choose_first && g_print.hooks.choose_printer) g_print.hooks.choose_printer();
-  if (!choose_destination()) g_print.printer_name = spool_name();
+  std::string name;
+  if (!choose_destination(&name)) name = spool_name();
+  print_state().printer_name = name;
   g_print.started = true;
   printer_open(1);
   std::string init = g_print.def.init_file;
@@ -122,7 +128,7 @@ void print_start() {
 }
 
 void printer_open(int channel) {
-  print_device_open(g_print.printer_name);
+  printer_channel();
   if (!g_print.def.start_text.empty()) print_raw_text(channel, g_print.def.start_text);
   if (!g_print.def.setup_texts.empty()) print_raw_text(channel, g_print.def.setup_texts[0]);
 }
@@ -131,7 +137,7 @@ void printer_close() {
   if (!g_print.def.end_text.empty()) print_raw_text(1, g_print.def.end_text);
   print_raw_text(1, "\f");
   g_print.def.setup_texts.clear();
-  print_device_close();
+  CLOSE(print_state().printer_channel);
   for (PortCapture& c : g_print.capture) c = PortCapture{};
   g_print.started = false;
 }
@@ -140,6 +146,16 @@ void print_end() {
   if (g_print.started) printer_close();
 }
 
-void print_raw_text(int, std::string_view text) { print_device_write(text); }
+// Raw: the bytes go out as they are, tabs and marks included.
+void print_raw_text(int channel, std::string_view text) {
+  int ch = print_destination_channel(channel);
+  if (ch < 0) return;
+  TextOutState& t = textout_state();
+  bool tabs = t.tabs_unexpanded, marks = t.marks_unchanged;
+  t.tabs_unexpanded = t.marks_unchanged = true;
+  text_out_plain(fcb_lookup(ch, "print_raw"), vec_copy(text));
+  t.tabs_unexpanded = tabs;
+  t.marks_unchanged = marks;
+}
 
 }  // namespace zq

@@ -8,6 +8,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
 
 namespace zq {
@@ -36,6 +37,17 @@ std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
     if (errno != EEXIST && errno != EACCES && errno != ELOOP) break;
   }
   fatal_error(229, prefix);
+}
+
+int temp_open_text(std::string_view prefix, std::string_view suffix, char mode, int record_length) {
+  return OPEN(vec_copy(temp_name_text(prefix, suffix)), mode, record_length);
+}
+
+void temp_close(int channel) {
+  if (channel <= 0 || channel >= kChannelCount || channels_state().fcb[channel].name == 0) return;
+  std::string name(vec_view(channels_state().fcb[channel].name));
+  CLOSE(channel);
+  KILL(vec_copy(name));
 }
 
 }  // namespace zq

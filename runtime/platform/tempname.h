@@ -26,6 +26,13 @@ void temp_name_reset();
 // name can be had after 1000 tries.
 std::string temp_name_text(std::string_view prefix, std::string_view suffix);
 
+// A file channel (OPEN with the mode letter and record length) on a fresh
+// temporary file.
+int temp_open_text(std::string_view prefix, std::string_view suffix, char mode, int record_length);
+// Closes the channel and deletes its file; a channel that is not open is left alone.
+void temp_close(int channel);
+
 StringVector temp_name(StringVector prefix, StringVector suffix);
+int temp_open(StringVector prefix, StringVector suffix, char mode, int record_length);
 
 }  // namespace zq

@@ -11,6 +11,7 @@
 #include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netshell.h"
+#include "runtime/net/print.h"
 #include "runtime/strings/recfield.h"
 
 namespace zq {
@@ -46,8 +47,9 @@ class ChannelsTest : public FilesTest {
 TEST_F(ChannelsTest, OpenFailuresNameTheirCause) {
   EXPECT_EQ(open_failure([&] { open("missing.txt", 'I'); }), "Open Failure");
   EXPECT_EQ(open_failure([&] { open("x.txt", 'Q'); }), "Illegal OPEN mode");
-  EXPECT_EQ(open_failure([&] { OPEN(vec_copy("LPT1:"), 'O', 0); }), "Device not available");
-  EXPECT_EQ(open_failure([&] { OPEN(vec_copy("PRN"), 'O', 0); }), "Device not available");
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy("COM1:"), 'O', 0); }), "Device not available");
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy("ABCD:"), 'O', 0); }), "Device not available");
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy("PRN"), 'I', 0); }), "Open Failure");  // printers are written
   for (int k = 1; k < kChannelCount; ++k) EXPECT_EQ(open("f" + std::to_string(k), 'O'), k);
   EXPECT_EQ(open_failure([&] { open("one-more", 'O'); }), "out of file space");
 }
@@ -56,13 +58,26 @@ TEST_F(ChannelsTest, DeviceNamesKeepFourCharactersAndResolveNoPath) {
   int ch = OPEN(vec_copy("nul"), 'O', 0);
   EXPECT_EQ(vec_view(GetFCB(ch).name), "nul");
   FPRINT(ch, "S", {"into nothing"});
-  channels_state().hooks.open_device = [](const std::string& name, int, int& err) -> std::shared_ptr<Stream> {
-    if (name != "LPT1") return nullptr;
-    return Stream::open("/dev/null", O_WRONLY, err);
-  };
+  print_dest_state().lpt[1] = "/dev/null";
   int lpt = OPEN(vec_copy("LPT1:"), 'O', 0);
   EXPECT_EQ(vec_view(GetFCB(lpt).name), "LPT1");
   EXPECT_EQ(CLOSE(lpt), 1);
+  print_dest_reset();
+}
+
+// PRN and LPTn are the printers of the print layer: here a port standing
+// for a file, which every printing through the channels appends to.
+TEST_F(ChannelsTest, PrinterDevicesArePrintedThroughTheirChannels) {
+  print_dest_state().lpt[1] = path("LPT1.OUT");
+  print_dest_state().lpt[2] = path("LPT2.OUT");
+  for (const char* name : {"LPT1:", "PRN", "PRN :", "lpt2:"}) {
+    int ch = OPEN(vec_copy(name), 'O', 0);
+    FPRINT(ch, "SS", {name, "\tend"});
+    CLOSE(ch);
+  }
+  EXPECT_EQ(read_file(path("LPT1.OUT")), "LPT1:   end\nPRN     end\nPRN :   end\n");
+  EXPECT_EQ(read_file(path("LPT2.OUT")), "lpt2:   end\n");
+  print_dest_reset();
 }
 
 TEST_F(ChannelsTest, BackslashesBecomeSlashes) {

@@ -1,6 +1,7 @@
 // PRINT and PRINT USING.
 #include <gtest/gtest.h>
 
+#include "runtime/net/print.h"
 #include "tests/support/files_fixture.h"
 
 namespace zq {
@@ -166,7 +167,22 @@ TEST_F(PrintTest, UsingOnChannelsAndTheCurrencySetting) {
   EXPECT_EQ(read_file(path("U.TXT")), " L2.00 each\n 3");
   PRINT_USING("!!", {"ab", "cd"});
   EXPECT_EQ(printed(), "ac\n");
-  EXPECT_EQ(error_of([] { prn_printf("##", {1}); }), 76);  // no printer layer for PRN yet
+  print_dest_state().lpt[1] = path("PRN.OUT");  // PRN: port 1, here standing for a file
+  prn_printf("## of ##", {1, 2});
+  print_two_longs(1, "||||| and ||;", 70000, -3);
+  CLOSE(print_state().prn_channel);
+  EXPECT_EQ(read_file(path("PRN.OUT")), " 1 of  2\n70000 and -3");
+  print_dest_reset();
+}
+
+TEST_F(PrintTest, TwoLongsToTheScreenAndTheReportChannel) {
+  print_two_longs(2, "||/|||", 12, 345);
+  EXPECT_EQ(printed(), "12/345\n");
+  print_two_longs(3, "||", 1, 2);  // no report channel open: nothing
+  print_state().report_channel = open("REPORT.TXT", 'O');
+  print_two_longs(4, "|| ||", 1, 2);
+  CLOSE(print_state().report_channel);
+  EXPECT_EQ(read_file(path("REPORT.TXT")), " 1  2\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
 #include "runtime/platform/tempname.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +30,7 @@ class BitSets : public ::testing::Test {
   }
   void TearDown() override {
     tempfile_free(&set);
+    channels_reset();
     temp_name_reset();
     errors_reset();
   }
@@ -43,7 +45,7 @@ TEST_F(BitSets, SparseTestsCreateNoFile) {
   EXPECT_EQ(bitmap_test(&set, 10000000), 0);
   EXPECT_EQ(bitmap_set(&set, 0), 0);
   EXPECT_EQ(bitmap_set(&set, 2048), 0);
-  EXPECT_EQ(set.fd, -1);
+  EXPECT_EQ(set.channel, 0);
   EXPECT_EQ(files(), 0);
   EXPECT_EQ(bitmap_test(&set, 0), 1);
   EXPECT_EQ(bitmap_test(&set, 1), 0);
@@ -66,6 +68,11 @@ TEST_F(BitSets, PagesWrittenOutComeBackWithTheirBits) {
   const uint32_t numbers[] = {3, 2048 + 5, 4096 + 7, 6144 + 9, 8192 + 11, 40 * 2048 + 1};
   for (uint32_t n : numbers) EXPECT_EQ(bitmap_set(&set, n), 0);
   EXPECT_EQ(files(), 1);
+  ASSERT_NE(set.channel, 0);  // a random file channel of one page a record
+  EXPECT_EQ(GetFCB(set.channel).record_length, kBitPageBytes);
+  std::string_view name = vec_view(GetFCB(set.channel).name);
+  EXPECT_EQ(name.substr(0, dir.path().size()), dir.path());
+  EXPECT_EQ(name.substr(name.size() - 4), ".BIT");
   EXPECT_GE(set.pages, 2u);
   for (uint32_t n : numbers) {
     EXPECT_EQ(bitmap_test(&set, n), 1) << n;
@@ -97,10 +104,11 @@ TEST_F(BitSets, HighestNumbersWork) {
 TEST_F(BitSets, FreeDeletesTheFile) {
   for (uint32_t p = 0; p < 6; ++p) bitmap_set(&set, p * 2048);
   ASSERT_EQ(files(), 1);
-  std::string name = set.name;
+  int channel = set.channel;
   tempfile_free(&set);
   EXPECT_EQ(files(), 0);
-  EXPECT_EQ(set.fd, -1);
+  EXPECT_EQ(set.channel, 0);
+  EXPECT_EQ(channels_state().fcb[channel].name, 0);  // the channel is free again
   EXPECT_EQ(set.highest, 0u);
 }
 

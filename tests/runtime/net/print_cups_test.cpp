@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/channels.h"
+#include "runtime/files/print.h"
 #include "runtime/net/print.h"
 #include "runtime/platform/tempname.h"
 #include "runtime/platform/ticks.h"
@@ -87,6 +89,8 @@ class CupsPrinting : public ::testing::Test {
     print_dest_state().job_name = "DEMO";
   }
   void TearDown() override {
+    channels_reset();
+    print_reset();
     print_dest_reset();
     temp_name_reset();
     errors_reset();

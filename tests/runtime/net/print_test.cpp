@@ -12,9 +12,14 @@
 #include <filesystem>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
+#include "runtime/files/print.h"
+#include "runtime/files/textout.h"
 #include "runtime/platform/tempname.h"
+#include "tests/support/printed.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
@@ -55,6 +60,9 @@ class Printing : public ::testing::Test {
   void SetUp() override {
     rt_config_reset();
     paths_reset();
+    channels_reset();
+    print_reset();
+    textout_reset();
     print_dest_reset();
     temp_name_reset();
     errors_reset();
@@ -76,7 +84,10 @@ class Printing : public ::testing::Test {
     unsetenv("LP_EXIT");
   }
   void TearDown() override {
+    channels_reset();
+    print_reset();
     print_dest_reset();
+    output_hooks() = OutputHooks{};
     setenv("PATH", saved_path.c_str(), 1);
     unsetenv("LP_RECORD");
     unsetenv("LP_EXIT");
@@ -118,7 +129,7 @@ TEST_F(Printing, SpoolNameAskedEveryTimeAndPlacedInThePrintDirectory) {
   print_dest_state().def.spool_name = dir / "elsewhere.prn";
   print_dest_state().def.spool_flag = true;
   print_start();
-  EXPECT_EQ(print_dest_state().printer_name, "?" + dir / "elsewhere.prn");
+  EXPECT_EQ(print_state().printer_name, "?" + dir / "elsewhere.prn");
   print_end();
   EXPECT_EQ(read_file(dir / "ELSEWHERE.PRN"), "\f");  // a new name is written upper case
 }
@@ -129,11 +140,11 @@ TEST_F(Printing, LocalPortZeroIsPrnAndPortsMapToDevicesOrTheSpooler) {
   ps.def.port = 0;
   ps.lpt[1] = dir / "lpt1.out";
   print_once();
-  EXPECT_EQ(ps.printer_name, "PRN :");
+  EXPECT_EQ(print_state().printer_name, "PRN :");
   EXPECT_EQ(read_file(dir / "lpt1.out"), "body\f");
   ps.def.port = 2;  // LPT2 stands for the spooler's default queue
   print_once();
-  EXPECT_EQ(ps.printer_name, "LPT2:");
+  EXPECT_EQ(print_state().printer_name, "LPT2:");
   EXPECT_EQ(lp_data(), "body\f");
   EXPECT_EQ(lp_args().substr(0, 3), "--\n");
   EXPECT_TRUE(tmp_empty());
@@ -146,7 +157,7 @@ TEST_F(Printing, NamedQueueGoesToTheSpoolerWithCopiesAndBanner) {
   d.copies = 2;
   d.banner = "QUARTERLY-REPORT";
   print_start();
-  EXPECT_EQ(print_dest_state().printer_name, "LPT3:");
+  EXPECT_EQ(print_state().printer_name, "LPT3:");
   print_raw_text(1, "body");
   print_end();
   std::string args = lp_args();
@@ -168,7 +179,7 @@ TEST_F(Printing, OneDigitQueueUsesThePortTheSpoolerServes) {
   ps.captured_port = 2;
   ps.lpt[2] = "SMALL";
   print_once();
-  EXPECT_EQ(ps.printer_name, "LPT2:");
+  EXPECT_EQ(print_state().printer_name, "LPT2:");
   EXPECT_EQ(lp_args().substr(0, 12), "-d\nSMALL\n--\n");
   ps.lpt[2] = dir / "device";  // a device is not served by the spooler
   try {
@@ -215,7 +226,7 @@ TEST_F(Printing, SerialPrinterIsSetUpFromTheSerialText) {
   ps.def.serial = "2, 96, e, 7, 2";
   ps.com[2] = name;
   print_start();
-  EXPECT_EQ(ps.printer_name, "COM2:");
+  EXPECT_EQ(print_state().printer_name, "COM2:");
   termios t{};
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));  // a pty keeps the speed only
@@ -268,6 +279,25 @@ TEST_F(Printing, APrinterThatDoesNotAnswerIsAnError) {
     EXPECT_EQ(e.number, 281);
     EXPECT_EQ(e.args[0].text, fifo);
   }
+}
+
+TEST_F(Printing, APrinterThatStopsTakingIsAnError) {
+  std::string fifo = dir / "lpt1";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // there, but never reads
+  ASSERT_GE(reader, 0);
+  print_dest_state().lpt[1] = fifo;
+  print_dest_state().timeout_ms = 100;
+  int ch = OPEN(vec_copy("LPT1:"), 'O', 0);
+  test::capture_output();  // the piece that could not be written is shown
+  std::string page(100000, 'x');
+  try {
+    FPRINT(ch, "S", {page});
+    ADD_FAILURE();
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, 91);
+  }
+  close(reader);
 }
 
 TEST_F(Printing, InitialisationFileBitPatterns) {

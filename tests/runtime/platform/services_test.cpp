@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
+#include "runtime/files/print.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/lists.h"
 #include "runtime/platform/sort.h"
@@ -212,6 +215,26 @@ TEST_F(TempNames, NoDirectoryIsError229) {
     EXPECT_EQ(e.number, 229);
     EXPECT_EQ(e.args[0].text, dir / "nodir/T");
   }
+}
+
+// A temporary file on a channel: opened on a fresh name, deleted when closed.
+TEST_F(TempNames, TempOpenAndClose) {
+  temp_name_state().counter = 4;
+  int ch = temp_open_text(dir / "W", ".WRK", 'R', 8);
+  EXPECT_EQ(vec_view(GetFCB(ch).name), dir / "W007$005.WRK");
+  EXPECT_EQ(GetFCB(ch).record_length, 8);
+  int again = temp_open_text(dir / "W", ".WRK", 'O', 0);
+  EXPECT_EQ(vec_view(GetFCB(again).name), dir / "W007$006.WRK");
+  FPRINT(again, "S", {"scratch"});
+  temp_close(again);
+  EXPECT_NE(access((dir / "W007$006.WRK").c_str(), F_OK), 0);
+  EXPECT_EQ(channels_state().fcb[again].name, 0);
+  temp_close(again);  // no longer open: nothing
+  temp_close(0);
+  EXPECT_EQ(access((dir / "W007$005.WRK").c_str(), F_OK), 0);
+  temp_close(ch);
+  EXPECT_NE(access((dir / "W007$005.WRK").c_str(), F_OK), 0);
+  channels_reset();
 }
 
 TEST(Lists, MarkerFind) {

@@ -6,6 +6,8 @@
 
 #include "runtime/files/console.h"
 #include "runtime/files/paths.h"
+#include "runtime/files/channels.h"
+#include "runtime/files/print.h"
 #include "runtime/net/print.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
@@ -79,6 +81,9 @@ TEST_F(VectorForms, TempNamesAndMarkers) {
   std::string name = take(temp_name(vec_copy(dir / "T"), vec_borrow(".TMP")));
   EXPECT_EQ(name, dir / "T003$001.TMP");
   EXPECT_EQ(access(name.c_str(), F_OK), 0);
+  int ch = temp_open(vec_copy(dir / "T"), vec_borrow(".TMP"), 'R', 4);
+  EXPECT_EQ(vec_view(GetFCB(ch).name), dir / "T003$002.TMP");
+  temp_close(ch);
   EXPECT_EQ(marker_find(vec_copy("a|b|c"), 'c'), 4);
 }
 
@@ -95,9 +100,9 @@ TEST_F(VectorForms, ScreenRows) {
 }
 
 TEST_F(VectorForms, PrintRaw) {
-  print_dest_state().printer_name = dir / "out.prn";
+  print_state().printer_name = dir / "out.prn";
   print_raw(1, vec_copy("raw"));
-  print_device_close();
+  CLOSE(print_state().printer_channel);
   EXPECT_EQ(read_file(dir / "OUT.PRN"), "raw");
 }
 
