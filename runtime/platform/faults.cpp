@@ -151,4 +151,6 @@ bool break_flag_take() {
   return true;
 }
 
+bool break_flag_pending() { return g_fault.break_flag != 0; }
+
 }  // namespace zq

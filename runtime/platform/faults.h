@@ -49,9 +49,12 @@ void fault_reset();
 void fault_handlers_install(int flags);
 void fault_handlers_remove();
 
-// The break flag: the keyboard loop takes it (reads and clears it).
+// The break flag, the one break request of the program: the break keys'
+// signals and the keyboard layer (Ctrl-C and Ctrl-Break read from the
+// terminal) set it, the keyboard loop takes it (reads and clears it).
 void break_flag_set();
 bool break_flag_take();
+bool break_flag_pending();  // set, left as it is
 
 // Formatted print to the console and, when given, to the file.
 void print_both(std::FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/faults.h"
 #include "runtime/strings/vstore.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/keycodes.h"
@@ -77,7 +78,7 @@ void idle_wait(int show_cursor) {
   MouseEvent e;
   for (;;) {
     idle_cursor_share(show_cursor, 0);
-    if (mouse_waiting(&e) || keyboard_state().break_request || kbd_key_ready()) return;
+    if (mouse_waiting(&e) || kbd_key_ready()) return;
     g_loop.last_slot_second = time_slots_update(show_cursor, g_loop.last_slot_second);
     if (g_loop.timers_run && g_loop.timers_run() && g_loop.screen_share_update)
       g_loop.screen_share_update(rt_config().station, 0);
@@ -91,7 +92,7 @@ int keyboard_or_mouse(int show_cursor) {
   if (!g_loop.direct_read) idle_wait(show_cursor);
   int key;
   MouseEvent e;
-  if (!keyboard_state().break_request && mouse_waiting(&e)) {
+  if (!break_flag_pending() && mouse_waiting(&e)) {
     key = kKeyMouse;
     int spot = hot_spot_hit(e);
     if (spot >= 0) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "runtime/platform/faults.h"
 #include "runtime/strings/vstr.h"
 #include "shell/input/termkeys.h"
 #include "shell/screen/backend.h"
@@ -29,10 +30,7 @@ bool input_pump(int timeout_ms) {
   for (const InputEvent& e : events) {
     switch (e.kind) {
       case InputEvent::Kind::Key: g_keyboard.buffer.push_back(e.word); break;
-      case InputEvent::Kind::Break:
-        g_keyboard.break_request = true;
-        g_keyboard.buffer.push_back(e.word);
-        break;
+      case InputEvent::Kind::Break: break_flag_set(); break;
       case InputEvent::Kind::Mouse:
         mousedrv_handler(e.mask, e.buttons, e.col * 8, e.row * 8);
         break;
@@ -44,7 +42,7 @@ bool input_pump(int timeout_ms) {
 
 int kbd_key_ready() {
   if (g_keyboard.buffer.empty()) input_pump(0);
-  return g_keyboard.buffer.empty() ? 0 : 1;
+  return g_keyboard.buffer.empty() && !break_flag_pending() ? 0 : 1;
 }
 
 uint16_t kbd_key_read() {
@@ -72,12 +70,12 @@ int key_from_word(uint16_t word) {
 }
 
 int kbd_wait_key() {
-  int key = key_from_word(kbd_key_read());
-  if (g_keyboard.break_request) {
-    g_keyboard.break_request = false;
-    return kKeyBreak;
+  for (;;) {
+    if (break_flag_take()) return kKeyBreak;
+    if (!g_keyboard.buffer.empty()) return key_from_word(kbd_key_read());
+    vid_refresh();
+    input_pump(100);
   }
-  return key;
 }
 
 uint16_t keyboard_word_for_code(int code) {

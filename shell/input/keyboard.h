@@ -1,6 +1,7 @@
 // The keyboard: words (scan code high, character low) from the backend into
-// a type-ahead buffer, the break request, and the translation of a word into
-// the key code the system reads.
+// a type-ahead buffer, the break request (the run time's break flag,
+// runtime/platform/faults.h, which Ctrl-C and Ctrl-Break set), and the
+// translation of a word into the key code the system reads.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,6 @@ namespace zq {
 
 struct KeyboardState {
   std::deque<uint16_t> buffer;   // words typed and not yet read
-  bool break_request = false;    // Ctrl-C or Ctrl-Break came; the next read gives 624
 };
 
 KeyboardState& keyboard_state();
@@ -21,7 +21,7 @@ void keyboard_reset();
 // no more input can come.
 bool input_pump(int timeout_ms);
 
-int kbd_key_ready();        // 1 when a word waits
+int kbd_key_ready();        // 1 when a word or a break request waits
 uint16_t kbd_key_read();    // the next word, waiting for it
 int kbd_input_mode(int bits);  // double-byte input mode: no such keyboard here, 0
 
@@ -29,7 +29,8 @@ int kbd_input_mode(int bits);  // double-byte input mode: no such keyboard here,
 // reads its trail byte with a second word.
 int key_from_word(uint16_t word);
 
-// Waits for a key and gives its code (the break request gives 624).
+// Waits for a key and gives its code; a break request comes first, as 624,
+// and is cleared.
 int kbd_wait_key();
 
 }  // namespace zq

@@ -8,6 +8,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
+#include "runtime/platform/faults.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/keycodes.h"
 #include "shell/screen/mouse.h"
@@ -40,6 +41,13 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
 
 void on_resize(int) { g_session.resized = 1; }
 
+// With the break keys installed, Ctrl-C and Ctrl-Break (SIGINT, SIGQUIT)
+// only set the break flag: the program goes on and so does the screen.
+bool ends_the_program(int sig) {
+  bool break_key = sig == SIGINT || sig == SIGQUIT;
+  return !break_key || !(fault_state().installed & kInstallBreakKeys);
+}
+
 void install_handlers() {
   if (g_session.handlers_installed) return;
   g_session.handlers_installed = true;
@@ -47,7 +55,9 @@ void install_handlers() {
   sa.sa_sigaction = on_ending_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_ONSTACK | SA_SIGINFO;
-  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &sa, &g_previous[i]);
+  for (int i = 0; i < kEndingCount; ++i)
+    if (ends_the_program(kEndingSignals[i])) sigaction(kEndingSignals[i], &sa, &g_previous[i]);
+    else sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
   struct sigaction winch {};
   winch.sa_handler = on_resize;
   sigemptyset(&winch.sa_mask);

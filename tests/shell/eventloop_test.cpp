@@ -1,5 +1,6 @@
 // The event loop on a scripted headless keyboard and mouse.
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "runtime/strings/vstr.h"
@@ -48,6 +49,25 @@ TEST_F(EventLoop, BreakGivesTheLeaveKeyOnce) {
   backend.add_text("x");
   EXPECT_EQ(get_key(0), kKeyLeave);
   EXPECT_EQ(get_key(0), 'x');
+}
+
+// One break flag serves the keyboard and the break-key signals: a break
+// request of either kind ends a wait at once and gives 624 once.
+TEST_F(EventLoop, BreakSignalsAndBreakKeysSetOneFlag) {
+  backend.add_break();
+  backend.add_text("k");
+  EXPECT_EQ(get_key(0), kKeyLeave);
+  EXPECT_FALSE(break_flag_pending());
+  EXPECT_EQ(get_key(0), 'k');
+  break_flag_set();  // what the Ctrl-C handler does
+  EXPECT_EQ(get_key(0), kKeyLeave);  // the script is empty: no wait for a key
+  fault_handlers_install(kInstallBreakKeys);
+  raise(SIGINT);
+  EXPECT_TRUE(break_flag_pending());
+  EXPECT_EQ(get_key(0), kKeyLeave);
+  raise(SIGQUIT);
+  EXPECT_EQ(get_key(0), kKeyLeave);
+  fault_reset();
 }
 
 TEST_F(EventLoop, RunningOutOfScriptShowsTheScreen) {

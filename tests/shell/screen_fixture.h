@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/platform/faults.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/keycodes.h"
@@ -30,6 +31,7 @@ class HeadlessScreen : public ::testing::Test {
     keyboard_reset();
     event_loop_reset();
     key_names_reset();
+    break_flag_take();
     ASSERT_TRUE(screen_start(&backend));
   }
   void TearDown() override {

@@ -9,13 +9,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/faults.h"
 #include "runtime/strings/vstore.h"
+#include "shell/input/eventloop.h"
 #include "shell/screen/session.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
@@ -81,6 +85,61 @@ TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   EXPECT_TRUE(t.c_lflag & ICANON);
   EXPECT_TRUE(t.c_lflag & ECHO);
   close(master);
+}
+
+// With the break keys installed, Ctrl-C typed at the terminal and SIGINT sent
+// to the program both give the break key 624, and neither ends the program or
+// its screen.
+TEST(TerminalBackend, CtrlCAndTheBreakSignalAreOneBreakRequest) {
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
+  int master = -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    errors_reset();
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    fault_handlers_install(kInstallBreakKeys);  // as the program entry does, before the screen
+    if (!screen_start()) _exit(3);
+    std::string keys;
+    for (int i = 1; i <= 3; ++i) {
+      window_write("ready ", 6);
+      vid_refresh();
+      int k = get_key(0);
+      keys += " " + std::to_string(k);
+      std::string got = "got" + std::to_string(i) + " ";
+      window_write(got.data(), static_cast<int>(got.size()));
+      vid_refresh();
+    }
+    screen_end();
+    std::printf("KEYS%s\n", keys.c_str());
+    std::fflush(stdout);
+    _exit(0);
+  }
+  std::string out;
+  ASSERT_TRUE(read_until(master, out, "ready")) << out;
+  ASSERT_EQ(write(master, "\x03", 1), 1);  // Ctrl-C at the terminal
+  ASSERT_TRUE(read_until(master, out, "got1")) << out;
+  kill(pid, SIGINT);  // the break signal
+  ASSERT_TRUE(read_until(master, out, "got2")) << out;
+  ASSERT_EQ(write(master, "q", 1), 1);
+  read_until(master, out, "KEYS");
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+  if (ended == 0) {  // a child that lost its screen waits for ever
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(out.find("KEYS 624 624 113"), std::string::npos) << out;
 }
 
 TEST(TerminalBackend, NoTerminalIsAClearRefusal) {
