@@ -11,10 +11,11 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
-#include <ctime>
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
 #include "runtime/platform/trace.h"
 
 namespace zq {
@@ -92,20 +93,6 @@ std::string error_text(int number) {
 
 namespace {
 
-// The standard 24-character date and time text and its line feed.
-std::string date_time_text(std::time_t now) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm t{};
-  if (!localtime_r(&now, &t)) return "\n";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[(t.tm_wday % 7 + 7) % 7],
-                kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                t.tm_year + 1900);
-  return buf;
-}
-
 std::string error_log_path() {
   const RuntimeConfig& cfg = rt_config();
   return cfg.error_log_path.empty() ? cfg.config_dir + "ZQ$ERR.LOG" : cfg.error_log_path;
@@ -114,7 +101,8 @@ std::string error_log_path() {
 }  // namespace
 
 std::FILE* station_line() {
-  std::string when = date_time_text(std::time(nullptr));
+  // The station clock: the file server's time where the station keeps its offset.
+  std::string when = ctime_text(time_now()) + "\n";
   int fd = ::open(error_log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
   if (fd < 0) return nullptr;
   std::FILE* log = fdopen(fd, "a");

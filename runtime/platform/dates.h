@@ -64,6 +64,9 @@ void minutes_to_date(int32_t minutes, CalendarRec* rec);
 
 // The same texts as the string-vector routines below, for C++ callers.
 std::string time_text(uint32_t time);
+// The C library's standard 24-character form of a time value, English names
+// whatever the message file says: "Wed Jun 30 21:49:08 1993".
+std::string ctime_text(uint32_t time);
 uint32_t parse_time_text(std::string_view text);
 int32_t parse_date_text(std::string_view text, int base);
 // date: null means today.

@@ -118,6 +118,18 @@ std::string time_text(uint32_t time) {
          two(f[0]) + "/" + two(f[1]) + "/" + two(f[2]) + " ";
 }
 
+std::string ctime_text(uint32_t time) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  CalendarRec r;
+  minutes_to_date(time_to_minutes(time), &r);
+  char b[64];
+  std::snprintf(b, sizeof b, "%s %s%3d %02d:%02d:%02d %d", kDays[r.weekday % 7], kMonths[(r.month + 11) % 12],
+                r.day, r.hour, r.minute, static_cast<int>(time % 60), r.year);
+  return b;
+}
+
 uint32_t parse_time_text(std::string_view text) {
   text = trim_right(text);
   Ymd date = today();

@@ -1,8 +1,7 @@
 #include "shell/input/eventloop.h"
 
-#include <ctime>
-
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/clock.h"
 #include "runtime/platform/faults.h"
 #include "runtime/strings/vstore.h"
 #include "shell/input/keyboard.h"
@@ -88,7 +87,7 @@ void idle_wait(int show_cursor) {
 }
 
 int keyboard_or_mouse(int show_cursor) {
-  std::time_t t0 = std::time(nullptr);
+  uint32_t t0 = time_now();
   if (!g_loop.direct_read) idle_wait(show_cursor);
   int key;
   MouseEvent e;
@@ -106,8 +105,8 @@ int keyboard_or_mouse(int show_cursor) {
     key = kbd_wait_key();
     record_interview(key);
   }
-  std::time_t waited = std::time(nullptr) - t0;
-  if (waited > 10) g_loop.key_wait_seconds += static_cast<uint32_t>(waited);
+  uint32_t waited = time_now() - t0;
+  if (waited > 10 && waited < 0x80000000u) g_loop.key_wait_seconds += waited;
   return key;
 }
 

@@ -47,7 +47,6 @@ struct EventLoopState {
   int (*record_command)(int key) = nullptr;          // 0: a recording command took it
   int (*screen_share_update)(int station, int mode) = nullptr;  // a watcher's key, 0 or 1 none
   int (*timers_run)() = nullptr;                     // 1 when a timer fired; null: no timers
-  std::string (*time_text)(uint32_t seconds) = nullptr;  // null: "hh:mm:ss dd/mm/yy"
 
   // The remote-key indicator: the window of message 269 and the text of
   // message 60 (the message file fills them; these stand until then).

@@ -1,12 +1,12 @@
 // The idle side of the event loop: timed waits, live time displays, hot
 // spots and the cursor shown while a key is awaited.
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <string>
 #include <thread>
 
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
 #include "shell/screen/video.h"
@@ -18,29 +18,8 @@ namespace {
 
 constexpr int kHundredthsPerDay = 8640000;
 
-int hundredths_now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  return ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 100 + static_cast<int>(ts.tv_nsec / 10000000);
-}
-
-std::string default_time_text(uint32_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char date[40];
-  int d = tm.tm_mday, m = tm.tm_mon + 1, y = tm.tm_year % 100;
-  switch (rt_config().date_format) {
-    case 1: std::snprintf(date, sizeof date, "%02d/%02d/%02d", m, d, y); break;
-    case 2: std::snprintf(date, sizeof date, "%02d/%02d/%02d", y, m, d); break;
-    default: std::snprintf(date, sizeof date, "%02d/%02d/%02d", d, m, y); break;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d %s", tm.tm_hour, tm.tm_min, tm.tm_sec, date);
-  return text;
-}
+// The station clock's time of day (the file server's where it keeps the offset).
+int hundredths_now() { return static_cast<int>(time_hundredths()); }
 
 void discard_keys() {
   input_pump(0);
@@ -87,7 +66,7 @@ int time_slot_add(int32_t value, int width) {
 }
 
 uint32_t time_slots_update(int show_cursor, uint32_t last) {
-  uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  uint32_t now = time_now();
   if (now == last) return last;
   EventLoopState& l = event_loop_state();
   WindowsState& w = windows_state();
@@ -100,8 +79,7 @@ uint32_t time_slots_update(int show_cursor, uint32_t last) {
     uint8_t saved_row = rec.cursor_row, saved_col = rec.cursor_col;
     rec.cursor_row = static_cast<uint8_t>(s.row);
     rec.cursor_col = static_cast<uint8_t>(s.col);
-    std::string text = l.time_text ? l.time_text(now + static_cast<uint32_t>(s.value))
-                                   : default_time_text(now + static_cast<uint32_t>(s.value));
+    std::string text = time_text(now + static_cast<uint32_t>(s.value));
     if (static_cast<int>(text.size()) > s.width) text.resize(static_cast<size_t>(s.width));
     for (size_t i = 0; i < text.size(); ++i)
       vid_put(s.row, s.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), rec.attribute);

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <string>
 
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
 #include "runtime/strings/vstr.h"
 
 #include "screen_fixture.h"
@@ -147,23 +149,36 @@ TEST_F(EventLoop, IdleWorkRunsOnlyWhileWaiting) {
   EXPECT_EQ(g_timer_runs, before);
 }
 
-std::string fixed_time(uint32_t) { return "12:34:56 01/02/03"; }
+// The station clock at 1 February 2003, 11:34:56, an hour behind the file server.
+struct FixedClock : WallClock {
+  LocalNow now() override {
+    return LocalNow{static_cast<int64_t>(minutes_to_time(date_to_minutes(2003, 2, 1, 11, 34))) + 56, 0};
+  }
+};
 
+// The display shows the station's clock with the file server's offset, in
+// the dates layer's form for the date order.
 TEST_F(EventLoop, LiveTimeDisplayIsDrawnInItsWindow) {
-  event_loop_state().time_text = fixed_time;
+  FixedClock fixed;
+  clock_state().clock = &fixed;
+  clock_state().server_offset = 3600;
   int w = window_open(5, 10, 6, 40, kWinPlain, 0, 0);
   locate(1, 2);
   EXPECT_EQ(time_slot_add(0, 8), 0);
   window_close_keep(w);
   w = window_open(5, 10, 6, 40, kWinPlain, 0, 0);
   locate(1, 2);
-  EXPECT_EQ(time_slot_add(0, 8), 0);
+  EXPECT_EQ(time_slot_add(0, 17), 0);
+  locate(0, 0);
+  EXPECT_EQ(time_slot_add(-60, 8), 1);
   locate(0, 0);
   backend.add_idle(1);
   backend.add_text("a");
   EXPECT_EQ(get_key(0), 'a');
-  EXPECT_EQ(screen_row_bytes(6, false).substr(12, 9), "12:34:56 ");
+  EXPECT_EQ(screen_row_bytes(6, false).substr(12, 18), "12:34:56 01/02/03 ");
+  EXPECT_EQ(screen_row_bytes(5, false).substr(10, 9), "12:33:56 ");
   EXPECT_EQ(window_cursor_row(), 0);  // the cursor is back where it was
+  clock_reset();
 }
 
 TEST_F(EventLoop, TimedWaitLeavesAWaitingKey) {

@@ -105,6 +105,16 @@ TEST_F(Dates, TimeToTextInEachDateOrder) {
   }
 }
 
+// The C library's form of the error log's station line, whatever the date
+// order and the message file's names.
+TEST_F(Dates, CtimeText) {
+  rt_config().date_format = 1;
+  dates_state().day_short[4] = "Do";
+  EXPECT_EQ(ctime_text(1), "Thu Jan  1 00:00:01 1970");
+  EXPECT_EQ(ctime_text(at(1993, 6, 30, 21, 49) + 8), "Wed Jun 30 21:49:08 1993");
+  EXPECT_EQ(ctime_text(2240611199u), "Mon Dec 31 23:59:59 2040");
+}
+
 TEST_F(Dates, TextToTime) {
   struct Case {
     int order;
