@@ -132,6 +132,7 @@ bool screen_start(ScreenBackend* backend) {
   errors_state().hooks.show_cursor = cursor_show;
   errors_state().hooks.restore_terminal = screen_emergency_restore;
   errors_state().expand_key_refs = expand_key_refs_text;
+  session_hooks_install();
   vid_refresh();
   return true;
 }
@@ -144,6 +145,7 @@ void screen_end() {
   errors_state().hooks.show_cursor = nullptr;
   errors_state().hooks.restore_terminal = nullptr;
   errors_state().expand_key_refs = nullptr;
+  session_hooks_remove();
   vid_refresh();
   video_state().backend = nullptr;
   mouse_state().pump = nullptr;
