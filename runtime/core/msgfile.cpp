@@ -10,6 +10,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/files/channels.h"
+#include "runtime/platform/dates.h"
 #include "runtime/strings/nocase.h"
 #include "runtime/strings/vstr.h"
 
@@ -261,6 +262,7 @@ void msg_load(int channel, StringVector variant_list) {
     v.index = static_cast<uint16_t>(k);
   }
   g_msg.variants_used = g_msg.variants_known;
+  dates_names_from_messages();
 }
 
 int msg_set_variants(int channel, int count) {

@@ -68,6 +68,8 @@ StringVector msg_text(uint16_t n);
 StringVector text_line(uint16_t n, int k);
 
 void msg_open(int channel);
+// msg_open and the preferred variants; the dates layer then takes its day
+// and month names from the file.
 void msg_load(int channel, StringVector variant_list);
 // Checks the header and copies count index entries from entry first (all
 // when 0) into table (allocated first when allocate is set); entries past

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/platform/dates.h"
 #include "tests/support/files_fixture.h"
 
 namespace zq {
@@ -243,6 +244,34 @@ TEST_F(MsgFileTest, NoFileGivesEmptyTexts) {
   img.texts[5] = "five";
   load(img);
   EXPECT_EQ(msg_file_open(), 1);
+}
+
+// Loading the message file gives the dates layer its day and month names,
+// in the preferred variant; what the file lacks stays as it was.
+TEST_F(MsgFileTest, DayAndMonthNamesComeWithTheFile) {
+  Image img;
+  img.variant_names = {"EN", "DE"};
+  std::string months, shorts;
+  for (const char* m : {"Januar", "Februar", "M\x84rz", "April", "Mai", "Juni", "Juli", "August", "September",
+                        "Oktober", "November", "Dezember"})
+    months += std::string(m) + "\n";
+  img.variants[107] = {"January\n", months};
+  img.texts[108] = "Jan\nFeb\n\nApr";  // only some short names
+  img.texts[109] = "Sonntag\nMontag\nDienstag\nMittwoch\nDonnerstag\nFreitag\nSamstag";
+  dates_reset();
+  load(img, "DE");
+  const DatesState& d = dates_state();
+  EXPECT_EQ(d.month_long[0], "Januar");
+  EXPECT_EQ(d.month_long[2], "M\x84rz");
+  EXPECT_EQ(d.month_long[11], "Dezember");
+  EXPECT_EQ(d.month_short[1], "Feb");
+  EXPECT_EQ(d.month_short[2], "Mar");  // an empty line keeps the name
+  EXPECT_EQ(d.month_short[4], "May");
+  EXPECT_EQ(d.day_long[6], "Samstag");
+  EXPECT_EQ(d.day_short[0], "Sun");  // no message 110
+  std::string_view when = "5/3/93";
+  EXPECT_EQ(format_date("FL", &when), "5 M\x84rz 1993");
+  dates_reset();
 }
 
 }  // namespace
