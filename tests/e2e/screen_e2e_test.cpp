@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/tmux.h"
 
@@ -22,17 +23,17 @@ bool terminal_clean(const std::string& screen) {
 
 TEST(ScreenE2E, FramedWindowKeyNamesAndCleanExit) {
   Tmux t(kZq);
-  std::string screen = t.wait_for("Esc ends the test");
-  EXPECT_NE(screen.find("Background text of row 2\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Backgroun\u2554\u2550\u2550"), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" Screen test "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Backgroun\u255A\u2550"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Background text of row 20"), std::string::npos) << screen;
+  const std::vector<std::string> drawn = {"Background text of row 2\n", "Backgroun\u2554\u2550\u2550", " Screen test ",
+                                          "Esc ends the test", "Backgroun\u255A\u2550",
+                                          "Background text of row 20"};
+  std::string screen = t.wait_for_all(drawn);
+  for (const std::string& text : drawn) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   t.keys("F1 C-Left M-x S-F2 a Enter BSpace");
-  screen = t.wait_for("[Bs] = 8");
-  for (const char* line : {"Key [F1] = 315", "Key [Ctrl Left] = 371", "Key [Alt X] = 301",
-                           "Key [Shift F2] = 341", "Key a = 97", "Key [Enter] = 13", "Key [Bs] = 8"})
-    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  const std::vector<std::string> lines = {"Key [F1] = 315",       "Key [Ctrl Left] = 371", "Key [Alt X] = 301",
+                                          "Key [Shift F2] = 341", "Key a = 97",            "Key [Enter] = 13",
+                                          "Key [Bs] = 8"};
+  screen = t.wait_for_all(lines);
+  for (const std::string& line : lines) EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   t.keys("Escape");
   screen = t.wait_for("END OF STTY");
   EXPECT_NE(screen.find("Screen test ended.\nEXITED 0"), std::string::npos) << screen;

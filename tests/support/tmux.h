@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zq::test {
 
@@ -40,16 +41,21 @@ class Tmux {
 
   std::string capture() { return run_shell(tmux() + " capture-pane -p"); }
   void keys(const std::string& keys) { run_shell(tmux() + " send-keys " + keys); }
-  // The pane once it shows the text (or what it shows after 15 seconds).
-  std::string wait_for(const std::string& text) {
+  // The pane once it shows every one of the texts (or what it shows after 15
+  // seconds). A screen reaches the terminal in more than one write, so a
+  // text that appears tells nothing of the rest: wait for all that is checked.
+  std::string wait_for_all(const std::vector<std::string>& texts) {
     std::string screen;
     for (int i = 0; i < 300; ++i) {
       screen = capture();
-      if (screen.find(text) != std::string::npos) return screen;
+      bool all = true;
+      for (const std::string& t : texts) all = all && screen.find(t) != std::string::npos;
+      if (all) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return screen;
   }
+  std::string wait_for(const std::string& text) { return wait_for_all({text}); }
   // Sends a signal to the program the pane's shell runs, by its process id.
   void signal_program(const char* sig) {
     std::string shell = run_shell(tmux() + " display -p '#{pane_pid}'");
