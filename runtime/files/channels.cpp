@@ -41,12 +41,6 @@ int mode_flags(int mode) {
   return O_RDONLY;
 }
 
-// "LPT1:", "COM2:" (five characters, the fifth a colon), NUL and PRN name
-// devices; the name kept is at most the first four characters.
-bool is_device_name(std::string_view name) {
-  return (name.size() == 5 && name[4] == ':') || equal_nocase(name, "NUL") || equal_nocase(name, "PRN");
-}
-
 // NUL is nothing; PRN, LPTn and COMn are printers of the print layer, which
 // are only written.
 std::shared_ptr<Stream> open_device(const std::string& name, int mode, int& err) {
@@ -145,7 +139,7 @@ int OPEN(StringVector name, char letter, int record_length) {
     other_buffer = other.buffer != nullptr;
   } else {
     std::string given = vec_take(name);
-    device = is_device_name(given);
+    device = is_device_name(given);  // the name kept is at most its first four characters
     path = device ? given.substr(0, 4) : channel_file_path(given, entry.connection);
   }
   int ch = free_entry();

@@ -70,6 +70,8 @@ DosError dos_error_of(int err) {
   return kUnknown;
 }
 
+int dos_error_code(int err) { return err == 0 ? 0 : dos_error_of(err).error; }
+
 std::string system_error_text(int err) {
   char buf[256];
   // The GNU strerror_r returns the text, which need not be in buf.

@@ -29,6 +29,8 @@ struct DosError {
 
 // The extended error for an errno value (anything unknown: general failure).
 DosError dos_error_of(int err);
+// Its error code alone; 0 for no error.
+int dos_error_code(int err);
 
 // The system's text for an errno value.
 std::string system_error_text(int err);

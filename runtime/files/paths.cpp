@@ -14,6 +14,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/netshell.h"
 #include "runtime/platform/lists.h"
+#include "runtime/strings/nocase.h"
 #include "runtime/strings/vstr.h"
 
 namespace zq {
@@ -136,6 +137,10 @@ int connection_for(const std::string& full) {
 
 PathsState& paths_state() { return g_paths; }
 
+bool is_device_name(std::string_view name) {
+  return (name.size() == 5 && name[4] == ':') || equal_nocase(name, "NUL") || equal_nocase(name, "PRN");
+}
+
 std::string upper_name(std::string_view s) {
   std::string u(s);
   for (char& c : u) c = static_cast<char>(cp437_upper(static_cast<unsigned char>(c)));
@@ -151,31 +156,6 @@ std::string installation_root() {
   std::string root = "/";
   for (const std::string& c : components(abs)) root += c + "/";
   return root;
-}
-
-int dos_error_code(int err) {
-  switch (err) {
-    case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ENOTEMPTY: return 5;
-    case EXDEV: return 17;
-    case EROFS: return 19;
-    case EBUSY:
-    case ETXTBSY: return 32;
-    case EAGAIN: return 33;
-    case ENOSPC:
-    case EDQUOT: return 39;
-    case EEXIST: return 80;
-    default: return 31;
-  }
 }
 
 std::string net_path_text(std::string_view name, int* connection) {

@@ -42,12 +42,13 @@ void paths_reset();
 // The installation root as an absolute directory ending in '/'.
 std::string installation_root();
 
+// Names that stand for devices, not files: NUL and PRN (any case), and a
+// name of five characters whose fifth is ':' ("LPT1:", "COM2:", "PRN :").
+bool is_device_name(std::string_view name);
+
 // Names compared and formed the way file names are: upper case of the code page.
 std::string upper_name(std::string_view name);
 bool same_name(std::string_view a, std::string_view b);
-
-// The DOS extended error code for an errno value.
-int dos_error_code(int err);
 
 // ---- Text forms for C++ callers ----
 // The absolute form of a name: drive letter and backslashes mapped, relative

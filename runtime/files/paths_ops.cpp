@@ -8,6 +8,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
+#include "runtime/files/doserr.h"
 #include "runtime/files/paths.h"
 
 namespace zq {

@@ -6,17 +6,18 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell_internal.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/ticks.h"
+#include "runtime/strings/nocase.h"
 
 namespace zq {
 
@@ -166,9 +167,7 @@ int get_primary_connection() { return g_net.primary; }
 
 int net_path_connection(std::string_view path) {
   if (!net_ready() || path.empty()) return 0;
-  std::string up(path.substr(0, 5));
-  for (char& c : up) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (up == "NUL" || (path.size() == 5 && path[4] == ':') || path.substr(0, 5) == "/dev/") return 0;
+  if (is_device_name(path) || path.substr(0, 5) == "/dev/") return 0;
   return g_net.install_connection;
 }
 
@@ -204,11 +203,7 @@ uint8_t GetFileServerName(int connection, std::string& name) {
 
 uint8_t get_net_address2(std::string_view server, int& connection) {
   connection = 0;
-  if (!net_ready() || server.size() != g_net.server_name.size()) return kNetNoServer;
-  for (size_t i = 0; i < server.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(server[i])) !=
-        std::toupper(static_cast<unsigned char>(g_net.server_name[i])))
-      return kNetNoServer;
+  if (!net_ready() || !equal_nocase(server, g_net.server_name)) return kNetNoServer;
   connection = 1;
   return kNetOk;
 }

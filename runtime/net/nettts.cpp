@@ -208,15 +208,22 @@ uint8_t file_state(std::string_view path) {
   if (stat(std::string(path).c_str(), &sb) == 0) return kNetOk;
   return errno == ENOENT ? kNetNoSuchFile : kNetFailure;
 }
+
+// The mark table's name of a file that exists, the table locked for the
+// access; kNetOk, or the answer for the caller.
+uint8_t open_marks(std::string_view path, short type, std::string* name) {
+  if (!net_ready()) return kNetFailure;
+  uint8_t rc = file_state(path);
+  if (rc != kNetOk) return rc;
+  *name = net_fit_name(net_file_name(path));
+  return lock_marks(type) ? kNetOk : kNetFailure;
+}
 }  // namespace
 
 uint8_t GetExtendedFileAttr(std::string_view path, uint8_t& attributes) {
   attributes = 0;
-  if (!net_ready()) return kNetFailure;
-  uint8_t rc = file_state(path);
-  if (rc != kNetOk) return rc;
-  std::string name = net_fit_name(net_file_name(path));
-  if (!lock_marks(F_RDLCK)) return kNetFailure;
+  std::string name;
+  if (uint8_t rc = open_marks(path, F_RDLCK, &name); rc != kNetOk) return rc;
   int64_t at, free_at;
   find_mark(name, at, free_at, attributes);
   unlock_marks();
@@ -224,11 +231,8 @@ uint8_t GetExtendedFileAttr(std::string_view path, uint8_t& attributes) {
 }
 
 uint8_t SetExtendedFileAttr(std::string_view path, uint8_t attributes) {
-  if (!net_ready()) return kNetFailure;
-  uint8_t rc = file_state(path);
-  if (rc != kNetOk) return rc;
-  std::string name = net_fit_name(net_file_name(path));
-  if (!lock_marks(F_WRLCK)) return kNetFailure;
+  std::string name;
+  if (uint8_t rc = open_marks(path, F_WRLCK, &name); rc != kNetOk) return rc;
   int64_t at, free_at;
   uint8_t old;
   find_mark(name, at, free_at, old);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/doserr.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/print.h"
 #include "runtime/net/print_internal.h"

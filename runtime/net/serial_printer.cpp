@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/doserr.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/print_internal.h"
 #include "runtime/platform/lists.h"

@@ -18,6 +18,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/printed.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
@@ -229,19 +230,10 @@ TEST_F(ErrorsTest, StationLineOfANetworkStationAppends) {
       << text.substr(83);
 }
 
-// The station clock at 1 February 2003, 11:34:56, an hour behind the file server.
-struct FixedClock : WallClock {
-  LocalNow now() override {
-    return LocalNow{static_cast<int64_t>(minutes_to_time(date_to_minutes(2003, 2, 1, 11, 34))) + 56, 0};
-  }
-};
-
 TEST_F(ErrorsTest, StationLineTakesTheStationClock) {
-  FixedClock fixed;
-  clock_state().clock = &fixed;
+  test::FixedClock fixed(test::local_seconds(2003, 2, 1, 11, 34, 56));  // an hour behind the file server
   clock_state().server_offset = 3600;  // as the file server's time was taken
   std::fclose(station_line());
-  clock_reset();
   EXPECT_EQ(log().substr(79), "\nStation 5. Sat Feb  1 12:34:56 2003\n");
 }
 

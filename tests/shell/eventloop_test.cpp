@@ -5,6 +5,7 @@
 
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
+#include "tests/support/fixed_clock.h"
 #include "runtime/strings/vstr.h"
 
 #include "screen_fixture.h"
@@ -149,18 +150,10 @@ TEST_F(EventLoop, IdleWorkRunsOnlyWhileWaiting) {
   EXPECT_EQ(g_timer_runs, before);
 }
 
-// The station clock at 1 February 2003, 11:34:56, an hour behind the file server.
-struct FixedClock : WallClock {
-  LocalNow now() override {
-    return LocalNow{static_cast<int64_t>(minutes_to_time(date_to_minutes(2003, 2, 1, 11, 34))) + 56, 0};
-  }
-};
-
 // The display shows the station's clock with the file server's offset, in
 // the dates layer's form for the date order.
 TEST_F(EventLoop, LiveTimeDisplayIsDrawnInItsWindow) {
-  FixedClock fixed;
-  clock_state().clock = &fixed;
+  test::FixedClock fixed(test::local_seconds(2003, 2, 1, 11, 34, 56));  // an hour behind the file server
   clock_state().server_offset = 3600;
   int w = window_open(5, 10, 6, 40, kWinPlain, 0, 0);
   locate(1, 2);
@@ -178,7 +171,6 @@ TEST_F(EventLoop, LiveTimeDisplayIsDrawnInItsWindow) {
   EXPECT_EQ(screen_row_bytes(6, false).substr(12, 18), "12:34:56 01/02/03 ");
   EXPECT_EQ(screen_row_bytes(5, false).substr(10, 9), "12:33:56 ");
   EXPECT_EQ(window_cursor_row(), 0);  // the cursor is back where it was
-  clock_reset();
 }
 
 TEST_F(EventLoop, TimedWaitLeavesAWaitingKey) {

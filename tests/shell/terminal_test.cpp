@@ -43,23 +43,31 @@ bool read_until(int fd, std::string& out, const std::string& text) {
   return false;
 }
 
+// Forks a child on a pseudo-terminal of 80 x 25 (master gets the other side)
+// that works in dir with the real error reporter, as a terminal program.
+pid_t fork_on_terminal(int* master, const std::string& dir) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_t pid = forkpty(master, nullptr, nullptr, &ws);
+  if (pid != 0) return pid;
+  errors_reset();  // the real reporter: show, wait for E, end the program
+  if (chdir(dir.c_str()) != 0) _exit(2);
+  rt_config().error_log_path = dir + "ZQ$ERR.LOG";
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  return 0;
+}
+
 TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
   // The reporter writes the station log in the installation: a directory of our own.
   test::TempDir tmp;
   const std::string dir = tmp.path();
   ASSERT_FALSE(dir.empty());
   int master = -1;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  pid_t pid = fork_on_terminal(&master, dir);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    errors_reset();  // the real reporter: show, wait for E, end the program
-    if (chdir(dir.c_str()) != 0) _exit(2);
-    rt_config().error_log_path = dir + "ZQ$ERR.LOG";
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
     if (!screen_start()) _exit(3);
     color(14, 1);
     window_open(2, 2, 4, 20, kWinDouble, 0, vec_copy("Box"));
@@ -92,18 +100,10 @@ TEST(TerminalBackend, DrawsAndIsGivenBackAfterAFatalError) {
 // its screen.
 TEST(TerminalBackend, CtrlCAndTheBreakSignalAreOneBreakRequest) {
   test::TempDir tmp;
-  const std::string dir = tmp.path();
   int master = -1;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  pid_t pid = fork_on_terminal(&master, tmp.path());
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    errors_reset();
-    if (chdir(dir.c_str()) != 0) _exit(2);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
     fault_handlers_install(kInstallBreakKeys);  // as the program entry does, before the screen
     if (!screen_start()) _exit(3);
     std::string keys;

@@ -4,36 +4,22 @@
 
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
+#include "tests/support/fixed_clock.h"
 
 namespace zq {
 namespace {
 
-// A clock that stands still at a chosen local moment.
-class FixedClock : public WallClock {
- public:
-  LocalNow at;
-  LocalNow now() override { return at; }
-};
-
-int64_t local_seconds(int y, int mo, int d, int h, int mi, int s) {
-  return static_cast<int64_t>(date_to_minutes(y, mo, d, h, mi)) * 60 - kSecondsYear0To1970 + s;
-}
+using test::FixedClock;
+using test::local_seconds;
 
 class Dates : public ::testing::Test {
  protected:
-  FixedClock clock;
+  FixedClock clock{local_seconds(2024, 7, 15, 14, 20, 33), 42};
   void SetUp() override {
     rt_config_reset();
     dates_reset();
-    clock_reset();
-    clock.at.seconds = local_seconds(2024, 7, 15, 14, 20, 33);
-    clock.at.hundredths = 42;
-    clock_state().clock = &clock;
   }
-  void TearDown() override {
-    clock_reset();
-    rt_config_reset();
-  }
+  void TearDown() override { rt_config_reset(); }
   static uint32_t at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return static_cast<uint32_t>(local_seconds(y, mo, d, h, mi, s));
   }

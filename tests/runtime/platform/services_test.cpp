@@ -14,6 +14,7 @@
 #include "runtime/platform/sort.h"
 #include "runtime/platform/tempname.h"
 #include "runtime/platform/timers.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
@@ -22,24 +23,11 @@ namespace {
 using zq::test::read_file;
 using zq::test::TempDir;
 
-class SteppingClock : public WallClock {
- public:
-  int64_t seconds = 1700000000;
-  LocalNow now() override { return LocalNow{seconds, 0}; }
-};
-
 class Timers : public ::testing::Test {
  protected:
-  SteppingClock clock;
-  void SetUp() override {
-    timers_reset();
-    clock_reset();
-    clock_state().clock = &clock;
-  }
-  void TearDown() override {
-    clock_reset();
-    timers_reset();
-  }
+  test::FixedClock clock;
+  void SetUp() override { timers_reset(); }
+  void TearDown() override { timers_reset(); }
 };
 
 int g_fired[8];
@@ -50,9 +38,9 @@ TEST_F(Timers, RelativeTimerFiresOnceItsSecondsHavePassed) {
   int which = 0;
   uint32_t id = timer_add(-5, &which, count);
   EXPECT_NE(id, 0u);
-  clock.seconds += 4;
+  clock.at.seconds += 4;
   EXPECT_EQ(timers_run(), 0);
-  clock.seconds += 1;
+  clock.at.seconds += 1;
   EXPECT_EQ(timers_run(), 1);
   EXPECT_EQ(g_fired[0], 1);
   EXPECT_EQ(timers_run(), 0);  // one-shot
@@ -67,7 +55,7 @@ TEST_F(Timers, RemovedTimerNeverFiresAndOldIdentifiersMissNewTimers) {
   EXPECT_NE(first, second);
   EXPECT_EQ(first & 0xFFFF, second & 0xFFFF);
   timer_remove(first);
-  clock.seconds += 5;
+  clock.at.seconds += 5;
   EXPECT_EQ(timers_run(), 1);
   EXPECT_EQ(g_fired[1], 0);
   EXPECT_EQ(g_fired[2], 1);
@@ -84,10 +72,10 @@ TEST_F(Timers, TimeZeroFiresAtTheNextRun) {
 TEST_F(Timers, AbsoluteTimesPast2038) {
   std::memset(g_fired, 0, sizeof g_fired);
   int a = 4;
-  clock.seconds = 0x90000000ll;
+  clock.at.seconds = 0x90000000ll;
   timer_add(0x90000010ll, &a, count);
   EXPECT_EQ(timers_run(), 0);
-  clock.seconds = 0x90000010ll;
+  clock.at.seconds = 0x90000010ll;
   EXPECT_EQ(timers_run(), 1);
 }
 
@@ -95,7 +83,7 @@ TEST_F(Timers, TableFullAndBusy) {
   int a = 5;
   for (int i = 0; i < kTimerSlots; ++i) EXPECT_NE(timer_add(-1, &a, count), 0u);
   EXPECT_EQ(timer_add(-1, &a, count), 0u);
-  clock.seconds += 1;
+  clock.at.seconds += 1;
   busy_enter();
   EXPECT_EQ(timers_run(), 0);
   busy_leave();
