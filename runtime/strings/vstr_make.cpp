@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "runtime/core/errors.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
 #include "runtime/strings/decimal.h"
 #include "runtime/strings/vstr.h"
 #include "runtime/strings/vstr_detail.h"
@@ -105,14 +106,8 @@ StringVector vstr_of_int(int16_t v) { return decimal_temp(v); }
 StringVector vstr_of_uint(uint16_t v) { return decimal_temp(v); }
 StringVector vstr_of_long(int32_t v) { return decimal_temp(v); }
 
-StringVector vstr_time_now() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char text[16];
-  int n = std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return vec_copy({text, static_cast<size_t>(n)});
-}
+// The station clock's time of day (with the file server's offset), "hh:mm:ss".
+StringVector vstr_time_now() { return vec_copy(time_text(time_now()).substr(0, 8)); }
 
 int digit_count(uint32_t v) {
   int n = 1;

@@ -104,14 +104,14 @@ TEST(ShellE2E, UnknownKeywordIsReportedAtStart) {
 
 TEST(ShellE2E, MissingInstallationFilesEndWithTheSystemsError) {
   Demo demo;
-  std::remove(demo.dir.file("ZQ$SYS.VAR").c_str());
+  std::remove((demo.dir / "ZQ$SYS.VAR").c_str());
   Tmux t(demo.command());
   std::string screen = t.wait_for("ZQ$SYS.VAR");
   EXPECT_NE(screen.find("is missing"), std::string::npos) << screen;
   t.keys("E");
   screen = t.wait_for("EXITED");
   EXPECT_EQ(screen.find("EXITED 0"), std::string::npos) << screen;
-  std::remove(demo.dir.file("zq.env").c_str());
+  std::remove((demo.dir / "zq.env").c_str());
   Tmux t2(demo.command());
   screen = t2.wait_for("EXITED");
   EXPECT_NE(screen.find("ZQ.ENV: No such file or directory"), std::string::npos) << screen;

@@ -10,7 +10,6 @@
 namespace zq {
 namespace {
 
-using test::error_of;
 using test::take;
 
 class ConvertTest : public test::StringsTest {};

@@ -7,7 +7,6 @@
 namespace zq {
 namespace {
 
-using test::error_of;
 using test::take;
 
 class RecFieldTest : public test::StringsTest {};

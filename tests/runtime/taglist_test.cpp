@@ -7,7 +7,6 @@
 namespace zq {
 namespace {
 
-using test::error_of;
 using test::take;
 
 class TagListTest : public test::StringsTest {};

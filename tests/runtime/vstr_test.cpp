@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/fixed_clock.h"
 #include "tests/support/strings_fixture.h"
 
 namespace zq {
@@ -379,6 +380,9 @@ TEST_F(Vstr, NumbersAsText) {
 TEST_F(Vstr, TimeOfDay) {
   std::string t = take(vstr_time_now());
   EXPECT_TRUE(std::regex_match(t, std::regex("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]"))) << t;
+  test::FixedClock clock(test::local_seconds(2024, 7, 15, 8, 5, 9));  // the station clock, its offset added
+  clock_state().server_offset = 7200;
+  EXPECT_EQ(take(vstr_time_now()), "10:05:09");
 }
 
 TEST_F(Vstr, AskPosition) {

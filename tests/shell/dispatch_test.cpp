@@ -153,7 +153,7 @@ TEST_F(Dispatch, PrerequisitesOpenAndCheckTheJobFiles) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(module_prereq(53), 0);  // JUMPMAP: the compiled questionnaire must exist
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("The file " + dir.dir() + "DEMO.VQ is missing."), std::string::npos) << out;
+  EXPECT_NE(out.find("The file " + dir.path() + "DEMO.VQ is missing."), std::string::npos) << out;
   EXPECT_EQ(job_state().open_mask, 0);
   dir.write("DEMO.VQ", std::string(80, 'V'));
   EXPECT_EQ(module_prereq(53), 1);
@@ -169,7 +169,7 @@ TEST_F(Dispatch, PrerequisitesOpenAndCheckTheJobFiles) {
   EXPECT_NE(out.find("The table specification is empty or not checked yet."), std::string::npos) << out;
   // A file the module may create is created, and goes again when left empty.
   EXPECT_EQ(module_prereq(kModuleValques), 1);
-  EXPECT_TRUE(std::ifstream(dir.file("DEMO.VQ")).good());
+  EXPECT_TRUE(std::ifstream(dir / "DEMO.VQ").good());
   job_files_close();
 }
 

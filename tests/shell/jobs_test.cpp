@@ -44,17 +44,17 @@ TEST_F(Jobs, NamesComeFromTheJobSetting) {
 TEST_F(Jobs, FilesAreNamedByKind) {
   JobState& j = job_state();
   EXPECT_EQ(job_file_open(kKindQDT, -1, 1, "DEMO"), 1);
-  EXPECT_EQ(j.files[kKindQDT].name, dir.dir() + "DEMO.QAR");
+  EXPECT_EQ(j.files[kKindQDT].name, dir.path() + "DEMO.QAR");
   job_file_close(kKindQDT);
   j.table_letter = 'B';
   j.table_name = "B";
   EXPECT_EQ(job_file_open(kKindVT, 0, 0, "DEMO"), 0);  // must exist, and does not
   dir.write("DEMOB.VT", std::string(80, 'T'));
   EXPECT_EQ(job_file_open(kKindVT, 0, 0, "demo"), 1);
-  EXPECT_EQ(j.files[kKindVT].name, dir.dir() + "DEMOB.VT");
+  EXPECT_EQ(j.files[kKindVT].name, dir.path() + "DEMOB.VT");
   job_file_close(kKindVT);
   EXPECT_EQ(job_file_open(kKindY, 0, 0, "DEMO"), 1);
-  EXPECT_EQ(j.files[kKindY].name, dir.dir() + "DEMOB.ZAS");
+  EXPECT_EQ(j.files[kKindY].name, dir.path() + "DEMOB.ZAS");
   EXPECT_EQ(j.files[kKindY].channel, 0);
   EXPECT_EQ(job_file_open(-kKindSTA, 0, 1, "DEMO"), 0);  // text input of a missing file
 }
@@ -63,16 +63,16 @@ TEST_F(Jobs, AnEmptyJobFileGoesOnlyWhenNoOtherStationCanHaveIt) {
   auto make_and_close = [&] {
     EXPECT_EQ(job_file_open(kKindQUE, 0, 1, "DEMO"), 1);
     job_file_close(kKindQUE);
-    return dir.read("DEMO.QUE").empty() && !std::ifstream(dir.file("DEMO.QUE"));
+    return dir.read("DEMO.QUE").empty() && !std::ifstream(dir / "DEMO.QUE");
   };
   EXPECT_TRUE(make_and_close());  // one station: deleted
   rt_config().network = true;
   EXPECT_FALSE(make_and_close());  // stations share it, and nobody can say: kept
-  std::remove(dir.file("DEMO.QUE").c_str());
+  std::remove((dir / "DEMO.QUE").c_str());
   static bool elsewhere = true;
   neighbours().job_open_elsewhere = [](std::string_view) { return elsewhere; };
   EXPECT_FALSE(make_and_close());
-  std::remove(dir.file("DEMO.QUE").c_str());
+  std::remove((dir / "DEMO.QUE").c_str());
   elsewhere = false;
   EXPECT_TRUE(make_and_close());
 }

@@ -104,7 +104,7 @@ TEST(ProgramRun, AMacroBlockEndsAtItsCloser) {
 
 TEST(ProgramRun, AStationNumberRunsOnlyOnce) {
   Installation inst;
-  inst.dir.write("START.CMD", "$touch " + inst.dir.file("READY") + "\n$sleep 1\n");
+  inst.dir.write("START.CMD", "$touch " + inst.dir / "READY" + "\n$sleep 1\n");
   inst.dir.write("Q.CMD", "QUIT\n");
   std::string dir = inst.dir.path();
   pid_t first = fork();
@@ -114,7 +114,7 @@ TEST(ProgramRun, AStationNumberRunsOnlyOnce) {
     _exit(127);
   }
   // The first station holds its semaphore before it reads its command file.
-  for (int i = 0; i < 500 && !std::ifstream(inst.dir.file("READY")); ++i) usleep(10000);
+  for (int i = 0; i < 500 && !std::ifstream(inst.dir / "READY"); ++i) usleep(10000);
   auto r = inst.run({"S", "5", "MENU:Q.CMD"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find("Station 5 is already in use"), std::string::npos) << r.output;
@@ -141,7 +141,7 @@ TEST(ProgramRun, MissingInstallationFilesEndTheRun) {
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.output.find("ZQ.ENV: No such file"), std::string::npos) << r.output;
   Installation inst("QUIT\n");
-  std::remove(inst.dir.file("ZQ$SYS.VAR").c_str());
+  std::remove((inst.dir / "ZQ$SYS.VAR").c_str());
   r = inst.run({"MENU:START.CMD"});
   EXPECT_NE(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("ZQ$SYS.VAR"), std::string::npos) << r.output;

@@ -12,6 +12,7 @@
 #include "runtime/files/textout.h"
 #include "runtime/platform/timers.h"
 #include "screen_fixture.h"
+#include "tests/support/printed.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {

@@ -14,7 +14,7 @@ class Settings : public ShellInstall {
  protected:
   void SetUp() override {
     ShellInstall::SetUp();
-    job_state().data_path[9] = dir.dir();
+    job_state().data_path[9] = dir.path();
   }
   // Record n + 1 of a file: setting n.
   std::string record(const std::string& file, int n) { return dir.read(file).substr(128 * static_cast<size_t>(n), 128); }

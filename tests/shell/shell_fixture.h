@@ -35,12 +35,12 @@ class ShellInstall : public ::testing::Test {
   void SetUp() override {
     dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
     rt_config_reset();
-    rt_config().config_dir = dir.dir();
+    rt_config().config_dir = dir.path();
     rt_config().network = false;
     errors_reset();
     errors_state().throw_for_tests = true;
     startup_reset();
-    startup_state().menu_dir = startup_state().station_dir = dir.dir();
+    startup_state().menu_dir = startup_state().station_dir = dir.path();
   }
   void TearDown() override {
     job_state_reset();

@@ -61,19 +61,19 @@ TEST_F(Startup, WordsThatAreNoKeywordAreReportedAndSkipped) {
 TEST_F(Startup, EnvironmentFileGivesItsFirstLineCutAndUpperCased) {
   dir.write("ENV.TXT", "usdate  memleak " + std::string(80, 'x') + "\nheap\n");
   std::vector<std::string> words;
-  ASSERT_TRUE(read_env_file(dir.file("ENV.TXT"), words));
+  ASSERT_TRUE(read_env_file(dir / "ENV.TXT", words));
   ASSERT_EQ(words.size(), 3u);
   EXPECT_EQ(words[0], "USDATE");
   EXPECT_EQ(words[1], "MEMLEAK");
   EXPECT_EQ(words[2], std::string(77 - 16, 'X'));
-  EXPECT_FALSE(read_env_file(dir.file("NONE.TXT"), words));
+  EXPECT_FALSE(read_env_file(dir / "NONE.TXT", words));
 }
 
 TEST_F(Startup, UserFileAndPlainNames) {
   dir.write("zq.usr", "annabel=OTHER\nANN=SUPERV\r\nbob=X\n");
-  EXPECT_EQ(user_lookup(dir.file("zq.usr"), "ann"), "SUPERV");
-  EXPECT_EQ(user_lookup(dir.file("zq.usr"), "carl"), "carl");
-  EXPECT_EQ(user_lookup(dir.file("none"), "ann"), "ann");
+  EXPECT_EQ(user_lookup(dir / "zq.usr", "ann"), "SUPERV");
+  EXPECT_EQ(user_lookup(dir / "zq.usr", "carl"), "carl");
+  EXPECT_EQ(user_lookup(dir / "none", "ann"), "ann");
   for (const char* bad : {"", "a/b", "..", "a b", "x;rm"}) EXPECT_FALSE(plain_name(bad)) << bad;
   for (const char* good : {"ann", "Ann_2", "super-1"}) EXPECT_TRUE(plain_name(good)) << good;
 }
@@ -90,15 +90,15 @@ TEST_F(Startup, KeyNamesFromTheLastWholeBlock) {
   w(f, 0), w(f, 5), w(f, 600), w(f, 9), f += "CUT";  // cut short
   dir.write("SYS.VAR", f);
   std::vector<std::pair<std::string, int>> table;
-  ASSERT_TRUE(sysvar_load(dir.file("SYS.VAR"), table));
+  ASSERT_TRUE(sysvar_load(dir / "SYS.VAR", table));
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0], (std::pair<std::string, int>{"ACCEPT", 513}));
   EXPECT_EQ(table[1], (std::pair<std::string, int>{"CANCEL", 514}));
-  EXPECT_FALSE(sysvar_load(dir.file("NONE.VAR"), table));
+  EXPECT_FALSE(sysvar_load(dir / "NONE.VAR", table));
 }
 
 TEST_F(Startup, StationNumbersByAddress) {
-  std::string path = dir.file("zq.stn");
+  std::string path = dir / "zq.stn";
   uint8_t a[10] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6}, b[10] = {9, 9, 9, 9, 1, 2, 3, 4, 5, 7};
   uint8_t c[10] = {0, 0, 0, 0, 6, 6, 6, 6, 6, 6};
   EXPECT_EQ(station_lookup(path, a, true, 0), 1);
@@ -114,7 +114,7 @@ TEST_F(Startup, StationNumbersByAddress) {
 
 TEST_F(Startup, StationsStartingAtOnceGetNumbersOfTheirOwn) {
   constexpr int kStations = 8;
-  std::string path = dir.file("zq.stn");
+  std::string path = dir / "zq.stn";
   std::vector<pid_t> kids;
   for (int k = 0; k < kStations; ++k) {
     pid_t pid = fork();
@@ -141,8 +141,8 @@ TEST_F(Startup, StationsStartingAtOnceGetNumbersOfTheirOwn) {
 TEST_F(Startup, SettingsApplyFillsTheShellsGlobals) {
   load_install();
   const JobState& j = job_state();
-  for (int k = 0; k < kDataPaths; ++k) EXPECT_EQ(j.data_path[k], dir.dir()) << k;
-  EXPECT_EQ(j.kind_dir[kKindVQ], dir.dir());
+  for (int k = 0; k < kDataPaths; ++k) EXPECT_EQ(j.data_path[k], dir.path()) << k;
+  EXPECT_EQ(j.kind_dir[kKindVQ], dir.path());
   EXPECT_EQ(j.record_length[kKindQDT], 256);
   EXPECT_EQ(j.job_name, "DEMO");
   EXPECT_EQ(j.data_name, "DEMO");

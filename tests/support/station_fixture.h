@@ -22,6 +22,7 @@
 #include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/trace.h"
+#include "tests/support/error_of.h"
 #include "tests/support/printed.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,6 +59,11 @@ class Signal {
 
 class Installation : public ::testing::Test {
  protected:
+  // The error number a call raises, 0 when none.
+  template <class F>
+  static int error_of(F f) {
+    return error_number_of(f);
+  }
   void SetUp() override {
     ASSERT_FALSE(tmp_.path().empty());
     dir_ = tmp_.path();

@@ -13,6 +13,7 @@
 #include "runtime/strings/vstore.h"
 #include "runtime/strings/vstore_state.h"
 #include "runtime/strings/vstr.h"
+#include "tests/support/error_of.h"
 #include "tests/support/printed.h"
 
 namespace zq::test {
@@ -37,6 +38,11 @@ inline std::string take(StringVector h) { return vec_take(h); }
 
 class StringsTest : public ::testing::Test {
  protected:
+  // The error number a call raises, 0 when none.
+  template <class F>
+  static int error_of(F f) {
+    return error_number_of(f);
+  }
   void SetUp() override {
     errors_reset();
     errors_state().throw_for_tests = true;

@@ -23,7 +23,7 @@ struct ToolRun {
 ToolRun run_tool(const char* tool, const std::string& source) {
   TempDir dir;
   dir.write("SRC.TXT", source);
-  auto r = test::run_program(std::string(ZQ_BUILD_DIR) + "/tools/" + tool, {"-o", dir.file("OUT"), dir.file("SRC.TXT")});
+  auto r = test::run_program(std::string(ZQ_BUILD_DIR) + "/tools/" + tool, {"-o", dir / "OUT", dir / "SRC.TXT"});
   return {r.exit_code, r.output, dir.read("OUT")};
 }
 
