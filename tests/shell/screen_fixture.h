@@ -20,7 +20,7 @@
 
 namespace zq {
 
-class HeadlessScreen : public ::testing::Test {
+class HeadlessScreen : public ::testing::Test, protected test::ErrorNumbers {
  protected:
   void SetUp() override {
     errors_reset();
@@ -42,11 +42,6 @@ class HeadlessScreen : public ::testing::Test {
   }
   // The screen row as text (UTF-8).
   static std::string row(int r) { return screen_lines()[static_cast<size_t>(r)]; }
-  // The error number a call raises, 0 when none.
-  template <class F>
-  static int error_of(F f) {
-    return test::error_number_of(f);
-  }
   HeadlessBackend backend;
 };
 

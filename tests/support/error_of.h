@@ -16,4 +16,12 @@ int error_number_of(F f) {
   return 0;
 }
 
+// For fixtures: error_of(call) in the tests' bodies.
+struct ErrorNumbers {
+  template <class F>
+  static int error_of(F f) {
+    return error_number_of(f);
+  }
+};
+
 }  // namespace zq::test

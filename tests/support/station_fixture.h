@@ -57,13 +57,8 @@ class Signal {
   int fd_[2];
 };
 
-class Installation : public ::testing::Test {
+class Installation : public ::testing::Test, protected ErrorNumbers {
  protected:
-  // The error number a call raises, 0 when none.
-  template <class F>
-  static int error_of(F f) {
-    return error_number_of(f);
-  }
   void SetUp() override {
     ASSERT_FALSE(tmp_.path().empty());
     dir_ = tmp_.path();

@@ -36,13 +36,8 @@ inline bool all_sections_released() {
 // The characters of a result, which is released when it is a temporary.
 inline std::string take(StringVector h) { return vec_take(h); }
 
-class StringsTest : public ::testing::Test {
+class StringsTest : public ::testing::Test, protected ErrorNumbers {
  protected:
-  // The error number a call raises, 0 when none.
-  template <class F>
-  static int error_of(F f) {
-    return error_number_of(f);
-  }
   void SetUp() override {
     errors_reset();
     errors_state().throw_for_tests = true;
