@@ -10,9 +10,10 @@
 //
 // Names that stations exchange (lock names, semaphore names, job paths kept
 // in shared files) must not depend on where a machine mounts the
-// installation: shared_path gives them relative to the installation root, in
-// the file server's form "SERVER/SYS:\DIR\NAME", and full_path reads that
-// form back.
+// installation: installation_relative gives them relative to the
+// installation root (the network layer's lock names are made from it), and
+// shared_path in the file server's form "SERVER/SYS:\DIR\NAME", which
+// full_path reads back.
 #pragma once
 
 #include <cstdint>
