@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/strings/nocase.h"
+
 namespace zq {
 
 namespace {
@@ -26,14 +28,6 @@ constexpr Special kSpecials[] = {{"Ctrl PrtScr", 370}, {"Nul", 255},     {"Bs", 
                                  {"Num -", 429},       {"Num +", 433},   {"Num *", 439},
                                  {"Num 5", 431},       {"Num /", 440},   {"Num Enter", 441},
                                  {"Ret", 13}};
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 bool starts_nocase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equal_nocase(s.substr(0, prefix.size()), prefix);

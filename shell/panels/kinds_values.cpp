@@ -5,6 +5,8 @@
 #include <string>
 
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
 #include "runtime/strings/convert.h"
 #include "runtime/strings/vstr.h"
 #include "shell/input/eventloop.h"
@@ -27,28 +29,11 @@ std::string printed(char letter, NumberArg v) {
   return text + " ";
 }
 
-std::string today() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  int d = tm.tm_mday, m = tm.tm_mon + 1, y = tm.tm_year % 100;
-  char buf[40];
-  switch (rt_config().date_format) {
-    case 1: std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y); break;
-    case 2: std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", y, m, d); break;
-    default: std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d, m, y); break;
-  }
-  return buf;
-}
+// The station's date and time of day (with the file server's offset), as
+// the dates layer writes them: "hh:mm:ss dd/mm/yy " in the date order.
+std::string today() { return time_text(time_now()).substr(9, 8); }
 
-std::string time_of_day() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
+std::string time_of_day() { return time_text(time_now()).substr(0, 8); }
 
 std::string current_name(char which) {
   auto hook = panels_state().hooks.current_name;

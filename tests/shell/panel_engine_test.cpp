@@ -3,6 +3,8 @@
 #include <string>
 
 #include "panel_fixture.h"
+#include "runtime/core/rtconfig.h"
+#include "tests/support/fixed_clock.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/panel_calls.h"
 
@@ -183,6 +185,19 @@ TEST_F(Engine, DisplayLettersPrintTheirValues) {
   double f = 2.5;
   prompt_text(kPanelScreen, "\x0B[{DS<5}][{DiI}][{DU}][{Du}][{Dl}][{DF}][{Dc}]", {s, neg, seven, big, big, l, f, flag});
   EXPECT_EQ(rows(0, 0), "[abcde][-3 7 ][ 65535 ][65535][123456][ 2.5 ][√]\n");
+}
+
+// The date and time letters read the station clock, file server offset and
+// all, in the date order.
+TEST_F(Engine, DateAndTimeLettersShowTheStationClock) {
+  test::FixedClock fixed(test::local_seconds(2031, 7, 4, 9, 5, 7));
+  clock_state().server_offset = 3600;
+  prompt_text(kPanelScreen, "\x0B[{Dd}][{Dt}]");
+  EXPECT_EQ(rows(0, 0), "[04/07/31][10:05:07]\n");
+  rt_config().date_format = 1;
+  prompt_text(kPanelScreen, "\x0B{Dd}");
+  rt_config().date_format = 0;
+  EXPECT_NE(rows(0, 2).find("07/04/31"), std::string::npos) << rows(0, 2);
 }
 
 TEST_F(Engine, ColumnsLabelsAndReverseText) {
