@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/core/heap.h"
+#include "runtime/files/channels.h"
 #include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
@@ -84,6 +85,9 @@ void shutdown() {
   settings_free();
   msg_shutdown();
   key_names_reset();
+  // What modules left open is written out (spooled print output goes to the
+  // spooler) before the network resources go.
+  close_all_channels();
   net_close_down();
   vector_stack_flush();
   if (rt_config().memleak) {

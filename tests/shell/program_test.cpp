@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include "runtime/files/channels.h"
+#include "runtime/files/textout.h"
 #include "runtime/strings/vstore.h"
 #include "shell/core/chooser.h"
 #include "shell/core/modules.h"
@@ -182,6 +184,27 @@ TEST(ProgramRun, MemleakListsAStringAModuleNeverReleased) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("\nsection = 0, index = "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("content=left behind"), std::string::npos) << r.output;
+}
+
+// A module that writes a text file and leaves its channel open.
+std::string g_left_open;
+int writing_module() {
+  int channel = OPEN(vec_copy(g_left_open), 'O', 0);
+  text_out_text(fcb_lookup(channel, "test"), "written before the end\n");
+  return 1;
+}
+
+TEST(ProgramRun, ShutdownClosesTheChannelsAModuleLeftOpen) {
+  Installation inst("ABOUT\n");
+  g_left_open = inst.dir.path() + "LEFTOPEN.TXT";
+  auto r = run_in_child([&] {
+    module_register(28, writing_module);
+    std::string p = inst.dir.path();
+    const char* argv[] = {ZQ_BINARY, "P", p.c_str(), "MENU:START.CMD", nullptr};
+    return program_main(4, const_cast<char**>(argv));
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(inst.dir.read("LEFTOPEN.TXT"), "written before the end\n");
 }
 
 class ArgumentString : public ::testing::Test {
