@@ -12,6 +12,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/input/eventloop.h"
+#include "shell/panels/engine.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -122,8 +123,8 @@ void apply_message_file(StartupState& s) {
   }
   if (!job_file_open(kKindDOC, 1, 0, file)) return;
   msg_load(job_state().files[kKindDOC].channel, vec_copy(variants));
-  s.title_text = msg_string(kMsgTitle);
-  s.message_lines = split_lines(msg_string(kMsgLines));
+  s.title_text = panel_message(kMsgTitle);
+  s.message_lines = split_lines(panel_message(kMsgLines));
 }
 
 }  // namespace

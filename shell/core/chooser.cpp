@@ -14,6 +14,7 @@
 #include "shell/core/program.h"
 #include "shell/core/settings.h"
 #include "shell/input/eventloop.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -24,8 +25,6 @@ ChooserState g_chooser;
 
 constexpr int kSettingMenus = 24;
 constexpr int kReplayHoldChooser = 637;
-constexpr int kMsgNoCommandFile = 3706;
-constexpr int kMsgCaretChain = 3703;
 
 // Opens the command file named: a name with a colon, a backslash or a slash
 // is used as it stands, any other is looked for in the configuration
@@ -38,7 +37,8 @@ bool open_command_file() {
   c.command_file = std::fopen(path.c_str(), "r");
   c.command_file_path = path;
   if (c.command_file) return true;
-  form_window(kMsgNoCommandFile, {path});
+  StrVar shown(vec_copy(path));
+  form_window(kPanelNoCommandFile, {shown});
   c.command_file_name.clear();
   return false;
 }
@@ -110,7 +110,8 @@ bool caret_switch(std::string_view name) {
   chooser_close_file();
   c.pending.clear();
   if (++c.caret_chain > kCaretChainMax) {
-    form_window(kMsgCaretChain, {target});
+    StrVar shown(vec_copy(target));
+    form_window(kPanelCaretLoop, {shown});
     c.caret_chain = 0;
     c.via_caret = false;
     return false;

@@ -13,15 +13,14 @@
 #include "shell/core/jobs.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/textlines.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
 namespace {
 
 constexpr int kMsgAskHeading = 1183;
-constexpr int kMsgAskPrompt = 134;
 constexpr int kMsgLoopKinds = 250;
-constexpr int kMsgNoMacros = 3704;
 constexpr size_t kCommandLineMax = 65000;
 enum LoopKind { kLoopActiveJobs = 1, kLoopAsked = 2, kLoopLiteral = 3, kLoopNumbers = 4 };
 
@@ -58,6 +57,17 @@ Source next_line(std::string& line) {
   return kGotLine;
 }
 
+// Asks a value in the window of message 1183 with its prompt; value is the
+// answer offered and the answer given. False when cancelled.
+bool ask_value(std::string_view prompt, std::string& value) {
+  int w = form_window_open(kMsgAskHeading);
+  StrVar shown(vec_copy(prompt)), answer(vec_copy(value));
+  bool given = form(kPanelParameter, {shown, answer}) != kPanelCancelled;
+  form_window_close(w);
+  if (given) value = std::string(answer.view());
+  return given;
+}
+
 // A "!" line: the next parameter, asked with its prompt and default.
 void parameter_line(std::string_view text) {
   ChooserState& c = C();
@@ -74,7 +84,7 @@ void parameter_line(std::string_view text) {
     value = menu_token(prompt[def + 2]);
     prompt.resize(def);
   }
-  ask_text(kMsgAskHeading, kMsgAskPrompt, value, {prompt});
+  ask_value(prompt, value);
   c.params[n] = value;
 }
 
@@ -91,7 +101,7 @@ void loop_clear() {
 void ask_loop_values(const std::string& prompt) {
   for (;;) {
     std::string v;
-    if (!ask_text(kMsgAskHeading, kMsgAskPrompt, v, {prompt}) || v.empty()) return;
+    if (!ask_value(prompt, v) || v.empty()) return;
     C().loop_items.push_back(v);
   }
 }
@@ -164,7 +174,7 @@ void macro_open(bool brace) {
   c.macro_brace = brace;
   if (!shell_hooks().menu_macro_line && !c.macro_warned) {
     c.macro_warned = true;
-    form_window(kMsgNoMacros, {});
+    form_window(kPanelNoMacros);
   }
 }
 

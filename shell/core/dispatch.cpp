@@ -15,14 +15,13 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/input/eventloop.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/screen/window.h"
 
 namespace zq {
 
 namespace {
 
-constexpr int kMsgRefused = 279;
-constexpr int kMsgNotAvailable = 3700;
 constexpr int kContextsOwned = 47;   // modules above have no key-map context of their own
 constexpr int kSettingDrainKeys = 31;
 
@@ -61,6 +60,13 @@ void run_print() {
   if (n.print_end) n.print_end();
 }
 
+// The running module's name, for the guard report and the lock report.
+void module_name_set(int m) {
+  DispatcherState& d = dispatcher_state();
+  d.module_name = module_name(m);
+  locks_state().module_name = d.module_name;
+}
+
 // EDIT, and when it wrote the file the checker of what was edited.
 void run_edit() {
   DispatcherState& d = dispatcher_state();
@@ -74,6 +80,7 @@ void run_edit() {
   if (!step || !module_prereq(checker)) return;
   module_log_end(0);
   module_log_start(checker, 0);
+  module_name_set(checker);
   if (ui_screen()) {
     if (d.main_window > 0 && windows_state().win[d.main_window].open) window_close(d.main_window, false);
     d.main_window = window_open(0, 0, 0, 79, kWinPlain, 0, 0);
@@ -134,7 +141,8 @@ void context_pop(int m) {
 
 int module_not_available() {
   DispatcherState& d = dispatcher_state();
-  form_window(kMsgNotAvailable, {module_name(d.current_module)});
+  StrVar name(vec_copy(module_name(d.current_module)));
+  form_window(kPanelNotAvailable, {name});
   d.result = -1;
   return -1;
 }
@@ -150,12 +158,12 @@ void module_dispatch(int m) {
   if (m <= 0 || m >= kModuleCount || !module_descriptor(m).name) return;
   context_push(m);
   d.current_module = m;
-  d.module_name = module_name(m);
-  locks_state().module_name = d.module_name;
+  module_name_set(m);
   d.result = 1;
   d.help_key = vec_copy("99." + std::to_string(m) + ".");
   if (!module_allowed(m)) {
-    form_window(kMsgRefused, {module_name(m)});
+    StrVar name(vec_copy(d.module_name));
+    form_window(kPanelModuleRefused, {name});
     d.result = -1;
     context_pop(m);
     return;

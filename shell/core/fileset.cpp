@@ -8,18 +8,19 @@
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
 namespace {
 
 constexpr int kMsgPickerWindow = 1184;
-constexpr int kFormPicker = 980;
-constexpr int kPromptNewSpec = 979;
-constexpr int kMsgBadLetter = 1133;
-constexpr int kPromptReplaceSpec = 1134;
-constexpr int kMsgNoJob = 3708;
+constexpr int kMsgNewSpecLine = 3710;
 constexpr int kKeyDel = 339;
+// The list under the heading: from row 2, one column in, to the window's
+// bottom, the scroll bar in the last column.
+constexpr FormListPlace kPickerList{2, 1, 0, 1};
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 constexpr const char* kSeparator = " - ";
 
@@ -60,24 +61,35 @@ std::vector<Spec> read_specs(int ch) {
   return specs;
 }
 
-// The extra line: a new table specification, its letter and description.
+// True when a table specification in use may be replaced by the new one.
+bool replace_allowed(const std::vector<Spec>& specs, char letter, const StrVar& description) {
+  for (const Spec& s : specs) {
+    if (s.letter != letter) continue;
+    StrVar shown(vec_copy(std::string(1, letter))), old(vec_copy(s.description)), now(description);
+    return form_window(kPanelReplaceSpec, {shown, old, now}) != kPanelCancelled;
+  }
+  return true;
+}
+
+// The extra line: a new table specification, its letter and description,
+// asked in a dialog window.
 void new_spec(int ch, const std::vector<Spec>& specs) {
+  int w = form_dialog_open();
   for (;;) {
-    std::string letter, description;
-    if (!ask_fields(0, kPromptNewSpec, {&letter, &description}, {})) return;
-    char c = letter.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
-    if (letter.size() != 1 || !record_of(c)) {
-      form_window(kMsgBadLetter, {letter});
+    StrVar letter, description;
+    if (form(kPanelNewTableSpec, {letter, description}) == kPanelCancelled) break;
+    std::string_view l = letter.view();
+    char c = l.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(l[0])));
+    if (l.size() != 1 || !record_of(c)) {
+      form_window(kPanelBadSpecLetter, {letter});
       continue;
     }
     if (description.empty()) description = "Untitled";
-    bool refused = false;
-    for (const Spec& s : specs)
-      if (s.letter == c) refused = form_window(kPromptReplaceSpec, {std::string(1, c), s.description, description}) == 0;
-    if (refused) continue;
-    write_text(ch, record_of(c), description);
-    return;
+    if (!replace_allowed(specs, c, description)) continue;
+    write_text(ch, record_of(c), description.view());
+    break;
   }
+  form_window_close(w);
 }
 
 }  // namespace
@@ -85,12 +97,12 @@ void new_spec(int ch, const std::vector<Spec>& specs) {
 int file_set_pick() {
   JobState& j = job_state();
   if (j.job_name.empty()) {
-    form_window(kMsgNoJob, {});
+    form_window(kPanelNoJob);
     return 0;
   }
-  int w = message_window_open(kMsgPickerWindow);
+  int w = form_window_open(kMsgPickerWindow);
   int ch = cfg_open(j.job_name);
-  std::string title = form_lines(kFormPicker, {j.job_name})[0];
+  StrVar job(vec_copy(j.job_name));
   for (;;) {
     std::vector<Spec> specs = read_specs(ch);
     std::vector<std::string> lines;
@@ -99,8 +111,9 @@ int file_set_pick() {
       lines.push_back(std::string(1, specs[i].letter) + kSeparator + specs[i].description);
       if (specs[i].letter == j.table_letter) selected = static_cast<int>(i);
     }
-    lines.push_back(msg_line(kFormPicker, 1));
-    int k = list_choose(title, lines, &selected, {kKeyDel});
+    lines.push_back(panel_message(kMsgNewSpecLine));
+    form(kPanelTableSpecs, {job});
+    int k = form_list(kPickerList, lines, &selected, {kKeyDel});
     if (k == 0) break;
     if (selected == static_cast<int>(specs.size())) {
       if (k != kKeyDel) new_spec(ch, specs);
@@ -115,7 +128,7 @@ int file_set_pick() {
     break;
   }
   CLOSE(ch);
-  message_window_close(w);
+  form_window_close(w);
   return j.table_letter != ' ' && j.table_letter != 0 ? 1 : 0;
 }
 

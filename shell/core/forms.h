@@ -1,85 +1,72 @@
-// The shell's forms and prompts: message texts drawn in windows with the
-// values their callers pass, and the few questions the shell asks (a line of
-// text, a key). Each form the shell shows goes through one function here.
+// The shell's forms, prompts, message windows and lists. Every one of them
+// is a panel of the panel engine (its text a message text with field
+// directives, declared in shell/panels/panel_calls.h), a window opened from
+// a message text, or a list box; the functions here only add what the shell
+// needs around them.
 //
-// The texts are message texts with field directives in braces; until the
-// panel engine runs them, this layer draws them plainly: literal text line by
-// line, the display letters of "D" directives (S a text, I i u l numbers, J
-// the data name, G the table-specification name, d the date, t the time)
-// filled from the values in order, every other directive left out, and one
-// text entry line where an entry directive stands.
-//
-// Without a screen (the standard output is no terminal) the texts are
-// printed as lines and answers are read as lines from the standard input.
+// Without a screen (standard input or output is no terminal) nothing is
+// drawn: the same texts are printed as lines, each entry field is answered
+// by a line of the standard input and a list is chosen from by its number.
+// That path is this layer's alone (forms_plain.cpp).
 #pragma once
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/panels/panel.h"
+
 namespace zq {
 
-// A value handed to a form: a text or a number.
-struct FormValue {
-  bool is_text = true;
-  std::string text;
-  int32_t number = 0;
-  FormValue(std::string_view t) : text(t) {}
-  FormValue(const char* t) : text(t ? t : "") {}
-  FormValue(const std::string& t) : text(t) {}
-  FormValue(int n) : is_text(false), number(n) {}
-  FormValue(long n) : is_text(false), number(static_cast<int32_t>(n)) {}
-};
-using FormValues = std::initializer_list<FormValue>;
-
-// The text of a message as a C++ string ("" when the file has none).
-std::string msg_string(int n);
-// Line k (from 0) of a message.
+// Line k (from 0) of a message ("" past its end).
 std::string msg_line(int n, int k);
 // The 1-based index of the first line of message msg that equals word
 // (ignoring case); 0 when none does.
 int msg_choice_index(std::string_view word, int msg);
-// The reference of a message as the user sees it (group letter and number).
-std::string form_ref(int n);
-// The message text drawn plainly with its values, one string per line.
-std::vector<std::string> form_lines(int msg, FormValues values);
 
 // True while the screen is shown.
 bool ui_screen();
-
-// Opens a window from a message text that begins with its geometry (top,
-// left, bottom, right, frame type) followed by its title; a text without
-// geometry opens a framed window in the middle of the screen. -1 without a
-// screen (the title is printed instead).
-int message_window_open(int msg);
-void message_window_close(int window);
-
-// Draws a message with its values into the current window.
-void form_show(int msg, FormValues values);
-// A message in a window of its own headed "Message" and its reference; waits
-// for a key when someone can press one. Returns the panel result (0 when
-// cancelled, -1 when accepted).
-int form_window(int msg, FormValues values);
-// The same inside the current window.
-int form_prompt(int msg, FormValues values);
-// Asks a line of text: a window headed by message heading (0: inside the
-// current window) shows message msg with its values and an entry line that
-// starts with value. 1 accepted (value changed), 0 cancelled.
-int ask_text(int heading, int msg, std::string& value, FormValues values, int width = 40);
 // One key from the user (the screen's key read, or a byte of the standard
 // input); -1 when no more input can come.
 int ui_key();
 
-// Several entry lines of one form, edited in turn (Enter goes to the next,
-// the last accepts; Esc cancels): 1 accepted, 0 cancelled.
-int ask_fields(int heading, int msg, const std::vector<std::string*>& values, FormValues shown);
+// The panel in the current window: 0 cancelled, -1 accepted, or a button's
+// number. Without a screen: printed, its entry fields read; -1, or 0 when
+// the input has ended.
+int form(const PanelCall& call, PanelVars vars = {});
+// The panel in a message window headed "Message" and the reference of the
+// panel's message, closed (the screen put back) at the end. Without a
+// screen: printed; -1.
+int form_window(const PanelCall& call, PanelVars vars = {});
 
-// A list of lines to choose from, in a window of the title: Up, Down, PgUp,
-// PgDn, Home and End move; Enter (or accept) gives 13, Esc (or cancel) 0,
-// and the keys of pass are handed back as they are. selected is in and out.
-int list_choose(const std::string& title, const std::vector<std::string>& lines, int* selected,
-                std::initializer_list<int> pass, int prompt = 0);
+// The panel in the current window and then a key (without a screen the
+// panel is only printed).
+void form_then_key(const PanelCall& call, PanelVars vars = {});
+
+// Opens the window a message text gives (its geometry and title) and makes
+// it current; without a screen the title is printed and the result is -1.
+int form_window_open(int msg);
+// A window of the shell's dialogs (rows 10 to 15, columns 5 to 75); -1
+// without a screen.
+int form_dialog_open();
+// Closes a window of the two above (the screen put back); -1 is none.
+void form_window_close(int window);
+
+// Where a list box stands in the current window (as list_window_init takes
+// it): its first row and column, the rows left free below it and the
+// columns kept at its right for the scroll bar; and a panel of the keys
+// (none: null), shown on the screen in the second row below the list.
+struct FormListPlace {
+  int first_row = 0, first_col = 0, rows_below = 0, right = 0;
+  const PanelCall* keys = nullptr;
+};
+
+// The lines in a list box, until one is chosen (13: Enter or accept), the
+// list is left (0: Esc or cancel) or a key of pass is pressed (that key).
+// selected is the chosen line, in and out. Without a screen the lines are
+// printed with their numbers and a number is read: 13, or 0 for no number.
+int form_list(const FormListPlace& place, const std::vector<std::string>& lines, int* selected,
+              std::initializer_list<int> pass);
 
 }  // namespace zq

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/files/paths.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/paths.h"
 #include "runtime/strings/vstr.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
@@ -13,23 +13,17 @@
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
-#include "shell/screen/window.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
 namespace {
 
-constexpr int kFormJobs = 908;
-constexpr int kPromptJobKeys = 1141;
-constexpr int kPromptJobName = 960;
-constexpr int kFormNewJob = 961;
-constexpr int kFormChangeJob = 962;
-constexpr int kMsgListFull = 221;
-constexpr int kMsgBadJobName = 234;
-constexpr int kMsgNoPrinting = 3707;
-constexpr int kMsgAltCut = 3709;
 constexpr int kSettingListMax = 274;
 constexpr int kKeyIns = 338, kKeyMark = 551, kKeyPrint = 582;
+// The list under form 908: from row 3, column 5, to 3 rows above the
+// window's bottom, 4 columns kept at the right; the keys below it.
+constexpr FormListPlace kJobList{3, 5, 3, 4, &kPanelJobKeys};
 
 struct JobLine {
   std::string name, alt, description;
@@ -65,7 +59,12 @@ void write_job_line(const JobLine& l) {
 
 int list_limit() {
   int32_t n = setting_number(kSettingListMax);
-  return n > 0 ? static_cast<int>(n) : 500;
+  return n > 0 && n <= 32767 ? static_cast<int>(n) : 500;
+}
+
+void say_list_full() {
+  int16_t limit = static_cast<int16_t>(list_limit());
+  form_window(kPanelJobListFull, {limit});
 }
 
 // The names of the jobs: every *.CFG of data path 9, sorted.
@@ -111,29 +110,48 @@ bool choose_job(const JobLine& l) {
   return false;
 }
 
-// Ins: a new job, or new names for the highlighted one, asked in the
-// current window.
-bool ask_new_job(std::vector<std::string>& names, int selected) {
-  std::string name = selected >= 0 && selected < static_cast<int>(names.size()) ? names[static_cast<size_t>(selected)] : "";
+// A job name asked until it is one (upper case); empty when the user gives
+// none or cancels.
+std::string ask_job_name(std::string offered) {
   for (;;) {
-    if (!ask_text(0, kPromptJobName, name, {}, kJobNameMax)) return false;
-    name = upper_name(name);
-    if (name.empty()) return false;
-    if (job_name_valid(name)) break;
-    form_window(kMsgBadJobName, {name});
+    StrVar answer(vec_copy(offered));
+    if (form(kPanelJobName, {answer}) == kPanelCancelled) return {};
+    std::string name = upper_name(answer.view());
+    if (name.empty() || job_name_valid(name)) return name;
+    StrVar shown(vec_copy(name));
+    form_window(kPanelBadJobName, {shown});
+    offered = name;
   }
-  bool known = std::find(names.begin(), names.end(), name) != names.end();
-  if (!known && static_cast<int>(names.size()) >= list_limit()) {
-    form_window(kMsgListFull, {list_limit()});
-    return false;
-  }
-  JobLine l = known ? read_job_line(name) : JobLine{name, "", ""};
-  if (!ask_fields(0, known ? kFormChangeJob : kFormNewJob, {&l.alt, &l.description}, {name})) return false;
+}
+
+// The names of a job asked in its form; false when cancelled.
+bool ask_job_names(JobLine& l, bool known) {
+  StrVar name(vec_copy(l.name)), alt(vec_copy(l.alt)), description(vec_copy(l.description));
+  if (form(known ? kPanelChangeJob : kPanelNewJob, {name, alt, description}) == kPanelCancelled) return false;
+  l.alt = std::string(alt.view());
+  l.description = std::string(description.view());
   if (l.alt.size() > kCfgAltName || l.description.size() > kCfgDescription) {
-    form_window(kMsgAltCut, {static_cast<int>(kCfgAltName), static_cast<int>(kCfgDescription)});
+    int16_t alt_kept = kCfgAltName, description_kept = kCfgDescription;
+    form_window(kPanelNamesCut, {alt_kept, description_kept});
     l.alt.resize(std::min<size_t>(l.alt.size(), kCfgAltName));
     l.description.resize(std::min<size_t>(l.description.size(), kCfgDescription));
   }
+  return true;
+}
+
+// Ins: a new job, or new names for the highlighted one, asked in the
+// current window.
+bool ask_new_job(std::vector<std::string>& names, int selected) {
+  std::string offered = selected >= 0 && selected < static_cast<int>(names.size()) ? names[static_cast<size_t>(selected)] : "";
+  std::string name = ask_job_name(offered);
+  if (name.empty()) return false;
+  bool known = std::find(names.begin(), names.end(), name) != names.end();
+  if (!known && static_cast<int>(names.size()) >= list_limit()) {
+    say_list_full();
+    return false;
+  }
+  JobLine l = known ? read_job_line(name) : JobLine{name, "", ""};
+  if (!ask_job_names(l, known)) return false;
   write_job_line(l);
   if (!known) names.push_back(name);
   std::sort(names.begin(), names.end());
@@ -141,9 +159,9 @@ bool ask_new_job(std::vector<std::string>& names, int selected) {
 }
 
 bool new_or_changed_job(std::vector<std::string>& names, int selected) {
-  int w = ui_screen() ? window_open(10, 5, 15, 75, kWinSingle, 3, 0) : -1;
+  int w = form_dialog_open();
   bool made = ask_new_job(names, selected);
-  if (w >= 0) window_close(w, true);
+  form_window_close(w);
   return made;
 }
 
@@ -163,18 +181,18 @@ void job_by_name(const std::string& word) {
 void job_chooser() {
   bool full = false;
   std::vector<std::string> names = job_names(&full);
-  if (full) form_window(kMsgListFull, {list_limit()});
+  if (full) say_list_full();
   const std::string& current = job_state().job_name;
   auto at = std::find(names.begin(), names.end(), current);
   int selected = at == names.end() ? 0 : static_cast<int>(at - names.begin());
-  std::string title = form_lines(kFormJobs, {})[0];
   for (;;) {
     std::vector<std::string> lines;
     for (const std::string& n : names) lines.push_back(list_entry(read_job_line(n)));
-    int k = list_choose(title, lines, &selected, {kKeyIns, kKeyMark, kKeyPrint}, kPromptJobKeys);
+    form(kPanelJobs);
+    int k = form_list(kJobList, lines, &selected, {kKeyIns, kKeyMark, kKeyPrint});
     if (k == 0) return;
     if (k == kKeyPrint) {
-      form_window(kMsgNoPrinting, {});
+      form_window(kPanelNoPrinting);
       continue;
     }
     if (k == kKeyIns || k == kKeyMark) {

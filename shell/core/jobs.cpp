@@ -9,6 +9,7 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
@@ -20,7 +21,6 @@ constexpr int kSettingJob = 11;
 constexpr int kSettingTableSpec = 12;
 constexpr int kSettingStationLayer = 13;
 constexpr int kSettingTestName = 72;
-constexpr int kMsgTextCut = 3702;
 
 std::string rtrim(std::string_view s) {
   size_t end = s.find_last_not_of(' ');
@@ -32,6 +32,12 @@ int names_layer() { return setting_flag(kSettingStationLayer) ? kLayerStation : 
 }  // namespace
 
 JobState& job_state() { return g_job; }
+
+StringVector job_current_name(char which) {
+  if (which == 'J') return vec_copy(g_job.data_name);
+  if (which == 'G') return vec_copy(g_job.table_name);
+  return 0;
+}
 
 void job_state_reset() {
   for (int k = 1; k < kJobKinds; ++k) job_file_close(k);
@@ -80,7 +86,10 @@ bool job_name_valid(std::string_view name) {
 
 void job_make_current(std::string_view name, std::string_view alt, std::string_view description) {
   std::string text = std::string(name) + "?" + std::string(alt) + ":" + std::string(description);
-  if (text.size() > kSettingTextMax) form_window(kMsgTextCut, {static_cast<int>(kSettingTextMax)});
+  if (text.size() > kSettingTextMax) {
+    int16_t kept = kSettingTextMax;
+    form_window(kPanelTextCut, {kept});
+  }
   int layer = names_layer();
   set_setting_text(layer, kSettingJob, vec_copy(text));
   set_setting_text(layer, kSettingTableSpec, vec_copy(":"));

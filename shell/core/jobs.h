@@ -78,6 +78,10 @@ void job_make_current(std::string_view name, std::string_view alt, std::string_v
 // The table-specification name and description into setting 12.
 void table_spec_set(char letter, std::string_view description);
 
+// The current names as panels show them: 'J' the data name, 'G' the
+// table-specification name (a new temporary; empty for any other letter).
+StringVector job_current_name(char which);
+
 // The table-specification picker: 1 when a table specification is current
 // afterwards, else 0.
 int file_set_pick();

@@ -12,6 +12,7 @@
 #include "shell/core/startup.h"
 #include "shell/core/textlines.h"
 #include "shell/input/keycodes.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
@@ -20,7 +21,6 @@ namespace {
 MenuState g_menu;
 
 constexpr int kMsgLimitHeading = 1185;
-constexpr int kMsgMenuTooLong = 1139;
 constexpr size_t kLineMax = 4096;
 
 MenuItem make_item(std::string_view line) {
@@ -92,9 +92,10 @@ MenuFile menu_load(const std::string& path) {
   MenuFile f = menu_parse(lines);
   f.name = path;
   if (f.cut) {
-    int w = message_window_open(kMsgLimitHeading);
-    form_prompt(kMsgMenuTooLong, {path});
-    message_window_close(w);
+    int w = form_window_open(kMsgLimitHeading);
+    StrVar shown(vec_copy(path));
+    form(kPanelMenuTooLong, {shown});
+    form_window_close(w);
   }
   return f;
 }

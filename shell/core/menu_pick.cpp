@@ -5,11 +5,13 @@
 
 #include "runtime/core/rtconfig.h"
 #include "shell/core/forms.h"
-#include "shell/core/forms_draw.h"
 #include "shell/core/menu.h"
 #include "shell/core/menu_screen.h"
 #include "shell/core/modules.h"
 #include "shell/input/eventloop.h"
+#include "shell/input/keycodes.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/screen/mouse.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
@@ -20,9 +22,8 @@ namespace {
 
 constexpr int kKeyEnter = 13, kKeyEsc = 27;
 constexpr int kKeyUp = 328, kKeyLeft = 331, kKeyRight = 333, kKeyDown = 336;
-constexpr int kKeyNextMenu = 541, kKeyMouse = 594;
+constexpr int kKeyNextMenu = 541;
 constexpr int kMsgMoreMenus = 105;
-constexpr int kMsgAskModule = 3705;
 constexpr uint8_t kSubmenuMark = 0x10;
 constexpr int kBarTop = 1;
 
@@ -81,7 +82,7 @@ void draw_bar() {
   const WindowRec& w = windows_state().win[m.bar_window];
   vid_clear_rect(w.top, w.left, w.bottom, w.right, w.attribute);
   std::string title = m.file.headings[0].name;
-  if (menu_names(m.setting_seen).size() > 1) title += msg_string(kMsgMoreMenus);
+  if (menu_names(m.setting_seen).size() > 1) title += panel_message(kMsgMoreMenus);
   if (title.size() > 80) title.resize(80);
   put(w.top, static_cast<int>(80 - title.size()) / 2, title, window_pair_attr(1));
   std::vector<int> cols = bar_columns();
@@ -175,13 +176,13 @@ int mouse_row_col(int* row, int* col) {
 Step bar_key(int key, std::string& text) {
   MenuLevel& bar = M().levels[0];
   int n = item_count(bar);
-  if (n == 0) return key == kKeyEsc || key == kCancelKey ? kCancelAll : kStay;
+  if (n == 0) return key == kKeyEsc || key == kKeyCancel ? kCancelAll : kStay;
   switch (key) {
     case kKeyLeft: bar.selected = (bar.selected + n - 1) % n; return kStay;
     case kKeyRight: bar.selected = (bar.selected + 1) % n; return kStay;
-    case kKeyEnter: case kKeyDown: case kAcceptKey: return choose(0, bar.selected, text);
+    case kKeyEnter: case kKeyDown: case kKeyAccept: return choose(0, bar.selected, text);
     case kKeyNextMenu: return kNextMenu;
-    case kKeyEsc: case kCancelKey: return kCancelAll;
+    case kKeyEsc: case kKeyCancel: return kCancelAll;
     case kKeyMouse: {
       int row = 0, col = 0;
       int bits = mouse_row_col(&row, &col);
@@ -203,11 +204,11 @@ Step box_key(size_t depth, int key, std::string& text) {
   switch (key) {
     case kKeyUp: if (n) l.selected = (l.selected + n - 1) % n; return kStay;
     case kKeyDown: if (n) l.selected = (l.selected + 1) % n; return kStay;
-    case kKeyEnter: case kAcceptKey: return n ? choose(depth, l.selected, text) : kStay;
+    case kKeyEnter: case kKeyAccept: return n ? choose(depth, l.selected, text) : kStay;
     case kKeyLeft: return kLeft;
     case kKeyRight: return kRight;
     case kKeyNextMenu: return kNextMenu;
-    case kKeyEsc: case kCancelKey: return kClose;
+    case kKeyEsc: case kKeyCancel: return kClose;
     case kKeyMouse: {
       int row = 0, col = 0;
       if (mouse_row_col(&row, &col) != kMouseLeftPress) return kStay;
@@ -270,9 +271,9 @@ Step run_levels(std::string& text) {
 // Without a usable menu (no screen, no file, no items) a module line is
 // asked for plainly; the end of the input, or a cancel, quits.
 std::string ask_line() {
-  std::string line;
-  if (!ask_text(0, kMsgAskModule, line, {})) return "QUIT";
-  return line;
+  StrVar line;
+  if (form(kPanelAskModule, {line}) == kPanelCancelled) return "QUIT";
+  return std::string(line.view());
 }
 
 }  // namespace

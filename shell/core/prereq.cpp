@@ -1,41 +1,29 @@
 // A module's prerequisites: the job files of its masks opened, and those
 // that must exist checked.
-#include <vector>
-
 #include "runtime/files/channels.h"
 #include "shell/core/forms.h"
-#include "shell/core/forms_draw.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
 namespace {
 
 constexpr int kMsgRefusedHeading = 1185;
-constexpr int kMsgFileMissing = 1136;
-constexpr int kMsgTableSpecEmpty = 1112;
-constexpr int kMsgQuestionnaireEmpty = 1138;
-constexpr int kMsgQuestionnaireVersion = 1164;
-constexpr int kMsgQuestionnaireNotCompiled = 1165;
-constexpr int kMsgPressKey = 29;
 constexpr int kSettingAltQuestionnaire = 97;
 
 // The reports of one check: a window headed by message 1185, opened with
-// the first report, and a line for each.
+// the first report, and each report's panel in it, one under the other.
 struct Reports {
   int window = -1;
   bool any = false;
-  std::vector<std::string> lines;
-  void add(int msg, FormValues values) {
-    if (!any) window = message_window_open(kMsgRefusedHeading);
+  void add(const PanelCall& report, PanelVars vars = {}) {
+    if (!any) window = form_window_open(kMsgRefusedHeading);
     any = true;
-    std::vector<std::string> l = form_lines(msg, values);
-    lines.insert(lines.end(), l.begin(), l.end());
-    if (ui_screen()) draw_lines(lines, 0);
-    else form_show(msg, values);
+    form(report, vars);
   }
 };
 
@@ -50,14 +38,14 @@ void check_opened(int kind, bool must, Reports& r) {
   if (kind == kKindVQ && must) {
     auto check = neighbours().questionnaire_check;
     int q = check ? check() : 0;
-    if (q == 1) r.add(kMsgQuestionnaireEmpty, {});
-    if (q == 2) r.add(kMsgQuestionnaireVersion, {});
-    if (q == 3) r.add(kMsgQuestionnaireNotCompiled, {});
+    if (q == 1) r.add(kPanelQuestionnaireEmpty);
+    if (q == 2) r.add(kPanelQuestionnaireVersion);
+    if (q == 3) r.add(kPanelQuestionnaireNotCompiled);
   }
   if (kind == kKindVT && must) {
     int ch = job_state().files[kKindVT].channel;
     if (ch > 0) {
-      if (!rec_access_long(kGet, ch, 1) || GetFCB(ch).buffer[0] == 'E') r.add(kMsgTableSpecEmpty, {});
+      if (!rec_access_long(kGet, ch, 1) || GetFCB(ch).buffer[0] == 'E') r.add(kPanelTableSpecEmpty);
       rec_skip_back(ch, 1);
     }
   }
@@ -87,24 +75,15 @@ int module_prereq(int m) {
     } else if (kind == kKindQDT) {
       refused = true;  // the case-data layer has said why
     } else {
-      r.add(kMsgFileMissing, {j.files[kind].name});
+      StrVar name(vec_copy(j.files[kind].name));
+      r.add(kPanelFileMissing, {name});
     }
     j.table_letter = first;
     j.table_name = std::string(1, first);
   }
   if (!refused && !r.any) return 1;
-  if (r.any) {
-    // The key prompt under the reports.
-    std::vector<std::string> press = form_lines(kMsgPressKey, {});
-    r.lines.insert(r.lines.end(), press.begin(), press.end());
-    if (ui_screen()) {
-      draw_lines(r.lines, 0);
-      ui_key();
-    } else {
-      form_show(kMsgPressKey, {});
-    }
-  }
-  message_window_close(r.window);
+  if (r.any) form_then_key(kPanelPressKey);  // under the reports
+  form_window_close(r.window);
   job_files_close();
   if (auto f = neighbours().engine_prereq_reset) f();
   return 0;

@@ -23,6 +23,7 @@
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
@@ -32,7 +33,6 @@ constexpr int kRecord = 128;
 constexpr int kPrinterRecords = 20;
 constexpr int kDefinitionRecords = 8;
 constexpr int kMsgWorking = 273;
-constexpr int kMsgPrinterCreated = 935;
 constexpr int kMsgDestinations = 72;
 
 std::string record_text(int ch, int n) {
@@ -51,9 +51,10 @@ int open_printer_file(const std::string& path, int records) {
   if (GetFCB(ch).length > 0) return ch;
   std::memset(GetFCB(ch).buffer, 0, kRecord);
   for (int r = 1; r <= records; ++r) rec_access_long(kPut, ch, r);
-  int w = message_window_open(kMsgWorking);
-  if (ui_screen()) form_show(kMsgPrinterCreated, {path});
-  message_window_close(w);
+  int w = form_window_open(kMsgWorking);
+  StrVar name(vec_copy(path));
+  form(kPanelPrinterFileEmpty, {name});
+  form_window_close(w);
   return ch;
 }
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "runtime/core/heap.h"
-#include "runtime/files/channels.h"
 #include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/faults.h"
@@ -16,14 +16,15 @@
 #include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
 #include "shell/core/menu.h"
-#include "shell/core/settings.h"
-#include "shell/input/keycodes.h"
-#include "shell/screen/session.h"
-#include "shell/screen/window.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/input/keycodes.h"
+#include "shell/panels/panel_state.h"
 #include "shell/screen/screentest.h"
+#include "shell/screen/session.h"
+#include "shell/screen/window.h"
 
 namespace zq {
 
@@ -110,6 +111,7 @@ void shutdown() {
 void shell_register() {
   job_register();
   genset_register();
+  panels_state().hooks.current_name = job_current_name;
 }
 
 int program_main(int argc, char** argv) {

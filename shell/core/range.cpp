@@ -6,12 +6,12 @@
 
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
 namespace {
 
-constexpr int kPromptUnevenRange = 208;
 constexpr int kRepeatMax = 1000;
 
 bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -63,7 +63,8 @@ bool read_item(NumberRange& r) {
   }
   int64_t distance = static_cast<int64_t>(r.end) - a;
   if (distance % step != 0 || (distance != 0 && (distance > 0) != (step > 0))) {
-    form_window(kPromptUnevenRange, {t.substr(start, i - start)});
+    StrVar shown(vec_copy(t.substr(start, i - start)));
+    form_window(kPanelUnevenRange, {shown});
     return read_item(r);
   }
   r.step = step;

@@ -6,6 +6,7 @@
 #include "runtime/strings/vstr.h"
 #include "shell/core/forms.h"
 #include "shell/core/settings_file.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
@@ -13,9 +14,6 @@ namespace {
 
 SettingsStore g_store;
 
-constexpr int kPromptWrongText = 235;
-constexpr int kPromptWrongNumber = 236;
-constexpr int kPromptWrongFlag = 237;
 
 bool in_store(int n) { return n >= 0 && n < kSettings; }
 
@@ -53,12 +51,14 @@ void mark(int n, int layer, SettingType type) {
   g_store.type[n] = static_cast<uint8_t>((layer & 0x0F) << 4 | type);
 }
 
+bool type_is(int n, SettingType wanted) { return in_store(n) && n > 0 && (g_store.type[n] & 0x0F) == wanted; }
+
 // Refuses a change of a setting of another type: the prompt for the type
 // asked for, with the number and the value.
-bool type_is(int n, SettingType wanted, int prompt, const FormValue& value) {
-  if (in_store(n) && n > 0 && (g_store.type[n] & 0x0F) == wanted) return true;
-  form_window(prompt, {n, value});
-  return false;
+int refused(const PanelCall& prompt, int n, PanelVar value) {
+  int16_t number = static_cast<int16_t>(n);
+  form_window(prompt, {number, value});
+  return 0;
 }
 
 }  // namespace
@@ -109,7 +109,10 @@ void store_text(int n, int layer, std::string_view text) {
 }
 
 int set_setting_flag(int layer, int n, int value) {
-  if (!type_is(n, kSetFlag, kPromptWrongFlag, value)) return 0;
+  if (!type_is(n, kSetFlag)) {
+    int16_t shown = static_cast<int16_t>(value);
+    return refused(kPanelNotFlagSetting, n, shown);
+  }
   int l = defining_layer(layer, n);
   store_flag(n, l, value != 0);
   settings_write_record(l, n);
@@ -117,7 +120,7 @@ int set_setting_flag(int layer, int n, int value) {
 }
 
 int set_setting_number(int layer, int n, int32_t value) {
-  if (!type_is(n, kSetNumber, kPromptWrongNumber, static_cast<int>(value))) return 0;
+  if (!type_is(n, kSetNumber)) return refused(kPanelNotNumberSetting, n, value);
   int l = defining_layer(layer, n);
   store_number(n, l, value);
   settings_write_record(l, n);
@@ -127,7 +130,10 @@ int set_setting_number(int layer, int n, int32_t value) {
 int set_setting_text(int layer, int n, StringVector text) {
   std::string t = vec_take(text);
   if (t.size() > kSettingTextMax) t.resize(kSettingTextMax);
-  if (!type_is(n, kSetText, kPromptWrongText, t)) return 0;
+  if (!type_is(n, kSetText)) {
+    StrVar shown(vec_copy(t));
+    return refused(kPanelNotTextSetting, n, shown);
+  }
   int l = defining_layer(layer, n);
   store_text(n, l, t);
   settings_write_record(l, n);

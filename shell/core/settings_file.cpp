@@ -5,13 +5,14 @@
 
 #include <cstring>
 
+#include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
-#include "runtime/core/rtconfig.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
@@ -20,8 +21,6 @@ namespace {
 constexpr char kSignature[] = "\xFFZQC";
 constexpr int kFileTypeByte = 9, kFileTypeSettings = 4;
 constexpr int kVersionByte = 11;
-constexpr int kMsgNotSettingsFile = 3701;
-constexpr int kMsgLoadingLayer = 71;
 constexpr int kMsgWorking = 273;
 const char* const kExtensions[kLayers] = {".SRF", ".SRF", ".URF", ".JRF"};
 
@@ -121,7 +120,8 @@ bool settings_open_layer(int layer) {
              std::memcmp(record_buffer(), kSignature, 4) != 0) {
     // Not a settings file: it is not ours to change.
     settings_close_file();
-    form_window(kMsgNotSettingsFile, {path});
+    StrVar name(vec_copy(path));
+    form_window(kPanelNotSettingsFile, {name});
     return false;
   } else if (record_buffer()[kVersionByte] == 0) {
     convert_numbering();
@@ -160,16 +160,19 @@ void settings_load_layer(std::string_view name, int layer) {
 void settings_reload(int count, std::string_view extra) {
   SettingsStore& s = settings();
   if (count > kLayerJob) count = kLayerJob;
-  int window = ui_screen() ? message_window_open(kMsgWorking) : -1;
+  int window = ui_screen() ? form_window_open(kMsgWorking) : -1;
   settings_clear();
   int layers = count;
   if (!extra.empty()) s.layer_name[layers++] = std::string(extra);
   for (int l = 0; l < layers; ++l) {
-    if (window >= 0) form_show(kMsgLoadingLayer, {s.layer_name[l] + kExtensions[l]});
+    if (window >= 0) {
+      StrVar name(vec_copy(s.layer_name[l] + kExtensions[l]));
+      form(kPanelLoadingLayer, {name});
+    }
     settings_load_layer(std::string(s.layer_name[l]), l);
   }
   settings_apply(0);
-  message_window_close(window);
+  form_window_close(window);
 }
 
 void settings_free() {

@@ -260,7 +260,7 @@ void startup(char** argv, int argc) {
   load_settings_layers();
   g_startup.status_file = job_state().data_path[4] + "ZQSTS" + g_startup.station_text + ".DOC";
   claim_station();
-  if (ui_screen()) dispatcher_state().main_window = message_window_open(kMsgMainWindow);
+  if (ui_screen()) dispatcher_state().main_window = form_window_open(kMsgMainWindow);
 }
 
 }  // namespace zq

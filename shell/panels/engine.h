@@ -17,8 +17,8 @@ int prompt_input(int flags, int number, const std::string_view* text, const Pane
 std::string panel_message(int n);
 
 // Opens a message window from the text of message n (geometry and title)
-// with suffix after the title; a text without geometry gets the default
-// geometry and is all title. Returns the window.
-int panel_message_window(int n, std::string_view suffix = {});
+// with suffix after the title, in the colour set given; a text without
+// geometry gets the default geometry and is all title. Returns the window.
+int panel_message_window(int n, std::string_view suffix = {}, int colour_set = 0);
 
 }  // namespace zq

@@ -46,14 +46,14 @@ int prompt_window(const PanelCall& call, PanelVars vars) {
   return r;
 }
 
-int panel_message_window(int n, std::string_view suffix) {
+int panel_message_window(int n, std::string_view suffix, int colour_set) {
   std::string text = panel_message(n);
   size_t start = text.find_first_not_of(' ');
   bool geometry = start != std::string::npos && text[start] >= '0' && text[start] <= '9';
   if (!geometry) text = kDefaultGeometry + text;
   size_t line_end = text.find('\n');
   if (line_end != std::string::npos) text.resize(line_end);
-  return message_window(vec_copy(text + std::string(suffix)), 0);
+  return message_window(vec_copy(text + std::string(suffix)), colour_set);
 }
 
 StringVector message_ref(int msg) {

@@ -5,6 +5,16 @@ namespace zq {
 namespace {
 constexpr const PanelCall* kCalls[] = {
     &kPanelFindField, &kPanelSearchNotice, &kPanelAbout, &kPanelAboutServer, &kPanelAboutClose,
+    // The shell.
+    &kPanelPressKey, &kPanelFileMissing, &kPanelTableSpecEmpty, &kPanelQuestionnaireEmpty,
+    &kPanelQuestionnaireVersion, &kPanelQuestionnaireNotCompiled, &kPanelLoadingLayer, &kPanelNotTextSetting,
+    &kPanelNotNumberSetting, &kPanelNotFlagSetting, &kPanelNotSettingsFile, &kPanelTextCut,
+    &kPanelPrinterFileEmpty, &kPanelParameter, &kPanelUnevenRange, &kPanelMenuTooLong, &kPanelCaretLoop,
+    &kPanelNoMacros, &kPanelAskModule, &kPanelNoCommandFile, &kPanelModuleRefused, &kPanelNotAvailable,
+    &kPanelMainScreen, &kPanelNoTableSpec, &kPanelSampleSpec, &kPanelTableSpec, &kPanelBottomBox,
+    &kPanelJobs, &kPanelJobKeys, &kPanelJobListFull, &kPanelJobName, &kPanelBadJobName, &kPanelNewJob,
+    &kPanelChangeJob, &kPanelNamesCut, &kPanelNoPrinting, &kPanelTableSpecs, &kPanelNewTableSpec,
+    &kPanelBadSpecLetter, &kPanelReplaceSpec, &kPanelNoJob,
 };
 }  // namespace
 

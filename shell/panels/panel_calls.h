@@ -21,6 +21,58 @@ inline constexpr PanelCall kPanelAbout{930, "sssiil", "ABOUT"};
 inline constexpr PanelCall kPanelAboutServer{939, "iis", "ABOUT"};
 inline constexpr PanelCall kPanelAboutClose{940, "", "ABOUT"};
 
+// The shell: reports before a module runs and the key prompt under them; the
+// settings store; the chooser's questions and reports; the dispatcher.
+inline constexpr PanelCall kPanelPressKey{29, "", "module prerequisites"};
+inline constexpr PanelCall kPanelFileMissing{1136, "s", "module prerequisites"};
+inline constexpr PanelCall kPanelTableSpecEmpty{1112, "", "module prerequisites"};
+inline constexpr PanelCall kPanelQuestionnaireEmpty{1138, "", "module prerequisites"};
+inline constexpr PanelCall kPanelQuestionnaireVersion{1164, "", "module prerequisites"};
+inline constexpr PanelCall kPanelQuestionnaireNotCompiled{1165, "", "module prerequisites"};
+inline constexpr PanelCall kPanelLoadingLayer{71, "s", "settings reload"};
+inline constexpr PanelCall kPanelNotTextSetting{235, "is", "settings store"};
+inline constexpr PanelCall kPanelNotNumberSetting{236, "il", "settings store"};
+inline constexpr PanelCall kPanelNotFlagSetting{237, "ii", "settings store"};
+inline constexpr PanelCall kPanelNotSettingsFile{3701, "s", "settings store"};
+inline constexpr PanelCall kPanelTextCut{3702, "i", "job names"};
+inline constexpr PanelCall kPanelPrinterFileEmpty{935, "s", "printer table"};
+inline constexpr PanelCall kPanelParameter{134, "ss", "chooser"};
+inline constexpr PanelCall kPanelUnevenRange{208, "s", "chooser"};
+inline constexpr PanelCall kPanelMenuTooLong{1139, "s", "menu file"};
+inline constexpr PanelCall kPanelCaretLoop{3703, "s", "chooser"};
+inline constexpr PanelCall kPanelNoMacros{3704, "", "chooser"};
+inline constexpr PanelCall kPanelAskModule{3705, "s", "chooser"};
+inline constexpr PanelCall kPanelNoCommandFile{3706, "s", "chooser"};
+inline constexpr PanelCall kPanelModuleRefused{279, "s", "dispatcher"};
+inline constexpr PanelCall kPanelNotAvailable{3700, "s", "dispatcher"};
+
+// The screen behind the menus: the build and the menus, the status box (no
+// table specification, a sample specification, a table specification) and
+// the bottom box.
+inline constexpr PanelCall kPanelMainScreen{982, "ss", "menu screen"};
+inline constexpr PanelCall kPanelNoTableSpec{1045, "", "menu screen"};
+inline constexpr PanelCall kPanelSampleSpec{1046, "", "menu screen"};
+inline constexpr PanelCall kPanelTableSpec{981, "ss", "menu screen"};
+inline constexpr PanelCall kPanelBottomBox{983, "siss", "menu screen"};
+
+// JOB: the job list and its keys, a full list, a job name, a new job and a
+// job whose names change, names cut, printing; the table-specification
+// picker, a new table specification, its letter, replacing one; no job.
+inline constexpr PanelCall kPanelJobs{908, "", "JOB"};
+inline constexpr PanelCall kPanelJobKeys{1141, "", "JOB"};
+inline constexpr PanelCall kPanelJobListFull{221, "i", "JOB"};
+inline constexpr PanelCall kPanelJobName{960, "s", "JOB"};
+inline constexpr PanelCall kPanelBadJobName{234, "s", "JOB"};
+inline constexpr PanelCall kPanelNewJob{961, "sss", "JOB"};
+inline constexpr PanelCall kPanelChangeJob{962, "sss", "JOB"};
+inline constexpr PanelCall kPanelNamesCut{3709, "ii", "JOB"};
+inline constexpr PanelCall kPanelNoPrinting{3707, "", "JOB"};
+inline constexpr PanelCall kPanelTableSpecs{980, "s", "table-specification picker"};
+inline constexpr PanelCall kPanelNewTableSpec{979, "ss", "table-specification picker"};
+inline constexpr PanelCall kPanelBadSpecLetter{1133, "s", "table-specification picker"};
+inline constexpr PanelCall kPanelReplaceSpec{1134, "sss", "table-specification picker"};
+inline constexpr PanelCall kPanelNoJob{3708, "", "table-specification picker"};
+
 // All of them, for the check.
 std::span<const PanelCall* const> panel_calls();
 

@@ -46,12 +46,15 @@ TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   EXPECT_NE(screen.find("Users and rights"), std::string::npos) << screen;
   t.keys("Escape");
   t.wait_gone("Users and rights");
-  // Job, Choose a job: the job chooser lists the demo job; Esc comes back.
+  // Job, Choose a job: the job chooser lists the demo job under its heading
+  // with its keys below; Esc comes back.
   t.keys("j Enter");
   screen = t.wait_for("Demonstration survey");
-  EXPECT_NE(screen.find(" Jobs "), std::string::npos) << screen;
+  for (const char* text : {"     Name     Alternate name   Description\n     DEMO     Demo             Demonstration survey",
+                           " Enter choose   Ins new job or new names   Esc leave"})
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   t.keys("Escape");
-  t.wait_gone(" Jobs ");
+  t.wait_gone("Alternate name");
   t.keys("Escape");
   t.wait_gone("Choose a job");
   t.keys("u");

@@ -5,17 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <set>
 
-#include "shell/input/eventloop.h"
-#include "shell/input/keyboard.h"
-#include "shell/screen/backend.h"
-#include "shell/screen/mouse.h"
-#include "shell/screen/session.h"
-#include "shell/screen/video.h"
-#include "shell/screen/window.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/shell/shell_screen_fixture.h"
 
 namespace zq {
 namespace {
@@ -86,60 +78,29 @@ TEST(MenuFile, NamesTitleLineAndTheDemoMenuReachesEveryModule) {
   EXPECT_EQ(seen_headings.size(), f.headings.size());
 }
 
-std::deque<int> g_keys;
-std::vector<std::string> g_screens;  // the screen as each key was read
-std::vector<std::string> g_help;     // and the help key
-int scripted_key(int) {
-  g_screens.push_back(screen_text());
-  g_help.emplace_back(dispatcher_state().help_key.view());
-  if (g_keys.empty()) return -1;
-  int k = g_keys.front();
-  g_keys.pop_front();
-  return k;
-}
-
-class MenuScreen : public ShellInstall {
+class MenuScreen : public ShellScreen {
  protected:
   void SetUp() override {
-    ShellInstall::SetUp();
-    windows_reset();
-    video_reset();
-    mouse_reset();
-    keyboard_reset();
-    event_loop_reset();
-    ASSERT_TRUE(screen_start(&backend));
-    load_install();
-    event_loop_state().keymap_get_key = scripted_key;
+    ShellScreen::SetUp();
     dir.write("ONE.MNU", "%First menu\n!Jobs\n %JOBS a b\n!Stats\n STATS\n%JOBS^12.\nChoose\n JOB @2\n$Shell\n $@1\n");
     dir.write("TWO.MNU", "%Second menu\nAbout\n ABOUT\n");
   }
-  void TearDown() override {
-    g_keys.clear();
-    g_screens.clear();
-    g_help.clear();
-    screen_end();
-    windows_reset();
-    video_reset();
-    event_loop_reset();
-    ShellInstall::TearDown();
-  }
   std::string pick(std::initializer_list<int> keys, const char* setting = "ONE") {
-    g_keys = keys;
+    scripted().keys = keys;
     return menu_pick(setting);
   }
   bool shows(const std::string& text) { return screen_text().find(text) != std::string::npos; }
-  HeadlessBackend backend;
 };
 
 constexpr int kEnter = 13, kEsc = 27, kDown = 336, kRight = 333, kNext = 541;
 
 TEST_F(MenuScreen, HotKeyOpensAPullDownEscClosesItAndEnterChooses) {
   EXPECT_EQ(pick({'j', kDown, kEnter}), "$a");
-  ASSERT_EQ(g_screens.size(), 3u);
-  EXPECT_NE(g_screens[0].find("First menu"), std::string::npos) << g_screens[0];
-  EXPECT_EQ(g_screens[0].find("Choose"), std::string::npos) << g_screens[0];
-  EXPECT_NE(g_screens[1].find("Choose"), std::string::npos) << g_screens[1];
-  EXPECT_EQ(g_help, (std::vector<std::string>{"1.", "12.", "12."}));
+  ASSERT_EQ(scripted().screens.size(), 3u);
+  EXPECT_NE(scripted().screens[0].find("First menu"), std::string::npos) << scripted().screens[0];
+  EXPECT_EQ(scripted().screens[0].find("Choose"), std::string::npos) << scripted().screens[0];
+  EXPECT_NE(scripted().screens[1].find("Choose"), std::string::npos) << scripted().screens[1];
+  EXPECT_EQ(scripted().help, (std::vector<std::string>{"1.", "12.", "12."}));
   // The menu comes back as it was left: Esc closes the box first.
   EXPECT_EQ(pick({kEsc, 's'}), "STATS");
   EXPECT_EQ(pick({kRight, kEnter, kEnter}), "JOB b");

@@ -1,0 +1,197 @@
+#include "shell/core/forms_plain.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/output.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
+#include "runtime/strings/convert.h"
+#include "shell/core/jobs.h"
+#include "shell/panels/directive.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/field_kind.h"
+
+namespace zq {
+
+namespace {
+
+constexpr size_t kMaxInputLine = 1000;       // longer typed lines are cut
+constexpr const char* kEntryKinds = "TUtuLl";  // the one-line entry fields
+
+// A line of the standard input without its line end; false at its end. Read
+// byte by byte, so that nothing is taken from the input that a later reader
+// (an outside command, a key read) should see.
+bool read_stdin_line(std::string& line) {
+  line.clear();
+  bool any = false;
+  char c;
+  while (read(STDIN_FILENO, &c, 1) == 1) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < kMaxInputLine) line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+// A number as a display letter shows it: PRINT's form for I, U and F (a blank
+// or the sign in front, a blank after), plain decimal for the others.
+std::string number_text(char letter, const PanelVar* v) {
+  std::string text = var_text(v);
+  if (letter == 'i' || letter == 'l') return text.empty() ? "0" : text;
+  NumberArg n;
+  if (v && v->kind == VarKind::Real) n.d = *static_cast<double*>(v->p);
+  else n.i = v ? static_cast<int32_t>(std::atol(text.c_str())) : 0;
+  if (letter == 'u' || letter == 'U') n.i &= 0xFFFF;
+  if (letter == 'u') return std::to_string(n.i);
+  std::string shown;
+  number_display(letter == 'F' ? 'D' : letter, n, shown);
+  return shown + " ";
+}
+
+class PlainForm {
+ public:
+  explicit PlainForm(PanelVars vars) : vars_(vars) {}
+
+  int run(std::string_view text) {
+    for (size_t at = 0, k = 0; at <= text.size(); ++k) {
+      size_t end = text.find('\n', at);
+      std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+      if (!line.empty() && line[0] == '\x0B') line.remove_prefix(1);
+      else if (k > 0) new_line();
+      if (!print_line(line)) return kPanelCancelled;
+      if (end == std::string_view::npos) break;
+      at = end + 1;
+    }
+    print_pending(true);
+    return kPanelAccepted;
+  }
+
+ private:
+  const PanelVar* take() { return next_ < vars_.size() ? vars_.begin() + next_++ : nullptr; }
+  void new_line() {
+    lines_.push_back(line_);
+    line_.clear();
+  }
+
+  // The lines so far (the blank ones, which only space a screen, left out);
+  // before an entry field the line being built is left open.
+  void print_pending(bool at_end) {
+    if (at_end) new_line();
+    for (const std::string& l : lines_)
+      if (l.find_first_not_of(' ') != std::string::npos) out_printf("%s\n", l.c_str());
+    if (!at_end) out_write(line_);
+    lines_.clear();
+    line_.clear();
+    out_flush();
+  }
+
+  bool print_line(std::string_view line) {
+    for (size_t at = 0; at < line.size();) {
+      size_t open = line.find('{', at);
+      line_ += line.substr(at, open == std::string_view::npos ? std::string_view::npos : open - at);
+      if (open == std::string_view::npos) break;
+      size_t close = line.find('}', open);
+      std::string_view d = line.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+      if (!directive(d)) return false;
+      at = close == std::string_view::npos ? line.size() : close + 1;
+    }
+    return true;
+  }
+
+  bool directive(std::string_view d) {
+    char kind = directive_kind(d);
+    if (kind == 'D') display(d);
+    else if (kind == '.') line_ += d.substr(1);
+    else if (has_modifier(d, '=')) return true;
+    else if (kind && std::strchr(kEntryKinds, kind)) return entry(take());
+    else if (const FieldKind* k = field_kind(kind); k && k->var != VarKind::None) take();
+    return true;
+  }
+
+  void display(std::string_view d) {
+    for (size_t i = 1; i < d.size(); ++i) {
+      char c = d[i];
+      switch (c) {
+        case 'S': {
+          std::string s = var_text(take());
+          if (i + 1 < d.size() && d[i + 1] == '<') s = s.substr(0, static_cast<size_t>(std::max(leading_number(d.substr(i + 2)), 0)));
+          line_ += s;
+          break;
+        }
+        case 'I': case 'U': case 'i': case 'u': case 'l': case 'F': line_ += number_text(c, take()); break;
+        case 'c': line_ += std::atoi(var_text(take()).c_str()) ? "\xFB" : " "; break;
+        case 'b': case 'T': take(); break;
+        case 'G': case 'J': line_ += vec_take(job_current_name(c)); break;
+        case 'd': line_ += time_text(time_now()).substr(9, 8); break;  // "hh:mm:ss dd/mm/yy"
+        case 't': line_ += time_text(time_now()).substr(0, 8); break;
+        default: break;
+      }
+    }
+  }
+
+  // An entry field: the form so far and the value, then the answer.
+  bool entry(const PanelVar* v) {
+    std::string value = var_text(v);
+    if (!value.empty()) line_ += "[" + value + "] ";
+    print_pending(false);
+    std::string answer;
+    if (!read_stdin_line(answer)) return false;
+    if (!answer.empty()) var_store_number(v, answer);
+    return true;
+  }
+
+  PanelVars vars_;
+  size_t next_ = 0;
+  std::vector<std::string> lines_;
+  std::string line_;
+};
+
+}  // namespace
+
+int plain_form(int msg, PanelVars vars) {
+  std::string text = panel_message(msg);
+  if (text.empty()) {
+    // A message the file does not have: its number and the values, so that
+    // nothing the caller meant to show is lost.
+    out_printf("Message %d", msg);
+    for (const PanelVar& v : vars) out_printf(" %s", var_text(&v).c_str());
+    out_write("\n");
+    out_flush();
+    return kPanelAccepted;
+  }
+  return PlainForm(vars).run(text);
+}
+
+void plain_window_title(int msg) {
+  std::string t = panel_message(msg);
+  t = t.substr(0, t.find('\n'));
+  size_t i = 0;
+  for (int k = 0; k < 5 && i < t.size(); ++k) {
+    size_t start = t.find_first_not_of(' ', i);
+    if (start == std::string::npos || t[start] < '0' || t[start] > '9') break;
+    i = t.find_first_not_of("0123456789", start);
+    if (i == std::string::npos) i = t.size();
+  }
+  size_t title = t.find_first_not_of(' ', i);
+  if (title != std::string::npos) out_printf("\n%s\n", t.substr(title).c_str());
+}
+
+int plain_list(const std::vector<std::string>& lines, int* selected) {
+  for (size_t i = 0; i < lines.size(); ++i) out_printf("%3zu %s\n", i + 1, lines[i].c_str());
+  out_write("> ");
+  out_flush();
+  std::string answer;
+  if (!read_stdin_line(answer) || answer.empty()) return 0;
+  int n = std::atoi(answer.c_str());
+  if (n < 1 || n > static_cast<int>(lines.size())) return 0;
+  *selected = n - 1;
+  return 13;
+}
+
+int plain_key() { return out_read_key(); }
+
+}  // namespace zq

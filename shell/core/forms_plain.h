@@ -1,0 +1,27 @@
+// The shell's forms without a screen: panel texts printed as lines with the
+// values of their variables, entry fields answered by lines of the standard
+// input, lists chosen from by number. Only the forms layer calls these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/panels/panel.h"
+
+namespace zq {
+
+// Prints the panel text of message msg: literal text, the values of "D"
+// directives and "." texts, line by line. At each entry field the line so
+// far and the field's value (in brackets, when it has one) are printed and
+// a line is read: a line that is not empty becomes the value. -1, or 0 when
+// the standard input ended at an entry field.
+int plain_form(int msg, PanelVars vars);
+// Prints the title of a window text (the text after its geometry).
+void plain_window_title(int msg);
+// Prints the lines numbered from 1 and reads a number: 13 and the line
+// chosen (from 0), or 0 when the answer is no line's number.
+int plain_list(const std::vector<std::string>& lines, int* selected);
+// A byte of the standard input; -1 at its end.
+int plain_key();
+
+}  // namespace zq

@@ -1,0 +1,313 @@
+// The shell's forms through the panel engine on the headless screen, over a
+// copy of the demo installation: message windows and their buttons, the
+// job chooser with its dialogs, the table-specification picker, the reports
+// of a module that cannot run; and the same forms without a screen, printed
+// and answered from the standard input.
+#include "shell/core/forms.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "shell/core/program.h"
+#include "shell/input/keycodes.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/panels/panel_state.h"
+#include "tests/shell/shell_screen_fixture.h"
+#include "tests/support/run_process.h"
+
+namespace zq {
+namespace {
+
+constexpr int kEnter = 13, kIns = 338, kDel = 339, kUp = 328, kRight = 333;
+
+// The screen rows as text, trailing blanks dropped.
+std::string screen_rows(const std::string& screen, int from, int to) {
+  std::string out;
+  size_t at = 0;
+  for (int r = 0; r <= to && at != std::string::npos; ++r) {
+    size_t end = screen.find('\n', at);
+    std::string line = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (r >= from) out += line + "\n";
+    at = end == std::string::npos ? end : end + 1;
+  }
+  return out;
+}
+
+class ShellForms : public ShellScreen {
+ protected:
+  void SetUp() override {
+    ShellScreen::SetUp();
+    panels_reset();
+    job_register();
+    genset_register();
+    panels_state().hooks.current_name = job_current_name;
+    dispatcher_state().main_window = form_window_open(271);
+  }
+  void TearDown() override {
+    panels_reset();
+    panels_state().hooks = PanelHooks{};
+    ShellScreen::TearDown();
+  }
+  int run_module(int m, const std::string& argument) {
+    chooser_state().argument = vec_copy(argument);
+    dispatcher_state().result = 1;
+    dispatcher_state().current_module = m;
+    return module_entry(m)();
+  }
+  static void type(const std::string& text) {
+    for (char c : text) scripted().keys.push_back(static_cast<unsigned char>(c));
+  }
+};
+
+TEST_F(ShellForms, MessageWindowsWaitForTheirButtons) {
+  StrVar name(vec_copy("STATS"));
+  scripted().keys = {kEnter};
+  EXPECT_EQ(form_window(kPanelNotAvailable, {name}), kPanelAccepted);
+  ASSERT_EQ(scripted().screens.size(), 1u);
+  EXPECT_EQ(screen_rows(scripted().screens[0], 7, 15), R"(       ╔═════════════════════════ Message L300 ═════════════════════════╗
+       ║                                                                ║
+       ║ The module STATS is not available yet.                         ║
+       ║                                                                ║
+       ║                               OK                               ║
+       ║                                                                ║
+       ║                                                                ║
+       ║                                                                ║
+       ╚════════════════════════════════════════════════════════════════╝
+)") << scripted().screens[0];
+  // The screen is put back.
+  EXPECT_EQ(screen_text().find("Message"), std::string::npos);
+  scripted().keys = {kKeyCancel};
+  EXPECT_EQ(form_window(kPanelNotAvailable, {name}), kPanelCancelled);
+  // Replacing a table specification: Enter on Yes accepts, on No refuses.
+  StrVar letter(vec_copy("A")), old(vec_copy("Old")), now(vec_copy("New"));
+  scripted().keys = {kEnter};
+  EXPECT_EQ(form_window(kPanelReplaceSpec, {letter, old, now}), kPanelAccepted);
+  scripted().keys = {kRight, kEnter};
+  EXPECT_EQ(form_window(kPanelReplaceSpec, {letter, old, now}), kPanelCancelled);
+  EXPECT_NE(scripted().screens.back().find("Replace it by \"New\"?"), std::string::npos) << scripted().screens.back();
+}
+
+// The shell's windows from message texts: their geometry and title, in the
+// shell's colours, closed with the screen put back.
+TEST_F(ShellForms, WindowsFromMessageTextsTakeTheirGeometry) {
+  std::string before = screen_text();
+  int w = form_window_open(1183);
+  ASSERT_GT(w, 0);
+  const WindowRec& r = windows_state().win[w];
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right, r.type}), (std::vector<int>{8, 10, 12, 69, kWinSingle}));
+  EXPECT_EQ(windows_state().colour_set[w], 3);
+  EXPECT_NE(screen_rows(screen_text(), 7, 7).find(" Parameter "), std::string::npos) << screen_text();
+  form_window_close(w);
+  EXPECT_EQ(screen_text(), before);
+}
+
+TEST_F(ShellForms, WhatACallerPassesMustBeWhatItsPanelIsDeclaredWith) {
+  EXPECT_EQ(error_of([] { form_window(kPanelNotAvailable); }), 273);
+  screen_end();
+  EXPECT_EQ(error_of([] { form(kPanelNotAvailable); }), 273);
+}
+
+// JOB: the list under its heading with the keys below it; Ins asks a name
+// in a dialog, then the new job's names, and makes the job current.
+TEST_F(ShellForms, JobChooserListsTheJobsAndInsMakesANewOne) {
+  scripted().keys = {kIns};
+  type("newjob");
+  scripted().keys.push_back(kEnter);
+  type("Alt");
+  scripted().keys.push_back(kEnter);
+  type("A new survey");
+  scripted().keys.push_back(kEnter);
+  EXPECT_EQ(run_module(kModuleJob, ""), 1);
+  EXPECT_EQ(job_state().job_name, "NEWJOB");
+  EXPECT_EQ(dir.read("NEWJOB.CFG").substr(0, 128), "Alt" + std::string(14, ' ') + "A new survey" + std::string(99, ' '));
+  ASSERT_GE(scripted().screens.size(), 9u);
+  EXPECT_EQ(screen_rows(scripted().screens[0], 0, 24), R"(                                     Jobs
+
+     Name     Alternate name   Description
+     DEMO     Demo             Demonstration survey                         ↑
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ░
+                                                                            ↓
+
+ Enter choose   Ins new job or new names   Esc leave
+
+)");
+  EXPECT_EQ(screen_rows(scripted().screens[1], 9, 16), R"(    ┌───────────────────────────────────────────────────────────────────────┐
+    │                                                                       │
+    │ Job name  DEMO                                                        │
+    │                                                                       │
+    │                                                                       │
+    │                                                                       │
+    │                                                                       │
+    └───────────────────────────────────────────────────────────────────────┘
+)");
+  EXPECT_EQ(screen_rows(scripted().screens[8], 9, 16), R"(    ┌───────────────────────────────────────────────────────────────────────┐
+    │ New job NEWJOB                                                        │
+    │                                                                       │
+    │ Alternate name                                                        │
+    │ Description                                                           │
+    │  __________________________________________________________________   │
+    │                                                                       │
+    └───────────────────────────────────────────────────────────────────────┘
+)");
+}
+
+// GENSET: the picker lists the job's table specifications and a line for a
+// new one; a new one is asked in a dialog, Del frees a letter, Enter makes
+// one current.
+TEST_F(ShellForms, PickerAddsDeletesAndChoosesTableSpecifications) {
+  scripted().keys = {kEnter};
+  type("b");
+  scripted().keys.push_back(kEnter);
+  type("Brands");
+  scripted().keys.insert(scripted().keys.end(), {kEnter, kUp, kDel, kUp, kEnter});
+  EXPECT_EQ(run_module(kModuleGenset, ""), 1);
+  EXPECT_EQ(job_state().table_letter, 'A');
+  EXPECT_EQ(dir.read("DEMO.CFG").substr(128 * 2, 128), std::string(128, ' '));
+  ASSERT_EQ(scripted().screens.size(), 14u);
+  EXPECT_EQ(screen_rows(scripted().screens[0], 3, 19), R"(         ┌────────────────────────────────────────────────────────────┐
+         │ Table specifications of DEMO                               │
+         │                                                            │
+         │ A - Demographics by region                                ↑│
+         │ (a new table specification)                               ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ↓│
+         └────────────────────────────────────────────────────────────┘
+)");
+  EXPECT_EQ(screen_rows(scripted().screens[1], 9, 16), R"(    ┌───────────────────────────────────────────────────────────────────────┐
+    │ New table specification                                               │
+    │                                                                       │
+    │ Letter                                                                │
+    │ Description  ______________________________________________________   │
+    │                                                                       │
+    │                                                                       │
+    └───────────────────────────────────────────────────────────────────────┘
+)");
+  EXPECT_EQ(screen_rows(scripted().screens[10], 3, 9), R"(         ┌────────────────────────────────────────────────────────────┐
+         │ Table specifications of DEMO                               │
+         │                                                            │
+         │ A - Demographics by region                                ↑│
+         │ B - Brands                                                ░│
+         │ (a new table specification)                               ░│
+         │                                                           ░│
+)");
+}
+
+// A module that cannot run: its reports one under the other in the window
+// of message 1185, the key prompt under them, and a key closes the window.
+TEST_F(ShellForms, ReportsOfAModuleThatCannotRunStackInTheirWindow) {
+  job_state().table_letter = 'A';
+  job_state().table_name = "A";
+  scripted().keys = {'x'};
+  EXPECT_EQ(module_prereq(11), 0);  // TAB: the questionnaire and the table specification
+  ASSERT_EQ(scripted().screens.size(), 1u);
+  std::string shown = screen_rows(scripted().screens[0], 6, 6);
+  EXPECT_NE(shown.find("\u2500 The module cannot run \u2500"), std::string::npos) << shown;
+  // The rows inside the frame, without it and the blanks that end them.
+  std::vector<std::string> inside;
+  for (int r = 7; r <= 14; ++r) {
+    std::string row = screen_rows(scripted().screens[0], r, r);
+    row = row.substr(row.find("\u2502") + 3);
+    row = row.substr(0, row.rfind("\u2502"));
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    inside.push_back(row);
+  }
+  EXPECT_EQ(inside, (std::vector<std::string>{" The file " + dir.path() + "DEMO.VQ is missing.",
+                                              " The file " + dir.path() + "DEMOA.VT is missing.", "",
+                                              " Press a key to go on.", "", "", "", ""}));
+  EXPECT_EQ(screen_text().find("cannot run"), std::string::npos);
+}
+
+// ---- Without a screen ----
+
+class PlainForms : public ShellInstall {
+ protected:
+  void SetUp() override {
+    ShellInstall::SetUp();
+    load_install();
+  }
+};
+
+TEST_F(PlainForms, FormsArePrintedAndTheirEntriesReadFromTheInput) {
+  // Each entry: the form so far and the value offered; an empty answer keeps it.
+  auto r = test::run_in_child(
+      [] {
+        StrVar name(vec_copy("NEWJOB")), alt(vec_copy("Old alt")), description(vec_copy("Old description"));
+        int result = form(kPanelNewJob, {name, alt, description});
+        return result == kPanelAccepted && alt.view() == "New alt" && description.view() == "Old description" ? 0 : 1;
+      },
+      "New alt\n\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, " New job NEWJOB\n Alternate name [Old alt]  Description\n [Old description] ");
+  // The end of the input at an entry cancels, and the value stays.
+  r = test::run_in_child([] {
+    StrVar name(vec_copy("DEMO"));
+    return form(kPanelJobName, {name}) == kPanelCancelled && name.view() == "DEMO" ? 0 : 1;
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  // Numbers are read into numbers.
+  r = test::run_in_child([] {
+    StrVar prompt(vec_copy("Count")), answer;
+    form(kPanelParameter, {prompt, answer});
+    return answer.view() == "42" ? 0 : 1;
+  }, "42\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+TEST_F(PlainForms, MessagesWindowsAndListsArePrintedAsLines) {
+  auto r = test::run_in_child([] {
+    int16_t alt = 17, description = 111;
+    int32_t value = -5;
+    int16_t setting = 12;
+    int a = form_window(kPanelNamesCut, {alt, description});
+    int b = form_window(kPanelNotNumberSetting, {setting, value});
+    form_window_close(form_window_open(1183));
+    return a == kPanelAccepted && b == kPanelAccepted ? 0 : 1;
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output,
+            " The alternate name keeps 17 characters and\n the description 111; the rest is left out.\n"
+            " Setting 12 is not a number setting:\n -5 is not stored.\n"
+            "\nParameter\n");
+  // A list: its lines numbered, then a number.
+  for (auto [answer, result, chosen] : {std::tuple{"2\n", 13, 1}, {"9\n", 0, 0}, {"\n", 0, 0}, {"", 0, 0}}) {
+    r = test::run_in_child(
+        [&, result = result, chosen = chosen] {
+          int selected = 0;
+          int k = form_list({}, {"first", "second"}, &selected, {});
+          return k == result && selected == chosen ? 0 : 1;
+        },
+        answer);
+    EXPECT_EQ(r.exit_code, 0) << answer << r.output;
+    EXPECT_EQ(r.output, "  1 first\n  2 second\n> ");
+  }
+}
+
+}  // namespace
+}  // namespace zq

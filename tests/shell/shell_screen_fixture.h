@@ -1,0 +1,66 @@
+// The shell core on the headless screen over a copy of the demo
+// installation: keys come from a script the test sets, and the screen and
+// the help key are kept as each key is read.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "shell/input/eventloop.h"
+#include "shell/input/keyboard.h"
+#include "shell/screen/backend.h"
+#include "shell/screen/mouse.h"
+#include "shell/screen/session.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace zq {
+
+struct ScriptedKeys {
+  std::deque<int> keys;             // what the next reads answer (-1 after them)
+  std::vector<std::string> screens;  // the screen as each key was read
+  std::vector<std::string> help;     // and the help key
+};
+
+inline ScriptedKeys& scripted() {
+  static ScriptedKeys s;
+  return s;
+}
+
+inline int scripted_key(int) {
+  ScriptedKeys& s = scripted();
+  s.screens.push_back(screen_text());
+  s.help.emplace_back(dispatcher_state().help_key.view());
+  if (s.keys.empty()) return -1;
+  int k = s.keys.front();
+  s.keys.pop_front();
+  return k;
+}
+
+class ShellScreen : public ShellInstall {
+ protected:
+  void SetUp() override {
+    ShellInstall::SetUp();
+    windows_reset();
+    video_reset();
+    mouse_reset();
+    keyboard_reset();
+    event_loop_reset();
+    ASSERT_TRUE(screen_start(&backend));
+    load_install();
+    event_loop_state().keymap_get_key = scripted_key;
+  }
+  void TearDown() override {
+    scripted() = ScriptedKeys{};
+    screen_end();
+    windows_reset();
+    video_reset();
+    event_loop_reset();
+    ShellInstall::TearDown();
+  }
+  HeadlessBackend backend;
+};
+
+}  // namespace zq
