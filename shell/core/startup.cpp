@@ -40,6 +40,9 @@ constexpr int kErrSystemFile = 6;
 constexpr int kErrStationInUse = 130;
 constexpr int kErrLimit = 131;
 constexpr int kErrOldServer = 101;
+// The start-up's two of the program-wide semaphores the close-down closes,
+// both on the home connection.
+constexpr int kProgramLimit = 1, kProgramStation = 2;
 constexpr int kUserNameMax = 8;
 
 std::string with_slash(std::string dir) {
@@ -155,6 +158,7 @@ void apply_limit() {
   std::string name = g_startup.limit.substr(0, eq);
   int count = eq == std::string::npos ? 0 : std::atoi(g_startup.limit.c_str() + eq + 1);
   g_startup.limit_semaphore = open_semaphore(name, -1);
+  semaphores_state().program[kProgramLimit] = g_startup.limit_semaphore;  // closed at the close-down
   if (open_count(g_startup.limit_semaphore, -1) > count) fatal_error(kErrLimit, count);
 }
 
@@ -207,6 +211,7 @@ void claim_station() {
   if (!rt_config().network) return;
   std::string name = "ZQ" + g_startup.station_text;
   g_startup.station_semaphore = open_semaphore(name, -1);
+  semaphores_state().program[kProgramStation] = g_startup.station_semaphore;
   if (open_count(g_startup.station_semaphore, -1) > 1) fatal_error(kErrStationInUse, rt_config().station);
   if (auto f = neighbours().screen_share_attach) f(rt_config().station);
 }
