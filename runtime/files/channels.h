@@ -52,6 +52,10 @@ struct ChannelHooks {
   void (*lock_wait_notice)(const char* operation, std::string_view name, uint32_t record,
                            int retries) = nullptr;
   void (*lock_wait_done)() = nullptr;
+  // With GETPUT on: the notice of a record far beyond the end of its file
+  // (the routine, GET or PUT, the record number and the file's name), shown
+  // before the run-time error that follows it.
+  void (*far_record_notice)(const char* routine, long record, std::string_view name) = nullptr;
 };
 
 // A string variable bound by FIELD to a channel's record buffer.

@@ -130,8 +130,11 @@ int rec_access_long(int direction, int channel, int32_t record) {
   uint64_t end = record ? static_cast<uint64_t>(record) * length : e.position + length;
   if (end > UINT32_MAX)
     fatal_error(78, routine, static_cast<long>(record ? record : end / length), vec_view(e.name));
-  if (rt_config().getput_trace && end > e.length + kGetputSlack * length)
-    fatal_error(232, static_cast<long>(end / length), vec_view(e.name));
+  if (rt_config().getput_trace && end > e.length + kGetputSlack * length) {
+    long far = static_cast<long>(end / length);
+    if (auto notice = channels_state().hooks.far_record_notice) notice(routine, far, vec_view(e.name));
+    fatal_error(232, far, vec_view(e.name));
+  }
   e.last_direction = static_cast<uint16_t>(direction);
   e.eof = 0;
   if (direction == kPut) put_trace(e, end);

@@ -21,7 +21,8 @@ struct HeldLock {
 };
 
 // What higher layers provide; a null hook means "not there": the lock layer
-// then prints on the standard error stream as it does without a message file.
+// then prints on the standard error stream, as it does while no message file
+// is open (the screen hooks are used only while one is).
 struct LockHooks {
   // The file layer: a channel's lock name (its file's name between stations,
   // net_file_name) and connection.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/locks.h"
@@ -47,7 +48,7 @@ void first_failure(const std::string& name, int connection, const std::string& h
       m.signalled = true;
     }
   }
-  if (locks_state().hooks.wait_window) {
+  if (locks_state().hooks.wait_window && msg_file_open()) {
     locks_state().hooks.wait_window(true);
     m.window = true;
   }
@@ -61,7 +62,7 @@ void end_wait(WaitMarks& m) {
 }
 
 void show_notice(const std::string& error, const std::string& name, const std::string& holder, int retry) {
-  if (locks_state().hooks.notice) {
+  if (locks_state().hooks.notice && msg_file_open()) {
     locks_state().hooks.notice(error, name, holder, retry);
     return;
   }
@@ -159,7 +160,7 @@ void lock_report(const char* what, const std::string& name, const std::string& h
 }
 
 void lock_failure_alert(const std::string& name, const std::string& error, const std::string& holder) {
-  if (locks_state().hooks.failure_alert) {
+  if (locks_state().hooks.failure_alert && msg_file_open()) {
     locks_state().hooks.failure_alert(error, holder, name);
     return;
   }

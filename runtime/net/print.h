@@ -52,10 +52,15 @@ struct PortCapture {
   std::string banner;  // at most 12 characters
 };
 
+// The spooler did not take a finished spool file: the queue and the file,
+// which is kept.
+constexpr int kMsgSpoolKept = 3750;
+
 struct PrintHooks {
   void (*choose_printer)() = nullptr;  // the printer choice dialog
   // Messages 238 (server not attached), 239 (no such queue), 240 (capture
-  // refused), 241 (capture cannot start) with their two texts.
+  // refused), 241 (capture cannot start) with the server's and the queue's
+  // names, and kMsgSpoolKept with the queue and the file.
   void (*message)(int number, std::string_view a, std::string_view b) = nullptr;
   // Message window 278 with prompt 102: the spool file name the user types.
   std::string (*ask_spool_name)() = nullptr;

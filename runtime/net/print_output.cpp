@@ -41,7 +41,7 @@ void hand_over(const std::string& file, const PortCapture& queue) {
     unlink(file.c_str());
     return;
   }
-  if (ps.hooks.message) ps.hooks.message(239, queue.queue, file);
+  if (ps.hooks.message) ps.hooks.message(kMsgSpoolKept, queue.queue, file);
 }
 
 std::shared_ptr<Stream> open_spool(const PortCapture& queue) {

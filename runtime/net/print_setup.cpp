@@ -136,7 +136,8 @@ void printer_open(int channel) {
 void printer_close() {
   if (!g_print.def.end_text.empty()) print_raw_text(1, g_print.def.end_text);
   print_raw_text(1, "\f");
-  g_print.def.setup_texts.clear();
+  // The set-up texts belong to the printer definition, which the settings
+  // load only once: the next printing sends them again.
   CLOSE(print_state().printer_channel);
   for (PortCapture& c : g_print.capture) c = PortCapture{};
   g_print.started = false;

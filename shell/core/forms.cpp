@@ -17,6 +17,7 @@ namespace zq {
 namespace {
 
 constexpr int kShellColours = 3;  // the colour set of the shell's windows
+constexpr int kMsgWindowHeading = 275;  // "Message", the heading of message windows
 constexpr int kKeyEnter = 13, kKeyEsc = 27;
 
 // Without a screen the declared kinds are held to as the engine holds them.
@@ -82,6 +83,11 @@ int form_window_open(int msg) {
   if (ui_screen()) return panel_message_window(msg, {}, kShellColours);
   plain_window_title(msg);
   return -1;
+}
+
+int form_message_open(int msg) {
+  if (!ui_screen()) return -1;
+  return panel_message_window(kMsgWindowHeading, " " + vec_take(message_ref(msg)));
 }
 
 int form_dialog_open() {

@@ -47,6 +47,10 @@ void form_then_key(const PanelCall& call, PanelVars vars = {});
 // Opens the window a message text gives (its geometry and title) and makes
 // it current; without a screen the title is printed and the result is -1.
 int form_window_open(int msg);
+// The message window that form_window shows a panel in (headed "Message"
+// and the reference of message msg), left open for the caller; -1 without
+// a screen.
+int form_message_open(int msg);
 // A window of the shell's dialogs (rows 10 to 15, columns 5 to 75); -1
 // without a screen.
 int form_dialog_open();

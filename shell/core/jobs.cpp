@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/files/paths.h"
+#include "runtime/net/print.h"
 #include "runtime/strings/vstr.h"
 #include "shell/core/forms.h"
 #include "shell/core/neighbours.h"
@@ -62,6 +63,10 @@ void job_names_derive() {
   g_job.table_description = sc == std::string_view::npos ? "" : std::string(spec.substr(sc + 1));
   job_alt_questionnaire_derive();
   job_data_name_derive();
+  // The job's own print file is named after the job and its table
+  // specification (a blank one adds nothing).
+  print_dest_state().job_name = g_job.job_name;
+  print_dest_state().job_suffix = g_job.table_name;
 }
 
 void job_alt_questionnaire_derive() {

@@ -1,26 +1,36 @@
-// The printer table: the printer file <name>.PRF (20 records) and its
-// definition file <name>.PDF (8 records), random files of 128-byte records
-// in the configuration directory, written by the printer installation. The
-// records read here (texts; trailing zero bytes and blanks are not part of
-// them; numbers are decimal texts):
-//   .PRF 1, 2   the two parts of the printer's name (shown as 2 "/" 1);
-//               record 2 also names the definition file
-//        3      destination type        6   local port number
-//        4, 7, 8 destination texts of types 1, 4 and 3
-//        5, 10  numbers                 9, 15 further texts
-//        12     page length (0: 66)     13  width wanted for the default pitch
-//        14     default pitch (from 1; 0: the first)
-//   .PDF 4, 5   texts whose first byte is their length;  6 a text
-//        8      pitch table: a count byte, then per pitch its width, a
-//               second byte, the name's length and the name, the length of
-//               its settings and the settings
-#include <cstdlib>
+// The printer record: the printer definition <name>.PRF (20 records) and the
+// printer description <name>.PDF it names (8 records), random files of
+// 128-byte records in the configuration directory, written by the printer
+// installation. A text fills its record from byte 0, padded with zero bytes
+// (trailing zero bytes and blanks are not part of it); a number is a 32-bit
+// little-endian value at byte 0; a record past the end reads as empty or 0.
+//   .PRF 1  description         2  the .PDF's name ("DEFAULT" when empty)
+//        3  output kind: 1 file, 2 parallel port, 3 print queue, 4 serial port
+//        4  output file ("?": asked; empty: the job's print file)
+//        5  ask flag: the output file's name gets a "?" in front
+//        6  parallel port (0: PRN)      7  serial settings
+//        8  print queue (one digit: a port the spooler already serves)
+//        9  the banner of queued output
+//        10 copies                     12 page length (0: the font's)
+//        13 page width in characters of the default font
+//        14 default font (from 1; 0: the first)
+//        15 the printer's initialisation file
+//   .PDF 2, 3   emphasis on and off     4, 5  start and end strings
+//        6      box characters (13 numbers)
+//        8      font table: a count byte, then per font its pitch, its lines
+//               per page, the length L of its selection string and the L
+//               bytes of that string
+//        13, 14 the second on and off strings
+//   Strings of control characters (records 2 to 5, 13, 14) begin with their
+//   length byte.
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
 #include "shell/core/forms.h"
+#include "shell/core/printer_def.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
@@ -34,15 +44,32 @@ constexpr int kPrinterRecords = 20;
 constexpr int kDefinitionRecords = 8;
 constexpr int kMsgWorking = 273;
 constexpr int kMsgDestinations = 72;
+constexpr int kDefaultPitch = 10;
+constexpr int kDefaultLines = 66;
+
+// The whole record (zero bytes past the end of the file).
+std::string raw_record(int ch, int n) {
+  if (!rec_access_long(kGet, ch, n)) return std::string(kRecord, '\0');
+  return std::string(GetFCB(ch).buffer, kRecord);
+}
 
 std::string record_text(int ch, int n) {
-  if (!rec_access_long(kGet, ch, n)) return {};
-  std::string t(GetFCB(ch).buffer, kRecord);
+  std::string t = raw_record(ch, n);
   size_t end = t.find_last_not_of(std::string("\0 ", 2));
   return end == std::string::npos ? std::string() : t.substr(0, end + 1);
 }
 
-int record_number(int ch, int n) { return std::atoi(record_text(ch, n).c_str()); }
+int32_t record_number(int ch, int n) {
+  std::string t = raw_record(ch, n);
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(t[static_cast<size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+std::string length_text(int ch, int n) {
+  std::string t = raw_record(ch, n);
+  return t.substr(1, std::min<size_t>(static_cast<unsigned char>(t[0]), kRecord - 1));
+}
 
 // Opens a file of the printer installation; an empty one is given blank
 // records and the user is told so.
@@ -58,42 +85,68 @@ int open_printer_file(const std::string& path, int records) {
   return ch;
 }
 
-std::string length_text(const std::string& t) {
-  if (t.empty()) return {};
-  size_t n = static_cast<unsigned char>(t[0]);
-  return t.substr(1, n);
+void read_definition(int ch, PrinterTable& p) {
+  p.name = record_text(ch, 2) + "/" + record_text(ch, 1);
+  p.type = record_number(ch, 3);
+  p.file_name = record_text(ch, 4);
+  p.ask = record_number(ch, 5);
+  p.port = record_number(ch, 6);
+  p.serial = record_text(ch, 7);
+  p.queue = record_text(ch, 8);
+  p.banner = record_text(ch, 9);
+  p.copies = record_number(ch, 10);
+  p.page_length = record_number(ch, 12);
+  p.page_width = record_number(ch, 13);
+  p.default_font = std::max(0, record_number(ch, 14) - 1);
+  p.init_file = record_text(ch, 15);
 }
 
-void read_pitches(const std::string& table, PrinterTable& p) {
+void read_fonts(const std::string& table, PrinterTable& p) {
   const auto* b = reinterpret_cast<const unsigned char*>(table.data());
   size_t size = table.size(), at = 1;
-  int count = size ? b[0] : 0;
-  for (int i = 0; i < count && at + 3 <= size; ++i) {
-    PrinterPitch pitch;
-    pitch.width = b[at];
-    pitch.second = b[at + 1];
-    size_t n = b[at + 2];
-    at += 3;
-    pitch.name = table.substr(at, std::min(n, size - std::min(at, size)));
-    at += n;
-    size_t m = at < size ? b[at++] : 0;
-    pitch.settings = at < size ? table.substr(at, m) : "";
-    at += m;
-    p.pitches.push_back(pitch);
-  }
-  if (p.pitches.empty()) return;
-  size_t d = static_cast<size_t>(p.default_pitch) < p.pitches.size() ? static_cast<size_t>(p.default_pitch) : 0;
-  if (p.pitches[d].width == 0) p.pitches[d].width = 10;
-  int base = p.pitches[d].width;
-  for (PrinterPitch& pitch : p.pitches) {
-    if (p.wanted_width > 0) pitch.width = pitch.width * (p.wanted_width * 1000 / base) / 1000;
-    pitch.label = std::to_string(pitch.width) + " Pitch";
+  for (int i = 0, count = b[0]; i < count && at + 3 <= size; ++i) {
+    PrinterFont f;
+    f.pitch = b[at];
+    f.lines = b[at + 1];
+    size_t n = std::min<size_t>(b[at + 2], size - (at + 3));
+    f.select = table.substr(at + 3, n);
+    f.label = std::to_string(f.pitch) + " Pitch";
+    at += 3 + n;
+    p.fonts.push_back(f);
   }
 }
 
-std::string full_raw_record(int ch, int n) {
-  if (!rec_access_long(kGet, ch, n)) return {};
-  return std::string(GetFCB(ch).buffer, kRecord);
+// The default font's pitch sets the scale of every font's page width; the
+// definition's page length replaces the default font's lines per page.
+void scale_fonts(PrinterTable& p) {
+  int32_t length = p.page_length;
+  p.page_length = kDefaultLines;
+  if (p.fonts.empty()) {
+    if (length > 0) p.page_length = length;
+    return;
+  }
+  if (static_cast<size_t>(p.default_font) >= p.fonts.size()) p.default_font = 0;
+  PrinterFont& d = p.fonts[static_cast<size_t>(p.default_font)];
+  if (d.pitch == 0) d.pitch = kDefaultPitch;
+  if (length > 0) d.lines = length;
+  long k = static_cast<long>(p.page_width) * 1000 / d.pitch;
+  for (PrinterFont& f : p.fonts) {
+    f.width = static_cast<int>(f.pitch * k / 1000);
+    if (f.lines == 0) f.lines = kDefaultLines;
+  }
+  p.page_length = d.lines;
+}
+
+void read_description(int ch, PrinterTable& p) {
+  p.emphasis_on = length_text(ch, 2);
+  p.emphasis_off = length_text(ch, 3);
+  p.start_text = length_text(ch, 4);
+  p.end_text = length_text(ch, 5);
+  p.box_text = record_text(ch, 6);
+  p.second_on = length_text(ch, 13);
+  p.second_off = length_text(ch, 14);
+  read_fonts(raw_record(ch, 8), p);
+  scale_fonts(p);
 }
 
 }  // namespace
@@ -105,40 +158,28 @@ void printer_load() {
   if (name.empty()) name = "DEFAULT";
   p.file = full_path_text(rt_config().config_dir + name + ".PRF");
   int ch = open_printer_file(p.file, kPrinterRecords);
-  std::string first = record_text(ch, 1), second = record_text(ch, 2);
-  p.name = second + "/" + first;
-  p.type = record_number(ch, 3);
-  p.port = record_number(ch, 6);
-  p.destination[1] = record_text(ch, 4);
-  p.destination[4] = record_text(ch, 7);
-  p.destination[3] = record_text(ch, 8);
-  p.numbers[0] = record_number(ch, 5);
-  p.numbers[1] = record_number(ch, 10);
-  p.texts[0] = record_text(ch, 9);
-  p.texts[1] = record_text(ch, 15);
-  p.page_length = record_number(ch, 12);
-  if (p.page_length == 0) p.page_length = 66;
-  p.wanted_width = record_number(ch, 13);
-  p.default_pitch = std::max(0, record_number(ch, 14) - 1);
+  read_definition(ch, p);
+  std::string description = record_text(ch, 2);
   CLOSE(ch);
-  std::string def = second.empty() ? "DEFAULT" : second;
-  ch = open_printer_file(full_path_text(rt_config().config_dir + def + ".PDF"), kDefinitionRecords);
-  p.texts[2] = length_text(full_raw_record(ch, 4));
-  p.texts[3] = length_text(full_raw_record(ch, 5));
-  p.destination[6] = record_text(ch, 6);
-  read_pitches(full_raw_record(ch, 8), p);
+  if (description.empty()) description = "DEFAULT";
+  ch = open_printer_file(full_path_text(rt_config().config_dir + description + ".PDF"), kDefinitionRecords);
+  read_description(ch, p);
   CLOSE(ch);
+  printer_definition_apply(p);
 }
 
-void printer_free() { startup_state().printer = PrinterTable{}; }
+void printer_free() {
+  startup_state().printer = PrinterTable{};
+  printer_codes_free();
+}
 
 std::string printer_destination_text(int type) {
   const PrinterTable& p = startup_state().printer;
   std::string name = msg_line(kMsgDestinations, type);
   switch (type) {
-    case 1: return name + " " + p.destination[1];
-    case 3: return name + " " + p.destination[3];
-    case 4: return name + " " + p.destination[4];
+    case 1: return name + " " + p.file_name;
+    case 3: return name + " " + p.queue;
+    case 4: return name + " " + p.serial;
     case 2: {
       size_t end = name.find_last_not_of(' ');
       std::string trimmed = end == std::string::npos ? "" : name.substr(0, end + 1);

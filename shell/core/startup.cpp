@@ -23,6 +23,7 @@
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "shell/core/rtscreens.h"
 #include "shell/core/settings.h"
 #include "shell/input/keycodes.h"
 #include "shell/screen/session.h"
@@ -263,6 +264,9 @@ void startup(char** argv, int argc) {
   build_stamp();
   read_key_names();
   load_settings_layers();
+  // The message file is open and the screen shown: the run time's notices
+  // and questions are the shell's from here on.
+  runtime_screens_install();
   g_startup.status_file = job_state().data_path[4] + "ZQSTS" + g_startup.station_text + ".DOC";
   claim_station();
   if (ui_screen()) dispatcher_state().main_window = form_window_open(kMsgMainWindow);

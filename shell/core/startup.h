@@ -22,26 +22,37 @@
 
 namespace zq {
 
-struct PrinterPitch {
-  int width = 0;           // characters per inch
-  int second = 0;
-  std::string name;
-  std::string settings;    // what the printer is sent for the pitch
-  std::string label;       // the width's label + " Pitch"
+// One font of the printer description's font table.
+struct PrinterFont {
+  int pitch = 0;           // characters per inch
+  int lines = 0;           // lines per page
+  std::string select;      // what the printer is sent to select the font
+  int width = 0;           // the page width in characters of this font
+  std::string label;       // the pitch + " Pitch"
 };
 
+// The printer record: the printer definition (.PRF) named by setting 20 and
+// the printer description (.PDF) it names (printer.cpp gives the records).
 struct PrinterTable {
   std::string file;        // the .PRF file read
   std::string name;        // record 2's text, "/", record 1's text
-  int type = 0;            // destination type (record 3)
-  int port = 0;            // local port number (record 6)
-  std::string destination[9];  // records 4, 7 and 8 for types 1, 4 and 3
-  std::string texts[4];    // records 9 and 15; the definition file's records 4 and 5
-  int32_t numbers[2] = {}; // records 5 and 10
-  int page_length = 66;    // record 12 (0 gives 66)
-  int wanted_width = 0;    // record 13
-  int default_pitch = 0;   // record 14, from 0
-  std::vector<PrinterPitch> pitches;  // the definition file's record 8
+  int type = 0;            // output kind (record 3): 1 file, 2 port, 3 queue, 4 serial
+  int port = 0;            // parallel port (record 6), 0 the PRN device
+  std::string serial;      // serial settings (record 7)
+  std::string queue;       // print queue (record 8)
+  std::string banner;      // the banner of queued output (record 9)
+  int copies = 0;          // record 10
+  std::string file_name;   // output file (record 4); "?" asks, empty the job's
+  int ask = 0;             // record 5: the output file's name gets a "?" in front
+  std::string init_file;   // the printer's initialisation file (record 15)
+  int default_font = 0;    // record 14, from 0
+  int page_width = 0;      // record 13: characters of the default font
+  int page_length = 66;    // record 12, else the default font's lines, else 66
+  std::vector<PrinterFont> fonts;  // the description's record 8
+  std::string emphasis_on, emphasis_off;  // the description's records 2 and 3
+  std::string second_on, second_off;      // its records 13 and 14
+  std::string start_text, end_text;       // its records 4 and 5
+  std::string box_text;    // its record 6: the box characters of style 1
 };
 
 struct StartupState {
@@ -114,6 +125,8 @@ std::string user_lookup(const std::string& path, const std::string& user);
 // True for a name of letters, digits, '_' and '-' (what :USER may hold).
 bool plain_name(std::string_view name);
 
+// Reads the printer record and hands the print layer its printer
+// definition (and the text writer the fonts' codes).
 void printer_load();
 void printer_free();
 // The printer destination text of a destination type.

@@ -15,6 +15,10 @@ constexpr const PanelCall* kCalls[] = {
     &kPanelJobs, &kPanelJobKeys, &kPanelJobListFull, &kPanelJobName, &kPanelBadJobName, &kPanelNewJob,
     &kPanelChangeJob, &kPanelNamesCut, &kPanelNoPrinting, &kPanelTableSpecs, &kPanelNewTableSpec,
     &kPanelBadSpecLetter, &kPanelReplaceSpec, &kPanelNoJob,
+    // The run time's screens.
+    &kPanelLockNotice, &kPanelLockFailure, &kPanelRecordLocked, &kPanelRecordFarOut, &kPanelRenameFailed,
+    &kPanelBreakOff, &kPanelServerNotAttached, &kPanelNoSuchQueue, &kPanelCaptureRefused,
+    &kPanelCaptureFailed, &kPanelSpoolKept, &kPanelSpoolName,
 };
 }  // namespace
 

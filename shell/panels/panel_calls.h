@@ -73,6 +73,23 @@ inline constexpr PanelCall kPanelBadSpecLetter{1133, "s", "table-specification p
 inline constexpr PanelCall kPanelReplaceSpec{1134, "sss", "table-specification picker"};
 inline constexpr PanelCall kPanelNoJob{3708, "", "table-specification picker"};
 
+// The run time's screens: the notice of a record-lock wait and the alert
+// when it fails; a file record locked by another station; a record far
+// beyond the end of its file; a failed rename; the break-off question; the
+// print destinations' messages and the spool file's name.
+inline constexpr PanelCall kPanelLockNotice{229, "sssi", "record locks"};
+inline constexpr PanelCall kPanelLockFailure{212, "sss", "record locks"};
+inline constexpr PanelCall kPanelRecordLocked{280, "ssli", "file channels"};
+inline constexpr PanelCall kPanelRecordFarOut{285, "sls", "file channels"};
+inline constexpr PanelCall kPanelRenameFailed{201, "ss", "paths"};
+inline constexpr PanelCall kPanelBreakOff{42, "", "console"};
+inline constexpr PanelCall kPanelServerNotAttached{238, "ss", "print destinations"};
+inline constexpr PanelCall kPanelNoSuchQueue{239, "ss", "print destinations"};
+inline constexpr PanelCall kPanelCaptureRefused{240, "ss", "print destinations"};
+inline constexpr PanelCall kPanelCaptureFailed{241, "ss", "print destinations"};
+inline constexpr PanelCall kPanelSpoolKept{3750, "ss", "print destinations"};
+inline constexpr PanelCall kPanelSpoolName{102, "s", "print destinations"};
+
 // All of them, for the check.
 std::span<const PanelCall* const> panel_calls();
 

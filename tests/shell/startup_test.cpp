@@ -160,8 +160,8 @@ TEST_F(Startup, SettingsApplyFillsTheShellsGlobals) {
   EXPECT_EQ(windows_state().colour_sets[3][3], 4);
   EXPECT_EQ(s.printer.name, "DEFAULT/Text printer");
   EXPECT_EQ(printer_destination_text(s.printer.type), "LPT1:");
-  ASSERT_EQ(s.printer.pitches.size(), 1u);
-  EXPECT_EQ(s.printer.pitches[0].label, "10 Pitch");
+  ASSERT_EQ(s.printer.fonts.size(), 1u);
+  EXPECT_EQ(s.printer.fonts[0].label, "10 Pitch");
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ TEST_F(CupsPrinting, AnUnknownQueueKeepsTheSpoolFile) {
   print_raw_text(1, "kept");
   print_end();
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].substr(0, 4), "239 ");
-  EXPECT_EQ(read_file(told[0].substr(4)), "kept\f");
+  EXPECT_EQ(told[0].substr(0, 5), std::to_string(kMsgSpoolKept) + " ");
+  EXPECT_EQ(read_file(told[0].substr(5)), "kept\f");
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(Printing, ASpoolerThatRefusesKeepsTheOutput) {
   print_dest_state().def.queue = "LASER";
   print_once();
   ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0].number, 239);
+  EXPECT_EQ(g_messages[0].number, kMsgSpoolKept);
   EXPECT_EQ(read_file(g_messages[0].b), "body\f");
 }
 
