@@ -29,6 +29,17 @@ constexpr int kAlertLastRow = 23;  // less the rows kept free at the bottom
 
 StrVar text_var(std::string_view text) { return StrVar(vec_copy(text)); }
 
+// The holder text has a line for each station that holds the lock: each
+// line starts one column in, as the form's own lines do.
+StrVar lines_var(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    shown += c;
+    if (c == '\n') shown += ' ';
+  }
+  return text_var(shown);
+}
+
 // ---- Record locks ----
 
 void lock_wait_window(bool open) {
@@ -43,7 +54,7 @@ void lock_wait_window(bool open) {
 // Each pass's notice takes the place of the one before it.
 void lock_notice(const std::string& error, const std::string& name, const std::string& holder, int retry) {
   if (g_screens.lock_window > 0 && windows_state().current == g_screens.lock_window) window_cls();
-  StrVar e = text_var(error), n = text_var(name), h = text_var(holder);
+  StrVar e = text_var(error), n = text_var(name), h = lines_var(holder);
   int16_t pass = static_cast<int16_t>(retry);
   form(kPanelLockNotice, {e, n, h, pass});
 }
@@ -52,7 +63,7 @@ void lock_failure(const std::string& error, const std::string& holder, const std
   int w = -1;
   if (ui_screen())
     w = window_open(1, 1, kAlertLastRow - startup_state().reserved_rows, 78, kWinSingle, kAlertColours, 0);
-  StrVar e = text_var(error), h = text_var(holder), n = text_var(name);
+  StrVar e = text_var(error), h = lines_var(holder), n = text_var(name);
   form(kPanelLockFailure, {e, h, n});
   form_window_close(w);
 }

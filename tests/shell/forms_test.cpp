@@ -21,20 +21,6 @@ namespace {
 
 constexpr int kEnter = 13, kIns = 338, kDel = 339, kUp = 328, kRight = 333;
 
-// The screen rows as text, trailing blanks dropped.
-std::string screen_rows(const std::string& screen, int from, int to) {
-  std::string out;
-  size_t at = 0;
-  for (int r = 0; r <= to && at != std::string::npos; ++r) {
-    size_t end = screen.find('\n', at);
-    std::string line = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (r >= from) out += line + "\n";
-    at = end == std::string::npos ? end : end + 1;
-  }
-  return out;
-}
-
 class ShellForms : public ShellScreen {
  protected:
   void SetUp() override {

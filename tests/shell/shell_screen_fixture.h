@@ -39,6 +39,20 @@ inline int scripted_key(int) {
   return k;
 }
 
+// Rows from..to of a screen as text, trailing blanks dropped.
+inline std::string screen_rows(const std::string& screen, int from, int to) {
+  std::string out;
+  size_t at = 0;
+  for (int r = 0; r <= to && at != std::string::npos; ++r) {
+    size_t end = screen.find('\n', at);
+    std::string line = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (r >= from) out += line + "\n";
+    at = end == std::string::npos ? end : end + 1;
+  }
+  return out;
+}
+
 class ShellScreen : public ShellInstall {
  protected:
   void SetUp() override {
