@@ -25,7 +25,10 @@
 namespace zq {
 
 struct PathsState {
-  std::string drive_dir[26];      // what drive A..Z stands for; empty: the installation
+  // What drive A..Z stands for; empty: the installation. No setting of the
+  // installation names another directory for a drive, so every drive letter
+  // stands for the installation directory.
+  std::string drive_dir[26];
   int last_error = 0;             // DOS error code of the last failed test or rename
   // Filled by the screen layer: the message window for a missing file
   // (message 275 with the caller's message and the name).

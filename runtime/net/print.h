@@ -27,8 +27,8 @@ namespace zq {
 
 constexpr int kPrintPorts = 10;  // LPT1..LPT9 and COM1..COM9 (index 0 unused)
 
-// The current printer definition; the settings layer fills it from the
-// chosen printer file.
+// The current printer definition; the shell fills it from the printer
+// record whenever the settings are applied.
 struct PrinterDefinition {
   int destination = 1;      // 1 spool file, 2 local port, 3 print queue, 4 serial port
   int port = 1;             // local port number; 0 = the PRN device
@@ -69,11 +69,15 @@ struct PrintHooks {
 struct PrintDestState {
   PrinterDefinition def;
   PrintHooks hooks;
-  // Settings: what LPTn and COMn stand for (see above; COMn empty: /dev/ttyS<n-1>).
+  // What LPTn and COMn stand for (see above; COMn empty: /dev/ttyS<n-1>).
+  // No setting of the installation names them, so the defaults stand: every
+  // LPTn is the spooler's default queue.
   std::string lpt[kPrintPorts];
   std::string com[kPrintPorts];
   int captured_port = 1;           // the port the spooler already serves for one-digit queues
-  std::string print_dir;           // the print directory, ending in '/'
+  std::string print_dir;           // the print directory, ending in '/' (empty: the current one)
+  // The job's name and its table specification's letter, which name the
+  // job's own print file (the shell sets them with the job's names).
   std::string job_name, job_suffix;
   std::string spooler = "lp";      // the print spooler's command
   int timeout_ms = 30000;          // a printer or spooler that does not answer by then

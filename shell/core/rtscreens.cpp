@@ -154,43 +154,35 @@ std::string ask_spool_name() {
 
 RuntimeScreensState& runtime_screens_state() { return g_screens; }
 
-void runtime_screens_install() {
+namespace {
+
+// Every hook set to its screen, or (on false) back to null.
+void hooks_set(bool on) {
+  auto put = [on](auto& slot, auto fn) { slot = on ? fn : nullptr; };
   LockHooks& l = locks_state().hooks;
-  l.wait_window = lock_wait_window;
-  l.notice = lock_notice;
-  l.failure_alert = lock_failure;
+  put(l.wait_window, lock_wait_window);
+  put(l.notice, lock_notice);
+  put(l.failure_alert, lock_failure);
   ChannelHooks& c = channels_state().hooks;
-  c.lock_wait_notice = record_wait_notice;
-  c.lock_wait_done = record_wait_done;
-  c.far_record_notice = far_record;
-  PathsState& p = paths_state();
-  p.missing_file_notice = missing_file;
-  p.rename_failed_prompt = rename_failed;
-  ConsoleHooks& k = console_state().hooks;
-  k.break_key_down = break_key_down;
-  k.ask_break = ask_break;
+  put(c.lock_wait_notice, record_wait_notice);
+  put(c.lock_wait_done, record_wait_done);
+  put(c.far_record_notice, far_record);
+  put(paths_state().missing_file_notice, missing_file);
+  put(paths_state().rename_failed_prompt, rename_failed);
+  put(console_state().hooks.break_key_down, break_key_down);
+  put(console_state().hooks.ask_break, ask_break);
   // The printer choice dialog belongs to the printer installation, which
   // fills choose_printer when it exists.
-  PrintHooks& d = print_dest_state().hooks;
-  d.message = print_message;
-  d.ask_spool_name = ask_spool_name;
+  put(print_dest_state().hooks.message, print_message);
+  put(print_dest_state().hooks.ask_spool_name, ask_spool_name);
 }
 
+}  // namespace
+
+void runtime_screens_install() { hooks_set(true); }
+
 void runtime_screens_remove() {
-  LockHooks& l = locks_state().hooks;
-  l.wait_window = nullptr;
-  l.notice = nullptr;
-  l.failure_alert = nullptr;
-  ChannelHooks& c = channels_state().hooks;
-  c.lock_wait_notice = nullptr;
-  c.lock_wait_done = nullptr;
-  c.far_record_notice = nullptr;
-  paths_state().missing_file_notice = nullptr;
-  paths_state().rename_failed_prompt = nullptr;
-  console_state().hooks.break_key_down = nullptr;
-  console_state().hooks.ask_break = nullptr;
-  print_dest_state().hooks.message = nullptr;
-  print_dest_state().hooks.ask_spool_name = nullptr;
+  hooks_set(false);
   g_screens = RuntimeScreensState{};
 }
 
