@@ -277,6 +277,25 @@ TEST_F(PlainRuntimeScreens, TheQuestionsAreAnsweredFromTheInput) {
             "\nBreak off\n Break off what is running?\n");
 }
 
+// Start-up puts the screens in place once the message file is open.
+TEST(RuntimeScreensAtStartUp, StartUpInstallsEveryScreen) {
+  test::TempDir dir;
+  dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+  auto r = test::run_in_child([&] {
+    std::string p = dir.path();
+    char zq[] = "zq", z[] = "Z", key[] = "P";
+    char* argv[] = {zq, z, key, p.data(), nullptr};
+    startup(argv, 4);
+    bool all = locks_state().hooks.notice && locks_state().hooks.failure_alert && locks_state().hooks.wait_window &&
+               channels_state().hooks.lock_wait_notice && channels_state().hooks.far_record_notice &&
+               paths_state().missing_file_notice && paths_state().rename_failed_prompt &&
+               console_state().hooks.ask_break && print_dest_state().hooks.message &&
+               print_dest_state().hooks.ask_spool_name && !print_dest_state().hooks.choose_printer;
+    return all && msg_file_open() ? 0 : 1;
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
 // A real wait: another station holds the lock; the waiting station, without
 // a terminal, prints the shell's window and notices instead of the run
 // time's own text.
