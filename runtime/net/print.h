@@ -75,7 +75,9 @@ struct PrintDestState {
   std::string lpt[kPrintPorts];
   std::string com[kPrintPorts];
   int captured_port = 1;           // the port the spooler already serves for one-digit queues
-  std::string print_dir;           // the print directory, ending in '/' (empty: the current one)
+  // The print directory, ending in '/'; no setting names one, so it stays
+  // empty: the current directory.
+  std::string print_dir;
   // The job's name and its table specification's letter, which name the
   // job's own print file (the shell sets them with the job's names).
   std::string job_name, job_suffix;
