@@ -96,7 +96,10 @@ uint8_t log_logical_record(std::string_view name, uint8_t directive, uint32_t ti
   if (directive != kLogExclusive && directive != kLogShareable) return kNetFailure;
   NetState& n = net_state();
   LoggedRecord* had = find_logged(name);
-  if (had && had->directive == directive) {
+  // What the station holds already is enough when it is the same or more:
+  // an exclusive lock asked for again as shareable stays exclusive (taking
+  // the shareable lock would turn the one it holds into it).
+  if (had && (had->directive == directive || had->directive == kLogExclusive)) {
     had->deferred = false;
     return kNetOk;
   }

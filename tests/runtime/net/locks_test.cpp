@@ -137,6 +137,25 @@ TEST_F(Locks, ExclusiveShareableAndTry) {
   EXPECT_EQ(finish(tries), 0);
 }
 
+// A station that holds a record exclusively and asks for it shareable (a
+// reading helper inside a read-modify-write) keeps it exclusive: no other
+// station may read it half written.
+TEST_F(Locks, AShareableRequestLeavesAnExclusiveLockExclusive) {
+  lock_name_at("", "HDR");
+  std::string name = lock_name_build("HDR", 0, nullptr);
+  lock(name, 1, kLogShareable);
+  ASSERT_EQ(net_state().logged.size(), 1u);
+  EXPECT_EQ(net_state().logged[0].directive, kLogExclusive);
+  pid_t reader = station(2, [&] {
+    if (logical_record_holders(name).at(0).find("holds it exclusively") == std::string::npos) return 2;
+    return int{log_logical_record(name, kLogShareable, 0)};
+  });
+  EXPECT_EQ(finish(reader), kNetTimeOut);
+  unlock_name_at("", "HDR");
+  reader = station(2, [&] { return int{log_logical_record(name, kLogShareable, 0)}; });
+  EXPECT_EQ(finish(reader), kNetOk);
+}
+
 TEST_F(Locks, AWaiterGetsTheLockWhenTheHolderUnlocks) {
   lock_name_at("", "COUNTER");
   Signal waiting, got;
