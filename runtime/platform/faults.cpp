@@ -71,9 +71,28 @@ void restore_previous(int from, int to) {
   for (int i = from; i < to; ++i) sigaction(kSignals[i], &g_fault.previous[i], nullptr);
 }
 
+// The report runs code that a fault may have left unusable (a lock of the C
+// library held by the code that faulted, a file server that does not
+// answer). A station that hangs in it would keep its record locks and
+// semaphores, which go only with the process: an alarm ends it in any case.
+void report_overdue(int) { _exit(kFaultExit); }
+
+void limit_report_time() {
+  struct sigaction sa {};
+  sa.sa_handler = report_overdue;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGALRM, &sa, nullptr);
+  sigset_t alarm_only;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
+  alarm(static_cast<unsigned>(g_fault.report_seconds > 0 ? g_fault.report_seconds : 1));
+}
+
 void gp_fault_handler(int, siginfo_t*, void* context) {
   if (g_fault.in_fault || g_fault.dump_in_progress) _exit(kFaultExit);
   g_fault.in_fault = 1;
+  limit_report_time();
   if (errors_state().hooks.network_closedown) errors_state().hooks.network_closedown();
   std::FILE* log = station_line();
   print_both(log, "\nGeneral protection fault\n");

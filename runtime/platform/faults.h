@@ -3,9 +3,11 @@
 // SIGSEGV, SIGBUS, SIGILL and SIGFPE are caught on an alternate stack: the
 // station's semaphores are released, the registers at the fault go to the
 // console and the station's error log, the call stack follows when MEMLEAK is
-// on, and the program ends with exit code -1. Ctrl-C (SIGINT) and the
-// terminal's stand-in for Ctrl-Break, Ctrl-backslash (SIGQUIT), only set the break flag;
-// the screen layer sets it too when it reads those keys itself.
+// on, and the program ends with exit code -1; a report that has not ended
+// after report_seconds is cut short with the same exit code. Ctrl-C (SIGINT)
+// and the terminal's stand-in for Ctrl-Break, Ctrl-backslash (SIGQUIT), only
+// set the break flag; the screen layer sets it too when it reads those keys
+// itself.
 //
 // The call stack is printed with names from the program's own linker map
 // (written beside the program at link time; its path is the program's with
@@ -33,6 +35,7 @@ struct FaultState {
   volatile sig_atomic_t break_flag = 0;   // set by Ctrl-C and Ctrl-Break
   volatile sig_atomic_t in_fault = 0;     // a fault report is running
   volatile sig_atomic_t dump_in_progress = 0;
+  int report_seconds = 30;                // a fault report that runs longer is cut short
   int installed = 0;                      // the flags installed
   struct sigaction previous[6] = {};      // SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGFPE
   void* alt_stack = nullptr;

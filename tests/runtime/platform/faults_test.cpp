@@ -120,6 +120,27 @@ TEST_F(Faults, ASecondFaultDuringTheReportEndsAtOnce) {
   EXPECT_EQ(o.output.find("AX="), std::string::npos) << o.output;
 }
 
+// A report that cannot finish (here the close-down never comes back, as when
+// the fault left a lock of the C library held) still ends the station, so
+// that its record locks and semaphores go with it.
+TEST_F(Faults, AReportThatHangsStillEndsTheStation) {
+  test::ChildOptions options;
+  options.time_limit_seconds = 30;
+  ProcessResult o = test::run_in_child([&] {
+    output_hooks() = OutputHooks{};
+    rt_config().error_log_path = dir / "ZQ$ERR.LOG";
+    fault_state().report_seconds = 1;
+    errors_state().hooks.network_closedown = [] {
+      for (;;) pause();
+    };
+    fault_handlers_install(kInstallFaults);
+    fault_probe_caller(protected_page());
+  }, options);
+  EXPECT_FALSE(o.killed) << "the station hung in its fault report";
+  ASSERT_TRUE(WIFEXITED(o.status)) << o.output;
+  EXPECT_EQ(WEXITSTATUS(o.status), 255);
+}
+
 TEST_F(Faults, BreakKeysOnlySetTheFlag) {
   fault_handlers_install(kInstallBreakKeys);
   EXPECT_FALSE(break_flag_take());
