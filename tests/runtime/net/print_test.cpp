@@ -20,6 +20,7 @@
 #include "runtime/files/textout.h"
 #include "runtime/platform/tempname.h"
 #include "tests/support/printed.h"
+#include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
@@ -215,6 +216,31 @@ TEST_F(Printing, ASpoolerThatRefusesKeepsTheOutput) {
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].number, kMsgSpoolKept);
   EXPECT_EQ(read_file(g_messages[0].b), "body\f");
+}
+
+// What the spooler says ("request id is ...", its complaints) would land in
+// the middle of the station's screen: it goes nowhere. Whether it took the
+// file is its exit code.
+TEST_F(Printing, TheSpoolersOwnOutputStaysOffTheScreen) {
+  std::string chatty = dir.write("bin/chatty-lp", "#!/bin/sh\necho request id is LASER-1\necho warning >&2\n"
+                                                  "exit ${LP_EXIT:-0}\n");
+  chmod(chatty.c_str(), 0755);
+  print_dest_state().spooler = "chatty-lp";
+  print_dest_state().def.destination = 3;
+  print_dest_state().def.queue = "LASER";
+  test::ChildOptions apart;
+  apart.separate_errors = true;
+  for (const char* exit_code : {"0", "1"}) {
+    setenv("LP_EXIT", exit_code, 1);
+    test::ProcessResult o = test::run_in_child([&] {
+      output_hooks() = OutputHooks{};
+      print_once();
+      return static_cast<int>(g_messages.size());
+    }, apart);
+    EXPECT_EQ(o.exit_code, exit_code[0] == '0' ? 0 : 1) << o.output << o.errors;
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, "");
+  }
 }
 
 TEST_F(Printing, SerialPrinterIsSetUpFromTheSerialText) {
