@@ -58,7 +58,8 @@ struct OpenSemaphoreRec {
 
 // A file written inside the open transaction.
 struct TouchedFile {
-  std::string path;        // as installation_relative gives it
+  std::string path;        // as the writer names it
+  std::string name;        // its name in the journal (installation_relative)
   int fd = -1;             // our own duplicate of the writer's descriptor
   std::vector<std::pair<uint64_t, uint64_t>> saved;  // [start, end) imaged
 };

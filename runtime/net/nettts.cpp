@@ -148,22 +148,21 @@ void tts_before_write(int fd, std::string_view path, uint64_t offset, uint64_t n
   if (!st.tts_active || n == 0) return;
   TouchedFile* t = find_touched(path);
   std::vector<unsigned char> bytes;
-  std::string name;
   if (!t) {
+    // The first write to a file: its journal record of the old length goes
+    // out with the first image.
     struct stat sb {};
     int copy = fstat(fd, &sb) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (copy < 0) refuse_write(path, errno);
-    st.touched.push_back(TouchedFile{std::string(path), copy, {}});
+    st.touched.push_back(TouchedFile{std::string(path), installation_relative(path), copy, {}});
     t = &st.touched.back();
-    name = installation_relative(path);
-    bytes = net_journal_record(2, name, static_cast<uint64_t>(sb.st_size), nullptr, 0);
+    bytes = net_journal_record(2, t->name, static_cast<uint64_t>(sb.st_size), nullptr, 0);
   }
   if (covered(*t, offset, offset + n)) return;
-  if (name.empty()) name = installation_relative(path);
   std::vector<unsigned char> old(n);
   ssize_t got = net_pread_some(t->fd, old.data(), n, offset);
   if (got < 0) refuse_write(path, errno);
-  std::vector<unsigned char> image = net_journal_record(1, name, offset, old.data(), static_cast<uint32_t>(got),
+  std::vector<unsigned char> image = net_journal_record(1, t->name, offset, old.data(), static_cast<uint32_t>(got),
                                                           static_cast<uint32_t>(n));
   bytes.insert(bytes.end(), image.begin(), image.end());
   if (!journal_append(bytes)) refuse_write(path, errno);
