@@ -41,7 +41,8 @@ void first_failure(const std::string& name, int connection, const std::string& h
   m.reported = true;
   lock_report("locking", name, holder);
   m.hang = sem_open(hang_name(name));
-  if (sem_examine(m.hang) == 1 && sem_value(m.hang) == 0) {
+  int value = 0;
+  if (sem_examine(m.hang, &value) == 1 && value == 0) {
     m.hangtest = station_semaphores(connection);
     if (m.hangtest) {
       signal_semaphore(m.hangtest);

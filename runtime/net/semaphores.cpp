@@ -109,17 +109,17 @@ void sem_close(uint32_t handle) {
 
 uint8_t sem_close_raw(uint32_t handle) { return CloseSemaphore(handle); }
 
-int sem_examine(uint32_t handle) {
-  int value = 0, count = 0;
-  uint8_t rc = ExamineSemaphore(handle, value, count);
+int sem_examine(uint32_t handle, int* value) {
+  int v = 0, count = 0;
+  uint8_t rc = ExamineSemaphore(handle, v, count);
   if (rc != kNetOk) fatal_error(kErrSemExamine, handle, rc);
+  if (value) *value = v;
   return count;
 }
 
 int sem_value(uint32_t handle) {
-  int value = 0, count = 0;
-  uint8_t rc = ExamineSemaphore(handle, value, count);
-  if (rc != kNetOk) fatal_error(kErrSemExamine, handle, rc);
+  int value = 0;
+  sem_examine(handle, &value);
   return value;
 }
 

@@ -52,7 +52,8 @@ uint32_t sem_open(std::string_view name);
 uint32_t sem_open_vec(StringVector name);
 void sem_close(uint32_t handle);
 uint8_t sem_close_raw(uint32_t handle);
-int sem_examine(uint32_t handle);
+// The open count; the value too when asked for.
+int sem_examine(uint32_t handle, int* value = nullptr);
 int sem_value(uint32_t handle);
 uint8_t signal_semaphore(uint32_t handle);
 uint8_t wait_semaphore(uint32_t handle);
