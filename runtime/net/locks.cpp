@@ -76,8 +76,7 @@ uint32_t lock_first_wait() {
 int record_lock(std::string_view source, int connection, uint32_t record, const char* text, int mode) {
   if (!rt_config().network || connection == 0) return 0;
   std::string name = lock_name_build(source, record, text);
-  if (!rt_config().lockfix) set_preferred_connection(connection);
-  station_semaphores(connection);
+  net_select_connection(connection);
   int result = 0;
   switch (mode) {
     case kLockExclusive: lock(name, connection, kLogExclusive); break;

@@ -44,13 +44,14 @@ int net_connection_of(int index) {
   return net_state().servers[index];
 }
 
-int net_select(int index) {
-  int c = net_connection_of(index);
+int net_select_connection(int c) {
   if (c == 0) return 0;
   if (!rt_config().lockfix) set_preferred_connection(c);
   station_semaphores(c);
   return c;
 }
+
+int net_select(int index) { return net_select_connection(net_connection_of(index)); }
 
 void net_restore() {
   if (!rt_config().lockfix) set_preferred_connection(net_state().install_connection);

@@ -39,6 +39,9 @@ void semaphores_reset();
 
 // Connection index -1 (home) or 0..9 to a connection ID; 0 when none.
 int net_connection_of(int index);
+// Makes the connection preferred (not with LOCKFIX) and opens its station
+// semaphores; the connection, 0 for none.
+int net_select_connection(int connection);
 int net_select(int index);
 void net_restore();
 
