@@ -20,12 +20,6 @@ constexpr int kTraceLocks = 11;
 constexpr int kErrHeldLocksFull = 242;  // limit, lock name
 constexpr int kUnlockTries = 5;
 
-void lock_trace(const char* format, const std::string& name, bool pause) {
-  if (!net_tracing(kTraceLocks)) return;
-  out_printf(format, name.c_str());
-  if (pause) trace_pause();
-}
-
 HeldLock* find_held(const std::string& name, int connection) {
   for (HeldLock& h : g_locks.held)
     if (!h.name.empty() && h.connection == connection && h.name == name) return &h;
@@ -53,6 +47,12 @@ void clear_bounded(const std::string& name) {
   }
 }
 }  // namespace
+
+void lock_trace(const char* format, const std::string& name, bool pause) {
+  if (!net_tracing(kTraceLocks)) return;
+  out_printf(format, name.c_str());
+  if (pause) trace_pause();
+}
 
 LocksState& locks_state() { return g_locks; }
 void locks_reset() { g_locks = LocksState{}; }

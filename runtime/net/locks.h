@@ -76,6 +76,9 @@ void lock(const std::string& name, int connection, uint8_t flag);
 void unlock(const std::string& name, int connection);
 int tlock(const std::string& name, int connection);
 void locks_not_cleared();
+// The lock traces (levels 11 and 13): the format with the lock name, and the
+// trace pause after it when asked.
+void lock_trace(const char* format, const std::string& name, bool pause);
 int held_lock_add(const std::string& name, int connection);
 
 // The text the lock report appends after the station line.

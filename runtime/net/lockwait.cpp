@@ -20,7 +20,6 @@
 namespace zq {
 
 namespace {
-constexpr int kTraceLocks = 11;
 
 // What a first failure set up and the end of the wait takes back.
 struct WaitMarks {
@@ -109,7 +108,7 @@ void lock(const std::string& name, int connection, uint8_t flag) {
   if (!rt_config().network || connection == 0) return;
   uint32_t wait = lock_first_wait();
   held_lock_add(name, connection);
-  if (net_tracing(kTraceLocks)) out_printf("\n  lock(%s)", name.c_str());
+  lock_trace("\n  lock(%s)", name, false);
   WaitMarks marks;
   std::string holder;
   for (int retry = 1;; ++retry) {
@@ -126,10 +125,7 @@ void lock(const std::string& name, int connection, uint8_t flag) {
     if (try_for(name, flag, locks_state().retry_wait_ticks) == kNetOk) break;
     lock_failure_alert(name, error, holder);
   }
-  if (net_tracing(kTraceLocks)) {
-    out_write(" - End");
-    trace_pause();
-  }
+  lock_trace(" - End", name, true);
   end_wait(marks);
 }
 
