@@ -18,7 +18,6 @@ namespace zq {
 
 namespace {
 constexpr int kTickMillis = 55;
-constexpr size_t kBannerLength = 12;
 }  // namespace
 
 std::string spooler_program(const PrintDestState& ps) {
@@ -39,7 +38,7 @@ bool hand_to_spooler(const PrintDestState& ps, const std::string& file, const Po
   std::vector<std::string> args = {ps.spooler};
   if (!queue.queue.empty()) args.insert(args.end(), {"-d", queue.queue});
   if (queue.copies > 1) args.insert(args.end(), {"-n", std::to_string(queue.copies)});
-  if (!queue.banner.empty()) args.insert(args.end(), {"-t", queue.banner.substr(0, kBannerLength)});
+  if (!queue.banner.empty()) args.insert(args.end(), {"-t", queue.banner});
   args.insert(args.end(), {"--", file});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
