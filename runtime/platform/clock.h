@@ -33,8 +33,8 @@ struct ServerDateTime {
 struct ClockState {
   WallClock* clock = nullptr;  // null: the system clock (localtime_r)
   int64_t server_offset = 0;   // seconds added to every reading (sync_clock)
-  // Reads the file server's date and time; filled by the network layer.
-  // Null: the file server's clock is this machine's clock.
+  // Reads the file server's date and time. Null (the network layer leaves
+  // it so): the file server's clock is this machine's clock.
   bool (*server_time)(ServerDateTime* out) = nullptr;
 };
 
