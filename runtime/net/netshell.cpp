@@ -17,7 +17,6 @@
 #include "runtime/net/netshell_internal.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/ticks.h"
-#include "runtime/strings/nocase.h"
 
 namespace zq {
 
@@ -203,7 +202,7 @@ uint8_t GetFileServerName(int connection, std::string& name) {
 
 uint8_t get_net_address2(std::string_view server, int& connection) {
   connection = 0;
-  if (!net_ready() || !equal_nocase(server, g_net.server_name)) return kNetNoServer;
+  if (!net_ready() || !same_name(server, g_net.server_name)) return kNetNoServer;
   connection = 1;
   return kNetOk;
 }
