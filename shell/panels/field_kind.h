@@ -136,6 +136,11 @@ int field_exit_code(int key);
 void field_colour(int field, int colour_index, int item);
 void field_mark(int field, int item, uint8_t ch);
 void colour_span(int row1, int col, int width, int colour_index);
+// Puts a cell at a window-relative position of the current window; a cell
+// outside its inner area (a field that scrolled off, say) is left alone.
+void panel_cell(int row, int col, uint8_t ch, uint8_t attr);
+// Recolours such a cell, keeping its character.
+void panel_cell_colour(int row, int col, uint8_t attr);
 int field_next(int field);
 int field_prev(int field);
 int field_hit(int field);

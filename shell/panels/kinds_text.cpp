@@ -8,7 +8,6 @@
 #include "shell/input/keycodes.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/kinds.h"
-#include "shell/screen/video.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -41,10 +40,9 @@ void show(const TextEdit& e) {
   v = v.substr(std::min(e.scroll, v.size()));
   v = v.substr(0, v.find('\n'));
   std::string cells = fit_to_width(v, e.width);
-  const WindowRec& w = windows_state().win[windows_state().current];
   uint8_t a = panel_colour_attr(4);
   for (int i = 0; i < e.width && i < static_cast<int>(cells.size()); ++i)
-    vid_put(w.top + e.pos.row, w.left + e.pos.col + i, static_cast<uint8_t>(cells[static_cast<size_t>(i)]), a);
+    panel_cell(e.pos.row, e.pos.col + i, static_cast<uint8_t>(cells[static_cast<size_t>(i)]), a);
   locate(e.pos.row, e.pos.col + static_cast<int>(e.p - e.scroll));
 }
 

@@ -66,12 +66,21 @@ uint8_t panel_colour_attr(int colour_index) {
   return static_cast<uint8_t>(blink | bg << 4 | fg);
 }
 
+void panel_cell(int row, int col, uint8_t ch, uint8_t attr) {
+  const WindowRec& w = win();
+  if (row < 0 || col < 0 || row > w.bottom - w.top || col > w.right - w.left) return;
+  vid_put(w.top + row, w.left + col, ch, attr);
+}
+
+void panel_cell_colour(int row, int col, uint8_t attr) {
+  const WindowRec& w = win();
+  panel_cell(row, col, vid_char(w.top + row, w.left + col), attr);
+}
+
 void colour_span(int row1, int col, int width, int colour_index) {
   if (row1 < 0 || col < 0 || width <= 0) return;
-  const WindowRec& w = win();
-  int row = w.top + row1 - 1, left = w.left + col;
   uint8_t a = panel_colour_attr(colour_index);
-  for (int i = 0; i < width && left + i <= w.right; ++i) vid_put(row, left + i, vid_char(row, left + i), a);
+  for (int i = 0; i < width; ++i) panel_cell_colour(row1 - 1, col + i, a);
 }
 
 void field_colour(int field, int colour_index, int item) {
@@ -81,9 +90,7 @@ void field_colour(int field, int colour_index, int item) {
 
 void field_mark(int field, int item, uint8_t ch) {
   ItemPos p;
-  if (!item_position(field, item, &p) || p.col < 1) return;
-  const WindowRec& w = win();
-  vid_put(w.top + p.row, w.left + p.col - 1, ch, panel_colour_attr(0));
+  if (item_position(field, item, &p)) panel_cell(p.row, p.col - 1, ch, panel_colour_attr(0));
 }
 
 int field_next(int field) {

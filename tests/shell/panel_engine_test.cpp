@@ -1,6 +1,7 @@
 // The panel engine: records and their limits, the caller's variables, the
 // text layout, display directives, references and results.
 #include <string>
+#include <vector>
 
 #include "panel_fixture.h"
 #include "runtime/core/rtconfig.h"
@@ -166,6 +167,21 @@ TEST_F(Engine, PositionsFollowTheScrollingWindow) {
   EXPECT_EQ(rows(10, 12), " b\nthree\n\n");
   EXPECT_EQ(a.view(), "");
   EXPECT_EQ(b.view(), "b");
+}
+
+// A field that scrolled off the top of its window is still a field, but
+// colouring and editing it leave the frame and the screen around alone.
+TEST_F(Engine, AFieldScrolledOffItsWindowWritesNothingOutsideIt) {
+  window_open(5, 10, 7, 40, kWinSingle, 0, 0);
+  std::string frame = row(4);
+  std::vector<std::string> attrs = screen_attr_lines();
+  StrVar a, b;
+  type("a");
+  keys({kTab, kF10});
+  prompt_text(kPanelScreen, "\x0B{U;___}\n{U;___}\ntwo", {a, b});
+  EXPECT_EQ(row(4), frame);
+  EXPECT_EQ(screen_attr_lines()[4], attrs[4]);
+  EXPECT_EQ(a.view(), "a");
 }
 
 TEST_F(Engine, ItemsThatDoNotFitContinueOnTheNextRow) {
