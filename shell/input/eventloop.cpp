@@ -196,7 +196,7 @@ int menu_key_filter(int key) {
   if (!refused && l.restricted_base != 0 && key >= l.restricted_base && key < l.restricted_base + 6)
     refused = l.allowed_keys.find(static_cast<char>(key & 0xFF)) == std::string::npos;
   if (!refused) return key;
-  alarm_sound();
+  alarm_beep();
   return 0;
 }
 
@@ -216,9 +216,9 @@ int replay_pause(int t) {
   return wait_key_timed(t);
 }
 
-void alarm_sound() {
-  beep(1500, 2);
-  beep(1000, 2);
+void alarm_beep() {
+  beep(2000, 5);
+  beep(3000, 10);
 }
 
 }  // namespace zq

@@ -73,7 +73,7 @@ int hot_spot_hit(const MouseEvent& event);
 void clear_row_tail();
 bool cursor_shown();
 int idle_cursor_share(int show_cursor, int mode);
-// The refused-input alarm: two tones.
-void alarm_sound();
+// The alarm of refused input everywhere (fields, lists, panels): two tones.
+void alarm_beep();
 
 }  // namespace zq

@@ -91,7 +91,7 @@ int line_key(LineField& f, int key) {
     case 339: if (f.p < f.text.size()) f.text.erase(f.p, char_bytes(f.text, f.p)); return 0;
     case 13:
       if (std::count(f.text.begin(), f.text.end(), g_fields.quote) % 2 == 0) return 13;
-      alarm_sound();
+      alarm_beep();
       f.p = 0;
       return 0;
     case kKeyCancel: return kKeyCancel;
@@ -99,7 +99,7 @@ int line_key(LineField& f, int key) {
     default: break;
   }
   if (key >= 376 && key <= 384) insert_code(f, g_fields.code_base + 64 + key - 376);
-  else if (refused_byte(key) || (key >= 256 && key <= 8192)) alarm_sound();
+  else if (refused_byte(key) || (key >= 256 && key <= 8192)) alarm_beep();
   else insert_code(f, key);
   return 0;
 }

@@ -69,7 +69,7 @@ int search_key(ListWindow& l, int key, int g) {
   }
   std::vector<int> kept = narrowed(l, s);
   if (kept.empty()) {
-    alarm_sound();
+    alarm_beep();
     if (s.size() == 1) drop_filter(l);
     list_window_draw(l);
     return std::max(position_of(l, l.current), 0);

@@ -204,7 +204,7 @@ int text_area_input(StrVar& text, bool editable, bool filtered) {
     a.end_inserted = false;
     if (key == 13) key = editable ? 10 : end;
     if (key == static_cast<unsigned char>(s.quote)) {
-      alarm_sound();
+      alarm_beep();
       continue;
     }
     if (key == 607) break;
@@ -214,7 +214,7 @@ int text_area_input(StrVar& text, bool editable, bool filtered) {
     }
     if (key == kKeyCancel && end == 10) {
       if (a.text.empty()) break;
-      alarm_sound();
+      alarm_beep();
       continue;
     }
     if (key == end) {
@@ -222,7 +222,7 @@ int text_area_input(StrVar& text, bool editable, bool filtered) {
       if (end_key(a, editable, end)) break;
       continue;
     }
-    if (!move_key(a, key) && !edit_key(a, key, editable)) alarm_sound();
+    if (!move_key(a, key) && !edit_key(a, key, editable)) alarm_beep();
   }
   text = vec_copy(a.text);
   return 13;

@@ -7,7 +7,8 @@
 // This header is also the toolbox of the kinds: the records of the running
 // panel, their directives, values and variables, the placement of items and
 // the shared services of the run loop (the key wait, colouring, the hit
-// test, the alarm). Field indexes count from 0 within the running panel.
+// test; the alarm is the input layer's alarm_beep). Field indexes count
+// from 0 within the running panel.
 #pragma once
 
 #include <cstdint>
@@ -145,7 +146,6 @@ int field_next(int field);
 int field_prev(int field);
 int field_hit(int field);
 void exit_button_feedback(int field, int code);
-void alarm_beep();
 // The attribute of a pair of the panel's working colours (0, 2, 4, 5).
 uint8_t panel_colour_attr(int colour_index);
 

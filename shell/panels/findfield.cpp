@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/strings/vstr.h"
+#include "shell/input/eventloop.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/field_kind.h"
 #include "shell/panels/panel_calls.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/strings/vstr.h"
+#include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/kinds.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/input/dbcs.h"
+#include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/kinds.h"

@@ -139,9 +139,4 @@ void exit_button_feedback(int field, int code) {
     if (i != field && record_kind(i) == 'E' && panel_record(i).count >= 0) field_colour(i, 0, 0);
 }
 
-void alarm_beep() {
-  beep(2000, 5);
-  beep(3000, 10);
-}
-
 }  // namespace zq
