@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "runtime/strings/nocase.h"
@@ -44,8 +45,9 @@ int number_of(std::string_view s) {
   return n;
 }
 
-// The bracketed names: rules 2 to 12; empty when none applies.
-std::string bracket_name(int code) {
+// The bracketed names: rules 2 to 12; none when no rule applies (a rule may
+// give an empty name: the two unnamed cursor block keys).
+std::optional<std::string> bracket_name(int code) {
   if (code >= 272 && code <= 306) return std::string("Alt ") + kAltLetters[code - 272];
   if (code >= 376 && code <= 387) return std::string("Alt ") + kAltDigits[code - 376];
   if (code >= 208 && code <= 221) return "K_SPEC_" + std::to_string(code - 207);
@@ -60,19 +62,7 @@ std::string bracket_name(int code) {
   if (code >= 531 && code <= 537) return "K_COLR_" + std::to_string(code - 530);
   for (const auto& [name, c] : g_names.table)
     if (c == code) return "K_" + name;
-  return {};
-}
-
-bool has_bracket_name(int code) {
-  if ((code >= 272 && code <= 306) || (code >= 376 && code <= 387) || (code >= 208 && code <= 221) ||
-      (code >= 315 && code <= 324) || (code >= 340 && code <= 369) || (code >= 327 && code <= 339) ||
-      (code >= 371 && code <= 375) || (code >= 426 && code <= 438) || (code >= 531 && code <= 537))
-    return true;
-  for (const Special& s : kSpecials)
-    if (s.code == code) return true;
-  for (const auto& entry : g_names.table)
-    if (entry.second == code) return true;
-  return false;
+  return std::nullopt;
 }
 
 int alt_code(char c) {
@@ -123,7 +113,7 @@ void key_names_reset() { g_names = KeyNamesState{}; }
 
 std::string key_name_text(int code) {
   if (code > 8192) return {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF)};
-  if (has_bracket_name(code)) return "[" + bracket_name(code) + "]";
+  if (std::optional<std::string> name = bracket_name(code)) return "[" + *name + "]";
   char c = static_cast<char>(code & 0xFF);
   if ((code & 0xFF) < 32) return {'^', static_cast<char>((code & 0xFF) + 64)};
   if (c == '"' || c == '[' || c == '\\' || c == '^') return {'\\', c};
