@@ -71,12 +71,6 @@ void remove_handlers() {
   g_session.handlers_installed = false;
 }
 
-// The run time's printing and key reads while the screen runs.
-void write_to_window(std::string_view text) {
-  window_write(text.data(), static_cast<int>(text.size()));
-}
-int read_key_from_screen() { return kbd_wait_key(); }
-
 bool copy_screen_row(int row, char out[80]) {
   if (!g_session.running || row < 0 || row >= video_state().rows) return false;
   for (int c = 0; c < 80; ++c) out[c] = c < video_state().cols ? static_cast<char>(vid_char(row, c)) : ' ';
@@ -127,7 +121,6 @@ bool screen_start(ScreenBackend* backend) {
   mousedrv_set_handler();
   g_session.running = true;
   if (!windows_state().win[0].open) window_open(0, 0, v.rows - 1, v.cols - 1, kWinPlain, 0, 0);
-  output_hooks() = OutputHooks{write_to_window, read_key_from_screen, vid_refresh};
   errors_state().hooks.screen_row = copy_screen_row;
   errors_state().hooks.show_cursor = cursor_show;
   errors_state().hooks.restore_terminal = screen_emergency_restore;
@@ -140,7 +133,6 @@ bool screen_start(ScreenBackend* backend) {
 void screen_end() {
   if (!g_session.running) return;
   g_session.running = false;
-  output_hooks() = OutputHooks{};
   errors_state().hooks.screen_row = nullptr;
   errors_state().hooks.show_cursor = nullptr;
   errors_state().hooks.restore_terminal = nullptr;

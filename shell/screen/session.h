@@ -46,9 +46,9 @@ bool screen_running();
 // Gives the terminal back from a signal handler (only async-signal-safe calls).
 void screen_emergency_restore();
 
-// The run time's hooks into the screen (text writer, PRINT, console rows,
-// message key references, retry pause, alarm timers): installed by
-// screen_start, removed by screen_end.
+// The run time's hooks into the screen (printing and key reads, text writer,
+// PRINT, console rows, message key references, retry pause, alarm timers):
+// installed by screen_start, removed by screen_end.
 void session_hooks_install();
 void session_hooks_remove();
 

@@ -1,18 +1,21 @@
-// What the run time hands to the screen while the screen runs: the text
-// writer's and PRINT's screen, the console's screen rows, key references in
-// message texts, the pause between retries of a file access, and the alarm
-// timers of the keyboard loop's idle work.
+// What the run time hands to the screen while the screen runs: printing on
+// the screen and its key reads, the text writer's and PRINT's screen, the
+// console's screen rows, key references in message texts, the pause between
+// retries of a file access, and the alarm timers of the keyboard loop's idle
+// work.
 #include "shell/screen/session.h"
 
 #include <utility>
 
 #include "runtime/core/msgfile.h"
+#include "runtime/core/output.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/console.h"
 #include "runtime/files/print.h"
 #include "runtime/files/textout.h"
 #include "runtime/platform/timers.h"
 #include "shell/input/eventloop.h"
+#include "shell/input/keyboard.h"
 #include "shell/input/keycodes.h"
 #include "shell/screen/mouse.h"
 #include "shell/screen/video.h"
@@ -23,6 +26,7 @@ namespace zq {
 namespace {
 
 void screen_write(std::string_view text) { window_write(text.data(), static_cast<int>(text.size())); }
+int screen_read_key() { return kbd_wait_key(); }
 int window_column() { return window_col_rel() + 1; }
 
 // PRINT's B and R: the window's body colours or its highlight pair, either
@@ -55,6 +59,7 @@ void retry_pause(int hundredths) { replay_pause(-hundredths); }
 }  // namespace
 
 void session_hooks_install() {
+  output_hooks() = OutputHooks{screen_write, screen_read_key, vid_refresh};
   TextOutState& t = textout_state();
   t.screen_write = screen_write;
   t.screen_column = window_column;
@@ -72,6 +77,7 @@ void session_hooks_install() {
 }
 
 void session_hooks_remove() {
+  output_hooks() = OutputHooks{};
   TextOutState& t = textout_state();
   t.screen_write = nullptr;
   t.screen_column = nullptr;
