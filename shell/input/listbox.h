@@ -43,7 +43,6 @@ struct ListWindow {
   int filtered = 0;
   uint8_t search_start = 0;
   uint8_t search_limit = 0;
-  int state_override = -1;  // the highlight state keys 530 to 533 chose for one drawing
   MouseEvent click;         // the click get_key_list stored for list_window_keys
 };
 
@@ -61,7 +60,8 @@ int list_window_keys(int key, ListWindow& list);
 // get_key with mouse events turned into list keys.
 int get_key_list(int show_cursor, ListWindow& list);
 void list_window_draw(ListWindow& list);
-// The item text as a new string (callback or array).
+// The item text: the callback's answer (a temporary or a view), or the
+// array's element (the caller's own string, as a view).
 StringVector list_item_text(int index, const ListWindow& list);
 // The item's position among the shown items (0 when it is not shown).
 int list_index_of(int item, const ListWindow& list);
