@@ -70,23 +70,14 @@ uint32_t time_slots_update(int show_cursor, uint32_t last) {
   if (now == last) return last;
   EventLoopState& l = event_loop_state();
   WindowsState& w = windows_state();
+  // The cells are written where the slot stands, in its window's colour;
+  // no window's cursor moves.
   for (const TimeSlot& s : w.slots) {
     if (s.count != 1 || !w.win[s.window].open) continue;
-    int before = w.current;
-    int row = cursor_row(), col = cursor_col();
-    w.current = s.window;
-    WindowRec& rec = w.win[s.window];
-    uint8_t saved_row = rec.cursor_row, saved_col = rec.cursor_col;
-    rec.cursor_row = static_cast<uint8_t>(s.row);
-    rec.cursor_col = static_cast<uint8_t>(s.col);
     std::string text = time_text(now + static_cast<uint32_t>(s.value));
     if (static_cast<int>(text.size()) > s.width) text.resize(static_cast<size_t>(s.width));
     for (size_t i = 0; i < text.size(); ++i)
-      vid_put(s.row, s.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), rec.attribute);
-    rec.cursor_row = saved_row;
-    rec.cursor_col = saved_col;
-    w.current = before;
-    locate_abs(row, col);
+      vid_put(s.row, s.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), w.win[s.window].attribute);
     if (l.screen_share_update) l.screen_share_update(rt_config().station, 2);
   }
   (void)show_cursor;
