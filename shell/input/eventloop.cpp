@@ -72,16 +72,23 @@ void record_interview(int key) {
 
 bool mouse_waiting(MouseEvent* e) { return mousedrv_next_event(false, e); }
 
-// Step 6: the idle loop while nothing is there to read.
+// Step 6: the idle loop while nothing is there to read. The screen is drawn
+// at the start and again only when a time display or a timer may have
+// changed it (the terminal redraws a resized screen by itself).
 void idle_wait(int show_cursor) {
   MouseEvent e;
-  for (;;) {
+  for (bool changed = true;;) {
     idle_cursor_share(show_cursor, 0);
     if (mouse_waiting(&e) || kbd_key_ready()) return;
-    g_loop.last_slot_second = time_slots_update(show_cursor, g_loop.last_slot_second);
-    if (g_loop.timers_run && g_loop.timers_run() && g_loop.screen_share_update)
-      g_loop.screen_share_update(rt_config().station, 0);
-    vid_refresh();
+    uint32_t second = g_loop.last_slot_second;
+    g_loop.last_slot_second = time_slots_update(show_cursor, second);
+    changed |= g_loop.last_slot_second != second;
+    if (g_loop.timers_run && g_loop.timers_run()) {
+      changed = true;
+      if (g_loop.screen_share_update) g_loop.screen_share_update(rt_config().station, 0);
+    }
+    if (changed) vid_refresh();
+    changed = false;
     input_pump(50);
   }
 }
@@ -101,7 +108,6 @@ int keyboard_or_mouse(int show_cursor) {
       mousedrv_next_event(true, nullptr);
     }
   } else {
-    vid_refresh();
     key = kbd_wait_key();
     record_interview(key);
   }

@@ -32,6 +32,7 @@ int wait_key_timed(int t) {
   EventLoopState& l = event_loop_state();
   int start = hundredths_now();
   int limit = t < 0 ? -t : t;
+  vid_refresh();
   for (;;) {
     if (t < 0 && kbd_key_ready()) {
       if (l.step) {
@@ -44,7 +45,6 @@ int wait_key_timed(int t) {
     }
     int elapsed = (hundredths_now() - start + kHundredthsPerDay) % kHundredthsPerDay;
     if (elapsed >= limit) break;
-    vid_refresh();
     input_pump(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -46,10 +46,8 @@ int kbd_key_ready() {
 }
 
 uint16_t kbd_key_read() {
-  while (g_keyboard.buffer.empty()) {
-    vid_refresh();
-    input_pump(100);
-  }
+  if (g_keyboard.buffer.empty()) vid_refresh();
+  while (g_keyboard.buffer.empty()) input_pump(100);
   uint16_t w = g_keyboard.buffer.front();
   g_keyboard.buffer.pop_front();
   return w;
@@ -70,10 +68,10 @@ int key_from_word(uint16_t word) {
 }
 
 int kbd_wait_key() {
-  for (;;) {
+  for (bool drawn = false;; drawn = true) {
     if (break_flag_take()) return kKeyBreak;
     if (!g_keyboard.buffer.empty()) return key_from_word(kbd_key_read());
-    vid_refresh();
+    if (!drawn) vid_refresh();
     input_pump(100);
   }
 }

@@ -280,6 +280,7 @@ void TerminalBackend::draw(const VideoState& video) {
 }
 
 void TerminalBackend::poll_input(int timeout_ms, std::vector<InputEvent>& out) {
+  if (screen_session().resized && screen_) draw(video_state());
   size_t before = out.size();
   int wait = timeout_ms;
   for (int round = 0; round < 8; ++round) {
