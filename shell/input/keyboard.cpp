@@ -86,7 +86,6 @@ uint16_t keyboard_word_for_code(int code) {
     if (code == 27) return 0x011B;
     if (code == 127) return 0x0E7F;
     if (code < 27) return static_cast<uint16_t>((keyboard_word_for_char(static_cast<uint8_t>('a' + code - 1)) & 0xFF00) | code);
-    if (code == 0xE0) return 0;
     return keyboard_word_for_char(static_cast<uint8_t>(code));
   }
   if (code >= 426 && code <= 438) return static_cast<uint16_t>((code - 355) << 8 | keypad_char[code - 426]);

@@ -153,6 +153,9 @@ TEST(KeyboardWords, TranslationOfTheKeyboardService) {
   EXPECT_EQ(key_from_word(0x1E61), 'a');
   for (int code : {1, 8, 9, 13, 27, 65, 127, 271, 315, 328, 371, 388, 426, 438, 439, 440, 441})
     EXPECT_EQ(key_from_word(keyboard_word_for_code(code)), code) << code;
+  // Every character a script types comes back as itself, 0xE0 (alpha) too.
+  for (int code = 32; code <= 255; ++code)
+    EXPECT_EQ(key_from_word(keyboard_word_for_code(code)), code) << code;
 }
 
 }  // namespace
