@@ -38,7 +38,7 @@ void layout(Area& a) {
     Line l{i, 0};
     while (i < a.text.size() && a.text[i] != '\n') {
       size_t n = char_bytes(a.text, i);
-      if (l.length + n > static_cast<size_t>(a.width)) break;
+      if (l.length > 0 && l.length + n > static_cast<size_t>(a.width)) break;
       l.length += n;
       i += n;
     }

@@ -85,6 +85,20 @@ TEST_F(Fields, DoubleByteCharactersAreOneUnit) {
   string_functions_state().lead_byte[0x81] = 0;
 }
 
+// A display line narrower than a double-byte character still takes it (the
+// layout used to go round for ever on it).
+TEST_F(Fields, TextAreaOneColumnWideTakesADoubleByteCharacter) {
+  string_functions_state().dbcs = true;
+  string_functions_state().lead_byte[0x81] = 1;
+  window_open(5, 50, 9, 50, kWinPlain, 0, 0);
+  StrVar t{vec_copy(std::string("\x81\x40") + "b")};
+  keys({kLeft, kBs, kEsc});
+  EXPECT_EQ(text_area_input(t, true, false), 13);
+  EXPECT_EQ(t.view(), "b");
+  string_functions_state().dbcs = false;
+  string_functions_state().lead_byte[0x81] = 0;
+}
+
 TEST_F(Fields, TextAreaEndsWithASecondLineFeed) {
   input_fields_state().lf_ends = true;
   StrVar t;
