@@ -85,6 +85,14 @@ void lower_counts(int n, const Rect& r) {
   }
 }
 
+// The window that becomes current when n closes: the one current before it,
+// or, when that one has been closed meanwhile, the one before that.
+int open_before(int n) {
+  int w = g_windows.previous[n];
+  for (int steps = 0; steps < kWindows && !g_windows.win[w].open; ++steps) w = g_windows.previous[w];
+  return w;
+}
+
 void draw_window(WindowRec& w, const Rect& out, const std::string& title) {
   const int16_t* c = colours();
   uint8_t head = attr_of(c[2], c[3]);
@@ -179,7 +187,7 @@ int window_close(int n, bool restore) {
     if (restore && w.saved) vid_restore_rect(out.top, out.left, out.bottom, out.right, w.saved);
     if (w.saved) free_(w.saved);
     w.saved = nullptr;
-    if (n == g_windows.current) g_windows.current = g_windows.previous[n];
+    if (n == g_windows.current) g_windows.current = open_before(n);
   }
   lower_counts(n, out);
   return g_windows.current;

@@ -72,6 +72,11 @@ TEST_F(Windows, ClosingAnotherWindowKeepsTheCurrentOne) {
   for (int i = 1; i <= 5; ++i) window_open(i, i, i + 2, i + 10, kWinPlain, 0, 0);
   EXPECT_EQ(window_close_restore(3), 5);
   EXPECT_EQ(window_close_restore(5), 4);
+  // The window current before 4 was 3, which is closed: the one before that
+  // takes over, never a closed window.
+  EXPECT_EQ(window_close_restore(4), 2);
+  int w = window_open(1, 1, 2, 2, kWinPlain, 0, 0);
+  EXPECT_EQ(window_close_restore(w), 2);
 }
 
 TEST_F(Windows, ControlCharactersInOutput) {
