@@ -106,9 +106,8 @@ bool screen_start(ScreenBackend* backend) {
       return false;
     }
     backend = g_session.owned.get();
-    static bool registered = false;
-    if (!registered) std::atexit(at_exit);
-    registered = true;
+    if (!g_session.exit_registered) std::atexit(at_exit);
+    g_session.exit_registered = true;
   }
   VideoState& v = video_state();
   v.backend = backend;

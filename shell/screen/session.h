@@ -33,6 +33,7 @@ struct ScreenSessionState {
   EmergencyRestore restore;
   volatile sig_atomic_t resized = 0;     // SIGWINCH came
   bool handlers_installed = false;
+  bool exit_registered = false;          // the close-down at exit is registered
 };
 
 ScreenSessionState& screen_session();
