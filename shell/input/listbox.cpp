@@ -18,12 +18,12 @@ namespace {
 // The scroll bar's characters of code page 437: arrows and the track.
 constexpr uint8_t kBarUp = 0x18, kBarDown = 0x19, kBarTrack = 0xB0;
 
-uint8_t state_attr(int state) {
+}  // namespace
+
+uint8_t item_attr(int state) {
   if (state >= 3) return static_cast<uint8_t>(window_pair_attr(2) | 0x08);
   return window_pair_attr(std::clamp(state, 0, 2));
 }
-
-}  // namespace
 
 const WindowRec& win_of(const ListWindow& l) { return windows_state().win[l.window]; }
 int page_size(const ListWindow& l) { return l.columns * (l.last_row - l.first_row + 1); }
@@ -52,7 +52,7 @@ void paint(const ListWindow& l, int pos, int state) {
   int row, col;
   if (!cell_of(l, pos, &row, &col)) return;
   const WindowRec& w = win_of(l);
-  uint8_t a = state_attr(state);
+  uint8_t a = item_attr(state);
   for (int i = 0; i < l.item_width; ++i) {
     int r = w.top + row, c = w.left + col + i;
     vid_put(r, c, vid_char(r, c), a);
@@ -88,8 +88,6 @@ bool matches(const ListWindow& l, int item, const std::string& s) {
   }
   return false;
 }
-
-uint8_t item_attr(int state) { return state_attr(state); }
 
 }  // namespace list_detail
 
