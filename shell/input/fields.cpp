@@ -16,8 +16,6 @@ namespace {
 
 InputFieldsState g_fields;
 
-WindowRec& win() { return windows_state().win[windows_state().current]; }
-
 bool code_char(unsigned char c) {
   int k = c - g_fields.code_base;
   return k >= 64 && k <= g_fields.code_count;
@@ -26,11 +24,11 @@ bool code_char(unsigned char c) {
 void highlighted(uint8_t c) {
   int16_t colours[6];
   window_get_colors(colours);
-  uint8_t saved = win().attribute;
+  uint8_t saved = current_window().attribute;
   color(colours[4], colours[5]);
   char ch = static_cast<char>(c);
   window_write(&ch, 1);
-  win().attribute = saved;
+  current_window().attribute = saved;
 }
 
 std::string without_marks(std::string_view s) {
@@ -143,7 +141,7 @@ int line_input_field(StrVar& text) {
 }
 
 void cursor_step(int direction, int count) {
-  const WindowRec& w = win();
+  const WindowRec& w = current_window();
   int width = w.right - w.left + 1, height = w.bottom - w.top + 1;
   int row = window_cursor_row(), col = window_col_rel();
   switch (direction) {

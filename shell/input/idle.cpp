@@ -57,7 +57,7 @@ int time_slot_add(int32_t value, int width) {
   for (int i = 0; i < kTimeSlots; ++i) {
     TimeSlot& s = w.slots[i];
     if (s.count != 0) continue;
-    const WindowRec& cur = w.win[w.current];
+    const WindowRec& cur = current_window();
     s = TimeSlot{value, w.current, cur.cursor_row, cur.cursor_col, 1, width};
     put_cells(width, ' ');
     return i;
@@ -97,7 +97,7 @@ int hot_spot_hit(const MouseEvent& event) {
 
 void clear_row_tail() {
   WindowsState& w = windows_state();
-  const WindowRec& cur = w.win[w.current];
+  const WindowRec& cur = current_window();
   int row = cur.cursor_row, from = cur.cursor_col, to = cur.right;
   for (int c = from; c <= to; ++c) vid_put(row, c, ' ', cur.attribute);
   for (int i = 0; i < kScreenTexts; ++i) {

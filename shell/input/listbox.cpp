@@ -94,7 +94,7 @@ bool matches(const ListWindow& l, int item, const std::string& s) {
 using namespace list_detail;
 
 void list_draw_line(int row, int col, int count, uint8_t ch) {
-  const WindowRec& w = windows_state().win[windows_state().current];
+  const WindowRec& w = current_window();
   int n = count > 0 ? count : -count;
   for (int i = 0; i < n; ++i) {
     int r = w.top + row + (count > 0 ? 0 : i), c = w.left + col + (count > 0 ? i : 0);

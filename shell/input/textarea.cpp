@@ -16,8 +16,6 @@ namespace zq {
 
 namespace {
 
-WindowRec& win() { return windows_state().win[windows_state().current]; }
-
 struct Line {
   size_t start = 0, length = 0;
 };
@@ -64,7 +62,7 @@ void draw(Area& a) {
   int k = line_of(a);
   if (k < a.top) a.top = k;
   if (k >= a.top + a.height) a.top = k - a.height + 1;
-  const WindowRec& w = win();
+  const WindowRec& w = current_window();
   const InputFieldsState& s = input_fields_state();
   int16_t c[6];
   window_get_colors(c);
@@ -189,7 +187,7 @@ bool end_key(Area& a, bool editable, int end) {
 
 int text_area_input(StrVar& text, bool editable, bool filtered) {
   const InputFieldsState& s = input_fields_state();
-  const WindowRec& w = win();
+  const WindowRec& w = current_window();
   Area a;
   a.text = std::string(text.view());
   a.p = a.text.size();

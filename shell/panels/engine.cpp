@@ -91,7 +91,7 @@ void decode_flags(int flags) {
 void take_colours() {
   PanelFrame& f = F();
   window_get_colors(f.colours);
-  f.normal_attr = windows_state().win[windows_state().current].attribute;
+  f.normal_attr = current_window().attribute;
   f.entry_row = window_cursor_row();
   f.entry_col = window_col_rel();
   f.variants = S().hooks.variants ? S().hooks.variants() : msg_variants();
@@ -115,7 +115,7 @@ std::string panel_text(int number, const std::string_view* text) {
 // The panel's result from the run loop's code.
 int store_results(int run, bool ran) {
   PanelFrame& f = F();
-  WindowRec& w = windows_state().win[windows_state().current];
+  WindowRec& w = current_window();
   w.attribute = f.normal_attr;
   locate(f.end_row, f.end_col);
   PanelStore st;

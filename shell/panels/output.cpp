@@ -12,8 +12,6 @@ namespace zq {
 
 namespace {
 
-WindowRec& win() { return windows_state().win[windows_state().current]; }
-
 void rows_up() {
   PanelsState& s = panels_state();
   PanelFrame& f = s.frame;
@@ -24,7 +22,7 @@ void rows_up() {
 // The bytes that go to the window in one piece from i, and whether writing
 // them scrolls the window.
 size_t unit_at(std::string_view t, size_t i, bool* scrolls) {
-  const WindowRec& w = win();
+  const WindowRec& w = current_window();
   unsigned char c = static_cast<unsigned char>(t[i]);
   bool bottom = w.cursor_row >= w.bottom;
   *scrolls = false;
@@ -80,7 +78,7 @@ void panel_reverse(bool on) {
   PanelFrame& f = panels_state().frame;
   if (f.reverse == on || !to_screen()) return;
   f.reverse = on;
-  WindowRec& w = win();
+  WindowRec& w = current_window();
   uint8_t a = w.attribute;
   w.attribute = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
 }

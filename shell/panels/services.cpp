@@ -16,7 +16,6 @@ namespace {
 
 PanelsState& S() { return panels_state(); }
 PanelFrame& F() { return panels_state().frame; }
-const WindowRec& win() { return windows_state().win[windows_state().current]; }
 
 }  // namespace
 
@@ -67,13 +66,13 @@ uint8_t panel_colour_attr(int colour_index) {
 }
 
 void panel_cell(int row, int col, uint8_t ch, uint8_t attr) {
-  const WindowRec& w = win();
+  const WindowRec& w = current_window();
   if (row < 0 || col < 0 || row > w.bottom - w.top || col > w.right - w.left) return;
   vid_put(w.top + row, w.left + col, ch, attr);
 }
 
 void panel_cell_colour(int row, int col, uint8_t attr) {
-  const WindowRec& w = win();
+  const WindowRec& w = current_window();
   panel_cell(row, col, vid_char(w.top + row, w.left + col), attr);
 }
 
@@ -114,7 +113,7 @@ int field_prev(int field) {
 int field_hit(int field) {
   const FieldRecord& r = panel_record(field);
   if (r.count < 0) return 0;
-  const WindowRec& w = win();
+  const WindowRec& w = current_window();
   int row = S().click.row - w.top, col = S().click.col - w.left;
   for (int k = 0; k < r.placed; ++k) {
     ItemPos p;

@@ -25,8 +25,6 @@ struct Rect {
   int top, left, bottom, right;
 };
 
-WindowRec& cur() { return g_windows.win[g_windows.current]; }
-
 // The outer rectangle of a window of a type around an inner area.
 Rect outer_of(const Rect& in, int type) {
   switch (type) {
@@ -124,6 +122,7 @@ void draw_window(WindowRec& w, const Rect& out, const std::string& title) {
 }  // namespace
 
 WindowsState& windows_state() { return g_windows; }
+WindowRec& current_window() { return g_windows.win[g_windows.current]; }
 
 void windows_reset() {
   for (int i = 0; i < kWindows; ++i)
@@ -194,7 +193,7 @@ int window_close(int n, bool restore) {
 }
 
 void window_cls() {
-  WindowRec& w = cur();
+  WindowRec& w = current_window();
   vid_clear_rect(w.top, w.left, w.bottom, w.right, w.attribute);
   w.cursor_row = w.top;
   w.cursor_col = w.left;
@@ -206,7 +205,7 @@ void window_cls() {
 }
 
 void window_scroll(int direction) {
-  WindowRec& w = cur();
+  WindowRec& w = current_window();
   if (w.cursor_row >= w.bottom) return;
   if (direction == 1) vid_scroll_up(w.cursor_row, w.left, w.bottom, w.right, w.attribute);
   else vid_scroll_down(w.cursor_row, w.left, w.bottom, w.right, w.attribute);
@@ -238,7 +237,7 @@ const uint8_t* box_chars(int style) {
 }
 
 void window_frame(int style) {
-  const WindowRec& rec = cur();
+  const WindowRec& rec = current_window();
   Rect w = rec.type == kWinDouble || rec.type == kWinSingle ? outer_of(rec)
                                                           : Rect{rec.top, rec.left, rec.bottom, rec.right};
   const uint8_t* b = box_chars(style);
@@ -258,7 +257,7 @@ void window_frame(int style) {
 }
 
 void color(int fg, int bg) {
-  WindowRec& w = cur();
+  WindowRec& w = current_window();
   uint8_t a = w.attribute;
   if (fg != -1) {
     a = static_cast<uint8_t>(a & 0x70);

@@ -76,6 +76,8 @@ struct WindowsState {
 };
 
 WindowsState& windows_state();
+// The record of the current window.
+WindowRec& current_window();
 // Closes every window (without restore) and frees their blocks (tests, shutdown).
 void windows_reset();
 

@@ -9,8 +9,6 @@ namespace zq {
 
 namespace {
 
-WindowRec& cur() { return windows_state().win[windows_state().current]; }
-
 void sync_cursor(const WindowRec& w) { vid_set_cursor(w.cursor_row, w.cursor_col); }
 
 void next_line(WindowRec& w) {
@@ -60,7 +58,7 @@ void colour_code(uint8_t code) {
 }  // namespace
 
 void window_write(const char* text, int length) {
-  WindowRec& w = cur();
+  WindowRec& w = current_window();
   sync_cursor(w);
   for (int i = 0; i < length; ++i) {
     uint8_t c = static_cast<uint8_t>(text[i]);
@@ -92,44 +90,44 @@ void window_write(const char* text, int length) {
 }
 
 void locate_abs(int row, int col) {
-  WindowRec& w = cur();
+  WindowRec& w = current_window();
   if (row - 1 >= w.top && row - 1 <= w.bottom) w.cursor_row = static_cast<uint8_t>(row - 1);
   if (col - 1 >= w.left && col - 1 <= w.right) w.cursor_col = static_cast<uint8_t>(col - 1);
   sync_cursor(w);
 }
 
 void locate(int row, int col) {
-  const WindowRec& w = cur();
+  const WindowRec& w = current_window();
   locate_abs(w.top + row + 1, w.left + col + 1);
 }
 
-int cursor_row() { return cur().cursor_row + 1; }
-int cursor_col() { return cur().cursor_col + 1; }
-int window_cursor_row() { return cur().cursor_row - cur().top; }
-int window_col_rel() { return cur().cursor_col - cur().left; }
+int cursor_row() { return current_window().cursor_row + 1; }
+int cursor_col() { return current_window().cursor_col + 1; }
+int window_cursor_row() { return current_window().cursor_row - current_window().top; }
+int window_col_rel() { return current_window().cursor_col - current_window().left; }
 
 void cursor_hide() {
-  cursor_shape(kCursorOffLine, cur().cursor_end);
+  cursor_shape(kCursorOffLine, current_window().cursor_end);
   video_state().cursor_word |= kCursorHiddenMark;
   windows_state().cursor_visible = false;
 }
 
 void cursor_show() {
-  cursor_shape(cur().cursor_start, cur().cursor_end);
+  cursor_shape(current_window().cursor_start, current_window().cursor_end);
   video_state().cursor_word &= static_cast<uint16_t>(~kCursorHiddenMark);
   windows_state().cursor_visible = true;
-  sync_cursor(cur());
+  sync_cursor(current_window());
 }
 
 void put_cells(int count, uint8_t ch) {
-  WindowRec& w = cur();
+  WindowRec& w = current_window();
   sync_cursor(w);
   vid_write_cells(count, ch, w.attribute);
 }
 
 void put_cells_advance(int count, uint8_t ch) {
   put_cells(count, ch);
-  WindowRec& w = cur();
+  WindowRec& w = current_window();
   for (int i = 0; i < count; ++i) advance(w);
   sync_cursor(w);
 }
@@ -141,8 +139,8 @@ void screen_text_register(StringVector text, int length) {
     if (t.text) strfree({&t.text});
     cat_assign(&t.text, {text});
     t.window = s.current;
-    t.row = cur().cursor_row;  // the 1-based cursor less one: 0-based absolute
-    t.col = cur().cursor_col;
+    t.row = current_window().cursor_row;  // the 1-based cursor less one: 0-based absolute
+    t.col = current_window().cursor_col;
     t.length = length;
     t.count = 1;
     return;
