@@ -63,7 +63,7 @@ void draw_bar(const ListWindow& l) {
   if (l.scroll_bar == 0) return;
   const WindowRec& w = win_of(l);
   int col = w.left + bar_column(l);
-  uint8_t a = w.attribute, reverse = static_cast<uint8_t>((a & 0x88) | (a & 7) << 4 | (a >> 4 & 7));
+  uint8_t a = w.attribute, reverse = reverse_attr(a);
   for (int r = l.first_row; r <= l.last_row; ++r) {
     uint8_t ch = r == l.first_row ? kBarUp : r == l.last_row ? kBarDown : kBarTrack;
     vid_put(w.top + r, col, ch, r == l.first_row || r == l.last_row ? reverse : a);

@@ -64,9 +64,7 @@ void draw(Area& a) {
   if (k >= a.top + a.height) a.top = k - a.height + 1;
   const WindowRec& w = current_window();
   const InputFieldsState& s = input_fields_state();
-  int16_t c[6];
-  window_get_colors(c);
-  uint8_t hi = static_cast<uint8_t>(((c[4] > 15 ? 0x80 : 0) | (c[5] & 7) << 4 | (c[4] & 15)));
+  uint8_t hi = window_pair_attr(2);
   for (int r = 0; r < a.height; ++r) {
     size_t li = static_cast<size_t>(a.top + r);
     Line l = li < a.lines.size() ? a.lines[li] : Line{a.text.size(), 0};

@@ -6,6 +6,7 @@
 #include "runtime/files/print.h"
 #include "shell/input/dbcs.h"
 #include "shell/panels/field_kind.h"
+#include "shell/screen/video.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -79,8 +80,7 @@ void panel_reverse(bool on) {
   if (f.reverse == on || !to_screen()) return;
   f.reverse = on;
   WindowRec& w = current_window();
-  uint8_t a = w.attribute;
-  w.attribute = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
+  w.attribute = reverse_attr(w.attribute);
 }
 
 }  // namespace zq

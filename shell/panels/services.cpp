@@ -60,9 +60,7 @@ int field_exit_code(int key) {
 uint8_t panel_colour_attr(int colour_index) {
   const int16_t* c = F().colours;
   int at = colour_index == 5 ? 4 : std::clamp(colour_index, 0, 4) & ~1;
-  int fg = c[at] & 15, bg = c[at + 1] & 7;
-  int blink = colour_index == 5 || c[at] > 15 ? 0x80 : 0;
-  return static_cast<uint8_t>(blink | bg << 4 | fg);
+  return static_cast<uint8_t>(colour_attr(c[at], c[at + 1]) | (colour_index == 5 ? 0x80 : 0));
 }
 
 void panel_cell(int row, int col, uint8_t ch, uint8_t attr) {

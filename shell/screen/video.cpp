@@ -155,15 +155,21 @@ void vid_restore_rect(int top, int left, int bottom, int right, const uint8_t* b
   share_rect(top, bottom, right);
 }
 
-void paint_rect(int top, int left, int bottom, int right, int fg, int bg) {
-  if (!rect_ok(top, left, bottom, right)) return;
+uint8_t colour_attr(int fg, int bg) {
   int blink = 0;
   if (fg > 15) {
     blink = 0x80;
     fg -= 16;
   }
-  uint8_t attr = static_cast<uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
-  if (g_video.video_mode) attr = static_cast<uint8_t>(fg & 0xFF);
+  return static_cast<uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
+}
+
+uint8_t reverse_attr(uint8_t a) { return static_cast<uint8_t>((a & 0x88) | (a & 0x07) << 4 | (a >> 4 & 0x07)); }
+
+void paint_rect(int top, int left, int bottom, int right, int fg, int bg) {
+  if (!rect_ok(top, left, bottom, right)) return;
+  uint8_t attr = colour_attr(fg, bg);
+  if (g_video.video_mode) attr = static_cast<uint8_t>((fg > 15 ? fg - 16 : fg) & 0xFF);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {
       cell(r, c)[1] = attr;

@@ -74,7 +74,14 @@ void vid_scroll_down(int top, int left, int bottom, int right, uint8_t attr);
 void vid_save_rect(int top, int left, int bottom, int right, uint8_t* buf);
 void vid_restore_rect(int top, int left, int bottom, int right, const uint8_t* buf);
 
-// Attributes only. A foreground above 15 means blinking with foreground - 16.
+// The attribute of a colour pair: a foreground above 15 means blinking with
+// foreground - 16; the background keeps 3 bits.
+uint8_t colour_attr(int fg, int bg);
+// The attribute in reverse video: foreground and background swapped, the
+// blink and bright bits kept.
+uint8_t reverse_attr(uint8_t attr);
+
+// Attributes only, in the attribute of the colour pair.
 void paint_rect(int top, int left, int bottom, int right, int fg, int bg);
 
 // The hardware cursor: position (the saved word follows, keeping bit 15) and shape.

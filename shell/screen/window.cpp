@@ -55,15 +55,6 @@ const int16_t* colours() {
   return g_windows.colour_sets[set];
 }
 
-uint8_t attr_of(int fg, int bg) {
-  int blink = 0;
-  if (fg > 15) {
-    blink = 0x80;
-    fg -= 16;
-  }
-  return static_cast<uint8_t>(blink | ((bg & 7) << 4) | (fg & 15));
-}
-
 void raise_counts(const Rect& r) {
   for (ScreenText& t : g_windows.texts)
     if (t.count > 0 && covers(r, t.row, t.col, t.length)) ++t.count;
@@ -93,8 +84,8 @@ int open_before(int n) {
 
 void draw_window(WindowRec& w, const Rect& out, const std::string& title) {
   const int16_t* c = colours();
-  uint8_t head = attr_of(c[2], c[3]);
-  w.attribute = attr_of(c[0], c[1]);
+  uint8_t head = colour_attr(c[2], c[3]);
+  w.attribute = colour_attr(c[0], c[1]);
   int width = w.right - w.left + 1;
   if (w.type == kWinDouble || w.type == kWinSingle) {
     window_frame(w.type);
@@ -276,7 +267,7 @@ void window_get_colors(int16_t out[6]) { std::memcpy(out, colours(), 6 * sizeof(
 uint8_t window_pair_attr(int pair) {
   const int16_t* c = colours();
   pair = std::clamp(pair, 0, 2);
-  return attr_of(c[2 * pair], c[2 * pair + 1]);
+  return colour_attr(c[2 * pair], c[2 * pair + 1]);
 }
 
 void paint_field(int row, int col, int length, int colour_index) {
