@@ -100,12 +100,7 @@ void clear_row_tail() {
   const WindowRec& cur = current_window();
   int row = cur.cursor_row, from = cur.cursor_col, to = cur.right;
   for (int c = from; c <= to; ++c) vid_put(row, c, ' ', cur.attribute);
-  for (int i = 0; i < kScreenTexts; ++i) {
-    const ScreenText& t = w.texts[i];
-    if (t.count != 1 || t.window != w.current || t.row != row) continue;
-    int end = t.col + t.length - 1;
-    if ((t.col >= from && t.col <= to) || (end >= from && end <= to)) screen_text_free(i);
-  }
+  screen_texts_free_span(w.current, row, from, to);
 }
 
 bool cursor_shown() { return event_loop_state().cursor_shown; }

@@ -162,6 +162,14 @@ int window_open(int top, int left, int bottom, int right, int type, int colour_s
   return n;
 }
 
+void screen_texts_free_span(int window, int row, int from, int to) {
+  for (int i = 0; i < kScreenTexts; ++i) {
+    const ScreenText& t = g_windows.texts[i];
+    if (t.count == 1 && t.window == window && covers({row, from, row, to}, t.row, t.col, t.length))
+      screen_text_free(i);
+  }
+}
+
 int window_open_plain(int top, int left, int bottom, int right, int type, StringVector title) {
   return window_open(top, left, bottom, right, type, 0, title);
 }

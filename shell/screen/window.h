@@ -129,6 +129,9 @@ void window_write(const char* text, int length);
 // Registered texts and pop-up slots.
 void screen_text_register(StringVector text, int length);
 void screen_text_free(int index);
+// Frees the live registered texts of a window on a row whose start or end
+// column lies from column from to column to (absolute).
+void screen_texts_free_span(int window, int row, int from, int to);
 void popup_slot_clear(int slot);
 int popup_close(int id);
 
