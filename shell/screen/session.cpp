@@ -58,8 +58,10 @@ void install_handlers() {
   for (int i = 0; i < kEndingCount; ++i)
     if (ends_the_program(kEndingSignals[i])) sigaction(kEndingSignals[i], &sa, &g_previous[i]);
     else sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
+  // Calls the resize interrupts go on (a wait for input returns all the same).
   struct sigaction winch {};
   winch.sa_handler = on_resize;
+  winch.sa_flags = SA_RESTART;
   sigemptyset(&winch.sa_mask);
   sigaction(SIGWINCH, &winch, nullptr);
 }
