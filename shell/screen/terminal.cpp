@@ -44,20 +44,16 @@ char ascii_of(uint8_t b) {
   return b == 0 ? ' ' : '?';
 }
 
-void append_cap(EmergencyRestore& r, const char* cap) {
-  char* s = tigetstr(cap);
-  if (!s || s == reinterpret_cast<char*>(-1)) return;
+void append_bytes(EmergencyRestore& r, const char* s) {
   size_t n = std::strlen(s);
   if (r.length + n >= sizeof r.bytes) return;
   std::memcpy(r.bytes + r.length, s, n);
   r.length += static_cast<int>(n);
 }
 
-void append_bytes(EmergencyRestore& r, const char* s) {
-  size_t n = std::strlen(s);
-  if (r.length + n >= sizeof r.bytes) return;
-  std::memcpy(r.bytes + r.length, s, n);
-  r.length += static_cast<int>(n);
+void append_cap(EmergencyRestore& r, const char* cap) {
+  char* s = tigetstr(cap);
+  if (s && s != reinterpret_cast<char*>(-1)) append_bytes(r, s);
 }
 
 // Whether a terminal description of the name is installed, looked up where

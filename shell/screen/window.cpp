@@ -37,6 +37,13 @@ Rect outer_of(const Rect& in, int type) {
 
 Rect outer_of(const WindowRec& w) { return outer_of({w.top, w.left, w.bottom, w.right}, w.type); }
 
+void set_bounds(WindowRec& w, const Rect& in) {
+  w.top = static_cast<uint8_t>(in.top);
+  w.left = static_cast<uint8_t>(in.left);
+  w.bottom = static_cast<uint8_t>(in.bottom);
+  w.right = static_cast<uint8_t>(in.right);
+}
+
 bool inside_screen(const Rect& r) {
   const VideoState& v = video_state();
   return r.top >= 0 && r.left >= 0 && r.bottom < v.rows && r.right < v.cols && r.top <= r.bottom &&
@@ -149,10 +156,7 @@ int window_open(int top, int left, int bottom, int right, int type, int colour_s
   bool mono = video_state().mono;
   w.cursor_start = mono ? 12 : 6;
   w.cursor_end = mono ? 13 : 7;
-  w.top = static_cast<uint8_t>(top);
-  w.left = static_cast<uint8_t>(left);
-  w.bottom = static_cast<uint8_t>(bottom);
-  w.right = static_cast<uint8_t>(right);
+  set_bounds(w, {top, left, bottom, right});
   raise_counts(out);
   w.saved = saved;
   if (saved) vid_save_rect(out.top, out.left, out.bottom, out.right, saved);
@@ -223,11 +227,7 @@ int window_width(int n) { return rec(n).right - rec(n).left + 1; }
 
 void window_set_bounds(int n, int top, int left, int bottom, int right) {
   if (n < 0 || n >= kWindows || !inside_screen({top, left, bottom, right})) return;
-  WindowRec& w = g_windows.win[n];
-  w.top = static_cast<uint8_t>(top);
-  w.left = static_cast<uint8_t>(left);
-  w.bottom = static_cast<uint8_t>(bottom);
-  w.right = static_cast<uint8_t>(right);
+  set_bounds(g_windows.win[n], {top, left, bottom, right});
 }
 
 const uint8_t* box_chars(int style) {
