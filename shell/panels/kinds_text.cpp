@@ -159,7 +159,8 @@ void draw_always(int field) { begin(field, true); }
 void draw_with_dollar(int field) { begin(field, dollar(field)); }
 void draw_unsigned(int field) {
   const PanelVar* v = record_var(field);
-  if (v && !has_modifier(record_directive(field), 'V')) record_set_value(field, std::to_string(*static_cast<uint16_t*>(v->p)));
+  if (v && v->kind == VarKind::Int16 && !has_modifier(record_directive(field), 'V'))
+    record_set_value(field, std::to_string(*static_cast<uint16_t*>(v->p)));
   begin(field, false);
 }
 
