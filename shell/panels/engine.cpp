@@ -102,9 +102,9 @@ void check_variables() {
   const PanelFrame& f = F();
   const VarProblem& p = f.problem;
   if (p.error == kErrPanelVarKind)
-    fatal_error(270, f.number, p.field, kind_name(p.wanted), kind_name(p.passed));
-  if (p.error == kErrPanelVarMissing) fatal_error(271, f.number, p.field, f.nvars);
-  if (f.arg < f.nvars) fatal_error(272, f.number, f.nvars, f.arg);  // variables left over
+    fatal_error(kErrPanelVarKind, f.number, p.field, kind_name(p.wanted), kind_name(p.passed));
+  if (p.error == kErrPanelVarMissing) fatal_error(kErrPanelVarMissing, f.number, p.field, f.nvars);
+  if (f.arg < f.nvars) fatal_error(kErrPanelVarsLeft, f.number, f.nvars, f.arg);
 }
 
 std::string panel_text(int number, const std::string_view* text) {

@@ -30,7 +30,7 @@ std::string passed_kinds(PanelVars vars) {
 
 int prompt(int flags, const PanelCall& call, PanelVars vars) {
   std::string passed = passed_kinds(vars);
-  if (passed != call.vars) fatal_error(273, call.msg, call.caller, call.vars, passed);  // declared and passed differ
+  if (passed != call.vars) fatal_error(kErrPanelCallKinds, call.msg, call.caller, call.vars, passed);
   return prompt_input(flags, call.msg, nullptr, vars.begin(), static_cast<int>(vars.size()));
 }
 

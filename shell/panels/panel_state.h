@@ -24,6 +24,8 @@ constexpr int kWorkStrings = 101;     // shared work strings 0..100
 // The problems with the caller's variables (their run-time error numbers).
 constexpr int kErrPanelVarKind = 270;    // a variable of another kind than its directive wants
 constexpr int kErrPanelVarMissing = 271; // a directive without a variable
+constexpr int kErrPanelVarsLeft = 272;   // variables left over when the text is drawn
+constexpr int kErrPanelCallKinds = 273;  // a call passes other kinds than it declares
 
 struct FieldRecord {
   StringVector directive = 0;  // the directive without braces, rewritten as drawn
