@@ -21,9 +21,7 @@ constexpr uint8_t kBoxPlain[2][11] = {
 constexpr uint8_t kBoxDoubleByte[11] = {0x01, 0x06, 0x02, 0x03, 0x04, 0x05,
                                         0x10, 0x15, 0x16, 0x17, 0x19};
 
-struct Rect {
-  int top, left, bottom, right;
-};
+using Rect = ScreenRect;
 
 // The outer rectangle of a window of a type around an inner area.
 Rect outer_of(const Rect& in, int type) {
@@ -158,6 +156,7 @@ int window_open(int top, int left, int bottom, int right, int type, int colour_s
   w.cursor_end = mono ? 13 : 7;
   set_bounds(w, {top, left, bottom, right});
   raise_counts(out);
+  g_windows.outer[n] = out;
   w.saved = saved;
   if (saved) vid_save_rect(out.top, out.left, out.bottom, out.right, saved);
   vid_set_cursor(out.top, out.left);
@@ -184,7 +183,7 @@ int window_close(int n, bool restore) {
   if (!w.open) fatal_error(103, n);
   w.open = 0;
   trace_printf(100, "%w\nwindow_close(%d)", n);
-  Rect out = outer_of(w);
+  const Rect& out = g_windows.outer[n];
   if (n != 0) {
     if (restore && w.saved) vid_restore_rect(out.top, out.left, out.bottom, out.right, w.saved);
     if (w.saved) free_(w.saved);

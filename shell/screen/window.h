@@ -26,6 +26,11 @@ enum WindowType : uint8_t {
   kWinTitle = 4,     // title line above the area
 };
 
+// A rectangle of the screen (inclusive bounds).
+struct ScreenRect {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct WindowRec {
   uint8_t attribute = 0x07;      // foreground bits 0-3, background 4-6, blink 7
   uint8_t cursor_row = 0;        // absolute
@@ -57,6 +62,10 @@ struct WindowsState {
   int current = 0;
   int previous[kWindows] = {};    // the window current when each one opened
   int colour_set[kWindows] = {};  // the colour set each window uses
+  // Each window's outer rectangle as it opened: the cells saved under it and
+  // the registered texts it covers are those of this rectangle, whatever
+  // bounds the window is given later.
+  ScreenRect outer[kWindows] = {};
   // Colour sets: three (foreground, background) pairs each: body, titles and
   // highlights, a third use. The settings fill them at start; these defaults
   // stand until then.

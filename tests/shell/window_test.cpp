@@ -1,6 +1,7 @@
 // Text windows on the headless screen: frames, titles, shadows, the stack,
 // saved screens, writing with control characters, registered texts.
 #include <string>
+#include <vector>
 
 #include "screen_fixture.h"
 
@@ -77,6 +78,35 @@ TEST_F(Windows, ClosingAnotherWindowKeepsTheCurrentOne) {
   EXPECT_EQ(window_close_restore(4), 2);
   int w = window_open(1, 1, 2, 2, kWinPlain, 0, 0);
   EXPECT_EQ(window_close_restore(w), 2);
+}
+
+// The saved cells belong to the rectangle the window covered when it
+// opened: new bounds set later restore exactly that rectangle on close.
+TEST_F(Windows, CloseRestoresTheRectangleSavedAtOpen) {
+  auto cells = [] {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 25; ++r) rows.push_back(screen_row_bytes(r, false));
+    return rows;
+  };
+  for (int r = 0; r < 25; ++r) {
+    locate(r, 0);
+    write(std::string(79, static_cast<char>('a' + r % 26)));
+  }
+  std::vector<std::string> before = cells();
+  int w = window_open(5, 5, 7, 9, kWinSingle, 0, 0);  // outer rows 4-8, columns 4-10
+  window_set_bounds(w, 1, 1, 23, 78);
+  std::vector<std::string> open = cells();
+  window_close_restore(w);
+  std::vector<std::string> after = cells();
+  for (size_t r = 0; r < 25; ++r) {
+    if (r < 4 || r > 8) {
+      EXPECT_EQ(after[r], open[r]) << r;  // outside the saved rectangle: nothing restored
+      continue;
+    }
+    EXPECT_EQ(after[r].substr(0, 4), open[r].substr(0, 4)) << r;
+    EXPECT_EQ(after[r].substr(4, 7), before[r].substr(4, 7)) << r;
+    EXPECT_EQ(after[r].substr(11), open[r].substr(11)) << r;
+  }
 }
 
 TEST_F(Windows, ControlCharactersInOutput) {
