@@ -67,8 +67,9 @@ MenuFile menu_parse(const std::vector<std::string>& lines) {
       after_heading = true;
       ++entries;
     } else if (command) {
-      if (after_heading || f.headings.empty() || f.headings.back().items.empty()) continue;
       size_t start = line.find_first_not_of(" \t");
+      if (start == std::string::npos) continue;  // tabs only: no command
+      if (after_heading || f.headings.empty() || f.headings.back().items.empty()) continue;
       f.headings.back().items.back().commands.push_back(line.substr(start));
       ++commands;
     } else if (!f.headings.empty()) {

@@ -33,6 +33,14 @@ TEST(MenuFile, HeadingsItemsHotKeysAndCommandLines) {
   EXPECT_FALSE(f.cut);
 }
 
+// A line of tabs (only blanks are removed at the end) holds no command.
+TEST(MenuFile, ALineOfTabsHoldsNoCommand) {
+  MenuFile f = menu_parse({"%Top", "Item", "\t\t", " QUIT"});
+  ASSERT_EQ(f.headings.size(), 1u);
+  ASSERT_EQ(f.headings[0].items.size(), 1u);
+  EXPECT_EQ(f.headings[0].items[0].commands, (std::vector<std::string>{"QUIT"}));
+}
+
 TEST(MenuFile, LimitsCutTheFileAndLongLinesStayWhole) {
   std::vector<std::string> lines = {"%Top"};
   for (int i = 0; i < 400; ++i) lines.push_back("Item " + std::to_string(i));
