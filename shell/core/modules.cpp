@@ -112,11 +112,8 @@ int module_lookup(std::string_view word) {
 DispatcherState& dispatcher_state() { return g_dispatcher; }
 
 void dispatcher_reset() {
-  ModuleEntry kept[kModuleCount];
-  std::copy(std::begin(g_dispatcher.entries), std::end(g_dispatcher.entries), kept);
   g_dispatcher.help_key.clear();
   g_dispatcher = DispatcherState{};
-  std::copy(std::begin(kept), std::end(kept), g_dispatcher.entries);
   guard_fill(g_dispatcher.guard);
 }
 

@@ -103,7 +103,7 @@ struct DispatcherState {
   char guard[kGuardLength] = {};
 };
 DispatcherState& dispatcher_state();
-// Forgets the state but keeps the registered entries (tests).
+// Forgets the state and the registered entries (tests).
 void dispatcher_reset();
 
 // The guard block as it must be.

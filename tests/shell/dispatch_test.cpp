@@ -121,7 +121,8 @@ TEST_F(Dispatch, PerModuleTraceAndStartCharacterSetAfterAModule) {
 TEST_F(Dispatch, PrintRunsItsTablesUntilTheStopFlag) {
   static int16_t stop = 0;
   static std::vector<std::string> calls;
-  static int specs = 0, setups = 0;
+  static int specs, setups;
+  specs = setups = 0;
   calls.clear();
   NeighbourServices& n = neighbours();
   n.print_stop_flag = &stop;

@@ -69,7 +69,8 @@ TEST_F(Jobs, AnEmptyJobFileGoesOnlyWhenNoOtherStationCanHaveIt) {
   rt_config().network = true;
   EXPECT_FALSE(make_and_close());  // stations share it, and nobody can say: kept
   std::remove((dir / "DEMO.QUE").c_str());
-  static bool elsewhere = true;
+  static bool elsewhere;
+  elsewhere = true;
   neighbours().job_open_elsewhere = [](std::string_view) { return elsewhere; };
   EXPECT_FALSE(make_and_close());
   std::remove((dir / "DEMO.QUE").c_str());
