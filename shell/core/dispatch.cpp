@@ -67,10 +67,16 @@ void module_name_set(int m) {
   locks_state().module_name = d.module_name;
 }
 
-// EDIT, and when it wrote the file the checker of what was edited.
+// EDIT, and when it wrote the file the checker of what was edited. An
+// editor that is not there has written nothing: no checker follows.
 void run_edit() {
   DispatcherState& d = dispatcher_state();
-  d.result = static_cast<int16_t>(run_entry(kModuleEdit));
+  ModuleEntry edit = module_entry(kModuleEdit);
+  if (!edit) {
+    module_not_available();
+    return;
+  }
+  d.result = static_cast<int16_t>(edit());
   if (d.result == 0) return;
   std::string name = job_state().table_name;
   while (!name.empty() && name.back() == ' ') name.pop_back();

@@ -89,6 +89,23 @@ TEST_F(Dispatch, EntryHasNoJournalAndEditChainsItsChecker) {
   EXPECT_EQ(dispatcher_state().result, -2);
 }
 
+// An editor that is not there has written nothing: no checker follows it,
+// and no job file of the checker is made.
+TEST_F(Dispatch, NoCheckerFollowsAnEditorThatIsNotThere) {
+  neighbours().valques_check = [](int result) {
+    g_seen.push_back(result);
+    return result;
+  };
+  job_state().table_letter = ' ';
+  job_state().table_name = " ";
+  std::string out = dispatch(kModuleEdit);
+  EXPECT_NE(out.find("The module EDIT is not available yet."), std::string::npos) << out;
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_EQ(dispatcher_state().result, -1);
+  EXPECT_EQ(g_journal.size(), 2u);
+  EXPECT_FALSE(std::ifstream(dir / "DEMO.VQ").good());
+}
+
 TEST_F(Dispatch, ModulesWithoutCodeSayWhatTheyAreAndFail) {
   std::string out = dispatch(41);  // STATS: nothing registered in this test
   EXPECT_NE(out.find("The module STATS is not available yet."), std::string::npos) << out;
