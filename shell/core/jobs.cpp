@@ -28,6 +28,12 @@ std::string rtrim(std::string_view s) {
   return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
 }
 
+// What a table-specification name may be: a letter, a digit or "_", a blank
+// (none) or "%" (the sample specification).
+bool table_letter_valid(char c) {
+  return c == ' ' || c == '%' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 int names_layer() { return setting_flag(kSettingStationLayer) ? kLayerStation : kLayerUser; }
 
 }  // namespace
@@ -54,11 +60,14 @@ void job_names_derive() {
   g_job.alt_name = q == std::string_view::npos ? "" : std::string(head.substr(q + 1));
   std::string name = upper_name(rtrim(head.substr(0, q)));
   if (name.size() > kJobNameMax) name.resize(kJobNameMax);
-  g_job.job_name = name;
+  // The job's files are named after it: a name that is no job name (one
+  // that could name another directory) makes no job current.
+  g_job.job_name = job_name_valid(name) ? name : "";
   std::string_view spec = setting_text_view(kSettingTableSpec);
   size_t sc = spec.find(':');
   std::string_view letter = spec.substr(0, sc);
   g_job.table_letter = letter.empty() ? ' ' : static_cast<char>(cp437_upper(static_cast<unsigned char>(letter[0])));
+  if (!table_letter_valid(g_job.table_letter)) g_job.table_letter = ' ';
   g_job.table_name = std::string(1, g_job.table_letter);
   g_job.table_description = sc == std::string_view::npos ? "" : std::string(spec.substr(sc + 1));
   job_alt_questionnaire_derive();
@@ -69,9 +78,12 @@ void job_names_derive() {
   print_dest_state().job_suffix = g_job.table_name;
 }
 
+// The description is typed by users: what follows its last "|" names the
+// questionnaire only when it is a job name.
 void job_alt_questionnaire_derive() {
   size_t bar = g_job.description.rfind('|');
-  g_job.alt_questionnaire = bar == std::string::npos ? g_job.job_name : upper_name(g_job.description.substr(bar + 1));
+  std::string alt = bar == std::string::npos ? "" : upper_name(g_job.description.substr(bar + 1));
+  g_job.alt_questionnaire = job_name_valid(alt) ? alt : g_job.job_name;
 }
 
 void job_data_name_derive() {

@@ -41,6 +41,23 @@ TEST_F(Jobs, NamesComeFromTheJobSetting) {
   for (const char* good : {"A", "DEMO", "X$-_9", "\x8E" "BC"}) EXPECT_TRUE(job_name_valid(good)) << good;
 }
 
+// The names form file names: a job name, an alternate questionnaire name or
+// a table-specification letter that could name another directory is not used.
+TEST_F(Jobs, NamesThatCouldLeaveTheDataPathsAreNotUsed) {
+  set_setting_text(-1, 11, vec_copy("DEMO?Demo:Typed by a user|../../../tmp/x"));
+  set_setting_text(-1, 12, vec_copy("/:Not a letter"));
+  job_names_derive();
+  EXPECT_EQ(job_state().alt_questionnaire, "DEMO");
+  EXPECT_EQ(job_state().table_letter, ' ');
+  EXPECT_EQ(job_state().table_name, " ");
+  for (const char* bad : {"../X?:d", "/TMP/X?:d", "A B:d"}) {
+    set_setting_text(-1, 11, vec_copy(bad));
+    job_names_derive();
+    EXPECT_EQ(job_state().job_name, "") << bad;
+    EXPECT_EQ(job_state().alt_questionnaire, "") << bad;
+  }
+}
+
 TEST_F(Jobs, FilesAreNamedByKind) {
   JobState& j = job_state();
   EXPECT_EQ(job_file_open(kKindQDT, -1, 1, "DEMO"), 1);
