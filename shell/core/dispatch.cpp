@@ -27,7 +27,7 @@ constexpr int kSettingDrainKeys = 31;
 
 // The modules whose entry's result becomes the module result word.
 bool result_kept(int m) {
-  return m == kModuleValques || m == kModuleValtab || m == kModuleEdit || m == 28 || m == kModuleGenset ||
+  return m == kModuleValques || m == kModuleValtab || m == kModuleEdit || m == kModuleAbout || m == kModuleGenset ||
          m == kModuleTestmode;
 }
 

@@ -48,6 +48,7 @@ constexpr int kModuleValques = 16;
 constexpr int kModuleValtab = 17;
 constexpr int kModuleEntry = 24;
 constexpr int kModuleEdit = 25;
+constexpr int kModuleAbout = 28;
 constexpr int kModuleGenset = 29;
 constexpr int kModuleQuit = 30;
 constexpr int kModuleValsms = 37;

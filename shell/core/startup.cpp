@@ -75,9 +75,9 @@ std::string date_in_format(const struct tm& t) {
   return buf;
 }
 
-// The build stamp: the version, the program file's date and the letter of
-// the host ("X": a protected-mode host), and its time and date.
-void build_stamp() {
+}  // namespace
+
+void make_build_stamp() {
   struct stat st;
   if (stat(rt_config().program_path.c_str(), &st) != 0) {
     g_startup.build_stamp = "7.0";
@@ -91,6 +91,8 @@ void build_stamp() {
   g_startup.build_stamp = stamp;
   g_startup.build_time = when + date_in_format(t);
 }
+
+namespace {
 
 // Step 2: the words of ZQ and of the command line; Z and the last P word are
 // taken at once, because they decide which environment file is read.
@@ -261,7 +263,7 @@ void startup(char** argv, int argc) {
   if (rt_config().network && !rt_config().notts && tts_is_available()) tts_set_thresholds(255, 255);
   if (auto f = neighbours().bnd_open) f();
   apply_limit();
-  build_stamp();
+  make_build_stamp();
   read_key_names();
   load_settings_layers();
   // The message file is open and the screen shown: the run time's notices

@@ -97,6 +97,10 @@ StartupState& startup_state();
 void startup_reset();
 
 void startup(char** argv, int argc);
+// The build stamp (the version, the program file's date and "X", the
+// letter of a protected-mode host; "7.0" when the date cannot be read) and
+// the file's time and date in the date format.
+void make_build_stamp();
 
 // Interprets the start-up words from position i against the keyword table;
 // returns the next position. A word that is no keyword is reported as

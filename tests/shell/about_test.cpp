@@ -6,6 +6,7 @@
 #include "runtime/core/rtconfig.h"
 #include "shell/core/about.h"
 #include "shell/core/modules.h"
+#include "shell/core/startup.h"
 
 namespace zq {
 namespace {
@@ -20,6 +21,7 @@ int keys_seen_on_screen(int show_cursor) {
 
 TEST_F(About, ShowsTheBuildAndThePlatformAndWaitsForOk) {
   rt_config().program_path = ZQ_BINARY;
+  make_build_stamp();
   event_loop_state().keymap_get_key = keys_seen_on_screen;
   keys({kEnter});
   EXPECT_EQ(ABOUT(), 0);
@@ -32,6 +34,16 @@ TEST_F(About, ShowsTheBuildAndThePlatformAndWaitsForOk) {
   EXPECT_NE(g_shown.find("  OK  "), std::string::npos) << g_shown;
   EXPECT_EQ(screen(), std::string(25, '\n'));  // the window is gone again
   rt_config_reset();
+  startup_reset();
+}
+
+TEST_F(About, ShowsTheInstallationIdentifierOfTheStartUp) {
+  startup_state().sysid = 4711;
+  event_loop_state().keymap_get_key = keys_seen_on_screen;
+  keys({kEnter});
+  ABOUT();
+  EXPECT_NE(g_shown.find("│ Installation 4711"), std::string::npos) << g_shown;
+  startup_reset();
 }
 
 TEST_F(About, IsModule28) {
