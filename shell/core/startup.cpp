@@ -254,11 +254,11 @@ void startup(char** argv, int argc) {
   for (size_t i = 0; i < words.size();) i = startup_keyword(words, i);
   config_dir_full();
   open_screen();
-  banner();
   if (g_startup.menu_dir.empty()) g_startup.menu_dir = rt_config().config_dir;
   if (g_startup.station_dir.empty()) g_startup.station_dir = rt_config().config_dir;
   rt_config().error_log_path = rt_config().config_dir + "ZQ$ERR.LOG";
   find_station();
+  banner();  // once the station's number is known
   sync_clock();
   if (rt_config().network && !rt_config().notts && tts_is_available()) tts_set_thresholds(255, 255);
   if (auto f = neighbours().bnd_open) f();

@@ -159,6 +159,13 @@ TEST(ProgramRun, WithoutTheNetworkTheStationFileIsNotUsed) {
   EXPECT_EQ(inst.dir.read("ZQ.STN"), stations);
 }
 
+TEST(ProgramRun, TheBannerNamesTheStation) {
+  Installation inst;
+  auto r = inst.run({"S", "5"}, "quit\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(", station 5\n"), std::string::npos) << r.output;
+}
+
 TEST(ProgramRun, InteractiveLinesComeFromStandardInput) {
   Installation inst;
   auto r = inst.run({}, "stats\nquit\nstats\n");
