@@ -2,6 +2,7 @@
 #include "runtime/strings/nocase.h"
 #include "shell/core/menu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -154,7 +155,9 @@ std::string menu_title_line(std::string_view text) {
     char kind = i + 1 < text.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1]))) : 0;
     i += 1;
     int n = 0;
-    while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) n = n * 10 + (text[++i] - '0');
+    // Past the store's numbers a longer number names no setting either.
+    while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
+      n = std::min(n * 10 + (text[++i] - '0'), kSettings);
     if (kind == 'B') out += setting_flag(n) ? "True" : "False";
     else if (kind == 'L') out += std::to_string(setting_number(n));
     else if (kind == 'S') out += setting_text_view(n);

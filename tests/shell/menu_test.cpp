@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "shell/core/settings_file.h"
 #include "tests/shell/shell_screen_fixture.h"
 
 namespace zq {
@@ -84,6 +85,17 @@ TEST(MenuFile, NamesTitleLineAndTheDemoMenuReachesEveryModule) {
     EXPECT_TRUE(reached.count(m)) << module_descriptor(m).name;
   }
   EXPECT_EQ(seen_headings.size(), f.headings.size());
+}
+
+TEST(MenuFile, TitleLineNamesSettingsByNumber) {
+  settings_clear();
+  store_number(5, kLayerInstall, 42);
+  store_flag(6, kLayerInstall, true);
+  store_text(7, kLayerInstall, "seven");
+  EXPECT_EQ(menu_title_line("^L5 ^b6 ^S7 ^B8^x9."), "42 True seven False.");
+  // A number of any length names no setting.
+  EXPECT_EQ(menu_title_line("^L99999999999999999999 end"), "0 end");
+  settings_clear();
 }
 
 class MenuScreen : public ShellScreen {
