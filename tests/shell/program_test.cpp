@@ -106,7 +106,10 @@ TEST(ProgramRun, AMacroBlockEndsAtItsCloser) {
 
 TEST(ProgramRun, AStationNumberRunsOnlyOnce) {
   Installation inst;
-  inst.dir.write("START.CMD", "$touch " + inst.dir / "READY" + "\n$sleep 1\n");
+  // The first station runs until the test has seen the second one refused
+  // (GO), or for half a minute at the most.
+  inst.dir.write("START.CMD", "$touch " + inst.dir / "READY" + "\n$i=0; until [ -e " + inst.dir / "GO" +
+                                  " ] || [ $i -ge 600 ]; do sleep 0.05; i=$((i+1)); done\n");
   inst.dir.write("Q.CMD", "QUIT\n");
   std::string dir = inst.dir.path();
   pid_t first = fork();
@@ -118,6 +121,7 @@ TEST(ProgramRun, AStationNumberRunsOnlyOnce) {
   // The first station holds its semaphore before it reads its command file.
   for (int i = 0; i < 500 && !std::ifstream(inst.dir / "READY"); ++i) usleep(10000);
   auto r = inst.run({"S", "5", "MENU:Q.CMD"});
+  inst.dir.write("GO", "");
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find("Station 5 is already in use"), std::string::npos) << r.output;
   int status = 0;
