@@ -1,7 +1,6 @@
 // The real program under tmux at 80 x 25: the screen test mode shows a framed
 // window with a title over text and the names of the keys typed, and the
-// terminal is clean again after the program ends, whichever way it ends; a
-// form shown from the Module prompt.
+// terminal is clean again after the program ends, whichever way it ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,7 +77,5 @@ TEST(ScreenE2E, UnknownOrPlainTerminalTypes) {
   }
 }
 
-// A screen form from the Module prompt: ABOUT draws its forms in a window,
-// the OK button ends it, and the chooser goes on.
 }  // namespace
 }  // namespace zq
