@@ -8,7 +8,9 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/net/locks.h"
+#include "runtime/strings/nocase.h"
 #include "shell/core/startup.h"
+#include "shell/core/textlines.h"
 
 namespace zq {
 
@@ -17,6 +19,7 @@ namespace {
 constexpr int kAddressLength = 10;
 constexpr int kMaxStations = 9999;
 constexpr int kMaxKeyNames = 2048;
+constexpr size_t kUserLineMax = 255;
 
 bool read_record(int fd, int n, uint8_t out[kAddressLength]) {
   return pread(fd, out, kAddressLength, static_cast<off_t>(n - 1) * kAddressLength) == kAddressLength;
@@ -69,12 +72,12 @@ std::string user_lookup(const std::string& path, const std::string& user) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return user;
   std::string result = user;
-  char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    size_t n = std::strlen(line);
-    while (n > 0 && static_cast<unsigned char>(line[n - 1]) < ' ') line[--n] = '\0';
-    if (n <= user.size() || line[user.size()] != '=' || strncasecmp(line, user.c_str(), user.size()) != 0) continue;
-    result = line + user.size() + 1;
+  for (std::string text; read_text_line(f, text, kUserLineMax);) {
+    std::string_view line = trim_controls(text);
+    if (line.size() <= user.size() || line[user.size()] != '=' ||
+        !equal_nocase(line.substr(0, user.size()), user))
+      continue;
+    result = std::string(line.substr(user.size() + 1));
     break;
   }
   std::fclose(f);

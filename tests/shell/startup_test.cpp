@@ -78,6 +78,13 @@ TEST_F(Startup, UserFileAndPlainNames) {
   for (const char* good : {"ann", "Ann_2", "super-1"}) EXPECT_TRUE(plain_name(good)) << good;
 }
 
+// A long line is one line: its end is no line of a user of its own.
+TEST_F(Startup, TheEndOfALongUserLineMapsNobody) {
+  dir.write("zq.usr", std::string(255, 'x') + "ann=OTHER\r\nbob=ROBERT\x1A\n");
+  EXPECT_EQ(user_lookup(dir / "zq.usr", "ann"), "ann");
+  EXPECT_EQ(user_lookup(dir / "zq.usr", "bob"), "ROBERT");
+}
+
 TEST_F(Startup, KeyNamesFromTheLastWholeBlock) {
   auto w = [](std::string& s, int v) {
     s += static_cast<char>(v & 0xFF);
