@@ -11,6 +11,7 @@
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/core/textlines.h"
 #include "shell/input/eventloop.h"
 #include "shell/panels/engine.h"
 #include "shell/screen/window.h"
@@ -61,9 +62,7 @@ void apply_number_table(StartupState& s) {
 void apply_paths() {
   JobState& j = job_state();
   for (int k = 0; k < kDataPaths; ++k) {
-    std::string_view t = setting_text_view(50 + k);
-    size_t end = t.find_last_not_of(' ');
-    std::string path = full_path_text(end == std::string_view::npos ? std::string_view{} : t.substr(0, end + 1));
+    std::string path = full_path_text(trim_end(setting_text_view(50 + k)));
     if (path.empty() || path.back() != '/') path += '/';
     j.data_path[k] = path;
     if (rt_config().trace_level == 1) {
@@ -91,9 +90,7 @@ void apply_numbers(StartupState& s) {
 std::string keymap_field(int k) {
   std::string_view names = setting_text_view(2);
   if (k < 0 || static_cast<size_t>(k) * 8 >= names.size()) return {};
-  std::string_view f = names.substr(static_cast<size_t>(k) * 8, 8);
-  size_t end = f.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : f.substr(0, end + 1));
+  return std::string(trim_end(names.substr(static_cast<size_t>(k) * 8, 8)));
 }
 
 void apply_keymap(StartupState& s, int flag) {

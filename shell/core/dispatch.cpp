@@ -14,6 +14,7 @@
 #include "shell/core/program.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/core/textlines.h"
 #include "shell/input/eventloop.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/window.h"
@@ -78,8 +79,7 @@ void run_edit() {
   }
   d.result = static_cast<int16_t>(edit());
   if (d.result == 0) return;
-  std::string name = job_state().table_name;
-  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::string_view name = trim_end(job_state().table_name);
   NeighbourServices& n = neighbours();
   int checker = name.empty() ? kModuleValques : name[0] == '%' ? kModuleValsms : kModuleValtab;
   int (*step)(int) = checker == kModuleValques ? n.valques_check : checker == kModuleValsms ? n.valsms_check : n.valtab_check;

@@ -8,6 +8,7 @@
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
+#include "shell/core/textlines.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
 
@@ -35,9 +36,7 @@ std::string read_text(int ch, int record) {
     std::memset(b, ' ', kCfgRecord);
     rec_access_long(kPut, ch, record);  // a missing record is written blank
   }
-  std::string t(b, kCfgRecord);
-  size_t end = t.find_last_not_of(std::string(" \0", 2));
-  return end == std::string::npos ? std::string() : t.substr(0, end + 1);
+  return std::string(trim_end({b, kCfgRecord}, kRecordFill));
 }
 
 void write_text(int ch, int record, std::string_view text) {

@@ -13,6 +13,7 @@
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
+#include "shell/core/textlines.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {
@@ -29,11 +30,7 @@ struct JobLine {
   std::string name, alt, description;
 };
 
-std::string trimmed(const char* p, size_t n) {
-  std::string t(p, n);
-  size_t end = t.find_last_not_of(std::string(" \0", 2));
-  return end == std::string::npos ? std::string() : t.substr(0, end + 1);
-}
+std::string trimmed(const char* p, size_t n) { return std::string(trim_end({p, n}, kRecordFill)); }
 
 // Record 1 of a job's configuration file: its alternate name and description.
 JobLine read_job_line(const std::string& name) {

@@ -10,6 +10,7 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/core/textlines.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {
@@ -22,11 +23,6 @@ constexpr int kSettingJob = 11;
 constexpr int kSettingTableSpec = 12;
 constexpr int kSettingStationLayer = 13;
 constexpr int kSettingTestName = 72;
-
-std::string rtrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
-}
 
 // What a table-specification name may be: a letter, a digit or "_", a blank
 // (none) or "%" (the sample specification).
@@ -58,7 +54,7 @@ void job_names_derive() {
   g_job.description = colon == std::string_view::npos ? "" : std::string(job.substr(colon + 1));
   size_t q = head.find('?');
   g_job.alt_name = q == std::string_view::npos ? "" : std::string(head.substr(q + 1));
-  std::string name = upper_name(rtrim(head.substr(0, q)));
+  std::string name = upper_name(trim_end(head.substr(0, q)));
   if (name.size() > kJobNameMax) name.resize(kJobNameMax);
   // The job's files are named after it: a name that is no job name (one
   // that could name another directory) makes no job current.

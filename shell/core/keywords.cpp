@@ -4,6 +4,7 @@
 // values keep their case (the path layer finds names whatever their case).
 // The first matching keyword in the table's order wins, so STN is tried
 // before S and DEB before D.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "shell/core/chooser.h"
 #include "shell/core/modules.h"
 #include "shell/core/startup.h"
+#include "shell/core/textlines.h"
 
 namespace zq {
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kTicksPerSecond = 18;
 constexpr int kDefaultWait = 360;
+constexpr size_t kEnvLineMax = 77;
 
 struct Keyword {
   const char* name;
@@ -173,17 +176,14 @@ std::vector<std::string> split_blanks(std::string_view text) {
   return out;
 }
 
+// Only the first line counts, and only its first 77 characters.
 bool read_env_file(const std::string& path, std::vector<std::string>& words) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return false;
-  char line[80] = {};
-  if (std::fgets(line, sizeof line, f)) {
-    line[77] = '\0';
-    size_t n = std::strlen(line);
-    while (n > 0 && static_cast<unsigned char>(line[n - 1]) < ' ') line[--n] = '\0';
-  }
+  std::string line;
+  read_text_line(f, line, kEnvLineMax);
   std::fclose(f);
-  for (std::string& w : split_blanks(upper_name(line))) words.push_back(w);
+  for (std::string& w : split_blanks(upper_name(trim_controls(line)))) words.push_back(w);
   return true;
 }
 

@@ -54,8 +54,7 @@ MenuFile menu_parse(const std::vector<std::string>& lines) {
   int entries = 0, commands = 0;
   bool after_heading = false;
   for (const std::string& raw : lines) {
-    std::string line = raw;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::string line(trim_end(raw));
     if (line.empty() || line[0] == '*') continue;
     bool heading = line[0] == '%';
     bool command = static_cast<unsigned char>(line[0]) < '!';

@@ -33,6 +33,7 @@
 #include "shell/core/printer_def.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/core/textlines.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {
@@ -53,11 +54,7 @@ std::string raw_record(int ch, int n) {
   return std::string(GetFCB(ch).buffer, kRecord);
 }
 
-std::string record_text(int ch, int n) {
-  std::string t = raw_record(ch, n);
-  size_t end = t.find_last_not_of(std::string("\0 ", 2));
-  return end == std::string::npos ? std::string() : t.substr(0, end + 1);
-}
+std::string record_text(int ch, int n) { return std::string(trim_end(raw_record(ch, n), kRecordFill)); }
 
 int32_t record_number(int ch, int n) {
   std::string t = raw_record(ch, n);
@@ -180,11 +177,7 @@ std::string printer_destination_text(int type) {
     case 1: return name + " " + p.file_name;
     case 3: return name + " " + p.queue;
     case 4: return name + " " + p.serial;
-    case 2: {
-      size_t end = name.find_last_not_of(' ');
-      std::string trimmed = end == std::string::npos ? "" : name.substr(0, end + 1);
-      return p.port ? trimmed + std::to_string(p.port) + ":" : "PRN:";
-    }
+    case 2: return p.port ? std::string(trim_end(name)) + std::to_string(p.port) + ":" : "PRN:";
     default: return name;
   }
 }
