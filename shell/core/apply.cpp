@@ -62,8 +62,7 @@ void apply_number_table(StartupState& s) {
 void apply_paths() {
   JobState& j = job_state();
   for (int k = 0; k < kDataPaths; ++k) {
-    std::string path = full_path_text(trim_end(setting_text_view(50 + k)));
-    if (path.empty() || path.back() != '/') path += '/';
+    std::string path = full_directory(trim_end(setting_text_view(50 + k)));
     j.data_path[k] = path;
     if (rt_config().trace_level == 1) {
       out_printf("\nPath[%d] (%d) %s", k, 0, path.c_str());

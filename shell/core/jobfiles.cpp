@@ -30,9 +30,7 @@ bool has_extension(std::string_view name) {
 // The kind's directory in front of the name, unless the name is a full one.
 std::string with_directory(int kind, std::string_view name) {
   if (name.find(":\\") != std::string_view::npos || (!name.empty() && name[0] == '/')) return std::string(name);
-  std::string dir = job_state().kind_dir[kind];
-  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\' && dir.back() != ':') dir += '/';
-  return dir + std::string(name);
+  return as_directory(job_state().kind_dir[kind]) + std::string(name);
 }
 
 bool file_is_there(const std::string& path, off_t* size = nullptr) {

@@ -131,13 +131,23 @@ void job_kinds_derive() {
   g_job.record_length[kKindVQ] = length(76, 80);
 }
 
+std::string as_directory(std::string dir) {
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\' && dir.back() != ':') dir += '/';
+  return dir;
+}
+
+std::string full_directory(std::string_view dir) {
+  std::string full = full_path_text(dir);
+  if (full.empty() || full.back() != '/') full += '/';
+  return full;
+}
+
 PathBlock path_push(std::string_view path) {
   PathBlock b;
   if (path.empty()) return b;
   b.used = true;
   const int kept[3] = {1, 2, 4};
-  std::string full = full_path_text(path);
-  if (full.empty() || full.back() != '/') full += '/';
+  std::string full = full_directory(path);
   for (int i = 0; i < 3; ++i) {
     b.saved[i] = g_job.data_path[kept[i]];
     g_job.data_path[kept[i]] = full;

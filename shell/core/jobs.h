@@ -90,6 +90,11 @@ int file_set_pick();
 // The per-kind directories and record lengths from the data paths and
 // settings 74, 75, 76.
 void job_kinds_derive();
+// A directory as written, the separator of a directory added unless it ends
+// in one ("/", "\" or a drive's ":"); empty stays empty.
+std::string as_directory(std::string dir);
+// The full host path of a directory, ending in "/".
+std::string full_directory(std::string_view dir);
 struct PathBlock {
   std::string saved[3];  // data paths 1, 2 and 4
   bool used = false;

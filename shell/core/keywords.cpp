@@ -14,6 +14,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/trace.h"
 #include "shell/core/chooser.h"
+#include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/core/startup.h"
 #include "shell/core/textlines.h"
@@ -33,11 +34,6 @@ struct Keyword {
 };
 
 int to_int(const std::string& v) { return std::atoi(v.c_str()); }
-
-std::string as_directory(std::string v) {
-  if (!v.empty() && v.back() != '/' && v.back() != '\\' && v.back() != ':') v += '/';
-  return v;
-}
 
 // DEB level[/module][=file]: the trace level, for one module only with
 // "/"; with "=" the standard output goes to the file (and the program then

@@ -46,16 +46,11 @@ constexpr int kErrOldServer = 101;
 constexpr int kProgramLimit = 1, kProgramStation = 2;
 constexpr int kUserNameMax = 8;
 
-std::string with_slash(std::string dir) {
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir;
-}
-
 // The configuration directory as a full path ending in '/'.
 void config_dir_full() {
   std::string& dir = rt_config().config_dir;
   if (dir.empty()) return;
-  dir = with_slash(full_path_text(dir));
+  dir = full_directory(dir);
 }
 
 std::string program_dir() {
