@@ -3,8 +3,7 @@
 
 namespace zq {
 
-// Fills the shell's neighbour services with this subsystem's entries and
-// registers its modules with the dispatcher.
+// Registers this subsystem's modules with the dispatcher.
 void comms_register();
 
 }  // namespace zq

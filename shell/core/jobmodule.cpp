@@ -103,7 +103,7 @@ bool choose_job(const JobLine& l) {
   auto rights = neighbours().UserRightsBuild;
   if (!rights || rights(1)) return true;
   job_make_current(before.name, before.alt, before.description);
-  if (rights) rights(1);
+  rights(1);
   return false;
 }
 

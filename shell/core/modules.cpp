@@ -1,11 +1,8 @@
 #include "runtime/strings/nocase.h"
 #include "shell/core/modules.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
-#include <iterator>
 
 namespace zq {
 

@@ -13,8 +13,9 @@ namespace zq {
 
 struct NeighbourServices {
   // ---- Users and supervision ----
-  // Builds the signed-on user's module-rights map into user_rights() (mode 0
-  // at start-up, 1 after a job change); non-zero when the user may use the job.
+  // Builds the signed-on user's module-rights map into the dispatcher's
+  // rights (mode 0 at start-up, 1 after a job change; register_exists set
+  // when there is a register); non-zero when the user may use the job.
   int (*UserRightsBuild)(int mode) = nullptr;
   void (*bnd_open)() = nullptr;
   void (*bnd_close)() = nullptr;
