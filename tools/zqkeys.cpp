@@ -15,9 +15,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,20 +39,11 @@ bool name_ok(const std::string& n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
-    std::cerr << "usage: zqkeys -o OUTPUT SOURCE\n";
-    return 2;
-  }
-  std::ifstream src(argv[3]);
-  if (!src) fail(argv[3], "cannot be read");
+  zq::tools::ToolArgs args = zq::tools::one_source_args(argc, argv, "zqkeys");
   std::vector<std::pair<int, std::string>> keys;
   std::set<int> codes;
   std::set<std::string> names;
-  std::string line;
-  for (int n = 1; std::getline(src, line); ++n) {
-    std::string where = std::string(argv[3]) + ":" + std::to_string(n);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.rfind("##", 0) == 0) continue;
+  zq::tools::each_source_line(args.source, [&](const std::string& line, const std::string& where) {
     char* end = nullptr;
     long code = std::strtol(line.c_str(), &end, 10);
     std::string name = end;
@@ -66,7 +54,7 @@ int main(int argc, char** argv) {
     if (!codes.insert(static_cast<int>(code)).second) fail(where, "code given twice");
     if (!names.insert(name).second) fail(where, "name given twice: " + name);
     keys.emplace_back(static_cast<int>(code), name);
-  }
+  });
   std::string out;
   word(out, 0);
   word(out, static_cast<unsigned>(keys.size()));
@@ -75,8 +63,6 @@ int main(int argc, char** argv) {
     word(out, static_cast<unsigned>(name.size()));
     out += name;
   }
-  std::ofstream f(argv[2], std::ios::binary | std::ios::trunc);
-  f << out;
-  if (!f) fail(argv[2], "cannot be written");
+  zq::tools::write_output(args.output, out);
   return 0;
 }

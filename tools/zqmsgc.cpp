@@ -17,8 +17,6 @@
 // default's), message 0 with the variant names each ended by a NUL, and the
 // index of 32-bit entries (bit 30 marks a variant record) at the end.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -27,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/screen/cp437.h"
+#include "tools/source_text.h"
+
 namespace {
 
 constexpr uint32_t kVariantBit = 0x40000000u;
@@ -34,60 +35,27 @@ constexpr int kMaxMessage = 16382;  // the index size is a 16-bit byte count
 constexpr uint8_t kVersion = 102;
 constexpr size_t kLongestText = 64995;  // the longest string the run time holds
 
-// Unicode code points of the code page 437 characters 0x80..0xFF.
-constexpr uint16_t kUpper[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-// The glyphs of the bytes 0x01..0x1F and 0x7F.
-constexpr uint16_t kLow[32] = {
-    0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-
-int cp437_of(uint32_t cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
-  if (cp == 0x2302) return 0x7F;
-  for (int k = 0; k < 128; ++k)
-    if (kUpper[k] == cp) return 0x80 + k;
-  for (int k = 1; k < 32; ++k)
-    if (kLow[k] == cp) return k;
-  return -1;
-}
-
 struct Where {
   std::string file;
   int line = 0;
 };
 
 [[noreturn]] void fail(const Where& w, const std::string& what) {
-  std::cerr << w.file << ":" << w.line << ": " << what << "\n";
-  std::exit(1);
+  zq::tools::fail(w.file + ":" + std::to_string(w.line), what);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// A character as code page 437 has it; -1 when it has none.
+int cp437_of(uint32_t cp) { return cp < 0x80 ? static_cast<int>(cp) : zq::unicode_to_cp437(cp); }
 
-// One source line in code page 437, escapes applied.
+// One source line in code page 437, escapes applied (a backslash that starts
+// no \xHH is a backslash).
 std::string encode_line(const std::string& s, const Where& w) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex_digit(s[i + 2]) >= 0 && hex_digit(s[i + 3]) >= 0) {
-      out.push_back(static_cast<char>(hex_digit(s[i + 2]) * 16 + hex_digit(s[i + 3])));
-      i += 4;
+    if (char byte = 0; zq::tools::hex_escape_at(s, i, byte)) {
+      out.push_back(byte);
+      ++i;
       continue;
     }
     if (c < 0x80) {
@@ -288,13 +256,6 @@ int main(int argc, char** argv) {
   Compiler c;
   for (const std::string& s : sources) c.read(s);
   c.check();
-  std::string image = c.image();
-  std::string tmp = output + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(image.data(), static_cast<std::streamsize>(image.size()));
-    if (!out.flush()) fail({output, 0}, "cannot be written");
-  }
-  if (std::rename(tmp.c_str(), output.c_str()) != 0) fail({output, 0}, "cannot be written");
+  zq::tools::write_output(output, c.image());
   return 0;
 }

@@ -12,10 +12,9 @@
 // records, more when a record beyond them is given.
 #include "tools/source_text.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -44,20 +43,11 @@ std::string text_of(const std::string& s, char fill, const std::string& where) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
-    std::cerr << "usage: zqrecs -o OUTPUT SOURCE\n";
-    return 2;
-  }
-  std::ifstream src(argv[3]);
-  if (!src) fail(argv[3], "cannot be read");
+  zq::tools::ToolArgs args = zq::tools::one_source_args(argc, argv, "zqrecs");
   long length = 0, count = 0;
   char fill = 0;
   std::vector<std::string> records;
-  std::string line;
-  for (int n = 1; std::getline(src, line); ++n) {
-    std::string where = std::string(argv[3]) + ":" + std::to_string(n);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.rfind("##", 0) == 0) continue;
+  zq::tools::each_source_line(args.source, [&](const std::string& line, const std::string& where) {
     if (length == 0) {
       char kind[16] = {};
       if (std::sscanf(line.c_str(), "RECORDS %ld %ld %15s", &length, &count, kind) != 3 || length < 1 ||
@@ -65,7 +55,7 @@ int main(int argc, char** argv) {
         fail(where, "the first line must be RECORDS <length> <count> blank|zero");
       fill = kind[0] == 'b' ? ' ' : '\0';
       records.assign(static_cast<size_t>(count), std::string(static_cast<size_t>(length), fill));
-      continue;
+      return;
     }
     char* end = nullptr;
     long r = std::strtol(line.c_str(), &end, 10);
@@ -75,10 +65,10 @@ int main(int argc, char** argv) {
     if (static_cast<size_t>(r) > records.size())
       records.resize(static_cast<size_t>(r), std::string(static_cast<size_t>(length), fill));
     records[static_cast<size_t>(r - 1)].replace(0, text.size(), text);
-  }
-  if (length == 0) fail(argv[3], "no RECORDS line");
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  for (const std::string& rec : records) out << rec;
-  if (!out) fail(argv[2], "cannot be written");
+  });
+  if (length == 0) fail(args.source, "no RECORDS line");
+  std::string out;
+  for (const std::string& rec : records) out += rec;
+  zq::tools::write_output(args.output, out);
   return 0;
 }

@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -87,27 +85,17 @@ void parse_line(const std::string& line, const std::string& where, std::vector<s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
-    std::cerr << "usage: zqsrf -o OUTPUT SOURCE\n";
-    return 2;
-  }
-  std::ifstream src(argv[3]);
-  if (!src) fail(argv[3], "cannot be read");
+  zq::tools::ToolArgs args = zq::tools::one_source_args(argc, argv, "zqsrf");
   std::vector<std::string> records(kSettings + 1);
-  std::string line;
-  for (int n = 1; std::getline(src, line); ++n) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.rfind("##", 0) == 0) continue;
-    parse_line(line, std::string(argv[3]) + ":" + std::to_string(n), records);
-  }
-  std::string header(kRecord, '\0');
-  std::memcpy(header.data(), "\xFFZQC", 4);
-  header[9] = 4;
-  header[11] = 1;
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out << header;
+  zq::tools::each_source_line(args.source, [&](const std::string& line, const std::string& where) {
+    parse_line(line, where, records);
+  });
+  std::string out(kRecord, '\0');
+  std::memcpy(out.data(), "\xFFZQC", 4);
+  out[9] = 4;
+  out[11] = 1;
   for (int n = 1; n <= kSettings; ++n)
-    out << (n < kSettings && !records[static_cast<size_t>(n)].empty() ? records[static_cast<size_t>(n)] : std::string(kRecord, '\0'));
-  if (!out) fail(argv[2], "cannot be written");
+    out += n < kSettings && !records[static_cast<size_t>(n)].empty() ? records[static_cast<size_t>(n)] : std::string(kRecord, '\0');
+  zq::tools::write_output(args.output, out);
   return 0;
 }
