@@ -49,7 +49,7 @@ struct SettingsStore {
     StringVector text = 0;
   } texts[kTextSlots];
   int text_count = 0;
-  std::string layer_name[kLayers + 1];  // the base names; one more for a reload's extra layer
+  std::string layer_name[kLayers];  // the base names
   // The one settings file kept open for writing.
   int open_layer = -1;
   int channel = 0;
