@@ -1,6 +1,5 @@
 #include "shell/core/program.h"
 
-#include <cstdlib>
 
 #include "runtime/core/heap.h"
 #include "runtime/core/msgfile.h"
@@ -35,24 +34,6 @@ constexpr int kTraceCounters = 2000;
 }  // namespace
 
 ProgramState& program_state() { return g_program; }
-
-void program_at_exit(void (*hook)()) {
-  for (auto& h : g_program.exit_hooks) {
-    if (!h) {
-      h = hook;
-      return;
-    }
-  }
-}
-
-void exit_handler() {
-  for (int i = ProgramState::kMaxExitHooks - 1; i >= 0; --i) {
-    if (auto h = g_program.exit_hooks[i]) {
-      g_program.exit_hooks[i] = nullptr;
-      h();
-    }
-  }
-}
 
 void stack_use_trace(const char* label) {
   char here = 0;
@@ -119,9 +100,10 @@ int program_main(int argc, char** argv) {
   g_program.stack_base = &base;
   rt_config().program_path = argc > 0 ? argv[0] : "";
   if (int status = screen_test_main(argc, argv); status >= 0) return status;
-  std::atexit(exit_handler);
-  // Before the screen starts: its own handlers give the terminal back first
-  // and then pass faults on to these.
+  // The fault handlers go in before the screen starts: the screen's own give
+  // the terminal back first and then pass faults on to these. With its exit
+  // handler the screen gives the terminal and the mouse back on every way
+  // out of the program.
   fault_handlers_install(kInstallBreakKeys | kInstallFaults);
   guard_fill(dispatcher_state().guard);
   shell_register();
@@ -134,7 +116,6 @@ int program_main(int argc, char** argv) {
     module_dispatch(m);
     macro_restore();
   }
-  exit_handler();
   shutdown();
   return 0;
 }

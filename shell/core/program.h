@@ -11,19 +11,11 @@ struct ProgramState {
   float interview_real = 0.0f;        // accumulated by the interview module per module
   uint32_t line_cache_key = 0;        // the job-record line reader's cache key
   uint16_t question_work_count = 0;   // entries of the shared question work list
-  // Run by the exit handler on every way out of the program (the screen and
-  // mouse layers put their restoration here).
-  static constexpr int kMaxExitHooks = 8;
-  void (*exit_hooks[kMaxExitHooks])() = {};
 };
 ProgramState& program_state();
 
 int program_main(int argc, char** argv);
 
-// Adds a function that the exit handler runs; the last added runs first.
-void program_at_exit(void (*hook)());
-
-void exit_handler();
 // Registers the shell's own modules (JOB, GENSET).
 void shell_register();
 void job_register();
