@@ -4,7 +4,7 @@
 // installation. A text fills its record from byte 0, padded with zero bytes
 // (trailing zero bytes and blanks are not part of it); a number is a 32-bit
 // little-endian value at byte 0; a record past the end reads as empty or 0.
-//   .PRF 1  description         2  the .PDF's name ("DEFAULT" when empty)
+//   .PRF 1  description         2  the .PDF's name ("DEFAULT" when empty or a path)
 //        3  output kind: 1 file, 2 parallel port, 3 print queue, 4 serial port
 //        4  output file ("?": asked; empty: the job's print file)
 //        5  ask flag: the output file's name gets a "?" in front
@@ -66,6 +66,13 @@ int32_t record_number(int ch, int n) {
 std::string length_text(int ch, int n) {
   std::string t = raw_record(ch, n);
   return t.substr(1, std::min<size_t>(static_cast<unsigned char>(t[0]), kRecord - 1));
+}
+
+// The base name of a printer file as a setting or the printer record names
+// it: the files lie in the configuration directory, so a name with a
+// directory in it (or none) gives the default printer's.
+std::string printer_file_base(std::string name) {
+  return name.empty() || name.find_first_of("/\\:") != std::string::npos ? "DEFAULT" : name;
 }
 
 // Opens a file of the printer installation; an empty one is given blank
@@ -151,14 +158,11 @@ void read_description(int ch, PrinterTable& p) {
 void printer_load() {
   PrinterTable& p = startup_state().printer;
   p = PrinterTable{};
-  std::string name(setting_text_view(20));
-  if (name.empty()) name = "DEFAULT";
-  p.file = full_path_text(rt_config().config_dir + name + ".PRF");
+  p.file = full_path_text(rt_config().config_dir + printer_file_base(std::string(setting_text_view(20))) + ".PRF");
   int ch = open_printer_file(p.file, kPrinterRecords);
   read_definition(ch, p);
-  std::string description = record_text(ch, 2);
+  std::string description = printer_file_base(record_text(ch, 2));
   CLOSE(ch);
-  if (description.empty()) description = "DEFAULT";
   ch = open_printer_file(full_path_text(rt_config().config_dir + description + ".PDF"), kDefinitionRecords);
   read_description(ch, p);
   CLOSE(ch);

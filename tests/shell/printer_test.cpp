@@ -107,6 +107,20 @@ TEST_F(PrinterRecord, ThePrinterFilesGiveThePrintersRecord) {
   EXPECT_EQ(take(prn_def_select(0)), "[10]");
 }
 
+// A printer named with a directory is not looked for there, nor made there:
+// the installation's default printer is used.
+TEST_F(PrinterRecord, APrinterNameWithADirectoryIsNotUsed) {
+  dir.mkdir("SUB");
+  dir.write("ZQ0.SRF", settings_file({{20, 3, 0, "SUB/LASER"}}));
+  dir.write("DEFAULT.PRF", record_file({{1, "Text printer"}, {2, "sub\\def"}}, 20));
+  load_install();
+  EXPECT_EQ(startup_state().printer.file, dir / "DEFAULT.PRF");
+  EXPECT_EQ(startup_state().printer.name, "sub\\def/Text printer");
+  EXPECT_FALSE(std::ifstream(dir / "SUB/LASER.PRF").good());
+  EXPECT_FALSE(std::ifstream(dir / "SUB/DEF.PDF").good());
+  EXPECT_FALSE(std::ifstream(dir / "SUB\\DEF.PDF").good());
+}
+
 // Each printing sends the start string, the default font's selection and
 // the initialisation file, marks bold text with the emphasis strings, and
 // ends with the end string and a form feed.
