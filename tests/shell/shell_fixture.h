@@ -30,7 +30,7 @@
 
 namespace zq {
 
-class ShellInstall : public ::testing::Test {
+class ShellInstall : public ::testing::Test, protected test::ErrorNumbers {
  protected:
   void SetUp() override {
     dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
@@ -68,11 +68,6 @@ class ShellInstall : public ::testing::Test {
     settings_load_layer(job_state().job_name, kLayerJob);
     settings_apply(3);
   }
-  template <class F>
-  static int error_of(F f) {
-    return test::error_number_of(f);
-  }
-
   test::TempDir dir;
 };
 
