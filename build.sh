@@ -37,7 +37,12 @@ case "${1:-build}" in
   build) build ;;
   run)
     build
-    exec "$BUILD_DIR/app/zq" P "$BUILD_DIR/demo/" ;;
+    # On a copy of the demo installation, so that the one the tests start
+    # from stays as the build made it: the copy keeps what runs add (users'
+    # settings, new jobs) and gets the demo's own files afresh each time.
+    mkdir -p "$BUILD_DIR/run"
+    cp -r "$BUILD_DIR/demo/." "$BUILD_DIR/run/"
+    exec "$BUILD_DIR/app/zq" P "$BUILD_DIR/run/" ;;
   test)
     build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}" ;;
