@@ -17,26 +17,26 @@ SettingsStore g_store;
 
 bool in_store(int n) { return n >= 0 && n < kSettings; }
 
-SettingsStore::NumberSlot* number_slot(int n, bool make) {
-  for (int i = 0; i < g_store.number_count; ++i)
-    if (g_store.numbers[i].number == n) return &g_store.numbers[i];
+// The slot of setting n, searched in order of first use; with make, a new
+// one when it has none (run-time error `full` when all are taken).
+template <class Slot, int N>
+Slot* slot_of(Slot (&slots)[N], int& count, int n, bool make, int full) {
+  for (int i = 0; i < count; ++i)
+    if (slots[i].number == n) return &slots[i];
   if (!make) return nullptr;
-  if (g_store.number_count == kNumberSlots) fatal_error(-120);
-  SettingsStore::NumberSlot* s = &g_store.numbers[g_store.number_count++];
+  if (count == N) fatal_error(full);
+  Slot* s = &slots[count++];
+  *s = Slot{};
   s->number = static_cast<uint16_t>(n);
-  s->value = 0;
   return s;
 }
 
+SettingsStore::NumberSlot* number_slot(int n, bool make) {
+  return slot_of(g_store.numbers, g_store.number_count, n, make, -120);
+}
+
 SettingsStore::TextSlot* text_slot(int n, bool make) {
-  for (int i = 0; i < g_store.text_count; ++i)
-    if (g_store.texts[i].number == n) return &g_store.texts[i];
-  if (!make) return nullptr;
-  if (g_store.text_count == kTextSlots) fatal_error(-119);
-  SettingsStore::TextSlot* s = &g_store.texts[g_store.text_count++];
-  s->number = static_cast<uint16_t>(n);
-  s->text = 0;
-  return s;
+  return slot_of(g_store.texts, g_store.text_count, n, make, -119);
 }
 
 void set_flag_bit(int n, bool on) {
