@@ -125,18 +125,6 @@ void apply_message_file(StartupState& s) {
 
 }  // namespace
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string_view::npos) eol = text.size();
-    lines.emplace_back(text.substr(pos, eol - pos));
-    pos = eol + 1;
-  }
-  return lines;
-}
-
 void settings_apply(int flag) {
   StartupState& s = startup_state();
   apply_flags(s);

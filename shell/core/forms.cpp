@@ -5,6 +5,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/forms_plain.h"
+#include "shell/core/textlines.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
 #include "shell/input/listbox.h"
@@ -34,26 +35,15 @@ StringVector line_of(int index, const void* items) {
 }  // namespace
 
 std::string msg_line(int n, int k) {
-  std::string t = panel_message(n);
-  size_t pos = 0;
-  for (; k > 0 && pos != std::string::npos; --k) {
-    pos = t.find('\n', pos);
-    if (pos != std::string::npos) ++pos;
-  }
-  if (pos == std::string::npos || pos > t.size()) return {};
-  return t.substr(pos, t.find('\n', pos) - pos);
+  std::vector<std::string> lines = split_lines(panel_message(n));
+  size_t at = static_cast<size_t>(std::max(k, 0));
+  return at < lines.size() ? lines[at] : std::string();
 }
 
 int msg_choice_index(std::string_view word, int msg) {
-  std::string t = panel_message(msg);
-  size_t pos = 0;
-  for (int index = 1; pos <= t.size(); ++index) {
-    size_t eol = t.find('\n', pos);
-    std::string_view line = std::string_view(t).substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
-    if (equal_nocase(line, word)) return index;
-    if (eol == std::string::npos) break;
-    pos = eol + 1;
-  }
+  std::vector<std::string> lines = split_lines(panel_message(msg));
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (equal_nocase(lines[i], word)) return static_cast<int>(i) + 1;
   return 0;
 }
 

@@ -157,21 +157,6 @@ size_t startup_keyword(const std::vector<std::string>& words, size_t i) {
   return i + 1;
 }
 
-std::vector<std::string> split_blanks(std::string_view text) {
-  std::vector<std::string> out;
-  std::string word;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) out.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) out.push_back(word);
-  return out;
-}
-
 // Only the first line counts, and only its first 77 characters.
 bool read_env_file(const std::string& path, std::vector<std::string>& words) {
   std::FILE* f = std::fopen(path.c_str(), "r");

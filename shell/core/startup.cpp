@@ -25,6 +25,7 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/rtscreens.h"
 #include "shell/core/settings.h"
+#include "shell/core/textlines.h"
 #include "shell/input/keycodes.h"
 #include "shell/screen/session.h"
 #include "shell/screen/window.h"

@@ -106,9 +106,6 @@ void make_build_stamp();
 // returns the next position. A word that is no keyword is reported as
 // "Ignored invalid environment setting = %s" and skipped.
 size_t startup_keyword(const std::vector<std::string>& words, size_t i);
-// The words of a text split at blanks; the lines of a text.
-std::vector<std::string> split_blanks(std::string_view text);
-std::vector<std::string> split_lines(std::string_view text);
 // The words of the first line of an environment file: at most 77
 // characters, a final control character dropped; false when it cannot be read.
 bool read_env_file(const std::string& path, std::vector<std::string>& words);
