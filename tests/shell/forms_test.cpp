@@ -36,12 +36,6 @@ class ShellForms : public ShellScreen {
     panels_state().hooks = PanelHooks{};
     ShellScreen::TearDown();
   }
-  int run_module(int m, const std::string& argument) {
-    chooser_state().argument = vec_copy(argument);
-    dispatcher_state().result = 1;
-    dispatcher_state().current_module = m;
-    return module_entry(m)();
-  }
   static void type(const std::string& text) {
     for (char c : text) scripted().keys.push_back(static_cast<unsigned char>(c));
   }

@@ -20,12 +20,6 @@ class Jobs : public ShellInstall {
     job_register();
     genset_register();
   }
-  int run_module(int m, const std::string& argument) {
-    chooser_state().argument = vec_copy(argument);
-    dispatcher_state().result = 1;
-    dispatcher_state().current_module = m;
-    return module_entry(m)();
-  }
 };
 
 TEST_F(Jobs, NamesComeFromTheJobSetting) {

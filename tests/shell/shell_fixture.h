@@ -68,6 +68,15 @@ class ShellInstall : public ::testing::Test, protected test::ErrorNumbers {
     settings_load_layer(job_state().job_name, kLayerJob);
     settings_apply(3);
   }
+  // Runs a module's entry with an argument string, as the dispatcher would
+  // (no rights, no journal); the entry's result.
+  static int run_module(int m, const std::string& argument) {
+    chooser_state().argument = vec_copy(argument);
+    dispatcher_state().result = 1;
+    dispatcher_state().current_module = m;
+    return module_entry(m)();
+  }
+
   test::TempDir dir;
 };
 
