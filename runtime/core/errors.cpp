@@ -16,6 +16,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
+#include "runtime/platform/fd.h"
 #include "runtime/platform/trace.h"
 
 namespace zq {
@@ -103,13 +104,11 @@ std::string error_log_path() {
 std::FILE* station_line() {
   // The station clock: the file server's time where the station keeps its offset.
   std::string when = ctime_text(time_now()) + "\n";
-  int fd = ::open(error_log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
-  if (fd < 0) return nullptr;
-  std::FILE* log = fdopen(fd, "a");
-  if (!log) {
-    ::close(fd);
-    return nullptr;
-  }
+  Fd fd = fd_open(error_log_path(), O_WRONLY | O_APPEND | O_CREAT, 0664);
+  if (!fd) return nullptr;
+  std::FILE* log = fdopen(fd.get(), "a");
+  if (!log) return nullptr;
+  (void)fd.release();  // the log's stream closes it now
   for (int i = 0; i < kRuleLength; ++i) std::fputc(kRuleChar, log);
   const RuntimeConfig& cfg = rt_config();
   if (cfg.network)

@@ -9,37 +9,34 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace zq {
 
 std::shared_ptr<Stream> Stream::open(const std::string& path, int flags, int& err) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0664);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  Fd fd = fd_open(path, flags, 0664);
+  if (!fd) {
     err = errno;
     return nullptr;
   }
   err = 0;
-  return std::make_shared<Stream>(fd, flags);
+  return std::make_shared<Stream>(std::move(fd), flags);
 }
 
-Stream::Stream(int fd, int flags) : fd_(fd) {
+Stream::Stream(Fd fd, int flags) : fd_(std::move(fd)) {
   append_ = (flags & O_APPEND) != 0;
   writable_ = (flags & O_ACCMODE) != O_RDONLY;
-  seekable_ = ::lseek(fd, 0, SEEK_CUR) >= 0;
+  seekable_ = ::lseek(fd_.get(), 0, SEEK_CUR) >= 0;
   if (append_ || !seekable_) {
-    off_t end = ::lseek(fd, 0, SEEK_END);
+    off_t end = ::lseek(fd_.get(), 0, SEEK_END);
     pos_ = end > 0 ? static_cast<uint64_t>(end) : 0;
   }
 }
 
+// Whatever is still buffered is written; a failure there has no one left to
+// hear it (close reports it to a caller that asks).
 Stream::~Stream() {
-  if (fd_ >= 0) {
-    flush();
-    ::close(fd_);
-  }
+  if (fd_) (void)flush();
 }
 
 bool Stream::fail(int err) {
@@ -49,7 +46,7 @@ bool Stream::fail(int err) {
 
 ssize_t Stream::raw_read(char* out, size_t n, uint64_t offset) {
   for (;;) {
-    ssize_t r = seekable_ ? ::pread(fd_, out, n, static_cast<off_t>(offset)) : ::read(fd_, out, n);
+    ssize_t r = seekable_ ? ::pread(fd_.get(), out, n, static_cast<off_t>(offset)) : ::read(fd_.get(), out, n);
     if (r >= 0 || errno != EINTR) return r;
   }
 }
@@ -58,7 +55,7 @@ ssize_t Stream::raw_read(char* out, size_t n, uint64_t offset) {
 // up to the write time-out.
 bool Stream::wait_writable() {
   if (write_timeout_ms_ <= 0) return false;
-  pollfd p{fd_, POLLOUT, 0};
+  pollfd p{fd_.get(), POLLOUT, 0};
   int n;
   do {
     n = ::poll(&p, 1, write_timeout_ms_);
@@ -69,10 +66,10 @@ bool Stream::wait_writable() {
 }
 
 bool Stream::raw_write(const char* data, size_t n, uint64_t offset) {
-  if (fd_ < 0) return fail(EBADF);
+  if (!fd_) return fail(EBADF);
   while (n > 0) {
-    ssize_t w = (seekable_ && !append_) ? ::pwrite(fd_, data, n, static_cast<off_t>(offset))
-                                        : ::write(fd_, data, n);
+    ssize_t w = (seekable_ && !append_) ? ::pwrite(fd_.get(), data, n, static_cast<off_t>(offset))
+                                        : ::write(fd_.get(), data, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN && wait_writable()) continue;
@@ -94,7 +91,7 @@ bool Stream::flush() {
 }
 
 bool Stream::fill() {
-  if (fd_ < 0) return fail(EBADF);
+  if (!fd_) return fail(EBADF);
   if (buf_.size() < capacity_) buf_.resize(capacity_ ? capacity_ : 1);
   size_t want = capacity_ ? capacity_ : 1;
   ssize_t r = raw_read(buf_.data(), want, pos_);
@@ -129,7 +126,7 @@ int Stream::getc() {
 }
 
 bool Stream::write(const char* data, size_t n) {
-  if (fd_ < 0) return fail(EBADF);
+  if (!fd_) return fail(EBADF);
   rpos_ = rend_ = 0;  // what was read ahead is stale once we write
   if (wlen_ == 0) wstart_ = pos_;
   if (capacity_ == 0 || n >= capacity_) {
@@ -157,7 +154,7 @@ bool Stream::seek(uint64_t pos) {
 }
 
 long Stream::pread_full(uint64_t offset, char* out, size_t n) {
-  if (fd_ < 0) {
+  if (!fd_) {
     fail(EBADF);
     return -1;
   }
@@ -183,14 +180,13 @@ bool Stream::pwrite_full(uint64_t offset, const char* data, size_t n) {
 }
 
 bool Stream::close() {
-  if (fd_ < 0) return fail(EBADF);
+  if (!fd_) return fail(EBADF);
   bool ok = flush();
   int saved = err_;
-  if (::close(fd_) != 0 && ok) {
+  if (!fd_.close() && ok) {
     ok = false;
     saved = errno;
   }
-  fd_ = -1;
   if (after_close_) {
     auto step = std::move(after_close_);
     after_close_ = nullptr;
@@ -212,7 +208,7 @@ void Stream::set_unbuffered() {
 
 uint64_t Stream::size() {
   struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (!fd_ || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 

@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/fd.h"
+
 namespace zq {
 
 class Stream {
  public:
   // How to open: the open(2) flags the channel mode asks for.
   static std::shared_ptr<Stream> open(const std::string& path, int flags, int& err);
-  Stream(int fd, int flags);
+  // Takes over the descriptor (opened with those flags): the stream closes it.
+  Stream(int fd, int flags) : Stream(Fd(fd), flags) {}
+  Stream(Fd fd, int flags);
   ~Stream();
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -40,7 +44,7 @@ class Stream {
   // Flushes and closes the descriptor; false (with error()) when either fails.
   // Any later access fails with EBADF.
   bool close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_.valid(); }
   void set_unbuffered();
   // Devices (printers): a write that the device cannot take at once waits
   // this long for it and then fails with ETIMEDOUT (0: as long as it takes).
@@ -56,7 +60,7 @@ class Stream {
     err_ = 0;
     eof_ = false;
   }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
   bool fill();
@@ -65,7 +69,7 @@ class Stream {
   ssize_t raw_read(char* out, size_t n, uint64_t offset);
   bool raw_write(const char* data, size_t n, uint64_t offset);
 
-  int fd_ = -1;
+  Fd fd_;
   bool seekable_ = true;
   bool append_ = false;
   bool writable_ = false;

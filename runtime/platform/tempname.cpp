@@ -10,6 +10,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
+#include "runtime/platform/fd.h"
 
 namespace zq {
 
@@ -27,11 +28,7 @@ std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d$%03d", rt_config().station % 1000, g_temp.counter);
     std::string name = std::string(prefix) + digits + std::string(suffix);
-    int fd = open(full_path_text(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      close(fd);
-      return name;
-    }
+    if (fd_open(full_path_text(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600)) return name;
     // An existing name, or one we may not see, is taken; any other failure
     // (no such directory, disk full) will not go away with another number.
     if (errno != EEXIST && errno != EACCES && errno != ELOOP) break;

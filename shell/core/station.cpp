@@ -8,6 +8,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/net/locks.h"
+#include "runtime/platform/fd.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/startup.h"
 #include "shell/core/textlines.h"
@@ -57,14 +58,13 @@ int lookup_locked(int fd, const uint8_t address[kAddressLength], bool node_only,
 }  // namespace
 
 int station_lookup(const std::string& path, const uint8_t address[kAddressLength], bool node_only, int wanted) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT, 0664);
-  if (fd < 0) fatal_error(76, path, "Open Failure");
+  Fd fd = fd_open(path, O_RDWR | O_CREAT, 0664);
+  if (!fd) fatal_error(76, path, "Open Failure");
   // Several stations may start at once: the file is changed under its lock.
   lock_path(path);
-  int n = lookup_locked(fd, address, node_only, wanted);
-  fsync(fd);
+  int n = lookup_locked(fd.get(), address, node_only, wanted);
+  fsync(fd.get());
   unlock_path(path);
-  close(fd);
   return n;
 }
 

@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "runtime/platform/fd.h"
 #include "shell/input/termkeys.h"
 #include "shell/screen/cp437.h"
 #include "shell/screen/session.h"
@@ -129,13 +130,13 @@ bool TerminalBackend::start(const TerminalOptions& o, std::string& error, std::s
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   decoder_.utf8 = utf8_;
-  in_fd_ = dup(o.in_fd);
-  int out_fd = dup(o.out_fd);
-  in_ = in_fd_ >= 0 ? fdopen(in_fd_, "r") : nullptr;
-  out_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+  // Our own copies of the descriptors, each handed to its stream once it has one.
+  Fd in_copy(dup(o.in_fd)), out_copy(dup(o.out_fd));
+  in_ = in_copy ? fdopen(in_copy.get(), "r") : nullptr;
+  if (in_) in_fd_ = in_copy.release();
+  out_ = out_copy ? fdopen(out_copy.get(), "w") : nullptr;
+  int out_fd = out_ ? out_copy.release() : -1;
   if (!in_ || !out_) {
-    if (!in_ && in_fd_ >= 0) close(in_fd_);
-    if (!out_ && out_fd >= 0) close(out_fd);
     error = std::strerror(errno);
     return false;
   }

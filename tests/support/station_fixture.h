@@ -21,6 +21,7 @@
 #include "runtime/net/locks.h"
 #include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
+#include "runtime/platform/fd.h"
 #include "runtime/platform/trace.h"
 #include "tests/support/error_of.h"
 #include "tests/support/printed.h"
@@ -40,21 +41,20 @@ inline void forget_network() {
 class Signal {
  public:
   Signal() {
-    if (pipe(fd_) != 0) fd_[0] = fd_[1] = -1;
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    read_end_.reset(ends[0]);
+    write_end_.reset(ends[1]);
   }
-  ~Signal() {
-    close(fd_[0]);
-    close(fd_[1]);
-  }
-  void notify(char c = '!') { (void)!write(fd_[1], &c, 1); }
+  void notify(char c = '!') { (void)!write(write_end_.get(), &c, 1); }
   // The next byte, or 0 when the other side closed without sending.
   char wait() {
     char c = 0;
-    return read(fd_[0], &c, 1) == 1 ? c : 0;
+    return read(read_end_.get(), &c, 1) == 1 ? c : 0;
   }
 
  private:
-  int fd_[2];
+  Fd read_end_, write_end_;
 };
 
 class Installation : public ::testing::Test, protected ErrorNumbers {
