@@ -49,13 +49,13 @@ void show_forms() {
 
 }  // namespace
 
-int ABOUT() {
+int ABOUT(ModuleCall&) {
   int w = ui_screen() ? window_open(5, 10, 16, 70, kWinSingle, 3, 0) : -1;
   show_forms();
   form_window_close(w);
   return 0;
 }
 
-void about_register() { module_register(kModuleAbout, ABOUT); }
+void about_register() { module_register({.number = kModuleAbout, .run = ABOUT, .result_kept = true}); }
 
 }  // namespace zq

@@ -4,7 +4,8 @@
 
 namespace zq {
 
-int ABOUT();
+struct ModuleCall;
+int ABOUT(ModuleCall& call);
 // Registers ABOUT in the module table.
 void about_register();
 

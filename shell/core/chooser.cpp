@@ -67,9 +67,9 @@ bool find_lines() {
 bool module_ready(int m) {
   JobState& j = job_state();
   switch (module_descriptor(m).kind) {
-    case 1: j.table_letter = ' '; j.table_name = " "; break;
-    case 5: j.table_letter = '%'; j.table_name = "%"; break;
-    case 2: if (!file_set_pick()) return false; break;
+    case kModuleOnJob: j.table_letter = ' '; j.table_name = " "; break;
+    case kModuleOnSampleSpec: j.table_letter = '%'; j.table_name = "%"; break;
+    case kModuleOnTableSpec: if (!file_set_pick()) return false; break;
     default: break;
   }
   return module_prereq(m) != 0;
@@ -160,11 +160,11 @@ int module_choose() {
   }
 }
 
-StringVector arg_next_word() {
-  std::string_view arg = g_chooser.argument.view();
+StringVector arg_next_word(StrVar& argument) {
+  std::string_view arg = argument.view();
   size_t start = arg.find_first_not_of(' ');
   if (start == std::string_view::npos) {
-    g_chooser.argument.clear();
+    argument.clear();
     return 0;
   }
   size_t end = arg.find(' ', start);
@@ -172,9 +172,11 @@ StringVector arg_next_word() {
   std::string_view rest = end == std::string_view::npos ? std::string_view{} : arg.substr(end);
   size_t rest_start = rest.find_first_not_of(' ');
   rest = rest_start == std::string_view::npos ? std::string_view{} : rest.substr(rest_start);
-  g_chooser.argument = vec_copy(rest);
+  argument = vec_copy(rest);
   return word;
 }
+
+StringVector arg_next_word() { return arg_next_word(g_chooser.argument); }
 
 void arg_prepend(StringVector word) {
   if (g_chooser.argument.empty()) {

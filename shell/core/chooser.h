@@ -73,6 +73,8 @@ int module_choose();
 // The next blank-delimited word of the module argument string, removed from
 // it; 0 when the string is empty.
 StringVector arg_next_word();
+// The same over a module's argument string (ModuleCall::argument).
+StringVector arg_next_word(StrVar& argument);
 // Puts a word back in front of the argument string, with one blank.
 void arg_prepend(StringVector word);
 

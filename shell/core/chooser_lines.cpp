@@ -119,7 +119,7 @@ void loop_line(std::string_view text) {
   loop_clear();
   c.loop_mode = kind == kLoopNumbers ? kLoopRange : kLoopList;
   if (kind == kLoopActiveJobs) {
-    if (auto f = neighbours().active_job_names) f(c.loop_items);
+    if (auto f = neighbours().job_activity.active_job_names) f(c.loop_items);
   } else if (kind == kLoopAsked) {
     ask_loop_values(rest);
   } else if (kind == kLoopLiteral) {

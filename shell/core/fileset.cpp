@@ -133,8 +133,8 @@ int file_set_pick() {
 
 namespace {
 
-int GENSET() {
-  std::string arg(chooser_state().argument.view());
+int GENSET(ModuleCall& call) {
+  std::string arg(call.argument.view());
   char c = arg.empty() ? 0 : arg[0];
   if (c == '*') {
     table_spec_set(' ', "");
@@ -152,6 +152,6 @@ int GENSET() {
 
 }  // namespace
 
-void genset_register() { module_register(kModuleGenset, GENSET); }
+void genset_register() { module_register({.number = kModuleGenset, .run = GENSET, .result_kept = true}); }
 
 }  // namespace zq

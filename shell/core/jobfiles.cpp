@@ -45,7 +45,7 @@ bool file_is_there(const std::string& path, off_t* size = nullptr) {
 // station; with it on, the job-activity check of the station layer decides.
 bool empty_file_may_go() {
   if (!rt_config().network) return true;
-  auto f = neighbours().job_open_elsewhere;
+  auto f = neighbours().job_activity.job_open_elsewhere;
   return f && !f(job_state().data_name);
 }
 
@@ -83,7 +83,7 @@ int job_file_open(int kind, int length, int create, std::string_view name) {
     return 1;
   }
   if ((kind == kKindQDT || kind == kKindINV) && !plain) {
-    auto qdt = neighbours().qdt_open_file;
+    auto qdt = neighbours().case_data.qdt_open_file;
     if (!qdt || !qdt(kind == kKindQDT ? 0 : 1, f.name, kind == kKindINV)) return 0;
     f.case_data = true;
     f.channel = -1;  // held by the case-data layer
@@ -102,7 +102,7 @@ void job_file_close(int kind) {
   JobFile& f = job_state().files[kind];
   if (f.channel == 0) return;
   if (f.case_data) {
-    if (auto close = neighbours().qdt_close) close(kind == kKindQDT ? 0 : 1);
+    if (auto close = neighbours().case_data.qdt_close) close(kind == kKindQDT ? 0 : 1);
   } else {
     CLOSE(f.channel);
   }

@@ -100,7 +100,7 @@ bool choose_job(const JobLine& l) {
   JobState& j = job_state();
   JobLine before{j.job_name, j.alt_name, j.description};
   job_make_current(l.name, l.alt, l.description);
-  auto rights = neighbours().UserRightsBuild;
+  auto rights = neighbours().users.UserRightsBuild;
   if (!rights || rights(1)) return true;
   job_make_current(before.name, before.alt, before.description);
   rights(1);
@@ -163,16 +163,15 @@ bool new_or_changed_job(std::vector<std::string>& names, int selected) {
 }
 
 // JOB with a word: that job, when it has a configuration file.
-void job_by_name(const std::string& word) {
-  DispatcherState& d = dispatcher_state();
+void job_by_name(const std::string& word, int16_t& result) {
   std::string name = upper_name(word);
   bool full = false;
   std::vector<std::string> names = job_names(&full);
   if (!job_name_valid(name) || std::find(names.begin(), names.end(), name) == names.end()) {
-    d.result = -1;
+    result = -1;
     return;
   }
-  d.result = choose_job(read_job_line(name)) ? 0 : -1;
+  result = choose_job(read_job_line(name)) ? 0 : -1;
 }
 
 void job_chooser() {
@@ -202,15 +201,15 @@ void job_chooser() {
   }
 }
 
-int JOB() {
-  std::string word = vec_take(arg_next_word());
-  if (!word.empty()) job_by_name(word);
+int JOB(ModuleCall& call) {
+  std::string word = vec_take(arg_next_word(call.argument));
+  if (!word.empty()) job_by_name(word, call.result);
   else job_chooser();
   return 1;
 }
 
 }  // namespace
 
-void job_register() { module_register(kModuleJob, JOB); }
+void job_register() { module_register({.number = kModuleJob, .run = JOB}); }
 
 }  // namespace zq

@@ -1,83 +1,36 @@
-#include "runtime/strings/nocase.h"
 #include "shell/core/modules.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "runtime/strings/nocase.h"
+#include "shell/core/chooser.h"
+#include "shell/core/jobs.h"
+#include "shell/core/textlines.h"
 
 namespace zq {
 
 namespace {
 
-constexpr uint16_t kDS = kFileDataSource;
-
-// Positions 27 and 55 hold no module; 63 has an empty name and holds none.
-// Module 9's name begins with a blank so that no menu word can choose it.
-constexpr std::array<ModuleDescriptor, kModuleCount> kModules = {{
-    {"-", 0, 0, 0},
-    {"ZQREF", 0, 0, 0},
-    {"JOB", 1, 0, 0},
-    {"PINSTALL", 0, 0, 0},
-    {"RECODE", 1, kFileVQ | kDS, kFileVQ | kDS},
-    {"ANALYSE", 1, kFileVQ | kDS, kFileVQ | kDS},
-    {"IMPORT", 1, kFileQDT | kFileVQ, kFileVQ},
-    {"INVERT", 1, kFileQDT | kFileINV | kFileVQ, kFileVQ},
-    {"QUESPRINT", 1, kFileQDT | kFileVQ, kFileVQ},
-    {" CVTEXT", 0, 0, 0},
-    {"TABWEIGHT", 2, kFileVQ | kFileVT | kFileY | kDS, kFileVQ | kFileVT | kDS},
-    {"TAB", 2, kFileQDT | kFileVQ | kFileVT | kFileY, kFileVQ | kFileVT},
-    {"TABSEQ", 2, kFileVQ | kFileVT | kFileY, kFileVQ | kFileVT},
-    {"TABINV", 2, kFileINV | kFileVQ | kFileVT | kFileY, kFileINV | kFileVQ | kFileVT},
-    {"CONTMENU", 0, 0, 0},
-    {"PRINT", 2, kFileQDT | kFileVQ | kFileVT | kFileY, kFileVQ | kFileVT | kFileY},
-    {"VALQUES", 1, kFileQDT | kFileVQ, 0},
-    {"VALTAB", 2, kFileVQ | kFileVT, kFileVQ},
-    {"EXPORT", 1, kFileVQ | kDS, kFileVQ | kDS},
-    {"IREDIT", 1, kFileVQ, kFileVQ},
-    {"DOCPRINT", 0, 0, 0},
-    {"CLEAN", 0, 0, 0},
-    {"RECOVER", 1, kFileQDT | kFileVQ | kFileSI | kFileSP, kFileVQ},
-    {"INIT", 1, kFileQDT, 0},
-    {"ENTRY", 1, kFileQDT | kFileVQ, kFileVQ},
-    {"EDIT", 0, 0, 0},
-    {"KEYS", 0, 0, 0},
-    {nullptr, 0, 0, 0},
-    {"ABOUT", 0, 0, 0},
-    {"GENSET", 0, 0, 0},
-    {"QUIT", 0, 0, 0},
-    {"MONITOR", 0, 0, 0},
-    {"SPGEN", 1, 0, 0},
-    {"BEDIT", 1, kFileQDT | kFileVQ, kFileQDT | kFileVQ},
-    {"MACRO", 0, 0, 0},
-    {"DTYPE", 0, 0, 0},
-    {"HELP", 0, 0, 0},
-    {"VALSMS", 5, kFileVSM, 0},
-    {"CONFIG", 1, 0, 0},
-    {"QUOTA", 1, kFileQDT | kFileVQ, kFileVQ},
-    {"WINSET", 1, 0, 0},
-    {"STATS", 1, 0, 0},
-    {"SERVER", 1, 0, 0},
-    {"SUPER", 1, 0, 0},
-    {"SPMERGE", 1, 0, 0},
-    {"SPLIST", 1, 0, 0},
-    {"CARDDEF", 1, 0, 0},
-    {"JOBACT", 1, 0, 0},
-    {"SPFIND", 1, 0, 0},
-    {"SPBATCH", 1, 0, 0},
-    {"FIX", 1, 0, 0},
-    {"BINDERY", 1, 0, 0},
-    {"SCRIPT", 1, 0, 0},
-    {"JUMPMAP", 1, kFileVQ, kFileVQ},
-    {"REVAVAR", 1, kFileQDT | kFileVQ, kFileQDT | kFileVQ},
-    {nullptr, 0, 0, 0},
-    {"DIARY", 0, 0, 0},
-    {"HOLECOUNT", 0, kFileVQ, kFileVQ},
-    {"EXTRACT", 0, kFileVQ, kFileVQ},
-    {"CAPIGET", 0, 0, 0},
-    {"RADEVOR", 1, 0, 0},
-    {"TESTMODE", 1, 0, 0},
-    {"INCDEF", 1, 0, 0},
-    {"", 1, 0, 0},
-}};
+// The table from the catalogue. Position 0 is "-" and 63 has an empty name
+// (neither holds a module); 27 and 55 hold nothing. A number given twice in
+// the catalogue does not compile.
+constexpr std::array<ModuleDescriptor, kModuleCount> module_table() {
+  std::array<ModuleDescriptor, kModuleCount> t{};
+  t[0] = {"-", kModuleOnNothing, 0, 0};
+  t[kModuleCount - 1] = {"", kModuleOnJob, 0, 0};
+  auto put = [&t](int number, const char* name, uint8_t kind, uint16_t open, uint16_t exist) {
+    if (number <= 0 || number >= kModuleCount - 1 || t[static_cast<size_t>(number)].name) throw "module number";
+    t[static_cast<size_t>(number)] = {name, kind, open, exist};
+  };
+#define ZQ_MODULE(constant, number, name, kind, open, exist) put(number, name, kind, open, exist);
+#include "shell/core/modules.def"
+#undef ZQ_MODULE
+  return t;
+}
+constexpr std::array<ModuleDescriptor, kModuleCount> kModules = module_table();
 
 DispatcherState g_dispatcher;
 
@@ -114,13 +67,33 @@ void dispatcher_reset() {
   guard_fill(g_dispatcher.guard);
 }
 
-void module_register(int number, ModuleEntry entry) {
-  if (number > 0 && number < kModuleCount) g_dispatcher.entries[number] = entry;
+void module_register(const ModuleEntry& entry) {
+  int m = entry.number;
+  if (m <= 0 || m >= kModuleCount || !kModules[static_cast<size_t>(m)].name || g_dispatcher.entries[m].run) {
+    std::fprintf(stderr, "zq: module %d (%s) registered twice or not in the module table\n", m, module_name(m));
+    std::abort();
+  }
+  g_dispatcher.entries[m] = entry;
 }
 
-ModuleEntry module_entry(int number) {
+const ModuleEntry* module_entry(int number) {
   if (number <= 0 || number >= kModuleCount) return nullptr;
-  return g_dispatcher.entries[number];
+  const ModuleEntry& e = g_dispatcher.entries[number];
+  return e.run ? &e : nullptr;
+}
+
+ModuleCall module_call(int number) {
+  return {static_cast<ModuleNumber>(number), chooser_state().argument, g_dispatcher.result, job_state()};
+}
+
+ModuleNumber checker_for(const ModuleCheckers& checkers, const JobState& job) {
+  std::string_view name = trim_end(job.table_name);
+  if (name.empty()) return checkers.questionnaire;
+  return name[0] == '%' ? checkers.sample : checkers.table;
+}
+
+void module_register_unavailable(std::initializer_list<ModuleNumber> numbers) {
+  for (ModuleNumber m : numbers) module_register({.number = m, .run = module_not_available});
 }
 
 void guard_fill(char out[kGuardLength]) {

@@ -36,7 +36,7 @@ std::string base_name(int kind) {
 
 void check_opened(int kind, bool must, Reports& r) {
   if (kind == kKindVQ && must) {
-    auto check = neighbours().questionnaire_check;
+    auto check = neighbours().questionnaire.questionnaire_check;
     int q = check ? check() : 0;
     if (q == 1) r.add(kPanelQuestionnaireEmpty);
     if (q == 2) r.add(kPanelQuestionnaireVersion);
@@ -85,7 +85,7 @@ int module_prereq(int m) {
   if (r.any) form_then_key(kPanelPressKey);  // under the reports
   form_window_close(r.window);
   job_files_close();
-  if (auto f = neighbours().engine_prereq_reset) f();
+  if (auto f = neighbours().interview.engine_prereq_reset) f();
   return 0;
 }
 

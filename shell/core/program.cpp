@@ -11,6 +11,7 @@
 #include "runtime/platform/faults.h"
 #include "runtime/platform/trace.h"
 #include "runtime/strings/vstore.h"
+#include "shell/core/about.h"
 #include "shell/core/chooser.h"
 #include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
@@ -54,11 +55,11 @@ void macro_restore() {
 }
 
 void shutdown() {
-  if (auto f = neighbours().bnd_close) f();
+  if (auto f = neighbours().users.bnd_close) f();
   if (screen_running()) window_cls();
   locks_not_cleared();
   job_files_close();
-  if (auto f = neighbours().screen_share_detach; f && rt_config().network) f(rt_config().station);
+  if (auto f = neighbours().stations.screen_share_detach; f && rt_config().network) f(rt_config().station);
   if (auto f = shell_hooks().macro_temp_close) f();
   chooser_reset();
   menu_reset();
@@ -89,9 +90,21 @@ void shutdown() {
   out_flush();
 }
 
-void shell_register() {
+namespace {
+
+// QUIT ends the chooser's loop and never reaches the dispatcher.
+int QUIT(ModuleCall&) { return 1; }
+
+}  // namespace
+
+void shell_install() {
   job_register();
   genset_register();
+  about_register();
+  module_register({.number = kModuleQuit, .run = QUIT});
+  // The shell's modules whose code is not part of the program yet.
+  module_register_unavailable({kModuleZqref, kModuleContmenu, kModuleIredit, kModuleEdit, kModuleKeys, kModuleMacro,
+                               kModuleDtype, kModuleHelp, kModuleWinset, kModuleScript});
   panels_state().hooks.current_name = job_current_name;
 }
 
@@ -106,10 +119,9 @@ int program_main(int argc, char** argv) {
   // out of the program.
   fault_handlers_install(kInstallBreakKeys | kInstallFaults);
   guard_fill(dispatcher_state().guard);
-  shell_register();
 
   startup(argv, argc);
-  if (auto f = neighbours().UserRightsBuild) f(0);
+  if (auto f = neighbours().users.UserRightsBuild) f(0);
 
   // The loop always begins with the chooser.
   for (int m = module_choose(); m != 0; m = module_choose()) {

@@ -14,10 +14,13 @@ struct ProgramState {
 };
 ProgramState& program_state();
 
+// Runs the program; every subsystem has installed its modules and services
+// before (app/install.cpp).
 int program_main(int argc, char** argv);
 
-// Registers the shell's own modules (JOB, GENSET).
-void shell_register();
+// The shell's install call: its own modules (JOB, GENSET, ABOUT, QUIT and
+// those not built yet) and its hooks.
+void shell_install();
 void job_register();
 void genset_register();
 void macro_restore();

@@ -212,7 +212,7 @@ void claim_station() {
   g_startup.station_semaphore = open_semaphore(name, -1);
   semaphores_state().program[kProgramStation] = g_startup.station_semaphore;
   if (open_count(g_startup.station_semaphore, -1) > 1) fatal_error(kErrStationInUse, rt_config().station);
-  if (auto f = neighbours().screen_share_attach) f(rt_config().station);
+  if (auto f = neighbours().stations.screen_share_attach) f(rt_config().station);
 }
 
 void open_screen() {
@@ -257,7 +257,7 @@ void startup(char** argv, int argc) {
   banner();  // once the station's number is known
   sync_clock();
   if (rt_config().network && !rt_config().notts && tts_is_available()) tts_set_thresholds(255, 255);
-  if (auto f = neighbours().bnd_open) f();
+  if (auto f = neighbours().users.bnd_open) f();
   apply_limit();
   make_build_stamp();
   read_key_names();

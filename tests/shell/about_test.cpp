@@ -24,7 +24,8 @@ TEST_F(About, ShowsTheBuildAndThePlatformAndWaitsForOk) {
   make_build_stamp();
   event_loop_state().keymap_get_key = keys_seen_on_screen;
   keys({kEnter});
-  EXPECT_EQ(ABOUT(), 0);
+  ModuleCall call = module_call(kModuleAbout);
+  EXPECT_EQ(ABOUT(call), 0);
   EXPECT_NE(g_shown.find("│ ZQ survey research system"), std::string::npos) << g_shown;
   EXPECT_NE(g_shown.find("│ Version 7.2.038 ("), std::string::npos) << g_shown;
   EXPECT_NE(g_shown.find("X), built "), std::string::npos) << g_shown;
@@ -41,15 +42,20 @@ TEST_F(About, ShowsTheInstallationIdentifierOfTheStartUp) {
   startup_state().sysid = 4711;
   event_loop_state().keymap_get_key = keys_seen_on_screen;
   keys({kEnter});
-  ABOUT();
+  ModuleCall call = module_call(kModuleAbout);
+  ABOUT(call);
   EXPECT_NE(g_shown.find("│ Installation 4711"), std::string::npos) << g_shown;
   startup_reset();
 }
 
-TEST_F(About, IsModule28) {
+TEST_F(About, IsModule28AndItsResultIsKept) {
   about_register();
-  EXPECT_EQ(module_entry(28), &ABOUT);
-  EXPECT_EQ(std::string(module_descriptor(28).name), "ABOUT");
+  ASSERT_NE(module_entry(kModuleAbout), nullptr);
+  EXPECT_EQ(module_entry(kModuleAbout)->run, &ABOUT);
+  EXPECT_TRUE(module_entry(kModuleAbout)->result_kept);
+  EXPECT_EQ(kModuleAbout, 28);
+  EXPECT_EQ(std::string(module_descriptor(kModuleAbout).name), "ABOUT");
+  dispatcher_reset();
 }
 
 }  // namespace

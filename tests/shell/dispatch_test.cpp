@@ -1,6 +1,6 @@
-// The dispatcher: rights, journal records, the EDIT chain, the PRINT loop,
-// the per-module trace level, the character set and the guard block after a
-// module, and the prerequisites of job files.
+// The dispatcher: registered entries, rights, journal records, the checker
+// that follows a module, the per-module trace level, the character set and
+// the guard block after a module, and the prerequisites of job files.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,26 +24,30 @@ class Dispatch : public ShellInstall {
     load_install();
     g_journal.clear();
     g_seen.clear();
-    neighbours().module_journal = [](int cls, int subtype, const int32_t*) {
+    neighbours().journal.module_journal = [](int cls, int subtype, const int32_t*) {
       if (cls == 128) g_journal.push_back({subtype, dispatcher_state().current_module});
     };
-    neighbours().qdt_open_file = [](int, std::string_view, int) { return 1; };
-    neighbours().qdt_close = [](int) {};
+    neighbours().case_data.qdt_open_file = [](int, std::string_view, int) { return 1; };
+    neighbours().case_data.qdt_close = [](int) {};
   }
   std::string dispatch(int m) {
     testing::internal::CaptureStdout();
     module_dispatch(m);
     return testing::internal::GetCapturedStdout();
   }
+  static void table_spec(char letter) {
+    job_state().table_letter = letter;
+    job_state().table_name = std::string(1, letter);
+  }
 };
 
-int about_module() {
-  g_seen.push_back(28);
+int about_module(ModuleCall& call) {
+  g_seen.push_back(call.number);
   return 5;
 }
 
 TEST_F(Dispatch, RightsMapDecidesAndARefusalWritesNoJournal) {
-  module_register(28, about_module);
+  module_register({.number = kModuleAbout, .run = about_module, .result_kept = true});
   struct Case {
     std::string map;
     bool register_exists;
@@ -56,27 +60,55 @@ TEST_F(Dispatch, RightsMapDecidesAndARefusalWritesNoJournal) {
     dispatcher_state().register_exists = c.register_exists;
     g_journal.clear();
     g_seen.clear();
-    std::string out = dispatch(28);
+    std::string out = dispatch(kModuleAbout);
     EXPECT_EQ(g_seen.size(), c.allowed ? 1u : 0u) << out;
     EXPECT_EQ(dispatcher_state().result, c.allowed ? 5 : -1);
     EXPECT_EQ(g_journal.size(), c.allowed ? 2u : 0u);
   }
 }
 
-TEST_F(Dispatch, EntryHasNoJournalAndEditChainsItsChecker) {
-  module_register(kModuleEntry, [] {
-    g_seen.push_back(kModuleEntry);
-    return 1;
-  });
+// The entry's result becomes the result word only when the entry says so;
+// an entry may set the word itself through its call.
+TEST_F(Dispatch, ResultKeptOnlyWhereTheEntrySaysSo) {
+  module_register({.number = kModuleTab, .run = about_module});
+  module_register({.number = kModuleJob, .run = [](ModuleCall& call) {
+                     call.result = -1;
+                     return 7;
+                   }});
+  module_register({.number = kModuleGenset, .run = [](ModuleCall& call) {
+                     g_seen.push_back(call.argument.view() == "b rest" ? 1 : 0);
+                     return 0;
+                   }, .result_kept = true});
+  dispatch(kModuleTab);
+  EXPECT_EQ(dispatcher_state().result, 1);
+  dispatch(kModuleJob);
+  EXPECT_EQ(dispatcher_state().result, -1);
+  chooser_state().argument = vec_copy("b rest");
+  dispatch(kModuleGenset);
+  EXPECT_EQ(dispatcher_state().result, 0);
+  EXPECT_EQ(g_seen, (std::vector<int>{kModuleTab, 1}));
+}
+
+int edit_module(ModuleCall& call) {
+  g_seen.push_back(call.number);
+  return 3;
+}
+int checking_step(ModuleCall& call) {
+  g_seen.push_back(call.number);
+  g_seen.push_back(call.result);  // the result word of the module it follows
+  return -2;
+}
+constexpr ModuleCheckers kEditCheckers = {
+    .questionnaire = kModuleValques, .table = kModuleValtab, .sample = kModuleValsms};
+
+TEST_F(Dispatch, OwnJournalModuleHasNoRecordsAndTheCheckerFollowsInsideTheRecords) {
+  module_register({.number = kModuleEntry, .run = about_module, .own_journal = true});
   dispatch(kModuleEntry);
   EXPECT_TRUE(g_journal.empty());
-  module_register(kModuleEdit, [] { return 3; });
-  neighbours().valques_check = [](int result) {
-    g_seen.push_back(result);
-    return -2;
-  };
-  job_state().table_letter = ' ';
-  job_state().table_name = " ";
+  module_register({.number = kModuleEdit, .run = edit_module, .result_kept = true, .checkers = kEditCheckers});
+  module_register({.number = kModuleValques, .run = about_module, .check = checking_step});
+  table_spec(' ');
+  g_seen.clear();
   dispatch(kModuleEdit);
   ASSERT_EQ(g_journal.size(), 4u);
   EXPECT_EQ(g_journal[0].subtype, 1);
@@ -85,19 +117,50 @@ TEST_F(Dispatch, EntryHasNoJournalAndEditChainsItsChecker) {
   EXPECT_EQ(g_journal[2].subtype, 1);
   EXPECT_EQ(g_journal[2].module, kModuleValques);
   EXPECT_EQ(g_journal[3].subtype, 2);
-  EXPECT_EQ(g_seen.back(), 3);  // the checker is given EDIT's result
+  EXPECT_EQ(g_seen, (std::vector<int>{kModuleEdit, kModuleValques, 3}));  // the checking step, given EDIT's result
   EXPECT_EQ(dispatcher_state().result, -2);
+}
+
+// The table-specification name chooses the checker; none follows a result
+// of 0, nor a checker without a checking step or whose files are missing.
+TEST_F(Dispatch, TheCheckerIsChosenByWhatWasEdited) {
+  module_register({.number = kModuleEdit, .run = [](ModuleCall&) { return static_cast<int>(g_seen.size() < 100); },
+                   .result_kept = true, .checkers = kEditCheckers});
+  module_register({.number = kModuleValques, .run = about_module, .check = checking_step});
+  module_register({.number = kModuleValtab, .run = about_module, .check = checking_step});
+  module_register({.number = kModuleValsms, .run = about_module});  // no checking step
+  dir.write("DEMO.VQ", std::string(80, 'V'));  // VALTAB's questionnaire must exist
+  struct Case {
+    char letter;
+    int checker;  // 0: none
+  } cases[] = {{' ', kModuleValques}, {'A', kModuleValtab}, {'7', kModuleValtab}, {'%', 0}};
+  for (const Case& c : cases) {
+    table_spec(c.letter);
+    g_seen.clear();
+    dispatch(kModuleEdit);
+    if (c.checker) EXPECT_EQ(g_seen, (std::vector<int>{c.checker, 1})) << c.letter;
+    else EXPECT_TRUE(g_seen.empty()) << c.letter;
+    EXPECT_EQ(dispatcher_state().result, c.checker ? -2 : 1) << c.letter;
+  }
+  // A result of 0: nothing follows.
+  table_spec(' ');
+  g_seen.assign(100, 0);
+  dispatch(kModuleEdit);
+  EXPECT_EQ(g_seen.size(), 100u);
+  EXPECT_EQ(dispatcher_state().result, 0);
+  // The checker's files cannot be had: it does not run.
+  std::remove((dir / "DEMO.VQ").c_str());
+  table_spec('A');
+  g_seen.clear();
+  dispatch(kModuleEdit);
+  EXPECT_TRUE(g_seen.empty());
 }
 
 // An editor that is not there has written nothing: no checker follows it,
 // and no job file of the checker is made.
 TEST_F(Dispatch, NoCheckerFollowsAnEditorThatIsNotThere) {
-  neighbours().valques_check = [](int result) {
-    g_seen.push_back(result);
-    return result;
-  };
-  job_state().table_letter = ' ';
-  job_state().table_name = " ";
+  module_register({.number = kModuleValques, .run = about_module, .check = checking_step});
+  table_spec(' ');
   std::string out = dispatch(kModuleEdit);
   EXPECT_NE(out.find("The module EDIT is not available yet."), std::string::npos) << out;
   EXPECT_TRUE(g_seen.empty());
@@ -107,60 +170,54 @@ TEST_F(Dispatch, NoCheckerFollowsAnEditorThatIsNotThere) {
 }
 
 TEST_F(Dispatch, ModulesWithoutCodeSayWhatTheyAreAndFail) {
-  std::string out = dispatch(41);  // STATS: nothing registered in this test
+  std::string out = dispatch(kModuleStats);  // nothing registered in this test
   EXPECT_NE(out.find("The module STATS is not available yet."), std::string::npos) << out;
   EXPECT_EQ(dispatcher_state().result, -1);
+  module_register_unavailable({kModuleServer});
+  out = dispatch(kModuleServer);
+  EXPECT_NE(out.find("The module SERVER is not available yet."), std::string::npos) << out;
+  EXPECT_EQ(dispatcher_state().result, -1);
+  EXPECT_EQ(g_journal.size(), 4u);
+}
+
+// Two subsystems claiming one module, or a number the table does not name,
+// is a fault of the build: the program stops at once and says which.
+TEST_F(Dispatch, AModuleRegisteredTwiceStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  module_register_unavailable({kModuleServer});
+  EXPECT_DEATH(module_register_unavailable({kModuleServer}), "module 42 \\(SERVER\\) registered twice");
+  EXPECT_DEATH(module_register({.number = static_cast<ModuleNumber>(27), .run = about_module}), "module 27");
 }
 
 TEST_F(Dispatch, PerModuleTraceAndStartCharacterSetAfterAModule) {
-  dispatcher_state().deb_module = 11;
+  dispatcher_state().deb_module = kModuleTab;
   dispatcher_state().deb_level = 20;
-  module_register(11, [] {
-    g_seen.push_back(rt_config().trace_level);
-    rt_config().charset = 1;
-    return 1;
-  });
-  module_register(28, [] {
-    g_seen.push_back(rt_config().trace_level);
-    return 1;
-  });
+  module_register({.number = kModuleTab, .run = [](ModuleCall&) {
+                     g_seen.push_back(rt_config().trace_level);
+                     rt_config().charset = 1;
+                     return 1;
+                   }});
+  module_register({.number = kModuleAbout, .run = [](ModuleCall&) {
+                     g_seen.push_back(rt_config().trace_level);
+                     return 1;
+                   }});
   static int reloaded = -1;
-  neighbours().job_code_chars = [](int set) { reloaded = set; };
+  neighbours().case_data.job_code_chars = [](int set) { reloaded = set; };
   job_state().table_letter = 'A';
-  dispatch(11);
-  dispatch(28);
+  dispatch(kModuleTab);
+  dispatch(kModuleAbout);
   EXPECT_EQ(g_seen, (std::vector<int>{20, 0}));
   EXPECT_EQ(rt_config().trace_level, 0);
   EXPECT_EQ(rt_config().charset, 0);
   EXPECT_EQ(reloaded, 0);
 }
 
-TEST_F(Dispatch, PrintRunsItsTablesUntilTheStopFlag) {
-  static int16_t stop = 0;
-  static std::vector<std::string> calls;
-  static int specs, setups;
-  specs = setups = 0;
-  calls.clear();
-  NeighbourServices& n = neighbours();
-  n.print_stop_flag = &stop;
-  n.print_begin = [] { calls.push_back("begin"), stop = 0; };
-  n.print_next_spec = [] { calls.push_back("spec"), stop = ++specs > 2; };
-  n.print_body_counter_clear = [] { calls.push_back("clear"); };
-  n.PrintTableSetup = [] { calls.push_back("setup"), stop = ++setups % 2; };
-  n.PrintTableBody = [] { calls.push_back("body"); };
-  n.print_end = [] { calls.push_back("end"); };
-  dispatch(kModulePrint);
-  std::vector<std::string> want = {"begin", "spec", "clear", "setup", "body", "setup",
-                                   "spec",  "clear", "setup", "body", "setup", "spec", "end"};
-  EXPECT_EQ(calls, want);
-}
-
 TEST_F(Dispatch, ADamagedGuardIsNamedAndRestored) {
-  module_register(28, [] {
-    dispatcher_state().guard[3] = 'X';
-    return 1;
-  });
-  std::string out = dispatch(28);
+  module_register({.number = kModuleAbout, .run = [](ModuleCall&) {
+                     dispatcher_state().guard[3] = 'X';
+                     return 1;
+                   }});
+  std::string out = dispatch(kModuleAbout);
   EXPECT_NE(out.find("\nProgram:ABOUT - press [ret]"), std::string::npos) << out;
   char want[kGuardLength];
   guard_fill(want);
@@ -169,12 +226,12 @@ TEST_F(Dispatch, ADamagedGuardIsNamedAndRestored) {
 
 TEST_F(Dispatch, PrerequisitesOpenAndCheckTheJobFiles) {
   testing::internal::CaptureStdout();
-  EXPECT_EQ(module_prereq(53), 0);  // JUMPMAP: the compiled questionnaire must exist
+  EXPECT_EQ(module_prereq(kModuleJumpmap), 0);  // the compiled questionnaire must exist
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("The file " + dir.path() + "DEMO.VQ is missing."), std::string::npos) << out;
   EXPECT_EQ(job_state().open_mask, 0);
   dir.write("DEMO.VQ", std::string(80, 'V'));
-  EXPECT_EQ(module_prereq(53), 1);
+  EXPECT_EQ(module_prereq(kModuleJumpmap), 1);
   EXPECT_EQ(job_state().open_mask, kFileVQ);
   job_files_close();
   // TAB: a table specification that is not checked is reported.
@@ -182,7 +239,7 @@ TEST_F(Dispatch, PrerequisitesOpenAndCheckTheJobFiles) {
   job_state().table_name = "A";
   dir.write("DEMOA.VT", "E" + std::string(79, ' '));
   testing::internal::CaptureStdout();
-  EXPECT_EQ(module_prereq(11), 0);
+  EXPECT_EQ(module_prereq(kModuleTab), 0);
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("The table specification is empty or not checked yet."), std::string::npos) << out;
   // A file the module may create is created, and goes again when left empty.

@@ -82,7 +82,7 @@ TEST_F(Jobs, AnEmptyJobFileGoesOnlyWhenNoOtherStationCanHaveIt) {
   std::remove((dir / "DEMO.QUE").c_str());
   static bool elsewhere;
   elsewhere = true;
-  neighbours().job_open_elsewhere = [](std::string_view) { return elsewhere; };
+  neighbours().job_activity.job_open_elsewhere = [](std::string_view) { return elsewhere; };
   EXPECT_FALSE(make_and_close());
   std::remove((dir / "DEMO.QUE").c_str());
   elsewhere = false;
@@ -101,7 +101,7 @@ TEST_F(Jobs, JobWithANameMakesItCurrentOrFails) {
   }
   EXPECT_EQ(job_state().job_name, "ZETA");
   // A job the user may not use: the one before is current again.
-  neighbours().UserRightsBuild = [](int) { return job_state().job_name == "DEMO" ? 1 : 0; };
+  neighbours().users.UserRightsBuild = [](int) { return job_state().job_name == "DEMO" ? 1 : 0; };
   run_module(kModuleJob, "DEMO");
   EXPECT_EQ(job_state().job_name, "DEMO");
   run_module(kModuleJob, "ZETA");

@@ -81,7 +81,7 @@ TEST(MenuFile, NamesTitleLineAndTheDemoMenuReachesEveryModule) {
     }
   }
   for (int m = 1; m < kModuleCount - 1; ++m) {
-    if (m == 9 || !module_descriptor(m).name) continue;  // CVTEXT has no menu word
+    if (m == kModuleCvtext || !module_descriptor(m).name) continue;  // CVTEXT has no menu word
     EXPECT_TRUE(reached.count(m)) << module_descriptor(m).name;
   }
   EXPECT_EQ(seen_headings.size(), f.headings.size());

@@ -179,7 +179,7 @@ TEST(ProgramRun, InteractiveLinesComeFromStandardInput) {
 
 // A module that forgets to release a string variable.
 StringVector g_forgotten = 0;
-int leaking_module() {
+int leaking_module(ModuleCall&) {
   cat_assign(&g_forgotten, {"left behind"});
   return 1;
 }
@@ -187,7 +187,7 @@ int leaking_module() {
 TEST(ProgramRun, MemleakListsAStringAModuleNeverReleased) {
   Installation inst("ABOUT\n");
   auto r = run_in_child([&] {
-    module_register(28, leaking_module);
+    module_register({.number = kModuleAbout, .run = leaking_module});
     std::string p = inst.dir.path();
     const char* argv[] = {ZQ_BINARY, "P", p.c_str(), "MENU:START.CMD", "MEMLEAK", nullptr};
     return program_main(5, const_cast<char**>(argv));
@@ -199,7 +199,7 @@ TEST(ProgramRun, MemleakListsAStringAModuleNeverReleased) {
 
 // A module that writes a text file and leaves its channel open.
 std::string g_left_open;
-int writing_module() {
+int writing_module(ModuleCall&) {
   int channel = OPEN(vec_copy(g_left_open), 'O', 0);
   text_out_text(fcb_lookup(channel, "test"), "written before the end\n");
   return 1;
@@ -209,7 +209,7 @@ TEST(ProgramRun, ShutdownClosesTheChannelsAModuleLeftOpen) {
   Installation inst("ABOUT\n");
   g_left_open = inst.dir.path() + "LEFTOPEN.TXT";
   auto r = run_in_child([&] {
-    module_register(28, writing_module);
+    module_register({.number = kModuleAbout, .run = writing_module});
     std::string p = inst.dir.path();
     const char* argv[] = {ZQ_BINARY, "P", p.c_str(), "MENU:START.CMD", nullptr};
     return program_main(4, const_cast<char**>(argv));

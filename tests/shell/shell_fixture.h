@@ -74,7 +74,8 @@ class ShellInstall : public ::testing::Test, protected test::ErrorNumbers {
     chooser_state().argument = vec_copy(argument);
     dispatcher_state().result = 1;
     dispatcher_state().current_module = m;
-    return module_entry(m)();
+    ModuleCall call = module_call(m);
+    return module_entry(m)->run(call);
   }
 
   test::TempDir dir;

@@ -1,10 +1,10 @@
-// The export and field-transfer subsystem's entries in the program.
+// The export and field-transfer subsystem's install call.
 #pragma once
 
 namespace zq {
 
 // Registers the export modules (IMPORT, EXPORT, EXTRACT, CAPIGET, REVAVAR,
-// RADEVOR) with the dispatcher.
-void export_register();
+// RADEVOR).
+void export_install();
 
 }  // namespace zq

@@ -1,7 +1,8 @@
 // The case data file is not part of the program yet: its modules answer that
 // they are not available. Until it is, a job's case data files are opened as
-// plain random files, so that the module prerequisites can still find them.
-#include "casedata/files/interim.h"
+// plain random files, so that the module prerequisites can still find them,
+// the code characters stay as they are, and the journal writes nothing.
+#include "casedata/install.h"
 
 #include "runtime/files/channels.h"
 #include "shell/core/jobs.h"
@@ -28,13 +29,16 @@ void close_plain(int object) {
   g_case_data.channel[object] = 0;
 }
 
+void code_chars_kept(int) {}
+
+void journal_none(int, int, const int32_t*) {}
+
 }  // namespace
 
-void casedata_register() {
-  module_register_unavailable({21, 22, 23, 33, 46});
-  NeighbourServices& n = neighbours();
-  n.qdt_open_file = open_plain;
-  n.qdt_close = close_plain;
+void casedata_install() {
+  module_register_unavailable({kModuleClean, kModuleRecover, kModuleInit, kModuleBedit, kModuleCarddef});
+  neighbours().case_data = {.job_code_chars = code_chars_kept, .qdt_open_file = open_plain, .qdt_close = close_plain};
+  neighbours().journal = {.module_journal = journal_none};
 }
 
 }  // namespace zq

@@ -1,0 +1,11 @@
+// The communication and supervision subsystem's install call.
+#pragma once
+
+namespace zq {
+
+// Registers the supervision modules (MONITOR, QUOTA, STATS, SERVER, SUPER,
+// JOBACT, BINDERY) and fills the user-register and station services the
+// shell calls.
+void comms_install();
+
+}  // namespace zq

@@ -1,0 +1,57 @@
+// The program as main installs it: every module of the table has exactly one
+// entry, and every service the shell calls from the subsystems above it is
+// filled.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/install.h"
+#include "shell/core/modules.h"
+#include "shell/core/neighbours.h"
+
+namespace zq {
+namespace {
+
+class Install : public ::testing::Test {
+ protected:
+  void SetUp() override { program_install(); }
+  void TearDown() override {
+    dispatcher_reset();
+    neighbours_reset();
+  }
+};
+
+TEST_F(Install, EveryServiceTheShellCallsIsFilled) {
+  EXPECT_EQ(neighbours_missing(), std::vector<std::string>{});
+}
+
+TEST_F(Install, EveryModuleOfTheTableHasItsEntry) {
+  for (int m = 1; m < kModuleCount; ++m) {
+    const char* name = module_descriptor(m).name;
+    bool named = name && *name;
+    const ModuleEntry* e = module_entry(m);
+    EXPECT_EQ(e != nullptr, named) << m << " " << module_name(m);
+    if (!e) continue;
+    EXPECT_EQ(e->number, m) << module_name(m);
+    // A checker that follows a module is one that has a checking step.
+    for (ModuleNumber c : {e->checkers.questionnaire, e->checkers.table, e->checkers.sample}) {
+      if (c == kModuleNone) continue;
+      const ModuleEntry* checker = module_entry(c);
+      EXPECT_TRUE(checker && checker->check) << module_name(m) << " is followed by " << module_name(c);
+    }
+  }
+}
+
+// The checkers an edit may be followed by carry their checking steps (the
+// interim ones say they are not available).
+TEST_F(Install, TheCheckersHaveTheirCheckingSteps) {
+  for (ModuleNumber c : {kModuleValques, kModuleValtab, kModuleValsms}) {
+    const ModuleEntry* e = module_entry(c);
+    ASSERT_NE(e, nullptr) << module_name(c);
+    EXPECT_NE(e->check, nullptr) << module_name(c);
+  }
+}
+
+}  // namespace
+}  // namespace zq
