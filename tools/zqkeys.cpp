@@ -20,14 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/bytes.h"
+
 namespace {
 
 using zq::tools::fail;
-
-void word(std::string& out, unsigned v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
 
 bool name_ok(const std::string& n) {
   if (n.empty() || n.size() > 40) return false;
@@ -56,11 +53,11 @@ int main(int argc, char** argv) {
     keys.emplace_back(static_cast<int>(code), name);
   });
   std::string out;
-  word(out, 0);
-  word(out, static_cast<unsigned>(keys.size()));
+  zq::le_append_u16(out, 0);
+  zq::le_append_u16(out, static_cast<uint16_t>(keys.size()));
   for (const auto& [code, name] : keys) {
-    word(out, static_cast<unsigned>(code));
-    word(out, static_cast<unsigned>(name.size()));
+    zq::le_append_u16(out, static_cast<uint16_t>(code));
+    zq::le_append_u16(out, static_cast<uint16_t>(name.size()));
     out += name;
   }
   zq::tools::write_output(args.output, out);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/bytes.h"
 #include "shell/screen/cp437.h"
 #include "tools/source_text.h"
 
@@ -184,26 +185,9 @@ void Compiler::check() const {
   }
 }
 
-void put16(std::string& out, size_t at, uint32_t v) {
-  out[at] = static_cast<char>(v & 0xFF);
-  out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, size_t at, uint32_t v) {
-  put16(out, at, v & 0xFFFF);
-  put16(out, at + 2, v >> 16);
-}
-void append16(std::string& out, uint32_t v) {
-  out.append(2, '\0');
-  put16(out, out.size() - 2, v);
-}
-void append32(std::string& out, uint32_t v) {
-  out.append(4, '\0');
-  put32(out, out.size() - 4, v);
-}
-
 uint32_t append_record(std::string& out, const std::string& bytes) {
   uint32_t at = static_cast<uint32_t>(out.size());
-  append16(out, static_cast<uint32_t>(bytes.size()));
+  zq::le_append_u16(out, static_cast<uint16_t>(bytes.size()));
   out += bytes;
   return at;
 }
@@ -228,15 +212,15 @@ std::string Compiler::image() const {
     std::string offsets;
     for (size_t k = 0; k < variants.size(); ++k) {
       auto it = e.variants.find(variants[k]);
-      append32(offsets, k == 0 || it == e.variants.end() ? def : append_record(out, it->second));
+      zq::le_append_u32(offsets, k == 0 || it == e.variants.end() ? def : append_record(out, it->second));
     }
     index[static_cast<size_t>(n)] = append_record(out, offsets) | kVariantBit;
   }
   if (out.size() > 0x3FFFFFFF) fail({"output", 0}, "message file larger than 1 GiB");
-  put32(out, 12, static_cast<uint32_t>(out.size()));
-  put16(out, 16, static_cast<uint32_t>(index.size()));
-  put16(out, 18, static_cast<uint32_t>(index.size() * 4));
-  for (uint32_t e : index) append32(out, e);
+  zq::le_put_u32(out.data(), 12, static_cast<uint32_t>(out.size()));
+  zq::le_put_u16(out.data(), 16, static_cast<uint16_t>(index.size()));
+  zq::le_put_u16(out.data(), 18, static_cast<uint16_t>(index.size() * 4));
+  for (uint32_t e : index) zq::le_append_u32(out, e);
   return out;
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/bytes.h"
+
 namespace {
 
 using zq::tools::fail;
@@ -39,10 +41,6 @@ bool parse_long(const std::string& s, long long* out) {
   char* end = nullptr;
   *out = std::strtoll(s.c_str(), &end, 10);
   return *end == 0;
-}
-
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
 }
 
 // One source line into its record.
@@ -79,7 +77,7 @@ void parse_line(const std::string& line, const std::string& where, std::vector<s
   } else {
     fail(where, "the type must be flag, number or text: " + type);
   }
-  put32(rec.data() + 2, static_cast<uint32_t>(static_cast<int32_t>(v)));
+  zq::le_put_i32(rec.data(), 2, static_cast<int32_t>(v));
 }
 
 }  // namespace

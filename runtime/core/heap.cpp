@@ -38,13 +38,13 @@ bool counting() { return rt_config().trace_level == kTraceCounts; }
 // Free bytes: the heap's size less its descriptor, end marker and the used
 // blocks with their tags. A count that would leave 0..size - 14 has wrapped.
 void add_free_bytes(char* b, int32_t delta) {
-  int32_t v = get16(b, kDescFreeBytes) + delta;
+  int32_t v = le_u16(b, kDescFreeBytes) + delta;
   int32_t top = static_cast<int32_t>(size_of(b)) - 14;
   if (v < 0 || v > top) {
     if (heap_checks()) memory_error(7);
     v = std::clamp(v, 0, top);
   }
-  put16(b, kDescFreeBytes, static_cast<uint16_t>(v));
+  le_put_u16(b, kDescFreeBytes, static_cast<uint16_t>(v));
 }
 
 int heaps_of_kind(int k) {
@@ -71,11 +71,11 @@ void* heap_memory(uint32_t size, char** base) {
 
 void init_descriptor(char* b, uint32_t size) {
   set_rover(b, kFirstBlock);
-  put16(b, kDescFreeBytes, static_cast<uint16_t>(size - 14));
+  le_put_u16(b, kDescFreeBytes, static_cast<uint16_t>(size - 14));
   set_avail(b, size - kHeapOverhead);
-  put16(b, kDescSize, static_cast<uint16_t>(size));
-  put16(b, kDescZero, 0);
-  put16(b, kFirstBlock, kHeapEndMarker);
+  le_put_u16(b, kDescSize, static_cast<uint16_t>(size));
+  le_put_u16(b, kDescZero, 0);
+  le_put_u16(b, kFirstBlock, kHeapEndMarker);
 }
 
 // A new heap of kind k that can hold a block of n bytes: the kind's size, or
@@ -151,9 +151,9 @@ void* carve_at_end(char* b, uint32_t r, uint32_t n) {
     set_avail(b, 0);
     return nullptr;
   }
-  put16(b, r, static_cast<uint16_t>(n));
-  put16(b, r + 2 + n, static_cast<uint16_t>(n));
-  put16(b, r + 4 + n, kHeapEndMarker);
+  le_put_u16(b, r, static_cast<uint16_t>(n));
+  le_put_u16(b, r + 2 + n, static_cast<uint16_t>(n));
+  le_put_u16(b, r + 4 + n, kHeapEndMarker);
   uint32_t a = avail(b);
   set_avail(b, a > n + 8 ? a - n - 4 : 0);
   set_rover(b, r + 4 + n);
@@ -165,13 +165,13 @@ void* carve_at_end(char* b, uint32_t r, uint32_t n) {
 // free block at the rover, or stays in the block when too small for one.
 void* carve_free(char* b, uint32_t r, uint32_t s, uint32_t n) {
   uint32_t m = n + 4 < s ? n : s;
-  put16(b, r, static_cast<uint16_t>(m));
-  put16(b, r + 2 + m, static_cast<uint16_t>(m));
+  le_put_u16(b, r, static_cast<uint16_t>(m));
+  le_put_u16(b, r + 2 + m, static_cast<uint16_t>(m));
   set_rover(b, r + 4 + m);
   if (m < s) {
     uint16_t rest = static_cast<uint16_t>((s - m - 4) | kFreeBit);
-    put16(b, r + 4 + m, rest);
-    put16(b, r + s + 2, rest);
+    le_put_u16(b, r + 4 + m, rest);
+    le_put_u16(b, r + s + 2, rest);
     set_avail(b, s - m - 4);
   } else {
     set_avail(b, 0);
@@ -185,7 +185,7 @@ void* carve(int j, uint32_t n) {
   h.type &= ~kHeapFullBit;
   char* b = h.base;
   uint32_t r = rover(b);
-  uint16_t hdr = get16(b, r);
+  uint16_t hdr = le_u16(b, r);
   if (hdr == kHeapEndMarker) return carve_at_end(b, r, n);
   uint32_t s = hdr & ~kFreeBit;
   if ((hdr & kFreeBit) && s >= n && block_fits(b, r, s)) return carve_free(b, r, s, n);
@@ -214,25 +214,25 @@ uint32_t header_offset(const char* b, const void* p) {
 }
 
 bool neighbours_agree(const char* b, uint32_t off, uint16_t h) {
-  if (get16(b, off + 2 + h) != h) return false;
-  uint16_t t = get16(b, off - 2);
+  if (le_u16(b, off + 2 + h) != h) return false;
+  uint16_t t = le_u16(b, off - 2);
   if (t == 0) return off == kFirstBlock;
   uint32_t ps = t & ~kFreeBit;
-  return off >= kFirstBlock + ps + 4 && get16(b, off - 4 - ps) == t;
+  return off >= kFirstBlock + ps + 4 && le_u16(b, off - 4 - ps) == t;
 }
 
 // The free block that p's block makes with its free neighbours; false when
 // a neighbour's size runs outside the heap.
 bool merge_range(const char* b, uint32_t off, uint16_t h, Neighbours* m) {
   *m = {off, h, off + 4 + h};
-  uint16_t t = get16(b, off - 2);
+  uint16_t t = le_u16(b, off - 2);
   if (t & kFreeBit) {
     uint32_t ps = t & ~kFreeBit;
     if (off < kFirstBlock + ps + 4) return false;
     m->start = off - 4 - ps;
     m->size += ps + 4;
   }
-  uint16_t v = get16(b, m->after);
+  uint16_t v = le_u16(b, m->after);
   if (v != kHeapEndMarker && (v & kFreeBit)) {
     uint32_t ns = v & ~kFreeBit;
     if (!block_fits(b, m->after, ns)) return false;
@@ -256,8 +256,8 @@ void free_in_heap(int j, uint32_t off, uint16_t h) {
   if (!merge_range(b, off, h, &m)) damaged_on_free(j);
   add_free_bytes(b, h + 4);
   uint32_t now;
-  if (get16(b, m.after) == kHeapEndMarker) {
-    put16(b, m.start, kHeapEndMarker);
+  if (le_u16(b, m.after) == kHeapEndMarker) {
+    le_put_u16(b, m.start, kHeapEndMarker);
     if (m.start == kFirstBlock) {
       release_heap(j);  // nothing of the heap may be touched after this
       return;
@@ -265,8 +265,8 @@ void free_in_heap(int j, uint32_t off, uint16_t h) {
     now = tail_room(b, m.start);
   } else {
     uint16_t tag = static_cast<uint16_t>(m.size | kFreeBit);
-    put16(b, m.start, tag);
-    put16(b, m.start + 2 + m.size, tag);
+    le_put_u16(b, m.start, tag);
+    le_put_u16(b, m.start + 2 + m.size, tag);
     now = m.size;
   }
   if (avail(b) > now) g_heaps.heap[j].type &= ~kHeapFullBit;
@@ -279,11 +279,11 @@ void free_in_heap(int j, uint32_t off, uint16_t h) {
 uint32_t room_in_place(const char* b, uint32_t off, uint16_t h, bool* to_end) {
   uint32_t room = h;
   uint32_t next = off + 4 + h;
-  uint16_t v = get16(b, next);
+  uint16_t v = le_u16(b, next);
   if (v != kHeapEndMarker && (v & kFreeBit) && block_fits(b, next, v & ~kFreeBit)) {
     room += (v & ~kFreeBit) + 4;
     next += (v & ~kFreeBit) + 4;
-    v = get16(b, next);
+    v = le_u16(b, next);
   }
   *to_end = v == kHeapEndMarker;
   return *to_end ? tail_room(b, off) : room;
@@ -293,16 +293,16 @@ void* resize_in_place(int j, uint32_t off, uint16_t h, uint32_t n, uint32_t room
   char* b = g_heaps.heap[j].base;
   uint32_t m = n;
   if (to_end) {
-    put16(b, off + 4 + m, kHeapEndMarker);
+    le_put_u16(b, off + 4 + m, kHeapEndMarker);
   } else if (room - n >= 8) {
     uint16_t rest = static_cast<uint16_t>((room - n - 4) | kFreeBit);
-    put16(b, off + 4 + m, rest);
-    put16(b, off + room + 2, rest);
+    le_put_u16(b, off + 4 + m, rest);
+    le_put_u16(b, off + room + 2, rest);
   } else {
     m = room;
   }
-  put16(b, off, static_cast<uint16_t>(m));
-  put16(b, off + 2 + m, static_cast<uint16_t>(m));
+  le_put_u16(b, off, static_cast<uint16_t>(m));
+  le_put_u16(b, off + 2 + m, static_cast<uint16_t>(m));
   add_free_bytes(b, static_cast<int32_t>(h) - static_cast<int32_t>(m));
   set_avail(b, 0);
   g_heaps.heap[j].type &= ~kHeapFullBit;
@@ -376,7 +376,7 @@ void free_(void* p) {
     heap_abort();
   }
   if (heap_checks() && !heap_verify(j)) trace_pause();
-  uint16_t h = get16(b, off);
+  uint16_t h = le_u16(b, off);
   if (h & kFreeBit) {
     out_write("\n freeing freed data");
     heap_abort();
@@ -397,12 +397,12 @@ void* heap_realloc(int kind, void* p, uint32_t size) {
     memory_error(109);  // an address in no heap: 100 + the resize check's code
     heap_abort();
   }
-  uint16_t h = get16(b, off);
+  uint16_t h = le_u16(b, off);
   if (h & kFreeBit) {
     memory_error(9);
     heap_abort();
   }
-  if (!block_fits(b, off, h) || (heap_checks() && get16(b, off + 2 + h) != h)) {
+  if (!block_fits(b, off, h) || (heap_checks() && le_u16(b, off + 2 + h) != h)) {
     memory_error(10);
     heap_abort();
   }
@@ -422,9 +422,7 @@ void* heap_realloc(int kind, void* p, uint32_t size) {
 }
 
 uint16_t heap_block_size(const void* p) {
-  uint16_t v;
-  std::memcpy(&v, static_cast<const char*>(p) - 2, 2);
-  return v;
+  return le_u16(static_cast<const char*>(p) - 2, 0);
 }
 
 int heap_kind_of(const void* p) {

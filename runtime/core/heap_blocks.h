@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/heap.h"
 
 namespace zq::heapblk {
@@ -14,22 +14,11 @@ constexpr uint16_t kFreeBit = 1;
 // A request's data size: a multiple of 4, at least 4.
 inline uint32_t rounded(uint32_t n) { return n == 0 ? 4 : (n + 3) & ~3u; }
 
-inline uint16_t get16(const char* b, uint32_t off) {
-  uint16_t v;
-  std::memcpy(&v, b + off, 2);
-  return v;
-}
-inline void put16(char* b, uint32_t off, uint16_t v) { std::memcpy(b + off, &v, 2); }
-
-inline uint32_t rover(const char* b) {
-  uint32_t v;
-  std::memcpy(&v, b + kDescRover, 4);
-  return v;
-}
-inline void set_rover(char* b, uint32_t off) { std::memcpy(b + kDescRover, &off, 4); }
-inline uint16_t avail(const char* b) { return get16(b, kDescAvail); }
-inline void set_avail(char* b, uint32_t v) { put16(b, kDescAvail, static_cast<uint16_t>(v)); }
-inline uint32_t size_of(const char* b) { return get16(b, kDescSize); }
+inline uint32_t rover(const char* b) { return le_u32(b, kDescRover); }
+inline void set_rover(char* b, uint32_t off) { le_put_u32(b, kDescRover, off); }
+inline uint16_t avail(const char* b) { return le_u16(b, kDescAvail); }
+inline void set_avail(char* b, uint32_t v) { le_put_u16(b, kDescAvail, static_cast<uint16_t>(v)); }
+inline uint32_t size_of(const char* b) { return le_u16(b, kDescSize); }
 
 // The data size a block at the end marker at |off| can get: its header and
 // trailer and the end marker after it must fit before the heap's end.
@@ -57,7 +46,7 @@ struct BlockWalk {
   explicit BlockWalk(const char* base) : b(base) {}
   uint32_t data_size() const { return header & ~kFreeBit; }
   bool is_free() const { return header & kFreeBit; }
-  uint16_t trailer() const { return get16(b, off + 2 + data_size()); }
+  uint16_t trailer() const { return le_u16(b, off + 2 + data_size()); }
   const char* data() const { return b + off + 2; }
 
   bool next() {
@@ -70,7 +59,7 @@ struct BlockWalk {
       broken = true;
       return false;
     }
-    header = get16(b, off);
+    header = le_u16(b, off);
     if (header == kHeapEndMarker) return false;
     if (!block_fits(b, off, data_size())) {
       broken = true;

@@ -1,7 +1,6 @@
 #include "runtime/core/heap_msoft.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "runtime/core/heap.h"
 #include "runtime/core/heap_blocks.h"
@@ -21,8 +20,7 @@ uint16_t size_word(uint32_t n) { return static_cast<uint16_t>(n > 0xFFFC ? 0xFFF
 
 void* finish(char* raw, int kind, uint32_t n) {
   raw[0] = static_cast<char>(kind);
-  uint16_t w = size_word(n);
-  std::memcpy(raw + kFront - 2, &w, 2);
+  le_put_u16(raw, kFront - 2, size_word(n));
   void* p = raw + kFront;
   heaps_state().msoft_blocks.insert(p);
   return p;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/files/channels.h"
@@ -27,16 +28,11 @@ constexpr size_t kHeaderSize = 20;
 constexpr size_t kLongestText = 64995;
 constexpr size_t kLongestSmall = 3995;
 
-uint32_t le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 struct MsgHeader {
   unsigned char bytes[kHeaderSize];
-  uint32_t index_offset() const { return le32(bytes + 12); }
-  uint16_t entries() const { return le16(bytes + 16); }
-  uint16_t index_size() const { return le16(bytes + 18); }
+  uint32_t index_offset() const { return le_u32(bytes, 12); }
+  uint16_t entries() const { return le_u16(bytes, 16); }
+  uint16_t index_size() const { return le_u16(bytes, 18); }
 };
 
 // Reads and checks the header; a failed check is run-time error 188 with the
@@ -64,7 +60,7 @@ void read_record(uint32_t offset, int channel, std::string& text) {
   unsigned char len[2];
   text.clear();
   if (channel_read_at(channel, offset, reinterpret_cast<char*>(len), 2) != 2) return;
-  text.resize(std::min<size_t>(le16(len), kLongestText));
+  text.resize(std::min<size_t>(le_u16(len, 0), kLongestText));
   text.resize(channel_read_at(channel, uint64_t{offset} + 2, text.data(), text.size()));
 }
 
@@ -73,13 +69,12 @@ void read_record(uint32_t offset, int channel, std::string& text) {
 uint32_t resolve_variant(uint32_t entry) {
   std::string rec;
   read_record(entry & kMsgOffsetMask, g_msg.channel, rec);
-  const unsigned char* r = reinterpret_cast<const unsigned char*>(rec.data());
-  uint32_t first = rec.size() >= 4 ? le32(r) : 0;
+  uint32_t first = rec.size() >= 4 ? le_u32(rec.data(), 0) : 0;
   uint32_t chosen = first;
   for (int k = 0; k < g_msg.variants_used; ++k) {
     size_t at = 4u * g_msg.variants[k].index;
     if (at + 4 > rec.size()) continue;
-    uint32_t e = le32(r + at);
+    uint32_t e = le_u32(rec.data(), at);
     if (e != first) {
       chosen = e;
       break;
@@ -136,8 +131,7 @@ uint16_t msg_index_load(uint32_t*& table, int channel, bool allocate, uint16_t f
   uint32_t have = first < n ? std::min<uint32_t>(count, n - first) : 0;
   std::string raw(have * 4u, '\0');
   size_t got = channel_read_at(channel, uint64_t{h.index_offset()} + first * 4u, raw.data(), raw.size());
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data());
-  for (uint32_t k = 0; k < got / 4; ++k) table[k] = le32(p + 4 * k) & ~kMsgCached;
+  for (uint32_t k = 0; k < got / 4; ++k) table[k] = le_u32(raw.data(), 4 * k) & ~kMsgCached;
   return n;
 }
 

@@ -4,40 +4,31 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 
 namespace zq {
 
 namespace {
 
-uint32_t load_le(const char* p, int width) {
-  uint32_t v = 0;
-  for (int k = width - 1; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(p[k]);
-  return v;
-}
-
-void store_le(char* p, int width, uint32_t v) {
-  for (int k = 0; k < width; ++k, v >>= 8) p[k] = static_cast<char>(v & 0xFF);
-}
-
 uint32_t get_field(const char* name, StringVector s, int offset, int width) {
   if (offset < 0 || vec_length(s) < width || offset > vec_length(s) - width) {
     vec_free_temp(s);
     fatal_error(80, name, offset);
   }
-  uint32_t v = load_le(vec_data(s) + offset, width);
+  uint32_t v = le_uint(vec_data(s), static_cast<size_t>(offset), width);
   vec_free_temp(s);
   return v;
 }
 
 void put_field(const char* name, StringVector s, int offset, int width, uint32_t v) {
   field_check(name, s, offset, width);
-  store_le(vec_data(s) + offset, width, v);
+  le_put_uint(vec_data(s), static_cast<size_t>(offset), width, v);
 }
 
 StringVector binary_temp(uint32_t v, int width) {
   char bytes[4];
-  store_le(bytes, width, v);
+  le_put_uint(bytes, 0, width, v);
   return cat_assign(nullptr, {vec_borrow(std::string_view(bytes, static_cast<size_t>(width)))}, CatHeap::Far);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 
 namespace zq {
@@ -12,15 +13,6 @@ namespace {
 
 constexpr size_t kHead = 4;
 
-uint16_t load16(std::string_view s, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
-}
-
-void append16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
 // Walks the items of a list: calls f(tag, item) for each whole item, up to
 // an item length of 0 or one that would run past the end (a damaged list is
 // read up to its last whole item).
@@ -28,9 +20,9 @@ template <class F>
 void walk(std::string_view list, F f) {
   size_t at = 0;
   while (list.size() - at >= kHead) {
-    uint16_t len = load16(list, at);
+    uint16_t len = le_u16(list.data(), at);
     if (len < kHead || len > list.size() - at) return;
-    f(load16(list, at + 2), list.substr(at, len));
+    f(le_u16(list.data(), at + 2), list.substr(at, len));
     at += len;
   }
 }
@@ -54,8 +46,8 @@ StringVector taglist_item(uint16_t tag, StringVector data) {
     fatal_error(92);
   }
   std::string item;
-  append16(item, static_cast<uint16_t>(d.size() + kHead));
-  append16(item, tag);
+  le_append_u16(item, static_cast<uint16_t>(d.size() + kHead));
+  le_append_u16(item, tag);
   item.append(d);
   vec_free_temp(data);
   return vec_copy(item);
@@ -94,7 +86,7 @@ StringVector taglist_put(StringVector list, StringVector item) {
     vec_free_temp(item);
     fatal_error(92);
   }
-  uint16_t tag = load16(it, 2);
+  uint16_t tag = le_u16(it.data(), 2);
   std::string out = without_tag(vec_view(list), tag);
   if (it.size() > kHead) out.append(it);
   vec_free_temp(list);

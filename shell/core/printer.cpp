@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
@@ -57,10 +58,7 @@ std::string raw_record(int ch, int n) {
 std::string record_text(int ch, int n) { return std::string(trim_end(raw_record(ch, n), kRecordFill)); }
 
 int32_t record_number(int ch, int n) {
-  std::string t = raw_record(ch, n);
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(t[static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
+  return le_i32(raw_record(ch, n).data(), 0);
 }
 
 std::string length_text(int ch, int n) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
@@ -26,14 +27,6 @@ const char* const kExtensions[kLayers] = {".SRF", ".SRF", ".URF", ".JRF"};
 
 char* record_buffer() { return GetFCB(settings().channel).buffer; }
 void clear_buffer() { std::memset(record_buffer(), 0, kSettingRecord); }
-
-uint32_t le32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return u[0] | u[1] << 8 | u[2] << 16 | static_cast<uint32_t>(u[3]) << 24;
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
 
 void put_record(int record) { rec_access_long(kPut, settings().channel, record); }
 
@@ -67,8 +60,8 @@ std::string layer_directory(int layer) {
 // The setting in the record buffer, stored into the store.
 void store_record(int n, int layer) {
   const char* b = record_buffer();
-  int type = static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8;
-  uint32_t value = le32(b + 2);
+  int type = le_u16(b, 0);
+  uint32_t value = le_u32(b, 2);
   switch (type) {
     case kSetFlag: store_flag(n, layer, value != 0); break;
     case kSetNumber: store_number(n, layer, static_cast<int32_t>(value)); break;
@@ -136,8 +129,8 @@ void settings_write_record(int layer, int n) {
   char* b = record_buffer();
   int type = settings().type[n] & 0x0F;
   b[0] = static_cast<char>(type);
-  if (type == kSetFlag) put32(b + 2, static_cast<uint32_t>(setting_flag(n)));
-  if (type == kSetNumber) put32(b + 2, static_cast<uint32_t>(setting_number(n)));
+  if (type == kSetFlag) le_put_u32(b, 2, static_cast<uint32_t>(setting_flag(n)));
+  if (type == kSetNumber) le_put_u32(b, 2, static_cast<uint32_t>(setting_number(n)));
   if (type == kSetText) {
     std::string_view t = setting_text_view(n);
     std::memcpy(b + 2, t.data(), std::min<size_t>(t.size(), kSettingTextMax));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 #include "runtime/net/locks.h"
 #include "runtime/platform/fd.h"
@@ -97,7 +98,7 @@ bool sysvar_load(const std::string& path, std::vector<std::pair<std::string, int
   auto word = [f](uint16_t& w) {
     unsigned char b[2];
     if (std::fread(b, 1, 2, f) != 2) return false;
-    w = static_cast<uint16_t>(b[0] | b[1] << 8);
+    w = le_u16(b, 0);
     return true;
   };
   uint16_t tag, count;

@@ -1,5 +1,6 @@
 #include "shell/input/eventloop.h"
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/faults.h"
@@ -22,7 +23,7 @@ std::deque<uint16_t> key_text_codes(StringVector text) {
   std::string_view s = vec_view(text);
   std::deque<uint16_t> codes;
   for (size_t i = 0; i + 1 < s.size(); i += 2)
-    codes.push_back(static_cast<uint16_t>(static_cast<uint8_t>(s[i]) | static_cast<uint8_t>(s[i + 1]) << 8));
+    codes.push_back(le_u16(s.data(), i));
   return codes;
 }
 

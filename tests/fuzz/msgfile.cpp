@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/msgfile.h"
@@ -27,7 +28,7 @@ void query(const uint8_t* data, size_t size) {
     zq::vec_take(zq::msg_text(n));
   // Numbers taken from the input itself, where its index entries point.
   for (size_t at = 20; at + 1 < size && at < 60; at += 2)
-    zq::vec_take(zq::text_line(static_cast<uint16_t>(data[at] | (data[at + 1] << 8)), data[at] & 7));
+    zq::vec_take(zq::text_line(zq::le_u16(data, at), data[at] & 7));
   zq::msg_set_variants(zq::msg_state().channel, 1);
   zq::vec_take(zq::msg_text(3));
 }

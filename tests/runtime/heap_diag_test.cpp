@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/platform/trace.h"
 #include "tests/support/heap_fixture.h"
 
@@ -13,7 +14,7 @@ namespace {
 using ::testing::HasSubstr;
 
 char* alloc(int kind, uint32_t n) { return static_cast<char*>(heap_alloc(kind, n)); }
-void put_word(char* at, uint16_t v) { std::memcpy(at, &v, 2); }
+void put_word(char* at, uint16_t v) { le_put_u16(at, 0, v); }
 
 TEST_F(Heaps, HeapListShowsEveryHeap) {
   alloc(kHeapFar, 4);

@@ -241,7 +241,7 @@ TEST_F(Heaps, ReallocGrowsInPlaceUpToTheHeapsEnd) {
   // 64992 bytes less descriptor, tags and end marker leave 64974: 64972 in blocks.
   EXPECT_EQ(heap_realloc(kHeapFar, p, 64972), p);
   EXPECT_EQ(heap_block_size(p), 64972);
-  EXPECT_EQ(heapblk::get16(heaps_state().heap[0].base, kFirstBlock + 4 + 64972), kHeapEndMarker);
+  EXPECT_EQ(le_u16(heaps_state().heap[0].base, kFirstBlock + 4 + 64972), kHeapEndMarker);
   EXPECT_TRUE(kept(p, 100, 3));
   char* q = static_cast<char*>(heap_realloc(kHeapFar, p, 64976));  // one word more
   EXPECT_NE(q, p);

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/core/bytes.h"
 #include "runtime/platform/dates.h"
 #include "tests/support/files_fixture.h"
 
@@ -167,8 +168,7 @@ TEST_F(MsgFileTest, AVariantEqualToTheDefaultFallsThrough) {
   EXPECT_EQ(text(11), "sea");
   // Give variant C the default's offset: B is taken instead.
   uint32_t idx = 20 + 4 * 11;
-  uint32_t rec = (static_cast<unsigned char>(bytes[idx]) | static_cast<unsigned char>(bytes[idx + 1]) << 8 |
-                  static_cast<unsigned char>(bytes[idx + 2]) << 16) & kMsgOffsetMask;
+  uint32_t rec = le_u32(bytes.data(), idx) & kMsgOffsetMask;
   bytes.replace(rec + 2 + 8, 4, bytes.substr(rec + 2, 4));
   write_file(path("MSG.BIN"), bytes);
   msg_open(channel);

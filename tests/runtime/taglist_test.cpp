@@ -1,6 +1,7 @@
 // Tagged item lists.
 #include <gtest/gtest.h>
 
+#include "runtime/core/bytes.h"
 #include "runtime/strings/taglist.h"
 #include "tests/support/strings_fixture.h"
 
@@ -14,10 +15,8 @@ class TagListTest : public test::StringsTest {};
 std::string item(uint16_t tag, std::string_view data) {
   std::string s;
   uint16_t len = static_cast<uint16_t>(data.size() + 4);
-  s.push_back(static_cast<char>(len & 0xFF));
-  s.push_back(static_cast<char>(len >> 8));
-  s.push_back(static_cast<char>(tag & 0xFF));
-  s.push_back(static_cast<char>(tag >> 8));
+  le_append_u16(s, len);
+  le_append_u16(s, tag);
   s.append(data);
   return s;
 }

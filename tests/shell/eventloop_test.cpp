@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "tests/support/fixed_clock.h"
@@ -17,10 +18,7 @@ using EventLoop = HeadlessScreen;
 
 StringVector key_text(std::initializer_list<int> codes) {
   std::string s;
-  for (int c : codes) {
-    s += static_cast<char>(c & 0xFF);
-    s += static_cast<char>(c >> 8);
-  }
+  for (int c : codes) le_append_u16(s, static_cast<uint16_t>(c));
   return vec_copy(s);
 }
 

@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "runtime/core/bytes.h"
 #include "runtime/net/netshell.h"
 #include "shell/screen/window.h"
 #include "tests/shell/shell_fixture.h"
@@ -86,10 +87,7 @@ TEST_F(Startup, TheEndOfALongUserLineMapsNobody) {
 }
 
 TEST_F(Startup, KeyNamesFromTheLastWholeBlock) {
-  auto w = [](std::string& s, int v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8);
-  };
+  auto w = [](std::string& s, int v) { le_append_u16(s, static_cast<uint16_t>(v)); };
   std::string f;
   w(f, 0), w(f, 1), w(f, 513), w(f, 3), f += "OLD";
   w(f, 7), w(f, 0);  // a block of another tag

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "runtime/core/bytes.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,12 +31,6 @@ ToolRun run_tool(const char* tool, const std::string& source) {
 std::string demo_file(const std::string& name) {
   std::ifstream in(std::string(ZQ_BUILD_DIR) + "/demo/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t le32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
-  return v;
 }
 
 TEST(SettingsTool, WritesTheHeaderAndOneRecordPerSetting) {
@@ -104,7 +99,7 @@ TEST(DemoInstallation, DefaultSettingsHaveTheTypesTheProgramReads) {
   for (int n : texts) want[n] = 3;
   for (auto [n, type] : want) EXPECT_EQ(f[128 * static_cast<size_t>(n)], type) << "setting " << n;
   EXPECT_EQ(f.substr(128 * 11 + 2, 5), "DEMO?");
-  EXPECT_EQ(le32(f, 128 * 74 + 2), 256u);
+  EXPECT_EQ(le_u32(f.data(), 128 * 74 + 2), 256u);
 }
 
 TEST(DemoInstallation, KeyNamesNameTheKeysTheShellActsOn) {
@@ -112,10 +107,10 @@ TEST(DemoInstallation, KeyNamesNameTheKeysTheShellActsOn) {
   ASSERT_GE(f.size(), 4u);
   std::set<int> codes;
   size_t at = 4;
-  int count = static_cast<unsigned char>(f[2]) | static_cast<unsigned char>(f[3]) << 8;
+  int count = le_u16(f.data(), 2);
   for (int i = 0; i < count && at + 4 <= f.size(); ++i) {
-    int code = static_cast<unsigned char>(f[at]) | static_cast<unsigned char>(f[at + 1]) << 8;
-    size_t len = static_cast<unsigned char>(f[at + 2]) | static_cast<unsigned char>(f[at + 3]) << 8;
+    int code = le_u16(f.data(), at);
+    size_t len = le_u16(f.data(), at + 2);
     codes.insert(code);
     at += 4 + len;
   }
