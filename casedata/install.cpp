@@ -1,13 +1,14 @@
 // The case data file is not part of the program yet: its modules answer that
 // they are not available. Until it is, a job's case data files are opened as
 // plain random files, so that the module prerequisites can still find them,
-// the code characters stay as they are, and the journal writes nothing.
+// and the code characters stay as they are.
 #include "casedata/install.h"
 
 #include "runtime/files/channels.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "shell/journal/journal.h"
 
 namespace zq {
 
@@ -31,14 +32,12 @@ void close_plain(int object) {
 
 void code_chars_kept(int) {}
 
-void journal_none(int, int, const int32_t*) {}
-
 }  // namespace
 
 void casedata_install() {
   module_register_unavailable({kModuleClean, kModuleRecover, kModuleInit, kModuleBedit, kModuleCarddef});
   neighbours().case_data = {.job_code_chars = code_chars_kept, .qdt_open_file = open_plain, .qdt_close = close_plain};
-  neighbours().journal = {.module_journal = journal_none};
+  journal_register();
 }
 
 }  // namespace zq

@@ -19,6 +19,8 @@ constexpr const PanelCall* kCalls[] = {
     &kPanelLockNotice, &kPanelLockFailure, &kPanelRecordLocked, &kPanelRecordFarOut, &kPanelRenameFailed,
     &kPanelBreakOff, &kPanelServerNotAttached, &kPanelNoSuchQueue, &kPanelCaptureRefused,
     &kPanelCaptureFailed, &kPanelSpoolKept, &kPanelSpoolName,
+    // The journal.
+    &kPanelNoLocalServer,
 };
 }  // namespace
 

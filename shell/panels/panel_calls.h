@@ -90,6 +90,9 @@ inline constexpr PanelCall kPanelCaptureFailed{241, "ss", "print destinations"};
 inline constexpr PanelCall kPanelSpoolKept{3750, "ss", "print destinations"};
 inline constexpr PanelCall kPanelSpoolName{102, "s", "print destinations"};
 
+// The journal's entries: no local server in the program.
+inline constexpr PanelCall kPanelNoLocalServer{3760, "", "local server"};
+
 // All of them, for the check.
 std::span<const PanelCall* const> panel_calls();
 

@@ -1,0 +1,186 @@
+#include "shell/journal/journal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netfile.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/trace.h"
+#include "shell/core/jobs.h"
+#include "shell/core/modules.h"
+#include "shell/core/neighbours.h"
+
+namespace zq {
+
+namespace {
+
+JournalState g_journal;
+
+constexpr uint16_t kTraceAppend = 1001;
+constexpr uint32_t kFirstEvent = 2;
+
+// Offsets of an event record.
+constexpr int kAtClass = 0, kAtSubtype = 1, kAtTime = 2, kAtStation = 6, kAtClient = 8;
+constexpr int kAtService = 10, kAtModule = 12, kAtValues = 16;
+// Offsets of the header.
+constexpr int kAtNext = 4;
+
+void write_header(unsigned char* b, uint32_t next) {
+  std::memset(b, 0, kTraRecord);
+  put_u16(b + 0, 1);
+  put_u16(b + 2, kTraRecord);
+  put_u32(b + kAtNext, next);
+  put_u16(b + 12, 1);
+}
+
+// Class, subtype, time and station of an event; the client word is the
+// caller's.
+void stamp(unsigned char* e, int event_class, int subtype, uint16_t client) {
+  e[kAtClass] = static_cast<unsigned char>(event_class);
+  e[kAtSubtype] = static_cast<unsigned char>(subtype);
+  put_u32(e + kAtTime, time_now());
+  put_u16(e + kAtStation, static_cast<uint16_t>(rt_config().station));
+  put_u16(e + kAtClient, client);
+}
+
+uint16_t service_seconds(uint32_t event_time) {
+  if (g_journal.service_start == 0) return 0;
+  return static_cast<uint16_t>((event_time & 0xFFFF) - (g_journal.service_start & 0xFFFF));
+}
+
+// The header's next-record number, advanced by one under the lock of
+// record 1; the number taken.
+uint32_t take_number(TraFile& f) {
+  lock_record(f.channel, 1, nullptr);
+  uint32_t n = kFirstEvent;
+  if (rec_access_long(kGet, f.channel, 1)) n = std::max(get_u32(f.buffer + kAtNext), kFirstEvent);
+  write_header(f.buffer, n + 1);
+  rec_access_long(kPut, f.channel, 1);
+  unlock_record(f.channel, 1, nullptr);
+  return n;
+}
+
+}  // namespace
+
+JournalState& journal_state() { return g_journal; }
+void journal_reset() { g_journal = JournalState{}; }
+
+void tra_attach(TraFile& f, std::string_view name) {
+  tra_close(f);
+  std::string path = job_state().data_path[kTraDataPath] + std::string(name) + ".TRA";
+  f.channel = OPEN(vec_copy(path), 'R', kTraRecord);
+  f.buffer = reinterpret_cast<unsigned char*>(GetFCB(f.channel).buffer);
+  // A new (or empty) journal gets its header under the lock, so that two
+  // stations making it at once cannot hand out the same numbers.
+  if (!rec_access_long(kGet, f.channel, 1)) {
+    lock_record(f.channel, 1, nullptr);
+    if (!rec_access_long(kGet, f.channel, 1)) {
+      write_header(f.buffer, kFirstEvent);
+      rec_access_long(kPut, f.channel, 1);
+    }
+    unlock_record(f.channel, 1, nullptr);
+  }
+  std::memset(f.buffer, 0, kTraRecord);
+}
+
+void tra_close(TraFile& f) {
+  if (f.channel) CLOSE(f.channel);
+  f.channel = 0;
+  f.buffer = nullptr;
+}
+
+void tra_put(TraFile& f, const unsigned char event[kTraRecord]) {
+  if (!f.channel) return;
+  push_trace(kTraceAppend);
+  unsigned char e[kTraRecord];
+  std::memcpy(e, event, kTraRecord);
+  uint32_t n = take_number(f);
+  std::memcpy(f.buffer, e, kTraRecord);
+  put_u16(f.buffer + kAtService, service_seconds(get_u32(e + kAtTime)));
+  put_u16(f.buffer + kAtModule, static_cast<uint16_t>(dispatcher_state().current_module));
+  rec_access_long(kPut, f.channel, static_cast<int32_t>(n));
+  std::memset(f.buffer, 0, kTraRecord);
+  pop_trace();
+}
+
+void tra_write(TraFile& f, int event_class, int subtype, const int32_t values[6]) {
+  unsigned char e[kTraRecord] = {};
+  stamp(e, event_class, subtype, g_journal.client);
+  for (int i = 0; i < 6; ++i) put_u32(e + kAtValues + 4 * i, static_cast<uint32_t>(values[i]));
+  tra_put(f, e);
+}
+
+void tra_text(TraFile& f, std::string_view text, int32_t value) {
+  if (text.empty()) return;
+  unsigned char e[kTraRecord] = {};
+  stamp(e, kTraText, 0, g_journal.client);
+  put_u32(e + kAtValues, static_cast<uint32_t>(value));
+  std::memcpy(e + 20, text.data(), std::min<size_t>(text.size(), 8));
+  tra_put(f, e);
+}
+
+void tra_mark(TraFile& f, int event_class, int subtype) {
+  if (!f.channel) return;
+  unsigned char e[kTraRecord];
+  std::memcpy(e, f.buffer, kTraRecord);
+  stamp(e, event_class, subtype, g_journal.user_record);
+  tra_put(f, e);
+}
+
+void tra_outcome(TraFile& f, int event_class, const TraOutcome& o) {
+  unsigned char e[kTraRecord] = {};
+  stamp(e, event_class, o.subcode, g_journal.client);
+  put_u32(e + 16, o.record);
+  put_u16(e + 24, o.calls);
+  put_u16(e + 26, o.interviewer);
+  put_u16(e + 28, o.time_number);
+  put_u16(e + 30, o.subsample);
+  tra_put(f, e);
+  bool named = (event_class >= kTraStatusFirst && event_class <= kTraStatusLast) ||
+               event_class == kTraExhausted || event_class == kTraHandOver;
+  if (named) tra_text(f, o.name, static_cast<int32_t>(o.record));
+}
+
+void tra_job_event(int event_class, int subtype, const int32_t values[6]) {
+  const JobState& j = job_state();
+  const std::string& name = j.data_name.empty() ? j.job_name : j.data_name;
+  if (name.empty()) return;
+  TraFile f;
+  tra_attach(f, name);
+  for (int i = 0; i < 6; ++i) put_u32(f.buffer + kAtValues + 4 * i, static_cast<uint32_t>(values[i]));
+  tra_mark(f, event_class, subtype);
+  tra_close(f);
+}
+
+void journal_register() { neighbours().journal = {.module_journal = tra_job_event}; }
+
+uint32_t tra_next_record(TraFile& f) {
+  if (!f.channel || !rec_access_long(kGet, f.channel, 1)) return 0;
+  uint32_t n = get_u32(f.buffer + kAtNext);
+  std::memset(f.buffer, 0, kTraRecord);
+  return n;
+}
+
+bool tra_read(TraFile& f, uint32_t n, TraEvent& ev) {
+  ev = TraEvent{};
+  if (!f.channel || n < kFirstEvent || n > INT32_MAX) return false;
+  bool got = rec_access_long(kGet, f.channel, static_cast<int32_t>(n)) == 1;
+  std::memcpy(ev.bytes, f.buffer, kTraRecord);
+  std::memset(f.buffer, 0, kTraRecord);
+  if (!got || ev.bytes[kAtClass] == 0) return false;
+  const unsigned char* b = ev.bytes;
+  ev.event_class = b[kAtClass];
+  ev.subtype = b[kAtSubtype];
+  ev.time = get_u32(b + kAtTime);
+  ev.station = get_u16(b + kAtStation);
+  ev.client = get_u16(b + kAtClient);
+  ev.service = get_u16(b + kAtService);
+  ev.module = get_u16(b + kAtModule);
+  for (int i = 0; i < 6; ++i) ev.value[i] = static_cast<int32_t>(get_u32(b + kAtValues + 4 * i));
+  return true;
+}
+
+}  // namespace zq
