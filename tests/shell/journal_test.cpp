@@ -213,16 +213,16 @@ class JournalDispatch : public ShellInstall {
     ShellInstall::SetUp();
     load_install();
     journal_register();
-    neighbours().qdt_open_file = [](int, std::string_view, int) { return 1; };
-    neighbours().qdt_close = [](int) {};
+    neighbours().case_data.qdt_open_file = [](int, std::string_view, int) { return 1; };
+    neighbours().case_data.qdt_close = [](int) {};
   }
 };
 
 TEST_F(JournalDispatch, ModuleStartAndEndGoToTheJobsJournalWithTheModuleNumber) {
-  module_register(28, [] { return 1; });
-  module_register(kModuleEntry, [] { return 1; });
+  module_register({.number = kModuleAbout, .run = [](ModuleCall&) { return 1; }});
+  module_register({.number = kModuleEntry, .run = [](ModuleCall&) { return 1; }, .own_journal = true});
   testing::internal::CaptureStdout();
-  module_dispatch(28);
+  module_dispatch(kModuleAbout);
   module_dispatch(kModuleEntry);
   testing::internal::GetCapturedStdout();
   TraFile f;
@@ -232,10 +232,10 @@ TEST_F(JournalDispatch, ModuleStartAndEndGoToTheJobsJournalWithTheModuleNumber) 
   ASSERT_TRUE(tra_read(f, 2, e));
   EXPECT_EQ(e.event_class, kTraModule);
   EXPECT_EQ(e.subtype, 1);
-  EXPECT_EQ(e.module, 28);
+  EXPECT_EQ(e.module, kModuleAbout);
   ASSERT_TRUE(tra_read(f, 3, e));
   EXPECT_EQ(e.subtype, 2);
-  EXPECT_EQ(e.module, 28);
+  EXPECT_EQ(e.module, kModuleAbout);
   tra_close(f);
 }
 
