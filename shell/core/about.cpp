@@ -11,6 +11,7 @@
 #include "shell/core/startup.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -50,9 +51,8 @@ void show_forms() {
 }  // namespace
 
 int ABOUT(ModuleCall&) {
-  int w = ui_screen() ? window_open(5, 10, 16, 70, kWinSingle, 3, 0) : -1;
+  OpenWindow w(ui_screen() ? window_open(5, 10, 16, 70, kWinSingle, 3, 0) : -1);
   show_forms();
-  form_window_close(w);
   return 0;
 }
 

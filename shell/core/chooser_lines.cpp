@@ -14,6 +14,7 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/textlines.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
@@ -60,10 +61,9 @@ Source next_line(std::string& line) {
 // Asks a value in the window of message 1183 with its prompt; value is the
 // answer offered and the answer given. False when cancelled.
 bool ask_value(std::string_view prompt, std::string& value) {
-  int w = form_window_open(kMsgAskHeading);
+  OpenWindow w(form_window_open(kMsgAskHeading));
   StrVar shown(vec_copy(prompt)), answer(vec_copy(value));
   bool given = form(kPanelParameter, {shown, answer}) != kPanelCancelled;
-  form_window_close(w);
   if (given) value = std::string(answer.view());
   return given;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/files/channels.h"
+#include "runtime/files/open_channel.h"
 #include "shell/core/chooser.h"
 #include "shell/core/chooser_lines.h"
 #include "shell/core/forms.h"
@@ -11,6 +12,7 @@
 #include "shell/core/textlines.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
@@ -73,7 +75,7 @@ bool replace_allowed(const std::vector<Spec>& specs, char letter, const StrVar& 
 // The extra line: a new table specification, its letter and description,
 // asked in a dialog window.
 void new_spec(int ch, const std::vector<Spec>& specs) {
-  int w = form_dialog_open();
+  OpenWindow w(form_dialog_open());
   for (;;) {
     StrVar letter, description;
     if (form(kPanelNewTableSpec, {letter, description}) == kPanelCancelled) break;
@@ -88,7 +90,6 @@ void new_spec(int ch, const std::vector<Spec>& specs) {
     write_text(ch, record_of(c), description.view());
     break;
   }
-  form_window_close(w);
 }
 
 }  // namespace
@@ -99,11 +100,11 @@ int file_set_pick() {
     form_window(kPanelNoJob);
     return 0;
   }
-  int w = form_window_open(kMsgPickerWindow);
-  int ch = cfg_open(j.job_name);
+  OpenWindow w(form_window_open(kMsgPickerWindow));
+  OpenChannel ch = cfg_open(j.job_name);
   StrVar job(vec_copy(j.job_name));
   for (;;) {
-    std::vector<Spec> specs = read_specs(ch);
+    std::vector<Spec> specs = read_specs(ch.get());
     std::vector<std::string> lines;
     int selected = static_cast<int>(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
@@ -115,19 +116,17 @@ int file_set_pick() {
     int k = form_list(kPickerList, lines, &selected, {kKeyDel});
     if (k == 0) break;
     if (selected == static_cast<int>(specs.size())) {
-      if (k != kKeyDel) new_spec(ch, specs);
+      if (k != kKeyDel) new_spec(ch.get(), specs);
       continue;
     }
     const Spec& s = specs[static_cast<size_t>(selected)];
     if (k == kKeyDel) {
-      write_text(ch, record_of(s.letter), "");
+      write_text(ch.get(), record_of(s.letter), "");
       continue;
     }
     table_spec_set(s.letter, s.description);
     break;
   }
-  CLOSE(ch);
-  form_window_close(w);
   return j.table_letter != ' ' && j.table_letter != 0 ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/input/keycodes.h"
 #include "shell/input/listbox.h"
 #include "shell/panels/engine.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/session.h"
 #include "shell/screen/window.h"
 
@@ -85,9 +86,7 @@ int form_dialog_open() {
   return window_open(10, 5, 15, 75, kWinSingle, kShellColours, 0);
 }
 
-void form_window_close(int window) {
-  if (window > 0 && window < kWindows && windows_state().win[window].open) window_close(window, true);
-}
+void form_window_close(int window) { OpenWindow(window).close(); }
 
 int form_list(const FormListPlace& place, const std::vector<std::string>& lines, int* selected,
               std::initializer_list<int> pass) {

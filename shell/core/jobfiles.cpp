@@ -120,17 +120,17 @@ void job_files_close() {
   j.open_mask = 0;
 }
 
-int cfg_open(std::string_view name) {
+OpenChannel cfg_open(std::string_view name) {
   std::string_view word = name.substr(0, name.find(' '));
   std::string path = job_host_path(job_state().data_path[9], std::string(word) + ".CFG");
   bool fresh = !file_is_there(path);
-  int ch = OPEN(vec_copy(path), 'R', kCfgRecord);
-  char* b = GetFCB(ch).buffer;
-  if (fresh || GetFCB(ch).length == 0) {
+  OpenChannel ch(vec_copy(path), 'R', kCfgRecord);
+  char* b = GetFCB(ch.get()).buffer;
+  if (fresh || GetFCB(ch.get()).length == 0) {
     std::memset(b, ' ', kCfgRecord);
-    for (int r = 1; r < kCfgRecords; ++r) rec_access_long(kPut, ch, r);
+    for (int r = 1; r < kCfgRecords; ++r) rec_access_long(kPut, ch.get(), r);
   }
-  if (!rec_access_long(kGet, ch, 1)) std::memset(b, ' ', kCfgRecord);
+  if (!rec_access_long(kGet, ch.get(), 1)) std::memset(b, ' ', kCfgRecord);
   return ch;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/textlines.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
@@ -36,22 +37,20 @@ std::string trimmed(const char* p, size_t n) { return std::string(trim_end({p, n
 JobLine read_job_line(const std::string& name) {
   JobLine l;
   l.name = name;
-  int ch = cfg_open(name);
-  const char* b = GetFCB(ch).buffer;
+  OpenChannel ch = cfg_open(name);
+  const char* b = GetFCB(ch.get()).buffer;
   l.alt = trimmed(b, kCfgAltName);
   l.description = trimmed(b + kCfgAltName, kCfgDescription);
-  CLOSE(ch);
   return l;
 }
 
 void write_job_line(const JobLine& l) {
-  int ch = cfg_open(l.name);
-  char* b = GetFCB(ch).buffer;
+  OpenChannel ch = cfg_open(l.name);
+  char* b = GetFCB(ch.get()).buffer;
   std::memset(b, ' ', kCfgRecord);
   std::memcpy(b, l.alt.data(), std::min<size_t>(l.alt.size(), kCfgAltName));
   std::memcpy(b + kCfgAltName, l.description.data(), std::min<size_t>(l.description.size(), kCfgDescription));
-  rec_access_long(kPut, ch, 1);
-  CLOSE(ch);
+  rec_access_long(kPut, ch.get(), 1);
 }
 
 int list_limit() {
@@ -156,10 +155,8 @@ bool ask_new_job(std::vector<std::string>& names, int selected) {
 }
 
 bool new_or_changed_job(std::vector<std::string>& names, int selected) {
-  int w = form_dialog_open();
-  bool made = ask_new_job(names, selected);
-  form_window_close(w);
-  return made;
+  OpenWindow w(form_dialog_open());
+  return ask_new_job(names, selected);
 }
 
 // JOB with a word: that job, when it has a configuration file.

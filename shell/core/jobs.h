@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/files/open_channel.h"
 #include "runtime/strings/vstore.h"
 
 namespace zq {
@@ -108,7 +109,7 @@ void job_file_close(int kind);
 void job_files_close();
 // The configuration file of the first word of name, created with 37 blank
 // records when missing; record 1 read into the buffer. Returns the channel.
-int cfg_open(std::string_view name);
+OpenChannel cfg_open(std::string_view name);
 // The full host name of a file of the job layer: directory and name, found
 // whatever its case, formed upper case when new.
 std::string job_host_path(std::string_view dir, std::string_view name);

@@ -14,6 +14,7 @@
 #include "shell/core/textlines.h"
 #include "shell/input/keycodes.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
@@ -93,10 +94,9 @@ MenuFile menu_load(const std::string& path) {
   MenuFile f = menu_parse(lines);
   f.name = path;
   if (f.cut) {
-    int w = form_window_open(kMsgLimitHeading);
+    OpenWindow w(form_window_open(kMsgLimitHeading));
     StrVar shown(vec_copy(path));
     form(kPanelMenuTooLong, {shown});
-    form_window_close(w);
   }
   return f;
 }

@@ -11,6 +11,7 @@
 #include "shell/core/startup.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 
@@ -61,7 +62,7 @@ void centred_form(int row, const PanelCall& call, PanelVars vars = {}) {
 }
 
 void status_box() {
-  int w = window_open(9, 6, 14, 73, kWinSingle, 3, 0);
+  OpenWindow w(window_open(9, 6, 14, 73, kWinSingle, 3, 0), WindowEnd::kKeep);
   put_centred(0, job_line());
   const JobState& j = job_state();
   if (j.table_letter == ' ') {
@@ -73,19 +74,17 @@ void status_box() {
     centred_form(1, kPanelTableSpec, {name, description});
   }
   put_centred(5, menu_title_line(setting_text_view(kSettingTitle)));
-  window_close(w, false);
 }
 
 void bottom_box() {
   int bottom = 21 - startup_reserved_rows();
-  int w = window_open(18, 1, bottom, 78, kWinSingle, 3, 0);
+  OpenWindow w(window_open(18, 1, bottom, 78, kWinSingle, 3, 0), WindowEnd::kKeep);
   const StartupState& s = startup_state();
   StrVar user(vec_copy(rt_config().user_name.empty() ? "DEFAULT" : rt_config().user_name));
   StrVar printer(vec_copy(printer_destination_text(s.printer.type)));
   StrVar source(vec_copy(panel_message(kMsgDataSource) + panel_message(kMsgSourceNames + s.data_source_mode)));
   int16_t station = static_cast<int16_t>(rt_config().station);
   form(kPanelBottomBox, {user, station, printer, source});
-  window_close(w, false);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "shell/core/menu_screen.h"
 #include "shell/screen/mouse.h"
 #include "shell/screen/backend.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 
@@ -66,14 +67,14 @@ void run_command(std::string_view text) {
     run_at_once(text);
     return;
   }
-  int w = window_open(0, 0, 24 - startup_reserved_rows(), 79, kWinPlain, 0, 0);
+  OpenWindow w(window_open(0, 0, 24 - startup_reserved_rows(), 79, kWinPlain, 0, 0));
   cursor_show();
   vid_refresh();
   b->suspend();
   run_at_once(text);
   b->resume();
   cursor_hide();
-  window_close(w, true);
+  w.close();
   vid_refresh();
   if (mouse_state().available) {
     mousedrv_init(nullptr);

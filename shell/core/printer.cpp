@@ -29,6 +29,7 @@
 #include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/open_channel.h"
 #include "runtime/files/paths.h"
 #include "shell/core/forms.h"
 #include "shell/core/printer_def.h"
@@ -36,6 +37,7 @@
 #include "shell/core/startup.h"
 #include "shell/core/textlines.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
@@ -80,10 +82,9 @@ int open_printer_file(const std::string& path, int records) {
   if (GetFCB(ch).length > 0) return ch;
   std::memset(GetFCB(ch).buffer, 0, kRecord);
   for (int r = 1; r <= records; ++r) rec_access_long(kPut, ch, r);
-  int w = form_window_open(kMsgWorking);
+  OpenWindow w(form_window_open(kMsgWorking));
   StrVar name(vec_copy(path));
   form(kPanelPrinterFileEmpty, {name});
-  form_window_close(w);
   return ch;
 }
 
@@ -157,13 +158,15 @@ void printer_load() {
   PrinterTable& p = startup_state().printer;
   p = PrinterTable{};
   p.file = full_path_text(rt_config().config_dir + printer_file_base(std::string(setting_text_view(20))) + ".PRF");
-  int ch = open_printer_file(p.file, kPrinterRecords);
-  read_definition(ch, p);
-  std::string description = printer_file_base(record_text(ch, 2));
-  CLOSE(ch);
-  ch = open_printer_file(full_path_text(rt_config().config_dir + description + ".PDF"), kDefinitionRecords);
-  read_description(ch, p);
-  CLOSE(ch);
+  std::string description;
+  {
+    OpenChannel ch(open_printer_file(p.file, kPrinterRecords));
+    read_definition(ch.get(), p);
+    description = printer_file_base(record_text(ch.get(), 2));
+  }
+  OpenChannel ch(open_printer_file(full_path_text(rt_config().config_dir + description + ".PDF"), kDefinitionRecords));
+  read_description(ch.get(), p);
+  ch.close();
   printer_definition_apply(p);
 }
 

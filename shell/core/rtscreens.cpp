@@ -13,6 +13,7 @@
 #include "shell/core/startup.h"
 #include "shell/input/keyboard.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -60,12 +61,11 @@ void lock_notice(const std::string& error, const std::string& name, const std::s
 }
 
 void lock_failure(const std::string& error, const std::string& holder, const std::string& name) {
-  int w = -1;
+  OpenWindow w;
   if (ui_screen())
-    w = window_open(1, 1, kAlertLastRow - startup_state().reserved_rows, 78, kWinSingle, kAlertColours, 0);
+    w = OpenWindow(window_open(1, 1, kAlertLastRow - startup_state().reserved_rows, 78, kWinSingle, kAlertColours, 0));
   StrVar e = text_var(error), h = lines_var(holder), n = text_var(name);
   form(kPanelLockFailure, {e, h, n});
-  form_window_close(w);
 }
 
 // ---- File channels ----
@@ -94,11 +94,10 @@ void far_record(const char* routine, long record, std::string_view name) {
 // The caller's message takes the name; the window waits for a key.
 void missing_file(int message, std::string_view name) {
   const PanelCall call{static_cast<uint16_t>(message), "s", "file test"};
-  int w = form_message_open(message);
+  OpenWindow w(form_message_open(message));
   StrVar file = text_var(name);
   form(call, {file});
   form_then_key(kPanelPressKey);
-  form_window_close(w);
 }
 
 void rename_failed(std::string_view old_name, std::string_view new_name) {
@@ -118,10 +117,8 @@ bool break_key_down() {
 
 // Non-zero to break off: Yes, or the question accepted.
 int ask_break() {
-  int w = form_window_open(kMsgBreakWindow);
-  int answer = form(kPanelBreakOff);
-  form_window_close(w);
-  return answer;
+  OpenWindow w(form_window_open(kMsgBreakWindow));
+  return form(kPanelBreakOff);
 }
 
 // ---- Print destinations ----
@@ -143,10 +140,9 @@ void print_message(int number, std::string_view a, std::string_view b) {
 
 // An empty or cancelled answer gives the job's own print file.
 std::string ask_spool_name() {
-  int w = form_window_open(kMsgSpoolWindow);
+  OpenWindow w(form_window_open(kMsgSpoolWindow));
   StrVar name;
   int r = form(kPanelSpoolName, {name});
-  form_window_close(w);
   return r == kPanelCancelled ? std::string() : std::string(name.view());
 }
 

@@ -14,6 +14,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
@@ -153,19 +154,18 @@ void settings_load_layer(std::string_view name, int layer) {
 void settings_reload(int count, std::string_view extra) {
   SettingsStore& s = settings();
   if (count > kLayerJob) count = kLayerJob;
-  int window = ui_screen() ? form_window_open(kMsgWorking) : -1;
+  OpenWindow window(ui_screen() ? form_window_open(kMsgWorking) : -1);
   settings_clear();
   int layers = count;
   if (!extra.empty()) s.layer_name[layers++] = std::string(extra);
   for (int l = 0; l < layers; ++l) {
-    if (window >= 0) {
+    if (window.get() >= 0) {
       StrVar name(vec_copy(s.layer_name[l] + kExtensions[l]));
       form(kPanelLoadingLayer, {name});
     }
     settings_load_layer(std::string(s.layer_name[l]), l);
   }
   settings_apply(0);
-  form_window_close(window);
 }
 
 void settings_free() {

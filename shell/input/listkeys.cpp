@@ -9,6 +9,7 @@
 #include "shell/input/listbox_detail.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
@@ -23,14 +24,11 @@ constexpr uint32_t kNoticeTicks = 18;  // about a second
 // The notice that a long search is working, shown once per search.
 struct Notice {
   uint32_t start = tick_count();
-  int window = -1;
+  OpenWindow window;
   void check() {
-    if (window >= 0 || tick_count() - start < kNoticeTicks) return;
-    window = panel_message_window(kMsgSearchWindow);
+    if (window.get() >= 0 || tick_count() - start < kNoticeTicks) return;
+    window = OpenWindow(panel_message_window(kMsgSearchWindow));
     prompt(kPanelScreen, kPanelSearchNotice);
-  }
-  ~Notice() {
-    if (window >= 0) window_close(window, true);
   }
 };
 

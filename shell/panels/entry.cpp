@@ -7,6 +7,7 @@
 #include "shell/panels/directive.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_state.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -40,10 +41,8 @@ int prompt_text(int flags, std::string_view text, PanelVars vars, int number) {
 
 int prompt_window(const PanelCall& call, PanelVars vars) {
   std::string ref = vec_take(message_ref(call.msg));
-  int w = panel_message_window(kMsgWindowHeading, " " + ref);
-  int r = prompt(kPanelScreen, call, vars);
-  window_close(w, true);
-  return r;
+  OpenWindow w(panel_message_window(kMsgWindowHeading, " " + ref));
+  return prompt(kPanelScreen, call, vars);
 }
 
 int panel_message_window(int n, std::string_view suffix, int colour_set) {

@@ -8,6 +8,7 @@
 #include "shell/panels/field_kind.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/runloop.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -29,9 +30,9 @@ void find_field(int* field) {
   if (s.find_active) return;
   s.find_active = true;
   StrVar typed;
-  int w = panel_message_window(kMsgFindWindow);
+  OpenWindow w(panel_message_window(kMsgFindWindow));
   int r = prompt(kPanelScreen, kPanelFindField, {typed});
-  window_close(w, true);
+  w.close();
   s.find_active = false;
   std::string text(typed.view());
   if (r == kPanelCancelled || text.empty()) return;

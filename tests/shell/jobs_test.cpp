@@ -139,8 +139,7 @@ TEST_F(Jobs, ThePickerAndTheJobListRunPlainlyWithoutAScreen) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("A - Demographics by region"), std::string::npos) << r.output;
   // A new job's configuration file has 37 blank records; the picker adds the 38th.
-  int ch = cfg_open("NEWJOB");
-  CLOSE(ch);
+  cfg_open("NEWJOB").close();
   EXPECT_EQ(dir.read("NEWJOB.CFG"), std::string(128 * 37, ' '));
   job_make_current("NEWJOB", "", "");
   r = test::run_in_child([&] { return file_set_pick(); }, "");
