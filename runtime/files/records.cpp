@@ -13,6 +13,7 @@
 #include "runtime/files/channels.h"
 #include "runtime/files/doserr.h"
 #include "runtime/net/netshell.h"
+#include "runtime/net/semaphores.h"
 #include "runtime/platform/trace.h"
 
 namespace zq {
@@ -237,9 +238,7 @@ void line_read_into(int channel, StringVector* variable) {
 int KILL(StringVector name) {
   uint16_t connection;
   std::string path = channel_file_path(vec_take(name), connection);
-  uint8_t attributes = 0;
-  if (GetExtendedFileAttr(path, attributes) == kNetOk && (attributes & kAttrTransactional))
-    SetExtendedFileAttr(path, static_cast<uint8_t>(attributes & ~kAttrTransactional));
+  tts_unmark_file(path);
   int result = ::unlink(path.c_str()) == 0 ? 0 : -1;
   trace_printf(1, "%w\nKILL(%s) = %d", path.c_str(), result);
   return result;

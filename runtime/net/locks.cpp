@@ -90,23 +90,56 @@ int record_lock(std::string_view source, int connection, uint32_t record, const 
 }
 
 namespace {
-int channel_lock(int file, uint32_t record, const char* text, int mode) {
-  std::string name;
+// Where a lock lives: the lock's source name and connection (0: no lock is
+// needed, networking off or a local file).
+struct LockPlace {
+  std::string source;
   int connection = 0;
-  if (!g_locks.hooks.channel_lock_name || !g_locks.hooks.channel_lock_name(file, name, connection)) return 0;
-  return record_lock(name, connection, record, text, mode);
+};
+
+LockPlace channel_place(int file) {
+  LockPlace p;
+  if (!g_locks.hooks.channel_lock_name || !g_locks.hooks.channel_lock_name(file, p.source, p.connection)) return {};
+  return p;
+}
+LockPlace path_place(std::string_view path) {
+  int connection = net_path_connection(path);
+  if (connection == 0) return {};
+  return LockPlace{net_file_name(path), connection};
+}
+LockPlace name_place(std::string_view path, std::string_view name) {
+  if (!net_ready()) return {};
+  int connection = path.empty() ? net_state().install_connection : net_path_connection(path);
+  return LockPlace{std::string(name), connection};
+}
+
+int channel_lock(int file, uint32_t record, const char* text, int mode) {
+  LockPlace p = channel_place(file);
+  return record_lock(p.source, p.connection, record, text, mode);
 }
 int path_lock(std::string_view path, int mode) {
-  int connection = net_path_connection(path);
-  if (connection == 0) return 0;
-  return record_lock(net_file_name(path), connection, 0, nullptr, mode);
+  LockPlace p = path_place(path);
+  return record_lock(p.source, p.connection, 0, nullptr, mode);
 }
 int name_lock(std::string_view path, std::string_view name, int mode) {
-  if (!net_ready()) return 0;
-  int connection = path.empty() ? net_state().install_connection : net_path_connection(path);
-  return record_lock(name, connection, 0, nullptr, mode);
+  LockPlace p = name_place(path, name);
+  return record_lock(p.source, p.connection, 0, nullptr, mode);
+}
+bool holds_at(const LockPlace& p, uint32_t record, const char* text) {
+  if (!rt_config().network || p.connection == 0) return false;
+  return holds_lock(lock_name_build(p.source, record, text), p.connection);
 }
 }  // namespace
+
+bool holds_lock(const std::string& name, int connection) {
+  if (!rt_config().network || connection == 0) return false;
+  return find_held(name, connection) || (net_ready() && logical_record_logged(name));
+}
+bool holds_record(int file, uint32_t record, const char* text) { return holds_at(channel_place(file), record, text); }
+bool holds_path(std::string_view path) { return holds_at(path_place(path), 0, nullptr); }
+bool holds_name_at(std::string_view path, std::string_view name) {
+  return holds_at(name_place(path, name), 0, nullptr);
+}
 
 int lock_record(int file, uint32_t record, const char* text) { return channel_lock(file, record, text, kLockExclusive); }
 int slock_record(int file, uint32_t record, const char* text) { return channel_lock(file, record, text, kLockShareable); }
@@ -136,11 +169,12 @@ int held_lock_add(const std::string& name, int connection) {
 int tlock(const std::string& name, int connection) {
   if (!rt_config().network || connection == 0) return 0;
   int slot = held_lock_add(name, connection);
+  if (slot == 0) return 1;  // held already: the caller's unlock must not end it
   if (log_logical_record(name, kLogExclusive, 0) == kNetOk) {
     lock_trace("\n tlock(%s)", name, false);
     return 0;
   }
-  if (slot) g_locks.held[slot - 1] = HeldLock{};
+  g_locks.held[slot - 1] = HeldLock{};
   return 1;
 }
 
@@ -170,6 +204,76 @@ void locks_not_cleared() {
     unlock(name, connection);
     net_restore();
     trace_pause();
+  }
+}
+
+// ---- Scoped locks ----
+
+RecordLock& RecordLock::operator=(RecordLock&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  kind_ = other.kind_;
+  owns_ = other.owns_;
+  busy_ = other.busy_;
+  file_ = other.file_;
+  record_ = other.record_;
+  text_ = std::move(other.text_);
+  name_ = std::move(other.name_);
+  other.kind_ = Kind::kNone;
+  other.owns_ = false;
+  return *this;
+}
+
+RecordLock RecordLock::channel(int file, uint32_t record, const char* text, int mode) {
+  RecordLock l;
+  bool before = holds_record(file, record, text);
+  int result = before ? 0 : channel_lock(file, record, text, mode);
+  l.kind_ = Kind::kChannel;
+  l.file_ = file;
+  l.record_ = record;
+  l.text_ = text ? text : "";
+  l.owns_ = !before && result == 0;
+  l.busy_ = result != 0;
+  return l;
+}
+
+RecordLock RecordLock::exclusive(int file, uint32_t record, const char* text) {
+  return channel(file, record, text, kLockExclusive);
+}
+RecordLock RecordLock::shareable(int file, uint32_t record, const char* text) {
+  return channel(file, record, text, kLockShareable);
+}
+RecordLock RecordLock::attempt(int file, uint32_t record, const char* text) {
+  return channel(file, record, text, kLockTry);
+}
+
+RecordLock RecordLock::path(std::string_view path) {
+  RecordLock l;
+  l.kind_ = Kind::kPath;
+  l.name_ = std::string(path);
+  l.owns_ = !holds_path(path);
+  if (l.owns_) lock_path(path);
+  return l;
+}
+
+RecordLock RecordLock::name_at(std::string_view path, std::string_view name) {
+  RecordLock l;
+  l.kind_ = Kind::kName;
+  l.text_ = std::string(path);
+  l.name_ = std::string(name);
+  l.owns_ = !holds_name_at(path, name);
+  if (l.owns_) lock_name_at(path, name);
+  return l;
+}
+
+void RecordLock::release() {
+  if (!owns_) return;
+  owns_ = false;
+  switch (kind_) {
+    case Kind::kChannel: unlock_record(file_, record_, text_.c_str()); break;
+    case Kind::kPath: unlock_path(name_); break;
+    case Kind::kName: unlock_name_at(text_, name_); break;
+    case Kind::kNone: break;
   }
 }
 

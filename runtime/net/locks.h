@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zq {
 
@@ -56,15 +57,28 @@ constexpr int kLockRelease = 2;
 constexpr int kLockTry = 3;
 constexpr int kLockShareable = 4;
 
+// The locks of a channel's records (the file layer names the file). lock and
+// slock wait as long as it takes; tlock tries once: 0 taken (or networking
+// off), 1 held already, by another station or by this one (a try-lock never
+// counts twice, so the caller's unlock cannot end a lock held outside it).
 int lock_record(int file, uint32_t record, const char* text);
 int slock_record(int file, uint32_t record, const char* text);
-int tlock_record(int file, uint32_t record, const char* text);
+[[nodiscard]] int tlock_record(int file, uint32_t record, const char* text);
 int unlock_record(int file, uint32_t record, const char* text);
 int lock_path(std::string_view path);
 int unlock_path(std::string_view path);
 int lock_name_at(std::string_view path, std::string_view name);
 int unlock_name_at(std::string_view path, std::string_view name);
 int record_lock(std::string_view source, int connection, uint32_t record, const char* text, int mode);
+
+// True when this station itself holds the lock (exclusive or shareable, also
+// while its unlock waits for the end of the open transaction); false with
+// networking off or for a local file. Callers that must tell their own lock
+// from another station's (a routine inside the case loop) ask this.
+[[nodiscard]] bool holds_record(int file, uint32_t record, const char* text);
+[[nodiscard]] bool holds_path(std::string_view path);
+[[nodiscard]] bool holds_name_at(std::string_view path, std::string_view name);
+[[nodiscard]] bool holds_lock(const std::string& name, int connection);
 
 // The lock name: source, a blank, the record number, and a blank and the
 // text when there is one; fitted to the name limit.
@@ -74,7 +88,7 @@ uint32_t lock_first_wait();
 
 void lock(const std::string& name, int connection, uint8_t flag);
 void unlock(const std::string& name, int connection);
-int tlock(const std::string& name, int connection);
+[[nodiscard]] int tlock(const std::string& name, int connection);
 void locks_not_cleared();
 // The lock traces (levels 11 and 13): the format with the lock name, and the
 // trace pause after it when asked.
@@ -88,5 +102,46 @@ void lock_failure_alert(const std::string& name, const std::string& error, const
 // The holder line read back from the lock-failure file ("ZQLCK" + station +
 // ".ERR"), with character 3 starting each holder's line.
 std::string lock_holder_line(const std::string& name);
+
+// A record lock owned by a scope: taken by one of the makers below, released
+// by release() or when the owner goes. It releases only what it took: when
+// the station held the lock already (an outer routine's), the owner does not
+// own it and leaves it held.
+class [[nodiscard]] RecordLock {
+ public:
+  RecordLock() = default;
+  // Waits as long as it takes (lock_record, slock_record).
+  static RecordLock exclusive(int file, uint32_t record, const char* text = nullptr);
+  static RecordLock shareable(int file, uint32_t record, const char* text = nullptr);
+  // Tries once (tlock_record): busy() when another station holds it.
+  static RecordLock attempt(int file, uint32_t record, const char* text = nullptr);
+  // lock_path and lock_name_at.
+  static RecordLock path(std::string_view path);
+  static RecordLock name_at(std::string_view path, std::string_view name);
+
+  RecordLock(RecordLock&& other) noexcept { *this = std::move(other); }
+  RecordLock& operator=(RecordLock&& other) noexcept;
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  ~RecordLock() { release(); }
+
+  // This owner took the lock and will release it.
+  bool owns() const { return owns_; }
+  // A try found the record held by another station.
+  bool busy() const { return busy_; }
+  // Unlocks now when owned (inside a transaction the release waits for its end).
+  void release();
+
+ private:
+  static RecordLock channel(int file, uint32_t record, const char* text, int mode);
+  enum class Kind { kNone, kChannel, kPath, kName };
+  Kind kind_ = Kind::kNone;
+  bool owns_ = false;
+  bool busy_ = false;
+  int file_ = 0;
+  uint32_t record_ = 0;
+  std::string text_;   // the channel lock's extra text, or the name's path
+  std::string name_;   // the path of a path lock, the name of a named lock
+};
 
 }  // namespace zq

@@ -56,7 +56,8 @@ void first_failure(const std::string& name, int connection, const std::string& h
 
 void end_wait(WaitMarks& m) {
   if (!m.reported) return;
-  if (m.signalled) wait_semaphore(m.hangtest);
+  // Taking the mark back finds no unit only when someone else took it.
+  if (m.signalled) (void)wait_semaphore(m.hangtest);
   if (m.hang) sem_close(m.hang);
   if (m.window) locks_state().hooks.wait_window(false);
 }

@@ -129,6 +129,8 @@ uint8_t log_logical_record(std::string_view name, uint8_t directive, uint32_t ti
   return kNetOk;
 }
 
+bool logical_record_logged(std::string_view name) { return find_logged(name) != nullptr; }
+
 uint8_t clear_logical_record(std::string_view name) {
   if (!net_ready()) return kNetFailure;
   NetState& n = net_state();

@@ -232,7 +232,7 @@ uint8_t set_end_of_job_status(uint8_t flag) {
 
 void end_of_job() {
   if (!g_net.started) return;
-  if (g_net.tts_active) tts_abort_transaction();
+  if (g_net.tts_active) (void)tts_abort_transaction();  // a failure ends the program itself
   net_release_all_records();
 }
 

@@ -122,9 +122,9 @@ int net_path_connection(std::string_view path);
 void get_node_address(uint8_t out[6]);
 // 7 bytes: year (two digits), month, day, hour, minute, second, weekday.
 void GetFileServerDateAndTime(uint8_t out[7]);
-uint8_t GetFileServerName(int connection, std::string& name);
+[[nodiscard]] uint8_t GetFileServerName(int connection, std::string& name);
 // The server of that name: 0 and its connection, or 248.
-uint8_t get_net_address2(std::string_view server, int& connection);
+[[nodiscard]] uint8_t get_net_address2(std::string_view server, int& connection);
 struct FileServerInfo {
   std::string name;
   uint8_t version_major = 3, version_minor = 12;
@@ -132,7 +132,7 @@ struct FileServerInfo {
   uint16_t connections_in_use = 0;
   uint16_t volumes = 1;
 };
-uint8_t get_file_server_info(FileServerInfo& info);
+[[nodiscard]] uint8_t get_file_server_info(FileServerInfo& info);
 // Broadcast mode 0..3: the previous mode, or 125 for a mode above 3.
 // Nothing is broadcast between stations; the mode is only kept.
 uint8_t set_broadcast_mode(uint8_t mode);
@@ -148,31 +148,34 @@ uint16_t word_swap(uint16_t v);
 // ---- Logical records ----
 // Logs and locks a record: directive 1 exclusive, 3 shareable; waits up to
 // the time-out in ticks, polling once a tick. 0, 254 or 255.
-uint8_t log_logical_record(std::string_view name, uint8_t directive, uint32_t timeout_ticks);
+[[nodiscard]] uint8_t log_logical_record(std::string_view name, uint8_t directive, uint32_t timeout_ticks);
+// True when this station has the record logged (also while its release waits
+// for the end of the open transaction).
+[[nodiscard]] bool logical_record_logged(std::string_view name);
 // Clears (unlocks) a record; inside a transaction the release waits for its
 // end. 255 when the station has not logged it.
-uint8_t clear_logical_record(std::string_view name);
+[[nodiscard]] uint8_t clear_logical_record(std::string_view name);
 // The stations that hold a record, one line each (empty when none is found).
 std::vector<std::string> logical_record_holders(std::string_view name);
 // Before a record that a dead station may have held is used: rolls back the
 // journals that dead stations left. 0, or 255 with net_state().last_error.
-uint8_t net_trust_check();
+[[nodiscard]] uint8_t net_trust_check();
 
 // ---- Semaphores ----
-uint8_t OpenSemaphore(std::string_view name, int initial, uint32_t& handle, int& open_count);
-uint8_t ExamineSemaphore(uint32_t handle, int& value, int& open_count);
-uint8_t WaitOnSemaphore(uint32_t handle, uint32_t timeout_ticks);
-uint8_t SignalSemaphore(uint32_t handle);
-uint8_t CloseSemaphore(uint32_t handle);
+[[nodiscard]] uint8_t OpenSemaphore(std::string_view name, int initial, uint32_t& handle, int& open_count);
+[[nodiscard]] uint8_t ExamineSemaphore(uint32_t handle, int& value, int& open_count);
+[[nodiscard]] uint8_t WaitOnSemaphore(uint32_t handle, uint32_t timeout_ticks);
+[[nodiscard]] uint8_t SignalSemaphore(uint32_t handle);
+[[nodiscard]] uint8_t CloseSemaphore(uint32_t handle);
 
 // ---- Transaction tracking ----
 // 1 when available (the layer runs), 0 otherwise.
 int tts_is_available();
-uint8_t tts_begin_transaction();
+[[nodiscard]] uint8_t tts_begin_transaction();
 // Commits: the written files are synced, then the journal is emptied. On a
 // failure the transaction is rolled back and 255 returned.
-uint8_t tts_end_transaction(uint32_t& reference);
-uint8_t tts_abort_transaction();
+[[nodiscard]] uint8_t tts_end_transaction(uint32_t& reference);
+[[nodiscard]] uint8_t tts_abort_transaction();
 uint8_t tts_set_thresholds(uint8_t logical, uint8_t physical);
 bool tts_in_transaction();
 // Before a write of n bytes at offset to an open transactional file: inside
@@ -184,8 +187,8 @@ void tts_before_write(int fd, std::string_view path, uint64_t offset, uint64_t n
 bool tts_pwrite(int fd, std::string_view path, const void* data, size_t n, uint64_t offset);
 
 // Extended attributes (bit 0x10 transactional). Completion 2 for a missing file.
-uint8_t GetExtendedFileAttr(std::string_view path, uint8_t& attributes);
-uint8_t SetExtendedFileAttr(std::string_view path, uint8_t attributes);
+[[nodiscard]] uint8_t GetExtendedFileAttr(std::string_view path, uint8_t& attributes);
+[[nodiscard]] uint8_t SetExtendedFileAttr(std::string_view path, uint8_t attributes);
 // True when the file is marked transactional (the file layer asks at OPEN).
 bool tts_file_marked(std::string_view path);
 

@@ -201,7 +201,7 @@ void net_close_down() {
   for (SemTableEntry& e : g_sem.table) {
     if (e.handle == 0) continue;
     if (e.owner != 0) set_preferred_connection(e.owner);
-    CloseSemaphore(e.handle);
+    (void)CloseSemaphore(e.handle);  // the end: a handle that is gone already needs nothing
     e = SemTableEntry{};
   }
   set_preferred_connection(n.install_connection);

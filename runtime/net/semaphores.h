@@ -54,12 +54,12 @@ int open_count(uint32_t handle, int index);
 uint32_t sem_open(std::string_view name);
 uint32_t sem_open_vec(StringVector name);
 void sem_close(uint32_t handle);
-uint8_t sem_close_raw(uint32_t handle);
+[[nodiscard]] uint8_t sem_close_raw(uint32_t handle);
 // The open count; the value too when asked for.
 int sem_examine(uint32_t handle, int* value = nullptr);
 int sem_value(uint32_t handle);
 uint8_t signal_semaphore(uint32_t handle);
-uint8_t wait_semaphore(uint32_t handle);
+[[nodiscard]] uint8_t wait_semaphore(uint32_t handle);
 void sem_register(uint32_t handle);
 void sem_unregister(uint32_t handle);
 uint32_t station_semaphores(int connection);
@@ -69,9 +69,29 @@ void net_close_down();
 // Transactions.
 void tts_begin(int index);
 void tts_end(int index);
+// Abandons the station's open transaction on that connection, whatever its
+// nesting: nothing written inside it lands. Nothing to do when none is open.
+void tts_abort(int index);
 void tts_call(int operation, int index);
 void tts_mark_file(std::string_view path, int index);
 void tts_unmark_file(std::string_view path);
+
+// A transaction owned by a scope: begun when made (tts_begin), ended by end()
+// or when the owner goes (tts_end). Left by an exception (a run-time error in
+// the tests), it is abandoned instead, so that half of it never lands.
+class Transaction {
+ public:
+  explicit Transaction(int index = -1);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+  void end();
+
+ private:
+  int index_;
+  int exceptions_;
+  bool open_ = true;
+};
 
 // True when the trace level asks for the traces of this area (or 13, all).
 bool net_tracing(int level);

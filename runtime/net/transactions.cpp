@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "runtime/core/errors.h"
@@ -22,6 +23,12 @@ constexpr int kErrTtsEnd = 244;    // reason
 void tts_trace(const char* format, const char* what, unsigned code) {
   out_printf(format, what, code);
   trace_pause();
+}
+
+// A mark that could not be written is shown like the other failures: the
+// file's writes are not what the caller asked for.
+void report_mark(uint8_t rc) {
+  if (rc != kNetOk) tts_trace("TTS%s = 0x%02X\n", "SetAttr", rc);
 }
 
 // An end without a begin is refused: the count stays at 0 and the station's
@@ -56,6 +63,31 @@ void tts_end(int index) {
   }
   if (count == 1) tts_call(1, index);
   --count;
+}
+
+void tts_abort(int index) {
+  if (!rt_config().network) return;
+  int c = net_connection_of(index);
+  if (c == 0 || semaphores_state().tts_count[c] <= 0) return;
+  semaphores_state().tts_count[c] = 0;
+  if (tts_in_transaction()) (void)tts_abort_transaction();
+}
+
+Transaction::Transaction(int index) : index_(index), exceptions_(std::uncaught_exceptions()) { tts_begin(index); }
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  open_ = false;
+  if (std::uncaught_exceptions() > exceptions_)
+    tts_abort(index_);
+  else
+    tts_end(index_);
+}
+
+void Transaction::end() {
+  if (!open_) return;
+  open_ = false;
+  tts_end(index_);
 }
 
 void tts_call(int operation, int index) {
@@ -96,7 +128,7 @@ void tts_mark_file(std::string_view path, int index) {
   }
   if (rc == kNetOk) {
     uint8_t wanted = rt_config().notts ? attributes & ~kAttrTransactional : attributes | kAttrTransactional;
-    if (wanted != attributes) SetExtendedFileAttr(path, static_cast<uint8_t>(wanted));
+    if (wanted != attributes) report_mark(SetExtendedFileAttr(path, static_cast<uint8_t>(wanted)));
     uint8_t t = tts_set_thresholds(255, 255);
     if (t != kNetOk || net_tracing(kTraceTts)) {
       out_printf("TTSSetThresh = 0x%02X\n", t);
@@ -111,7 +143,7 @@ void tts_unmark_file(std::string_view path) {
   uint8_t attributes = 0;
   if (GetExtendedFileAttr(path, attributes) != kNetOk) return;
   if (attributes & kAttrTransactional)
-    SetExtendedFileAttr(path, static_cast<uint8_t>(attributes & ~kAttrTransactional));
+    report_mark(SetExtendedFileAttr(path, static_cast<uint8_t>(attributes & ~kAttrTransactional)));
 }
 
 }  // namespace zq

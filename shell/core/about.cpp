@@ -39,8 +39,8 @@ void show_forms() {
   int32_t sysid = s.sysid;
   form(kPanelAbout, {stamp, built, mode, major, minor, sysid});
   if (rt_config().network) {
-    FileServerInfo info;
-    get_file_server_info(info);
+    FileServerInfo info;  // its defaults stand when the server cannot be asked
+    if (get_file_server_info(info) != kNetOk) info = FileServerInfo{};
     int16_t a = info.version_major, b = info.version_minor;
     StrVar revision;
     form(kPanelAboutServer, {a, b, revision});

@@ -58,7 +58,7 @@ TEST_F(Locks, DuplicatesAreTheSameWithAndWithoutMemleak) {
     printed().clear();
     lock_name_at("", "REC");
     lock_name_at("", "REC");
-    EXPECT_EQ(tlock(lock_name_build("REC", 0, nullptr), 1), 0);
+    EXPECT_EQ(tlock(lock_name_build("REC", 0, nullptr), 1), 1);
     EXPECT_EQ(net_state().logged.size(), 1u);
     unlock_name_at("", "REC");
     EXPECT_TRUE(net_state().logged.empty());
@@ -67,6 +67,102 @@ TEST_F(Locks, DuplicatesAreTheSameWithAndWithoutMemleak) {
                 printed().find("Ignored Duplicate unlock (REC 0)") != std::string::npos;
     EXPECT_EQ(said, memleak);
   }
+}
+
+// A routine inside a record's lock that try-locks it is told "held" and so
+// leaves the unlock to its caller: the record stays locked against others.
+TEST_F(Locks, ATryOfARecordTheStationHoldsAnswersHeldAndLeavesItLocked) {
+  lock_name_at("", "CASE");
+  std::string name = lock_name_build("CASE", 0, nullptr);
+  EXPECT_EQ(tlock(name, 1), 1);
+  EXPECT_TRUE(holds_lock(name, 1));
+  pid_t other = station(2, [&] { return tlock(name, 1); });
+  EXPECT_EQ(finish(other), 1);
+  unlock_name_at("", "CASE");
+  EXPECT_FALSE(holds_lock(name, 1));
+}
+
+TEST_F(Locks, TheStationKnowsWhichLocksAreItsOwn) {
+  locks_state().hooks.channel_lock_name = [](int channel, std::string& name, int& connection) {
+    name = "CASES.QDT";
+    connection = channel == 5 ? 1 : 0;
+    return true;
+  };
+  lock_record(5, 17, nullptr);
+  lock_path(path("A.QDT"));
+  lock_name_at("", "ACT MOD");
+  struct Case {
+    bool held, want;
+  } cases[] = {
+      {holds_record(5, 17, nullptr), true}, {holds_record(5, 17, ""), true},   {holds_record(5, 18, nullptr), false},
+      {holds_record(5, 17, "X"), false},    {holds_record(6, 17, nullptr), false},
+      {holds_path(path("A.QDT")), true},    {holds_path(path("B.QDT")), false},
+      {holds_name_at("", "ACT MOD"), true}, {holds_name_at("", "ACT"), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].held, cases[i].want) << i;
+  // Inside a transaction an unlock waits for its end: the lock is still ours.
+  tts_begin(-1);
+  unlock_record(5, 17, nullptr);
+  EXPECT_TRUE(holds_record(5, 17, nullptr));
+  tts_end(-1);
+  EXPECT_FALSE(holds_record(5, 17, nullptr));
+  unlock_path(path("A.QDT"));
+  unlock_name_at("", "ACT MOD");
+  rt_config().network = false;
+  lock_name_at("", "ACT MOD");
+  EXPECT_FALSE(holds_name_at("", "ACT MOD"));
+}
+
+TEST_F(Locks, AScopedLockReleasesOnlyWhatItTook) {
+  std::string name = lock_name_build("REC", 0, nullptr);
+  auto others_try = [&] { return finish(station(2, [&] { return tlock(name, 1); })); };
+  {
+    RecordLock outer = RecordLock::name_at("", "REC");
+    EXPECT_TRUE(outer.owns());
+    {
+      RecordLock inner = RecordLock::name_at("", "REC");
+      EXPECT_FALSE(inner.owns());
+    }
+    EXPECT_EQ(others_try(), 1);  // the inner owner left the outer lock alone
+    RecordLock moved = std::move(outer);
+    EXPECT_FALSE(outer.owns());
+    EXPECT_TRUE(moved.owns());
+  }
+  EXPECT_EQ(others_try(), 0);
+  RecordLock path_lock = RecordLock::path(path("A.QDT"));
+  EXPECT_TRUE(holds_path(path("A.QDT")));
+  path_lock.release();
+  EXPECT_FALSE(holds_path(path("A.QDT")));
+}
+
+TEST_F(Locks, AScopedTryTellsBusyFromAlreadyHeld) {
+  auto channels = [] {
+    locks_state().hooks.channel_lock_name = [](int, std::string& name, int& connection) {
+      name = "CASES.QDT";
+      connection = 1;
+      return true;
+    };
+  };
+  channels();
+  Signal holding, done;
+  pid_t other = station(2, [&] {
+    channels();
+    lock_record(5, 9, nullptr);
+    holding.notify();
+    done.wait();
+    return 0;
+  });
+  ASSERT_EQ(holding.wait(), '!');
+  RecordLock busy = RecordLock::attempt(5, 9);
+  EXPECT_TRUE(busy.busy());
+  EXPECT_FALSE(busy.owns());
+  done.notify();
+  EXPECT_EQ(finish(other), 0);
+  RecordLock first = RecordLock::attempt(5, 9);
+  EXPECT_TRUE(first.owns());
+  RecordLock again = RecordLock::exclusive(5, 9);
+  EXPECT_FALSE(again.owns());
+  EXPECT_FALSE(again.busy());
 }
 
 TEST_F(Locks, ForgottenLocksAreReportedAndReleasedAlways) {

@@ -78,7 +78,7 @@ TEST_F(Semaphores, HandlesNeverOpenedAreTheNumberedErrors) {
   EXPECT_EQ(error_of([&] { sem_examine(bogus); }), 99);
   EXPECT_EQ(error_of([&] { sem_close(bogus); }), 100);
   EXPECT_EQ(error_of([&] { signal_semaphore(bogus); }), 211);
-  EXPECT_EQ(error_of([&] { wait_semaphore(bogus); }), 212);
+  EXPECT_EQ(error_of([&] { (void)wait_semaphore(bogus); }), 212);
   EXPECT_EQ(error_of([&] { sem_open(""); }), 98);
 }
 

@@ -76,15 +76,42 @@ TEST_F(Transactions, CommittedAndAbortedTransactions) {
   transaction(fa, fb, 0);
   EXPECT_EQ(state(), 1);
   EXPECT_EQ(read_file(path("ZQTTS001.SYS")), "");
-  tts_begin_transaction();
+  ASSERT_EQ(tts_begin_transaction(), kNetOk);
   std::string r = record_of(9);
   tts_pwrite(fa, a_, r.data(), kRec, 0);
   tts_pwrite(fb, b_, r.data(), kRec, 40 * kRec);  // far past the end
   EXPECT_EQ(state(), -1);
-  tts_abort_transaction();
+  EXPECT_EQ(tts_abort_transaction(), kNetOk);
   EXPECT_EQ(state(), 1);
   close(fa);
   close(fb);
+}
+
+TEST_F(Transactions, AScopedTransactionEndsWithItsScopeAndIsAbandonedByAnError) {
+  int fa = open(a_.c_str(), O_RDWR);
+  std::string r = record_of(1);
+  {
+    Transaction outer;
+    Transaction inner;
+    EXPECT_TRUE(tts_pwrite(fa, a_, r.data(), kRec, 0));
+    inner.end();
+    EXPECT_TRUE(tts_in_transaction());
+  }
+  EXPECT_FALSE(tts_in_transaction());
+  EXPECT_EQ(read_file(a_).substr(0, kRec), r);
+  std::string s = record_of(2);
+  EXPECT_EQ(error_of([&] {
+              Transaction outer;
+              Transaction inner;
+              EXPECT_TRUE(tts_pwrite(fa, a_, s.data(), kRec, 0));
+              fatal_error(73, "x");
+            }),
+            73);
+  EXPECT_FALSE(tts_in_transaction());
+  EXPECT_EQ(semaphores_state().tts_count[1], 0);
+  EXPECT_EQ(read_file(a_).substr(0, kRec), r);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("without tts_begin"), std::string::npos);
+  close(fa);
 }
 
 TEST_F(Transactions, NestedPairsReachTheServerOnce) {
