@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "runtime/core/bytes.h"
-#include "shell/screen/cp437.h"
+#include "runtime/strings/cp437.h"
 #include "tools/source_text.h"
 
 namespace {

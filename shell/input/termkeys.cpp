@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "shell/screen/cp437.h"
+#include "runtime/strings/cp437.h"
 
 namespace zq {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "runtime/core/errors.h"
+#include "runtime/strings/cp437.h"
 #include "shell/screen/backend.h"
-#include "shell/screen/cp437.h"
 #include "shell/screen/video.h"
 
 namespace zq {

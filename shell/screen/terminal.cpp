@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "runtime/platform/fd.h"
+#include "runtime/strings/cp437.h"
 #include "shell/input/termkeys.h"
-#include "shell/screen/cp437.h"
 #include "shell/screen/session.h"
 #include "shell/screen/video.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "shell/screen/cp437.h"
+#include "runtime/strings/cp437.h"
 
 namespace zq {
 

@@ -1,4 +1,4 @@
-#include "shell/screen/cp437.h"
+#include "runtime/strings/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,8 @@
 // Code page 437 and Unicode: the glyphs of the PC screen font, including the
 // symbols that the control codes below 0x20 show and the box-drawing set.
+// One table for the whole system: the screen backends show cells with it,
+// the key reader turns typed characters into bytes with it, and the message
+// compiler turns its UTF-8 sources into the bytes of the message file.
 #pragma once
 
 #include <cstdint>
