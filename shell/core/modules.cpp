@@ -21,7 +21,7 @@ constexpr std::array<ModuleDescriptor, kModuleCount> module_table() {
   std::array<ModuleDescriptor, kModuleCount> t{};
   t[0] = {"-", kModuleOnNothing, 0, 0};
   t[kModuleCount - 1] = {"", kModuleOnJob, 0, 0};
-  auto put = [&t](int number, const char* name, uint8_t kind, uint16_t open, uint16_t exist) {
+  auto put = [&t](int number, const char* name, ModuleKind kind, uint16_t open, uint16_t exist) {
     if (number <= 0 || number >= kModuleCount - 1 || t[static_cast<size_t>(number)].name) throw "module number";
     t[static_cast<size_t>(number)] = {name, kind, open, exist};
   };

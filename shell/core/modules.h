@@ -47,7 +47,7 @@ enum ModuleKind : uint8_t {
 // A row of the module table.
 struct ModuleDescriptor {
   const char* name;     // upper case; null where the position holds no module
-  uint8_t kind;         // a ModuleKind
+  ModuleKind kind;
   uint16_t open_mask;   // job files to open before the module runs
   uint16_t exist_mask;  // job files that must exist
 };
