@@ -12,6 +12,8 @@
 #include <iostream>
 #include <string>
 
+#include "runtime/files/paths.h"
+
 namespace zq::tools {
 
 [[noreturn]] inline void fail(const std::string& where, const std::string& what) {
@@ -47,16 +49,10 @@ void each_source_line(const std::string& path, F line) {
   }
 }
 
-// The bytes as the whole file: written beside it and renamed over it, so
-// that a tool that fails leaves no file cut short.
+// The bytes as the whole file, replaced whole by the path layer, so that a
+// tool that fails leaves no file cut short.
 inline void write_output(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) fail(path, "cannot be written");
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) fail(path, "cannot be written");
+  if (int err = replace_file(path, bytes)) fail(path, std::string("cannot be written: ") + std::strerror(err));
 }
 
 inline int hex_digit(char c) {

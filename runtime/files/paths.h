@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/platform/fd.h"
 #include "runtime/strings/vstore.h"
 
 namespace zq {
@@ -79,6 +80,46 @@ bool file_exists_text(std::string_view name, int message = 0);
 bool file_name_valid_text(std::string_view name);
 bool rename_text(std::string_view old_name, std::string_view new_name, int kind);
 std::string qualify_path_text(std::string_view path, int directory_index);
+
+// ---- Replacing a file whole ----
+// A file that is rewritten whole (a tool's output, a saved text, a compiled
+// file) is written beside itself under a new name in the same directory,
+// synced, and renamed over the old one, and the directory is synced: readers
+// and a station that dies midway see the old file or the new one, never a
+// file cut short. This is the one rename that replaces an existing file; all
+// others never do (rename_text). Paths here are host paths (full_path_text).
+// The new file keeps the old one's permission bits; a file new to the
+// directory is made group-writable, as the installation's files are.
+class FileReplacement {
+ public:
+  // Creates the file beside path; error() is the errno when that failed.
+  explicit FileReplacement(std::string path);
+  // A replacement never committed leaves the old file and removes its own.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  int error() const { return error_; }
+  // The new file's descriptor, for a writer of its own (-1 after a failure).
+  int fd() const { return fd_.get(); }
+  // Appends bytes to the new file: 0, or the errno of the failure (kept:
+  // commit then fails with it too).
+  [[nodiscard]] int write(std::string_view bytes);
+  // Syncs the new file, renames it over the old one and syncs the directory:
+  // 0, or the errno of the first step that failed (the old file stays when
+  // it is one before the rename).
+  [[nodiscard]] int commit();
+
+ private:
+  int fail(int err);
+  std::string path_, beside_;
+  Fd fd_;
+  int error_ = 0;
+  bool committed_ = false;
+};
+
+// The whole file as bytes, through a FileReplacement: 0 or the errno.
+[[nodiscard]] int replace_file(const std::string& path, std::string_view bytes);
 
 // ---- The system's routines over string vectors (arguments consumed) ----
 StringVector net_path(StringVector name, int* connection);

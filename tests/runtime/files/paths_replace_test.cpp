@@ -1,0 +1,120 @@
+// Files replaced whole: the new bytes or the old file, never a file cut
+// short, and nothing left beside it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/files/paths.h"
+#include "tests/support/temp_dir.h"
+
+namespace zq {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+
+class FileReplace : public ::testing::Test {
+ protected:
+  TempDir dir;
+  // The names in the directory, for what a replacement leaves behind.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+};
+
+TEST_F(FileReplace, NewBytesReplaceTheOldFileWhichKeepsItsPermissions) {
+  std::string file = dir.write("OUT.BIN", "old bytes, longer than the new ones");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  EXPECT_EQ(replace_file(file, "new"), 0);
+  EXPECT_EQ(read_file(file), "new");
+  EXPECT_EQ(mode_of(file), 0640u);
+  EXPECT_EQ(names(), std::vector<std::string>{"OUT.BIN"});
+}
+
+TEST_F(FileReplace, AFileNotThereYetIsMade) {
+  EXPECT_EQ(replace_file(dir / "NEW.BIN", std::string("\0\1\2", 3)), 0);
+  EXPECT_EQ(read_file(dir / "NEW.BIN"), std::string("\0\1\2", 3));
+  EXPECT_EQ(names(), std::vector<std::string>{"NEW.BIN"});
+}
+
+TEST_F(FileReplace, AWriterThatStopsBeforeTheCommitLeavesTheOldFile) {
+  std::string file = dir.write("TEXT.SPC", "the saved text\n");
+  {
+    FileReplacement r(file);
+    ASSERT_EQ(r.error(), 0);
+    EXPECT_EQ(r.write("half of the "), 0);
+    ASSERT_EQ(::write(r.fd(), "new", 3), 3);  // a writer of its own on the descriptor
+  }
+  EXPECT_EQ(read_file(file), "the saved text\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"TEXT.SPC"});
+}
+
+TEST_F(FileReplace, FailuresLeaveTheOldFileAndNothingBesideIt) {
+  struct Case {
+    const char* what;
+    std::string path;
+    int err;
+  };
+  dir.mkdir("A.DIR/inside");
+  std::vector<Case> cases = {
+      {"no such directory", dir / "NONE/OUT.BIN", ENOENT},
+      {"a directory in the way", dir / "A.DIR", EISDIR},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(replace_file(c.path, "bytes"), c.err) << c.what;
+    EXPECT_EQ(names(), std::vector<std::string>{"A.DIR"}) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(dir / "A.DIR/inside")) << c.what;
+  }
+}
+
+// A write that fails (here past the process's file size limit, as a full
+// disk would) is kept: the commit fails with it and replaces nothing.
+TEST_F(FileReplace, AFailedWriteFailsTheCommit) {
+  std::string file = dir.write("FULL.BIN", "kept");
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int write_err, commit_err;
+  {
+    FileReplacement r(file);
+    write_err = r.write("more than four bytes");
+    commit_err = r.commit();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(write_err, EFBIG);
+  EXPECT_EQ(commit_err, EFBIG);
+  EXPECT_EQ(read_file(file), "kept");
+  EXPECT_EQ(names(), std::vector<std::string>{"FULL.BIN"});
+}
+
+TEST_F(FileReplace, ALinkInThePlaceOfTheFileIsReplacedNotFollowed) {
+  std::string target = dir.write("TARGET.TXT", "elsewhere");
+  std::string link = dir / "LINK.TXT";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(replace_file(link, "written"), 0);
+  EXPECT_EQ(read_file(target), "elsewhere");
+  EXPECT_EQ(read_file(link), "written");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+}  // namespace
+}  // namespace zq
