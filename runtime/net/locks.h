@@ -21,6 +21,11 @@ struct HeldLock {
   std::string name;  // empty: free
 };
 
+// The request a serving station is working on, named in its lock reports.
+struct ServerRequest {
+  uint16_t client = 0, task = 0, subtask = 0, group = 0;
+};
+
 // What higher layers provide; a null hook means "not there": the lock layer
 // then prints on the standard error stream, as it does while no message file
 // is open (the screen hooks are used only while one is).
@@ -36,16 +41,16 @@ struct LockHooks {
                  int retry) = nullptr;
   void (*failure_alert)(const std::string& error, const std::string& holder,
                         const std::string& name) = nullptr;
+  // The serving module, while it runs: the request in hand (zeros without it).
+  ServerRequest (*server_request)() = nullptr;
 };
 
 struct LocksState {
   HeldLock held[kHeldLocks];
   uint32_t retry_wait_ticks = kRetryWaitTicks;
   LockHooks hooks;
-  // Read by the lock report: the running module's name (the dispatcher sets
-  // it) and the serving station's request (the SERVER module sets it).
+  // Read by the lock report: the running module's name (the dispatcher sets it).
   std::string module_name;
-  uint16_t server_client = 0, server_task = 0, server_subtask = 0, server_group = 0;
 };
 
 LocksState& locks_state();

@@ -142,8 +142,8 @@ std::string lock_report_text(const char* what, const std::string& name, const st
     std::snprintf(line, sizeof line, "%u(%u) ", t.module[level], point);
     out += line;
   }
-  std::snprintf(line, sizeof line, "\nClient %d, task %d/%d, g_id=%d\n", l.server_client, l.server_task,
-                l.server_subtask, l.server_group);
+  ServerRequest r = l.hooks.server_request ? l.hooks.server_request() : ServerRequest{};
+  std::snprintf(line, sizeof line, "\nClient %d, task %d/%d, g_id=%d\n", r.client, r.task, r.subtask, r.group);
   out += line;
   if (!holder.empty()) out += holder + "\n";
   return out;
