@@ -207,11 +207,4 @@ bool is_dbcs_at(StringVector s, int i) {
   return r;
 }
 
-int ask_position(uint16_t q) {
-  const StringFunctionsState& f = g_functions;
-  if (!f.ask_order) return f.ask_count;
-  const uint16_t* end = f.ask_order + f.ask_count;
-  return static_cast<int>(std::find(f.ask_order, end, q) - f.ask_order);
-}
-
 }  // namespace zq

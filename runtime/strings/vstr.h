@@ -16,10 +16,6 @@ struct StringFunctionsState {
   uint8_t lead_byte[256] = {};    // non-zero: the byte starts a double-byte character
   bool quote_transparent = false; // set while the checker and the filter language scan
   char one_char[16][2] = {};      // the CHR$ buffers; first byte 0 = free
-  // The interview engine's ask order (question numbers in ask order); it
-  // fills these, ask_position reads them.
-  uint16_t ask_count = 0;
-  const uint16_t* ask_order = nullptr;
 };
 StringFunctionsState& string_functions_state();
 void string_functions_reset();
@@ -63,7 +59,6 @@ int digit_count(uint32_t v);
 bool is_dbcs_lead_at(StringVector s, int i);
 bool is_dbcs_at(StringVector s, int i);
 bool is_dbcs_trail_at(StringVector s, int i);
-int ask_position(uint16_t q);
 
 // The code-page-437 upper case of one byte (a-z and the accented letters
 // that have an upper-case form in the code page).

@@ -385,15 +385,5 @@ TEST_F(Vstr, TimeOfDay) {
   EXPECT_EQ(take(vstr_time_now()), "10:05:09");
 }
 
-TEST_F(Vstr, AskPosition) {
-  EXPECT_EQ(ask_position(5), 0);
-  const uint16_t order[] = {7, 3, 9};
-  string_functions_state().ask_order = order;
-  string_functions_state().ask_count = 3;
-  EXPECT_EQ(ask_position(7), 0);
-  EXPECT_EQ(ask_position(9), 2);
-  EXPECT_EQ(ask_position(4), 3);
-}
-
 }  // namespace
 }  // namespace zq
