@@ -23,15 +23,19 @@ namespace zq::tools {
 
 struct ToolArgs {
   std::string output, source;
+  std::string names;  // the header of named constants, when asked for (-n)
 };
 
-// "-o OUTPUT SOURCE"; any other use prints the usage and ends the tool.
-inline ToolArgs one_source_args(int argc, char** argv, const char* tool) {
-  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
-    std::cerr << "usage: " << tool << " -o OUTPUT SOURCE\n";
+// "-o OUTPUT SOURCE", or with names_header "-o OUTPUT [-n HEADER] SOURCE";
+// any other use prints the usage and ends the tool.
+inline ToolArgs one_source_args(int argc, char** argv, const char* tool, bool names_header = false) {
+  bool with_names = names_header && argc == 6 && std::strcmp(argv[3], "-n") == 0;
+  if ((argc != 4 && !with_names) || std::strcmp(argv[1], "-o") != 0) {
+    std::cerr << "usage: " << tool << " -o OUTPUT " << (names_header ? "[-n HEADER] " : "") << "SOURCE\n";
     std::exit(2);
   }
-  return {argv[2], argv[3]};
+  if (with_names) return {argv[2], argv[5], argv[4]};
+  return {argv[2], argv[3], {}};
 }
 
 // Calls line(text, where) for each line of the source that is neither empty

@@ -24,13 +24,17 @@ constexpr int kMsgTitle = 43;
 constexpr int kMsgLines = 88;
 
 struct FlagBit {
-  int setting;
+  FlagSetting setting;
   uint16_t bit;
 };
-constexpr FlagBit kOptions1[] = {{3, 0x0002},   {4, 0x0004}, {6, 0x0008}, {7, 0x0010},
-                                 {8, 0x0020},   {107, 0x0040}, {9, 0x0100}, {30, 0x4000}};
-constexpr FlagBit kOptions2[] = {{110, 0x0001}, {111, 0x0002}, {112, 0x0004}, {113, 0x0008}, {114, 0x0010},
-                                 {115, 0x0020}, {126, 0x0080}, {127, 0x0100}, {137, 0x0400}};
+constexpr FlagBit kOptions1[] = {
+    {kSettingOptions1Bit0002, 0x0002}, {kSettingOptions1Bit0004, 0x0004}, {kSettingOptions1Bit0008, 0x0008},
+    {kSettingScreenThroughBios, 0x0010}, {kSettingNoRetraceWait, 0x0020}, {kSettingOptions1Bit0040, 0x0040},
+    {kSettingOptions1Bit0100, 0x0100}, {kSettingNoFlush, 0x4000}};
+constexpr FlagBit kOptions2[] = {
+    {kSettingOptions2Bit0001, 0x0001}, {kSettingOptions2Bit0002, 0x0002}, {kSettingOptions2Bit0004, 0x0004},
+    {kSettingOptions2Bit0008, 0x0008}, {kSettingOptions2Bit0010, 0x0010}, {kSettingOptions2Bit0020, 0x0020},
+    {kSettingOptions2Bit0080, 0x0080}, {kSettingOptions2Bit0100, 0x0100}, {kSettingOptions2Bit0400, 0x0400}};
 
 void apply_flags(StartupState& s) {
   s.options1 = s.options2 = 0;
@@ -40,17 +44,18 @@ void apply_flags(StartupState& s) {
     if (setting_flag(f.setting)) s.options2 |= f.bit;
   if (s.options2 & 0x0006) s.options1 |= 0x0040;
   if (s.options2 & 0x0004) s.options2 |= 0x0400;
-  s.flag29 = static_cast<int16_t>(setting_flag(29));
-  s.flag122 = static_cast<int16_t>(setting_flag(122));
-  s.option_byte = static_cast<uint8_t>((setting_flag(161) ? 0x01 : 0) | (setting_flag(160) ? 0x02 : 0));
-  event_loop_state().direct_read = s.flag29 != 0;
+  s.direct_read = static_cast<int16_t>(setting_flag(kSettingDirectRead));
+  s.line_feed_ends_text = static_cast<int16_t>(setting_flag(kSettingLineFeedEndsText));
+  s.option_byte = static_cast<uint8_t>((setting_flag(kSettingOptionByteBit01) ? 0x01 : 0) |
+                                       (setting_flag(kSettingOptionByteBit02) ? 0x02 : 0));
+  event_loop_state().direct_read = s.direct_read != 0;
 }
 
-// The number table of texts 14 to 19 (the colour sets of the windows).
+// The number table of one of the colour tables (the colour sets of the windows).
 void apply_number_table(StartupState& s) {
-  int32_t which = setting_number(1);
-  if (which < 0 || which > 5) which = 0;
-  std::string_view text = setting_text_view(14 + which);
+  int32_t which = setting_number(kSettingColourSet);
+  if (which < 0 || which >= static_cast<int32_t>(std::size(kSettingColourTable))) which = 0;
+  std::string_view text = setting_text_view(kSettingColourTable[which]);
   std::vector<std::string> numbers = split_blanks(text);
   if (numbers.size() < 24) return;
   for (int i = 0; i < 24; ++i) {
@@ -62,7 +67,7 @@ void apply_number_table(StartupState& s) {
 void apply_paths() {
   JobState& j = job_state();
   for (int k = 0; k < kDataPaths; ++k) {
-    std::string path = full_directory(trim_end(setting_text_view(50 + k)));
+    std::string path = full_directory(trim_end(setting_text_view(kSettingDataPath[k])));
     j.data_path[k] = path;
     if (rt_config().trace_level == 1) {
       out_printf("\nPath[%d] (%d) %s", k, 0, path.c_str());
@@ -72,40 +77,46 @@ void apply_paths() {
   job_kinds_derive();
 }
 
+// The number settings of the catalogue from first to last, copied by
+// number for the modules that read them.
+void copy_numbers(StartupState& s, NumberSetting first, NumberSetting last) {
+  for (const SettingName& c : kSettingNames)
+    if (c.type == kSetNumber && c.number >= first.n && c.number <= last.n) s.numbers[c.number] = setting_number(c.number);
+}
+
 void apply_numbers(StartupState& s) {
-  for (int n = 162; n <= 175; ++n) s.numbers[n] = setting_number(n);
-  for (int n = 260; n <= 285; ++n)
-    if (n != 264) s.numbers[n] = setting_number(n);
-  int32_t limit = setting_number(260);
+  copy_numbers(s, kSettingFilterOr, kSettingFilterSpecial);
+  copy_numbers(s, kSettingQuestionLimit, kSettingShellNumber285);
+  int32_t limit = setting_number(kSettingQuestionLimit);
   s.number_width = limit > 999 ? 4 : 3;
   s.question_limit = limit > 999 ? static_cast<int>(limit) : 1000;
-  std::string_view t135 = setting_text_view(135);
-  s.letter135 = !t135.empty() && t135[0] >= 'A' && t135[0] <= 'H' ? t135[0] : 'D';
-  s.n130 = std::max<int32_t>(setting_number(130), 12);
-  s.n131 = setting_number(131) ? setting_number(131) : s.n130;
-  s.n132 = setting_number(132) ? setting_number(132) : s.n130;
+  std::string_view letter = setting_text_view(kSettingLoopCodeLetter);
+  s.loop_code_letter = !letter.empty() && letter[0] >= 'A' && letter[0] <= 'H' ? letter[0] : 'D';
+  s.extra_questions = std::max<int32_t>(setting_number(kSettingExtraQuestions), 12);
+  s.extra_jumps = setting_number(kSettingExtraJumps) ? setting_number(kSettingExtraJumps) : s.extra_questions;
+  s.extra_loops = setting_number(kSettingExtraLoops) ? setting_number(kSettingExtraLoops) : s.extra_questions;
 }
 
 std::string keymap_field(int k) {
-  std::string_view names = setting_text_view(2);
+  std::string_view names = setting_text_view(kSettingKeyMaps);
   if (k < 0 || static_cast<size_t>(k) * 8 >= names.size()) return {};
   return std::string(trim_end(names.substr(static_cast<size_t>(k) * 8, 8)));
 }
 
 void apply_keymap(StartupState& s, int flag) {
-  std::string name = keymap_field(static_cast<int>(setting_number(25)));
+  std::string name = keymap_field(static_cast<int>(setting_number(kSettingKeyMapChoice)));
   if (name.empty()) name = keymap_field(0);
   if (name.empty()) name = "DEFAULT";
   s.keymap_name = name;
   if (flag && shell_hooks().keymap_check) shell_hooks().keymap_check(name);
 }
 
-// Setting 26: "NAME:VARIANTS" names the file and the variants; "NAME.EXT"
+// The message file setting: "NAME:VARIANTS" names the file and the variants; "NAME.EXT"
 // names NAME.BIN with EXT as the variants.
 void apply_message_file(StartupState& s) {
   job_file_close(kKindDOC);
   msg_open(0);
-  std::string t(setting_text_view(26));
+  std::string t(setting_text_view(kSettingMessageFile));
   if (t.empty()) return;
   std::string file, variants;
   size_t colon = t.find(':');
@@ -129,7 +140,7 @@ void settings_apply(int flag) {
   StartupState& s = startup_state();
   apply_flags(s);
   apply_number_table(s);
-  s.data_source_mode = static_cast<int>(setting_number(85));
+  s.data_source_mode = static_cast<int>(setting_number(kSettingDataSource));
   apply_paths();
   apply_numbers(s);
   apply_keymap(s, flag);

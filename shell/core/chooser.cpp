@@ -23,7 +23,6 @@ namespace {
 
 ChooserState g_chooser;
 
-constexpr int kSettingMenus = 24;
 constexpr int kReplayHoldChooser = 637;
 
 // Opens the command file named: a name with a colon, a backslash or a slash

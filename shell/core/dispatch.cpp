@@ -24,7 +24,6 @@ namespace zq {
 namespace {
 
 constexpr int kContextsOwned = kModuleJobact;  // the modules after it have no key-map context of their own
-constexpr int kSettingDrainKeys = 31;
 
 // The running module's name, for the guard report and the lock report.
 void module_name_set(int m) {

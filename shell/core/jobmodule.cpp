@@ -21,7 +21,6 @@ namespace zq {
 
 namespace {
 
-constexpr int kSettingListMax = 274;
 constexpr int kKeyIns = 338, kKeyMark = 551, kKeyPrint = 582;
 // The list under form 908: from row 3, column 5, to 3 rows above the
 // window's bottom, 4 columns kept at the right; the keys below it.
@@ -54,7 +53,7 @@ void write_job_line(const JobLine& l) {
 }
 
 int list_limit() {
-  int32_t n = setting_number(kSettingListMax);
+  int32_t n = setting_number(kSettingJobListLimit);
   return n > 0 && n <= 32767 ? static_cast<int>(n) : 500;
 }
 

@@ -19,18 +19,13 @@ namespace {
 
 JobState g_job;
 
-constexpr int kSettingJob = 11;
-constexpr int kSettingTableSpec = 12;
-constexpr int kSettingStationLayer = 13;
-constexpr int kSettingTestName = 72;
-
 // What a table-specification name may be: a letter, a digit or "_", a blank
 // (none) or "%" (the sample specification).
 bool table_letter_valid(char c) {
   return c == ' ' || c == '%' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-int names_layer() { return setting_flag(kSettingStationLayer) ? kLayerStation : kLayerUser; }
+int names_layer() { return setting_flag(kSettingStationKeepsJob) ? kLayerStation : kLayerUser; }
 
 }  // namespace
 
@@ -83,7 +78,7 @@ void job_alt_questionnaire_derive() {
 }
 
 void job_data_name_derive() {
-  std::string_view test = setting_text_view(kSettingTestName);
+  std::string_view test = setting_text_view(kSettingTestDataName);
   g_job.data_name = g_job.test_mode && !test.empty() ? upper_name(test) : g_job.job_name;
 }
 
@@ -106,7 +101,7 @@ void job_make_current(std::string_view name, std::string_view alt, std::string_v
   int layer = names_layer();
   set_setting_text(layer, kSettingJob, vec_copy(text));
   set_setting_text(layer, kSettingTableSpec, vec_copy(":"));
-  for (int n : {119, 117, 118}) set_setting_number(kLayerStation, n, 0);
+  for (NumberSetting n : {kSettingStartCase, kSettingFirstCase, kSettingLastCase}) set_setting_number(kLayerStation, n, 0);
   settings_reload(3, name);
   job_names_derive();
   settings_apply(3);
@@ -122,13 +117,13 @@ void job_kinds_derive() {
   static constexpr int kPathOfKind[kJobKinds] = {-1, -1, 7, 1, 2, 2, 2, 1, 1, 8, 0, 0, 0, 2, 2, 4, 4, 3, 5};
   for (int k = 1; k < kJobKinds; ++k)
     g_job.kind_dir[k] = kPathOfKind[k] < 0 ? std::string() : g_job.data_path[kPathOfKind[k]];
-  auto length = [](int n, int fallback) {
+  auto length = [](NumberSetting n, int fallback) {
     int32_t v = setting_number(n);
     return v > 0 && v < 0xFFFF ? static_cast<int>(v) : fallback;
   };
-  g_job.record_length[kKindQDT] = length(74, 256);
-  g_job.record_length[kKindNBR] = length(75, 256);
-  g_job.record_length[kKindVQ] = length(76, 80);
+  g_job.record_length[kKindQDT] = length(kSettingCaseRecordLength, 256);
+  g_job.record_length[kKindNBR] = length(kSettingNbrRecordLength, 256);
+  g_job.record_length[kKindVQ] = length(kSettingQuestionnaireRecordLength, 80);
 }
 
 std::string as_directory(std::string dir) {

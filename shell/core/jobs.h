@@ -43,10 +43,10 @@ struct JobFile {
 struct JobState {
   // The current names.
   std::string job_name;           // upper case, at most 8 characters
-  std::string alt_name;           // between "?" and ":" of setting 11
-  std::string description;        // after the first ":" of setting 11
+  std::string alt_name;           // between "?" and ":" of kSettingJob
+  std::string description;        // after the first ":" of kSettingJob
   std::string alt_questionnaire;  // after the last "|" of the description, else the job name
-  std::string data_name;          // setting 72 in test mode, else the job name
+  std::string data_name;          // kSettingTestDataName in test mode, else the job name
   char table_letter = ' ';        // a letter or digit, ' ' none, '%' the sample specification
   std::string table_name = " ";   // the letter as text (the "G" token)
   std::string table_description;
@@ -64,7 +64,7 @@ JobState& job_state();
 void job_state_reset();
 
 // ---- Names ----
-// The job names from settings 11 and 12 and the data name.
+// The job names from kSettingJob and kSettingTableSpec and the data name.
 void job_names_derive();
 void job_data_name_derive();
 // The alternate questionnaire name from the description.
@@ -72,11 +72,11 @@ void job_alt_questionnaire_derive();
 // True when a job name holds only "A"-"Z", "0"-"9", "$", "-", "_" and
 // characters from 128 up, and is 1 to 8 characters long.
 bool job_name_valid(std::string_view name);
-// Makes a job current: setting 11 and 12 in the station or user layer, the
+// Makes a job current: kSettingJob and kSettingTableSpec in the station or user layer, the
 // job counters, the settings reloaded with the job's layer. Text longer than
 // a setting holds is said so.
 void job_make_current(std::string_view name, std::string_view alt, std::string_view description);
-// The table-specification name and description into setting 12.
+// The table-specification name and description into kSettingTableSpec.
 void table_spec_set(char letter, std::string_view description);
 
 // The current names as panels show them: 'J' the data name, 'G' the
@@ -89,7 +89,7 @@ int file_set_pick();
 
 // ---- Paths ----
 // The per-kind directories and record lengths from the data paths and
-// settings 74, 75, 76.
+// kSettingCaseRecordLength, kSettingNbrRecordLength and kSettingQuestionnaireRecordLength.
 void job_kinds_derive();
 // A directory as written, the separator of a directory added unless it ends
 // in one ("/", "\" or a drive's ":"); empty stays empty.

@@ -69,7 +69,7 @@ void menu_reset();
 MenuFile menu_load(const std::string& path);
 // Parses the lines of a menu file (the loader's work without the file).
 MenuFile menu_parse(const std::vector<std::string>& lines);
-// The names of setting 24 ("A:B", each name or "X?Y" by the character set).
+// The names of kSettingMenus ("A:B", each name or "X?Y" by the character set).
 std::vector<std::string> menu_names(std::string_view setting);
 // The menu file of a name: the menu directory, the name, ".MNU".
 std::string menu_file_path(std::string_view name);
@@ -79,7 +79,7 @@ int menu_heading_index(const MenuFile& file, std::string_view name);
 // replaced by word d of the arguments.
 std::string menu_item_text(const MenuItem& item, std::string_view arguments);
 
-// The title line of setting 62: "^B", "^L" or "^S" and a setting number
+// The title line of kSettingStatusTitle: "^B", "^L" or "^S" and a setting number
 // replaced by the setting's value.
 std::string menu_title_line(std::string_view text);
 

@@ -23,7 +23,6 @@ constexpr int kMsgMainWindow = 271;
 constexpr int kMsgDataNameOf = 120;
 constexpr int kMsgDataSource = 994;
 constexpr int kMsgSourceNames = 932;
-constexpr int kSettingTitle = 62;
 
 // A fresh main shell window (message 271) behind everything.
 void renew_main_window() {
@@ -73,7 +72,7 @@ void status_box() {
     StrVar name(vec_copy(j.table_name)), description(vec_copy(j.table_description));
     centred_form(1, kPanelTableSpec, {name, description});
   }
-  put_centred(5, menu_title_line(setting_text_view(kSettingTitle)));
+  put_centred(5, menu_title_line(setting_text_view(kSettingStatusTitle)));
 }
 
 void bottom_box() {

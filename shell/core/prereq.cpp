@@ -13,7 +13,6 @@ namespace zq {
 namespace {
 
 constexpr int kMsgRefusedHeading = 1185;
-constexpr int kSettingAltQuestionnaire = 97;
 
 // The reports of one check: a window headed by message 1185, opened with
 // the first report, and each report's panel in it, one under the other.
@@ -29,7 +28,7 @@ struct Reports {
 
 std::string base_name(int kind) {
   const JobState& j = job_state();
-  if (kind == kKindVQ && setting_flag(kSettingAltQuestionnaire)) return j.alt_questionnaire;
+  if (kind == kKindVQ && setting_flag(kSettingVqByAltName)) return j.alt_questionnaire;
   if (kind == kKindVSM || kind == kKindVQ) return j.job_name;
   return j.data_name;
 }

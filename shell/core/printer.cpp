@@ -157,7 +157,7 @@ void read_description(int ch, PrinterTable& p) {
 void printer_load() {
   PrinterTable& p = startup_state().printer;
   p = PrinterTable{};
-  p.file = full_path_text(rt_config().config_dir + printer_file_base(std::string(setting_text_view(20))) + ".PRF");
+  p.file = full_path_text(rt_config().config_dir + printer_file_base(std::string(setting_text_view(kSettingPrinterFile))) + ".PRF");
   std::string description;
   {
     OpenChannel ch(open_printer_file(p.file, kPrinterRecords));

@@ -8,8 +8,6 @@ namespace zq {
 
 namespace {
 
-constexpr int kSettingChooseFirst = 61;  // flag: the printer choice comes first
-
 StringVector kept(const std::string& text) {
   StringVector h = 0;
   if (!text.empty()) cat_assign(&h, {vec_copy(text)});
@@ -60,7 +58,7 @@ void printer_definition_apply(const PrinterTable& p) {
   d.end_text = p.end_text;
   if (!p.fonts.empty() && !p.fonts[static_cast<size_t>(p.default_font)].select.empty())
     d.setup_texts.push_back(p.fonts[static_cast<size_t>(p.default_font)].select);
-  d.choose_first = setting_flag(kSettingChooseFirst) != 0;
+  d.choose_first = setting_flag(kSettingPrinterChoiceFirst);
   printer_codes_free();
   codes_of_fonts(p);
 }

@@ -13,6 +13,9 @@
 //                   bytes 2-127 text, filled with zero bytes
 // A file of numbering version 0 is converted when it is opened for writing:
 // its setting 201 moves to setting 20 and settings 200 to 249 are cleared.
+//
+// Code reads the settings by their names (setting_names.h, the catalogue);
+// the reads by number serve numbers that come from outside.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <string_view>
 
 #include "runtime/strings/vstore.h"
+#include "shell/core/setting_names.h"
 
 namespace zq {
 
@@ -31,7 +35,6 @@ constexpr int kNumberSlots = 96;
 constexpr int kTextSlots = 64;
 constexpr int kLayers = 4;
 
-enum SettingType : uint8_t { kSetUndefined = 0, kSetFlag = 1, kSetNumber = 2, kSetText = 3 };
 enum SettingLayer : int { kLayerInstall = 0, kLayerStation = 1, kLayerUser = 2, kLayerJob = 3 };
 
 struct SettingsStore {
@@ -76,6 +79,19 @@ int setting_layer(int n);
 int set_setting_flag(int layer, int n, int value);
 int set_setting_number(int layer, int n, int32_t value);
 int set_setting_text(int layer, int n, StringVector text);  // text consumed
+
+// ---- The same by name: each reads or changes only its own kind ----
+inline bool setting_flag(FlagSetting s) { return setting_flag(s.n) != 0; }
+inline int32_t setting_number(NumberSetting s) { return setting_number(s.n); }
+inline StringVector setting_text(TextSetting s) { return setting_text(s.n); }
+inline std::string_view setting_text_view(TextSetting s) { return setting_text_view(s.n); }
+inline int set_setting_flag(int layer, FlagSetting s, int value) { return set_setting_flag(layer, s.n, value); }
+inline int set_setting_number(int layer, NumberSetting s, int32_t value) {
+  return set_setting_number(layer, s.n, value);
+}
+inline int set_setting_text(int layer, TextSetting s, StringVector text) {
+  return set_setting_text(layer, s.n, text);
+}
 
 // ---- Layers ----
 // The settings file of a layer: its directory, base name and extension.

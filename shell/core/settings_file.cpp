@@ -43,14 +43,21 @@ void write_new_file() {
   for (int r = 2; r <= kSettingFileRecords + 1; ++r) put_record(r);
 }
 
-// The older numbering: setting 201 becomes setting 20, 200 to 249 are cleared.
+// The older numbering kept the printer file in setting 201, among the
+// settings 200 to 249 that the current numbering does not use.
+constexpr int kOldPrinterFile = 201, kOldFirst = 200, kOldLast = 249;
+
+int record_of(int setting) { return setting + 1; }
+
+// The older numbering: its printer file moves to the current one, and its
+// settings 200 to 249 are cleared.
 void convert_numbering() {
   char* b = record_buffer();
   b[kVersionByte] = 1;
   put_record(1);
-  if (rec_access_long(kGet, settings().channel, 202)) put_record(21);
+  if (rec_access_long(kGet, settings().channel, record_of(kOldPrinterFile))) put_record(record_of(kSettingPrinterFile.n));
   clear_buffer();
-  for (int r = 201; r <= 250; ++r) put_record(r);
+  for (int n = kOldFirst; n <= kOldLast; ++n) put_record(record_of(n));
 }
 
 std::string layer_directory(int layer) {

@@ -200,7 +200,7 @@ void load_settings_layers() {
   settings_apply(0);
   job_names_derive();
   settings_load_layer(user_settings_name(), kLayerUser);
-  if (!setting_flag(13)) job_names_derive();
+  if (!setting_flag(kSettingStationKeepsJob)) job_names_derive();
   settings_apply(0);
   settings_load_layer(job_state().job_name, kLayerJob);
   settings_apply(3);

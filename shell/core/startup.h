@@ -31,7 +31,7 @@ struct PrinterFont {
   std::string label;       // the pitch + " Pitch"
 };
 
-// The printer record: the printer definition (.PRF) named by setting 20 and
+// The printer record: the printer definition (.PRF) named by kSettingPrinterFile and
 // the printer description (.PDF) it names (printer.cpp gives the records).
 struct PrinterTable {
   std::string file;        // the .PRF file read
@@ -80,16 +80,16 @@ struct StartupState {
   uint32_t limit_semaphore = 0;
   // What settings_apply copies for the modules.
   uint16_t options1 = 0, options2 = 0;
-  int16_t flag29 = 0, flag122 = 0;
+  int16_t direct_read = 0, line_feed_ends_text = 0;  // the flags kSettingDirectRead, kSettingLineFeedEndsText
   uint8_t option_byte = 0;
   int16_t number_table[4][6] = {};
-  int data_source_mode = 0;        // number setting 85
-  int32_t numbers[320] = {};       // copies of settings 162-175 and 260-285
-  int number_width = 3;            // 4 when setting 260 is above 999
+  int data_source_mode = 0;        // kSettingDataSource
+  int32_t numbers[320] = {};       // by number: the filter characters and the limits from kSettingQuestionLimit on
+  int number_width = 3;            // 4 when kSettingQuestionLimit is above 999
   int question_limit = 1000;
-  char letter135 = 'D';
+  char loop_code_letter = 'D';     // 'A' to 'H'
   std::string keymap_name;
-  int32_t n130 = 12, n131 = 12, n132 = 12;
+  int32_t extra_questions = 12, extra_jumps = 12, extra_loops = 12;  // the interview tables' extra slots
   PrinterTable printer;
 };
 

@@ -17,7 +17,7 @@ struct EventLoopState {
   uint16_t key_counter = 0;       // get_key calls; the chooser resets it
   uint32_t key_wait_seconds = 0;  // seconds in keyboard waits longer than 10 s
   std::deque<uint16_t> pending_keys;  // the rest of a clicked hot spot's key text
-  bool direct_read = false;       // flag setting 29: no idle work while waiting
+  bool direct_read = false;       // kSettingDirectRead: no idle work while waiting
   MouseEvent menu_event;          // the event get_key_menu took for its caller
   bool cursor_shown = false;      // this layer showed the cursor since the last read
   uint32_t last_slot_second = 0;  // the second the time displays were last drawn

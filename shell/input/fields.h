@@ -18,7 +18,7 @@ struct InputFieldsState {
   int code_base = 0;
   int code_count = 0;
   char quote = '"';         // the text delimiter of the character set
-  bool lf_ends = false;     // flag setting 122: the text area ends with a second line feed
+  bool lf_ends = false;     // kSettingLineFeedEndsText: the text area ends with a second line feed
   // The interview's key filter: true when it takes the key (null: none).
   bool (*key_filter)(int key) = nullptr;
 };

@@ -167,7 +167,7 @@ bool move_key(Area& a, int key) {
   }
 }
 
-// The end key (10 with flag setting 122, else 514): with 10 the first press
+// The end key (10 with kSettingLineFeedEndsText, else 514): with 10 the first press
 // is a line feed, a second press right after it ends the input and takes it back.
 bool end_key(Area& a, bool editable, int end) {
   if (end != 10 || !editable) return true;

@@ -41,7 +41,7 @@ struct MouseState {
   int count = 0, read = 0, write = 0;
   MouseEvent spare;
   bool overflow = false;
-  int double_click_ticks = 4;  // number setting 33 (0 means 4); the settings fill it
+  int double_click_ticks = 4;  // kSettingDoubleClickTicks (0 means 4)
   // The clock of the events and of the double-click wait, and the input pump
   // that lets events come in while the wait lasts (the keyboard layer sets it;
   // it answers false when no more input can come, as at the end of a script).

@@ -23,7 +23,7 @@ class Jobs : public ShellInstall {
 };
 
 TEST_F(Jobs, NamesComeFromTheJobSetting) {
-  set_setting_text(-1, 11, vec_copy("survey12x?Second name:A description|altq"));
+  set_setting_text(-1, kSettingJob, vec_copy("survey12x?Second name:A description|altq"));
   job_names_derive();
   const JobState& j = job_state();
   EXPECT_EQ(j.job_name, "SURVEY12");
@@ -38,14 +38,14 @@ TEST_F(Jobs, NamesComeFromTheJobSetting) {
 // The names form file names: a job name, an alternate questionnaire name or
 // a table-specification letter that could name another directory is not used.
 TEST_F(Jobs, NamesThatCouldLeaveTheDataPathsAreNotUsed) {
-  set_setting_text(-1, 11, vec_copy("DEMO?Demo:Typed by a user|../../../tmp/x"));
-  set_setting_text(-1, 12, vec_copy("/:Not a letter"));
+  set_setting_text(-1, kSettingJob, vec_copy("DEMO?Demo:Typed by a user|../../../tmp/x"));
+  set_setting_text(-1, kSettingTableSpec, vec_copy("/:Not a letter"));
   job_names_derive();
   EXPECT_EQ(job_state().alt_questionnaire, "DEMO");
   EXPECT_EQ(job_state().table_letter, ' ');
   EXPECT_EQ(job_state().table_name, " ");
   for (const char* bad : {"../X?:d", "/TMP/X?:d", "A B:d"}) {
-    set_setting_text(-1, 11, vec_copy(bad));
+    set_setting_text(-1, kSettingJob, vec_copy(bad));
     job_names_derive();
     EXPECT_EQ(job_state().job_name, "") << bad;
     EXPECT_EQ(job_state().alt_questionnaire, "") << bad;
@@ -112,12 +112,12 @@ TEST_F(Jobs, JobWithANameMakesItCurrentOrFails) {
 TEST_F(Jobs, GensetChoosesByTheFirstCharacter) {
   run_module(kModuleGenset, "b rest");
   EXPECT_EQ(job_state().table_letter, 'B');
-  EXPECT_EQ(setting_text_view(12), "B:");
+  EXPECT_EQ(setting_text_view(kSettingTableSpec), "B:");
   run_module(kModuleGenset, "%");
   EXPECT_EQ(job_state().table_letter, '%');
   EXPECT_EQ(run_module(kModuleGenset, "*"), 1);
   EXPECT_EQ(job_state().table_letter, ' ');
-  EXPECT_EQ(setting_text_view(12), ":");
+  EXPECT_EQ(setting_text_view(kSettingTableSpec), ":");
   run_module(kModuleGenset, "7");
   EXPECT_EQ(job_state().table_letter, '7');
 }

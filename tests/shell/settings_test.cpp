@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "tests/shell/shell_fixture.h"
 
 namespace zq {
@@ -142,6 +144,43 @@ TEST_F(Settings, FullSlotTablesAreTheRunTimeErrors) {
   settings_clear();
   dir.write("DEFAULT.SRF", many(kSetText, 65));
   EXPECT_EQ(error_of([] { settings_load_layer("DEFAULT", kLayerInstall); }), -119);
+}
+
+// A setting's name reads and changes its own kind only: reading a flag as a
+// number, or setting a text as a flag, does not compile.
+template <class S>
+concept ReadsAsFlag = requires(S s) { setting_flag(s); };
+template <class S>
+concept ReadsAsNumber = requires(S s) { setting_number(s); };
+template <class S>
+concept ReadsAsText = requires(S s) { setting_text_view(s); };
+template <class S>
+concept SetsAsFlag = requires(S s) { set_setting_flag(-1, s, 1); };
+template <class S>
+concept SetsAsNumber = requires(S s) { set_setting_number(-1, s, 1); };
+static_assert(ReadsAsFlag<FlagSetting> && !ReadsAsNumber<FlagSetting> && !ReadsAsText<FlagSetting>);
+static_assert(ReadsAsNumber<NumberSetting> && !ReadsAsFlag<NumberSetting> && !ReadsAsText<NumberSetting>);
+static_assert(ReadsAsText<TextSetting> && !ReadsAsFlag<TextSetting> && !ReadsAsNumber<TextSetting>);
+static_assert(SetsAsFlag<FlagSetting> && !SetsAsFlag<TextSetting> && !SetsAsNumber<FlagSetting>);
+static_assert(!std::is_convertible_v<int, FlagSetting> && !std::is_convertible_v<NumberSetting, int>);
+// Each name keeps the setting's number.
+static_assert(kSettingDrainKeys.n == 31 && kSettingJobListLimit.n == 274 && kSettingDataPath[9].n == 59);
+
+TEST_F(Settings, ANameReadsAndChangesItsSetting) {
+  dir.write("DEFAULT.SRF", settings_file({{kSettingDrainKeys.n, 1, 1}, {kSettingJobListLimit.n, 2, 40},
+                                          {kSettingDataPath[3].n, 3, 0, "D:\\"}}));
+  settings_load_layer("DEFAULT", kLayerInstall);
+  EXPECT_TRUE(setting_flag(kSettingDrainKeys));
+  EXPECT_EQ(setting_number(kSettingJobListLimit), 40);
+  EXPECT_EQ(setting_text_view(kSettingDataPath[3]), "D:\\");
+  EXPECT_EQ(set_setting_flag(-1, kSettingDrainKeys, 0), 1);
+  EXPECT_EQ(set_setting_number(-1, kSettingJobListLimit, 41), 1);
+  EXPECT_EQ(set_setting_text(-1, kSettingDataPath[3], vec_copy("E:")), 1);
+  settings_clear();
+  settings_load_layer("DEFAULT", kLayerInstall);
+  EXPECT_EQ(setting_flag(31), 0);
+  EXPECT_EQ(setting_number(274), 41);
+  EXPECT_EQ(setting_text_view(53), "E:");
 }
 
 }  // namespace

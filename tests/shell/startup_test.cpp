@@ -155,11 +155,11 @@ TEST_F(Startup, SettingsApplyFillsTheShellsGlobals) {
   EXPECT_EQ(j.table_letter, ' ');
   const StartupState& s = startup_state();
   EXPECT_EQ(s.keymap_name, "DEFAULT");
-  EXPECT_EQ(s.n130, 12);
-  EXPECT_EQ(s.n131, 12);
+  EXPECT_EQ(s.extra_questions, 12);
+  EXPECT_EQ(s.extra_jumps, 12);
   EXPECT_EQ(s.number_width, 3);
   EXPECT_EQ(s.question_limit, 1000);
-  EXPECT_EQ(s.letter135, 'D');
+  EXPECT_EQ(s.loop_code_letter, 'D');
   EXPECT_EQ(s.title_text, "ZQ survey research system");
   EXPECT_EQ(windows_state().colour_sets[1][0], 15);
   EXPECT_EQ(windows_state().colour_sets[3][3], 4);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "runtime/core/bytes.h"
+#include "shell/core/setting_names.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,7 +35,9 @@ std::string demo_file(const std::string& name) {
 }
 
 TEST(SettingsTool, WritesTheHeaderAndOneRecordPerSetting) {
-  ToolRun r = run_tool("zqsrf", "## comment\n3 flag 1\n85 number -2\n50 text C:\\\\\n62 text  two  blanks\\x01\n");
+  ToolRun r = run_tool("zqsrf",
+                       "## comment\n3 flag Three 1 A flag.\n85 number Source  -2  A number.\n"
+                       "50 text Path[0] \"C:\\\\\" A path.\n62 text Title \" two  blanks\\x01\\x22\" The title.\n");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_EQ(r.file.size(), 128u * 321);
   EXPECT_EQ(r.file.substr(0, 4), "\xFFZQC");
@@ -43,18 +46,40 @@ TEST(SettingsTool, WritesTheHeaderAndOneRecordPerSetting) {
   EXPECT_EQ(r.file.substr(128 * 3, 6), std::string("\x01\0\x01\0\0\0", 6));
   EXPECT_EQ(r.file.substr(128 * 85, 6), std::string("\x02\0\xFE\xFF\xFF\xFF", 6));
   EXPECT_EQ(r.file.substr(128 * 50, 6), std::string("\x03\0C:\\\0", 6));
-  EXPECT_EQ(r.file.substr(128 * 62 + 2, 13), std::string(" two  blanks\x01", 13));
+  EXPECT_EQ(r.file.substr(128 * 62 + 2, 15), std::string(" two  blanks\x01\"\0", 15));
   EXPECT_EQ(r.file.substr(128 * 4, 128), std::string(128, '\0'));
 }
 
+// The named constants: one typed constant per name, an array for Name[k],
+// and the table of every setting.
+TEST(SettingsTool, WritesTheNamesTypedByKind) {
+  TempDir dir;
+  dir.write("SRC.TXT", "31 flag DrainKeys 0 Empty the keys.\n15 text Table[1] \"b\" The second.\n"
+                       "14 text Table[0] \"a\" Colour tables.\n274 number Limit 500 The most.\n");
+  auto r = test::run_program(std::string(ZQ_BUILD_DIR) + "/tools/zqsrf",
+                             {"-o", dir / "OUT", "-n", dir / "NAMES.INC", dir / "SRC.TXT"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string h = dir.read("NAMES.INC");
+  for (const char* want : {"// Empty the keys.\ninline constexpr FlagSetting kSettingDrainKeys{31};\n",
+                           "inline constexpr NumberSetting kSettingLimit{274};\n",
+                           "// Colour tables.\ninline constexpr TextSetting kSettingTable[] = {TextSetting{14}, TextSetting{15}};\n",
+                           "    {31, kSetFlag, \"DrainKeys\"},\n", "    {15, kSetText, \"Table[1]\"},\n"})
+    EXPECT_NE(h.find(want), std::string::npos) << want << "\nin:\n" << h;
+}
+
 TEST(SettingsTool, RefusesWhatNoSettingsFileCanHold) {
-  for (const char* bad : {"0 flag 1\n", "320 flag 1\n", "3 flag 2\n", "3 flag 1\n3 flag 0\n", "5 number x\n",
-                          "5 number 9999999999\n", "5 string a\n", "6 text \\q\n"}) {
+  for (const char* bad :
+       {"0 flag A 1 m\n", "320 flag A 1 m\n", "3 flag A 2 m\n", "3 flag A 1 m\n3 flag B 0 m\n", "5 number A x m\n",
+        "5 number A 9999999999 m\n", "5 string A 1 m\n", "6 text A \"\\q\" m\n", "6 text A unquoted m\n",
+        "6 text A \"open m\n", "3 flag A 1\n", "3 flag A 1   \n", "3 flag lower 1 m\n", "3 flag A_B 1 m\n",
+        "3 flag A 1 m\n4 flag A 0 m\n", "3 flag A[1] 1 m\n", "3 flag A[0] 1 m\n4 number A[1] 0 m\n",
+        "3 flag A[0] 1 m\n4 flag A 0 m\n", "3 flag A[x] 1 m\n", "3 flag A[0] 1 m\n4 flag A[0] 1 m\n"}) {
     ToolRun r = run_tool("zqsrf", bad);
     EXPECT_EQ(r.exit_code, 1) << bad;
-    EXPECT_NE(r.output.find("SRC.TXT:"), std::string::npos) << bad << r.output;
+    EXPECT_NE(r.output.find("SRC.TXT"), std::string::npos) << bad << r.output;
   }
-  EXPECT_EQ(run_tool("zqsrf", "6 text " + std::string(127, 'a') + "\n").exit_code, 1);
+  EXPECT_EQ(run_tool("zqsrf", "6 text A \"" + std::string(127, 'a') + "\" m\n").exit_code, 1);
+  EXPECT_EQ(run_tool("zqsrf", "6 text A \"" + std::string(126, 'a') + "\" m\n").exit_code, 0);
 }
 
 TEST(KeyNamesTool, WritesOneBlockOfNames) {
@@ -75,31 +100,20 @@ TEST(RecordsTool, FillsPadsAndGrows) {
     EXPECT_EQ(run_tool("zqrecs", bad).exit_code, 1) << bad;
 }
 
-// The types of the settings the program reads, as the installation must
-// define them (36 and 128 are read both ways and are numbers).
-TEST(DemoInstallation, DefaultSettingsHaveTheTypesTheProgramReads) {
+// The installation defines every setting of the catalogue with its type,
+// and no other.
+TEST(DemoInstallation, DefaultSettingsHaveTheTypesOfTheCatalogue) {
   std::string f = demo_file("DEFAULT.SRF");
   ASSERT_EQ(f.size(), 128u * 321);
-  const std::vector<int> flags = {3,   4,   6,   7,   8,   9,   13,  23,  28,  29,  30,  31,  60,  107, 110, 111,
-                                  112, 113, 114, 115, 122, 126, 137, 160, 161, 61,  22,  145, 179, 40,  81,  96,
-                                  147, 159, 181, 182, 183, 192, 193, 195, 39,  138, 188, 190, 194, 196, 197, 198,
-                                  199, 73,  78,  82,  148, 94,  95,  98,  102, 120, 121, 129, 136, 139, 144, 146,
-                                  176, 97,  101, 140, 103, 104, 105, 127, 158};
-  std::vector<int> numbers = {1,   21,  25,  27,  34,  74,  76,  85,  130, 5,   93,  106, 117, 118, 119, 125,
-                              128, 134, 149, 36,  187, 37,  141, 180, 184, 185, 186, 191, 70,  151, 152, 153,
-                              155, 156, 157, 71,  75,  77,  89,  86,  100, 133, 109, 131, 132};
-  for (int n = 162; n <= 175; ++n) numbers.push_back(n);
-  for (int n = 260; n <= 285; ++n)
-    if (n != 264) numbers.push_back(n);
-  const std::vector<int> texts = {2,  11, 12, 14, 15, 16, 17, 18, 19, 24, 26, 50,  51,  52,  53,  54, 55, 56,
-                                  57, 58, 59, 62, 135, 10, 20, 32, 38, 41, 142, 189, 35, 99, 143, 72, 150};
   std::map<int, int> want;
-  for (int n : flags) want[n] = 1;
-  for (int n : numbers) want[n] = 2;
-  for (int n : texts) want[n] = 3;
-  for (auto [n, type] : want) EXPECT_EQ(f[128 * static_cast<size_t>(n)], type) << "setting " << n;
-  EXPECT_EQ(f.substr(128 * 11 + 2, 5), "DEMO?");
-  EXPECT_EQ(le_u32(f.data(), 128 * 74 + 2), 256u);
+  for (const SettingName& s : kSettingNames) want[s.number] = s.type;
+  EXPECT_GT(want.size(), 150u);
+  for (int n = 1; n <= 320; ++n) {
+    auto it = want.find(n);
+    EXPECT_EQ(f[128 * static_cast<size_t>(n)], it == want.end() ? 0 : it->second) << "setting " << n;
+  }
+  EXPECT_EQ(f.substr(128 * kSettingJob.n + 2, 5), "DEMO?");
+  EXPECT_EQ(le_u32(f.data(), 128 * kSettingCaseRecordLength.n + 2), 256u);
 }
 
 TEST(DemoInstallation, KeyNamesNameTheKeysTheShellActsOn) {
