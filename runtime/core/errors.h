@@ -1,9 +1,10 @@
 // Numbered run-time errors and the one reporter.
 //
-// A run-time error is a number and the arguments that belong to it. Its
-// wording lives in ZQERR.DOC, where each number has a text used as a format for
-// those arguments. fatal_error shuts the station down in order, logs the error
-// in ZQ$ERR.LOG, shows it and ends the program; it never returns.
+// A run-time error is a number and the arguments that belong to it; the
+// errors are named in one catalogue (error_numbers.h). Its wording lives in
+// ZQERR.DOC, where each number has a text used as a format for those
+// arguments. fatal_error shuts the station down in order, logs the error in
+// ZQ$ERR.LOG, shows it and ends the program; it never returns.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "runtime/core/error_numbers.h"
 
 namespace zq {
 
@@ -79,11 +82,34 @@ struct ErrorsState {
 ErrorsState& errors_state();
 void errors_reset();
 
+// The reporter itself, for any number (the tests of the reporter use it);
+// code raises the catalogue's names through fatal_error.
 [[noreturn]] void fatal_error_args(int number, std::vector<ErrArg> args);
 
-template <class... A>
-[[noreturn]] void fatal_error(int number, A&&... args) {
-  fatal_error_args(number, std::vector<ErrArg>{ErrArg(std::forward<A>(args))...});
+// Whether an argument of type A can be passed where an error's kinds want
+// the kind c.
+template <char C, class A>
+constexpr bool error_argument_fits() {
+  using T = std::remove_cvref_t<A>;
+  if constexpr (C == 'i') return std::is_integral_v<T> || std::is_enum_v<T>;
+  else if constexpr (C == 's') return std::is_convertible_v<A, std::string_view>;
+  else if constexpr (C == 'p') return std::is_same_v<T, ErrArg>;
+  else return false;
+}
+
+template <ErrKinds K, class... A, size_t... I>
+constexpr bool error_arguments_fit(std::index_sequence<I...>) {
+  return (error_argument_fits<K.kind[I], A>() && ...);
+}
+
+// Raises a named error of the catalogue (error_numbers.h) with its
+// arguments, which must be as many, and of the kinds, as its line gives.
+template <ErrKinds K, class... A>
+[[noreturn]] void fatal_error(ErrorNumber<K> error, A&&... args) {
+  static_assert(sizeof...(A) == K.size(), "the error takes another number of arguments (see its catalogue line)");
+  static_assert(error_arguments_fit<K, A...>(std::index_sequence_for<A...>{}),
+                "an argument is of another kind than the error's catalogue line gives");
+  fatal_error_args(error.number, std::vector<ErrArg>{ErrArg(std::forward<A>(args))...});
 }
 
 // The text of the entry for |number| in ZQERR.DOC; empty when there is none.

@@ -98,7 +98,7 @@ int heap_create(int k, uint32_t n) {
   int j = free_slot();
   if (j < 0) {
     std::free(mem);
-    fatal_error(111, kMaxHeaps);
+    fatal_error(kErrTooManyHeaps, kMaxHeaps);
   }
   init_descriptor(base, size);
   g_heaps.heap[j] = HeapSlot{static_cast<uint8_t>(k), base, mem};
@@ -346,7 +346,7 @@ void* heap_alloc(int kind, uint32_t size) {
     if (p && counting()) ++g_heaps.allocs;
     return p;
   }
-  if (size > largest_request(kind)) fatal_error(231, size, kind, largest_request(kind));
+  if (size > largest_request(kind)) fatal_error(kErrHeapRequest, size, kind, largest_request(kind));
   uint32_t n = rounded(size);
   for (int k : kOrder[kind]) {
     if (k == 0) break;
@@ -415,7 +415,7 @@ void* heap_realloc(int kind, void* p, uint32_t size) {
   uint32_t room = room_in_place(b, off, h, &to_end);
   if (room >= n) return resize_in_place(j, off, h, n, room, to_end);
   void* q = heap_alloc(kind, n);
-  if (!q) fatal_error(82, heap_name(kind), n);
+  if (!q) fatal_error(kErrOutOfMemory, heap_name(kind), n);
   std::memcpy(q, p, h);
   free_(p);
   return q;

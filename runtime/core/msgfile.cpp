@@ -42,15 +42,15 @@ MsgHeader header_check(int channel) {
   MsgHeader h;
   int check = 1;
   if (channel_read_at(channel, 0, reinterpret_cast<char*>(h.bytes), kHeaderSize) != kHeaderSize)
-    fatal_error(188, check);
+    fatal_error(kErrFileHeader, check);
   ++check;
-  if (std::memcmp(h.bytes, "\xFFZQC", 4) != 0) fatal_error(188, check);
+  if (std::memcmp(h.bytes, "\xFFZQC", 4) != 0) fatal_error(kErrFileHeader, check);
   ++check;
-  if (h.bytes[8] != 0) fatal_error(188, check);
+  if (h.bytes[8] != 0) fatal_error(kErrFileHeader, check);
   ++check;
-  if (h.bytes[9] < 100 || h.bytes[9] > 102) fatal_error(188, check);
+  if (h.bytes[9] < 100 || h.bytes[9] > 102) fatal_error(kErrFileHeader, check);
   ++check;
-  if (static_cast<uint32_t>(h.index_size()) != 4u * h.entries()) fatal_error(188, check);
+  if (static_cast<uint32_t>(h.index_size()) != 4u * h.entries()) fatal_error(kErrFileHeader, check);
   return h;
 }
 
@@ -124,7 +124,7 @@ uint16_t msg_index_load(uint32_t*& table, int channel, bool allocate, uint16_t f
   if (allocate) {
     size_t bytes = (count ? count : 1) * 4u;
     table = static_cast<uint32_t*>(heap_alloc(kHeapFar, static_cast<uint32_t>(bytes)));
-    if (!table) fatal_error(86, static_cast<long>(bytes));
+    if (!table) fatal_error(kErrFarBlock, static_cast<long>(bytes));
   }
   std::memset(table, 0, count * 4u);
   // Only entries that the index holds are read; the rest stay 0.
@@ -210,7 +210,7 @@ void msg_open(int channel) {
   if (channel == 0) return;
   if (!g_msg.table) {
     g_msg.table = static_cast<uint32_t*>(heap_alloc(kHeapFar, kMsgSlots * 4u));
-    if (!g_msg.table) fatal_error(86, kMsgSlots * 4);
+    if (!g_msg.table) fatal_error(kErrFarBlock, kMsgSlots * 4);
     std::memset(g_msg.table, 0, kMsgSlots * 4u);
   }
   g_msg.entries = msg_index_load(g_msg.table, channel, false, 0, kMsgResident);

@@ -52,7 +52,7 @@ BitPageCache* page_entry(BitMapFile* set, uint32_t page) {
   e->flags = kBitPageInUse;
   e->page = page;
   if (page < set->pages) {
-    if (set->channel == 0) fatal_error(222, page);
+    if (set->channel == 0) fatal_error(kErrBitSetNotOpen, page);
     read_bytes(set, page, e->bytes);
   } else {
     std::memset(e->bytes, 0, kBitPageBytes);

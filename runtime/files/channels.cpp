@@ -90,7 +90,7 @@ void register_hooks() {
 char* new_record_buffer(int record_length) {
   uint32_t size = static_cast<uint32_t>(record_length) + 1;
   char* p = static_cast<char*>(heap_alloc(kHeapNear, size));
-  if (!p) fatal_error(-26);
+  if (!p) fatal_error(kErrNoRecordBuffer);
   std::memset(p, 0, size);
   return p;
 }
@@ -114,7 +114,7 @@ std::string channel_file_path(std::string_view name, uint16_t& connection) {
 
 FCB& fcb_lookup(int channel, const char* routine) {
   if (channel < 0 || channel >= kChannelCount || (channel != 0 && g_channels.fcb[channel].name == 0))
-    fatal_error(69, routine, channel + 1);
+    fatal_error(kErrFileNotOpen, routine, channel + 1);
   return g_channels.fcb[channel];
 }
 
@@ -143,14 +143,14 @@ int OPEN(StringVector name, char letter, int record_length) {
     path = device ? given.substr(0, 4) : channel_file_path(given, entry.connection);
   }
   int ch = free_entry();
-  if (ch == 0) fatal_error(76, path, "out of file space");
-  if (mode < 0) fatal_error(76, path, "Illegal OPEN mode");
-  if (record_length < 0 || record_length > 0xFFFE) fatal_error(76, path, "Illegal record length");
+  if (ch == 0) fatal_error(kErrOpen, path, "out of file space");
+  if (mode < 0) fatal_error(kErrOpen, path, "Illegal OPEN mode");
+  if (record_length < 0 || record_length > 0xFFFE) fatal_error(kErrOpen, path, "Illegal record length");
   if (mode != kModeS && mode != kModeD) {
-    if (!device && is_directory(path)) fatal_error(76, path, "Open Failure");
+    if (!device && is_directory(path)) fatal_error(kErrOpen, path, "Open Failure");
     int err = 0;
     entry.stream = device ? open_device(path, mode, err) : Stream::open(path, mode_flags(mode), err);
-    if (!entry.stream) fatal_error(76, path, device && err == ENODEV ? "Device not available" : "Open Failure");
+    if (!entry.stream) fatal_error(kErrOpen, path, device && err == ENODEV ? "Device not available" : "Open Failure");
   }
   // A file on a server is made shareable at this point on NetWare; files
   // here are always shared, so nothing needs doing. A file marked for
@@ -214,7 +214,7 @@ int close_entry(int ch, bool report) {
   int err = 0;
   if (!release_entry(ch, err) && report) {
     DosError d = dos_error_of(err);
-    fatal_error(70, name, d.error, d.error_class, d.action, d.locus, system_error_text(err));
+    fatal_error(kErrClose, name, d.error, d.error_class, d.action, d.locus, system_error_text(err));
   }
   return 1;
 }
@@ -236,7 +236,7 @@ int close_all_channels() {
   }
   if (!failed.empty()) {
     DosError d = dos_error_of(failed_err);
-    fatal_error(70, failed, d.error, d.error_class, d.action, d.locus, system_error_text(failed_err));
+    fatal_error(kErrClose, failed, d.error, d.error_class, d.action, d.locus, system_error_text(failed_err));
   }
   return 1;
 }
@@ -280,10 +280,10 @@ int FIELD(int channel, std::initializer_list<FieldSpec> fields) {
   long total = 0;
   for (const FieldSpec& f : fields) {
     total += f.length;
-    if (f.length < 0) fatal_error(77, static_cast<int>(total));
+    if (f.length < 0) fatal_error(kErrFieldsTooLong, static_cast<int>(total));
   }
-  if (total > e.record_length) fatal_error(77, static_cast<int>(total));
-  if (total > 0 && !e.buffer) fatal_error(81, "FIELD", vec_view(e.name));
+  if (total > e.record_length) fatal_error(kErrFieldsTooLong, static_cast<int>(total));
+  if (total > 0 && !e.buffer) fatal_error(kErrNoFieldBuffer, "FIELD", vec_view(e.name));
   long offset = 0;
   for (const FieldSpec& f : fields) {
     if (!f.variable) {

@@ -48,7 +48,7 @@ bool server_form(const std::string& s, Absolute* out) {
   std::string server = s.substr(0, slash);
   if (!same_name(server, net_state().server_name)) {
     out_printf("\nGetConnectionID(%s) - error:0x%04X", server.c_str(), kNoSuchServer);
-    fatal_error(8, s, server);
+    fatal_error(kErrUnknownServer, s, server);
   }
   out->base = installation_root();
   out->rest = s.substr(colon + 1);

@@ -88,7 +88,7 @@ bool rename_text(std::string_view old_name, std::string_view new_name, int kind)
   paths_state().last_error = dos_error_code(err);
   trace_printf(1, "%w = %d", ok);
   if (ok) return true;
-  if (kind == 1) fatal_error(15, from, to, paths_state().last_error);
+  if (kind == 1) fatal_error(kErrRename, from, to, paths_state().last_error);
   if (kind == 2 && paths_state().rename_failed_prompt)
     paths_state().rename_failed_prompt(from, to);
   return false;

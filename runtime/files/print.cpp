@@ -27,7 +27,7 @@ struct PrintRun {
   const PrintArg* next;
 
   const PrintArg& take(char letter, bool consume = true) {
-    if (next == args.end()) fatal_error(75, routine, format, letter);
+    if (next == args.end()) fatal_error(kErrFormatLetter, routine, format, letter);
     const PrintArg& a = *next;
     if (consume) ++next;
     return a;
@@ -95,7 +95,7 @@ bool print_item(PrintRun& run, char f) {
       if (g_print.set_reverse) g_print.set_reverse(g_print.reverse);
       return false;
   }
-  fatal_error(75, run.routine, run.format, f);
+  fatal_error(kErrFormatLetter, run.routine, run.format, f);
 }
 
 void print_engine(FCB& entry, const char* routine, const char* format, PrintArgs args) {

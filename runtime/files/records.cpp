@@ -87,7 +87,7 @@ void file_error_report(const char* op, FCB& e, uint64_t end, RetryState& retry, 
       return;
     }
   }
-  fatal_error(73, op, name, rec, d.error, d.error_class, d.action, d.locus, system_error_text(err));
+  fatal_error(kErrRandomAccess, op, name, rec, d.error, d.error_class, d.action, d.locus, system_error_text(err));
 }
 
 namespace {
@@ -107,7 +107,7 @@ int transfer(int direction, FCB& e, uint64_t end, int channel) {
   uint64_t start = end - e.record_length;
   RetryState retry;
   for (;;) {
-    if (!e.stream) fatal_error(81, direction ? "PUT" : "GET", vec_view(e.name));
+    if (!e.stream) fatal_error(kErrNoFieldBuffer, direction ? "PUT" : "GET", vec_view(e.name));
     if (direction == kPut) {
       if (e.transactional) tts_before_write(e.stream->fd(), vec_view(e.name), start, e.record_length);
       if (e.stream->pwrite_full(start, e.buffer, e.record_length)) return 1;
@@ -125,16 +125,16 @@ int transfer(int direction, FCB& e, uint64_t end, int channel) {
 int rec_access_long(int direction, int channel, int32_t record) {
   const char* routine = direction ? "PUT" : "GET";
   FCB& e = fcb_lookup(channel, routine);
-  if (!e.buffer || e.record_length == 0) fatal_error(81, routine, vec_view(e.name));
+  if (!e.buffer || e.record_length == 0) fatal_error(kErrNoFieldBuffer, routine, vec_view(e.name));
   uint64_t length = e.record_length;
-  if (record < 0) fatal_error(78, routine, static_cast<long>(record), vec_view(e.name));
+  if (record < 0) fatal_error(kErrRecordOutOfRange, routine, static_cast<long>(record), vec_view(e.name));
   uint64_t end = record ? static_cast<uint64_t>(record) * length : e.position + length;
   if (end > UINT32_MAX)
-    fatal_error(78, routine, static_cast<long>(record ? record : end / length), vec_view(e.name));
+    fatal_error(kErrRecordOutOfRange, routine, static_cast<long>(record ? record : end / length), vec_view(e.name));
   if (rt_config().getput_trace && end > e.length + kGetputSlack * length) {
     long far = static_cast<long>(end / length);
     if (auto notice = channels_state().hooks.far_record_notice) notice(routine, far, vec_view(e.name));
-    fatal_error(232, far, vec_view(e.name));
+    fatal_error(kErrRecordFarOut, far, vec_view(e.name));
   }
   e.last_direction = static_cast<uint16_t>(direction);
   e.eof = 0;

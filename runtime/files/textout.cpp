@@ -40,7 +40,7 @@ void write_piece(FCB& e, std::string_view piece) {
   if (piece.empty()) return;
   if (!e.stream || text_write(piece, *e.stream) != 0) {
     int err = e.stream ? e.stream->error() : EBADF;
-    fatal_error(91, system_error_text(err ? err : EIO));
+    fatal_error(kErrTextWrite, system_error_text(err ? err : EIO));
   }
   e.position += static_cast<uint32_t>(piece.size());
 }

@@ -17,7 +17,6 @@ namespace {
 LocksState g_locks;
 
 constexpr int kTraceLocks = 11;
-constexpr int kErrHeldLocksFull = 242;  // limit, lock name
 constexpr int kUnlockTries = 5;
 
 HeldLock* find_held(const std::string& name, int connection) {

@@ -39,7 +39,6 @@ namespace {
 constexpr uint32_t kJournalMagic = 0x4942515A;  // "ZQBI"
 constexpr size_t kRecordHead = 28;
 constexpr size_t kRecordExtra = 36;
-constexpr int kErrJournal = 245;          // a journal could not be rolled back: reason
 constexpr uint8_t kJournalDamaged = 1;    // net_journal_rollback: not our records
 constexpr int kOwnJournalTicks = 18 * 60;  // wait for a station rolling back ours
 

@@ -23,15 +23,12 @@ namespace zq {
 namespace {
 NetState g_net;
 
-constexpr int kErrNetFiles = 240;    // shared files unusable: path, reason
-constexpr int kErrNoConnection = 241;  // every connection in use: their number
-
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
-[[noreturn]] void start_failed(int number, const std::string& what, const std::string& why) {
+[[noreturn]] void start_failed(ErrorNumber<"ss"> number, const std::string& what, const std::string& why) {
   net_reset();
   fatal_error(number, what, why);
 }

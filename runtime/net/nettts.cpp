@@ -17,7 +17,6 @@
 namespace zq {
 
 namespace {
-constexpr int kErrWriteUnprotected = 246;  // a write could not be journaled: file, reason
 
 TouchedFile* find_touched(std::string_view path) {
   for (TouchedFile& t : net_state().touched)

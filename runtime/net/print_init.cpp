@@ -37,7 +37,7 @@ bool decode_line(std::string_view line, std::string* out) {
 }  // namespace
 
 std::string init_file_bytes(std::string_view name) {
-  if (!file_exists_text(name)) fatal_error(284, name);
+  if (!file_exists_text(name)) fatal_error(kErrPrinterInitMissing, name);
   int ch = OPEN(vec_copy(name), 'I', 0);
   std::string bytes;
   for (int number = 1;; ++number) {
@@ -45,7 +45,7 @@ std::string init_file_bytes(std::string_view name) {
     if (line.empty() && AT_EOF(ch)) break;
     if (!decode_line(line, &bytes)) {
       CLOSE(ch);
-      fatal_error(285, name, number);
+      fatal_error(kErrPrinterInitLine, name, number);
     }
   }
   CLOSE(ch);

@@ -48,7 +48,7 @@ std::shared_ptr<Stream> open_spool(const PortCapture& queue) {
   std::string dir = temp_name_state().directory;
   std::string file = full_path_text(temp_name_text(dir.empty() ? "PR" : dir + "PR", ".PRN"));
   int fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) fatal_error(281, file, dos_error_code(errno));
+  if (fd < 0) fatal_error(kErrPrinterNoAnswer, file, dos_error_code(errno));
   auto s = device_stream(fd, O_WRONLY);
   s->set_after_close([file, queue](int&) {
     hand_over(file, queue);
@@ -65,7 +65,7 @@ std::shared_ptr<Stream> open_port(int port) {
   const std::string& to = ps.lpt[port];
   if (to.empty() || to[0] != '/') return open_spool(PortCapture{true, to, 1, ""});
   int fd = open(to.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
-  if (fd < 0) fatal_error(281, to, dos_error_code(errno));
+  if (fd < 0) fatal_error(kErrPrinterNoAnswer, to, dos_error_code(errno));
   return device_stream(fd, O_WRONLY | O_APPEND);
 }
 

@@ -51,7 +51,7 @@ bool capture_served_port(std::string* name) {
   int port = g_print.captured_port;
   if (port < 1 || port >= kPrintPorts) port = 1;
   const std::string& to = g_print.lpt[port];
-  if (!to.empty() && to[0] == '/') fatal_error(114, 0xFF);
+  if (!to.empty() && to[0] == '/') fatal_error(kErrCaptureFlags, 0xFF);
   g_print.capture[port] = capture_for(to);
   *name = "LPT" + std::to_string(port) + ":";
   return true;

@@ -18,11 +18,6 @@ namespace zq {
 namespace {
 SemaphoresState g_sem;
 
-constexpr int kErrSemOpen = 98;      // name, completion
-constexpr int kErrSemExamine = 99;   // handle, completion
-constexpr int kErrSemClose = 100;    // completion, handle
-constexpr int kErrSemSignal = 211;   // handle
-constexpr int kErrSemWait = 212;     // handle
 constexpr int kProgramIndex[4] = {3, -1, -1, 1};
 constexpr int kTraceSemaphores = 10;
 

@@ -55,14 +55,14 @@ int open_serial_printer(const PrintDestState& ps, const SerialSetup& s) {
   const Rate* rate = nullptr;
   for (const Rate& r : kRates)
     if (r.baud == s.baud) rate = &r;
-  if (!rate) fatal_error(283, s.baud);
+  if (!rate) fatal_error(kErrSerialPrinterBaud, s.baud);
   std::string dev = ps.com[s.port].empty() ? "/dev/ttyS" + std::to_string(s.port - 1) : ps.com[s.port];
   int fd = open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios t{};
   if (fd < 0 || tcgetattr(fd, &t) != 0) {
     int e = errno;
     if (fd >= 0) close(fd);
-    fatal_error(282, s.port, dev, dos_error_code(e));
+    fatal_error(kErrSerialPrinterPort, s.port, dev, dos_error_code(e));
   }
   cfmakeraw(&t);
   cfsetispeed(&t, rate->speed);

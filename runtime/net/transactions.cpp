@@ -17,8 +17,6 @@ namespace zq {
 
 namespace {
 constexpr int kTraceTts = 12;
-constexpr int kErrTtsBegin = 243;  // reason
-constexpr int kErrTtsEnd = 244;    // reason
 
 void tts_trace(const char* format, const char* what, unsigned code) {
   out_printf(format, what, code);

@@ -33,7 +33,7 @@ std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
     // (no such directory, disk full) will not go away with another number.
     if (errno != EEXIST && errno != EACCES && errno != ELOOP) break;
   }
-  fatal_error(229, prefix);
+  fatal_error(kErrNoTempName, prefix);
 }
 
 int temp_open_text(std::string_view prefix, std::string_view suffix, char mode, int record_length) {

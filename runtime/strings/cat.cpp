@@ -81,7 +81,7 @@ void note_inside(Cat& c, int i) {
 void note_sources(Cat& c, const CatSource* src, const CatSource* end) {
   int n = 0;
   for (const CatSource* s = src; s != end && s->h < kFirstMarker; ++s) ++n;
-  if (n > kMaxSources) fatal_error(189);
+  if (n > kMaxSources) fatal_error(kErrJoinTooMany);
   for (int i = 0; i < n; ++i) {
     StringVector h = src[i].h;
     if (h != 0 && type_of(h) == kVecTypeFree) {
@@ -132,7 +132,7 @@ void copy_sources(const Cat& c, char* base) {
   base[c.total] = '\0';
 }
 
-[[noreturn]] void fail(const Cat& c, const char* what, uint32_t value, int error, uint32_t size) {
+[[noreturn]] void fail(const Cat& c, const char* what, uint32_t value, ErrorNumber<"si"> error, uint32_t size) {
   out_printf(what, value);
   for (int i = 0; i < c.count; ++i)
     out_printf("\nlen=%d,arg=%.*s", c.piece[i].length, static_cast<int>(c.piece[i].length), c.piece[i].data);
@@ -167,7 +167,7 @@ StringVector cat_in_place(Cat& c) {
 StringVector cat_to_temp(Cat& c) {
   uint32_t size = c.total + 1;
   char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(c.kind, size)) : nullptr;
-  if (!p) fail(c, "\ntemp alloc=%d", size, 82, size);
+  if (!p) fail(c, "\ntemp alloc=%d", size, kErrOutOfMemory, size);
   copy_sources(c, p);
   release_sources(c);
   StringVector h = alloc_t2();
@@ -186,7 +186,7 @@ StringVector cat_to_block(Cat& c) {
   char* p = nullptr;
   if (size <= 0xFFFF)
     p = static_cast<char*>(resize ? store_realloc(c.kind, c.dd->data, size) : store_alloc(c.kind, size));
-  if (!p) fail(c, "\nnormal extralen=%d", extra, resize ? 83 : 82, size + 2);
+  if (!p) fail(c, "\nnormal extralen=%d", extra, resize ? kErrStringGrow : kErrOutOfMemory, size + 2);
   if (c.append && !resize) std::memcpy(p, c.dd->data, c.old_length);
   copy_sources(c, p);
   release_sources(c);

@@ -106,7 +106,7 @@ bool number_display(char letter, NumberArg value, std::string& out) {
 
 StringVector vstr_of_number(char letter, NumberArg value) {
   std::string text;
-  if (!number_display(letter, value, text)) fatal_error(71, letter);
+  if (!number_display(letter, value, text)) fatal_error(kErrNumberToStringLetter, letter);
   return cat_assign(nullptr, {vec_borrow(text)}, CatHeap::Near);
 }
 
@@ -169,7 +169,7 @@ int number_read_text(char letter, std::string_view text, NumberResult& result) {
 int number_reader(char letter, StringVector s, NumberResult& result) {
   if (letter_index(kReaderLetters, letter) < 0) {
     vec_free_temp(s);
-    fatal_error(72, letter);
+    fatal_error(kErrStringToNumberLetter, letter);
   }
   int r = number_read_text(letter, vec_view(s), result);
   vec_free_temp(s);

@@ -14,7 +14,7 @@ namespace {
 uint32_t get_field(const char* name, StringVector s, int offset, int width) {
   if (offset < 0 || vec_length(s) < width || offset > vec_length(s) - width) {
     vec_free_temp(s);
-    fatal_error(80, name, offset);
+    fatal_error(kErrFieldOutsideString, name, offset);
   }
   uint32_t v = le_uint(vec_data(s), static_cast<size_t>(offset), width);
   vec_free_temp(s);
@@ -36,7 +36,7 @@ StringVector binary_temp(uint32_t v, int width) {
 
 void field_check(const char* name, StringVector s, int offset, int width) {
   int len = vec_length(s);
-  if (offset < 0 || len < width || offset > len - width) fatal_error(80, name, offset);
+  if (offset < 0 || len < width || offset > len - width) fatal_error(kErrFieldOutsideString, name, offset);
 }
 
 uint8_t CGET(StringVector s, int offset) { return static_cast<uint8_t>(get_field("CGET", s, offset, 1)); }

@@ -43,7 +43,7 @@ StringVector taglist_item(uint16_t tag, StringVector data) {
   std::string_view d = vec_view(data);
   if (d.size() > 0xFFFF - kHead) {
     vec_free_temp(data);
-    fatal_error(92);
+    fatal_error(kErrTaggedItemShort);
   }
   std::string item;
   le_append_u16(item, static_cast<uint16_t>(d.size() + kHead));
@@ -84,7 +84,7 @@ StringVector taglist_put(StringVector list, StringVector item) {
   if (it.size() < kHead) {
     vec_free_temp(list);
     vec_free_temp(item);
-    fatal_error(92);
+    fatal_error(kErrTaggedItemShort);
   }
   uint16_t tag = le_u16(it.data(), 2);
   std::string out = without_tag(vec_view(list), tag);

@@ -70,7 +70,7 @@ StringVector new_owned_temp(uint32_t len, char** chars) {
   *chars = empty_text();
   if (len == 0) return 0;
   StringVector h = 0;
-  if (!make_owned_temp(len, &h, chars)) fatal_error(82, heap_name(kHeapFar), len + 1);
+  if (!make_owned_temp(len, &h, chars)) fatal_error(kErrOutOfMemory, heap_name(kHeapFar), len + 1);
   return h;
 }
 
@@ -137,7 +137,7 @@ StringVector scan_for_slot() {
     if (h > g_state.highest) g_state.highest = h;
     return h;
   }
-  fatal_error(191, kVecSections * kVecSectionSlots - 1);
+  fatal_error(kErrStringHandles, kVecSections * kVecSectionSlots - 1);
 }
 
 bool watched(StringVector h) { return h != 0 && rt_config().watch_vector == h; }
@@ -208,7 +208,7 @@ char* vec_data(StringVector h) {
 }
 
 char* vec_near_data(StringVector h) {
-  if (type_of(h) & kVecFarBit) fatal_error(7, h, ErrArg::pointer(vec_data(h)));
+  if (type_of(h) & kVecFarBit) fatal_error(kErrFarString, h, ErrArg::pointer(vec_data(h)));
   return vec_data(h);
 }
 
@@ -217,7 +217,7 @@ uint8_t vec_type(StringVector h) { return type_of(h); }
 VectorDescriptor* vec_descriptor(StringVector h) { return h == 0 ? nullptr : desc_slot(h); }
 
 StringVector vec_borrow(std::string_view text) {
-  if (text.size() > 0xFFFF) fatal_error(82, heap_name(kHeapNear), text.size());
+  if (text.size() > 0xFFFF) fatal_error(kErrOutOfMemory, heap_name(kHeapNear), text.size());
   StringVector h = alloc_t2();
   VectorDescriptor* d = desc_slot(h);
   d->length = static_cast<uint16_t>(text.size());

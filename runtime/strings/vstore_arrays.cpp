@@ -13,7 +13,7 @@ using namespace vstore;
 
 namespace {
 
-void* zeroed_block(int kind, uint32_t size, int error) {
+void* zeroed_block(int kind, uint32_t size, ErrorNumber<"i"> error) {
   void* p = store_alloc(kind, size);
   if (!p) fatal_error(error, size);
   std::memset(p, 0, size);
@@ -53,11 +53,11 @@ void print_kind(uint8_t t) {
 void* dim_near_block(uint32_t element_size, int upper) {
   uint64_t count = upper < -1 ? 0 : static_cast<uint64_t>(upper) + 2;
   uint64_t size = count * element_size;
-  if (size > 0xFFFFFFFFu) fatal_error(85, size);
-  return zeroed_block(kHeapNear, static_cast<uint32_t>(size), 85);
+  if (size > 0xFFFFFFFFu) fatal_error(kErrNearArray, size);
+  return zeroed_block(kHeapNear, static_cast<uint32_t>(size), kErrNearArray);
 }
 
-void* dim_far_block(uint32_t byte_length) { return zeroed_block(kHeapFar, byte_length, 86); }
+void* dim_far_block(uint32_t byte_length) { return zeroed_block(kHeapFar, byte_length, kErrFarBlock); }
 
 void near_free(void* p) {
   if (p) store_free(p);

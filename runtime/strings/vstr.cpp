@@ -48,7 +48,7 @@ StringVector sub_view(StringVector s, uint32_t offset, uint32_t count) {
       d->data[count] = '\0';
       int kind = c.type & kVecFarBit ? kHeapFar : kHeapNear;
       void* q = heap_realloc(kind, d->data, count + 1);
-      if (!q) fatal_error(84, heap_name(kind), count + 1);
+      if (!q) fatal_error(kErrStringShrink, heap_name(kind), count + 1);
       d->data = static_cast<char*>(q);
     }
     d->length = static_cast<uint16_t>(count);
@@ -96,7 +96,7 @@ int vstr_display_len(StringVector s) {
 
 StringVector vstr_mid(StringVector s, int start, int count) {
   if (s == 0) return 0;
-  if (start < 1) fatal_error(79, start, count);
+  if (start < 1) fatal_error(kErrMidFromZero, start, count);
   uint32_t rest = count < 0 ? 0xFFFFu : static_cast<uint32_t>(count);
   return sub_view(s, static_cast<uint32_t>(start - 1), rest);
 }
@@ -174,7 +174,7 @@ StringVector vstr_drop_left_inplace(StringVector s, int n) {
 }
 
 void vstr_mid_assign(StringVector s, int p, int n, StringVector src) {
-  if (p < 1) fatal_error(88, p, n);
+  if (p < 1) fatal_error(kErrMidStatement, p, n);
   Chars t = chars(s);
   Chars from = chars(src);
   uint32_t at = static_cast<uint32_t>(p - 1);

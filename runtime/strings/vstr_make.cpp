@@ -25,11 +25,11 @@ StringVector decimal_temp(int64_t v) {
 }  // namespace
 
 StringVector vstr_string(int n, char c) {
-  if (n < 0) fatal_error(-27, n);
+  if (n < 0) fatal_error(kErrRepeatMemory, n);
   if (n == 0) return 0;
   StringVector h = 0;
   char* p = nullptr;
-  if (!vstore::make_owned_temp(static_cast<uint32_t>(n), &h, &p)) fatal_error(-27, n);
+  if (!vstore::make_owned_temp(static_cast<uint32_t>(n), &h, &p)) fatal_error(kErrRepeatMemory, n);
   std::memset(p, c, static_cast<size_t>(n));
   return h;
 }
@@ -49,7 +49,7 @@ StringVector vstr_chr(int c) {
     return h;
   }
   for (auto& buffer : f.one_char) buffer[0] = 0;
-  fatal_error(190, kOneCharBuffers);
+  fatal_error(kErrOneCharStrings, kOneCharBuffers);
 }
 
 StringVector vstr_justify(StringVector s, int n, char mode) {

@@ -39,7 +39,7 @@ std::string upper_copy(const Chars& c) {
 
 // 1-based position of find in text at or after start, 0 when absent.
 int find_from(int start, std::string_view text, std::string_view find) {
-  if (start < 1) fatal_error(89, start);
+  if (start < 1) fatal_error(kErrInstrPosition, start);
   if (find.empty()) return start;
   auto from = static_cast<size_t>(start - 1);
   if (from >= text.size() || find.size() > text.size() - from) return 0;
@@ -128,7 +128,7 @@ int vstr_rinstr_char(StringVector s, char c) {
 }
 
 int vstr_instr_opt(int start, StringVector s, StringVector set) {
-  if (start < 1) fatal_error(90, start);
+  if (start < 1) fatal_error(kErrSearchPosition, start);
   Chars t = chars(s), m = chars(set);
   bool transparent = string_functions_state().quote_transparent;
   bool quoted = false;

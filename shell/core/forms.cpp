@@ -26,7 +26,7 @@ constexpr int kKeyEnter = 13, kKeyEsc = 27;
 void check_declared(const PanelCall& call, PanelVars vars) {
   std::string passed;
   for (const PanelVar& v : vars) passed += var_kind_letter(v.kind);
-  if (passed != call.vars) fatal_error(273, call.msg, call.caller, call.vars, passed);  // declared and passed differ
+  if (passed != call.vars) fatal_error(kErrPanelCallKinds, call.msg, call.caller, call.vars, passed);  // declared and passed differ
 }
 
 StringVector line_of(int index, const void* items) {

@@ -20,7 +20,7 @@ bool in_store(int n) { return n >= 0 && n < kSettings; }
 // The slot of setting n, searched in order of first use; with make, a new
 // one when it has none (run-time error `full` when all are taken).
 template <class Slot, int N>
-Slot* slot_of(Slot (&slots)[N], int& count, int n, bool make, int full) {
+Slot* slot_of(Slot (&slots)[N], int& count, int n, bool make, ErrorNumber<""> full) {
   for (int i = 0; i < count; ++i)
     if (slots[i].number == n) return &slots[i];
   if (!make) return nullptr;
@@ -32,11 +32,11 @@ Slot* slot_of(Slot (&slots)[N], int& count, int n, bool make, int full) {
 }
 
 SettingsStore::NumberSlot* number_slot(int n, bool make) {
-  return slot_of(g_store.numbers, g_store.number_count, n, make, -120);
+  return slot_of(g_store.numbers, g_store.number_count, n, make, kErrNumberSlotsFull);
 }
 
 SettingsStore::TextSlot* text_slot(int n, bool make) {
-  return slot_of(g_store.texts, g_store.text_count, n, make, -119);
+  return slot_of(g_store.texts, g_store.text_count, n, make, kErrTextSlotsFull);
 }
 
 void set_flag_bit(int n, bool on) {

@@ -38,10 +38,6 @@ StartupState g_startup;
 
 constexpr const char* kVersion = "7.2.038";
 constexpr int kMsgMainWindow = 271;
-constexpr int kErrSystemFile = 6;
-constexpr int kErrStationInUse = 130;
-constexpr int kErrLimit = 131;
-constexpr int kErrOldServer = 101;
 // The start-up's two of the program-wide semaphores the close-down closes,
 // both on the home connection.
 constexpr int kProgramLimit = 1, kProgramStation = 2;
@@ -158,7 +154,7 @@ void apply_limit() {
   int count = eq == std::string::npos ? 0 : std::atoi(g_startup.limit.c_str() + eq + 1);
   g_startup.limit_semaphore = open_semaphore(name, -1);
   semaphores_state().program[kProgramLimit] = g_startup.limit_semaphore;  // closed at the close-down
-  if (open_count(g_startup.limit_semaphore, -1) > count) fatal_error(kErrLimit, count);
+  if (open_count(g_startup.limit_semaphore, -1) > count) fatal_error(kErrStationLimit, count);
 }
 
 void read_key_names() {

@@ -60,7 +60,7 @@ int lookup_locked(int fd, const uint8_t address[kAddressLength], bool node_only,
 
 int station_lookup(const std::string& path, const uint8_t address[kAddressLength], bool node_only, int wanted) {
   Fd fd = fd_open(path, O_RDWR | O_CREAT, 0664);
-  if (!fd) fatal_error(76, path, "Open Failure");
+  if (!fd) fatal_error(kErrOpen, path, "Open Failure");
   // Several stations may start at once: the file is changed under its lock.
   lock_path(path);
   int n = lookup_locked(fd.get(), address, node_only, wanted);

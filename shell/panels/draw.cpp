@@ -24,7 +24,7 @@ void clear_record(FieldRecord& r) {
 
 int new_record(std::string_view text) {
   PanelFrame& f = F();
-  if (f.base + f.count > kPanelLastRecord) fatal_error(186);  // more than 151 records
+  if (f.base + f.count > kPanelLastRecord) fatal_error(kErrOpenFormFields);  // more than 151 records
   FieldRecord& r = S().records[f.base + f.count];
   clear_record(r);
   cat_assign(&r.directive, {vec_copy(text)});

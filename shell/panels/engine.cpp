@@ -101,9 +101,9 @@ void take_colours() {
 void check_variables() {
   const PanelFrame& f = F();
   const VarProblem& p = f.problem;
-  if (p.error == kErrPanelVarKind)
+  if (p.error == kErrPanelVarKind.number)
     fatal_error(kErrPanelVarKind, f.number, p.field, kind_name(p.wanted), kind_name(p.passed));
-  if (p.error == kErrPanelVarMissing) fatal_error(kErrPanelVarMissing, f.number, p.field, f.nvars);
+  if (p.error == kErrPanelVarMissing.number) fatal_error(kErrPanelVarMissing, f.number, p.field, f.nvars);
   if (f.arg < f.nvars) fatal_error(kErrPanelVarsLeft, f.number, f.nvars, f.arg);
 }
 

@@ -21,12 +21,6 @@ constexpr int kPanelLastRecord = 150; // the highest record index
 constexpr int kPanelPositions = 300;  // position entries of all open panels together
 constexpr int kWorkStrings = 101;     // shared work strings 0..100
 
-// The problems with the caller's variables (their run-time error numbers).
-constexpr int kErrPanelVarKind = 270;    // a variable of another kind than its directive wants
-constexpr int kErrPanelVarMissing = 271; // a directive without a variable
-constexpr int kErrPanelVarsLeft = 272;   // variables left over when the text is drawn
-constexpr int kErrPanelCallKinds = 273;  // a call passes other kinds than it declares
-
 struct FieldRecord {
   StringVector directive = 0;  // the directive without braces, rewritten as drawn
   StringVector value = 0;      // the field's current value as text
@@ -44,7 +38,7 @@ constexpr uint8_t kFieldInput = 1;
 // The first problem found with the caller's variables while drawing; it is
 // raised once the text is drawn.
 struct VarProblem {
-  int error = 0;               // 0 none, else one of the errors above
+  int error = 0;               // 0 none, else the number of kErrPanelVarKind or kErrPanelVarMissing
   int field = 0;
   VarKind wanted = VarKind::None;
   VarKind passed = VarKind::None;

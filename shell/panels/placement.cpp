@@ -28,7 +28,7 @@ int item_width(int field, std::string_view label, bool first_only, std::string_v
 int new_position(int row, int col, int width) {
   PanelFrame& f = F();
   if (f.base + f.pos_count >= kPanelLastRecord || f.pos_base + f.pos_count >= kPanelPositions)
-    fatal_error(186);  // the position entries are used up
+    fatal_error(kErrOpenFormFields);  // the position entries are used up
   int i = f.pos_base + f.pos_count++;
   S().row[i] = static_cast<int16_t>(row);
   S().col[i] = static_cast<int16_t>(col);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/core/error_numbers.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/field_kind.h"
 
@@ -79,8 +80,8 @@ const PanelVar* panel_take_var(int field, VarKind kind) {
   if (r.args == 0) r.arg = static_cast<int16_t>(index);
   ++r.args;
   VarProblem problem{0, field, kind, VarKind::None};
-  if (index >= f.nvars) problem.error = kErrPanelVarMissing;
-  else if (kind != VarKind::None && f.vars[index].kind != kind) problem = {kErrPanelVarKind, field, kind, f.vars[index].kind};
+  if (index >= f.nvars) problem.error = kErrPanelVarMissing.number;
+  else if (kind != VarKind::None && f.vars[index].kind != kind) problem = {kErrPanelVarKind.number, field, kind, f.vars[index].kind};
   if (problem.error == 0) return &f.vars[index];
   if (f.problem.error == 0) f.problem = problem;
   return nullptr;

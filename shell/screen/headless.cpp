@@ -9,7 +9,6 @@
 
 namespace zq {
 
-constexpr int kErrScriptExhausted = 260;
 
 void HeadlessBackend::poll_input(int timeout_ms, std::vector<InputEvent>& out) {
   if (script.empty()) {

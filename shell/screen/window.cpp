@@ -133,15 +133,15 @@ int window_open(int top, int left, int bottom, int right, int type, int colour_s
   std::string title = vec_take(title_vector);
   int n = 0;
   while (n < kWindows && g_windows.win[n].open) ++n;
-  if (n == kWindows) fatal_error(112, top, left, bottom, right, title);
+  if (n == kWindows) fatal_error(kErrNoFreeWindow, top, left, bottom, right, title);
   Rect out = outer_of({top, left, bottom, right}, type);
-  if (!inside_screen(out)) fatal_error(116, out.top, out.left, out.bottom, out.right);
+  if (!inside_screen(out)) fatal_error(kErrWindowOffScreen, out.top, out.left, out.bottom, out.right);
   if (type < 0 || type > kWinTitle) type = kWinPlain;
   size_t bytes = static_cast<size_t>((out.bottom - out.top + 1) * (out.right - out.left + 1)) * 2;
   uint8_t* saved = nullptr;
   if (n != 0) {
     saved = static_cast<uint8_t*>(heap_alloc(kHeapFar, static_cast<uint32_t>(bytes)));
-    if (!saved) fatal_error(74);
+    if (!saved) fatal_error(kErrWindowSaveMemory);
   }
   g_windows.previous[n] = g_windows.current;
   g_windows.current = n;
@@ -178,9 +178,9 @@ int window_open_plain(int top, int left, int bottom, int right, int type, String
 }
 
 int window_close(int n, bool restore) {
-  if (n > kWindows - 1 || n < 0) fatal_error(104, n, kWindows);
+  if (n > kWindows - 1 || n < 0) fatal_error(kErrWindowNumber, n, kWindows);
   WindowRec& w = g_windows.win[n];
-  if (!w.open) fatal_error(103, n);
+  if (!w.open) fatal_error(kErrWindowNotOpen, n);
   w.open = 0;
   trace_printf(100, "%w\nwindow_close(%d)", n);
   const Rect& out = g_windows.outer[n];

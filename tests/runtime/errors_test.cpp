@@ -248,7 +248,7 @@ TEST_F(ErrorsTest, TestModeThrowsTheFormattedText) {
   write_doc("ERR 80\n%s: offset %d\n");
   errors_state().throw_for_tests = true;
   try {
-    fatal_error(80, "IGET", 9);
+    fatal_error(kErrFieldOutsideString, "IGET", 9);
     FAIL() << "fatal_error returned";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number, 80);
@@ -280,7 +280,7 @@ TEST_F(ErrorsTest, FullReportInAChild) {
   write_doc("ERR 82\nNot enough %s memory for %d bytes\nERR 83\n");
   ErrorHooks& h = errors_state().hooks;
   h = ErrorHooks{job_files_are_open, close_jobs, close_network, close_all_channels, end_job, screen_row, cursor_on};
-  ProcessResult run = in_child([] { fatal_error(82, "NEAR", 100); });
+  ProcessResult run = in_child([] { fatal_error_args(82, {"NEAR", 100}); });
   EXPECT_TRUE(exited_with(run.status, 1)) << run.status;
   EXPECT_EQ(run.output,
             "[jobs][network][channels][end]\nError 82 Station 5\nNot enough NEAR memory for 100 bytes\n"
@@ -304,19 +304,19 @@ TEST_F(ErrorsTest, FullReportInAChild) {
 TEST_F(ErrorsTest, NoTextStillShowsNumberAndArguments) {
   write_doc("ERR 12\n%s %s %s\n");
   ProcessResult run = in_child([] {
-    fatal_error(9999, "FILE.DAT", 42);  // no entry
+    fatal_error_args(9999, {"FILE.DAT", 42});  // no entry
   });
   EXPECT_TRUE(exited_with(run.status, 1));
   EXPECT_EQ(run.output, "\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n\npress E to exit\n");
   EXPECT_NE(log().find("Error 9999\n\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n"), std::string::npos);
 
-  ProcessResult mismatch = in_child([] { fatal_error(12, "A", 7); });
+  ProcessResult mismatch = in_child([] { fatal_error_args(12, {"A", 7}); });
   EXPECT_EQ(mismatch.output, "\nError 12 Station 5\nA %s %s\nArguments: \"A\", 7\n\npress E to exit\n");
 }
 
 TEST_F(ErrorsTest, NegativeAndWrappedNumbers) {
   write_doc("ERR 50\nquestionnaire not usable\n");
-  ProcessResult run = in_child([] { fatal_error(65486); });
+  ProcessResult run = in_child([] { fatal_error_args(65486, {}); });
   EXPECT_EQ(run.output, "\nError -50 Station 5\nquestionnaire not usable\n\npress E to exit\n");
 }
 
@@ -335,19 +335,19 @@ TEST_F(ErrorsTest, ScreenCopyIsTakenBeforeTheReportIsShown) {
   ProcessResult run = in_child([] {
     output_hooks().write = print_on_screen;
     g_screen = "before";
-    fatal_error(82);
+    fatal_error_args(82, {});
   });
   EXPECT_TRUE(exited_with(run.status, 1));
   EXPECT_NE(log().find("before" + std::string(74, '.') + "\nError 82\n"), std::string::npos) << log();
 }
 
-void fail_again() { fatal_error(99, 1, 2); }
+void fail_again() { fatal_error_args(99, {1, 2}); }
 
 TEST_F(ErrorsTest, SecondErrorDuringTheCloseDown) {
   write_doc("ERR 82\ntext\n");
   errors_state().hooks.close_channels = fail_again;
   errors_state().hooks.end_of_job = end_job;
-  ProcessResult run = in_child([] { fatal_error(82, "FAR", 1); });
+  ProcessResult run = in_child([] { fatal_error_args(82, {"FAR", 1}); });
   EXPECT_TRUE(exited_with(run.status, 1));
   EXPECT_EQ(run.output, "\nError 82 Station 5\n\npress E to exit\n");
   EXPECT_EQ(log(), "");  // the first report never got as far as its log entry
@@ -365,7 +365,7 @@ TEST_F(ErrorsTest, CloseDownStepThatNeverReturnsIsGivenUp) {
   errors_state().hooks.close_channels = close_all_channels;
   // The way out skips the exit handlers, so the terminal is put back by its hook.
   errors_state().hooks.restore_terminal = [] { std::fputs("[terminal]", stdout); };
-  ProcessResult run = in_child([] { fatal_error(82, "FAR"); });
+  ProcessResult run = in_child([] { fatal_error_args(82, {"FAR"}); });
   EXPECT_TRUE(exited_with(run.status, 1)) << run.status;
   EXPECT_EQ(run.output, "[jobs][channels]\nError 82 Station 5\nNot enough FAR memory\n\npress E to exit\n[terminal]");
   EXPECT_NE(log().find("Error 82\n\nError 82 Station 5\nNot enough FAR memory\n"
@@ -393,7 +393,7 @@ TEST_F(ErrorsTest, AtATerminalOnlyEEnds) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     output_hooks().read_key = scripted_key;
-    fatal_error(82);
+    fatal_error_args(82, {});
     _exit(99);
   }
   std::string seen;

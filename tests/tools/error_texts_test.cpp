@@ -1,5 +1,7 @@
 // Every numbered run-time error raised in the source tree has a text in
-// ZQERR.DOC whose conversions take its arguments, and no number has two texts.
+// ZQERR.DOC whose conversions take its arguments, and no number has two texts;
+// every line of the errors catalogue names a text whose conversions are its
+// argument kinds, and every text has its line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -123,13 +125,22 @@ Seen argument_kind(const std::string& raw) {
   return has_number && has_operator ? Seen::Int : Seen::Unknown;
 }
 
+// The number of a catalogue name ("kErrOpen", also written "zq::kErrOpen").
+std::optional<int> catalogue_number(const std::string& name) {
+  std::string bare = name.rfind("zq::", 0) == 0 ? name.substr(4) : name;
+  for (const ErrorName& e : kErrorNames)
+    if (bare == e.name) return e.number;
+  return std::nullopt;
+}
+
 struct Call {
   std::string where;  // file:line
   int number = 0;
   std::vector<Seen> args;
 };
 
-// Every fatal_error(...) call whose first argument is a literal number.
+// Every fatal_error(...) call whose first argument is a literal number or a
+// name of the catalogue.
 std::vector<Call> calls_in(const fs::path& file, const std::string& shown) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream ss;
@@ -144,7 +155,9 @@ std::vector<Call> calls_in(const fs::path& file, const std::string& shown) {
     if (open == std::string::npos || s[open] != '(') continue;
     auto args = call_arguments(s, open);
     if (!args || args->empty()) continue;
-    auto number = integer_literal(trim((*args)[0]));
+    std::string first = trim((*args)[0]);
+    std::optional<long long> number = integer_literal(first);
+    if (!number) number = catalogue_number(first);
     if (!number) continue;
     Call c;
     c.where = shown + ":" + std::to_string(1 + std::count(s.begin(), s.begin() + static_cast<long>(at), '\n'));
@@ -241,7 +254,9 @@ TEST(ErrorTexts, EveryNumberHasOneEntryWithUsableConversions) {
 
 TEST(ErrorTexts, EveryRaisedNumberHasAFittingText) {
   auto doc = read_doc(kDoc);
-  for (const Call& c : calls_in_tree(ZQ_SOURCE_DIR)) {
+  std::vector<Call> calls = calls_in_tree(ZQ_SOURCE_DIR);
+  EXPECT_GT(calls.size(), 80u);  // the calls by name are found
+  for (const Call& c : calls) {
     auto it = doc.find(lookup_word(c.number));
     if (it == doc.end()) {
       ADD_FAILURE() << c.where << ": error " << c.number << " has no text in ZQERR.DOC";
@@ -250,6 +265,30 @@ TEST(ErrorTexts, EveryRaisedNumberHasAFittingText) {
     std::string why = mismatch(c, it->second[0].text);
     EXPECT_EQ(why, "") << c.where << ": error " << c.number << ": " << it->second[0].text;
   }
+}
+
+// The kinds of a text's conversions, as the catalogue writes them.
+std::string text_kinds(const std::string& text) {
+  std::string kinds;
+  for (const FormatSlot& s : format_slots(text)) kinds += s.kind == Kind::Int ? 'i' : s.kind == Kind::Text ? 's' : 'p';
+  return kinds;
+}
+
+TEST(ErrorTexts, EveryCatalogueLineHasATextOfItsKinds) {
+  auto doc = read_doc(kDoc);
+  std::map<uint16_t, std::string> lines;
+  for (const ErrorName& e : kErrorNames) {
+    auto seen = lines.emplace(lookup_word(e.number), e.name);
+    EXPECT_TRUE(seen.second) << e.name << " has the number of " << seen.first->second;
+    auto it = doc.find(lookup_word(e.number));
+    if (it == doc.end()) {
+      ADD_FAILURE() << e.name << " (" << e.number << ") has no text in ZQERR.DOC";
+      continue;
+    }
+    EXPECT_EQ(text_kinds(it->second[0].text), e.kinds) << e.name << ": " << it->second[0].text;
+  }
+  for (const auto& [word, entries] : doc)
+    EXPECT_TRUE(lines.count(word)) << "ERR " << entries[0].written << " has no line in runtime/core/error_numbers.h";
 }
 
 // The scanner itself, on a small source of its own.
@@ -262,10 +301,12 @@ TEST(ErrorTexts, ScannerFindsCallsAndArgumentKinds) {
                       "  fatal_error(76, name.c_str(), vec_view(h), ErrArg::pointer(p), 'c', n, g(1, 2));\n"
                       "  fatal_error_args(5, {});\n"
                       "  fatal_error(number, 3);\n"
+                      "  fatal_error(kErrOpen, name, 3);\n"
+                      "  zq::fatal_error(zq::kErrNoTables);\n"
                       "}\n";
   std::vector<Call> calls = calls_in(p, "scan.cpp");
   fs::remove(p);
-  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0].where, "scan.cpp:3");
   EXPECT_EQ(calls[0].number, 69);
   EXPECT_EQ(calls[0].args, (std::vector<Seen>{Seen::Text, Seen::Int}));
@@ -273,6 +314,11 @@ TEST(ErrorTexts, ScannerFindsCallsAndArgumentKinds) {
   EXPECT_TRUE(calls[1].args.empty());
   EXPECT_EQ(calls[2].args,
             (std::vector<Seen>{Seen::Text, Seen::Text, Seen::Pointer, Seen::Int, Seen::Unknown, Seen::Unknown}));
+  EXPECT_EQ(calls[3].number, 76);
+  EXPECT_EQ(calls[3].args, (std::vector<Seen>{Seen::Unknown, Seen::Int}));
+  EXPECT_EQ(calls[4].number, 147);
+  EXPECT_NE(mismatch(calls[3], "Cannot open %s: %s\n"), "");
+  EXPECT_EQ(text_kinds("%s: record %ld of %Fs at %Fp, %c\n"), "sispi");
   EXPECT_EQ(lookup_word(65486), 50);
   EXPECT_EQ(mismatch(calls[0], "%s: file %d\n"), "");
   EXPECT_NE(mismatch(calls[0], "%d %s\n"), "");
