@@ -104,7 +104,7 @@ TEST_F(Transactions, AScopedTransactionEndsWithItsScopeAndIsAbandonedByAnError) 
               Transaction outer;
               Transaction inner;
               EXPECT_TRUE(tts_pwrite(fa, a_, s.data(), kRec, 0));
-              fatal_error(73, "x");
+              fatal_error_args(73, {"x"});
             }),
             73);
   EXPECT_FALSE(tts_in_transaction());
