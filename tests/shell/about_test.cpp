@@ -19,7 +19,8 @@ int keys_seen_on_screen(int show_cursor) {
   return interim_keymap_get_key(show_cursor);
 }
 
-TEST_F(About, ShowsTheBuildAndThePlatformAndWaitsForOk) {
+// How the form looks, over the main menu, is the golden case shell/about.
+TEST_F(About, WaitsForOkAndClosesItsWindow) {
   rt_config().program_path = ZQ_BINARY;
   make_build_stamp();
   event_loop_state().keymap_get_key = keys_seen_on_screen;
@@ -27,12 +28,6 @@ TEST_F(About, ShowsTheBuildAndThePlatformAndWaitsForOk) {
   ModuleCall call = module_call(kModuleAbout);
   EXPECT_EQ(ABOUT(call), 0);
   EXPECT_NE(g_shown.find("│ ZQ survey research system"), std::string::npos) << g_shown;
-  EXPECT_NE(g_shown.find("│ Version 7.2.038 ("), std::string::npos) << g_shown;
-  EXPECT_NE(g_shown.find("X), built "), std::string::npos) << g_shown;
-  EXPECT_NE(g_shown.find("│ Protected mode"), std::string::npos) << g_shown;
-  EXPECT_NE(g_shown.find("│ Operating system "), std::string::npos) << g_shown;
-  EXPECT_NE(g_shown.find("│ Installation 0"), std::string::npos) << g_shown;
-  EXPECT_NE(g_shown.find("  OK  "), std::string::npos) << g_shown;
   EXPECT_EQ(screen(), std::string(25, '\n'));  // the window is gone again
   rt_config_reset();
   startup_reset();
