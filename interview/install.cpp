@@ -5,6 +5,7 @@
 // module records for it.
 #include "interview/install.h"
 
+#include "interview/engine/replay.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 
@@ -18,6 +19,7 @@ void interview_install() {
   module_register({.number = kModuleEntry, .run = module_not_available, .own_journal = true});
   module_register({.number = kModuleTestmode, .run = module_not_available, .result_kept = true});
   neighbours().interview = {.engine_prereq_reset = engine_reset_none};
+  interview_replay_install();
 }
 
 }  // namespace zq

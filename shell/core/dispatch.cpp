@@ -122,7 +122,7 @@ void module_dispatch(int m) {
   if (journal) module_log_end(0);
   context_pop(m);
   guard_check();
-  if (ui_screen() && setting_flag(kSettingDrainKeys) && event_loop_state().replay_mode != 'S') wait_key_timed(1);
+  if (ui_screen() && setting_flag(kSettingDrainKeys) && interview_replay().mode != 'S') wait_key_timed(1);
   if (deb) rt_config().trace_level = 0;
 }
 

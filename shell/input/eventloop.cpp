@@ -1,5 +1,7 @@
 #include "shell/input/eventloop.h"
 
+#include <cctype>
+
 #include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
@@ -32,14 +34,14 @@ int remote_key(int s) {
   EventLoopState& l = g_loop;
   if (!l.screen_share_update) return 0;
   int station = rt_config().station;
-  bool stepping = l.interview_replay > 0 && l.step;
+  ReplayFlags r = interview_replay();
+  bool stepping = r.replay > 0 && r.step;
   int answer = 0;
   if (s == 0 || stepping) answer = l.screen_share_update(station, 0);
   else l.screen_share_update(station, 1);
   if (stepping) {
     if (answer == 27) {
-      l.interview_replay = 0;
-      l.step = false;
+      interview_replay_stop();
     } else if (answer > 1) {
       answer = s;
     }
@@ -67,8 +69,7 @@ int remote_key(int s) {
 }
 
 void record_interview(int key) {
-  if (g_loop.interview_recording && g_loop.interview_recording() && g_loop.interview_record)
-    g_loop.interview_record(key);
+  if (g_loop.interview.record) g_loop.interview.record(key);
 }
 
 bool mouse_waiting(MouseEvent* e) { return mousedrv_next_event(false, e); }
@@ -131,15 +132,12 @@ int read_raw_key(int show_cursor) {
   }
   int k = next_of(l.menu_macro_key);
   if (k < 0) k = next_of(l.hotkey_replay_key);
-  if (k < 0 && l.interview_replay > 0) {
-    k = next_of(l.interview_replay_key);
-    if (k < 0) {
-      l.interview_replay = 0;
-      l.step = false;
-    }
+  if (k < 0 && interview_replay().replay > 0) {
+    k = next_of(l.interview.next_key);
+    if (k < 0) interview_replay_stop();
   }
   int r = remote_key(k < 0 ? 0 : k);
-  if (r > 1 && !(l.interview_replay > 0)) {
+  if (r > 1 && !(interview_replay().replay > 0)) {
     record_interview(r);
     k = r;
   }
@@ -161,11 +159,11 @@ int get_key(int show_cursor) {
       if (l.hotkey_record) l.hotkey_record(k);
       beep(4000, 1);
     }
-    if (l.interview_replay > 0) {
+    if (interview_replay().replay > 0) {
       replay_pause(1);
       replay_pacing();
     }
-    if (l.interview_replay != 0 && k >= 664 && k <= 669) continue;
+    if (interview_replay().replay != 0 && k >= 664 && k <= 669) continue;
     if (l.hotkey_dispatch && l.hotkey_dispatch(&k) == 0) continue;
     if (l.record_command && l.record_command(k) == 0) continue;
     return k;
@@ -207,19 +205,29 @@ int menu_key_filter(int key) {
   return 0;
 }
 
+ReplayFlags interview_replay() {
+  if (!g_loop.interview.flags) return {};
+  ReplayFlags r = g_loop.interview.flags();
+  r.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(r.mode)));
+  return r;
+}
+
+void interview_replay_stop() {
+  if (g_loop.interview.stop) g_loop.interview.stop();
+}
+
 void replay_pacing() {
-  EventLoopState& l = g_loop;
-  char mode = static_cast<char>(l.replay_mode & ~0x20);
-  if (mode == 'M' || l.step) {
-    if (!l.remote_drawn) replay_pause(-3000);
-  } else if (mode == 'R') {
+  ReplayFlags r = interview_replay();
+  if (r.mode == 'M' || r.step) {
+    if (!g_loop.remote_drawn) replay_pause(-3000);
+  } else if (r.mode == 'R') {
     replay_pause(0);
   }
 }
 
 int replay_pause(int t) {
-  const EventLoopState& l = g_loop;
-  if ((l.replay_mode & ~0x20) == 'S' && !l.step) return 0;
+  ReplayFlags r = interview_replay();
+  if (r.mode == 'S' && !r.step) return 0;
   return wait_key_timed(t);
 }
 

@@ -13,6 +13,27 @@
 
 namespace zq {
 
+// The interview's keystroke replay as the key reader reads it. The interview
+// engine owns the replay (its channel and these flags) and sets and clears
+// the flags itself.
+struct ReplayFlags {
+  int replay = 0;     // positive while the interview channel is replayed
+  bool step = false;  // each replayed key waits for a go-ahead
+  char mode = 0;      // 'M', 'R' or 'S', in either case
+};
+
+// The interview's replay service, filled by the interview at start-up; while
+// it is not filled nothing is replayed or recorded.
+struct InterviewReplayHooks {
+  ReplayFlags (*flags)() = nullptr;
+  int (*next_key)() = nullptr;        // the channel's next key; -1 at its end
+  void (*stop)() = nullptr;           // clears the replay and the step flags
+  // Each key read from the keyboard, and a watching station's key while
+  // nothing is replayed: the interview records it while its channel is open
+  // and not replayed.
+  void (*record)(int key) = nullptr;
+};
+
 struct EventLoopState {
   uint16_t key_counter = 0;       // get_key calls; the chooser resets it
   uint32_t key_wait_seconds = 0;  // seconds in keyboard waits longer than 10 s
@@ -21,11 +42,6 @@ struct EventLoopState {
   MouseEvent menu_event;          // the event get_key_menu took for its caller
   bool cursor_shown = false;      // this layer showed the cursor since the last read
   uint32_t last_slot_second = 0;  // the second the time displays were last drawn
-
-  // The interview's replay (its engine sets and clears these).
-  int interview_replay = 0;       // positive while its channel is replayed
-  bool step = false;              // each replayed key waits for a go-ahead
-  char replay_mode = 0;           // 'M', 'R' or 'S'
 
   // Menu keys: the disabled key, and the six codes from the restricted base
   // that pass only when their low byte is in the allowed keys.
@@ -38,15 +54,13 @@ struct EventLoopState {
   int (*keymap_get_key)(int show_cursor) = nullptr;  // null: read_raw_key
   int (*menu_macro_key)() = nullptr;                 // -1: none (at its end it closes)
   int (*hotkey_replay_key)() = nullptr;
-  int (*interview_replay_key)() = nullptr;           // -1 at the end of the channel
-  bool (*interview_recording)() = nullptr;           // channel open and not replayed
-  void (*interview_record)(int key) = nullptr;
   bool (*hotkey_recording)() = nullptr;              // the hot-key recording channel is open
   void (*hotkey_record)(int key) = nullptr;
   int (*hotkey_dispatch)(int* key) = nullptr;        // 0: the hot key took the key
   int (*record_command)(int key) = nullptr;          // 0: a recording command took it
   int (*screen_share_update)(int station, int mode) = nullptr;  // a watcher's key, 0 or 1 none
   int (*timers_run)() = nullptr;                     // 1 when a timer fired; null: no timers
+  InterviewReplayHooks interview;                    // the interview's replay channel
 
   // The remote-key indicator: the window of message 269 and the text of
   // message 60 (the message file fills them; these stand until then).
@@ -65,6 +79,11 @@ int get_key_menu(int show_cursor);
 int menu_key_filter(int key);
 int read_raw_key(int show_cursor);
 int wait_key_timed(int t);
+// The interview's replay flags, the mode letter in upper case; all clear
+// while nothing is replayed.
+ReplayFlags interview_replay();
+// Ends the interview's replay: clears its replay and step flags.
+void interview_replay_stop();
 int replay_pause(int t);
 void replay_pacing();
 int time_slot_add(int32_t value, int width);

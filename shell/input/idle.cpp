@@ -29,18 +29,12 @@ void discard_keys() {
 }  // namespace
 
 int wait_key_timed(int t) {
-  EventLoopState& l = event_loop_state();
   int start = hundredths_now();
   int limit = t < 0 ? -t : t;
   vid_refresh();
   for (;;) {
     if (t < 0 && kbd_key_ready()) {
-      if (l.step) {
-        if (kbd_wait_key() == 27) {
-          l.step = false;
-          l.interview_replay = 0;
-        }
-      }
+      if (interview_replay().step && kbd_wait_key() == 27) interview_replay_stop();
       return 1;
     }
     int elapsed = (hundredths_now() - start + kHundredthsPerDay) % kHundredthsPerDay;

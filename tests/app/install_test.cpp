@@ -9,6 +9,7 @@
 #include "app/install.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "shell/input/eventloop.h"
 
 namespace zq {
 namespace {
@@ -19,11 +20,15 @@ class Install : public ::testing::Test {
   void TearDown() override {
     dispatcher_reset();
     neighbours_reset();
+    event_loop_reset();
   }
 };
 
 TEST_F(Install, EveryServiceTheShellCallsIsFilled) {
   EXPECT_EQ(neighbours_missing(), std::vector<std::string>{});
+  // The key reader's replay service, filled by the interview.
+  const InterviewReplayHooks& replay = event_loop_state().interview;
+  EXPECT_TRUE(replay.flags && replay.next_key && replay.stop && replay.record);
 }
 
 TEST_F(Install, EveryModuleOfTheTableHasItsEntry) {
