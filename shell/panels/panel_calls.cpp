@@ -21,6 +21,11 @@ constexpr const PanelCall* kCalls[] = {
     &kPanelCaptureFailed, &kPanelSpoolKept, &kPanelSpoolName,
     // The journal.
     &kPanelNoLocalServer,
+    // The sample files.
+    &kPanelSmsChainLoop, &kPanelSmsNoAllocation, &kPanelSmsReadType, &kPanelSmsWriteType, &kPanelSmsBadLink,
+    &kPanelSmsBadList, &kPanelSmsUnlockNotHeld, &kPanelSmsLockTwice, &kPanelSmsFreeType, &kPanelSmsSections,
+    &kPanelSmsHeader, &kPanelSmsFreeList, &kPanelSmsVersion, &kPanelSmsSectionNumber, &kPanelSmsKind,
+    &kPanelSmsShortRecord, &kPanelSmsConvert, &kPanelSmsTraceStack, &kPanelSmsLockLeft, &kPanelSmsLockTable,
 };
 }  // namespace
 

@@ -92,6 +92,29 @@ inline constexpr PanelCall kPanelSpoolName{102, "s", "print destinations"};
 
 // The journal's entries: no local server in the program.
 inline constexpr PanelCall kPanelNoLocalServer{3760, "", "local server"};
+// The sample files: the record layer's faults (the file's name and four
+// values), the trace stack after a fault, the lock table, a lock left at a
+// file's close, and the question before a file of another version is taken.
+inline constexpr PanelCall kPanelSmsChainLoop{2102, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsNoAllocation{2103, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsReadType{2108, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsWriteType{2109, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsBadLink{2111, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsBadList{2112, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsUnlockNotHeld{2114, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsLockTwice{2115, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsFreeType{2130, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsSections{2161, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsHeader{2162, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsFreeList{2163, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsVersion{2164, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsSectionNumber{2165, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsKind{2166, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsShortRecord{2167, "sllll", "sample record layer"};
+inline constexpr PanelCall kPanelSmsConvert{2170, "s", "sample record layer"};
+inline constexpr PanelCall kPanelSmsTraceStack{2201, "s", "sample record layer"};
+inline constexpr PanelCall kPanelSmsLockLeft{2805, "l", "sample record layer"};
+inline constexpr PanelCall kPanelSmsLockTable{2806, "ii", "sample record layer"};
 
 // All of them, for the check.
 std::span<const PanelCall* const> panel_calls();
