@@ -6,7 +6,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/net/locks.h"
-#include "runtime/net/netfile.h"
+#include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/trace.h"
 #include "shell/core/jobs.h"
@@ -30,10 +30,10 @@ constexpr int kAtNext = 4;
 
 void write_header(unsigned char* b, uint32_t next) {
   std::memset(b, 0, kTraRecord);
-  put_u16(b + 0, 1);
-  put_u16(b + 2, kTraRecord);
-  put_u32(b + kAtNext, next);
-  put_u16(b + 12, 1);
+  le_put_u16(b, 0, 1);
+  le_put_u16(b, 2, kTraRecord);
+  le_put_u32(b, kAtNext, next);
+  le_put_u16(b, 12, 1);
 }
 
 // Class, subtype, time and station of an event; the client word is the
@@ -41,9 +41,9 @@ void write_header(unsigned char* b, uint32_t next) {
 void stamp(unsigned char* e, int event_class, int subtype, uint16_t client) {
   e[kAtClass] = static_cast<unsigned char>(event_class);
   e[kAtSubtype] = static_cast<unsigned char>(subtype);
-  put_u32(e + kAtTime, time_now());
-  put_u16(e + kAtStation, static_cast<uint16_t>(rt_config().station));
-  put_u16(e + kAtClient, client);
+  le_put_u32(e, kAtTime, time_now());
+  le_put_u16(e, kAtStation, static_cast<uint16_t>(rt_config().station));
+  le_put_u16(e, kAtClient, client);
 }
 
 uint16_t service_seconds(uint32_t event_time) {
@@ -56,7 +56,7 @@ uint16_t service_seconds(uint32_t event_time) {
 uint32_t take_number(TraFile& f) {
   lock_record(f.channel, 1, nullptr);
   uint32_t n = kFirstEvent;
-  if (rec_access_long(kGet, f.channel, 1)) n = std::max(get_u32(f.buffer + kAtNext), kFirstEvent);
+  if (rec_access_long(kGet, f.channel, 1)) n = std::max(le_u32(f.buffer, kAtNext), kFirstEvent);
   write_header(f.buffer, n + 1);
   rec_access_long(kPut, f.channel, 1);
   unlock_record(f.channel, 1, nullptr);
@@ -99,8 +99,8 @@ void tra_put(TraFile& f, const unsigned char event[kTraRecord]) {
   std::memcpy(e, event, kTraRecord);
   uint32_t n = take_number(f);
   std::memcpy(f.buffer, e, kTraRecord);
-  put_u16(f.buffer + kAtService, service_seconds(get_u32(e + kAtTime)));
-  put_u16(f.buffer + kAtModule, static_cast<uint16_t>(dispatcher_state().current_module));
+  le_put_u16(f.buffer, kAtService, service_seconds(le_u32(e, kAtTime)));
+  le_put_u16(f.buffer, kAtModule, static_cast<uint16_t>(dispatcher_state().current_module));
   rec_access_long(kPut, f.channel, static_cast<int32_t>(n));
   std::memset(f.buffer, 0, kTraRecord);
   pop_trace();
@@ -109,7 +109,7 @@ void tra_put(TraFile& f, const unsigned char event[kTraRecord]) {
 void tra_write(TraFile& f, int event_class, int subtype, const int32_t values[6]) {
   unsigned char e[kTraRecord] = {};
   stamp(e, event_class, subtype, g_journal.client);
-  for (int i = 0; i < 6; ++i) put_u32(e + kAtValues + 4 * i, static_cast<uint32_t>(values[i]));
+  for (int i = 0; i < 6; ++i) le_put_u32(e, kAtValues + 4 * i, static_cast<uint32_t>(values[i]));
   tra_put(f, e);
 }
 
@@ -117,7 +117,7 @@ void tra_text(TraFile& f, std::string_view text, int32_t value) {
   if (text.empty()) return;
   unsigned char e[kTraRecord] = {};
   stamp(e, kTraText, 0, g_journal.client);
-  put_u32(e + kAtValues, static_cast<uint32_t>(value));
+  le_put_u32(e, kAtValues, static_cast<uint32_t>(value));
   std::memcpy(e + 20, text.data(), std::min<size_t>(text.size(), 8));
   tra_put(f, e);
 }
@@ -133,11 +133,11 @@ void tra_mark(TraFile& f, int event_class, int subtype) {
 void tra_outcome(TraFile& f, int event_class, const TraOutcome& o) {
   unsigned char e[kTraRecord] = {};
   stamp(e, event_class, o.subcode, g_journal.client);
-  put_u32(e + 16, o.record);
-  put_u16(e + 24, o.calls);
-  put_u16(e + 26, o.interviewer);
-  put_u16(e + 28, o.time_number);
-  put_u16(e + 30, o.subsample);
+  le_put_u32(e, 16, o.record);
+  le_put_u16(e, 24, o.calls);
+  le_put_u16(e, 26, o.interviewer);
+  le_put_u16(e, 28, o.time_number);
+  le_put_u16(e, 30, o.subsample);
   tra_put(f, e);
   bool named = (event_class >= kTraStatusFirst && event_class <= kTraStatusLast) ||
                event_class == kTraExhausted || event_class == kTraHandOver;
@@ -150,7 +150,7 @@ void tra_job_event(int event_class, int subtype, const int32_t values[6]) {
   if (name.empty()) return;
   TraFile f;
   tra_attach(f, name);
-  for (int i = 0; i < 6; ++i) put_u32(f.buffer + kAtValues + 4 * i, static_cast<uint32_t>(values[i]));
+  for (int i = 0; i < 6; ++i) le_put_u32(f.buffer, kAtValues + 4 * i, static_cast<uint32_t>(values[i]));
   tra_mark(f, event_class, subtype);
   tra_close(f);
 }
@@ -159,7 +159,7 @@ void journal_register() { neighbours().journal = {.module_journal = tra_job_even
 
 uint32_t tra_next_record(TraFile& f) {
   if (!f.channel || !rec_access_long(kGet, f.channel, 1)) return 0;
-  uint32_t n = get_u32(f.buffer + kAtNext);
+  uint32_t n = le_u32(f.buffer, kAtNext);
   std::memset(f.buffer, 0, kTraRecord);
   return n;
 }
@@ -174,12 +174,12 @@ bool tra_read(TraFile& f, uint32_t n, TraEvent& ev) {
   const unsigned char* b = ev.bytes;
   ev.event_class = b[kAtClass];
   ev.subtype = b[kAtSubtype];
-  ev.time = get_u32(b + kAtTime);
-  ev.station = get_u16(b + kAtStation);
-  ev.client = get_u16(b + kAtClient);
-  ev.service = get_u16(b + kAtService);
-  ev.module = get_u16(b + kAtModule);
-  for (int i = 0; i < 6; ++i) ev.value[i] = static_cast<int32_t>(get_u32(b + kAtValues + 4 * i));
+  ev.time = le_u32(b, kAtTime);
+  ev.station = le_u16(b, kAtStation);
+  ev.client = le_u16(b, kAtClient);
+  ev.service = le_u16(b, kAtService);
+  ev.module = le_u16(b, kAtModule);
+  for (int i = 0; i < 6; ++i) ev.value[i] = static_cast<int32_t>(le_u32(b, kAtValues + 4 * i));
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/files/channels.h"
-#include "runtime/net/netfile.h"
+#include "runtime/core/bytes.h"
 #include "shell/core/jobs.h"
 #include "shell/journal/localserver.h"
 #include "tests/shell/shell_fixture.h"
@@ -32,7 +32,7 @@ std::string header(uint32_t next) {
   std::string h(kTraRecord, '\0');
   h[0] = 1;
   h[2] = kTraRecord;
-  put_u32(reinterpret_cast<unsigned char*>(h.data()) + 4, next);
+  le_put_u32(h.data(), 4, next);
   h[12] = 1;
   return h;
 }
@@ -127,9 +127,9 @@ TEST_F(Journal, MarkTakesTheCallersValuesAndTheUsersRecordNumber) {
   tra_attach(tra_, "JOB");
   journal_state().client = 3;
   journal_state().user_record = 21;
-  put_u16(tra_.buffer + 16, 2);
-  put_u16(tra_.buffer + 18, 0xFFFF);
-  put_u32(tra_.buffer + 20, 1234);
+  le_put_u16(tra_.buffer, 16, 2);
+  le_put_u16(tra_.buffer, 18, 0xFFFF);
+  le_put_u32(tra_.buffer, 20, 1234);
   tra_mark(tra_, kTraCase, 2);
   // The buffer is clear again for the next caller.
   EXPECT_EQ(std::string(reinterpret_cast<char*>(tra_.buffer), kTraRecord), std::string(kTraRecord, '\0'));
@@ -137,7 +137,7 @@ TEST_F(Journal, MarkTakesTheCallersValuesAndTheUsersRecordNumber) {
   ASSERT_TRUE(tra_read(tra_, 2, e));
   EXPECT_EQ(e.event_class, kTraCase);
   EXPECT_EQ(e.client, 21);
-  EXPECT_EQ(get_u16(e.bytes + 18), 0xFFFF);
+  EXPECT_EQ(le_u16(e.bytes, 18), 0xFFFF);
   EXPECT_EQ(e.value[1], 1234);
 }
 
@@ -162,7 +162,7 @@ TEST_F(Journal, ReadersSkipRecordsNeverWrittenAndReadTimesUnsigned) {
   std::string e2(kTraRecord, '\0'), e4(kTraRecord, '\0');
   e2[0] = 5;
   e4[0] = 6;
-  put_u32(reinterpret_cast<unsigned char*>(e4.data()) + 2, 0xF0000000u);
+  le_put_u32(e4.data(), 2, 0xF0000000u);
   write_file(file_, f + e2 + std::string(kTraRecord, '\0') + e4);
   tra_attach(tra_, "JOB");
   std::vector<int> classes;
