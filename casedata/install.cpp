@@ -1,9 +1,9 @@
 // The case data file is not part of the program yet: its modules answer that
 // they are not available. Until it is, a job's case data files are opened as
-// plain random files, so that the module prerequisites can still find them,
-// and the code characters stay as they are.
+// plain random files, so that the module prerequisites can still find them.
 #include "casedata/install.h"
 
+#include "casedata/answers/codechars.h"
 #include "runtime/files/channels.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
@@ -30,13 +30,11 @@ void close_plain(int object) {
   g_case_data.channel[object] = 0;
 }
 
-void code_chars_kept(int) {}
-
 }  // namespace
 
 void casedata_install() {
   module_register_unavailable({kModuleClean, kModuleRecover, kModuleInit, kModuleBedit, kModuleCarddef});
-  neighbours().case_data = {.job_code_chars = code_chars_kept, .qdt_open_file = open_plain, .qdt_close = close_plain};
+  neighbours().case_data = {.job_code_chars = job_code_chars, .qdt_open_file = open_plain, .qdt_close = close_plain};
   journal_register();
 }
 

@@ -26,6 +26,11 @@ constexpr const PanelCall* kCalls[] = {
     &kPanelSmsBadList, &kPanelSmsUnlockNotHeld, &kPanelSmsLockTwice, &kPanelSmsFreeType, &kPanelSmsSections,
     &kPanelSmsHeader, &kPanelSmsFreeList, &kPanelSmsVersion, &kPanelSmsSectionNumber, &kPanelSmsKind,
     &kPanelSmsShortRecord, &kPanelSmsConvert, &kPanelSmsTraceStack, &kPanelSmsLockLeft, &kPanelSmsLockTable,
+    // The case data file and the filter language.
+    &kPanelDataFileInUse, &kPanelDataAccessRefused, &kPanelDataBeingChanged, &kPanelDataLength,
+    &kPanelChainShort, &kPanelChainKind, &kPanelCaseMismatch, &kPanelRewriteMode, &kPanelRewriteRefused,
+    &kPanelRecordLength, &kPanelCaseMissing, &kPanelNoCases, &kPanelChainBackLink, &kPanelChainBroken,
+    &kPanelCaseOutOfReach, &kPanelChainLoop, &kPanelIndexBad, &kPanelFilterOpsCollide,
 };
 }  // namespace
 

@@ -116,6 +116,26 @@ inline constexpr PanelCall kPanelSmsTraceStack{2201, "s", "sample record layer"}
 inline constexpr PanelCall kPanelSmsLockLeft{2805, "l", "sample record layer"};
 inline constexpr PanelCall kPanelSmsLockTable{2806, "ii", "sample record layer"};
 
+// The case data file and the filter language.
+inline constexpr PanelCall kPanelDataFileInUse{100, "s", "case data file"};
+inline constexpr PanelCall kPanelDataAccessRefused{101, "s", "case data file"};
+inline constexpr PanelCall kPanelDataBeingChanged{125, "s", "case data file"};
+inline constexpr PanelCall kPanelDataLength{124, "s", "case data file"};
+inline constexpr PanelCall kPanelChainShort{224, "l", "case data file"};
+inline constexpr PanelCall kPanelChainKind{225, "ll", "case data file"};
+inline constexpr PanelCall kPanelCaseMismatch{226, "illl", "case data file"};
+inline constexpr PanelCall kPanelRewriteMode{227, "l", "case data file"};
+inline constexpr PanelCall kPanelRewriteRefused{228, "l", "case data file"};
+inline constexpr PanelCall kPanelRecordLength{230, "ii", "case data file"};
+inline constexpr PanelCall kPanelCaseMissing{232, "l", "case data file"};
+inline constexpr PanelCall kPanelNoCases{233, "s", "case data file"};
+inline constexpr PanelCall kPanelChainBackLink{245, "ll", "case data file"};
+inline constexpr PanelCall kPanelChainBroken{247, "l", "case data file"};
+inline constexpr PanelCall kPanelCaseOutOfReach{3762, "ls", "case data file"};
+inline constexpr PanelCall kPanelChainLoop{3763, "ll", "case data file"};
+inline constexpr PanelCall kPanelIndexBad{3764, "sll", "case data file"};
+inline constexpr PanelCall kPanelFilterOpsCollide{3761, "is", "filter language"};
+
 // All of them, for the check.
 std::span<const PanelCall* const> panel_calls();
 

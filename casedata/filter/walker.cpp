@@ -1,0 +1,671 @@
+#include "casedata/filter/walker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "casedata/answers/codechars.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/platform/dates.h"
+
+namespace zq::filter_detail {
+
+namespace {
+
+constexpr int kMask[5] = {5, 3, 1, 6, 4};  // comparison index: none/EQ, GT, GT EQ, LT, LT EQ
+constexpr int kMaxNumber = 99999999;     // question numbers are cut here
+constexpr int kMaxIterations = 10000;
+constexpr int32_t kEmptyReference = 9999;
+constexpr char kTypes[] = "ADESTUVd";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One term being evaluated: its type, field and running counts.
+struct Term {
+  char type = 0;
+  int qn = 0;
+  std::string_view field;
+  std::string record_value;  // a sample record's value standing for the field
+  int value_index = 0;       // 'E': the values read so far
+  int total = 0;             // 'U': the numbers counted so far
+};
+
+// A numeric value of a list.
+struct Spec {
+  bool neg = false;
+  int cmp = 0;
+  bool real = false;
+  int32_t from = 0, to = 0;
+  double rfrom = 0, rto = 0;
+};
+
+struct Num {
+  int32_t v = 0;
+  double real = 0;
+  bool is_real = false;
+};
+
+class Walk {
+ public:
+  explicit Walk(Walker& w) : w_(w), ops_(w.ops), t_(w.text) {}
+
+  bool expression(bool eval, bool& v);
+
+ private:
+  char cur() const { return w_.pos < t_.size() ? t_[w_.pos] : '\0'; }
+  char next() const { return w_.pos + 1 < t_.size() ? t_[w_.pos + 1] : '\0'; }
+  bool at(char c) const { return c != '\0' && cur() == c; }
+  bool at_end() const { return w_.pos >= t_.size(); }
+
+  bool fail(size_t at, const char* why) {
+    if (w_.error == 0) {
+      w_.error = at < t_.size() ? static_cast<int>(at) + 1 : static_cast<int>(t_.size());
+      w_.why = why;
+    }
+    return false;
+  }
+  bool enter() {
+    if (++w_.depth > kFilterDepth) return fail(w_.pos, "brackets nested too deeply");
+    return true;
+  }
+  // Printing: one element; for a question, whether it takes decimal answers.
+  bool emit(int kind, std::string_view text, int32_t number = 0) const {
+    if (!w_.checking || !w_.printer || !w_.printer->element) return false;
+    return w_.printer->element(w_.printer->context, kind, text, number);
+  }
+  void op() {
+    emit(kFilterOperator, t_.substr(w_.pos, 1));
+    ++w_.pos;
+  }
+
+  bool and_chain(bool eval, bool& v);
+  bool operand(bool eval, bool& v);
+  bool group(bool eval, bool& v);
+  bool facility(bool& v);
+  bool matched(bool eval, bool& v);
+  int parts_of(const std::vector<int>& questions) const;
+  bool term(bool eval, bool& v);
+  bool question(int& qn, int term_flag);
+  bool close_list(size_t start);
+  bool values(Term& t, bool eval, bool& v);
+  bool value_chain(Term& t, bool eval, bool& v);
+  bool item(Term& t, bool eval, bool& v);
+  bool value(Term& t, bool eval, bool& v);
+  bool number(const Term& t, Num& n);
+  bool date(const Term& t, int32_t first, size_t start, Num& n);
+  bool text_value(Term& t, bool eval, bool& v, size_t start);
+  bool reference(Term& t, bool eval, bool neg, bool& v);
+  bool text_reference(Term& t, bool eval, bool& v);
+  bool codes(std::vector<std::pair<int32_t, int32_t>>& out);
+
+  bool numeric_holds(Term& t, const Spec& s) const;
+  void field_of(Term& t) const;
+
+  Walker& w_;
+  const FilterOps& ops_;
+  std::string_view t_;
+};
+
+bool fits(const Spec& s, int32_t x, double real) {
+  int e = 0;
+  if (s.real)
+    e = real < s.rfrom ? 1 : real <= s.rto ? 2 : 4;
+  else
+    e = x < s.from ? 1 : x <= s.to ? 2 : 4;
+  return ((e & kMask[s.cmp]) == 0) != s.neg;
+}
+
+// Piece k (from 1) of a part split at its loop field characters.
+std::string_view loop_piece(std::string_view part, int k) {
+  size_t from = 0;
+  int piece = 1;
+  for (size_t i = 0; i <= part.size(); ++i) {
+    if (i < part.size() && !is_loop_field_char(static_cast<unsigned char>(part[i]))) continue;
+    if (piece == k) return part.substr(from, i - from);
+    ++piece;
+    from = i + 1;
+  }
+  return {};
+}
+
+int loop_pieces(std::string_view part) {
+  if (part.empty()) return 0;
+  int n = 1;
+  for (char c : part) n += is_loop_field_char(static_cast<unsigned char>(c)) ? 1 : 0;
+  return n;
+}
+
+std::string_view behind_last_loop_char(std::string_view f) {
+  for (size_t i = f.size(); i-- > 0;)
+    if (is_loop_field_char(static_cast<unsigned char>(f[i]))) return f.substr(i + 1);
+  return f;
+}
+
+// The part of a field for the matched parts of levels 0 .. upto - 1.
+std::string_view level_part(const Walker& w, std::string_view f, int upto) {
+  for (int l = 0; l < upto; ++l) f = l == 0 ? answer_iteration(f, w.iteration[0]) : loop_piece(f, w.iteration[l]);
+  return f;
+}
+
+bool Walk::expression(bool eval, bool& v) {
+  bool result = false;
+  for (bool first = true;; first = false) {
+    bool live = eval && (first || !result);
+    bool part = false;
+    if (!and_chain(live, part)) return false;
+    if (live) result = part;
+    if (!at(ops_.or_c)) break;
+    op();
+  }
+  v = result;
+  return true;
+}
+
+bool Walk::and_chain(bool eval, bool& v) {
+  bool result = false;
+  for (bool first = true;; first = false) {
+    bool live = eval && (first || result);
+    bool part = false;
+    if (!operand(live, part)) return false;
+    if (live) result = part;
+    if (!at(ops_.and_c)) break;
+    op();
+  }
+  v = result;
+  return true;
+}
+
+bool Walk::operand(bool eval, bool& v) {
+  if (!enter()) return false;
+  bool neg = at(ops_.not_c);
+  if (neg) op();
+  bool r = false, ok = false;
+  if (at('(') && next() == 'M')
+    ok = matched(eval, r);
+  else if (at('('))
+    ok = group(eval, r);
+  else if (at('*'))
+    ok = facility(r);
+  else if (is_digit(cur()))
+    ok = term(eval, r);
+  else
+    ok = fail(w_.pos, at(')') ? "a ) with nothing before it" : "a question or a bracket is expected");
+  --w_.depth;
+  v = r != neg;
+  return ok;
+}
+
+bool Walk::group(bool eval, bool& v) {
+  op();
+  if (!expression(eval, v)) return false;
+  if (!at(')')) return fail(w_.pos, "a ) is missing");
+  op();
+  return true;
+}
+
+// A facility part is kept for filter_facility and constrains nothing now.
+bool Walk::facility(bool& v) {
+  op();
+  size_t from = w_.pos;
+  while (from < t_.size() && is_digit(t_[from])) ++from;
+  bool ignored = false;
+  if (!operand(false, ignored)) return false;
+  if (w_.facility_from == 0) {
+    w_.facility_from = static_cast<int>(from) + 1;
+    w_.facility_to = static_cast<int>(w_.pos) + 1;
+  }
+  v = true;
+  return true;
+}
+
+int Walk::parts_of(const std::vector<int>& questions) const {
+  int n = 0;
+  for (int q : questions) {
+    std::string_view part = level_part(w_, answer_field(filter_question_map(q)), w_.levels);
+    n = std::max(n, w_.levels == 0 ? answer_iteration_count(part) : loop_pieces(part));
+  }
+  return std::min(n, kMaxIterations);
+}
+
+bool Walk::matched(bool eval, bool& v) {
+  if (w_.levels >= kMatchLevels) return fail(w_.pos, "matched parts nested too deeply");
+  op();
+  emit(kFilterOperator, t_.substr(w_.pos, 1));
+  ++w_.pos;
+  size_t start = w_.pos;
+  std::vector<int> questions;
+  std::vector<int>* outer = w_.collect;
+  w_.collect = &questions;
+  bool ignored = false;
+  bool ok = expression(false, ignored);
+  w_.collect = outer;
+  if (outer) outer->insert(outer->end(), questions.begin(), questions.end());
+  if (!ok) return false;
+  if (!at(')')) return fail(w_.pos, "a ) is missing");
+  op();
+  size_t end = w_.pos;
+  v = false;
+  if (!eval) return true;
+  int level = w_.levels;
+  int n = parts_of(questions);
+  std::vector<int> hits;
+  ++w_.levels;
+  for (int k = 1; k <= n && ok; ++k) {
+    w_.iteration[level] = k;
+    w_.pos = start;
+    bool hit = false;
+    ok = expression(true, hit);
+    if (ok && hit) hits.push_back(k);
+  }
+  --w_.levels;
+  w_.pos = end;
+  w_.match_count[level] = static_cast<int>(hits.size());
+  if (level == 0) w_.top_matches = hits;
+  v = !hits.empty();
+  return ok;
+}
+
+// A question number at the cursor, checked, referred and printed.
+bool Walk::question(int& qn, int term_flag) {
+  size_t at0 = w_.pos;
+  if (!is_digit(cur())) return fail(w_.pos, "a question number is expected");
+  qn = 0;
+  while (is_digit(cur())) {
+    qn = std::min(qn * 10 + (cur() - '0'), kMaxNumber);
+    ++w_.pos;
+  }
+  if (w_.collect) w_.collect->push_back(qn);
+  if (w_.max_question > 0 && qn > w_.max_question) {
+    if (w_.error == 0) {
+      w_.error = -(static_cast<int>(at0) + 1);
+      w_.why = "the question number is above the highest";
+    }
+    return false;
+  }
+  if (w_.routine && term_flag >= 0) w_.routine(qn, w_.ref_value, term_flag, static_cast<int>(at0) + 1);
+  return true;
+}
+
+void Walk::field_of(Term& t) const {
+  if (w_.sms && (t.type == 'T' || t.qn == 0) && sms_record_value(*w_.sms, t.qn, t.record_value)) {
+    t.field = t.record_value;
+    return;
+  }
+  t.field = term_field(w_, filter_question_map(t.qn));
+}
+
+bool Walk::term(bool eval, bool& v) {
+  Term t;
+  size_t qpos = w_.pos;
+  if (!question(t.qn, -1)) return false;
+  emit(kFilterQuestion, t_.substr(qpos, w_.pos - qpos), t.qn);
+  if (std::strchr(kTypes, cur()) && cur() != '\0') {
+    t.type = cur();
+    emit(kFilterType, t_.substr(w_.pos, 1));
+    ++w_.pos;
+  }
+  if (w_.routine) w_.routine(t.qn, w_.ref_value, t.type == 0 || t.type == 'E' ? 1 : 0, static_cast<int>(qpos) + 1);
+  if (!at('(')) return fail(w_.pos, "a ( or a term type is expected");
+  if (eval) field_of(t);
+  if (!values(t, eval, v)) return false;
+  if (!eval) return true;
+  if (t.type == 'E') {
+    AnswerCursor c{t.field};
+    AnswerNumber n;
+    int numbers = 0;
+    while (answer_next_number(c, n)) ++numbers;
+    if (numbers > t.value_index) v = false;
+  }
+  if (t.type == 'U') {
+    w_.u_count = t.total;
+    v = t.total > 0;
+  }
+  return true;
+}
+
+// The ")" that closes a value list opened at start.
+bool Walk::close_list(size_t start) {
+  if (at(')')) {
+    op();
+    return true;
+  }
+  if (at_end() && !w_.checking)
+    fatal_error(kErrValueListNotClosed, static_cast<int>(start) + 1, static_cast<int>(w_.pos) + 1, static_cast<int>(t_.size()),
+                std::string(t_));
+  return fail(w_.pos, at_end() ? "a ) is missing" : "a connective or ) is expected");
+}
+
+bool Walk::values(Term& t, bool eval, bool& v) {
+  size_t start = w_.pos;
+  if (!enter()) return false;
+  op();
+  bool ok = value_chain(t, eval, v) && close_list(start);
+  --w_.depth;
+  return ok;
+}
+
+bool Walk::value_chain(Term& t, bool eval, bool& v) {
+  // 'U' counts over every value: nothing is passed over.
+  bool all = t.type == 'U';
+  bool result = false;
+  for (bool first = true;; first = false) {
+    bool and_result = false;
+    bool live_or = eval && (all || first || !result);
+    for (bool first_and = true;; first_and = false) {
+      bool live = live_or && (all || first_and || and_result);
+      bool part = false;
+      if (!item(t, live, part)) return false;
+      if (live) and_result = part;
+      if (!at(ops_.and_c)) break;
+      op();
+    }
+    if (live_or) result = all ? result || and_result : and_result;
+    if (!at(ops_.or_c)) break;
+    op();
+  }
+  v = result;
+  return true;
+}
+
+bool Walk::item(Term& t, bool eval, bool& v) {
+  bool neg = at(ops_.not_c) && next() == '(';
+  if (neg) op();
+  if (!at('(')) return value(t, eval, v);
+  if (!values(t, eval, v)) return false;
+  v = v != neg;
+  return true;
+}
+
+bool Walk::value(Term& t, bool eval, bool& v) {
+  size_t start = w_.pos;
+  Spec s;
+  s.neg = at(ops_.not_c);
+  if (s.neg) op();
+  bool compared = at(ops_.gt) || at(ops_.lt) || at(ops_.eq);
+  if (at(ops_.gt) || at(ops_.lt)) {
+    s.cmp = at(ops_.gt) ? 1 : 3;
+    op();
+  }
+  if (at(ops_.eq)) {
+    if (s.cmp) ++s.cmp;
+    op();
+  }
+  ++t.value_index;
+  bool numeric = is_digit(cur()) || (at('-') && is_digit(next()));
+  if (!numeric && !compared) {
+    if (at(ops_.ref)) return reference(t, eval, s.neg, v);
+    bool r = false;
+    if (at(ops_.textref)) {
+      if (!text_reference(t, eval, r)) return false;
+    } else if (!text_value(t, eval, r, start)) {
+      return false;
+    }
+    v = r != s.neg;
+    return true;
+  }
+  if (!numeric) return fail(w_.pos, "a number is expected");
+  Num from, to;
+  if (!number(t, from)) return false;
+  to = from;
+  if (at(ops_.to)) {
+    op();
+    if (!(is_digit(cur()) || (at('-') && is_digit(next())))) return fail(w_.pos, "a number is expected");
+    if (!number(t, to)) return false;
+  }
+  s.from = from.v;
+  s.to = to.v;
+  s.real = from.is_real || to.is_real;
+  s.rfrom = from.real;
+  s.rto = to.real;
+  v = eval && numeric_holds(t, s);
+  return true;
+}
+
+bool Walk::number(const Term& t, Num& n) {
+  size_t start = w_.pos;
+  bool sign = at('-');
+  if (sign) ++w_.pos;
+  uint32_t v = 0;
+  int digits = 0;
+  while (is_digit(cur())) {
+    v = v * 10 + static_cast<uint32_t>(cur() - '0');
+    n.real = n.real * 10 + (cur() - '0');
+    ++digits;
+    ++w_.pos;
+  }
+  n.is_real = sign || digits > 9;
+  if ((t.type == 'D' || t.type == 'd') && !sign && (at('/') || at(':')))
+    return date(t, static_cast<int32_t>(v), start, n);
+  if (at('.') && is_digit(next())) {
+    ++w_.pos;
+    double scale = 1;
+    while (is_digit(cur())) {
+      scale /= 10;
+      n.real += (cur() - '0') * scale;
+      ++w_.pos;
+    }
+    n.is_real = true;
+  }
+  if (sign) n.real = -n.real;
+  n.v = static_cast<int32_t>(sign ? 0u - v : v);
+  emit(kFilterNumber, t_.substr(start, w_.pos - start), n.v);
+  return true;
+}
+
+// A date value: its parts in the installation's order; 'd' has no day.
+bool Walk::date(const Term& t, int32_t first, size_t start, Num& n) {
+  int count = t.type == 'd' ? 2 : 3;
+  int32_t part[3] = {first, 0, 0};
+  for (int i = 1; i < count; ++i) {
+    if (!(at('/') || at(':')) || !is_digit(next())) return fail(w_.pos, "a date is not complete");
+    ++w_.pos;
+    int32_t p = 0;
+    while (is_digit(cur())) {
+      p = std::min(p * 10 + (cur() - '0'), kMaxNumber);
+      ++w_.pos;
+    }
+    part[i] = p;
+  }
+  int order = rt_config().date_format;
+  int y = 0, m = 0, d = 1;
+  if (count == 3) {
+    if (order == 1) y = part[2], m = part[0], d = part[1];
+    else if (order == 2) y = part[0], m = part[1], d = part[2];
+    else y = part[2], m = part[1], d = part[0];
+  } else {
+    if (order == 2) y = part[0], m = part[1];
+    else y = part[1], m = part[0];
+  }
+  if (y < 100) y += dates_state().century_base;
+  int32_t minutes = date_to_minutes(y, m, d, 0, 0);
+  CalendarRec back;
+  minutes_to_date(minutes, &back);
+  if (minutes == 0 || back.year != y || back.month != m || back.day != d) return fail(start, "there is no such date");
+  n.v = minutes;
+  n.real = minutes;
+  n.is_real = false;
+  emit(kFilterCopy, t_.substr(start, w_.pos - start));
+  return true;
+}
+
+bool Walk::text_value(Term& t, bool eval, bool& v, size_t start) {
+  TextTest test;
+  if (at(ops_.answered) || at(ops_.hastext)) {
+    test.kind = at(ops_.answered) ? TextTestKind::Answered : TextTestKind::HasText;
+    op();
+  } else if (at('"')) {
+    size_t close = t_.find('"', w_.pos + 1);
+    if (close == std::string_view::npos) return fail(w_.pos, "a text is not closed");
+    test.value = t_.substr(w_.pos + 1, close - w_.pos - 1);
+    test.at_start = t.type == 'E';
+    emit(kFilterText, test.value);
+    w_.pos = close + 1;
+  } else if (at(ops_.special)) {
+    op();
+    size_t at0 = w_.pos;
+    int n = 0;
+    while (is_digit(cur()) && n < 100) n = n * 10 + (t_[w_.pos++] - '0');
+    if (n < 1 || n > 9) return fail(at0, "a special code is 1 to 9");
+    emit(kFilterNumber, t_.substr(at0, w_.pos - at0), n);
+    const AnswerSource& src = answers_state().source;
+    bool flagged = src.flags && (src.flags(t.qn) & 4);
+    if (filter_state().special_as_numbers && !flagged) {
+      int32_t code = n + (src.highest_code ? src.highest_code(t.qn) : 0);
+      Spec s;
+      s.from = s.to = code;
+      v = eval && numeric_holds(t, s);
+      return true;
+    }
+    test.kind = TextTestKind::Special;
+    test.special = n;
+  } else {
+    return fail(start, "a value is expected");
+  }
+  if (!eval) return true;
+  v = answer_text_test(t.field, test);
+  if (t.type == 'U' && v) ++t.total;
+  if (t.type == 'U') v = t.total > 0;
+  return true;
+}
+
+// The codes left out of a reference: numbers and ranges (two codes with a
+// '/' or TO between them) joined by OR.
+bool Walk::codes(std::vector<std::pair<int32_t, int32_t>>& out) {
+  op();
+  while (!at(']')) {
+    if (!is_digit(cur())) return fail(w_.pos, at_end() ? "a ] is missing" : "only codes stand in [ ]");
+    int32_t a = 0;
+    size_t at0 = w_.pos;
+    while (is_digit(cur())) a = std::min(a * 10 + (t_[w_.pos++] - '0'), kMaxNumber);
+    emit(kFilterNumber, t_.substr(at0, w_.pos - at0), static_cast<int32_t>(0xFFFF8000u | static_cast<uint32_t>(a & 0x7FFF)));
+    int32_t b = a;
+    if (at('/') || at(ops_.to)) {
+      op();
+      if (!is_digit(cur())) return fail(w_.pos, "a code is expected");
+      b = 0;
+      while (is_digit(cur())) b = std::min(b * 10 + (t_[w_.pos++] - '0'), kMaxNumber);
+    }
+    out.push_back({a, b});
+    if (at(ops_.or_c)) op();
+    else if (!at(']')) return fail(w_.pos, at_end() ? "a ] is missing" : "only codes stand in [ ]");
+  }
+  op();
+  return true;
+}
+
+// REF n [ALL] [[codes]]: the numbers of question n's field, each as a value
+// of its own, joined by OR (by AND with ALL); one value of the list.
+bool Walk::reference(Term& t, bool eval, bool neg, bool& v) {
+  op();
+  int qn = 0;
+  size_t qpos = w_.pos;
+  if (!question(qn, 0)) return false;
+  emit(kFilterQuestion, t_.substr(qpos, w_.pos - qpos), qn);
+  bool all = at(ops_.all);
+  if (all) op();
+  std::vector<std::pair<int32_t, int32_t>> left_out;
+  if (at('[') && !codes(left_out)) return false;
+  if (!eval) return true;
+  std::vector<int32_t> numbers;
+  AnswerCursor c{term_field(w_, filter_question_map(qn))};
+  AnswerNumber n;
+  while (answer_next_number(c, n)) {
+    bool out = std::any_of(left_out.begin(), left_out.end(), [&](auto r) { return n.value >= r.first && n.value <= r.second; });
+    if (!out) numbers.push_back(n.value);
+  }
+  if (c.field.empty()) numbers.push_back(kEmptyReference);
+  bool result = all;
+  for (int32_t x : numbers) {
+    Spec s;
+    s.neg = neg;
+    s.from = s.to = x;
+    bool holds = numeric_holds(t, s);
+    result = all ? result && holds : result || holds;
+  }
+  v = result;
+  return true;
+}
+
+// TEXTREF n: question n's first text item, as a text pattern.
+bool Walk::text_reference(Term& t, bool eval, bool& v) {
+  op();
+  int qn = 0;
+  size_t qpos = w_.pos;
+  if (!question(qn, 0)) return false;
+  emit(kFilterQuestion, t_.substr(qpos, w_.pos - qpos), qn);
+  if (!eval) return true;
+  std::string_view f = term_field(w_, filter_question_map(qn));
+  const char quote = static_cast<char>(code_chars().quote);
+  size_t open = f.find(quote);
+  size_t close = open == std::string_view::npos ? open : f.find(quote, open + 1);
+  TextTest test;
+  if (close != std::string_view::npos) test.value = f.substr(open + 1, close - open - 1);
+  test.at_start = t.type == 'E';
+  v = answer_text_test(t.field, test);
+  return true;
+}
+
+bool Walk::numeric_holds(Term& t, const Spec& s) const {
+  switch (t.type) {
+    case 'A': return fits(s, answer_item_count(t.field), answer_item_count(t.field));
+    case 'S':
+    case 'V': return fits(s, static_cast<int32_t>(t.field.size()), static_cast<double>(t.field.size()));
+    default: break;
+  }
+  AnswerCursor c{t.field};
+  AnswerNumber n;
+  if (t.type == 'E') {
+    for (int i = 0; i < t.value_index; ++i)
+      if (!answer_next_number(c, n)) return false;
+    return fits(s, n.value, n.real);
+  }
+  if (t.type == 'U') {
+    Spec range = s;
+    range.cmp = 0;
+    range.neg = false;
+    while (answer_next_number(c, n)) t.total += fits(range, n.value, n.real) ? 1 : 0;
+    return t.total > 0;
+  }
+  while (answer_next_number(c, n))
+    if (fits(s, n.value, n.real)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string_view term_field(const Walker& w, int qn) {
+  std::string_view f = answer_field(qn);
+  if (w.levels == 0) return f;
+  return behind_last_loop_char(level_part(w, f, w.levels));
+}
+
+bool Walker::run(bool& value) {
+  value = false;
+  if (text.empty()) {
+    value = true;
+    return true;
+  }
+  Walk walk(*this);
+  if (text[0] == ops.ranks) {
+    if (!checking) value = rank_unique_check(text.substr(1), ops.to) == 1;
+    return true;
+  }
+  if (text[0] == 'F') {
+    error = 1;
+    why = "facility filters are not available";
+    return false;
+  }
+  if (!walk.expression(!checking, value)) {
+    value = false;
+    return false;
+  }
+  if (pos < text.size()) {
+    error = static_cast<int>(pos) + 1;
+    why = text[pos] == ')' ? "a ) without its (" : "a connective is expected";
+    value = false;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zq::filter_detail
