@@ -88,7 +88,7 @@ void bench_mid() {
   zq::StrVar v(zq::vec_borrow(text));
   double zq_ns = ns_per_op(kRounds * len, [&] {
     for (long r = 0; r < kRounds; ++r)
-      for (int i = 1; i <= len; ++i) g_sink += zq::vstr_len(zq::vstr_rtrim(zq::vstr_mid(v, i, 20)));
+      for (int i = 1; i <= len; ++i) g_sink += zq::vstr_len(zq::vstr_rtrim(zq::vstr_mid(v.get(), i, 20)));
   });
   double std_ns = ns_per_op(kRounds * len, [&] {
     for (long r = 0; r < kRounds; ++r)

@@ -9,6 +9,7 @@
 // and are released with strfree (or by StrVar's destructor).
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -50,11 +51,17 @@ enum class CatHeap : uint16_t {
 class StrVar;
 
 // One CAT source: a handle, a string variable, or a literal text, which
-// behaves as a borrowed temporary.
+// behaves as a borrowed temporary. Only a value typed as a handle is taken
+// as one: any other integer (a count, a character, a literal 0) is refused,
+// so write StringVector{n} where a number really is a handle.
 struct CatSource {
   StringVector h;
-  CatSource(StringVector v) : h(v) {}
-  CatSource(int v) : h(static_cast<StringVector>(v)) {}
+  template <class T>
+    requires std::same_as<T, StringVector>
+  CatSource(T v) : h(v) {}
+  template <class T>
+    requires(std::integral<T> && !std::same_as<T, StringVector>)
+  CatSource(T) = delete;
   CatSource(const StrVar& v);
   CatSource(const char* literal);
 };
@@ -143,7 +150,7 @@ VecCounters& vec_counters();
 class StrVar {
  public:
   StrVar() = default;
-  StrVar(CatSource s) { cat_assign(&h_, {s}); }
+  explicit StrVar(CatSource s) { cat_assign(&h_, {s}); }
   StrVar(const StrVar& other) { cat_assign(&h_, {other.h_}); }
   StrVar& operator=(const StrVar& other) {
     if (this != &other) cat_assign(&h_, {other.h_});
@@ -171,7 +178,7 @@ class StrVar {
 
   // The permanent handle; string functions leave it alone.
   StringVector get() const { return h_; }
-  operator StringVector() const { return h_; }
+  explicit operator StringVector() const { return h_; }
   // The variable's address, for cat_assign and the other routines that take one.
   StringVector* addr() { return &h_; }
 

@@ -47,7 +47,7 @@ class PanelEntry {
     next.read_only = saved_.read_only;
     F() = next;
     if (S().depth++ == 0) {
-      cat_assign(&S().help_context, {vec_copy(vec_view(dispatcher_state().help_key))});
+      cat_assign(&S().help_context, {vec_copy(dispatcher_state().help_key.view())});
       interim_ = interim_keymap_install();  // no key map loaded: the interim keys
     }
     if (keymap_ && S().hooks.keymap_context_push) S().hooks.keymap_context_push(0);

@@ -33,7 +33,7 @@ TEST_F(Cat, AssigningNothingGivesAnEmptyPermanentWithAOneByteBlock) {
   release_vector(alloc_t2());  // the section exists before counting
   rt_config().trace_level = 2000;
   StringVector v = 0;
-  EXPECT_EQ(cat_assign(&v, {0}), v);
+  EXPECT_EQ(cat_assign(&v, {StringVector{0}}), v);
   EXPECT_NE(v, 0);
   EXPECT_FALSE(vec_type(v) & kVecTempBit);
   EXPECT_EQ(vec_length(v), 0);

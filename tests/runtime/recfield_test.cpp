@@ -25,23 +25,23 @@ TEST_F(RecFieldTest, BoundsOfEachWidth) {
   for (const Case& c : cases) {
     std::string name = c.name;
     int err = error_of([&] {
-      if (name == "CGET") CGET(s, c.offset);
-      if (name == "IGET") IGET(s, c.offset);
-      if (name == "LGET") LGET(s, c.offset);
-      if (name == "CPUT") CPUT(s, c.offset, 0);
-      if (name == "IPUT") IPUT(s, c.offset, 0);
-      if (name == "LPUT") LPUT(s, c.offset, 0);
+      if (name == "CGET") CGET(s.get(), c.offset);
+      if (name == "IGET") IGET(s.get(), c.offset);
+      if (name == "LGET") LGET(s.get(), c.offset);
+      if (name == "CPUT") CPUT(s.get(), c.offset, 0);
+      if (name == "IPUT") IPUT(s.get(), c.offset, 0);
+      if (name == "LPUT") LPUT(s.get(), c.offset, 0);
     });
     EXPECT_EQ(err, c.ok ? 0 : 80) << c.name << " " << c.offset;
   }
   StrVar three("abc");
-  for (int o = -1; o < 4; ++o) EXPECT_EQ(error_of([&] { LGET(three, o); }), 80);
+  for (int o = -1; o < 4; ++o) EXPECT_EQ(error_of([&] { LGET(three.get(), o); }), 80);
 }
 
 TEST_F(RecFieldTest, ErrorEightyNamesTheRoutineAndOffset) {
   StrVar s("ab");
   try {
-    IGET(s, 1);
+    IGET(s.get(), 1);
     FAIL();
   } catch (const RunTimeError& e) {
     ASSERT_EQ(e.args.size(), 2u);
@@ -52,14 +52,14 @@ TEST_F(RecFieldTest, ErrorEightyNamesTheRoutineAndOffset) {
 
 TEST_F(RecFieldTest, LittleEndianRoundTrip) {
   StrVar s(vec_copy(std::string(8, '\0')));
-  EXPECT_EQ(LPUT(s, 2, 0x11223344u), 0x11223344u);
+  EXPECT_EQ(LPUT(s.get(), 2, 0x11223344u), 0x11223344u);
   EXPECT_EQ(s.view().substr(2, 4), std::string_view("\x44\x33\x22\x11", 4));
-  EXPECT_EQ(LGET(s, 2), 0x11223344u);
-  EXPECT_EQ(IPUT(s, 0, 0xBEEF), 0xBEEF);
-  EXPECT_EQ(IGET(s, 0), 0xBEEF);
-  EXPECT_EQ(CPUT(s, 7, 200), 200);
-  EXPECT_EQ(CGET(s, 7), 200);
-  EXPECT_EQ(IGET(s, 6), 200 << 8);
+  EXPECT_EQ(LGET(s.get(), 2), 0x11223344u);
+  EXPECT_EQ(IPUT(s.get(), 0, 0xBEEF), 0xBEEF);
+  EXPECT_EQ(IGET(s.get(), 0), 0xBEEF);
+  EXPECT_EQ(CPUT(s.get(), 7, 200), 200);
+  EXPECT_EQ(CGET(s.get(), 7), 200);
+  EXPECT_EQ(IGET(s.get(), 6), 200 << 8);
 }
 
 TEST_F(RecFieldTest, MakeBinaryAndItsInverse) {
@@ -74,20 +74,20 @@ TEST_F(RecFieldTest, MakeBinaryAndItsInverse) {
 
 TEST_F(RecFieldTest, LsetPadsAndCuts) {
   StrVar f("0123456789");
-  vstr_lset(f, vec_copy("abc"));
+  vstr_lset(f.get(), vec_copy("abc"));
   EXPECT_EQ(f.view(), "abc       ");
-  vstr_lset(f, vec_copy("ABCDEFGHIJKL"));
+  vstr_lset(f.get(), vec_copy("ABCDEFGHIJKL"));
   EXPECT_EQ(f.view(), "ABCDEFGHIJ");
-  vstr_lset(f, vstr_mid(f, 3, -1));  // overlapping source
+  vstr_lset(f.get(), vstr_mid(f.get(), 3, -1));  // overlapping source
   EXPECT_EQ(f.view(), "CDEFGHIJ  ");
 }
 
 TEST_F(RecFieldTest, TruncateOnlyShortens) {
   StrVar s("hello");
-  vstr_truncate(s, 2);
+  vstr_truncate(s.get(), 2);
   EXPECT_EQ(s.view(), "he");
   for (int n : {-1, 2, 9}) {
-    vstr_truncate(s, n);
+    vstr_truncate(s.get(), n);
     EXPECT_EQ(s.view(), "he");
   }
 }

@@ -20,13 +20,13 @@ class ScanTest : public test::StringsTest {
 TEST_F(ScanTest, ReadsANumberListWithAnyDelimiter) {
   StrVar s("12,34");
   ScanCursor c;
-  EXPECT_EQ(vec_scan_number(s, c), 12u);
+  EXPECT_EQ(vec_scan_number(s.get(), c), 12u);
   EXPECT_EQ(c.terminator, ',');
   EXPECT_EQ(c.position, 4);
-  EXPECT_EQ(vec_scan_number(s, c), 34u);
+  EXPECT_EQ(vec_scan_number(s.get(), c), 34u);
   EXPECT_EQ(c.terminator, 0);
   EXPECT_EQ(c.position, 6);
-  EXPECT_EQ(vec_scan_number(s, c), 0u);  // past the end: nothing more
+  EXPECT_EQ(vec_scan_number(s.get(), c), 0u);  // past the end: nothing more
   EXPECT_EQ(c.terminator, 0);
 }
 
@@ -82,15 +82,15 @@ TEST_F(ScanTest, LimitedFormsReadAtMostTheLimit) {
   StrVar s("123456");
   ScanCursor c;
   c.limit = 3;
-  EXPECT_EQ(vec_scan_number_n(s, c), 123u);
+  EXPECT_EQ(vec_scan_number_n(s.get(), c), 123u);
   EXPECT_EQ(c.position, 4);
   EXPECT_EQ(c.limit, 0);
   c.limit = 50;  // lowered to what is left
-  EXPECT_EQ(vec_scan_number_n(s, c), 456u);
+  EXPECT_EQ(vec_scan_number_n(s.get(), c), 456u);
   EXPECT_EQ(c.limit, 0);
   StrVar t("12,456");
   VectorDescriptor d;
-  vec_descriptor(t, d);
+  vec_descriptor(t.get(), d);
   ScanCursor b;
   b.limit = 10;
   EXPECT_EQ(buf_scan_number(d, b), 12u);
@@ -99,7 +99,7 @@ TEST_F(ScanTest, LimitedFormsReadAtMostTheLimit) {
 
 TEST_F(ScanTest, HandleZeroIsTheCurrentInputVector) {
   StrVar s("77;");
-  scan_state().input_vector = s;
+  scan_state().input_vector = s.get();
   ScanCursor c;
   EXPECT_EQ(vec_scan_number(0, c), 77u);
   EXPECT_EQ(c.terminator, ';');

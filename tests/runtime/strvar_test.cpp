@@ -1,6 +1,7 @@
 // StrVar: the string variable that owns its permanent vector.
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,17 @@ using namespace test;
 
 class StrVarTest : public StringsTest {};
 
+// Only a value typed as a handle becomes one without being asked: a count or
+// a character passed where a string goes does not compile, nor does a
+// variable read as a number.
+static_assert(std::is_convertible_v<StringVector, CatSource>);
+static_assert(!std::is_convertible_v<int, CatSource>);
+static_assert(!std::is_convertible_v<char, CatSource>);
+static_assert(!std::is_convertible_v<StringVector, StrVar>);
+static_assert(std::is_constructible_v<StrVar, StringVector>);
+static_assert(!std::is_convertible_v<StrVar, StringVector>);
+static_assert(!std::is_convertible_v<StrVar, int>);
+
 TEST_F(StrVarTest, StartsEmptyAndOwnsWhatItIsGiven) {
   {
     StrVar empty;
@@ -21,8 +33,8 @@ TEST_F(StrVarTest, StartsEmptyAndOwnsWhatItIsGiven) {
     StrVar a("text");
     EXPECT_EQ(a.view(), "text");
     EXPECT_EQ(a.length(), 4);
-    EXPECT_FALSE(vec_type(a) & kVecTempBit);
-    StrVar b(vstr_mid(a, 2, 2));  // a temporary is consumed
+    EXPECT_FALSE(vec_type(a.get()) & kVecTempBit);
+    StrVar b(vstr_mid(a.get(), 2, 2));  // a temporary is consumed
     EXPECT_EQ(b.view(), "ex");
     EXPECT_EQ(in_use(), 2);
   }
@@ -76,11 +88,11 @@ TEST_F(StrVarTest, AssignsAndAppendsFromItselfAndItsViews) {
     EXPECT_EQ(a.view(), "abcdef");
     a += a;
     EXPECT_EQ(a.view(), "abcdefabcdef");
-    a = vstr_mid(a, 4, 6);
+    a = vstr_mid(a.get(), 4, 6);
     EXPECT_EQ(a.view(), "defabc");
-    a += vstr_left(a, 2);
+    a += vstr_left(a.get(), 2);
     EXPECT_EQ(a.view(), "defabcde");
-    a = vstr_upper(a);
+    a = vstr_upper(a.get());
     EXPECT_EQ(a.view(), "DEFABCDE");
     EXPECT_EQ(in_use(), 1);
   }

@@ -30,36 +30,36 @@ TEST_F(TagListTest, ItemLayout) {
 
 TEST_F(TagListTest, GetFindsTheFirstItemOfATag) {
   StrVar list(vec_copy(item(1, "one") + item(2, "two") + item(1, "uno")));
-  EXPECT_EQ(take(taglist_get(1, list)), "one");
-  EXPECT_EQ(take(taglist_get(2, list)), "two");
-  EXPECT_EQ(take(taglist_get(3, list)), "");
+  EXPECT_EQ(take(taglist_get(1, list.get())), "one");
+  EXPECT_EQ(take(taglist_get(2, list.get())), "two");
+  EXPECT_EQ(take(taglist_get(3, list.get())), "");
   EXPECT_EQ(take(taglist_get(1, 0)), "");
 }
 
 TEST_F(TagListTest, PutReplacesEveryItemOfTheTag) {
   StrVar list(vec_copy(item(1, "one") + item(2, "two") + item(1, "uno")));
-  EXPECT_EQ(take(taglist_put(list, taglist_item(1, vec_copy("new")))), item(2, "two") + item(1, "new"));
-  EXPECT_EQ(take(taglist_put(list, taglist_item(1, 0))), item(2, "two"));  // a 4-byte item only removes
-  EXPECT_EQ(take(taglist_delete(2, list)), item(1, "one") + item(1, "uno"));
-  EXPECT_EQ(error_of([&] { taglist_put(list, vec_copy("abc")); }), 92);
+  EXPECT_EQ(take(taglist_put(list.get(), taglist_item(1, vec_copy("new")))), item(2, "two") + item(1, "new"));
+  EXPECT_EQ(take(taglist_put(list.get(), taglist_item(1, 0))), item(2, "two"));  // a 4-byte item only removes
+  EXPECT_EQ(take(taglist_delete(2, list.get())), item(1, "one") + item(1, "uno"));
+  EXPECT_EQ(error_of([&] { taglist_put(list.get(), vec_copy("abc")); }), 92);
 }
 
 TEST_F(TagListTest, SetCopiesOneTagAcross) {
   StrVar from(vec_copy(item(7, "seven") + item(8, "eight")));
   StrVar to(vec_copy(item(7, "old") + item(9, "nine")));
-  EXPECT_EQ(take(taglist_set(8, from, to)), item(7, "old") + item(9, "nine") + item(8, "eight"));
-  EXPECT_EQ(take(taglist_set(6, from, to)), item(7, "old") + item(9, "nine"));
-  EXPECT_EQ(take(taglist_set(9, from, to)), item(7, "old"));  // from has none: removed
+  EXPECT_EQ(take(taglist_set(8, from.get(), to.get())), item(7, "old") + item(9, "nine") + item(8, "eight"));
+  EXPECT_EQ(take(taglist_set(6, from.get(), to.get())), item(7, "old") + item(9, "nine"));
+  EXPECT_EQ(take(taglist_set(9, from.get(), to.get())), item(7, "old"));  // from has none: removed
 }
 
 TEST_F(TagListTest, ListsEndAtALengthOfZeroOrAShortItem) {
   std::string zero_end = item(1, "a") + std::string("\0\0\x02\0", 4) + item(2, "b");
   StrVar list(vec_copy(zero_end));
-  EXPECT_EQ(take(taglist_get(2, list)), "");
-  EXPECT_EQ(take(taglist_get(1, list)), "a");
+  EXPECT_EQ(take(taglist_get(2, list.get())), "");
+  EXPECT_EQ(take(taglist_get(1, list.get())), "a");
   StrVar damaged(vec_copy(item(1, "a") + std::string("\x50\0\x02\0zz", 6)));  // runs past the end
-  EXPECT_EQ(take(taglist_get(2, damaged)), "");
-  EXPECT_EQ(take(taglist_delete(9, damaged)), item(1, "a"));
+  EXPECT_EQ(take(taglist_get(2, damaged.get())), "");
+  EXPECT_EQ(take(taglist_delete(9, damaged.get())), item(1, "a"));
 }
 
 TEST_F(TagListTest, TemporariesAreConsumed) {

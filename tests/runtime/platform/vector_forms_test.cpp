@@ -95,7 +95,7 @@ TEST_F(VectorForms, ScreenRows) {
   EXPECT_EQ(take(screen_row_str(0, 0)), std::string(80, 'x'));
   EXPECT_EQ(vstr_len(screen_row_str(0, 1)), 160);  // released by vstr_len
   StrVar s{vstr_space(4)};
-  screen_row_to_str(s, 0);  // only as much as the string holds
+  screen_row_to_str(s.get(), 0);  // only as much as the string holds
   EXPECT_EQ(s.view(), "x\x1Fx\x1F");
 }
 
