@@ -14,6 +14,7 @@
 #include "shell/core/program.h"
 #include "shell/core/settings.h"
 #include "shell/input/eventloop.h"
+#include "shell/input/keys.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/window.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 ChooserState g_chooser;
 
-constexpr int kReplayHoldChooser = 637;
 
 // Opens the command file named: a name with a colon, a backslash or a slash
 // is used as it stands, any other is looked for in the configuration
@@ -125,7 +125,7 @@ int module_choose() {
   DispatcherState& d = dispatcher_state();
   d.help_key = "1.";
   d.current_module = kModuleQuit;
-  popup_close(kReplayHoldChooser);
+  popup_close(kKeyHoldModule);
   locks_not_cleared();
   for (;;) {
     job_files_close();

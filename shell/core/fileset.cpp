@@ -10,6 +10,7 @@
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/core/textlines.h"
+#include "shell/input/keys.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kMsgPickerWindow = 1184;
 constexpr int kMsgNewSpecLine = 3710;
-constexpr int kKeyDel = 339;
 // The list under the heading: from row 2, one column in, to the window's
 // bottom, the scroll bar in the last column.
 constexpr FormListPlace kPickerList{2, 1, 0, 1};

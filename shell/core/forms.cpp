@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kShellColours = 3;  // the colour set of the shell's windows
 constexpr int kMsgWindowHeading = 275;  // "Message", the heading of message windows
-constexpr int kKeyEnter = 13, kKeyEsc = 27;
 
 // Without a screen the declared kinds are held to as the engine holds them.
 void check_declared(const PanelCall& call, PanelVars vars) {

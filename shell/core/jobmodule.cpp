@@ -14,6 +14,7 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
 #include "shell/core/textlines.h"
+#include "shell/input/keys.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 
@@ -21,7 +22,6 @@ namespace zq {
 
 namespace {
 
-constexpr int kKeyIns = 338, kKeyMark = 551, kKeyPrint = 582;
 // The list under form 908: from row 3, column 5, to 3 rows above the
 // window's bottom, 4 columns kept at the right; the keys below it.
 constexpr FormListPlace kJobList{3, 5, 3, 4, &kPanelJobKeys};

@@ -20,9 +20,6 @@ namespace zq {
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEsc = 27;
-constexpr int kKeyUp = 328, kKeyLeft = 331, kKeyRight = 333, kKeyDown = 336;
-constexpr int kKeyNextMenu = 541;
 constexpr int kMsgMoreMenus = 105;
 constexpr uint8_t kSubmenuMark = 0x10;
 constexpr int kBarTop = 1;
@@ -181,7 +178,7 @@ Step bar_key(int key, std::string& text) {
     case kKeyLeft: bar.selected = (bar.selected + n - 1) % n; return kStay;
     case kKeyRight: bar.selected = (bar.selected + 1) % n; return kStay;
     case kKeyEnter: case kKeyDown: case kKeyAccept: return choose(0, bar.selected, text);
-    case kKeyNextMenu: return kNextMenu;
+    case kKeyNext: return kNextMenu;
     case kKeyEsc: case kKeyCancel: return kCancelAll;
     case kKeyMouse: {
       int row = 0, col = 0;
@@ -207,7 +204,7 @@ Step box_key(size_t depth, int key, std::string& text) {
     case kKeyEnter: case kKeyAccept: return n ? choose(depth, l.selected, text) : kStay;
     case kKeyLeft: return kLeft;
     case kKeyRight: return kRight;
-    case kKeyNextMenu: return kNextMenu;
+    case kKeyNext: return kNextMenu;
     case kKeyEsc: case kKeyCancel: return kClose;
     case kKeyMouse: {
       int row = 0, col = 0;

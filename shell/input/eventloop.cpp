@@ -40,7 +40,7 @@ int remote_key(int s) {
   if (s == 0 || stepping) answer = l.screen_share_update(station, 0);
   else l.screen_share_update(station, 1);
   if (stepping) {
-    if (answer == 27) {
+    if (answer == kKeyEsc) {
       interview_replay_stop();
     } else if (answer > 1) {
       answer = s;
@@ -155,7 +155,7 @@ int get_key(int show_cursor) {
   for (;;) {
     int k = l.keymap_get_key ? l.keymap_get_key(show_cursor) : read_raw_key(show_cursor);
     if (k == kKeyMouse) return k;
-    if (l.hotkey_recording && l.hotkey_recording() && k != 515 && k != 517) {
+    if (l.hotkey_recording && l.hotkey_recording() && k != kKeyRecord && k != kKeyRecordNamed) {
       if (l.hotkey_record) l.hotkey_record(k);
       beep(4000, 1);
     }
@@ -163,7 +163,7 @@ int get_key(int show_cursor) {
       replay_pause(1);
       replay_pacing();
     }
-    if (interview_replay().replay != 0 && k >= 664 && k <= 669) continue;
+    if (interview_replay().replay != 0 && k >= kKeyReplayDroppedFirst && k <= kKeyReplayDroppedLast) continue;
     if (l.hotkey_dispatch && l.hotkey_dispatch(&k) == 0) continue;
     if (l.record_command && l.record_command(k) == 0) continue;
     return k;

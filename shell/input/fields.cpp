@@ -42,7 +42,7 @@ std::string without_marks(std::string_view s) {
 
 // The bytes that mark texts (3 and 127) and the keys that are no text (Esc,
 // Tab) are never inserted.
-bool refused_byte(int key) { return key == 3 || key == 9 || key == 27 || key == 127; }
+bool refused_byte(int key) { return key == 3 || key == kKeyTab || key == kKeyEsc || key == 127; }
 
 struct LineField {
   std::string text;
@@ -66,29 +66,29 @@ void redraw(LineField& f) {
 
 void insert_code(LineField& f, int key) {
   std::string bytes;
-  if (key > 8192) bytes = {static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)};
+  if (key > kKeyTextDoubleByte) bytes = {static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)};
   else bytes = std::string(1, static_cast<char>(key));
   f.text.insert(f.p, bytes);
   f.p += bytes.size();
 }
 
-// One key; 13 or 514 when the field ends, 0 otherwise.
+// One key; the Enter or the cancel key when the field ends, 0 otherwise.
 int line_key(LineField& f, int key) {
   switch (key) {
-    case 8:
+    case kKeyBs:
       if (f.p > 0) {
         size_t at = char_before(f.text, f.p);
         f.text.erase(at, f.p - at);
         f.p = at;
       }
       return 0;
-    case 327: f.p = 0; return 0;
-    case 335: f.p = f.text.size(); return 0;
-    case 331: if (f.p > 0) f.p = char_before(f.text, f.p); return 0;
-    case 333: if (f.p < f.text.size()) f.p += char_bytes(f.text, f.p); return 0;
-    case 339: if (f.p < f.text.size()) f.text.erase(f.p, char_bytes(f.text, f.p)); return 0;
-    case 13:
-      if (std::count(f.text.begin(), f.text.end(), g_fields.quote) % 2 == 0) return 13;
+    case kKeyHome: f.p = 0; return 0;
+    case kKeyEnd: f.p = f.text.size(); return 0;
+    case kKeyLeft: if (f.p > 0) f.p = char_before(f.text, f.p); return 0;
+    case kKeyRight: if (f.p < f.text.size()) f.p += char_bytes(f.text, f.p); return 0;
+    case kKeyDel: if (f.p < f.text.size()) f.text.erase(f.p, char_bytes(f.text, f.p)); return 0;
+    case kKeyEnter:
+      if (std::count(f.text.begin(), f.text.end(), g_fields.quote) % 2 == 0) return kKeyEnter;
       alarm_beep();
       f.p = 0;
       return 0;
@@ -96,8 +96,8 @@ int line_key(LineField& f, int key) {
     case 0: return 0;
     default: break;
   }
-  if (key >= 376 && key <= 384) insert_code(f, g_fields.code_base + 64 + key - 376);
-  else if (refused_byte(key) || (key >= 256 && key <= 8192)) alarm_beep();
+  if (key >= kKeyAlt1 && key <= kKeyAlt9) insert_code(f, g_fields.code_base + 64 + key - kKeyAlt1);
+  else if (refused_byte(key) || (key >= kKeyExtended && key <= kKeyTextDoubleByte)) alarm_beep();
   else insert_code(f, key);
   return 0;
 }
@@ -135,7 +135,7 @@ int line_input_field(StrVar& text) {
     if (end == 0) continue;
     locate(f.row, f.col);
     cursor_step(4, static_cast<int>(f.text.size()));
-    if (end == 13) text = vec_copy(f.text);
+    if (end == kKeyEnter) text = vec_copy(f.text);
     return end;
   }
 }

@@ -30,9 +30,10 @@ void input_fields_reset();
 // character 254) in the highlight colours.
 void print_code_text(std::string_view text);
 
-// Edits the variable on the current row from the cursor. Returns 13 when the
-// text is accepted with Enter (an odd number of quote characters is refused),
-// 514 when the cancel key cancels (the variable keeps its old value).
+// Edits the variable on the current row from the cursor. Returns kKeyEnter
+// when the text is accepted with Enter (an odd number of quote characters is
+// refused), kKeyCancel when the cancel key cancels (the variable keeps its
+// old value).
 int line_input_field(StrVar& text);
 
 // Edits the variable in the current window's interior. Returns 13 when the

@@ -9,6 +9,7 @@
 #include "runtime/platform/dates.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
+#include "shell/input/keys.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 
@@ -34,7 +35,7 @@ int wait_key_timed(int t) {
   vid_refresh();
   for (;;) {
     if (t < 0 && kbd_key_ready()) {
-      if (interview_replay().step && kbd_wait_key() == 27) interview_replay_stop();
+      if (interview_replay().step && kbd_wait_key() == kKeyEsc) interview_replay_stop();
       return 1;
     }
     int elapsed = (hundredths_now() - start + kHundredthsPerDay) % kHundredthsPerDay;

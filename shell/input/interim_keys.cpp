@@ -10,7 +10,8 @@ namespace {
 struct Binding {
   int physical, logical;
 };
-constexpr Binding kBindings[] = {{27, kKeyCancel}, {324, kKeyAccept}, {9, 541}, {271, 540}};
+constexpr Binding kBindings[] = {
+    {kKeyEsc, kKeyCancel}, {kKeyF10, kKeyAccept}, {kKeyTab, kKeyNext}, {kKeyShiftTab, kKeyPrevious}};
 
 }  // namespace
 

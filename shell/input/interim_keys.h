@@ -1,8 +1,8 @@
 // Until a key map is loaded, a few physical keys stand for the logical keys
 // that every screen acts on, so that forms can be finished and cancelled
 // (the panels install them while they run):
-// Esc the cancel key (514), F10 the accept key (513), Tab the next field
-// (541), Shift-Tab the previous field (540). A key map replaces all of it.
+// Esc the cancel key, F10 the accept key, Tab the next field, Shift-Tab the
+// previous field. A key map replaces all of it.
 #pragma once
 
 #include "runtime/strings/vstore.h"

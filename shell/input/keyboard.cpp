@@ -4,6 +4,7 @@
 
 #include "runtime/platform/faults.h"
 #include "runtime/strings/vstr.h"
+#include "shell/input/keys.h"
 #include "shell/input/termkeys.h"
 #include "shell/screen/backend.h"
 #include "shell/screen/mouse.h"
@@ -15,7 +16,8 @@ namespace {
 
 KeyboardState g_keyboard;
 
-constexpr int kKeyBreak = 624;
+constexpr int kKeypadScanFirst = 0x47, kKeypadScanLast = 0x53;  // the keypad's cursor block
+constexpr int kKeypadOffset = kKeyNumHome - kKeypadScanFirst;     // its keys' codes from the scan codes
 
 }  // namespace
 
@@ -58,18 +60,18 @@ int kbd_input_mode(int) { return 0; }
 int key_from_word(uint16_t word) {
   int c = word & 0xFF, s = word >> 8;
   if (c == 0xE0 && s == 0) return c;  // the character 0xE0 typed (no key has scan code 0)
-  if (c == 0 || c == 0xE0) return 256 + s;
-  if (s >= 0x47 && s <= 0x53) return s + 355;
-  if (s == 0x37) return 439;
-  if (s == 0xE0 && c == 13) return 441;
-  if (s == 0xE0 && c == '/') return 440;
+  if (c == 0 || c == 0xE0) return kKeyExtended + s;
+  if (s >= kKeypadScanFirst && s <= kKeypadScanLast) return s + kKeypadOffset;
+  if (s == 0x37) return kKeyNumStar;
+  if (s == 0xE0 && c == kKeyEnter) return kKeyNumEnter;
+  if (s == 0xE0 && c == '/') return kKeyNumSlash;
   if (string_functions_state().lead_byte[c]) return c + 256 * (kbd_key_read() & 0xFF);
   return c;
 }
 
 int kbd_wait_key() {
   for (bool drawn = false;; drawn = true) {
-    if (break_flag_take()) return kKeyBreak;
+    if (break_flag_take()) return kKeyLeave;
     if (!g_keyboard.buffer.empty()) return key_from_word(kbd_key_read());
     if (!drawn) vid_refresh();
     input_pump(100);
@@ -80,20 +82,21 @@ uint16_t keyboard_word_for_code(int code) {
   static constexpr uint8_t keypad_char[13] = {'7', '8', '9', '-', '4', '5', '6',
                                               '+', '1', '2', '3', '0', '.'};
   if (code >= 1 && code <= 255) {
-    if (code == 8) return 0x0E08;
-    if (code == 9) return 0x0F09;
-    if (code == 13) return 0x1C0D;
-    if (code == 27) return 0x011B;
-    if (code == 127) return 0x0E7F;
+    if (code == kKeyBs) return 0x0E08;
+    if (code == kKeyTab) return 0x0F09;
+    if (code == kKeyEnter) return 0x1C0D;
+    if (code == kKeyEsc) return 0x011B;
+    if (code == kKeyCtrlBs) return 0x0E7F;
     if (code < 27) return static_cast<uint16_t>((keyboard_word_for_char(static_cast<uint8_t>('a' + code - 1)) & 0xFF00) | code);
     return keyboard_word_for_char(static_cast<uint8_t>(code));
   }
-  if (code >= 426 && code <= 438) return static_cast<uint16_t>((code - 355) << 8 | keypad_char[code - 426]);
-  if (code == 439) return 0x372A;
-  if (code == 440) return 0xE02F;
-  if (code == 441) return 0xE00D;
-  if (code > 256 && code < 512) return static_cast<uint16_t>((code - 256) << 8);
-  if (code >= 2048) return static_cast<uint16_t>(code & 0xFF);  // the lead byte; the trail follows
+  if (code >= kKeyNumHome && code <= kKeyNumDel)
+    return static_cast<uint16_t>((code - kKeypadOffset) << 8 | keypad_char[code - kKeyNumHome]);
+  if (code == kKeyNumStar) return 0x372A;
+  if (code == kKeyNumSlash) return 0xE02F;
+  if (code == kKeyNumEnter) return 0xE00D;
+  if (code > kKeyExtended && code < kKeyExtended + 256) return static_cast<uint16_t>((code - kKeyExtended) << 8);
+  if (code >= kKeyDoubleByte) return static_cast<uint16_t>(code & 0xFF);  // the lead byte; the trail follows
   return 0;
 }
 

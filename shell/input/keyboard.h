@@ -29,7 +29,7 @@ int kbd_input_mode(int bits);  // double-byte input mode: no such keyboard here,
 // reads its trail byte with a second word.
 int key_from_word(uint16_t word);
 
-// Waits for a key and gives its code; a break request comes first, as 624,
+// Waits for a key and gives its code; a break request comes first, as kKeyLeave,
 // and is cleared.
 int kbd_wait_key();
 

@@ -23,12 +23,13 @@ struct Special {
   const char* name;
   int code;
 };
-constexpr Special kSpecials[] = {{"Ctrl PrtScr", 370}, {"Nul", 255},     {"Bs", 8},
-                                 {"Tab", 9},           {"Enter", 13},    {"Esc", 27},
-                                 {"Shift Tab", 271},   {"Ctrl PgUp", 388}, {"Ctrl Bs", 127},
-                                 {"Num -", 429},       {"Num +", 433},   {"Num *", 439},
-                                 {"Num 5", 431},       {"Num /", 440},   {"Num Enter", 441},
-                                 {"Ret", 13}};
+constexpr Special kSpecials[] = {
+    {"Ctrl PrtScr", kKeyCtrlPrtScr}, {"Nul", kKeyNul},           {"Bs", kKeyBs},
+    {"Tab", kKeyTab},                {"Enter", kKeyEnter},       {"Esc", kKeyEsc},
+    {"Shift Tab", kKeyShiftTab},     {"Ctrl PgUp", kKeyCtrlPgUp}, {"Ctrl Bs", kKeyCtrlBs},
+    {"Num -", kKeyNumMinus},         {"Num +", kKeyNumPlus},     {"Num *", kKeyNumStar},
+    {"Num 5", kKeyNumCentre},        {"Num /", kKeyNumSlash},    {"Num Enter", kKeyNumEnter},
+    {"Ret", kKeyEnter}};
 
 bool starts_nocase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equal_nocase(s.substr(0, prefix.size()), prefix);
@@ -48,18 +49,18 @@ int number_of(std::string_view s) {
 // The bracketed names: rules 2 to 12; none when no rule applies (a rule may
 // give an empty name: the two unnamed cursor block keys).
 std::optional<std::string> bracket_name(int code) {
-  if (code >= 272 && code <= 306) return std::string("Alt ") + kAltLetters[code - 272];
-  if (code >= 376 && code <= 387) return std::string("Alt ") + kAltDigits[code - 376];
-  if (code >= 208 && code <= 221) return "K_SPEC_" + std::to_string(code - 207);
-  if (code >= 315 && code <= 324) return "F" + std::to_string(code - 315 + 1);
-  if (code >= 340 && code <= 369)
-    return kFunctionPrefixes[(code - 340) / 10 + 1] + std::to_string((code - 340) % 10 + 1);
-  if (code >= 327 && code <= 339) return kCursorNames[code - 327];
-  if (code >= 371 && code <= 375) return std::string("Ctrl ") + kCtrlCursorNames[code - 371];
+  if (code >= kKeyAltFirst && code <= kKeyAltLast) return std::string("Alt ") + kAltLetters[code - kKeyAltFirst];
+  if (code >= kKeyAlt1 && code <= kKeyAltEquals) return std::string("Alt ") + kAltDigits[code - kKeyAlt1];
+  if (code >= kKeySpecFirst && code <= kKeySpecLast) return "K_SPEC_" + std::to_string(code - kKeySpecFirst + 1);
+  if (code >= kKeyF1 && code <= kKeyF10) return "F" + std::to_string(code - kKeyF1 + 1);
+  if (code >= kKeyShiftF1 && code <= kKeyAltF10)
+    return kFunctionPrefixes[(code - kKeyShiftF1) / 10 + 1] + std::to_string((code - kKeyShiftF1) % 10 + 1);
+  if (code >= kKeyHome && code <= kKeyDel) return kCursorNames[code - kKeyHome];
+  if (code >= kKeyCtrlLeft && code <= kKeyCtrlHome) return std::string("Ctrl ") + kCtrlCursorNames[code - kKeyCtrlLeft];
   for (const Special& s : kSpecials)
     if (s.code == code) return s.name;
-  if (code >= 426 && code <= 438) return std::string("Num ") + kCursorNames[code - 426];
-  if (code >= 531 && code <= 537) return "K_COLR_" + std::to_string(code - 530);
+  if (code >= kKeyNumHome && code <= kKeyNumDel) return std::string("Num ") + kCursorNames[code - kKeyNumHome];
+  if (code > kKeyMarkFirst && code <= kKeyMarkLast) return "K_COLR_" + std::to_string(code - kKeyMarkFirst);
   for (const auto& [name, c] : g_names.table)
     if (c == code) return "K_" + name;
   return std::nullopt;
@@ -67,9 +68,9 @@ std::optional<std::string> bracket_name(int code) {
 
 int alt_code(char c) {
   if (c != ' ' && c != 0)
-    if (const char* p = std::strchr(kAltLetters, c)) return 272 + static_cast<int>(p - kAltLetters);
+    if (const char* p = std::strchr(kAltLetters, c)) return kKeyAltFirst + static_cast<int>(p - kAltLetters);
   if (c != 0)
-    if (const char* p = std::strchr(kAltDigits, c)) return 376 + static_cast<int>(p - kAltDigits);
+    if (const char* p = std::strchr(kAltDigits, c)) return kKeyAlt1 + static_cast<int>(p - kAltDigits);
   return 0;
 }
 
@@ -77,23 +78,23 @@ int alt_code(char c) {
 int named_code(std::string_view name) {
   if (starts_nocase(name, "K_SPEC_")) {
     int n = number_of(name.substr(7));
-    if (n >= 0) return n + 207;
+    if (n >= 0) return n + kKeySpecFirst - 1;
   }
   for (int i = 0; i < 4; ++i) {
     std::string_view p = kFunctionPrefixes[i];
     if (!starts_nocase(name, p)) continue;
     int n = number_of(name.substr(p.size()));
     if (n < 1 || n > 10) return 0;
-    return n + 10 * i + 314 + (i > 0 ? 15 : 0);
+    return (i == 0 ? kKeyF1 : kKeyShiftF1 + 10 * (i - 1)) + n - 1;
   }
   for (int i = 0; i < 13; ++i)
-    if (kCursorNames[i][0] && equal_nocase(name, kCursorNames[i])) return 327 + i;
+    if (kCursorNames[i][0] && equal_nocase(name, kCursorNames[i])) return kKeyHome + i;
   if (starts_nocase(name, "Ctrl "))
     for (int i = 0; i < 5; ++i)
-      if (equal_nocase(name.substr(5), kCtrlCursorNames[i])) return 371 + i;
+      if (equal_nocase(name.substr(5), kCtrlCursorNames[i])) return kKeyCtrlLeft + i;
   if (starts_nocase(name, "Num "))
     for (int i = 0; i < 13; ++i)
-      if (kCursorNames[i][0] && equal_nocase(name.substr(4), kCursorNames[i])) return 426 + i;
+      if (kCursorNames[i][0] && equal_nocase(name.substr(4), kCursorNames[i])) return kKeyNumHome + i;
   for (const Special& s : kSpecials)
     if (equal_nocase(name, s.name)) return s.code;
   if (starts_nocase(name, "K_"))
@@ -101,7 +102,7 @@ int named_code(std::string_view name) {
       if (equal_nocase(name.substr(2), n)) return c;
   if (starts_nocase(name, "K_COLR_")) {
     int n = number_of(name.substr(7));
-    if (n >= 0) return n + 530;
+    if (n >= 0) return n + kKeyMarkFirst;
   }
   return 0;
 }
@@ -112,7 +113,7 @@ KeyNamesState& key_names_state() { return g_names; }
 void key_names_reset() { g_names = KeyNamesState{}; }
 
 std::string key_name_text(int code) {
-  if (code > 8192) return {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF)};
+  if (code > kKeyTextDoubleByte) return {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF)};
   if (std::optional<std::string> name = bracket_name(code)) return "[" + *name + "]";
   char c = static_cast<char>(code & 0xFF);
   if ((code & 0xFF) < 32) return {'^', static_cast<char>((code & 0xFF) + 64)};
@@ -136,7 +137,7 @@ int key_code_of(std::string_view text) {
 }
 
 StringVector key_name(int code) { return vec_copy(key_name_text(code)); }
-StringVector key_name_scan(int scan) { return key_name(256 + scan); }
+StringVector key_name_scan(int scan) { return key_name(kKeyExtended + scan); }
 int key_code(StringVector text) { return key_code_of(vec_take(text)); }
 
 std::string expand_key_refs_text(std::string_view text) {

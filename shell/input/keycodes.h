@@ -1,7 +1,5 @@
-// Key codes and key names. Every key the system reads is one 16-bit code:
-// characters 1-255, 256 + scan code for extended keys, 426-441 the keypad,
-// 513-2047 logical keys from the key map, 2048 and above double-byte
-// characters (lead byte low, trail byte high).
+// Key names: the printed name of a key code and the code of a name. The
+// codes and their numbering are the key catalogue's (keys.h).
 #pragma once
 
 #include <string>
@@ -10,11 +8,9 @@
 #include <vector>
 
 #include "runtime/strings/vstore.h"
+#include "shell/input/keys.h"
 
 namespace zq {
-
-// Logical keys the shell acts on.
-constexpr int kKeyAccept = 513, kKeyCancel = 514, kKeyMouse = 594, kKeyLeave = 624;
 
 struct KeyNamesState {
   // The names of the logical keys (without "K_") and their codes; the

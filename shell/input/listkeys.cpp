@@ -18,7 +18,6 @@ using namespace list_detail;
 namespace {
 
 constexpr int kMsgSearchWindow = 273;
-constexpr int kRedrawAnswer = 610;
 constexpr uint32_t kNoticeTicks = 18;  // about a second
 
 // The notice that a long search is working, shown once per search.
@@ -49,7 +48,7 @@ std::vector<int> narrowed(const ListWindow& l, const std::string& s) {
 int search_key(ListWindow& l, int key, int g) {
   if (l.no_search || l.count == 0) return g;
   std::string s(l.search.view());
-  if (key == 8) {
+  if (key == kKeyBs) {
     if (s.size() < 2) {
       drop_filter(l);
       list_window_draw(l);
@@ -113,27 +112,30 @@ int list_window_keys(int key, ListWindow& l) {
   bool all = key == 0;
   switch (key) {
     case 0: break;
-    case 328: g -= l.columns; break;
-    case 336: g += l.columns; break;
-    case 331: --g; break;
-    case 333: ++g; break;
-    case 329: l.top -= page; g -= page; break;
-    case 337: l.top += page; g += page; break;
-    case 520: g = 0; break;
-    case 521: g = n - 1; break;
+    case kKeyUp: g -= l.columns; break;
+    case kKeyDown: g += l.columns; break;
+    case kKeyLeft: --g; break;
+    case kKeyRight: ++g; break;
+    case kKeyPgUp: l.top -= page; g -= page; break;
+    case kKeyPgDn: l.top += page; g += page; break;
+    case kKeyFirst: g = 0; break;
+    case kKeyLast: g = n - 1; break;
     case kKeyMouse: g = toggle_click(l, g); break;
-    case 530: case 531: case 532: case 533: state = key - 530; all = true; break;
+    case kKeyMarkFirst: case kKeyMarkFirst + 1: case kKeyMarkFirst + 2: case kKeyMarkFirst + 3:
+      state = key - kKeyMarkFirst;  // the first four marks choose the cursor bar's colour pair
+      all = true;
+      break;
     default:
-      if ((key == 338 || key == 551) && l.mark) {
+      if ((key == kKeyIns || key == kKeyMark) && l.mark) {
         l.mark(l.current, 1, l.items);
-      } else if ((key == 339 || key == 528) && l.mark) {
+      } else if ((key == kKeyDel || key == kKeyDelete) && l.mark) {
         l.mark(l.current, 2, l.items);
-      } else if ((key >= 32 && key <= 127) || key == 8) {
+      } else if ((key >= kKeySpace && key <= 127) || key == kKeyBs) {
         g = search_key(l, key, g);
         n = shown_count(l);
       } else {
         result = l.key ? l.key(key, l.current, l.items) : 0;
-        if (result == kRedrawAnswer) all = true;
+        if (result == kKeyRedraw) all = true;
       }
       break;
   }
@@ -158,18 +160,18 @@ int get_key_list(int show_cursor, ListWindow& l) {
     MouseEvent e;
     if (!mousedrv_next_event(true, &e)) continue;
     if (e.bits == kMouseRightPress) return kKeyCancel;
-    if (e.bits == kMouseLeftDouble) return 13;
+    if (e.bits == kMouseLeftDouble) return kKeyEnter;
     if (e.bits != kMouseLeftPress) continue;
     const WindowRec& w = win_of(l);
     int row = e.row - w.top, col = e.col - w.left, bar = bar_column(l);
     if (l.scroll_bar && col == bar) {
-      if (row == l.first_row) return 328;
-      if (row == l.last_row) return 336;
+      if (row == l.first_row) return kKeyUp;
+      if (row == l.last_row) return kKeyDown;
       continue;
     }
     if (col < l.first_col || col >= bar) continue;
-    if (row == l.first_row - 1) return 329;
-    if (row == l.last_row + 1) return 337;
+    if (row == l.first_row - 1) return kKeyPgUp;
+    if (row == l.last_row + 1) return kKeyPgDn;
     if (row >= l.first_row && row <= l.last_row) {
       l.click = e;
       return kKeyMouse;

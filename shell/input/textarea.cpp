@@ -102,7 +102,7 @@ void insert(Area& a, std::string_view bytes) {
 }
 
 void insert_key(Area& a, int key) {
-  if (key >= 2048) insert(a, std::string{static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)});
+  if (key >= kKeyDoubleByte) insert(a, std::string{static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)});
   else insert(a, std::string(1, static_cast<char>(key)));
 }
 
@@ -117,7 +117,7 @@ void tab(Area& a) {
 bool edit_key(Area& a, int key, bool editable) {
   const InputFieldsState& s = input_fields_state();
   switch (key) {
-    case 8:
+    case kKeyBs:
       if (a.p == 0) return true;
       if (editable) {
         size_t at = char_before(a.text, a.p);
@@ -127,22 +127,22 @@ bool edit_key(Area& a, int key, bool editable) {
         a.p = char_before(a.text, a.p);
       }
       return true;
-    case 339:
+    case kKeyDel:
       if (editable && a.p < a.text.size()) a.text.erase(a.p, char_bytes(a.text, a.p));
       return true;
-    case 9: case 541:
+    case kKeyTab: case kKeyNext:
       if (editable) tab(a);
       return true;
     default: break;
   }
   if (!editable) return true;
-  if (key >= 376 && key <= 384) {
-    insert_key(a, s.code_base + 64 + key - 376);
+  if (key >= kKeyAlt1 && key <= kKeyAlt9) {
+    insert_key(a, s.code_base + 64 + key - kKeyAlt1);
     return true;
   }
   // Only characters and double-byte characters go in; the bytes that mark
   // texts (3, 127), Esc and every other key code insert nothing.
-  if ((key >= 1 && key <= 255 && key != 3 && key != 27 && key != 127) || key >= 2048) {
+  if ((key >= 1 && key <= 255 && key != 3 && key != kKeyEsc && key != 127) || key >= kKeyDoubleByte) {
     insert_key(a, key);
     return true;
   }
@@ -153,24 +153,24 @@ bool move_key(Area& a, int key) {
   int k = line_of(a);
   const Line& l = a.lines[static_cast<size_t>(k)];
   switch (key) {
-    case 331: if (a.p > 0) a.p = char_before(a.text, a.p); return true;
-    case 333: if (a.p < a.text.size()) a.p += char_bytes(a.text, a.p); return true;
-    case 327: case 526: a.p = l.start; return true;
-    case 335: case 527: a.p = l.start + l.length; return true;
-    case 328: to_line(a, k - 1); return true;
-    case 336: to_line(a, k + 1); return true;
-    case 329: to_line(a, k - a.height); a.top = std::max(a.top - a.height, 0); return true;
-    case 337: to_line(a, k + a.height); a.top += a.height; return true;
-    case 520: a.p = 0; return true;
-    case 521: a.p = a.text.size(); return true;
+    case kKeyLeft: if (a.p > 0) a.p = char_before(a.text, a.p); return true;
+    case kKeyRight: if (a.p < a.text.size()) a.p += char_bytes(a.text, a.p); return true;
+    case kKeyHome: case kKeyLineStart: a.p = l.start; return true;
+    case kKeyEnd: case kKeyLineEnd: a.p = l.start + l.length; return true;
+    case kKeyUp: to_line(a, k - 1); return true;
+    case kKeyDown: to_line(a, k + 1); return true;
+    case kKeyPgUp: to_line(a, k - a.height); a.top = std::max(a.top - a.height, 0); return true;
+    case kKeyPgDn: to_line(a, k + a.height); a.top += a.height; return true;
+    case kKeyFirst: a.p = 0; return true;
+    case kKeyLast: a.p = a.text.size(); return true;
     default: return false;
   }
 }
 
-// The end key (10 with kSettingLineFeedEndsText, else 514): with 10 the first press
-// is a line feed, a second press right after it ends the input and takes it back.
+// The end key (a line feed with kSettingLineFeedEndsText, else the cancel key): a
+// line feed's first press is a line feed, a second press right after it ends the input and takes it back.
 bool end_key(Area& a, bool editable, int end) {
-  if (end != 10 || !editable) return true;
+  if (end != kKeyLineFeed || !editable) return true;
   if (a.end_inserted && a.p > 0 && a.text[a.p - 1] == '\n') {
     a.text.erase(a.p - 1, 1);
     --a.p;
@@ -191,24 +191,24 @@ int text_area_input(StrVar& text, bool editable, bool filtered) {
   a.p = a.text.size();
   a.width = w.right - w.left + 1;
   a.height = w.bottom - w.top + 1;
-  int end = s.lf_ends ? 10 : kKeyCancel;
+  int end = s.lf_ends ? kKeyLineFeed : kKeyCancel;
   for (;;) {
     layout(a);
     draw(a);
     int key = get_key_menu(1);
     bool was_end_insert = a.end_inserted;
     a.end_inserted = false;
-    if (key == 13) key = editable ? 10 : end;
+    if (key == kKeyEnter) key = editable ? kKeyLineFeed : end;
     if (key == static_cast<unsigned char>(s.quote)) {
       alarm_beep();
       continue;
     }
-    if (key == 607) break;
+    if (key == kKeyEndInput) break;
     if (filtered && key != end && s.key_filter && s.key_filter(key)) {
       text = vec_copy(a.text);
       return key;
     }
-    if (key == kKeyCancel && end == 10) {
+    if (key == kKeyCancel && end == kKeyLineFeed) {
       if (a.text.empty()) break;
       alarm_beep();
       continue;
@@ -221,7 +221,7 @@ int text_area_input(StrVar& text, bool editable, bool filtered) {
     if (!move_key(a, key) && !edit_key(a, key, editable)) alarm_beep();
   }
   text = vec_copy(a.text);
-  return 13;
+  return kKeyEnter;
 }
 
 }  // namespace zq

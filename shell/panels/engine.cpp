@@ -9,6 +9,7 @@
 #include "runtime/core/msgfile.h"
 #include "shell/core/modules.h"
 #include "shell/input/interim_keys.h"
+#include "shell/input/keys.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/draw.h"
 #include "shell/panels/field_kind.h"
@@ -62,7 +63,7 @@ class PanelEntry {
     F() = saved_;
     --S().depth;
     cat_assign(&S().help_context, {help_});
-    if (hold_ == 0) popup_close(638);
+    if (hold_ == 0) popup_close(kKeyHoldPanel);
     if (interim_) interim_keymap_remove();
   }
   PanelEntry(const PanelEntry&) = delete;

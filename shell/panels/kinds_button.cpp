@@ -40,14 +40,14 @@ constexpr int kStay = -0x40000000;  // no code yet: read the next key
 
 int button_key(int field, int key) {
   switch (key) {
-    case 13: case kKeyAccept: return kRunStop;
+    case kKeyEnter: case kKeyAccept: return kRunStop;
     case kKeyMouse: return field_hit(field) ? kRunStop : kRunClick;
-    case 32: case 328: case 331: case 333: case 336: case kKeyCancel: case 520: case 521: case 540:
-    case 541: case 635: case 670:
+    case kKeySpace: case kKeyUp: case kKeyLeft: case kKeyRight: case kKeyDown: case kKeyCancel: case kKeyFirst: case kKeyLast: case kKeyPrevious:
+    case kKeyNext: case kKeyFindField: case kKeyLanguage:
       return field_exit_code(key);
     default: break;
   }
-  if (key > 32 && key <= 255) {
+  if (key > kKeySpace && key <= 255) {
     int to = button_by_letter(field, key);
     if (to >= 0) return ~to;
     alarm_beep();

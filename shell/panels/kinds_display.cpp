@@ -80,10 +80,10 @@ void draw_symbols(int field) {
     uint8_t shown = static_cast<uint8_t>(c);
     int code = 0;
     switch (c) {
-      case 'D': shown = chars().down_arrow; code = 336; break;
-      case 'L': shown = chars().left_arrow; code = 331; break;
-      case 'R': shown = chars().right_arrow; code = 333; break;
-      case 'U': shown = chars().up_arrow; code = 328; break;
+      case 'D': shown = chars().down_arrow; code = kKeyDown; break;
+      case 'L': shown = chars().left_arrow; code = kKeyLeft; break;
+      case 'R': shown = chars().right_arrow; code = kKeyRight; break;
+      case 'U': shown = chars().up_arrow; code = kKeyUp; break;
       case 'r': {
         char arrow = static_cast<char>(chars().left_arrow);
         panel_screen({&arrow, 1});

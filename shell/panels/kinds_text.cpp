@@ -49,7 +49,7 @@ void show(const TextEdit& e) {
 
 void insert(TextEdit& e, int key) {
   std::string bytes;
-  if (key >= 8192) bytes = {static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)};
+  if (key >= kKeyTextDoubleByte) bytes = {static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)};
   else bytes = std::string(1, static_cast<char>(e.upper && key >= 'a' && key <= 'z' ? key - 32 : key));
   if (e.replace) {
     e.value.clear();
@@ -73,7 +73,7 @@ int reference_hit(int field) {
 int edit_key(TextEdit& e, int key) {
   bool change = !e.read_only;
   switch (key) {
-    case 8:
+    case kKeyBs:
       if (!change || e.value.empty()) break;
       if (e.p == 0) {
         e.value.erase(0, char_bytes(e.value, 0));
@@ -83,26 +83,26 @@ int edit_key(TextEdit& e, int key) {
         e.p = at;
       }
       break;
-    case 331: if (e.p > 0) e.p = char_before(e.value, e.p); break;
-    case 333: if (e.p < e.value.size()) e.p += char_bytes(e.value, e.p); break;
-    case 339: if (change && e.p < e.value.size()) e.value.erase(e.p, char_bytes(e.value, e.p)); break;
-    case 526: e.p = e.scroll = 0; break;
-    case 527:
+    case kKeyLeft: if (e.p > 0) e.p = char_before(e.value, e.p); break;
+    case kKeyRight: if (e.p < e.value.size()) e.p += char_bytes(e.value, e.p); break;
+    case kKeyDel: if (change && e.p < e.value.size()) e.value.erase(e.p, char_bytes(e.value, e.p)); break;
+    case kKeyLineStart: e.p = e.scroll = 0; break;
+    case kKeyLineEnd:
       e.scroll = e.value.size() > static_cast<size_t>(e.width) ? e.value.size() - static_cast<size_t>(e.width) : 0;
       if (trail_byte_at(e.value, e.scroll)) ++e.scroll;
       e.p = e.value.size();
       break;
-    case 529: if (change) e.value.resize(e.p); break;
-    case 557:
+    case kKeyDeleteToEnd: if (change) e.value.resize(e.p); break;
+    case kKeyRestore:
       e.value = std::string(record_value(e.field));
       e.p = e.scroll = 0;
       e.replace = true;
       return -1;
     case kKeyMouse: if (reference_hit(e.field) == 0) return kRunClick; break;
-    case 0: case 13: case 328: case 336: case kKeyAccept: case kKeyCancel: case 540: case 541: case 635: case 670:
+    case 0: case kKeyEnter: case kKeyUp: case kKeyDown: case kKeyAccept: case kKeyCancel: case kKeyPrevious: case kKeyNext: case kKeyFindField: case kKeyLanguage:
       return field_exit_code(key);
     default:
-      if (change && ((key >= 32 && key <= 255) || key >= 8192)) insert(e, key);
+      if (change && ((key >= kKeySpace && key <= 255) || key >= kKeyTextDoubleByte)) insert(e, key);
       break;
   }
   e.replace = false;

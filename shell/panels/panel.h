@@ -11,7 +11,7 @@
 // been drawn, so nothing is ever written to a variable of another kind.
 //
 // A panel returns 0 when cancelled, -1 when accepted, a button's number, or
-// the code of a key above 512 that the panel does not handle.
+// the code of a logical key that the panel does not handle.
 #pragma once
 
 #include <cstdint>

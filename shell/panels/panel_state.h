@@ -57,7 +57,7 @@ struct PanelFrame {
   bool status_line = false;
   bool read_only = false;
   bool raw = false;
-  int non_interactive = 0;  // > 0: every key wait answers 513
+  int non_interactive = 0;  // > 0: every key wait answers kKeyAccept
   const PanelVar* vars = nullptr;
   int nvars = 0;
   int arg = 0;              // the argument index while drawing

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/strings/vstr.h"
+#include "shell/input/keys.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/field_kind.h"
 #include "shell/panels/runloop.h"
@@ -125,8 +126,8 @@ int panel_run(int start) {
     code = enter_field(field, code);
     if (f.work_end >= 0) work_string_set(f.work_end, std::to_string(field));
     if (int group = record_group(field); group && s.hooks.computed_fields) s.hooks.computed_fields(group);
-    if (windows_state().replay_hold == 636) {
-      popup_close(636);
+    if (windows_state().replay_hold == kKeyHoldFields) {
+      popup_close(kKeyHoldFields);
       code = field_exit_code(panel_key(0));
     }
     s.by_mouse = false;
@@ -154,7 +155,7 @@ int panel_run(int start) {
       case kRunFind: find_field(&field); code = kRunAccept; break;
       case kRunLanguage: end = language = true; break;
       default:
-        if (code > 512) {
+        if (code >= kKeyLogicalFirst) {
           code = -code;
           end = true;
         } else if (code < 0) {
@@ -166,7 +167,7 @@ int panel_run(int start) {
     }
     if (end && (code == kRunStop || code == kRunCancel || code == kRunFinish)) exit_button_feedback(field, code);
   }
-  popup_close(636);
+  popup_close(kKeyHoldFields);
   s.current_field = saved_current;
   cat_assign(&s.help_context, {vec_copy(entry_help)});
   if (language) return kLanguageSwitch;

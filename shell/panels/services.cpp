@@ -41,18 +41,18 @@ int panel_key(int wait_mode) {
 int field_exit_code(int key) {
   switch (key) {
     case 0: return kRunNothing;
-    case 13: return kRunAccept;
-    case 32: case 333: case 541: return kRunNext;
-    case 331: case 540: return kRunPrev;
-    case 328: return kRunUp;
-    case 336: return kRunDown;
+    case kKeyEnter: return kRunAccept;
+    case kKeySpace: case kKeyRight: case kKeyNext: return kRunNext;
+    case kKeyLeft: case kKeyPrevious: return kRunPrev;
+    case kKeyUp: return kRunUp;
+    case kKeyDown: return kRunDown;
     case kKeyCancel: return kRunCancel;
     case kKeyAccept: return kRunFinish;
-    case 520: return kRunFirst;
-    case 521: return kRunLast;
+    case kKeyFirst: return kRunFirst;
+    case kKeyLast: return kRunLast;
     case kKeyMouse: return kRunClick;
-    case 635: return kRunFind;
-    case 670: return kRunLanguage;
+    case kKeyFindField: return kRunFind;
+    case kKeyLanguage: return kRunLanguage;
     default: return key;
   }
 }

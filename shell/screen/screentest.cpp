@@ -49,7 +49,7 @@ int screen_test_main(int argc, char** argv) {
   write("Type keys; their names show here. Esc ends the test.");
   for (;;) {
     int key = get_key(1);
-    if (key == 27) break;
+    if (key == kKeyEsc) break;
     show_key(key);
   }
   windows_reset();

@@ -24,7 +24,7 @@ TEST_F(About, WaitsForOkAndClosesItsWindow) {
   rt_config().program_path = ZQ_BINARY;
   make_build_stamp();
   event_loop_state().keymap_get_key = keys_seen_on_screen;
-  keys({kEnter});
+  keys({kKeyEnter});
   ModuleCall call = module_call(kModuleAbout);
   EXPECT_EQ(ABOUT(call), 0);
   EXPECT_NE(g_shown.find("│ ZQ survey research system"), std::string::npos) << g_shown;
@@ -36,7 +36,7 @@ TEST_F(About, WaitsForOkAndClosesItsWindow) {
 TEST_F(About, ShowsTheInstallationIdentifierOfTheStartUp) {
   startup_state().sysid = 4711;
   event_loop_state().keymap_get_key = keys_seen_on_screen;
-  keys({kEnter});
+  keys({kKeyEnter});
   ModuleCall call = module_call(kModuleAbout);
   ABOUT(call);
   EXPECT_NE(g_shown.find("│ Installation 4711"), std::string::npos) << g_shown;

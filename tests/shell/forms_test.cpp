@@ -19,8 +19,6 @@
 namespace zq {
 namespace {
 
-constexpr int kEnter = 13, kIns = 338, kDel = 339, kUp = 328, kRight = 333;
-
 class ShellForms : public ShellScreen {
  protected:
   void SetUp() override {
@@ -43,7 +41,7 @@ class ShellForms : public ShellScreen {
 
 TEST_F(ShellForms, MessageWindowsWaitForTheirButtons) {
   StrVar name(vec_copy("STATS"));
-  scripted().keys = {kEnter};
+  scripted().keys = {kKeyEnter};
   EXPECT_EQ(form_window(kPanelNotAvailable, {name}), kPanelAccepted);
   ASSERT_EQ(scripted().screens.size(), 1u);
   EXPECT_EQ(screen_rows(scripted().screens[0], 7, 15), R"(       ╔═════════════════════════ Message L300 ═════════════════════════╗
@@ -62,9 +60,9 @@ TEST_F(ShellForms, MessageWindowsWaitForTheirButtons) {
   EXPECT_EQ(form_window(kPanelNotAvailable, {name}), kPanelCancelled);
   // Replacing a table specification: Enter on Yes accepts, on No refuses.
   StrVar letter(vec_copy("A")), old(vec_copy("Old")), now(vec_copy("New"));
-  scripted().keys = {kEnter};
+  scripted().keys = {kKeyEnter};
   EXPECT_EQ(form_window(kPanelReplaceSpec, {letter, old, now}), kPanelAccepted);
-  scripted().keys = {kRight, kEnter};
+  scripted().keys = {kKeyRight, kKeyEnter};
   EXPECT_EQ(form_window(kPanelReplaceSpec, {letter, old, now}), kPanelCancelled);
   EXPECT_NE(scripted().screens.back().find("Replace it by \"New\"?"), std::string::npos) << scripted().screens.back();
 }
@@ -92,13 +90,13 @@ TEST_F(ShellForms, WhatACallerPassesMustBeWhatItsPanelIsDeclaredWith) {
 // JOB: the list under its heading with the keys below it; Ins asks a name
 // in a dialog, then the new job's names, and makes the job current.
 TEST_F(ShellForms, JobChooserListsTheJobsAndInsMakesANewOne) {
-  scripted().keys = {kIns};
+  scripted().keys = {kKeyIns};
   type("newjob");
-  scripted().keys.push_back(kEnter);
+  scripted().keys.push_back(kKeyEnter);
   type("Alt");
-  scripted().keys.push_back(kEnter);
+  scripted().keys.push_back(kKeyEnter);
   type("A new survey");
-  scripted().keys.push_back(kEnter);
+  scripted().keys.push_back(kKeyEnter);
   EXPECT_EQ(run_module(kModuleJob, ""), 1);
   EXPECT_EQ(job_state().job_name, "NEWJOB");
   EXPECT_EQ(dir.read("NEWJOB.CFG").substr(0, 128), "Alt" + std::string(14, ' ') + "A new survey" + std::string(99, ' '));
@@ -153,11 +151,11 @@ TEST_F(ShellForms, JobChooserListsTheJobsAndInsMakesANewOne) {
 // new one; a new one is asked in a dialog, Del frees a letter, Enter makes
 // one current.
 TEST_F(ShellForms, PickerAddsDeletesAndChoosesTableSpecifications) {
-  scripted().keys = {kEnter};
+  scripted().keys = {kKeyEnter};
   type("b");
-  scripted().keys.push_back(kEnter);
+  scripted().keys.push_back(kKeyEnter);
   type("Brands");
-  scripted().keys.insert(scripted().keys.end(), {kEnter, kUp, kDel, kUp, kEnter});
+  scripted().keys.insert(scripted().keys.end(), {kKeyEnter, kKeyUp, kKeyDel, kKeyUp, kKeyEnter});
   EXPECT_EQ(run_module(kModuleGenset, ""), 1);
   EXPECT_EQ(job_state().table_letter, 'A');
   EXPECT_EQ(dir.read("DEMO.CFG").substr(128 * 2, 128), std::string(128, ' '));

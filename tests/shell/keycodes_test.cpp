@@ -25,6 +25,9 @@ TEST_F(KeyNames, PrintedNames) {
       {328, "[Up]"},       {271, "[Shift Tab]"}, {441, "[Num Enter]"}};
   for (const auto& [code, name] : cases) EXPECT_EQ(key_name_text(code), name) << code;
   EXPECT_EQ(key_name_text(0x4281 + 0x2000), std::string("\x81\x62"));  // double-byte: low byte first
+  // A name is two bytes only above the editor's mark codes.
+  EXPECT_EQ(key_name_text(kKeyTextDoubleByte + 0x41), std::string("A "));
+  EXPECT_EQ(key_name_text(kKeyTextDoubleByte), "^@");  // its low byte, a control character
 }
 
 TEST_F(KeyNames, AcceptedNames) {

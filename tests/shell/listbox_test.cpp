@@ -65,12 +65,12 @@ TEST_F(List, PageDownShowsTheNextPageThenTheLastFullPage) {
   ListWindow l;
   start(l, items);
   EXPECT_EQ(l.item_width, 12);
-  list_window_keys(kPgDn, l);
+  list_window_keys(kKeyPgDn, l);
   EXPECT_EQ(l.top, 12);
   EXPECT_EQ(l.current, 12);
   EXPECT_EQ(shown(l).front(), "Item 12");
   EXPECT_EQ(shown(l).back(), "Item 23");
-  list_window_keys(kPgDn, l);
+  list_window_keys(kKeyPgDn, l);
   EXPECT_EQ(l.top, 13);
   EXPECT_EQ(l.current, 24);
   EXPECT_EQ(shown(l).front(), "Item 13");
@@ -82,12 +82,12 @@ TEST_F(List, MovesStopAtTheEnds) {
   Items items(numbered(5));
   ListWindow l;
   start(l, items);
-  list_window_keys(kLeft, l);
+  list_window_keys(kKeyLeft, l);
   EXPECT_EQ(l.current, 0);
   list_window_keys(521, l);
-  list_window_keys(kRight, l);
+  list_window_keys(kKeyRight, l);
   EXPECT_EQ(l.current, 4);
-  list_window_keys(kUp, l);
+  list_window_keys(kKeyUp, l);
   EXPECT_EQ(l.current, 1);
   // The current item in the current colour, the others in the normal one.
   const WindowRec& w = windows_state().win[l.window];
@@ -104,9 +104,9 @@ TEST_F(List, TypeAheadNarrowsAndBackspaceWidens) {
   list_window_keys('b', l);
   EXPECT_EQ(shown(l), (std::vector<std::string>{"cabbage", "abbot", "Lab"}));
   EXPECT_EQ(l.current, 3);
-  list_window_keys(kBs, l);
+  list_window_keys(kKeyBs, l);
   EXPECT_EQ(l.filtered, 6);
-  list_window_keys(kBs, l);
+  list_window_keys(kKeyBs, l);
   EXPECT_EQ(l.filtered, 0);
   EXPECT_EQ(shown(l).size(), 6u);
   // Nothing holds "z": the alarm, and with one character the filter goes.
@@ -134,11 +134,11 @@ TEST_F(List, TenThousandItemsSearchAndScroll) {
   for (char c : std::string("9999")) list_window_keys(c, l);
   EXPECT_EQ(l.filtered, 1);
   EXPECT_EQ(l.current, 9999);
-  list_window_keys(kBs, l);
+  list_window_keys(kKeyBs, l);
   EXPECT_EQ(l.filtered, 19);  // the numbers that hold 999
-  list_window_keys(kBs, l);
-  list_window_keys(kBs, l);
-  list_window_keys(kBs, l);
+  list_window_keys(kKeyBs, l);
+  list_window_keys(kKeyBs, l);
+  list_window_keys(kKeyBs, l);
   list_window_keys(521, l);
   EXPECT_EQ(l.current, 9999);
   EXPECT_EQ(l.top, 10000 - 10);
@@ -159,7 +159,7 @@ TEST_F(List, MarkingThroughTheCallerAndByClicks) {
   l.mark = mark;
   start(l, items);
   list_window_keys(338, l);  // Ins marks
-  list_window_keys(kRight, l);
+  list_window_keys(kKeyRight, l);
   EXPECT_EQ(g_marked, (std::set<int>{0}));
   const WindowRec& w = windows_state().win[l.window];
   EXPECT_EQ(vid_attr(w.top, w.left), window_pair_attr(1));
@@ -170,7 +170,7 @@ TEST_F(List, MarkingThroughTheCallerAndByClicks) {
   EXPECT_EQ(l.current, 4);
   EXPECT_EQ(g_marked, (std::set<int>{0, 4}));
   EXPECT_EQ(vid_attr(w.top + 1, w.left + 14), static_cast<uint8_t>(window_pair_attr(2) | 0x08));
-  list_window_keys(kDel, l);
+  list_window_keys(kKeyDel, l);
   EXPECT_EQ(g_marked, (std::set<int>{0}));
   list_window_free(l);
 }
@@ -186,7 +186,7 @@ TEST_F(List, AKeyCallbackCanAskForARedraw) {
   ListWindow l;
   l.key = redraw_answer;
   start(l, items);
-  list_window_keys(kRight, l);
+  list_window_keys(kKeyRight, l);
   EXPECT_EQ(list_window_keys(315, l), 610);
   EXPECT_EQ(g_seen, 315 * 1000 + 1);
   EXPECT_EQ(l.current, 1);
@@ -220,7 +220,7 @@ TEST_F(List, FramedListWithScrollBarGolden) {
   l.count = 8;
   list_window_setup(l, 1, 1, -3, 1, 2, 1);
   list_window_keys(0, l);
-  list_window_keys(kDown, l);
+  list_window_keys(kKeyDown, l);
   EXPECT_EQ(rows(1, 7), R"(         ┌────────────────────────────────────────┐
          │╔══════════════════════════════════════╗│
          │║Item 00           │Item 01            ↑│

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "shell/core/settings_file.h"
+#include "shell/input/keys.h"
 #include "tests/shell/shell_screen_fixture.h"
 
 namespace zq {
@@ -112,27 +113,25 @@ class MenuScreen : public ShellScreen {
   bool shows(const std::string& text) { return screen_text().find(text) != std::string::npos; }
 };
 
-constexpr int kEnter = 13, kEsc = 27, kDown = 336, kRight = 333, kNext = 541;
-
 TEST_F(MenuScreen, HotKeyOpensAPullDownEscClosesItAndEnterChooses) {
-  EXPECT_EQ(pick({'j', kDown, kEnter}), "$a");
+  EXPECT_EQ(pick({'j', kKeyDown, kKeyEnter}), "$a");
   ASSERT_EQ(scripted().screens.size(), 3u);
   EXPECT_NE(scripted().screens[0].find("First menu"), std::string::npos) << scripted().screens[0];
   EXPECT_EQ(scripted().screens[0].find("Choose"), std::string::npos) << scripted().screens[0];
   EXPECT_NE(scripted().screens[1].find("Choose"), std::string::npos) << scripted().screens[1];
   EXPECT_EQ(scripted().help, (std::vector<std::string>{"1.", "12.", "12."}));
   // The menu comes back as it was left: Esc closes the box first.
-  EXPECT_EQ(pick({kEsc, 's'}), "STATS");
-  EXPECT_EQ(pick({kRight, kEnter, kEnter}), "JOB b");
-  EXPECT_EQ(pick({kEsc, kEsc}), "");
+  EXPECT_EQ(pick({kKeyEsc, 's'}), "STATS");
+  EXPECT_EQ(pick({kKeyRight, kKeyEnter, kKeyEnter}), "JOB b");
+  EXPECT_EQ(pick({kKeyEsc, kKeyEsc}), "");
   EXPECT_TRUE(shows("DEMO"));
   EXPECT_TRUE(shows("Data source: case data file"));
 }
 
 TEST_F(MenuScreen, TheNextMenuKeyGoesThroughTheMenuNames) {
-  EXPECT_EQ(pick({kNext, kEnter}, "ONE:TWO"), "ABOUT");
-  EXPECT_EQ(pick({kNext, 'j', kEnter}, "ONE:TWO"), "JOB b");
-  EXPECT_EQ(pick({kNext, kEnter, kEnter}, "ONE"), "JOB b");  // a single name: the menu stays
+  EXPECT_EQ(pick({kKeyNext, kKeyEnter}, "ONE:TWO"), "ABOUT");
+  EXPECT_EQ(pick({kKeyNext, 'j', kKeyEnter}, "ONE:TWO"), "JOB b");
+  EXPECT_EQ(pick({kKeyNext, kKeyEnter, kKeyEnter}, "ONE"), "JOB b");  // a single name: the menu stays
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(Engine, NestedPanelsShareTheRecordStack) {
 TEST_F(Engine, PositionEntriesEndAt150) {
   window_open(0, 0, 23, 79, kWinPlain, 0, 0);
   StrVar v;
-  keys({kF10});
+  keys({kKeyF10});
   EXPECT_EQ(error_of([&] { prompt_text(kPanelScreen, "{U| " + repeat(";x", 150) + "}", {v}); }), 0);
   EXPECT_EQ(error_of([&] { prompt_text(kPanelScreen, "{U| " + repeat(";x", 151) + "}", {v}); }), 186);
 }
@@ -82,7 +82,7 @@ TEST_F(Engine, BadTextsShowWhatTheyCanAndNameTheFault) {
   for (const BadCase& c : cases) {
     window_open(2, 2, 20, 77, kWinSingle, 0, 0);
     StrVar a{"a"}, b{"b"}, d{"d"};
-    keys({kF10});
+    keys({kKeyF10});
     int e = error_of([&] {
       if (c.vars == 0) prompt_text(kPanelScreen, c.text);
       if (c.vars == 1) prompt_text(kPanelScreen, c.text, {a});
@@ -99,7 +99,7 @@ TEST_F(Engine, BadTextsShowWhatTheyCanAndNameTheFault) {
 TEST_F(Engine, AVariableOfAnotherKindIsNeverWritten) {
   int16_t n = 5;
   try {
-    keys({kF10});
+    keys({kKeyF10});
     prompt_text(kPanelScreen, "\x0B{U;___}", {n});
     FAIL() << "no error";
   } catch (const RunTimeError& e) {
@@ -135,7 +135,7 @@ TEST_F(Engine, DeclaredCallsPassTheKindsTheyDeclare) {
 TEST_F(Engine, ArrowSymbolsTakeNoVariable) {
   StrVar first{"one"}, second{"two"};
   type("X");
-  keys({kTab, kF10});
+  keys({kKeyTab, kKeyF10});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{U;___}{AUDr}{U;___}", {first, second}), kPanelAccepted);
   EXPECT_EQ(first.view(), "X");
   EXPECT_EQ(second.view(), "two");
@@ -162,7 +162,7 @@ TEST_F(Engine, PositionsFollowTheScrollingWindow) {
   StrVar a, b;
   click(10, 2);
   type("b");
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U;__}\n{U;__}\nthree", {a, b});
   EXPECT_EQ(rows(10, 12), " b\nthree\n\n");
   EXPECT_EQ(a.view(), "");
@@ -177,7 +177,7 @@ TEST_F(Engine, AFieldScrolledOffItsWindowWritesNothingOutsideIt) {
   std::vector<std::string> attrs = screen_attr_lines();
   StrVar a, b;
   type("a");
-  keys({kTab, kF10});
+  keys({kKeyTab, kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U;___}\n{U;___}\ntwo", {a, b});
   EXPECT_EQ(row(4), frame);
   EXPECT_EQ(screen_attr_lines()[4], attrs[4]);
@@ -186,7 +186,7 @@ TEST_F(Engine, AFieldScrolledOffItsWindowWritesNothingOutsideIt) {
 
 TEST_F(Engine, ItemsThatDoNotFitContinueOnTheNextRow) {
   window_open(0, 0, 5, 9, kWinPlain, 0, 0);
-  keys({kF10});
+  keys({kKeyF10});
   StrVar v{"x"};
   prompt_text(kPanelScreen, "\x0B" "abcdefgh{U;___}", {v});
   EXPECT_EQ(rows(0, 1), "abcdefgh\n x\n");
@@ -237,7 +237,7 @@ TEST_F(Engine, ConstantsAndTheFixedResult) {
 TEST_F(Engine, DirectiveFromAVariable) {
   StrVar directive{"U;____"}, value{"v"};
   type("w");
-  keys({kF10});
+  keys({kKeyF10});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{X}", {directive, value}), kPanelAccepted);
   EXPECT_EQ(value.view(), "w");
 }
@@ -246,7 +246,7 @@ TEST_F(Engine, DefinitionsAndReferences) {
   // A definition takes no variable and shows nothing; each reference takes
   // one and shows the definition's items.
   StrVar a{"1"}, b{"2"};
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U|=;___}{U|=;_____}[{=2}][{=1}]", {a, b});
   EXPECT_EQ(rows(0, 0), "[ 1     ][ 2   ]\n");
   EXPECT_EQ(panel_record_count(), 0);  // the records are gone after the panel
@@ -254,7 +254,7 @@ TEST_F(Engine, DefinitionsAndReferences) {
 
 TEST_F(Engine, ContinuedItemsJoinTheFieldBefore) {
   window_open(0, 0, 5, 79, kWinPlain, 0, 0);
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{E| ;OK;Help}\n{/;Cancel}");
   EXPECT_EQ(rows(0, 1), "OKHelp\nCancel\n");
 }
@@ -262,11 +262,11 @@ TEST_F(Engine, ContinuedItemsJoinTheFieldBefore) {
 TEST_F(Engine, SharedWorkStringsGiveAndTakeValues) {
   work_string_set(4, "from work");
   StrVar v{"from the caller"};
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U|V4;______________}", {v});
   EXPECT_EQ(rows(0, 0), " from work\n");
   type("new");
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U|V4;______________}", {v});
   EXPECT_EQ(work_string(4), "new");
   EXPECT_EQ(v.view(), "new");

@@ -79,9 +79,4 @@ class PanelScreen : public HeadlessScreen {
   static std::string screen() { return rows(0, 24); }
 };
 
-// Keys of the interim key map.
-constexpr int kEsc = 27, kTab = 9, kShiftTab = 271, kF10 = 324, kEnter = 13;
-constexpr int kUp = 328, kDown = 336, kLeft = 331, kRight = 333, kBs = 8, kDel = 339;
-constexpr int kPgUp = 329, kPgDn = 337;
-
 }  // namespace zq

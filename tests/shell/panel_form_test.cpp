@@ -27,11 +27,11 @@ int show(Person& p) {
 
 TEST_F(Form, FilledAndAcceptedWithTheButton) {
   type("Anna");
-  keys({kTab});
+  keys({kKeyTab});
   type("42");
-  keys({kTab});
+  keys({kKeyTab});
   type("Oslo");
-  keys({kEnter, kEnter});
+  keys({kKeyEnter, kKeyEnter});
   Person p;
   EXPECT_EQ(show(p), 1);
   EXPECT_EQ(p.name.view(), "Anna");
@@ -49,7 +49,7 @@ TEST_F(Form, FilledAndAcceptedWithTheButton) {
 }
 
 TEST_F(Form, DrawnAsTheTextSays) {
-  keys({kF10});
+  keys({kKeyF10});
   Person p;
   EXPECT_EQ(show(p), kPanelAccepted);
   EXPECT_EQ(rows(5, 8), R"(         ║←Name→   Bob                             ║
@@ -65,7 +65,7 @@ TEST_F(Form, DrawnAsTheTextSays) {
 
 TEST_F(Form, CancelledStillStoresWhatWasTyped) {
   type("Eve");
-  keys({kEsc});
+  keys({kKeyEsc});
   Person p;
   EXPECT_EQ(show(p), kPanelCancelled);
   EXPECT_EQ(p.name.view(), "Eve");

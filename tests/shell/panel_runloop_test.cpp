@@ -37,15 +37,15 @@ constexpr const char* kGrid =
 
 TEST_F(RunLoop, CursorDownAndUpFollowRowsAndColumns) {
   StrVar f[6];
-  keys({kTab, kDown});
+  keys({kKeyTab, kKeyDown});
   type("x");
-  keys({kUp});
+  keys({kKeyUp});
   type("y");
-  keys({kDown, kDown});
+  keys({kKeyDown, kKeyDown});
   type("z");
-  keys({kDown});
+  keys({kKeyDown});
   type("w");
-  keys({kF10});
+  keys({kKeyF10});
   EXPECT_EQ(prompt_text(kPanelScreen, kGrid, {f[0], f[1], f[2], f[3], f[4], f[5]}), kPanelAccepted);
   const char* want[6] = {"w", "", "y", "", "x", "z"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f[i].view(), want[i]) << i;
@@ -54,9 +54,9 @@ TEST_F(RunLoop, CursorDownAndUpFollowRowsAndColumns) {
 TEST_F(RunLoop, EnterOnTheLastFieldAccepts) {
   StrVar a, b;
   type("a");
-  keys({kEnter});
+  keys({kKeyEnter});
   type("b");
-  keys({kEnter});
+  keys({kKeyEnter});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{U;__}{U;__}", {a, b}), kPanelAccepted);
   EXPECT_EQ(a.view(), "a");
   EXPECT_EQ(b.view(), "b");
@@ -64,9 +64,9 @@ TEST_F(RunLoop, EnterOnTheLastFieldAccepts) {
 
 TEST_F(RunLoop, ShiftTabWrapsToTheLastField) {
   StrVar a, b;
-  keys({kShiftTab});
+  keys({kKeyShiftTab});
   type("b");
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U;__}{U;__}", {a, b});
   EXPECT_EQ(b.view(), "b");
 }
@@ -83,7 +83,7 @@ TEST_F(RunLoop, AClickEntersTheFieldUnderIt) {
   StrVar a, b;
   click(2, 2 + 8);  // the second field: window column 8
   type("b");
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U;__}   {U;__}", {a, b});
   EXPECT_EQ(a.view(), "");
   EXPECT_EQ(b.view(), "b");
@@ -95,7 +95,7 @@ TEST_F(RunLoop, ADoubleClickIsAClickToo) {
   click(2, 10);
   click(2, 10);
   type("b");
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{U;__}   {U;__}", {a, b});
   EXPECT_EQ(b.view(), "b");
 }
@@ -105,7 +105,7 @@ TEST_F(RunLoop, FindFieldMovesToTheLabelAndSetsItsValue) {
   int16_t age = 0;
   keys({kFind});
   type("age:42");
-  keys({kEnter, kF10});
+  keys({kKeyEnter, kKeyF10});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{?Name}{U;____}{?Age}{t|$;___}", {name, age}), kPanelAccepted);
   EXPECT_EQ(age, 42);
   EXPECT_EQ(name.view(), "Ann");
@@ -113,20 +113,20 @@ TEST_F(RunLoop, FindFieldMovesToTheLabelAndSetsItsValue) {
   int tones = backend.tones;
   keys({kFind});
   type("weight");
-  keys({kEnter, kF10});
+  keys({kKeyEnter, kKeyF10});
   prompt_text(kPanelScreen, "\x0B{?Name}{U;____}", {name});
   EXPECT_EQ(backend.tones, tones + 2);
 }
 
 TEST_F(RunLoop, RawCallsReturnTheLoopsCodeAndKeepTheField) {
   StrVar a, b;
-  keys({kTab});
+  keys({kKeyTab});
   type("x");
-  keys({kEnter});
+  keys({kKeyEnter});
   EXPECT_EQ(prompt_text(kPanelScreen | kPanelRaw, "\x0B{U;__}{U;__}", {a, b}), kRunDown);
   EXPECT_EQ(b.view(), "x");
   type("y");
-  keys({kF10});
+  keys({kKeyF10});
   EXPECT_EQ(prompt_text(kPanelScreen | kPanelRaw, "\x0B{U;__}{U;__}", {a, b}), kRunFinish);
   EXPECT_EQ(a.view(), "");
   EXPECT_EQ(b.view(), "y");
@@ -172,7 +172,7 @@ TEST_F(RunLoop, DisplayLetterVNamesTheStartAndEndField) {
   work_string_set(3, "2");
   StrVar a, b;
   type("x");
-  keys({kF10});
+  keys({kKeyF10});
   prompt_text(kPanelScreen, "\x0B{DV3}{U;__}{U;__}", {a, b});
   EXPECT_EQ(b.view(), "x");
   EXPECT_EQ(work_string(3), "2");
@@ -192,7 +192,7 @@ TEST_F(RunLoop, TheLanguageKeyDrawsTheFormAgainInTheOtherLanguage) {
   type("lost");
   keys({kLanguage});
   type("new");
-  keys({kF10});
+  keys({kKeyF10});
   EXPECT_EQ(prompt(kPanelScreen, kCall, {v}), kPanelAccepted);
   EXPECT_EQ(rows(2, 2), "  Navn  new\n");
   EXPECT_EQ(v.view(), "new");
@@ -201,23 +201,23 @@ TEST_F(RunLoop, TheLanguageKeyDrawsTheFormAgainInTheOtherLanguage) {
 
 TEST_F(RunLoop, TheButtonForTheWayTheFormEndedKeepsItsColour) {
   StrVar a;
-  keys({kEsc});
+  keys({kKeyEsc});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{U;__} {E;OK|R1} {E;Cancel|R0}", {a}), kPanelCancelled);
   EXPECT_EQ(vid_attr(2, 2 + 6), 0x07);   // OK: the normal colour
   EXPECT_EQ(vid_attr(2, 2 + 11), 0x0F);  // Cancel: the field colour
 }
 
 TEST_F(RunLoop, ButtonsAreReachedByTheirFirstLetter) {
-  keys({'c', 'c', kEnter});
+  keys({'c', 'c', kKeyEnter});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{E;OK} {E;Cancel} {E;Copy}"), 2);
   int tones = backend.tones;
-  keys({'z', kEnter});
+  keys({'z', kKeyEnter});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{E;OK|R7} {E;Cancel}"), 7);
   EXPECT_EQ(backend.tones, tones + 2);
 }
 
 TEST_F(RunLoop, CancelNeverPressesTheFirstButton) {
-  keys({kEsc});
+  keys({kKeyEsc});
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{E;OK|R1} {E;No|R2}"), kPanelCancelled);
 }
 

@@ -29,7 +29,6 @@
 namespace zq {
 namespace {
 
-constexpr int kEnter = 13, kRight = 333;
 const char* const kHolder = "Time Out\nStation 4 (connection 1, user ann) holds it exclusively";
 
 void type(const std::string& text) {
@@ -74,7 +73,7 @@ TEST_F(RuntimeScreens, ALockWaitShowsEachPassInItsWindow) {
 
 TEST_F(RuntimeScreens, ALockFailureCoversTheScreenUntilRetryIsPressed) {
   std::string before = screen_text();
-  scripted().keys = {kEnter};
+  scripted().keys = {kKeyEnter};
   lock_failure_alert("CASE 17 0", "Time Out", kHolder);
   ASSERT_EQ(scripted().screens.size(), 1u);
   EXPECT_EQ(screen_rows(scripted().screens[0], 0, 13), R"(┌──────────────────────────────────────────────────────────────────────────────┐
@@ -118,7 +117,7 @@ TEST_F(RuntimeScreens, ALockedFileRecordIsShownWhileItsRetryWaits) {
 TEST_F(RuntimeScreens, ARecordFarBeyondTheEndIsShownBeforeItsError) {
   int ch = OPEN(vec_copy(dir / "FAR.DAT"), 'R', 10);
   rt_config().getput_trace = true;
-  scripted().keys = {kEnter};
+  scripted().keys = {kKeyEnter};
   EXPECT_EQ(error_of([&] { rec_access_long(kGet, ch, 5000); }), 232);
   CLOSE(ch);
   ASSERT_EQ(scripted().screens.size(), 1u);
@@ -141,7 +140,7 @@ TEST_F(RuntimeScreens, AMissingFileAndAFailedRenameAreShownInMessageWindows) {
                 "       ║                                                                ║\n"
                 "       ║ Press a key to go on.                                          ║\n");
   EXPECT_EQ(screen_text(), before);
-  scripted().keys = {kEnter};
+  scripted().keys = {kKeyEnter};
   EXPECT_FALSE(rename_text(dir / "NOFILE.DAT", dir / "OTHER.DAT", 2));
   ASSERT_EQ(scripted().screens.size(), 2u);
   EXPECT_TRUE(shows(scripted().screens[1], " Message A201 ")) << scripted().screens[1];
@@ -158,7 +157,7 @@ TEST_F(RuntimeScreens, TheBreakKeyAsksWhetherToBreakOff) {
     std::deque<int> keys;
     int answer;
   };
-  for (const Case& c : {Case{{kEnter}, 1}, Case{{kRight, kEnter}, 0}, Case{{kKeyCancel}, 0}}) {
+  for (const Case& c : {Case{{kKeyEnter}, 1}, Case{{kKeyRight, kKeyEnter}, 0}, Case{{kKeyCancel}, 0}}) {
     scripted() = ScriptedKeys{};
     scripted().keys = c.keys;
     int window = window_open(20, 2, 22, 12, kWinSingle, 3, 0);
@@ -187,7 +186,7 @@ TEST_F(RuntimeScreens, TheSpoolFileNameIsAskedInItsWindow) {
   ps.def.destination = 1;
   ps.def.spool_name = "?";
   type("typed.prn");
-  scripted().keys.push_back(kEnter);
+  scripted().keys.push_back(kKeyEnter);
   print_start();
   EXPECT_EQ(print_state().printer_name, dir / "typed.prn");
   print_end();
@@ -209,7 +208,7 @@ TEST_F(RuntimeScreens, APrintQueueThatCannotBeUsedIsSaidSo) {
   ps.print_dir = dir.path();
   ps.def.destination = 3;
   ps.def.queue = "OTHER\\LASER";
-  scripted().keys = {kEnter};
+  scripted().keys = {kKeyEnter};
   print_start();
   print_end();
   ASSERT_EQ(scripted().screens.size(), 1u);

@@ -8,6 +8,7 @@
 
 #include "runtime/core/bytes.h"
 #include "shell/core/setting_names.h"
+#include "shell/input/keys.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,11 +84,25 @@ TEST(SettingsTool, RefusesWhatNoSettingsFileCanHold) {
 }
 
 TEST(KeyNamesTool, WritesOneBlockOfNames) {
-  ToolRun r = run_tool("zqkeys", "## keys\n513 ACCEPT\n541 NEXT\n");
+  ToolRun r = run_tool("zqkeys", "## keys\n513 ACCEPT  Accept.\n541 NEXT The next field.\n");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.file, std::string("\0\0\x02\0\x01\x02\x06\0ACCEPT\x1D\x02\x04\0NEXT", 22));
-  for (const char* bad : {"512 LOW\n", "513 lower\n", "513 A\n513 B\n", "513 A\n514 A\n", "x A\n"})
+  for (const char* bad : {"512 LOW m\n", "2048 HIGH m\n", "513 lower m\n", "513 A m\n513 B m\n", "513 A m\n514 A m\n",
+                          "x A m\n", "513 ACCEPT\n", "513 ACCEPT  \n", "513 _A m\n", "513 F_1 m\n514 F1 m\n"})
     EXPECT_EQ(run_tool("zqkeys", bad).exit_code, 1) << bad;
+}
+
+// The named constants: one per key, the name in mixed case.
+TEST(KeyNamesTool, WritesTheNamedConstants) {
+  TempDir dir;
+  dir.write("SRC.TXT", "526 LINE_START The start of the line.\n658 QUESTION A question reference.\n");
+  auto r = test::run_program(std::string(ZQ_BUILD_DIR) + "/tools/zqkeys",
+                             {"-o", dir / "OUT", "-n", dir / "KEYS.INC", dir / "SRC.TXT"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string h = dir.read("KEYS.INC");
+  for (const char* want : {"// K_LINE_START: The start of the line.\ninline constexpr int kKeyLineStart = 526;\n",
+                           "inline constexpr int kKeyQuestion = 658;\n", "    {526, \"LINE_START\"},\n"})
+    EXPECT_NE(h.find(want), std::string::npos) << want << "\nin:\n" << h;
 }
 
 TEST(RecordsTool, FillsPadsAndGrows) {
@@ -129,7 +144,12 @@ TEST(DemoInstallation, KeyNamesNameTheKeysTheShellActsOn) {
     at += 4 + len;
   }
   EXPECT_EQ(at, f.size());
-  for (int code : {513, 514, 519, 541, 551, 582, 594, 624, 637, 658, 674, 675}) EXPECT_TRUE(codes.count(code)) << code;
+  std::set<int> catalogue;
+  for (const LogicalKeyName& k : kLogicalKeyNames) catalogue.insert(k.code);
+  EXPECT_EQ(codes, catalogue);
+  for (int code : {kKeyAccept, kKeyCancel, kKeyHelp, kKeyNext, kKeyMark, kKeyPrint, kKeyMouse, kKeyLeave,
+                   kKeyHoldModule, kKeyQuestion, kKeyQtime, kKeyQloop, kKeyFindField, kKeyLanguage})
+    EXPECT_TRUE(codes.count(code)) << code;
 }
 
 }  // namespace
