@@ -91,9 +91,12 @@ void far_record(const char* routine, long record, std::string_view name) {
 
 // ---- Paths ----
 
-// The caller's message takes the name; the window waits for a key.
+// The caller's message takes the name; the window waits for a key. The
+// message is the panel catalogue's when declared there (and so checked).
 void missing_file(int message, std::string_view name) {
-  const PanelCall call{static_cast<uint16_t>(message), "s", "file test"};
+  const PanelCall undeclared{static_cast<uint16_t>(message), "s", "file test"};
+  const PanelCall* declared = panel_call_of(message, "s");
+  const PanelCall& call = declared ? *declared : undeclared;
   OpenWindow w(form_message_open(message));
   StrVar file = text_var(name);
   form(call, {file});
@@ -123,16 +126,8 @@ int ask_break() {
 
 // ---- Print destinations ----
 
-const PanelCall* print_message_call(int number) {
-  static constexpr const PanelCall* kCalls[] = {&kPanelServerNotAttached, &kPanelNoSuchQueue,
-                                                &kPanelCaptureRefused, &kPanelCaptureFailed, &kPanelSpoolKept};
-  for (const PanelCall* c : kCalls)
-    if (c->msg == number) return c;
-  return nullptr;
-}
-
 void print_message(int number, std::string_view a, std::string_view b) {
-  const PanelCall* call = print_message_call(number);
+  const PanelCall* call = panel_call_of(number, "ss");
   if (!call) return;
   StrVar first = text_var(a), second = text_var(b);
   form_window(*call, {first, second});

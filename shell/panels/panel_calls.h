@@ -1,8 +1,17 @@
-// Every panel that code shows by message number, with the kinds of the
-// variables its caller passes (s text, i 16-bit, l 32-bit, f real). A caller
-// shows its panel through its entry here: prompt(flags, kPanel..., {...}).
-// A test checks each entry against the message sources, so a text and its
-// caller cannot drift apart unseen.
+// The panel catalogue: every panel that code shows by message number, with
+// the kinds of the variables its caller passes (s text, i 16-bit, l 32-bit,
+// f real, * any) and who shows it, written once in the list below. A caller
+// shows its panel through its name: prompt(flags, kPanel<Name>, {...}).
+// tests/shell/panel_check_test.cpp checks each line against the message
+// sources (data/messages), so a text and its caller cannot drift apart
+// unseen.
+//
+// To add a panel (any subsystem): write its text in the subsystem's file of
+// data/messages, then one line P(Name, message, "kinds", "caller") in the
+// subsystem's group below (a new subsystem starts its own group with a
+// comment), and show it as kPanel<Name>. A message that a caller hands to a
+// lower layer by number (a file test's notice, a print destination's
+// message) is declared here all the same, with the kinds that layer passes.
 #pragma once
 
 #include <span>
@@ -11,132 +20,139 @@
 
 namespace zq {
 
-// The panels of the panels themselves.
-inline constexpr PanelCall kPanelFindField{27, "s", "find-field command"};
-inline constexpr PanelCall kPanelSearchNotice{87, "", "list box type-ahead"};
+// clang-format off
+#define ZQ_PANEL_CALLS(P) \
+  /* The panels of the panels themselves. */ \
+  P(FindField, 27, "s", "find-field command") \
+  P(SearchNotice, 87, "", "list box type-ahead") \
+  /* ABOUT: the build, the platform and the installation; the file server; */ \
+  /* the closing prompt. */ \
+  P(About, 930, "sssiil", "ABOUT") \
+  P(AboutServer, 939, "iis", "ABOUT") \
+  P(AboutClose, 940, "", "ABOUT") \
+  /* The shell: reports before a module runs and the key prompt under them; the */ \
+  /* settings store; the chooser's questions and reports; the dispatcher. */ \
+  P(PressKey, 29, "", "module prerequisites") \
+  P(FileMissing, 1136, "s", "module prerequisites") \
+  P(TableSpecEmpty, 1112, "", "module prerequisites") \
+  P(QuestionnaireEmpty, 1138, "", "module prerequisites") \
+  P(QuestionnaireVersion, 1164, "", "module prerequisites") \
+  P(QuestionnaireNotCompiled, 1165, "", "module prerequisites") \
+  P(LoadingLayer, 71, "s", "settings reload") \
+  P(NotTextSetting, 235, "is", "settings store") \
+  P(NotNumberSetting, 236, "il", "settings store") \
+  P(NotFlagSetting, 237, "ii", "settings store") \
+  P(NotSettingsFile, 3701, "s", "settings store") \
+  P(TextCut, 3702, "i", "job names") \
+  P(PrinterFileEmpty, 935, "s", "printer table") \
+  P(Parameter, 134, "ss", "chooser") \
+  P(UnevenRange, 208, "s", "chooser") \
+  P(MenuTooLong, 1139, "s", "menu file") \
+  P(CaretLoop, 3703, "s", "chooser") \
+  P(NoMacros, 3704, "", "chooser") \
+  P(AskModule, 3705, "s", "chooser") \
+  P(NoCommandFile, 3706, "s", "chooser") \
+  P(ModuleRefused, 279, "s", "dispatcher") \
+  P(NotAvailable, 3700, "s", "dispatcher") \
+  /* The screen behind the menus: the build and the menus, the status box (no */ \
+  /* table specification, a sample specification, a table specification) and */ \
+  /* the bottom box. */ \
+  P(MainScreen, 982, "ss", "menu screen") \
+  P(NoTableSpec, 1045, "", "menu screen") \
+  P(SampleSpec, 1046, "", "menu screen") \
+  P(TableSpec, 981, "ss", "menu screen") \
+  P(BottomBox, 983, "siss", "menu screen") \
+  /* JOB: the job list and its keys, a full list, a job name, a new job and a */ \
+  /* job whose names change, names cut, printing; the table-specification */ \
+  /* picker, a new table specification, its letter, replacing one; no job. */ \
+  P(Jobs, 908, "", "JOB") \
+  P(JobKeys, 1141, "", "JOB") \
+  P(JobListFull, 221, "i", "JOB") \
+  P(JobName, 960, "s", "JOB") \
+  P(BadJobName, 234, "s", "JOB") \
+  P(NewJob, 961, "sss", "JOB") \
+  P(ChangeJob, 962, "sss", "JOB") \
+  P(NamesCut, 3709, "ii", "JOB") \
+  P(NoPrinting, 3707, "", "JOB") \
+  P(TableSpecs, 980, "s", "table-specification picker") \
+  P(NewTableSpec, 979, "ss", "table-specification picker") \
+  P(BadSpecLetter, 1133, "s", "table-specification picker") \
+  P(ReplaceSpec, 1134, "sss", "table-specification picker") \
+  P(NoJob, 3708, "", "table-specification picker") \
+  /* The run time's screens: the notice of a record-lock wait and the alert */ \
+  /* when it fails; a file record locked by another station; a record far */ \
+  /* beyond the end of its file; a failed rename; the break-off question; the */ \
+  /* print destinations' messages and the spool file's name. */ \
+  P(LockNotice, 229, "sssi", "record locks") \
+  P(LockFailure, 212, "sss", "record locks") \
+  P(RecordLocked, 280, "ssli", "file channels") \
+  P(RecordFarOut, 285, "sls", "file channels") \
+  P(RenameFailed, 201, "ss", "paths") \
+  P(BreakOff, 42, "", "console") \
+  P(ServerNotAttached, 238, "ss", "print destinations") \
+  P(NoSuchQueue, 239, "ss", "print destinations") \
+  P(CaptureRefused, 240, "ss", "print destinations") \
+  P(CaptureFailed, 241, "ss", "print destinations") \
+  P(SpoolKept, 3750, "ss", "print destinations") \
+  P(SpoolName, 102, "s", "print destinations") \
+  /* The journal's entries: no local server in the program. */ \
+  P(NoLocalServer, 3760, "", "local server") \
+  /* The sample files: the record layer's faults (the file's name and four */ \
+  /* values), the trace stack after a fault, the lock table, a lock left at a */ \
+  /* file's close, and the question before a file of another version is taken. */ \
+  P(SmsChainLoop, 2102, "sllll", "sample record layer") \
+  P(SmsNoAllocation, 2103, "sllll", "sample record layer") \
+  P(SmsReadType, 2108, "sllll", "sample record layer") \
+  P(SmsWriteType, 2109, "sllll", "sample record layer") \
+  P(SmsBadLink, 2111, "sllll", "sample record layer") \
+  P(SmsBadList, 2112, "sllll", "sample record layer") \
+  P(SmsUnlockNotHeld, 2114, "sllll", "sample record layer") \
+  P(SmsLockTwice, 2115, "sllll", "sample record layer") \
+  P(SmsFreeType, 2130, "sllll", "sample record layer") \
+  P(SmsSections, 2161, "sllll", "sample record layer") \
+  P(SmsHeader, 2162, "sllll", "sample record layer") \
+  P(SmsFreeList, 2163, "sllll", "sample record layer") \
+  P(SmsVersion, 2164, "sllll", "sample record layer") \
+  P(SmsSectionNumber, 2165, "sllll", "sample record layer") \
+  P(SmsKind, 2166, "sllll", "sample record layer") \
+  P(SmsShortRecord, 2167, "sllll", "sample record layer") \
+  P(SmsConvert, 2170, "s", "sample record layer") \
+  P(SmsTraceStack, 2201, "s", "sample record layer") \
+  P(SmsLockLeft, 2805, "l", "sample record layer") \
+  P(SmsLockTable, 2806, "ii", "sample record layer") \
+  /* The case data file and the filter language. */ \
+  P(DataFileInUse, 100, "s", "case data file") \
+  P(DataAccessRefused, 101, "s", "case data file") \
+  P(DataBeingChanged, 125, "s", "case data file") \
+  P(DataLength, 124, "s", "case data file") \
+  P(ChainShort, 224, "l", "case data file") \
+  P(ChainKind, 225, "ll", "case data file") \
+  P(CaseMismatch, 226, "illl", "case data file") \
+  P(RewriteMode, 227, "l", "case data file") \
+  P(RewriteRefused, 228, "l", "case data file") \
+  P(RecordLength, 230, "ii", "case data file") \
+  P(CaseMissing, 232, "l", "case data file") \
+  P(NoCases, 233, "s", "case data file") \
+  P(ChainBackLink, 245, "ll", "case data file") \
+  P(ChainBroken, 247, "l", "case data file") \
+  P(CaseOutOfReach, 3762, "ls", "case data file") \
+  P(ChainLoop, 3763, "ll", "case data file") \
+  P(IndexBad, 3764, "sll", "case data file") \
+  P(FilterOpsCollide, 3761, "is", "filter language")
+// clang-format on
 
-// ABOUT: the build, the platform and the installation; the file server;
-// the closing prompt.
-inline constexpr PanelCall kPanelAbout{930, "sssiil", "ABOUT"};
-inline constexpr PanelCall kPanelAboutServer{939, "iis", "ABOUT"};
-inline constexpr PanelCall kPanelAboutClose{940, "", "ABOUT"};
+#define ZQ_PANEL_CONSTANT(name, message, kinds, caller) inline constexpr PanelCall kPanel##name{message, kinds, caller};
+ZQ_PANEL_CALLS(ZQ_PANEL_CONSTANT)
+#undef ZQ_PANEL_CONSTANT
 
-// The shell: reports before a module runs and the key prompt under them; the
-// settings store; the chooser's questions and reports; the dispatcher.
-inline constexpr PanelCall kPanelPressKey{29, "", "module prerequisites"};
-inline constexpr PanelCall kPanelFileMissing{1136, "s", "module prerequisites"};
-inline constexpr PanelCall kPanelTableSpecEmpty{1112, "", "module prerequisites"};
-inline constexpr PanelCall kPanelQuestionnaireEmpty{1138, "", "module prerequisites"};
-inline constexpr PanelCall kPanelQuestionnaireVersion{1164, "", "module prerequisites"};
-inline constexpr PanelCall kPanelQuestionnaireNotCompiled{1165, "", "module prerequisites"};
-inline constexpr PanelCall kPanelLoadingLayer{71, "s", "settings reload"};
-inline constexpr PanelCall kPanelNotTextSetting{235, "is", "settings store"};
-inline constexpr PanelCall kPanelNotNumberSetting{236, "il", "settings store"};
-inline constexpr PanelCall kPanelNotFlagSetting{237, "ii", "settings store"};
-inline constexpr PanelCall kPanelNotSettingsFile{3701, "s", "settings store"};
-inline constexpr PanelCall kPanelTextCut{3702, "i", "job names"};
-inline constexpr PanelCall kPanelPrinterFileEmpty{935, "s", "printer table"};
-inline constexpr PanelCall kPanelParameter{134, "ss", "chooser"};
-inline constexpr PanelCall kPanelUnevenRange{208, "s", "chooser"};
-inline constexpr PanelCall kPanelMenuTooLong{1139, "s", "menu file"};
-inline constexpr PanelCall kPanelCaretLoop{3703, "s", "chooser"};
-inline constexpr PanelCall kPanelNoMacros{3704, "", "chooser"};
-inline constexpr PanelCall kPanelAskModule{3705, "s", "chooser"};
-inline constexpr PanelCall kPanelNoCommandFile{3706, "s", "chooser"};
-inline constexpr PanelCall kPanelModuleRefused{279, "s", "dispatcher"};
-inline constexpr PanelCall kPanelNotAvailable{3700, "s", "dispatcher"};
+// All of them, for the check and for the lookups by number.
+#define ZQ_PANEL_ADDRESS(name, message, kinds, caller) &kPanel##name,
+inline constexpr const PanelCall* kPanelCalls[] = {ZQ_PANEL_CALLS(ZQ_PANEL_ADDRESS)};
+#undef ZQ_PANEL_ADDRESS
 
-// The screen behind the menus: the build and the menus, the status box (no
-// table specification, a sample specification, a table specification) and
-// the bottom box.
-inline constexpr PanelCall kPanelMainScreen{982, "ss", "menu screen"};
-inline constexpr PanelCall kPanelNoTableSpec{1045, "", "menu screen"};
-inline constexpr PanelCall kPanelSampleSpec{1046, "", "menu screen"};
-inline constexpr PanelCall kPanelTableSpec{981, "ss", "menu screen"};
-inline constexpr PanelCall kPanelBottomBox{983, "siss", "menu screen"};
+inline std::span<const PanelCall* const> panel_calls() { return kPanelCalls; }
 
-// JOB: the job list and its keys, a full list, a job name, a new job and a
-// job whose names change, names cut, printing; the table-specification
-// picker, a new table specification, its letter, replacing one; no job.
-inline constexpr PanelCall kPanelJobs{908, "", "JOB"};
-inline constexpr PanelCall kPanelJobKeys{1141, "", "JOB"};
-inline constexpr PanelCall kPanelJobListFull{221, "i", "JOB"};
-inline constexpr PanelCall kPanelJobName{960, "s", "JOB"};
-inline constexpr PanelCall kPanelBadJobName{234, "s", "JOB"};
-inline constexpr PanelCall kPanelNewJob{961, "sss", "JOB"};
-inline constexpr PanelCall kPanelChangeJob{962, "sss", "JOB"};
-inline constexpr PanelCall kPanelNamesCut{3709, "ii", "JOB"};
-inline constexpr PanelCall kPanelNoPrinting{3707, "", "JOB"};
-inline constexpr PanelCall kPanelTableSpecs{980, "s", "table-specification picker"};
-inline constexpr PanelCall kPanelNewTableSpec{979, "ss", "table-specification picker"};
-inline constexpr PanelCall kPanelBadSpecLetter{1133, "s", "table-specification picker"};
-inline constexpr PanelCall kPanelReplaceSpec{1134, "sss", "table-specification picker"};
-inline constexpr PanelCall kPanelNoJob{3708, "", "table-specification picker"};
-
-// The run time's screens: the notice of a record-lock wait and the alert
-// when it fails; a file record locked by another station; a record far
-// beyond the end of its file; a failed rename; the break-off question; the
-// print destinations' messages and the spool file's name.
-inline constexpr PanelCall kPanelLockNotice{229, "sssi", "record locks"};
-inline constexpr PanelCall kPanelLockFailure{212, "sss", "record locks"};
-inline constexpr PanelCall kPanelRecordLocked{280, "ssli", "file channels"};
-inline constexpr PanelCall kPanelRecordFarOut{285, "sls", "file channels"};
-inline constexpr PanelCall kPanelRenameFailed{201, "ss", "paths"};
-inline constexpr PanelCall kPanelBreakOff{42, "", "console"};
-inline constexpr PanelCall kPanelServerNotAttached{238, "ss", "print destinations"};
-inline constexpr PanelCall kPanelNoSuchQueue{239, "ss", "print destinations"};
-inline constexpr PanelCall kPanelCaptureRefused{240, "ss", "print destinations"};
-inline constexpr PanelCall kPanelCaptureFailed{241, "ss", "print destinations"};
-inline constexpr PanelCall kPanelSpoolKept{3750, "ss", "print destinations"};
-inline constexpr PanelCall kPanelSpoolName{102, "s", "print destinations"};
-
-// The journal's entries: no local server in the program.
-inline constexpr PanelCall kPanelNoLocalServer{3760, "", "local server"};
-// The sample files: the record layer's faults (the file's name and four
-// values), the trace stack after a fault, the lock table, a lock left at a
-// file's close, and the question before a file of another version is taken.
-inline constexpr PanelCall kPanelSmsChainLoop{2102, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsNoAllocation{2103, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsReadType{2108, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsWriteType{2109, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsBadLink{2111, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsBadList{2112, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsUnlockNotHeld{2114, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsLockTwice{2115, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsFreeType{2130, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsSections{2161, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsHeader{2162, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsFreeList{2163, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsVersion{2164, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsSectionNumber{2165, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsKind{2166, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsShortRecord{2167, "sllll", "sample record layer"};
-inline constexpr PanelCall kPanelSmsConvert{2170, "s", "sample record layer"};
-inline constexpr PanelCall kPanelSmsTraceStack{2201, "s", "sample record layer"};
-inline constexpr PanelCall kPanelSmsLockLeft{2805, "l", "sample record layer"};
-inline constexpr PanelCall kPanelSmsLockTable{2806, "ii", "sample record layer"};
-
-// The case data file and the filter language.
-inline constexpr PanelCall kPanelDataFileInUse{100, "s", "case data file"};
-inline constexpr PanelCall kPanelDataAccessRefused{101, "s", "case data file"};
-inline constexpr PanelCall kPanelDataBeingChanged{125, "s", "case data file"};
-inline constexpr PanelCall kPanelDataLength{124, "s", "case data file"};
-inline constexpr PanelCall kPanelChainShort{224, "l", "case data file"};
-inline constexpr PanelCall kPanelChainKind{225, "ll", "case data file"};
-inline constexpr PanelCall kPanelCaseMismatch{226, "illl", "case data file"};
-inline constexpr PanelCall kPanelRewriteMode{227, "l", "case data file"};
-inline constexpr PanelCall kPanelRewriteRefused{228, "l", "case data file"};
-inline constexpr PanelCall kPanelRecordLength{230, "ii", "case data file"};
-inline constexpr PanelCall kPanelCaseMissing{232, "l", "case data file"};
-inline constexpr PanelCall kPanelNoCases{233, "s", "case data file"};
-inline constexpr PanelCall kPanelChainBackLink{245, "ll", "case data file"};
-inline constexpr PanelCall kPanelChainBroken{247, "l", "case data file"};
-inline constexpr PanelCall kPanelCaseOutOfReach{3762, "ls", "case data file"};
-inline constexpr PanelCall kPanelChainLoop{3763, "ll", "case data file"};
-inline constexpr PanelCall kPanelIndexBad{3764, "sll", "case data file"};
-inline constexpr PanelCall kPanelFilterOpsCollide{3761, "is", "filter language"};
-
-// All of them, for the check.
-std::span<const PanelCall* const> panel_calls();
+// The panel of a message number with the kinds given; null when there is none.
+const PanelCall* panel_call_of(int message, std::string_view kinds);
 
 }  // namespace zq

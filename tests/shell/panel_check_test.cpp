@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "message_sources.h"
 #include "shell/panels/check.h"
@@ -63,6 +64,17 @@ TEST(PanelCheck, EveryDeclaredPanelFitsItsMessageText) {
     EXPECT_TRUE(panel_kinds_fit(r.vars, call->vars))
         << "message " << call->msg << " takes \"" << r.vars << "\", " << call->caller << " passes \"" << call->vars << "\"";
   }
+}
+
+// Each message has one line, so that a lookup by number finds its panel.
+TEST(PanelCheck, EachMessageIsDeclaredOnce) {
+  std::map<int, const char*> seen;
+  for (const PanelCall* call : panel_calls()) {
+    auto [it, fresh] = seen.emplace(call->msg, call->caller);
+    EXPECT_TRUE(fresh) << "message " << call->msg << " is declared by " << it->second << " and " << call->caller;
+  }
+  EXPECT_EQ(panel_call_of(kPanelSpoolKept.msg, "ss"), &kPanelSpoolKept);
+  EXPECT_EQ(panel_call_of(kPanelSpoolKept.msg, "s"), nullptr);
 }
 
 }  // namespace
