@@ -9,9 +9,9 @@
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
 #include "shell/input/listbox.h"
+#include "shell/input/session.h"
 #include "shell/panels/engine.h"
 #include "shell/screen/open_window.h"
-#include "shell/screen/session.h"
 #include "shell/screen/window.h"
 
 namespace zq {

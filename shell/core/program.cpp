@@ -21,9 +21,11 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/input/keycodes.h"
+#include "shell/input/listbox.h"
+#include "shell/input/screentest.h"
+#include "shell/input/session.h"
+#include "shell/panels/engine.h"
 #include "shell/panels/panel_state.h"
-#include "shell/screen/screentest.h"
-#include "shell/screen/session.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -106,6 +108,8 @@ void shell_install() {
   module_register_unavailable({kModuleZqref, kModuleContmenu, kModuleIredit, kModuleEdit, kModuleKeys, kModuleMacro,
                                kModuleDtype, kModuleHelp, kModuleWinset, kModuleScript});
   panels_state().hooks.current_name = job_current_name;
+  panels_state().hooks.help_key = [] { return dispatcher_state().help_key.view(); };
+  list_box_hooks().search_notice = panel_search_notice;
 }
 
 int program_main(int argc, char** argv) {

@@ -27,7 +27,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/textlines.h"
 #include "shell/input/keycodes.h"
-#include "shell/screen/session.h"
+#include "shell/input/session.h"
 #include "shell/screen/window.h"
 
 namespace zq {

@@ -5,9 +5,9 @@
 #include "runtime/platform/faults.h"
 #include "runtime/strings/vstr.h"
 #include "shell/input/keys.h"
-#include "shell/input/termkeys.h"
 #include "shell/screen/backend.h"
 #include "shell/screen/mouse.h"
+#include "shell/screen/termkeys.h"
 #include "shell/screen/video.h"
 
 namespace zq {

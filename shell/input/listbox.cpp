@@ -93,6 +93,13 @@ bool matches(const ListWindow& l, int item, const std::string& s) {
 
 using namespace list_detail;
 
+namespace {
+ListBoxHooks g_hooks;
+}  // namespace
+
+ListBoxHooks& list_box_hooks() { return g_hooks; }
+void list_box_hooks_reset() { g_hooks = ListBoxHooks{}; }
+
 void list_draw_line(int row, int col, int count, uint8_t ch) {
   const WindowRec& w = current_window();
   int n = count > 0 ? count : -count;

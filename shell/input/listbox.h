@@ -71,4 +71,13 @@ void list_window_free(ListWindow& list);
 void list_draw_line(int row, int col, int count, uint8_t ch);
 void list_draw_frame(int top, int left, int bottom, int right, int style);
 
+// What the list box asks of the panel layer above it: the notice that a long
+// type-ahead search is working (a message window with its panel); the
+// window's number. The shell fills it at start-up; null: no notice.
+struct ListBoxHooks {
+  int (*search_notice)() = nullptr;
+};
+ListBoxHooks& list_box_hooks();
+void list_box_hooks_reset();
+
 }  // namespace zq

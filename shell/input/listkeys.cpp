@@ -7,8 +7,6 @@
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
 #include "shell/input/listbox_detail.h"
-#include "shell/panels/engine.h"
-#include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 
 namespace zq {
@@ -17,7 +15,6 @@ using namespace list_detail;
 
 namespace {
 
-constexpr int kMsgSearchWindow = 273;
 constexpr uint32_t kNoticeTicks = 18;  // about a second
 
 // The notice that a long search is working, shown once per search.
@@ -25,9 +22,8 @@ struct Notice {
   uint32_t start = tick_count();
   OpenWindow window;
   void check() {
-    if (window.get() >= 0 || tick_count() - start < kNoticeTicks) return;
-    window = OpenWindow(panel_message_window(kMsgSearchWindow));
-    prompt(kPanelScreen, kPanelSearchNotice);
+    if (window.get() >= 0 || tick_count() - start < kNoticeTicks || !list_box_hooks().search_notice) return;
+    window = OpenWindow(list_box_hooks().search_notice());
   }
 };
 

@@ -7,7 +7,6 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/msgfile.h"
-#include "shell/core/modules.h"
 #include "shell/input/interim_keys.h"
 #include "shell/input/keys.h"
 #include "shell/panels/directive.h"
@@ -48,7 +47,7 @@ class PanelEntry {
     next.read_only = saved_.read_only;
     F() = next;
     if (S().depth++ == 0) {
-      cat_assign(&S().help_context, {vec_copy(dispatcher_state().help_key.view())});
+      cat_assign(&S().help_context, {vec_copy(S().hooks.help_key ? S().hooks.help_key() : std::string_view{})});
       interim_ = interim_keymap_install();  // no key map loaded: the interim keys
     }
     if (keymap_ && S().hooks.keymap_context_push) S().hooks.keymap_context_push(0);

@@ -21,4 +21,8 @@ std::string panel_message(int n);
 // geometry gets the default geometry and is all title. Returns the window.
 int panel_message_window(int n, std::string_view suffix = {}, int colour_set = 0);
 
+// The notice of a list box whose type-ahead search takes long: the window of
+// message 273 with its panel; returns the window.
+int panel_search_notice();
+
 }  // namespace zq

@@ -6,6 +6,8 @@
 #include "runtime/core/errors.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/engine.h"
+#include "shell/panels/panel.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/panels/panel_state.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int kMsgWindowHeading = 275;
 constexpr int kMsgReferenceLetters = 116;
+constexpr int kMsgSearchWindow = 273;
 // The window of a message text that gives no geometry: rows 5 to 19,
 // columns 5 to 74, a double frame.
 constexpr const char* kDefaultGeometry = "5 5 19 74 1 ";
@@ -53,6 +56,12 @@ int panel_message_window(int n, std::string_view suffix, int colour_set) {
   size_t line_end = text.find('\n');
   if (line_end != std::string::npos) text.resize(line_end);
   return message_window(vec_copy(text + std::string(suffix)), colour_set);
+}
+
+int panel_search_notice() {
+  int window = panel_message_window(kMsgSearchWindow);
+  prompt(kPanelScreen, kPanelSearchNotice);
+  return window;
 }
 
 StringVector message_ref(int msg) {

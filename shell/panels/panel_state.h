@@ -94,6 +94,9 @@ struct PanelHooks {
   // The current names: 'G' the table specification, 'J' the data name (new
   // temporaries); null: empty.
   StringVector (*current_name)(char which) = nullptr;
+  // The help key of the module that runs ("99." + its number + "."), which
+  // a panel's help context starts from; null: none.
+  std::string_view (*help_key)() = nullptr;
   // Recalculates the computed fields (group 0: all); set by the computed
   // fields when they are part of the program.
   void (*computed_fields)(int group) = nullptr;

@@ -22,13 +22,14 @@
 
 #include "runtime/platform/fd.h"
 #include "runtime/strings/cp437.h"
-#include "shell/input/termkeys.h"
-#include "shell/screen/session.h"
+#include "shell/screen/termkeys.h"
 #include "shell/screen/video.h"
 
 namespace zq {
 
 namespace {
+
+TerminalState g_terminal;
 
 // The adapter's colour numbers (blue = 1, red = 4) in curses' order.
 constexpr short kCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -123,7 +124,7 @@ bool TerminalBackend::start(const TerminalOptions& o, std::string& error, std::s
     error = "the output is not a terminal";
     return false;
   }
-  EmergencyRestore& r = screen_session().restore;
+  EmergencyRestore& r = terminal_state().restore;
   r.have_termios = tcgetattr(o.in_fd, &r.saved) == 0;
   // Wide characters need a UTF-8 character type; C.UTF-8 is there when the user's is not.
   std::setlocale(LC_CTYPE, "");
@@ -187,7 +188,7 @@ void TerminalBackend::stop() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
-  EmergencyRestore& r = screen_session().restore;
+  EmergencyRestore& r = terminal_state().restore;
   if (r.have_termios) tcsetattr(in_fd_, TCSANOW, &r.saved);
   r.armed = 0;
 }
@@ -195,12 +196,12 @@ void TerminalBackend::stop() {
 void TerminalBackend::suspend() {
   if (!screen_) return;
   endwin();
-  screen_session().restore.armed = 0;
+  terminal_state().restore.armed = 0;
 }
 
 void TerminalBackend::resume() {
   if (!screen_) return;
-  screen_session().restore.armed = 1;
+  terminal_state().restore.armed = 1;
   shown_.clear();
   wrefresh(stdscr);
 }
@@ -243,7 +244,7 @@ void TerminalBackend::size_notice(const VideoState& video) {
 }
 
 void TerminalBackend::check_size() {
-  ScreenSessionState& s = screen_session();
+  TerminalState& s = terminal_state();
   if (!s.resized) return;
   s.resized = 0;
   winsize ws{};
@@ -277,14 +278,14 @@ void TerminalBackend::draw(const VideoState& video) {
 }
 
 void TerminalBackend::poll_input(int timeout_ms, std::vector<InputEvent>& out) {
-  if (screen_session().resized && screen_) draw(video_state());
+  if (terminal_state().resized && screen_) draw(video_state());
   size_t before = out.size();
   int wait = timeout_ms;
   for (int round = 0; round < 8; ++round) {
     pollfd p{in_fd_, POLLIN, 0};
     int n = eof_ ? 0 : poll(&p, 1, decoder_.waiting() ? kEscTimeoutMs : wait);
     if (n < 0) {  // a signal: a resize is drawn at the next refresh
-      if (screen_session().resized && screen_) draw(video_state());
+      if (terminal_state().resized && screen_) draw(video_state());
       return;
     }
     if (n == 0) {
@@ -312,6 +313,19 @@ void TerminalBackend::beep(int, int) {
 }
 
 }  // namespace
+
+TerminalState& terminal_state() { return g_terminal; }
+
+void terminal_emergency_restore() {
+  EmergencyRestore& r = g_terminal.restore;
+  if (!r.armed) return;
+  r.armed = 0;
+  if (r.fd >= 0 && r.length > 0) {
+    ssize_t n = write(r.fd, r.bytes, static_cast<size_t>(r.length));
+    (void)n;
+  }
+  if (r.have_termios) tcsetattr(r.fd, TCSANOW, &r.saved);
+}
 
 std::unique_ptr<ScreenBackend> make_terminal_backend(const TerminalOptions& options, std::string& error,
                                                      std::string& note) {

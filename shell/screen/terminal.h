@@ -3,12 +3,37 @@
 // key and mouse input turned into keyboard words and mouse reports.
 #pragma once
 
+#include <termios.h>
+
+#include <csignal>
 #include <memory>
 #include <string>
 
 #include "shell/screen/backend.h"
 
 namespace zq {
+
+// What a signal handler needs to give the terminal back, prepared while the
+// backend runs so that restoring takes only write(2) and tcsetattr(3).
+struct EmergencyRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  char bytes[256] = {};
+  int length = 0;
+  termios saved{};
+  bool have_termios = false;
+};
+
+struct TerminalState {
+  EmergencyRestore restore;
+  volatile sig_atomic_t resized = 0;  // SIGWINCH came: the size is read again before drawing
+};
+
+TerminalState& terminal_state();
+
+// Gives the terminal back from a signal handler when the backend has armed
+// the restore (only async-signal-safe calls).
+void terminal_emergency_restore();
 
 struct TerminalOptions {
   int in_fd = 0;

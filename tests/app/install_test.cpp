@@ -10,6 +10,8 @@
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/input/eventloop.h"
+#include "shell/input/listbox.h"
+#include "shell/panels/panel_state.h"
 
 namespace zq {
 namespace {
@@ -21,6 +23,8 @@ class Install : public ::testing::Test {
     dispatcher_reset();
     neighbours_reset();
     event_loop_reset();
+    list_box_hooks_reset();
+    panels_state().hooks = PanelHooks{};
   }
 };
 
@@ -29,6 +33,9 @@ TEST_F(Install, EveryServiceTheShellCallsIsFilled) {
   // The key reader's replay service, filled by the interview.
   const InterviewReplayHooks& replay = event_loop_state().interview;
   EXPECT_TRUE(replay.flags && replay.next_key && replay.stop && replay.record);
+  // What the shell's lower layers ask of its higher ones.
+  EXPECT_NE(list_box_hooks().search_notice, nullptr);
+  EXPECT_NE(panels_state().hooks.help_key, nullptr);
 }
 
 TEST_F(Install, EveryModuleOfTheTableHasItsEntry) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "panel_fixture.h"
-#include "shell/core/modules.h"
 
 namespace zq {
 namespace {
@@ -161,11 +160,10 @@ const FieldKind kHelpNote{.draw = plain_input, .run = note_help};
 
 TEST_F(RunLoop, TheFieldsHelpContextFollowsTheEntryContext) {
   field_kind_register('K', &kHelpNote);
-  dispatcher_state().help_key = vec_copy("99.28.");
+  panels_state().hooks.help_key = [] { return std::string_view("99.28."); };
   prompt_text(kPanelScreen, "{K|Hname;x}");
   EXPECT_EQ(g_help, "99.28.name");
   EXPECT_EQ(vec_view(panels_state().help_context), "");
-  dispatcher_reset();
 }
 
 TEST_F(RunLoop, DisplayLetterVNamesTheStartAndEndField) {

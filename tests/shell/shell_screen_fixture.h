@@ -9,9 +9,9 @@
 
 #include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
+#include "shell/input/session.h"
 #include "shell/screen/backend.h"
 #include "shell/screen/mouse.h"
-#include "shell/screen/session.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 #include "tests/shell/shell_fixture.h"

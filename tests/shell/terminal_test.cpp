@@ -20,7 +20,7 @@
 #include "runtime/platform/faults.h"
 #include "runtime/strings/vstore.h"
 #include "shell/input/eventloop.h"
-#include "shell/screen/session.h"
+#include "shell/input/session.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 #include "tests/support/run_process.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/input/keyboard.h"
-#include "shell/input/termkeys.h"
+#include "shell/screen/termkeys.h"
 
 namespace zq {
 namespace {

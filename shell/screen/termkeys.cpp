@@ -1,4 +1,4 @@
-#include "shell/input/termkeys.h"
+#include "shell/screen/termkeys.h"
 
 #include <cctype>
 #include <cstring>

@@ -3,7 +3,7 @@
 // console's screen rows, key references in message texts, the pause between
 // retries of a file access, and the alarm timers of the keyboard loop's idle
 // work.
-#include "shell/screen/session.h"
+#include "shell/input/session.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "shell/screen/session.h"
+#include "shell/input/session.h"
 
 #include <unistd.h>
 
@@ -39,7 +39,7 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
   if (!fault || !info || info->si_code <= 0) raise(sig);
 }
 
-void on_resize(int) { g_session.resized = 1; }
+void on_resize(int) { terminal_state().resized = 1; }
 
 // With the break keys installed, Ctrl-C and Ctrl-Break (SIGINT, SIGQUIT)
 // only set the break flag: the program goes on and so does the screen.
@@ -151,15 +151,9 @@ void screen_end() {
 }
 
 void screen_emergency_restore() {
-  EmergencyRestore& r = g_session.restore;
-  if (!r.armed) return;
-  r.armed = 0;
+  if (!terminal_state().restore.armed) return;
   output_hooks() = OutputHooks{};
-  if (r.fd >= 0 && r.length > 0) {
-    ssize_t n = write(r.fd, r.bytes, static_cast<size_t>(r.length));
-    (void)n;
-  }
-  if (r.have_termios) tcsetattr(r.fd, TCSANOW, &r.saved);
+  terminal_emergency_restore();
 }
 
 }  // namespace zq

@@ -1,4 +1,4 @@
-#include "shell/screen/screentest.h"
+#include "shell/input/screentest.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "runtime/strings/vstore.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
+#include "shell/input/session.h"
 #include "shell/screen/mouse.h"
-#include "shell/screen/session.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 

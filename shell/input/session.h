@@ -4,34 +4,18 @@
 // restored on every way out: a normal exit, a fatal error, a fault, SIGTERM.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
-
-#include <termios.h>
 
 #include "shell/screen/backend.h"
 
 namespace zq {
-
-// What a signal handler needs to give the terminal back, prepared while the
-// screen runs so that restoring takes only write(2) and tcsetattr(3).
-struct EmergencyRestore {
-  volatile sig_atomic_t armed = 0;
-  int fd = -1;
-  char bytes[256] = {};
-  int length = 0;
-  termios saved{};
-  bool have_termios = false;
-};
 
 struct ScreenSessionState {
   std::unique_ptr<ScreenBackend> owned;  // the backend the session made
   bool running = false;
   bool nomouse = false;                  // NOMOUSE (the start-up settings set it)
   std::string note;                      // a line for the user after the screen ends
-  EmergencyRestore restore;
-  volatile sig_atomic_t resized = 0;     // SIGWINCH came
   bool handlers_installed = false;
   bool exit_registered = false;          // the close-down at exit is registered
 };
