@@ -123,7 +123,7 @@ StringVector line_read(int channel);
 void line_read_into(int channel, StringVector* variable);
 
 // Deletes a file: 0 on success, -1 on failure; name is consumed.
-int KILL(StringVector name);
+[[nodiscard]] int KILL(StringVector name);
 
 // The retry and report step of a failed read or write on a channel. Returns
 // when the caller should try again; after the retries (and, at a terminal,

@@ -78,7 +78,7 @@ bool path_is_within(std::string_view path, std::string_view root);
 std::string path_unc_text(std::string_view name);
 bool file_exists_text(std::string_view name, int message = 0);
 bool file_name_valid_text(std::string_view name);
-bool rename_text(std::string_view old_name, std::string_view new_name, int kind);
+[[nodiscard]] bool rename_text(std::string_view old_name, std::string_view new_name, int kind);
 std::string qualify_path_text(std::string_view path, int directory_index);
 
 // ---- Replacing a file whole ----
@@ -127,7 +127,7 @@ StringVector full_path(StringVector name, int* connection);
 StringVector path_unc(StringVector name);
 int file_exists(StringVector name, int message);
 int file_name_valid(StringVector name);
-int Rename(StringVector old_name, StringVector new_name, int kind);
+[[nodiscard]] int Rename(StringVector old_name, StringVector new_name, int kind);
 // Replaces the variable's path by its qualified form.
 void qualify_path(StringVector* path, int directory_index);
 

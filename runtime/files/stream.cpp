@@ -201,7 +201,9 @@ bool Stream::close() {
 }
 
 void Stream::set_unbuffered() {
-  flush();
+  // Switched before the first record access, when nothing waits in the
+  // buffer; a failure of what did wait stays in error().
+  (void)flush();
   rpos_ = rend_ = 0;
   capacity_ = 0;
 }

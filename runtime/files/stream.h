@@ -29,21 +29,21 @@ class Stream {
   // Sequential access at the stream's position, through the buffer.
   // read returns the bytes read: fewer than n at the end of the file or on
   // an error (error() tells which).
-  size_t read(char* out, size_t n);
+  [[nodiscard]] size_t read(char* out, size_t n);
   int getc();  // the next byte, or -1 at the end of the file or on an error
-  bool write(const char* data, size_t n);
-  bool flush();
+  [[nodiscard]] bool write(const char* data, size_t n);
+  [[nodiscard]] bool flush();
   uint64_t tell() const { return pos_; }
-  bool seek(uint64_t pos);
+  [[nodiscard]] bool seek(uint64_t pos);
 
   // Records at offsets, unbuffered; the stream's position is not used.
   // pread_full returns the bytes read (fewer than n at the end), -1 on error.
-  long pread_full(uint64_t offset, char* out, size_t n);
-  bool pwrite_full(uint64_t offset, const char* data, size_t n);
+  [[nodiscard]] long pread_full(uint64_t offset, char* out, size_t n);
+  [[nodiscard]] bool pwrite_full(uint64_t offset, const char* data, size_t n);
 
   // Flushes and closes the descriptor; false (with error()) when either fails.
   // Any later access fails with EBADF.
-  bool close();
+  [[nodiscard]] bool close();
   bool is_open() const { return fd_.valid(); }
   void set_unbuffered();
   // Devices (printers): a write that the device cannot take at once waits

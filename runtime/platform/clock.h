@@ -52,6 +52,6 @@ uint32_t time_hundredths();
 // Takes the file server's clock as the station's time: only with networking
 // on and NOCLOCK not given. Returns false when the server's answer is refused
 // (no answer, or a date or time that cannot be), leaving the offset as it was.
-bool sync_clock();
+[[nodiscard]] bool sync_clock();
 
 }  // namespace zq

@@ -44,7 +44,9 @@ void temp_close(int channel) {
   if (channel <= 0 || channel >= kChannelCount || channels_state().fcb[channel].name == 0) return;
   std::string name(vec_view(channels_state().fcb[channel].name));
   CLOSE(channel);
-  KILL(vec_copy(name));
+  // A temporary file that cannot be removed only stays behind: its name is
+  // never handed out again while it is there.
+  (void)KILL(vec_copy(name));
 }
 
 }  // namespace zq

@@ -105,7 +105,7 @@ void settings_clear();
 void settings_free();
 // Opens a layer's file for writing (created when missing, converted when old).
 // False when the file is not a settings file: it is then left alone.
-bool settings_open_layer(int layer);
+[[nodiscard]] bool settings_open_layer(int layer);
 void settings_close_file();
 
 }  // namespace zq

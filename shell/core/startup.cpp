@@ -214,7 +214,9 @@ void claim_station() {
 void open_screen() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     screen_session().nomouse = g_startup.nomouse;
-    screen_start();
+    // A terminal that cannot show the screen (its reason is on the standard
+    // error) leaves the station running on plain lines, as without one.
+    (void)screen_start();
   }
   if (!g_startup.chi && g_startup.country != 'R' && g_startup.country != 'V' && g_startup.country != 'X' &&
       g_startup.country != 852)
@@ -251,7 +253,8 @@ void startup(char** argv, int argc) {
   rt_config().error_log_path = rt_config().config_dir + "ZQ$ERR.LOG";
   find_station();
   banner();  // once the station's number is known
-  sync_clock();
+  // A server time that is refused leaves the station on its own clock.
+  (void)sync_clock();
   if (rt_config().network && !rt_config().notts && tts_is_available()) tts_set_thresholds(255, 255);
   if (auto f = neighbours().users.bnd_open) f();
   apply_limit();

@@ -108,7 +108,7 @@ void make_build_stamp();
 size_t startup_keyword(const std::vector<std::string>& words, size_t i);
 // The words of the first line of an environment file: at most 77
 // characters, a final control character dropped; false when it cannot be read.
-bool read_env_file(const std::string& path, std::vector<std::string>& words);
+[[nodiscard]] bool read_env_file(const std::string& path, std::vector<std::string>& words);
 
 // Copies the settings into the shell's globals; a non-zero flag also checks
 // the key map.
@@ -116,7 +116,7 @@ void settings_apply(int flag);
 
 // The key names of ZQ$SYS.VAR into the key-name table; false when the file
 // cannot be read.
-bool sysvar_load(const std::string& path, std::vector<std::pair<std::string, int>>& table);
+[[nodiscard]] bool sysvar_load(const std::string& path, std::vector<std::pair<std::string, int>>& table);
 
 // The station number from zq.stn for this station's address (added when
 // missing; moved for a negative wanted number).

@@ -24,7 +24,7 @@ ScreenSessionState& screen_session();
 
 // Starts the screen on the given backend, or on the terminal when it is null.
 // False, with the reason on the standard error, when no screen can be shown.
-bool screen_start(ScreenBackend* backend = nullptr);
+[[nodiscard]] bool screen_start(ScreenBackend* backend = nullptr);
 void screen_end();
 bool screen_running();
 

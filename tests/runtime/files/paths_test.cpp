@@ -173,7 +173,7 @@ TEST_F(Paths, RenameMovesAcrossDirectoriesAndNeverOverwrites) {
   EXPECT_EQ(read_file(dir / "b/two.txt"), "2");
   EXPECT_EQ(read_file(dir / "b/ONE.TXT"), "1");
   try {
-    rename_text("B\\ONE.TXT", "B\\TWO.TXT", 1);
+    (void)rename_text("B\\ONE.TXT", "B\\TWO.TXT", 1);
     ADD_FAILURE() << "no error 15";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number, 15);
