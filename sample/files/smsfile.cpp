@@ -28,9 +28,6 @@ SampleState g_sample;
 constexpr int kDataPathJobs = 4;       // the jobs' data path: sample files
 constexpr int kDataPathSystem = 3;     // the system directory: the request-queue file
 
-// Settings whose state is kept in the header's flag bits at creation.
-constexpr int kSettingFlag0 = 81, kSettingFlag1 = 181, kSettingFlag3 = 182, kSettingFlag4 = 183;
-
 bool has_directory(std::string_view name) { return name.find_first_of("/\\:") != std::string_view::npos; }
 
 // Opens the channel; a file on the server is made transactional first, so
@@ -61,10 +58,10 @@ void header_init(SMSDesc& d) {
   le_put_u32(b, kHdrFreeHead, 0);
   le_put_u16(b, kHdrLowest, kSmsVersion);
   uint16_t flags = 0;
-  if (setting_flag(kSettingFlag0)) flags |= 0x0001;
-  if (setting_flag(kSettingFlag1)) flags |= 0x0002;
-  if (setting_flag(kSettingFlag3)) flags |= 0x0008;
-  if (setting_flag(kSettingFlag4)) flags |= 0x0010;
+  if (setting_flag(kSettingSampleHeaderBit0)) flags |= 0x0001;
+  if (setting_flag(kSettingSampleHeaderBit1)) flags |= 0x0002;
+  if (setting_flag(kSettingSampleHeaderBit3)) flags |= 0x0008;
+  if (setting_flag(kSettingSampleHeaderBit4)) flags |= 0x0010;
   le_put_u16(b, kHdrFlags, flags);
   sms_raw_write(d, 1);
 }
