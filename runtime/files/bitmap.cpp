@@ -5,7 +5,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/files/channels.h"
-#include "runtime/platform/tempname.h"
+#include "runtime/files/tempname.h"
 
 namespace zq {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "runtime/core/errors.h"
-#include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"

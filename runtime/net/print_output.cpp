@@ -8,9 +8,9 @@
 #include "runtime/core/errors.h"
 #include "runtime/files/doserr.h"
 #include "runtime/files/paths.h"
+#include "runtime/files/tempname.h"
 #include "runtime/net/print.h"
 #include "runtime/net/print_internal.h"
-#include "runtime/platform/tempname.h"
 
 namespace zq {
 

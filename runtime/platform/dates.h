@@ -49,13 +49,6 @@ struct DatesState {
 DatesState& dates_state();
 void dates_reset();
 
-// The names from the open message file: messages 107 (long month names),
-// 108 (short month names), 109 (long day names) and 110 (short day names),
-// one name a line; a message or line that is missing or empty keeps the
-// name there was. msg_load calls it, so the names follow the preferred
-// variant of the message file.
-void dates_names_from_messages();
-
 bool is_leap_year(int year);
 
 // Minutes and time values. minutes_to_time gives 0 for 0 and for minutes

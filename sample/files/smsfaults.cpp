@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
-#include "runtime/core/msgfile.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/trace.h"
 #include "sample/files/sms_internal.h"

@@ -1,9 +1,9 @@
 // settings_apply: the settings copied into the shell's working globals.
 #include <cstdlib>
 
-#include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/files/paths.h"
 #include "runtime/platform/trace.h"
 #include "shell/core/forms.h"

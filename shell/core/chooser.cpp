@@ -1,8 +1,8 @@
 #include "shell/core/chooser.h"
 
 
-#include "runtime/core/msgfile.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "shell/core/chooser_lines.h"

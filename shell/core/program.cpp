@@ -2,10 +2,10 @@
 
 
 #include "runtime/core/heap.h"
-#include "runtime/core/msgfile.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/faults.h"

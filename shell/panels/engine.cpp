@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
-#include "runtime/core/msgfile.h"
+#include "runtime/files/msgfile.h"
 #include "shell/input/interim_keys.h"
 #include "shell/input/keys.h"
 #include "shell/panels/directive.h"

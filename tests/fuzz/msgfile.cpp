@@ -12,8 +12,8 @@
 #include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
-#include "runtime/core/msgfile.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/strings/vstore.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/core/msgfile.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/console.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/files/print.h"
 #include "runtime/files/textout.h"
 #include "runtime/platform/timers.h"

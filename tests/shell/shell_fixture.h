@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "runtime/core/errors.h"
-#include "runtime/core/msgfile.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/files/paths.h"
 #include "shell/core/chooser.h"
 #include "shell/core/hooks.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "runtime/core/msgfile.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/files/print.h"
 #include "runtime/files/textout.h"
 #include "runtime/strings/scan.h"

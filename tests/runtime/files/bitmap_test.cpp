@@ -8,7 +8,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
-#include "runtime/platform/tempname.h"
+#include "runtime/files/tempname.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "runtime/files/channels.h"
 #include "runtime/files/console.h"
 #include "runtime/files/paths.h"
-#include "runtime/files/channels.h"
 #include "runtime/files/print.h"
+#include "runtime/files/tempname.h"
 #include "runtime/net/print.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "runtime/platform/lists.h"
-#include "runtime/platform/tempname.h"
 #include "tests/support/strings_fixture.h"
 #include "tests/support/temp_dir.h"
 

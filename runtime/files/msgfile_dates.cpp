@@ -1,5 +1,5 @@
-// Day and month names from the message file.
-#include "runtime/core/msgfile.h"
+// The dates layer's day and month names from the message file.
+#include "runtime/files/msgfile.h"
 #include "runtime/platform/dates.h"
 
 namespace zq {

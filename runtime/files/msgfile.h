@@ -85,4 +85,11 @@ int msg_set_variants(int channel, int count);
 int msg_variants();
 int msg_file_open();
 
+// The dates layer's day and month names from the open message file:
+// messages 107 (long month names), 108 (short month names), 109 (long day
+// names) and 110 (short day names), one name a line; a message or line that
+// is missing or empty keeps the name there was. msg_load calls it, so the
+// names follow the preferred variant of the message file.
+void dates_names_from_messages();
+
 }  // namespace zq

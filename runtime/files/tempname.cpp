@@ -1,4 +1,4 @@
-#include "runtime/platform/tempname.h"
+#include "runtime/files/tempname.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,6 +47,16 @@ void temp_close(int channel) {
   // A temporary file that cannot be removed only stays behind: its name is
   // never handed out again while it is there.
   (void)KILL(vec_copy(name));
+}
+
+StringVector temp_name(StringVector prefix, StringVector suffix) {
+  std::string p = vec_take(prefix), s = vec_take(suffix);
+  return vec_copy(temp_name_text(p, s));
+}
+
+int temp_open(StringVector prefix, StringVector suffix, char mode, int record_length) {
+  std::string p = vec_take(prefix), s = vec_take(suffix);
+  return temp_open_text(p, s, mode, record_length);
 }
 
 }  // namespace zq

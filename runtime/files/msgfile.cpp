@@ -1,5 +1,5 @@
 // The message file reader: index, page, variants and the '^' cache.
-#include "runtime/core/msgfile.h"
+#include "runtime/files/msgfile.h"
 
 #include <algorithm>
 #include <cctype>
