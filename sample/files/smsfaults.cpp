@@ -73,7 +73,7 @@ void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values) {
   int k = 0;
   for (int32_t x : values)
     if (k < 6) v[k++] = x;
-  if (d.kind == kSmsSample) sms_event(d, kTraError, code, {v[0], v[1], v[2], v[3], v[4], v[5]});
+  if (d.kind == kSmsSample) sms_event(d, kTraSampleError, code, {v[0], v[1], v[2], v[3], v[4], v[5]});
   char line[256];
   std::snprintf(line, sizeof line, "Sample file %s: fault %d (%ld, %ld, %ld, %ld, %ld, %ld)", d.name.c_str(), code,
                 static_cast<long>(v[0]), static_cast<long>(v[1]), static_cast<long>(v[2]), static_cast<long>(v[3]),

@@ -17,6 +17,7 @@
 #include "sample/files/smsjournal.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 
 namespace zq {

@@ -44,6 +44,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/journal/journal.h"
+
 namespace zq {
 
 // ---- Kinds, sizes and offsets ----
@@ -151,8 +153,8 @@ struct SMSDesc {
   // Sub-samples (sample files).
   std::vector<SubsampleEntry> dir;
   int current = 0;              // index into dir
-  // The job's journal (0 when none is attached).
-  int journal = 0;
+  // The job's journal (not open when none is attached).
+  TraFile journal;
   std::string job;              // the job name the journal was attached for
   // Copied from header record 1 at open.
   uint16_t header_flags = 0;

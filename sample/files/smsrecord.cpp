@@ -34,7 +34,7 @@ int16_t current_id(const SMSDesc& d) {
 
 void record_event(SMSDesc& d, int subtype, uint32_t record) {
   if (d.kind == kSmsSample && sample_state().record_events)
-    sms_event(d, kTraRecord, subtype, {0, static_cast<int32_t>(record), 0, current_id(d)});
+    sms_event(d, kTraRecordChange, subtype, {0, static_cast<int32_t>(record), 0, current_id(d)});
 }
 
 // Record 1 is locked for every allocation and free-list change; the level is
@@ -299,7 +299,7 @@ int SMSGetRec(SMSDesc& d, uint32_t record) { return SMSGet(d, record, false); }
 
 uint32_t put_dat(SMSDesc& d, uint32_t record) {
   if (record == 0) {
-    sms_event(d, kTraError, 43, {});
+    sms_event(d, kTraSampleError, 43, {});
     trace_printf(1, "%wIllegal call with zero refnum to put_dat()");
     return 0;
   }
@@ -320,7 +320,7 @@ uint32_t put_dat(SMSDesc& d, uint32_t record) {
     SampleState& s = sample_state();
     if (s.last_desc == &d && s.last_record == record) {
       std::string now = parm14(d);
-      if (now != s.last_parm14 && d.journal) {
+      if (now != s.last_parm14 && d.journal.channel) {
         sms_text_event(d, s.last_parm14, static_cast<int32_t>(record));
         sms_text_event(d, now, static_cast<int32_t>(record));
       }

@@ -35,7 +35,7 @@ bool kind_known(SMSDesc& d) {
 
 bool number_valid(SMSDesc& d, int n) {
   if (n >= 1 && n <= kSmsSections) return true;
-  sms_event(d, kTraError, 4, {n});
+  sms_event(d, kTraSampleError, 4, {n});
   SMSLogError(d, kFaultSectionNumber, {n});
   return false;
 }
@@ -54,7 +54,7 @@ int SMSFileRec(SMSDesc& d, int n, std::string& out) {
   if (!kind_known(d)) return 0;
   size_t table = static_cast<size_t>(table_of(d));
   if (d.rec.size() < table + kTableBytes) {
-    sms_event(d, kTraError, 3, {n});
+    sms_event(d, kTraSampleError, 3, {n});
     SMSLogError(d, kFaultShortRecord, {n, static_cast<int32_t>(d.rec.size())});
     return 0;
   }
