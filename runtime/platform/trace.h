@@ -24,6 +24,15 @@ void trace_reset();
 void push_trace(uint16_t module_number);
 void pop_trace();
 
+// push_trace for as long as it lives.
+class TraceScope {
+ public:
+  explicit TraceScope(uint16_t module_number) { push_trace(module_number); }
+  ~TraceScope() { pop_trace(); }
+  TraceScope(const TraceScope&) = delete;
+  TraceScope& operator=(const TraceScope&) = delete;
+};
+
 // The pause after a debug trace line: 'E' at once when the standard output is
 // not a terminal; otherwise one key without echo. Ctrl-Q ends the program.
 int trace_pause();

@@ -7,11 +7,21 @@
 #include "runtime/core/bytes.h"
 #include "runtime/files/channels.h"
 #include "sample/files/smsfile.h"
+#include "sample/files/subsample.h"
+#include "sample/lists/skiplist.h"
+#include "sample/zones/zones.h"
 #include "shell/core/jobs.h"
 #include "shell/users/serial.h"
 #include "tests/support/station_fixture.h"
 
 namespace zq::test {
+
+// Heavy trials run fewer rounds under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
 class SampleFiles : public Installation {
  protected:
@@ -22,12 +32,48 @@ class SampleFiles : public Installation {
     serial_reset();
     job_state().data_path[4] = dir_ + "/";
     job_state().data_path[3] = dir_ + "/";
+    zones_reset();
+    skip_srand(1);
   }
   void TearDown() override {
     channels_reset();
     sample_state_reset();
     job_state_reset();
     Installation::TearDown();
+  }
+
+  // A new sample record of a sub-sample, out of every list, with its time
+  // key and telephone number.
+  static uint32_t new_record(SMSDesc& d, uint16_t subsample, uint32_t time, const std::string& phone) {
+    SMSBlankRec(d);
+    rec_put_u16(d, kRecSubsample, subsample);
+    rec_put_u32(d, kRecTimeKey, time);
+    rec_put_u16(d, kRecFlags, kFlagOutOfList);
+    sms_section_put(d, kSecCati, phone);
+    return put_dat(d, SMSAllocRec(d));
+  }
+  // Links a record that is out of every list, as its owner does.
+  static void link(SMSDesc& d, uint32_t r, int list) {
+    SMSLockExcl(d, r);
+    SMSGetRec(d, r);
+    SMSSubsample(d, rec_u16(d, kRecSubsample), kSubMustExist);
+    SkipMoveLink(d, r, list);
+    SMSUnlock(d, r);
+  }
+  // Takes a record out of its list and puts it into another (with a new
+  // time key): false when another station has it or it is in no list.
+  static bool relink(SMSDesc& d, uint32_t r, int list, uint32_t time) {
+    SkipPreds preds;
+    if (!SkipLockLocate(d, r, preds)) return false;
+    if (!SkipUnlink(d, r, preds)) return false;
+    SMSLockExcl(d, r);
+    SMSGetRec(d, r);
+    rec_put_u32(d, kRecTimeKey, time);
+    put_dat(d, r);
+    SMSSubsample(d, rec_u16(d, kRecSubsample), kSubMustExist);
+    SkipMoveLink(d, r, list);
+    SMSUnlock(d, r);
+    return true;
   }
 
   // A physical record of a file as it lies on disk (empty past the end).

@@ -1,0 +1,160 @@
+// Many stations on one sample file: relinking records of one list at once,
+// and stations killed in the middle of a chain write or a relink. The file
+// must be consistent afterwards every time.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "runtime/net/netshell.h"
+#include "tests/sample/sample_fixture.h"
+#include "tests/support/sms_dump.h"
+
+namespace zq::test {
+namespace {
+
+constexpr int kSortedList = 12;
+
+class Stations : public SampleFiles {
+ protected:
+  void SetUp() override {
+    SampleFiles::SetUp();
+    file_ = path("JOB1.SMS");
+  }
+
+  // A file of n records in the sorted list of sub-sample 256.
+  std::vector<uint32_t> make_sample(int n) {
+    SMSDesc d;
+    EXPECT_EQ(SMSOpen(d, "JOB1", false), 1);
+    std::vector<uint32_t> rs;
+    std::mt19937 random(5);
+    for (int i = 0; i < n; ++i) {
+      rs.push_back(new_record(d, 256, random() % 100000, std::to_string(5550000 + i)));
+      link(d, rs.back(), kSortedList);
+    }
+    SMSClose(d);
+    return rs;
+  }
+
+  // Stations that each relink `rounds` random records within the list.
+  int relinking_stations(int stations, int rounds, const std::vector<uint32_t>& rs) {
+    std::vector<pid_t> pids;
+    for (int s = 0; s < stations; ++s) {
+      pids.push_back(station(2 + s, [&, s] {
+        skip_srand(static_cast<uint32_t>(1000 + s));
+        std::mt19937 random(static_cast<uint32_t>(s));
+        SMSDesc d;
+        if (SMSOpen(d, "JOB1", false) != 1) return 1;
+        for (int i = 0; i < rounds; ++i) {
+          uint32_t r = rs[random() % rs.size()];
+          relink(d, r, kSortedList, random() % 100000);
+        }
+        SMSClose(d);
+        return 0;
+      }));
+    }
+    int failed = 0;
+    for (pid_t p : pids) failed += finish(p) != 0;
+    return failed;
+  }
+
+  void expect_whole(size_t records) {
+    for (const std::string& p : sms_check(file_)) ADD_FAILURE() << p;
+    SmsImage f(file_);
+    uint32_t head = 0;
+    for (auto [r, id] : sms_subsamples(f))
+      if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
+    EXPECT_EQ(sms_level(f, head, 0).size(), records);
+  }
+
+  std::string file_;
+};
+
+TEST_F(Stations, EightStationsRelinkingOneList) {
+  std::vector<uint32_t> rs = make_sample(120);
+  EXPECT_EQ(relinking_stations(8, kSanitized ? 8 : 30, rs), 0);
+  expect_whole(rs.size());
+}
+
+TEST_F(Stations, ThirtyTwoStationsRelinkingOneList) {
+  std::vector<uint32_t> rs = make_sample(200);
+  EXPECT_EQ(relinking_stations(32, kSanitized ? 3 : 10, rs), 0);
+  expect_whole(rs.size());
+}
+
+// A record's text that tells its own version: "v=<n>:" and n filler
+// bytes of a letter of n, so that a record written half is seen.
+std::string versioned(uint32_t v) {
+  std::string t = "v=" + std::to_string(v) + ":";
+  return t + std::string(v % 700, static_cast<char>('a' + v % 26));
+}
+
+// A sample record out of every list whose CATI_ section is that text.
+uint32_t put_versioned(SMSDesc& d, uint32_t r, uint32_t v) {
+  SMSBlankRec(d);
+  rec_put_u16(d, kRecFlags, kFlagOutOfList);
+  sms_section_put(d, kSecCati, versioned(v));
+  return put_dat(d, r ? r : SMSAllocRec(d));
+}
+
+// The record holds the whole text of one version, and nothing after it.
+bool whole_version(const std::string& logical) {
+  if (logical.size() < static_cast<size_t>(kSmsFixed)) return false;
+  size_t total = le_u16(logical.data(), kRecSectionTable);
+  std::string text = logical.substr(kSmsFixed, total - kSmsFixed);
+  uint32_t v = static_cast<uint32_t>(std::strtoul(text.c_str() + 2, nullptr, 10));
+  return text == versioned(v) && logical.find_first_not_of('\0', total) == std::string::npos;
+}
+
+TEST_F(Stations, KilledInAChainWriteOrARelinkTheFileStaysWhole) {
+  const int trials = kSanitized ? 60 : 220;
+  std::vector<uint32_t> rs = make_sample(30);
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "JOB1", false), 1);
+  std::vector<uint32_t> texts;
+  for (int i = 0; i < 4; ++i) texts.push_back(put_versioned(d, 0, 1));
+  SMSClose(d);
+  std::mt19937 random(11);
+  int changed = 0;
+  std::string last = read_file(file_);
+  for (int trial = 0; trial < trials; ++trial) {
+    uint32_t base = static_cast<uint32_t>(trial) * 1000;
+    pid_t writer = station(2, [&] {
+      skip_srand(base + 1);
+      std::mt19937 own(base);
+      SMSDesc w;
+      if (SMSOpen(w, "JOB1", false) != 1) return 1;
+      for (uint32_t v = base + 2;; ++v) {
+        uint32_t t = texts[v % texts.size()];
+        SMSLockExcl(w, t);
+        put_versioned(w, t, v);
+        SMSUnlock(w, t);
+        relink(w, rs[own() % rs.size()], kSortedList, own() % 100000);
+      }
+    });
+    usleep(std::uniform_int_distribution<useconds_t>(2000, 25000)(random));
+    kill_station(writer);
+    ASSERT_EQ(net_trust_check(), kNetOk);
+    std::vector<std::string> problems = sms_check(file_);
+    for (const std::string& p : problems) ADD_FAILURE() << "trial " << trial << ": " << p;
+    ASSERT_TRUE(problems.empty());
+    SmsImage f(file_);
+    for (uint32_t t : texts) ASSERT_TRUE(whole_version(f.logical(t))) << "trial " << trial << ", record " << t;
+    std::string now = read_file(file_);
+    changed += now != last;
+    last = now;
+  }
+  EXPECT_GT(changed, trials / 2);
+  // A station killed between the unlink and the relink leaves its record
+  // marked out of every list, as the unlink wrote it: each record is in the
+  // list or marked out.
+  SmsImage f(file_);
+  size_t out = 0;
+  for (uint32_t r : rs) out += (f.n16(r, kRecFlags) & kFlagOutOfList) != 0;
+  uint32_t head = 0;
+  for (auto [r, id] : sms_subsamples(f))
+    if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
+  EXPECT_EQ(sms_level(f, head, 0).size() + out, rs.size());
+}
+
+}  // namespace
+}  // namespace zq::test
