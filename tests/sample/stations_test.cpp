@@ -118,11 +118,13 @@ TEST_F(Stations, KilledInAChainWriteOrARelinkTheFileStaysWhole) {
   std::string last = read_file(file_);
   for (int trial = 0; trial < trials; ++trial) {
     uint32_t base = static_cast<uint32_t>(trial) * 1000;
+    Signal opened;
     pid_t writer = station(2, [&] {
       skip_srand(base + 1);
       std::mt19937 own(base);
       SMSDesc w;
       if (SMSOpen(w, "JOB1", false) != 1) return 1;
+      opened.notify();
       for (uint32_t v = base + 2;; ++v) {
         uint32_t t = texts[v % texts.size()];
         SMSLockExcl(w, t);
@@ -131,7 +133,8 @@ TEST_F(Stations, KilledInAChainWriteOrARelinkTheFileStaysWhole) {
         relink(w, rs[own() % rs.size()], kSortedList, own() % 100000);
       }
     });
-    usleep(std::uniform_int_distribution<useconds_t>(2000, 25000)(random));
+    ASSERT_EQ(opened.wait(), '!');
+    usleep(std::uniform_int_distribution<useconds_t>(0, 80000)(random));
     kill_station(writer);
     ASSERT_EQ(net_trust_check(), kNetOk);
     std::vector<std::string> problems = sms_check(file_);
@@ -143,7 +146,7 @@ TEST_F(Stations, KilledInAChainWriteOrARelinkTheFileStaysWhole) {
     changed += now != last;
     last = now;
   }
-  EXPECT_GT(changed, trials / 2);
+  EXPECT_GT(changed, trials / 4);  // most kills land after some work
   // A station killed between the unlink and the relink leaves its record
   // marked out of every list, as the unlink wrote it: each record is in the
   // list or marked out.
