@@ -100,4 +100,8 @@ uint16_t keyboard_word_for_code(int code) {
   return 0;
 }
 
+uint16_t keyboard_trail_word_for_code(int code) {
+  return code >= kKeyDoubleByte ? static_cast<uint16_t>((code >> 8) & 0xFF) : 0;
+}
+
 }  // namespace zq

@@ -73,5 +73,8 @@ std::vector<std::string> screen_attr_lines();
 // The keyboard word that produces a key code (the inverse of the keyboard
 // translation), for scripts: 0 when no single key produces it.
 uint16_t keyboard_word_for_code(int code);
+// The word that follows it for a double-byte character (its trail byte); 0
+// for any other code.
+uint16_t keyboard_trail_word_for_code(int code);
 
 }  // namespace zq

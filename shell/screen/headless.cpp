@@ -4,7 +4,6 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/strings/cp437.h"
-#include "shell/input/keys.h"
 #include "shell/screen/backend.h"
 #include "shell/screen/video.h"
 
@@ -37,7 +36,7 @@ void HeadlessBackend::add_key(uint16_t word) {
 
 void HeadlessBackend::add_code(int key_code) {
   add_key(keyboard_word_for_code(key_code));
-  if (key_code >= kKeyDoubleByte) add_key(static_cast<uint16_t>((key_code >> 8) & 0xFF));  // the trail byte
+  if (uint16_t trail = keyboard_trail_word_for_code(key_code)) add_key(trail);
 }
 
 void HeadlessBackend::add_text(const std::string& text) {
