@@ -383,16 +383,8 @@ class NetChannelsTest : public ChannelsTest {
  protected:
   void SetUp() override {
     ChannelsTest::SetUp();
-    net_reset();
-    locks_reset();
     rt_config().network = true;
     rt_config().station = 1;
-  }
-  void TearDown() override {
-    channels_reset();
-    net_reset();
-    locks_reset();
-    ChannelsTest::TearDown();
   }
 };
 

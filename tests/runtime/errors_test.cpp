@@ -20,6 +20,7 @@
 #include "runtime/platform/dates.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/printed.h"
+#include "tests/support/reset_all.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,16 +45,11 @@ class ErrorsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(tmp_.path().empty());
     dir_ = fs::path(tmp_.path()).parent_path();
-    errors_reset();
-    rt_config_reset();
+    test::reset_all_state();
     rt_config().config_dir = dir_.string() + "/";
     rt_config().station = 5;
   }
-  void TearDown() override {
-    output_hooks() = OutputHooks{};
-    errors_reset();
-    rt_config_reset();
-  }
+  void TearDown() override { test::reset_all_state(); }
   void write_doc(const std::string& text) { write_file(dir_ / "ZQERR.DOC", text); }
   fs::path log_path() const { return dir_ / "ZQ$ERR.LOG"; }
   std::string log() const { return read_file(log_path()); }

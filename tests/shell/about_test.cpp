@@ -29,8 +29,6 @@ TEST_F(About, WaitsForOkAndClosesItsWindow) {
   EXPECT_EQ(ABOUT(call), 0);
   EXPECT_NE(g_shown.find("│ ZQ survey research system"), std::string::npos) << g_shown;
   EXPECT_EQ(screen(), std::string(25, '\n'));  // the window is gone again
-  rt_config_reset();
-  startup_reset();
 }
 
 TEST_F(About, ShowsTheInstallationIdentifierOfTheStartUp) {
@@ -40,7 +38,6 @@ TEST_F(About, ShowsTheInstallationIdentifierOfTheStartUp) {
   ModuleCall call = module_call(kModuleAbout);
   ABOUT(call);
   EXPECT_NE(g_shown.find("│ Installation 4711"), std::string::npos) << g_shown;
-  startup_reset();
 }
 
 TEST_F(About, IsModule28AndItsResultIsKept) {
@@ -50,7 +47,6 @@ TEST_F(About, IsModule28AndItsResultIsKept) {
   EXPECT_TRUE(module_entry(kModuleAbout)->result_kept);
   EXPECT_EQ(kModuleAbout, 28);
   EXPECT_EQ(std::string(module_descriptor(kModuleAbout).name), "ABOUT");
-  dispatcher_reset();
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ class PanelScreen : public HeadlessScreen {
  protected:
   void SetUp() override {
     HeadlessScreen::SetUp();
-    panels_reset();
-    panels_state().hooks = PanelHooks{};
-    input_fields_reset();
     interim_keymap_install();
     texts() = message_sources(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "messages");
     panels_state().hooks.message_text = [](int n) {
@@ -34,11 +31,6 @@ class PanelScreen : public HeadlessScreen {
     // make a double click).
     clock_step() = 2;
     mouse_state().now = [] { return clock() += static_cast<uint32_t>(clock_step()); };
-  }
-  void TearDown() override {
-    panels_reset();
-    panels_state().hooks = PanelHooks{};
-    HeadlessScreen::TearDown();
   }
   static uint32_t& clock() {
     static uint32_t t = 1000;

@@ -37,17 +37,6 @@ std::string take(StringVector s) { return vec_take(s); }
 
 class PrinterRecord : public ShellInstall {
  protected:
-  void SetUp() override {
-    ShellInstall::SetUp();
-    print_dest_reset();
-    print_reset();
-  }
-  void TearDown() override {
-    ShellInstall::TearDown();
-    print_reset();
-    print_dest_reset();
-    textout_reset();
-  }
   // The printer LASER of the station's settings: output to a file, three
   // copies under a banner, an initialisation file; its description LASERDEF
   // has start, end and emphasis strings and two fonts, the second the

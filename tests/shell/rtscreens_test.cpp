@@ -45,7 +45,6 @@ class RuntimeScreens : public ShellScreen {
   }
   void TearDown() override {
     runtime_screens_remove();
-    print_dest_reset();
     ShellScreen::TearDown();
   }
 };
@@ -231,7 +230,6 @@ class PlainRuntimeScreens : public ShellInstall {
   }
   void TearDown() override {
     runtime_screens_remove();
-    print_dest_reset();
     ShellInstall::TearDown();
   }
 };

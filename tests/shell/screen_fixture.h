@@ -17,29 +17,18 @@
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 #include "tests/support/error_of.h"
+#include "tests/support/reset_all.h"
 
 namespace zq {
 
 class HeadlessScreen : public ::testing::Test, protected test::ErrorNumbers {
  protected:
   void SetUp() override {
-    errors_reset();
+    test::reset_all_state();
     errors_state().throw_for_tests = true;
-    windows_reset();
-    video_reset();
-    mouse_reset();
-    keyboard_reset();
-    event_loop_reset();
-    key_names_reset();
-    break_flag_take();
     ASSERT_TRUE(screen_start(&backend));
   }
-  void TearDown() override {
-    screen_end();
-    windows_reset();
-    video_reset();
-    errors_reset();
-  }
+  void TearDown() override { test::reset_all_state(); }
   // The screen row as text (UTF-8).
   static std::string row(int r) { return screen_lines()[static_cast<size_t>(r)]; }
   HeadlessBackend backend;

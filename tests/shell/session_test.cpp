@@ -20,21 +20,6 @@ namespace {
 
 class Session : public HeadlessScreen {
  protected:
-  void SetUp() override {
-    print_reset();
-    textout_reset();
-    console_reset();
-    timers_reset();
-    HeadlessScreen::SetUp();
-  }
-  void TearDown() override {
-    HeadlessScreen::TearDown();
-    channels_reset();
-    print_reset();
-    textout_reset();
-    console_reset();
-    timers_reset();
-  }
   // The code-page-437 bytes of a row from a column.
   static std::string cells(int r, int col, int n) {
     return screen_row_bytes(r, false).substr(static_cast<size_t>(col), static_cast<size_t>(n));

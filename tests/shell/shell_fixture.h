@@ -1,6 +1,6 @@
 // A copy of the demo installation for tests of the shell core in the test
 // process: the configuration directory set to it, the network off, run-time
-// errors thrown, and every layer of the shell core reset afterwards.
+// errors thrown, and every state reset before and after.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "tests/support/error_of.h"
+#include "tests/support/reset_all.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
@@ -34,29 +35,13 @@ class ShellInstall : public ::testing::Test, protected test::ErrorNumbers {
  protected:
   void SetUp() override {
     dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
-    rt_config_reset();
+    test::reset_all_state();
     rt_config().config_dir = dir.path();
     rt_config().network = false;
-    errors_reset();
     errors_state().throw_for_tests = true;
-    startup_reset();
     startup_state().menu_dir = startup_state().station_dir = dir.path();
   }
-  void TearDown() override {
-    job_state_reset();
-    settings_free();
-    msg_shutdown();
-    chooser_reset();
-    menu_reset();
-    dispatcher_reset();
-    neighbours_reset();
-    shell_hooks_reset();
-    channels_reset();
-    startup_reset();
-    paths_reset();
-    rt_config_reset();
-    errors_reset();
-  }
+  void TearDown() override { test::reset_all_state(); }
   // The four layers loaded as at start-up (station 0, user TESTER), the
   // settings applied and the job names derived.
   void load_install() {

@@ -57,21 +57,12 @@ class ShellScreen : public ShellInstall {
  protected:
   void SetUp() override {
     ShellInstall::SetUp();
-    windows_reset();
-    video_reset();
-    mouse_reset();
-    keyboard_reset();
-    event_loop_reset();
     ASSERT_TRUE(screen_start(&backend));
     load_install();
     event_loop_state().keymap_get_key = scripted_key;
   }
   void TearDown() override {
     scripted() = ScriptedKeys{};
-    screen_end();
-    windows_reset();
-    video_reset();
-    event_loop_reset();
     ShellInstall::TearDown();
   }
   HeadlessBackend backend;

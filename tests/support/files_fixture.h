@@ -1,16 +1,12 @@
 // Test fixture for the file channels and everything that writes or reads
-// through them: the string-store fixture plus a temporary directory, and the
-// channel, text-writer, print and message-file state put back afterwards.
+// through them: the string-store fixture (every state reset) plus a
+// temporary directory.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "runtime/files/channels.h"
-#include "runtime/files/msgfile.h"
-#include "runtime/files/print.h"
-#include "runtime/files/textout.h"
-#include "runtime/strings/scan.h"
 #include "tests/support/strings_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,21 +23,13 @@ class FilesTest : public StringsTest {
     StringsTest::SetUp();
     tmp = std::make_unique<TempDir>();
     dir = tmp->path();
-    channels_reset();
     channels_state().hooks.retry_pause = no_pause;
-    textout_reset();
-    print_reset();
-    scan_reset();
   }
 
+  // The channels are closed before their directory goes.
   void TearDown() override {
-    msg_shutdown();
-    channels_reset();
-    textout_reset();
-    print_reset();
-    scan_reset();
-    tmp.reset();
     StringsTest::TearDown();
+    tmp.reset();
   }
 
   std::string path(const std::string& name) const { return dir + name; }

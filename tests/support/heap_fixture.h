@@ -14,6 +14,7 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "tests/support/printed.h"
+#include "tests/support/reset_all.h"
 
 namespace zq::test {
 
@@ -55,19 +56,12 @@ inline bool rover_sound(int j) {
 class Heaps : public ::testing::Test {
  protected:
   void SetUp() override {
-    heaps_reset();
-    rt_config_reset();
-    errors_reset();
+    reset_all_state();
     errors_state().throw_for_tests = true;
     capture_output();
     output_hooks().read_key = key_e;
   }
-  void TearDown() override {
-    heaps_reset();
-    output_hooks() = OutputHooks{};
-    rt_config_reset();
-    errors_reset();
-  }
+  void TearDown() override { reset_all_state(); }
 };
 
 }  // namespace zq::test

@@ -25,6 +25,7 @@
 #include "runtime/platform/trace.h"
 #include "tests/support/error_of.h"
 #include "tests/support/printed.h"
+#include "tests/support/reset_all.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq::test {
@@ -63,21 +64,13 @@ class Installation : public ::testing::Test, protected ErrorNumbers {
     ASSERT_FALSE(tmp_.path().empty());
     dir_ = tmp_.path();
     dir_.pop_back();
-    forget_network();
-    rt_config_reset();
-    trace_reset();
-    errors_reset();
+    reset_all_state();
     errors_state().throw_for_tests = true;
     rt_config().config_dir = dir_ + "/";
     rt_config().network = true;
     rt_config().station = 1;
   }
-  void TearDown() override {
-    forget_network();
-    rt_config_reset();
-    errors_reset();
-    output_hooks() = OutputHooks{};
-  }
+  void TearDown() override { reset_all_state(); }
 
   std::string path(const std::string& name) const { return tmp_ / name; }
 

@@ -1,5 +1,6 @@
-// Test fixture for the string store and the string functions: errors throw,
-// printing is captured, and every vector left over is freed afterwards.
+// Test fixture for the string store and the string functions: every state
+// reset, errors thrown, printing captured, and every vector left over freed
+// afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "runtime/strings/vstr.h"
 #include "tests/support/error_of.h"
 #include "tests/support/printed.h"
+#include "tests/support/reset_all.h"
 
 namespace zq::test {
 
@@ -39,37 +41,14 @@ inline std::string take(StringVector h) { return vec_take(h); }
 class StringsTest : public ::testing::Test, protected ErrorNumbers {
  protected:
   void SetUp() override {
-    errors_reset();
+    reset_all_state();
     errors_state().throw_for_tests = true;
-    rt_config_reset();
-    strings_reset();
-    string_functions_reset();
     capture_output();
   }
 
-  void TearDown() override {
-    free_left_over_blocks();
-    strings_reset();
-    string_functions_reset();
-    output_hooks() = OutputHooks{};
-    rt_config_reset();
-    errors_reset();
-  }
-
-  // Blocks of vectors that a test (or an error it provoked) left in use.
-  static void free_left_over_blocks() {
-    StringsState& st = strings_state();
-    for (int s = 0; s < kVecSections; ++s) {
-      if (!st.types[s]) continue;
-      for (int i = 0; i < kVecSectionSlots; ++i) {
-        uint8_t t = st.types[s][i];
-        bool owns = t != 0 && (!(t & kVecTempBit) || (t & kVecOwnedBit));
-        char* p = st.descs[s][i].data;
-        if (owns && p && p != st.empty_text) free_(p);
-        st.types[s][i] = 0;
-      }
-    }
-  }
+  // Vectors that a test (or an error it provoked) left in use go with the
+  // heaps that hold them.
+  void TearDown() override { reset_all_state(); }
 };
 
 }  // namespace zq::test

@@ -9,6 +9,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/tempname.h"
+#include "tests/support/reset_all.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
@@ -21,18 +22,14 @@ class BitSets : public ::testing::Test {
   TempDir dir;
   BitMapFile set;
   void SetUp() override {
-    rt_config_reset();
-    temp_name_reset();
-    errors_reset();
+    test::reset_all_state();
     errors_state().throw_for_tests = true;
     temp_name_state().directory = dir.path();
     tempfile_init(&set);
   }
   void TearDown() override {
     tempfile_free(&set);
-    channels_reset();
-    temp_name_reset();
-    errors_reset();
+    test::reset_all_state();
   }
   int files() const {
     int n = 0;

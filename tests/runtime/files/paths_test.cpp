@@ -8,6 +8,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/netshell.h"
 #include "tests/support/printed.h"
+#include "tests/support/reset_all.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
@@ -24,9 +25,7 @@ class Paths : public ::testing::Test {
   std::string root;
   char saved_cwd[4096] = {};
   void SetUp() override {
-    rt_config_reset();
-    paths_reset();
-    errors_reset();
+    test::reset_all_state();
     errors_state().throw_for_tests = true;
     root = dir.mkdir("inst/");
     rt_config().config_dir = root;
@@ -36,10 +35,7 @@ class Paths : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(chdir(saved_cwd), 0);
-    output_hooks() = OutputHooks{};
-    rt_config_reset();
-    paths_reset();
-    errors_reset();
+    test::reset_all_state();
   }
 };
 

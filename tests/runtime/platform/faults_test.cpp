@@ -10,6 +10,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "tests/support/reset_all.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,14 +68,8 @@ ProcessResult run_fault(const TempDir& dir, Fault kind, bool memleak, const std:
 class Faults : public ::testing::Test {
  protected:
   TempDir dir;
-  void SetUp() override {
-    rt_config_reset();
-    fault_reset();
-  }
-  void TearDown() override {
-    fault_reset();
-    rt_config_reset();
-  }
+  void SetUp() override { test::reset_all_state(); }
+  void TearDown() override { test::reset_all_state(); }
 };
 
 TEST_F(Faults, EveryFaultSignalGivesTheRegisterReportAndExitCodeMinusOne) {

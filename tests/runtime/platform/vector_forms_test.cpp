@@ -27,18 +27,8 @@ using zq::test::TempDir;
 class VectorForms : public test::StringsTest {
  protected:
   TempDir dir;
-  void SetUp() override {
-    StringsTest::SetUp();
-    paths_reset();
-    dates_reset();
-    temp_name_reset();
-    print_dest_reset();
-    console_reset();
-  }
   void TearDown() override {
     EXPECT_EQ(in_use(), 0) << "vectors left over";
-    print_dest_reset();
-    console_reset();
     StringsTest::TearDown();
   }
 };

@@ -1,0 +1,140 @@
+// One reset of every part's state, for test fixtures: the state a fresh
+// process starts with. A part that keeps state adds its reset here, in its
+// layer's group; the layers go from the top down, so that each part can
+// still give back what it holds through the parts below it (windows and
+// channels free their blocks and names before the string store and the
+// heaps go). Every test program links the whole system for it.
+#pragma once
+
+#include "casedata/answers/answers.h"
+#include "casedata/answers/codechars.h"
+#include "casedata/filter/filter.h"
+#include "interview/engine/ask_order.h"
+#include "interview/engine/replay.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/heap.h"
+#include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
+#include "runtime/files/console.h"
+#include "runtime/files/msgfile.h"
+#include "runtime/files/paths.h"
+#include "runtime/files/print.h"
+#include "runtime/files/tempname.h"
+#include "runtime/files/textout.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netshell.h"
+#include "runtime/net/print.h"
+#include "runtime/net/semaphores.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
+#include "runtime/platform/faults.h"
+#include "runtime/platform/timers.h"
+#include "runtime/platform/trace.h"
+#include "runtime/strings/scan.h"
+#include "runtime/strings/vstore.h"
+#include "runtime/strings/vstr.h"
+#include "sample/files/smsfile.h"
+#include "shell/core/chooser.h"
+#include "shell/core/hooks.h"
+#include "shell/core/jobs.h"
+#include "shell/core/menu.h"
+#include "shell/core/modules.h"
+#include "shell/core/neighbours.h"
+#include "shell/core/settings.h"
+#include "shell/core/startup.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/fields.h"
+#include "shell/input/keyboard.h"
+#include "shell/input/keycodes.h"
+#include "shell/input/listbox.h"
+#include "shell/input/session.h"
+#include "shell/journal/journal.h"
+#include "shell/journal/localserver.h"
+#include "shell/panels/panel_state.h"
+#include "shell/screen/mouse.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+#include "shell/users/serial.h"
+
+namespace zq::test {
+
+// The groups, for reset_all_state only.
+namespace detail {
+
+inline void reset_interview_state() {
+  ask_order_reset();
+  interview_replay_reset();
+}
+
+inline void reset_sample_state() { sample_state_reset(); }
+
+inline void reset_casedata_state() {
+  filter_reset();
+  answers_reset();
+  code_chars_reset();
+}
+
+inline void reset_shell_state() {
+  if (screen_running()) screen_end();
+  dispatcher_reset();
+  chooser_reset();
+  menu_reset();
+  job_state_reset();
+  settings_free();
+  startup_reset();
+  neighbours_reset();
+  shell_hooks_reset();
+  journal_reset();
+  local_server_reset();
+  serial_reset();
+  panels_reset();
+  panels_state().hooks = PanelHooks{};
+  event_loop_reset();
+  input_fields_reset();
+  keyboard_reset();
+  key_names_reset();
+  list_box_hooks_reset();
+  windows_reset();
+  video_reset();
+  mouse_reset();
+}
+
+inline void reset_runtime_state() {
+  net_reset();
+  semaphores_reset();
+  locks_reset();
+  print_dest_reset();
+  msg_shutdown();
+  print_reset();
+  textout_reset();
+  prn_def_reset();
+  channels_reset();
+  console_reset();
+  paths_reset();
+  temp_name_reset();
+  timers_reset();
+  dates_reset();
+  clock_reset();
+  trace_reset();
+  fault_reset();
+  scan_reset();
+  string_functions_reset();
+  strings_reset();
+  heaps_reset();
+  output_hooks() = OutputHooks{};
+  errors_reset();
+  rt_config_reset();
+}
+
+}  // namespace detail
+
+inline void reset_all_state() {
+  detail::reset_interview_state();
+  detail::reset_sample_state();
+  detail::reset_casedata_state();
+  detail::reset_shell_state();
+  detail::reset_runtime_state();
+}
+
+}  // namespace zq::test
