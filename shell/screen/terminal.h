@@ -17,7 +17,7 @@ namespace zq {
 // backend runs so that restoring takes only write(2) and tcsetattr(3).
 struct EmergencyRestore {
   volatile sig_atomic_t armed = 0;
-  int fd = -1;
+  int fd = -1;  // the output stream's descriptor, lent: the stream closes it
   char bytes[256] = {};
   int length = 0;
   termios saved{};
