@@ -29,9 +29,9 @@ constexpr int kAtService = 10, kAtModule = 12, kAtValues = 16;
 constexpr int kAtNext = 4;
 
 void write_header(unsigned char* b, uint32_t next) {
-  std::memset(b, 0, kTraRecord);
+  std::memset(b, 0, kTraRecordLength);
   le_put_u16(b, 0, 1);
-  le_put_u16(b, 2, kTraRecord);
+  le_put_u16(b, 2, kTraRecordLength);
   le_put_u32(b, kAtNext, next);
   le_put_u16(b, 12, 1);
 }
@@ -71,7 +71,7 @@ void journal_reset() { g_journal = JournalState{}; }
 void tra_attach(TraFile& f, std::string_view name) {
   tra_close(f);
   std::string path = job_state().data_path[kTraDataPath] + std::string(name) + ".TRA";
-  f.channel = OPEN(vec_copy(path), 'R', kTraRecord);
+  f.channel = OPEN(vec_copy(path), 'R', kTraRecordLength);
   f.buffer = reinterpret_cast<unsigned char*>(GetFCB(f.channel).buffer);
   // A new (or empty) journal gets its header under the lock, so that two
   // stations making it at once cannot hand out the same numbers.
@@ -83,7 +83,7 @@ void tra_attach(TraFile& f, std::string_view name) {
     }
     unlock_record(f.channel, 1, nullptr);
   }
-  std::memset(f.buffer, 0, kTraRecord);
+  std::memset(f.buffer, 0, kTraRecordLength);
 }
 
 void tra_close(TraFile& f) {
@@ -92,22 +92,22 @@ void tra_close(TraFile& f) {
   f.buffer = nullptr;
 }
 
-void tra_put(TraFile& f, const unsigned char event[kTraRecord]) {
+void tra_put(TraFile& f, const unsigned char event[kTraRecordLength]) {
   if (!f.channel) return;
   push_trace(kTraceAppend);
-  unsigned char e[kTraRecord];
-  std::memcpy(e, event, kTraRecord);
+  unsigned char e[kTraRecordLength];
+  std::memcpy(e, event, kTraRecordLength);
   uint32_t n = take_number(f);
-  std::memcpy(f.buffer, e, kTraRecord);
+  std::memcpy(f.buffer, e, kTraRecordLength);
   le_put_u16(f.buffer, kAtService, service_seconds(le_u32(e, kAtTime)));
   le_put_u16(f.buffer, kAtModule, static_cast<uint16_t>(dispatcher_state().current_module));
   rec_access_long(kPut, f.channel, static_cast<int32_t>(n));
-  std::memset(f.buffer, 0, kTraRecord);
+  std::memset(f.buffer, 0, kTraRecordLength);
   pop_trace();
 }
 
 void tra_write(TraFile& f, int event_class, int subtype, const int32_t values[6]) {
-  unsigned char e[kTraRecord] = {};
+  unsigned char e[kTraRecordLength] = {};
   stamp(e, event_class, subtype, g_journal.client);
   for (int i = 0; i < 6; ++i) le_put_u32(e, kAtValues + 4 * i, static_cast<uint32_t>(values[i]));
   tra_put(f, e);
@@ -115,7 +115,7 @@ void tra_write(TraFile& f, int event_class, int subtype, const int32_t values[6]
 
 void tra_text(TraFile& f, std::string_view text, int32_t value) {
   if (text.empty()) return;
-  unsigned char e[kTraRecord] = {};
+  unsigned char e[kTraRecordLength] = {};
   stamp(e, kTraText, 0, g_journal.client);
   le_put_u32(e, kAtValues, static_cast<uint32_t>(value));
   std::memcpy(e + 20, text.data(), std::min<size_t>(text.size(), 8));
@@ -124,14 +124,14 @@ void tra_text(TraFile& f, std::string_view text, int32_t value) {
 
 void tra_mark(TraFile& f, int event_class, int subtype) {
   if (!f.channel) return;
-  unsigned char e[kTraRecord];
-  std::memcpy(e, f.buffer, kTraRecord);
+  unsigned char e[kTraRecordLength];
+  std::memcpy(e, f.buffer, kTraRecordLength);
   stamp(e, event_class, subtype, g_journal.user_record);
   tra_put(f, e);
 }
 
 void tra_outcome(TraFile& f, int event_class, const TraOutcome& o) {
-  unsigned char e[kTraRecord] = {};
+  unsigned char e[kTraRecordLength] = {};
   stamp(e, event_class, o.subcode, g_journal.client);
   le_put_u32(e, 16, o.record);
   le_put_u16(e, 24, o.calls);
@@ -160,7 +160,7 @@ void journal_register() { neighbours().journal = {.module_journal = tra_job_even
 uint32_t tra_next_record(TraFile& f) {
   if (!f.channel || !rec_access_long(kGet, f.channel, 1)) return 0;
   uint32_t n = le_u32(f.buffer, kAtNext);
-  std::memset(f.buffer, 0, kTraRecord);
+  std::memset(f.buffer, 0, kTraRecordLength);
   return n;
 }
 
@@ -168,8 +168,8 @@ bool tra_read(TraFile& f, uint32_t n, TraEvent& ev) {
   ev = TraEvent{};
   if (!f.channel || n < kFirstEvent || n > INT32_MAX) return false;
   bool got = rec_access_long(kGet, f.channel, static_cast<int32_t>(n)) == 1;
-  std::memcpy(ev.bytes, f.buffer, kTraRecord);
-  std::memset(f.buffer, 0, kTraRecord);
+  std::memcpy(ev.bytes, f.buffer, kTraRecordLength);
+  std::memset(f.buffer, 0, kTraRecordLength);
   if (!got || ev.bytes[kAtClass] == 0) return false;
   const unsigned char* b = ev.bytes;
   ev.event_class = b[kAtClass];

@@ -41,7 +41,7 @@
 
 namespace zq {
 
-constexpr int kTraRecord = 40;
+constexpr int kTraRecordLength = 40;
 constexpr int kTraDataPath = 4;  // the data path that holds the journals
 
 // Event classes. The status classes 1 to 33 are the numbers of the sample
@@ -106,7 +106,7 @@ void tra_text(TraFile& file, std::string_view text, int32_t value);
 // the signed-on user's record number at 8.
 void tra_mark(TraFile& file, int event_class, int subtype);
 // Appends a prepared 40-byte event (offsets 10 and 12 are set on the way).
-void tra_put(TraFile& file, const unsigned char event[kTraRecord]);
+void tra_put(TraFile& file, const unsigned char event[kTraRecordLength]);
 
 // The outcome form: what the server knows of the request it serves.
 struct TraOutcome {
@@ -144,7 +144,7 @@ struct TraEvent {
   uint16_t service = 0;
   uint16_t module = 0;
   int32_t value[6] = {};
-  unsigned char bytes[kTraRecord] = {};  // the record as stored
+  unsigned char bytes[kTraRecordLength] = {};  // the record as stored
 };
 // Reads event record n (from 2); false for a record not written yet (past
 // the end of the file, or left zero by a station that died between taking

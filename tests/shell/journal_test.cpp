@@ -29,9 +29,9 @@ std::string bytes(std::initializer_list<int> b) {
 
 // A header record with the given next-record number.
 std::string header(uint32_t next) {
-  std::string h(kTraRecord, '\0');
+  std::string h(kTraRecordLength, '\0');
   h[0] = 1;
-  h[2] = kTraRecord;
+  h[2] = kTraRecordLength;
   le_put_u32(h.data(), 4, next);
   h[12] = 1;
   return h;
@@ -54,7 +54,7 @@ class Journal : public Installation {
     Installation::TearDown();
   }
   // Record n of the journal file as stored.
-  std::string record(int n) const { return read_file(file_).substr(static_cast<size_t>(n - 1) * kTraRecord, kTraRecord); }
+  std::string record(int n) const { return read_file(file_).substr(static_cast<size_t>(n - 1) * kTraRecordLength, kTraRecordLength); }
 
   TraFile tra_;
   std::string file_;
@@ -77,7 +77,7 @@ TEST_F(Journal, ANewJournalGetsItsHeaderAndTheFirstEventGoesToRecord2) {
   tra_close(tra_);
   tra_attach(tra_, "JOB");
   EXPECT_EQ(tra_next_record(tra_), 3u);
-  EXPECT_EQ(read_file(file_).size(), 2u * kTraRecord);
+  EXPECT_EQ(read_file(file_).size(), 2u * kTraRecordLength);
 }
 
 TEST_F(Journal, TextEventsKeepEightCharactersAndAnEmptyTextWritesNothing) {
@@ -132,7 +132,7 @@ TEST_F(Journal, MarkTakesTheCallersValuesAndTheUsersRecordNumber) {
   le_put_u32(tra_.buffer, 20, 1234);
   tra_mark(tra_, kTraCase, 2);
   // The buffer is clear again for the next caller.
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(tra_.buffer), kTraRecord), std::string(kTraRecord, '\0'));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(tra_.buffer), kTraRecordLength), std::string(kTraRecordLength, '\0'));
   TraEvent e;
   ASSERT_TRUE(tra_read(tra_, 2, e));
   EXPECT_EQ(e.event_class, kTraCase);
@@ -159,11 +159,11 @@ TEST_F(Journal, ReadersSkipRecordsNeverWrittenAndReadTimesUnsigned) {
   // A station took numbers 3 and 5 and died before writing either; the
   // events of 2 and 4 stand, the second after 2038.
   std::string f = header(6);
-  std::string e2(kTraRecord, '\0'), e4(kTraRecord, '\0');
+  std::string e2(kTraRecordLength, '\0'), e4(kTraRecordLength, '\0');
   e2[0] = 5;
   e4[0] = 6;
   le_put_u32(e4.data(), 2, 0xF0000000u);
-  write_file(file_, f + e2 + std::string(kTraRecord, '\0') + e4);
+  write_file(file_, f + e2 + std::string(kTraRecordLength, '\0') + e4);
   tra_attach(tra_, "JOB");
   std::vector<int> classes;
   TraEvent e;

@@ -1,0 +1,73 @@
+// A case data file in a temporary installation with networking on (so its
+// locks and transactions are the real ones), and the answers the tests
+// write into it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "casedata/qdt/qdt.h"
+#include "runtime/files/channels.h"
+#include "shell/core/jobs.h"
+#include "tests/support/qdt_dump.h"
+#include "tests/support/station_fixture.h"
+
+namespace zq::test {
+
+// answers[0] is the case's own, answers[i] question i's with its mark.
+inline std::vector<std::string> case_answers(const std::vector<std::string>& texts) {
+  std::vector<std::string> a{""};
+  for (const std::string& t : texts) a.push_back(t + "^");
+  return a;
+}
+
+class CaseFile : public Installation {
+ protected:
+  void SetUp() override {
+    Installation::SetUp();
+    code_chars_reset();
+    qdt_reset();
+    job_state_reset();
+    file_ = path("JOB.QDT");
+    testing::internal::CaptureStdout();
+  }
+  void TearDown() override {
+    shown_ += testing::internal::GetCapturedStdout();
+    qdt_close(h_);
+    channels_reset();
+    qdt_reset();
+    job_state_reset();
+    Installation::TearDown();
+  }
+  // What the layer showed so far.
+  std::string shown() {
+    shown_ += testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    return shown_;
+  }
+  void open() { ASSERT_EQ(qdt_open_file(h_, file_, 0), 1); }
+  int write(int32_t c, const std::vector<std::string>& texts, int result = -1, int mode = 0) {
+    h_.current_case = c;
+    qdt_state().engine.result = result;
+    return qdt_write_case(h_, mode, static_cast<int>(texts.size()), case_answers(texts));
+  }
+  // The case's answers without their marks; the status (or -1) in status.
+  std::vector<std::string> read(int32_t c, int count, int* status = nullptr, int mode = 0) {
+    h_.current_case = c;
+    std::vector<std::string> a;
+    int s = qdt_read_case(h_, mode, count, a);
+    if (status) *status = s;
+    std::vector<std::string> out;
+    for (size_t i = 1; i < a.size(); ++i) out.push_back(a[i].substr(0, a[i].size() - 1));
+    return s < 0 ? std::vector<std::string>{} : out;
+  }
+  std::string dump() const { return qdt_dump(file_); }
+  std::vector<std::string> problems() const { return qdt_read_image(file_).problems; }
+
+  QdtHandle h_;
+  std::string file_;
+  std::string shown_;
+};
+
+}  // namespace zq::test
