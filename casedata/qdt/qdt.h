@@ -5,6 +5,11 @@
 // locked from its lookup to the end of its read or write (or, by the case
 // loop, for the whole interview), and every write is one transaction, so a
 // station killed in the middle of it leaves the file as it was before.
+// Locks are taken in one order: the case, then the header, then an index
+// record. A lock released inside a transaction is held to the transaction's
+// end, so a caller that opens a transaction around a write takes no
+// shareable lock of the header (qdt_reread_header, qdt_refresh_count) in it
+// first: two stations each holding one would wait for each other.
 //
 // Records are numbered from 1 and are L bytes long (the header's word at 2;
 // setting 77 for a new file, 256 when that is 0). The file holds records 1

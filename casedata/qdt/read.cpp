@@ -5,6 +5,7 @@
 #include "casedata/qdt/qdt_internal.h"
 #include "runtime/core/bytes.h"
 #include "runtime/net/locks.h"
+#include "runtime/net/netshell.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
@@ -80,9 +81,13 @@ int32_t qdt_case_to_rec(QdtHandle& h, int32_t c) {
   Slot s;
   if (!slot_of(h, c, s) || s.second == 0) return 0;
   Record rec;
-  if (h.network) slock_record(h.channel, s.second, kIndexLock);
+  // Inside a transaction a lock is held to its end: a lookup there takes
+  // none, so that it never holds up a writer for the rest of the caller's
+  // transaction (writers change the index only under the header lock).
+  bool lock = h.network && !tts_in_transaction();
+  if (lock) slock_record(h.channel, s.second, kIndexLock);
   bool ok = get(h, s.second, rec);
-  if (h.network) unlock_record(h.channel, s.second, kIndexLock);
+  if (lock) unlock_record(h.channel, s.second, kIndexLock);
   if (!ok || kind_of(rec) != kQdtIndex || le_u32(rec.data(), kAtBack) != s.top) {
     say_bad_index(h, c, s.second);
     return 0;
