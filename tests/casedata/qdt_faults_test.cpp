@@ -3,7 +3,7 @@
 // a damaged header and a broken free list. Each is a clear message or a
 // refusal, the file left as it was and no other case touched.
 #include "runtime/core/bytes.h"
-#include "runtime/core/msgfile.h"
+#include "runtime/files/msgfile.h"
 #include "tests/casedata/qdt_fixture.h"
 
 namespace zq::test {
