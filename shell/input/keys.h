@@ -40,7 +40,7 @@ constexpr int kKeyHome = 327, kKeyUp = 328, kKeyPgUp = 329, kKeyGreyMinus = 330,
               kKeyPgDn = 337, kKeyIns = 338, kKeyDel = 339;
 constexpr int kKeyShiftF1 = 340, kKeyCtrlF1 = 350, kKeyAltF1 = 360, kKeyAltF10 = 369;
 constexpr int kKeyCtrlPrtScr = 370;
-constexpr int kKeyCtrlLeft = 371, kKeyCtrlHome = 375;  // Ctrl+Left, Right, End, PgDn, Home
+constexpr int kKeyCtrlLeft = 371, kKeyCtrlPgDn = 374, kKeyCtrlHome = 375;  // Ctrl+Left, Right, End, PgDn, Home
 constexpr int kKeyAlt1 = 376, kKeyAlt9 = 384, kKeyAltEquals = 387;  // Alt+1 .. 0, -, =
 constexpr int kKeyCtrlPgUp = 388;
 
