@@ -109,6 +109,8 @@ void panel_line_break();
 void panel_reverse(bool on);
 // Places the items of the record's definition at the cursor and shows them.
 void place_items(int field);
+// Gives the record one position entry (a box drawn by the kind itself).
+void place_box(int field, int row, int col, int width);
 // Processes one more directive as if it stood in the text (after the record
 // being drawn); returns its record index, -1 when it left none.
 int panel_directive(std::string_view directive);

@@ -20,7 +20,9 @@ constexpr KindEntry kBuiltinKinds[] = {
     {'r', &kKindConstInt},    {'X', &kKindFromVariable}, {'x', &kKindFromVariable},
     {'T', &kKindText},        {'U', &kKindTextValue},    {'L', &kKindLong},
     {'l', &kKindLongDollar},  {'t', &kKindInt},          {'u', &kKindUnsigned},
-    {'E', &kKindButton},
+    {'E', &kKindButton},       {'C', &kKindChoiceText},   {'c', &kKindChoiceNumber},
+    {'S', &kKindChoiceCodes},  {'M', &kKindChoiceCodes},   {'b', &kKindCheckBox},
+    {'G', &kKindScale},        {'P', &kKindPopup},        {'p', &kKindPopup},
 };
 
 void fill_builtin() {

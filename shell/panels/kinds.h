@@ -30,4 +30,16 @@ extern const FieldKind kKindInt;           // "t"
 extern const FieldKind kKindUnsigned;      // "u"
 extern const FieldKind kKindButton;        // "E"
 
+// Choices.
+extern const FieldKind kKindChoiceText;    // "C": the chosen item's code or label
+extern const FieldKind kKindChoiceNumber;  // "c": the chosen item's code or index
+extern const FieldKind kKindChoiceCodes;   // "S", "M": the codes of the marked items
+
+// Check boxes and rating scales.
+extern const FieldKind kKindCheckBox;      // "b"
+extern const FieldKind kKindScale;         // "G"
+
+// Pop-up lists.
+extern const FieldKind kKindPopup;         // "P", "p"
+
 }  // namespace zq

@@ -25,6 +25,14 @@ namespace zq {
   /* The panels of the panels themselves. */ \
   P(FindField, 27, "s", "find-field command") \
   P(SearchNotice, 87, "", "list box type-ahead") \
+  /* A word the station server did not accept, to correct; the file */ \
+  /* selection's pattern, its list heading and no file matching; the date */ \
+  /* picker's month and year. */ \
+  P(WordCorrect, 26, "s", "panel words") \
+  P(FilePattern, 1, "s", "file selection") \
+  P(FileHeading, 2, "", "file selection") \
+  P(NoFileMatches, 204, "s", "file selection") \
+  P(MonthHeading, 1964, "si", "date picker") \
   /* ABOUT: the build, the platform and the installation; the file server; */ \
   /* the closing prompt. */ \
   P(About, 930, "sssiil", "ABOUT") \

@@ -1,14 +1,17 @@
 #include "shell/panels/panel_state.h"
 
 #include "shell/panels/field_kind.h"
+#include "shell/panels/form_hooks.h"
 
 namespace zq {
 
 namespace {
 PanelsState g_panels;
+FormHooks g_form_hooks;
 }  // namespace
 
 PanelsState& panels_state() { return g_panels; }
+FormHooks& form_hooks() { return g_form_hooks; }
 
 void panels_reset() {
   for (FieldRecord& r : g_panels.records) strfree({&r.directive, &r.value, &r.mask, &r.mask_rest});

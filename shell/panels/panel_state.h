@@ -32,6 +32,7 @@ struct FieldRecord {
   uint16_t placed = 0;         // the position entries the record holds from first on
   int16_t arg = -1;            // the caller's variable bound to the record, -1 none
   int16_t args = 0;            // the number of variables from arg on
+  uint8_t kind_state = 0;      // the field kind's own use while the panel lives
 };
 constexpr uint8_t kFieldInput = 1;
 
@@ -100,6 +101,8 @@ struct PanelHooks {
   // Recalculates the computed fields (group 0: all); set by the computed
   // fields when they are part of the program.
   void (*computed_fields)(int group) = nullptr;
+  // The rows kept for status lines at the bottom of the screen; null: none.
+  int (*status_rows)() = nullptr;
 };
 
 // The screen characters of the panels (the character settings give them;
@@ -107,6 +110,7 @@ struct PanelHooks {
 struct PanelChars {
   uint8_t left_arrow = 0x1B, right_arrow = 0x1A, up_arrow = 0x18, down_arrow = 0x19;
   uint8_t check_mark = 0xFB;
+  uint8_t bar_fill = 0xC4, scale_marker = 0xFE;  // the rating scale's bar and marker
 };
 
 struct PanelsState {

@@ -88,6 +88,14 @@ void place_items(int field) {
   else if (def >= 0 && def != field) r.count = static_cast<int16_t>(-panel_record(def).count);
 }
 
+void place_box(int field, int row, int col, int width) {
+  FieldRecord& r = panel_record(field);
+  r.first = static_cast<uint16_t>(F().pos_base + F().pos_count);
+  new_position(row, col, width);
+  r.count = 1;
+  r.placed = 1;
+}
+
 bool item_position(int field, int item, ItemPos* out) {
   const FieldRecord& r = panel_record(field);
   if (item < 0 || item >= r.placed) return false;

@@ -107,4 +107,13 @@ class KindScreen : public PanelScreen {
   }
 };
 
+// The same in a plain window from row 2, column 2 to row 12, column 60.
+class FieldScreen : public KindScreen {
+ protected:
+  void SetUp() override {
+    KindScreen::SetUp();
+    window_open(2, 2, 12, 60, kWinPlain, 0, 0);
+  }
+};
+
 }  // namespace zq
