@@ -26,19 +26,19 @@ struct Demo {
 TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   Demo demo;
   Tmux t(demo.command());
-  std::string screen = t.wait_for("Survey Research");
+  std::string screen = t.wait_for_all({"Survey Research", " Job  Questions  Data ", "DEMO", "Data source: case data file"});
   EXPECT_NE(screen.find(" Job  Questions  Data "), std::string::npos) << screen;
   EXPECT_NE(screen.find("DEMO"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Data source: case data file"), std::string::npos) << screen;
   t.keys("j");
-  screen = t.wait_for("Choose a job");
+  screen = t.wait_for_all({"Choose a job", "Table specification"});
   EXPECT_NE(screen.find("Table specification"), std::string::npos) << screen;
   t.keys("Escape");
   screen = t.wait_gone("Choose a job");
   EXPECT_NE(screen.find("Survey Research"), std::string::npos) << screen;
   // Station, Users and rights: a module that is not there yet says so.
   t.keys("n u");
-  screen = t.wait_for("not available yet");
+  screen = t.wait_for("The module BINDERY is not available yet.");
   EXPECT_NE(screen.find("The module BINDERY is not available yet."), std::string::npos) << screen;
   t.keys("Enter");
   screen = t.wait_gone("not available yet");
@@ -49,10 +49,12 @@ TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   // Job, Choose a job: the job chooser lists the demo job under its heading
   // with its keys below; Esc comes back.
   t.keys("j Enter");
-  screen = t.wait_for("Demonstration survey");
-  for (const char* text : {"     Name     Alternate name   Description\n     DEMO     Demo             Demonstration survey",
-                           " Enter choose   Ins new job or new names   Esc leave"})
-    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  // The list and its key line arrive in several writes: wait for both.
+  const std::vector<std::string> chooser = {
+      "     Name     Alternate name   Description\n     DEMO     Demo             Demonstration survey",
+      " Enter choose   Ins new job or new names   Esc leave"};
+  screen = t.wait_for_all(chooser);
+  for (const std::string& text : chooser) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   t.keys("Escape");
   t.wait_gone("Alternate name");
   t.keys("Escape");
@@ -69,9 +71,10 @@ TEST(ShellE2E, AboutFormFromTheMenu) {
   Tmux t(demo.command());
   t.wait_for("Survey Research");
   t.keys("h a");
-  std::string screen = t.wait_for("Operating system");
-  for (const char* line : {"\u2502 ZQ survey research system", "\u2502 Version 7.2.038 (", "\u2502 Operating system ",
-                           "OK"})
+  const std::vector<std::string> about = {"\u2502 ZQ survey research system", "\u2502 Version 7.2.038 (",
+                                          "\u2502 Operating system ", "OK"};
+  std::string screen = t.wait_for_all(about);
+  for (const std::string& line : about)
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   t.keys("Enter");
   screen = t.wait_gone("Operating system");
