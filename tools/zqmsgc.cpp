@@ -26,8 +26,7 @@
 #include <vector>
 
 #include "runtime/core/bytes.h"
-#include "runtime/strings/cp437.h"
-#include "tools/source_text.h"
+#include "tools/cp437_text.h"
 
 namespace {
 
@@ -45,39 +44,9 @@ struct Where {
   zq::tools::fail(w.file + ":" + std::to_string(w.line), what);
 }
 
-// A character as code page 437 has it; -1 when it has none.
-int cp437_of(uint32_t cp) { return cp < 0x80 ? static_cast<int>(cp) : zq::unicode_to_cp437(cp); }
-
-// One source line in code page 437, escapes applied (a backslash that starts
-// no \xHH is a backslash).
+// One source line in code page 437.
 std::string encode_line(const std::string& s, const Where& w) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (char byte = 0; zq::tools::hex_escape_at(s, i, byte)) {
-      out.push_back(byte);
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) fail(w, "malformed UTF-8");
-    uint32_t cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) fail(w, "malformed UTF-8");
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    int b = cp437_of(cp);
-    if (b < 0) fail(w, "character U+" + std::to_string(cp) + " is not in code page 437");
-    out.push_back(static_cast<char>(b));
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
+  return zq::tools::encode_cp437(s, w.file + ":" + std::to_string(w.line));
 }
 
 struct Entry {

@@ -28,31 +28,7 @@ constexpr size_t kHeaderSize = 20;
 constexpr size_t kLongestText = 64995;
 constexpr size_t kLongestSmall = 3995;
 
-struct MsgHeader {
-  unsigned char bytes[kHeaderSize];
-  uint32_t index_offset() const { return le_u32(bytes, 12); }
-  uint16_t entries() const { return le_u16(bytes, 16); }
-  uint16_t index_size() const { return le_u16(bytes, 18); }
-};
-
-// Reads and checks the header; a failed check is run-time error 188 with the
-// number of the check: 1 the read, 2 the signature, 3 byte 8, 4 the version,
-// 5 an index whose size is not 4 bytes per entry.
-MsgHeader header_check(int channel) {
-  MsgHeader h;
-  int check = 1;
-  if (channel_read_at(channel, 0, reinterpret_cast<char*>(h.bytes), kHeaderSize) != kHeaderSize)
-    fatal_error(kErrFileHeader, check);
-  ++check;
-  if (std::memcmp(h.bytes, "\xFFZQC", 4) != 0) fatal_error(kErrFileHeader, check);
-  ++check;
-  if (h.bytes[8] != 0) fatal_error(kErrFileHeader, check);
-  ++check;
-  if (h.bytes[9] < 100 || h.bytes[9] > 102) fatal_error(kErrFileHeader, check);
-  ++check;
-  if (static_cast<uint32_t>(h.index_size()) != 4u * h.entries()) fatal_error(kErrFileHeader, check);
-  return h;
-}
+IndexedFileHeader header_check(int channel) { return indexed_file_header(channel, 4); }
 
 // The bytes of the text record at offset; past the end of the file the
 // text is shorter or empty.
@@ -117,9 +93,32 @@ StringVector cache_if_marked(int slot, StringVector text) {
 
 MessageState& msg_state() { return g_msg; }
 
+IndexedFileHeader indexed_file_header(int channel, int entry_size) {
+  unsigned char b[kHeaderSize];
+  int check = 1;
+  if (channel_read_at(channel, 0, reinterpret_cast<char*>(b), kHeaderSize) != kHeaderSize)
+    fatal_error(kErrFileHeader, check);
+  ++check;
+  if (std::memcmp(b, "\xFFZQC", 4) != 0) fatal_error(kErrFileHeader, check);
+  ++check;
+  if (b[8] != 0) fatal_error(kErrFileHeader, check);
+  ++check;
+  if (b[9] < 100 || b[9] > 102) fatal_error(kErrFileHeader, check);
+  ++check;
+  IndexedFileHeader h;
+  h.index_offset = le_u32(b, 12);
+  h.entries = le_u16(b, 16);
+  h.index_size = le_u16(b, 18);
+  h.byte10 = b[10];
+  h.byte11 = b[11];
+  if (static_cast<uint32_t>(h.index_size) != static_cast<uint32_t>(entry_size) * h.entries)
+    fatal_error(kErrFileHeader, check);
+  return h;
+}
+
 uint16_t msg_index_load(uint32_t*& table, int channel, bool allocate, uint16_t first, uint16_t count) {
-  MsgHeader h = header_check(channel);
-  uint16_t n = h.entries();
+  IndexedFileHeader h = header_check(channel);
+  uint16_t n = h.entries;
   if (count == 0) count = n > first ? static_cast<uint16_t>(n - first) : 0;
   if (allocate) {
     size_t bytes = (count ? count : 1) * 4u;
@@ -130,15 +129,15 @@ uint16_t msg_index_load(uint32_t*& table, int channel, bool allocate, uint16_t f
   // Only entries that the index holds are read; the rest stay 0.
   uint32_t have = first < n ? std::min<uint32_t>(count, n - first) : 0;
   std::string raw(have * 4u, '\0');
-  size_t got = channel_read_at(channel, uint64_t{h.index_offset()} + first * 4u, raw.data(), raw.size());
+  size_t got = channel_read_at(channel, uint64_t{h.index_offset} + first * 4u, raw.data(), raw.size());
   for (uint32_t k = 0; k < got / 4; ++k) table[k] = le_u32(raw.data(), 4 * k) & ~kMsgCached;
   return n;
 }
 
 void msgfile_header(int channel, uint8_t* byte10, uint8_t* byte11) {
-  MsgHeader h = header_check(channel);
-  if (byte10) *byte10 = h.bytes[10];
-  if (byte11) *byte11 = h.bytes[11];
+  IndexedFileHeader h = header_check(channel);
+  if (byte10) *byte10 = h.byte10;
+  if (byte11) *byte11 = h.byte11;
 }
 
 StringVector msg_read_text(uint32_t offset, int channel, bool expand) {

@@ -67,6 +67,18 @@ StringVector msg_text(uint16_t n);
 // Line k (from 0) of message n without its line feed; empty past the last.
 StringVector text_line(uint16_t n, int k);
 
+// The header of an indexed file (the message file, the layout table): its
+// checks are the message file's, with index entries of entry_size bytes. A
+// failed check is run-time error 188 with the number of the check: 1 the
+// read, 2 the signature, 3 byte 8, 4 the version, 5 the index size.
+struct IndexedFileHeader {
+  uint32_t index_offset = 0;
+  uint16_t entries = 0;
+  uint16_t index_size = 0;
+  uint8_t byte10 = 0, byte11 = 0;
+};
+IndexedFileHeader indexed_file_header(int channel, int entry_size);
+
 void msg_open(int channel);
 // msg_open and the preferred variants; the dates layer then takes its day
 // and month names from the file.

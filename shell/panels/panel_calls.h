@@ -147,7 +147,31 @@ namespace zq {
   P(ChainLoop, 3763, "ll", "case data file") \
   P(IndexBad, 3764, "sll", "case data file") \
   P(DataHeaderBad, 3765, "s", "case data file") \
-  P(FilterOpsCollide, 3761, "is", "filter language")
+  P(FilterOpsCollide, 3761, "is", "filter language") \
+  /* Edit buffers: the same file open in another slot, another station editing */ \
+  /* it, broken line links, the type of a new file, work files too large or of */ \
+  /* an older code page or layout, progress; a work file left behind by a run */ \
+  /* that did not end, kept aside, broken or full; a save that failed; the name */ \
+  /* of an old card-image specification to import. */ \
+  P(SameFileOpen, 83, "s", "edit buffers") \
+  P(FileInUse, 81, "s", "edit buffers") \
+  P(BrokenNext, 219, "ii", "edit buffers") \
+  P(BrokenPrev, 220, "ii", "edit buffers") \
+  P(NewFileType, 63, "ss", "edit buffers") \
+  P(TooManyLines, 513, "s", "edit buffers") \
+  P(RebuildLarge, 514, "s", "edit buffers") \
+  P(OtherCodePage, 515, "s", "edit buffers") \
+  P(OlderLayout, 516, "s", "edit buffers") \
+  P(LoadProgress, 78, "l", "edit buffers") \
+  P(IndexProgress, 82, "l", "edit buffers") \
+  P(CopyProgress, 67, "si", "edit buffers") \
+  P(WorkFileLeft, 3780, "ss", "edit buffers") \
+  P(WorkFileKept, 3781, "ss", "edit buffers") \
+  P(WorkFileBroken, 3782, "ss", "edit buffers") \
+  P(WorkFileFull, 3783, "s", "edit buffers") \
+  P(SaveFailed, 3784, "ss", "edit buffers") \
+  P(ImportName, 322, "s", "specification import") \
+  P(ImportSampleName, 337, "s", "specification import")
 // clang-format on
 
 #define ZQ_PANEL_CONSTANT(name, message, kinds, caller) inline constexpr PanelCall kPanel##name{message, kinds, caller};

@@ -34,6 +34,9 @@ const Layering& layering() {
               {"shell/input"},
               {"shell/panels"},
               {"shell/core"},
+              // Edit buffers, work files, the layout table and the line
+              // cursor: on the forms, settings and jobs of the core.
+              {"shell/editor"},
               {"shell/journal", "shell/users"},
               {"casedata"},
               {"spec"},
@@ -46,7 +49,9 @@ const Layering& layering() {
       .outside =
           {
               {"app", "*"},
-              {"tools", "runtime"},
+              // The layout-table compiler and the specification converter
+              // build their files with the editor's own code.
+              {"tools", "shell"},
               {"bench", "shell"},
               // The tests' helpers (among them the one reset of every
               // part's state, which reaches every layer): any test may

@@ -1,0 +1,142 @@
+// The text form of an edit buffer: reading a text file's lines into the
+// buffer and writing them back exactly as the file had them.
+#include <vector>
+
+#include "shell/editor/convert.h"
+#include "shell/editor/edfile.h"
+#include "shell/editor/edfile_detail.h"
+#include "shell/editor/edmessages.h"
+#include "shell/panels/panel_calls.h"
+#include "runtime/strings/cp437.h"
+#include "runtime/platform/ticks.h"
+
+namespace zq::edfile_detail {
+
+namespace {
+
+// One UTF-8 character at s[i]: its code point and length; 0 length when the
+// bytes there are not a well-formed character of two or more bytes.
+size_t utf8_at(std::string_view s, size_t i, char32_t& cp) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (c >= 0xF5 || n == 0 || i + n > s.size()) return 0;
+  cp = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (cc & 0x3F);
+  }
+  // Overlong forms and surrogates are not text.
+  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// The code page 437 form of a text written in UTF-8, when every character
+// above ASCII has a byte of its own there (so that writing it back gives the
+// same bytes); false when the text is not such a text.
+bool from_utf8(std::string_view s, std::string& out) {
+  out.clear();
+  bool multibyte = false;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    size_t n = utf8_at(s, i, cp);
+    int b = n ? unicode_to_cp437(cp) : -1;
+    if (b < 0x80) return false;
+    out += static_cast<char>(b);
+    multibyte = true;
+    i += n;
+  }
+  return multibyte;
+}
+
+std::string to_utf8(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80) out += ch;
+    else append_utf8(out, cp437_to_unicode(c));
+  }
+  return out;
+}
+
+// The lines of a text and how they were ended.
+struct TextLines {
+  std::vector<std::string_view> lines;
+  bool crlf = false;
+  bool no_final_newline = false;
+};
+
+TextLines split_text(std::string_view t) {
+  TextLines r;
+  size_t first = t.find('\n');
+  r.crlf = first != std::string_view::npos && first > 0 && t[first - 1] == '\r';
+  size_t at = 0;
+  while (at < t.size()) {
+    size_t eol = t.find('\n', at);
+    if (eol == std::string_view::npos) {
+      r.lines.push_back(t.substr(at));
+      r.no_final_newline = true;
+      break;
+    }
+    size_t end = eol;
+    if (r.crlf && end > at && t[end - 1] == '\r') --end;
+    r.lines.push_back(t.substr(at, end - at));
+    at = eol + 1;
+  }
+  return r;
+}
+
+constexpr uint32_t kProgressTicks = 18;
+
+}  // namespace
+
+std::string text_form_flags(EditBuffer& b, std::string_view bytes) {
+  std::string decoded;
+  b.utf8 = from_utf8(bytes, decoded);
+  if (!b.utf8) decoded.assign(bytes);
+  TextLines t = split_text(decoded);
+  b.crlf = t.crlf;
+  b.no_final_newline = t.no_final_newline;
+  return decoded;
+}
+
+std::vector<std::string> text_lines(EditBuffer& b, std::string_view bytes) {
+  std::string text = text_form_flags(b, bytes);
+  TextLines t = split_text(text);
+  return std::vector<std::string>(t.lines.begin(), t.lines.end());
+}
+
+bool load_text_lines(EditBuffer& b, std::string_view bytes) {
+  std::vector<std::string> lines = text_lines(b, bytes);
+  uint32_t shown = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k == 0 || ticks_since(shown) >= kProgressTicks) {
+      edit_progress(kPanelLoadProgress, static_cast<long>(k + 1));
+      shown = tick_count();
+    }
+    if (!edbuf_insert(lines[k])) return false;
+    edbuf_line_next();
+  }
+  return true;
+}
+
+std::string join_text(const std::vector<std::string>& lines, const EditBuffer& form) {
+  std::string out;
+  const char* eol = form.crlf ? "\r\n" : "\n";
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k) out += eol;
+    out += lines[k];
+  }
+  if (!lines.empty() && !form.no_final_newline) out += eol;
+  return form.utf8 ? to_utf8(out) : out;
+}
+
+std::string text_image(EditBuffer& b) { return join_text(buffer_lines(), b); }
+
+}  // namespace zq::edfile_detail

@@ -1,0 +1,89 @@
+// Messages and questions of the edit-buffer layer, through the shell's forms.
+#include "shell/editor/edmessages.h"
+
+#include <deque>
+
+#include "shell/core/forms.h"
+#include "shell/panels/panel_calls.h"
+
+namespace zq {
+
+namespace {
+
+EditMessagesState g_messages;
+
+constexpr int kMsgWorking = 273;
+
+// The caller's values as the panel's variables (a panel takes at most three
+// of them here), and the panel in a message window.
+int show(const PanelCall& call, const std::vector<EditMsgArg>& args) {
+  std::deque<StrVar> texts;
+  std::deque<int32_t> numbers;
+  std::deque<int16_t> shorts;
+  std::vector<PanelVar> vars;
+  for (size_t k = 0; k < args.size(); ++k) {
+    char kind = call.vars[k] ? call.vars[k] : 's';
+    const EditMsgArg& a = args[k];
+    if (kind == 's') {
+      texts.emplace_back(vec_copy(a.is_text ? a.text : std::to_string(a.number)));
+      vars.emplace_back(texts.back());
+    } else if (kind == 'i') {
+      shorts.push_back(static_cast<int16_t>(a.number));
+      vars.emplace_back(shorts.back());
+    } else {
+      numbers.push_back(static_cast<int32_t>(a.number));
+      vars.emplace_back(numbers.back());
+    }
+  }
+  switch (vars.size()) {
+    case 0: return form_window(call);
+    case 1: return form_window(call, {vars[0]});
+    case 2: return form_window(call, {vars[0], vars[1]});
+    default: return form_window(call, {vars[0], vars[1], vars[2]});
+  }
+}
+
+}  // namespace
+
+EditMessagesState& edit_messages_state() { return g_messages; }
+void edit_messages_reset() { g_messages = EditMessagesState{}; }
+
+void edit_tell(const PanelCall& call, std::initializer_list<EditMsgArg> args) {
+  std::vector<EditMsgArg> v(args);
+  if (g_messages.answer) {
+    g_messages.answer(call.msg, v);
+    return;
+  }
+  show(call, v);
+}
+
+bool edit_ask(const PanelCall& call, std::initializer_list<EditMsgArg> args, bool safe_answer) {
+  std::vector<EditMsgArg> v(args);
+  if (g_messages.answer) return g_messages.answer(call.msg, v) != kPanelCancelled;
+  if (!ui_screen()) {
+    show(call, v);
+    return safe_answer;
+  }
+  return show(call, v) != kPanelCancelled;
+}
+
+int edit_working_open() {
+  if (g_messages.progress || !ui_screen()) return -1;
+  return form_window_open(kMsgWorking);
+}
+
+void edit_working_close(int window) {
+  if (window >= 0) form_window_close(window);
+}
+
+void edit_progress(const PanelCall& call, long value) {
+  if (g_messages.progress) {
+    g_messages.progress(call.msg, value);
+    return;
+  }
+  if (!ui_screen()) return;
+  int32_t v = static_cast<int32_t>(value);
+  form(call, {v});
+}
+
+}  // namespace zq

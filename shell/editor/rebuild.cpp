@@ -1,0 +1,133 @@
+// Compact work files: the lines of a file written in order into a new work
+// file with no unlinked records, and the rebuild of a work file that grew
+// past its limit or was written under another code page.
+#include <cstring>
+#include <vector>
+
+#include "runtime/core/bytes.h"
+#include "runtime/core/rtconfig.h"
+#include "shell/editor/edfile.h"
+#include "shell/editor/edfile_detail.h"
+#include "shell/editor/edmessages.h"
+#include "shell/editor/convert.h"
+
+namespace zq {
+
+using namespace edfile_detail;
+
+namespace {
+
+constexpr int kEntryBytes = 6;
+
+size_t records_for(size_t length) {
+  return length <= kLineTextBytes ? 1 : (length + kLineTextBytes - 1) / kLineTextBytes;
+}
+
+unsigned char* record(std::string& image, uint32_t r) {
+  size_t need = static_cast<size_t>(r) * kRecordSize;
+  if (image.size() < need) image.resize(need, '\0');
+  return reinterpret_cast<unsigned char*>(image.data()) + static_cast<size_t>(r - 1) * kRecordSize;
+}
+
+// A chain of records from r holding the text; the head's links are set by the caller.
+void put_chain(std::string& image, uint32_t r, std::string_view text) {
+  size_t n = records_for(text.size());
+  for (size_t k = 0; k < n; ++k) {
+    unsigned char* rec = record(image, r + static_cast<uint32_t>(k));
+    std::string_view piece = text.substr(std::min(text.size(), k * kLineTextBytes), kLineTextBytes);
+    std::memcpy(rec + kLineText, piece.data(), piece.size());
+    le_put_u16(rec, kLinkCont, k + 1 < n ? static_cast<uint16_t>(r + k + 1) : 0);
+  }
+}
+
+}  // namespace
+
+std::string work_image(const std::vector<std::string>& lines, const WorkImageForm& form) {
+  std::string image;
+  size_t total = 2;
+  for (const std::string& l : lines) total += records_for(l.size());
+  if (total + 1 > kMaxRecords) return {};
+  std::vector<uint32_t> heads;
+  uint32_t r = 3;
+  for (const std::string& l : lines) {
+    heads.push_back(r);
+    put_chain(image, r, l);
+    r += static_cast<uint32_t>(records_for(l.size()));
+  }
+  // The end line, then the links of every line.
+  unsigned char* end = record(image, 2);
+  std::memset(end + kLineText, '-', kLineTextBytes);
+  le_put_u16(end, kLinkPrev, heads.empty() ? 0 : static_cast<uint16_t>(heads.back()));
+  for (size_t k = 0; k < heads.size(); ++k) {
+    unsigned char* rec = record(image, heads[k]);
+    le_put_u16(rec, kLinkPrev, k ? static_cast<uint16_t>(heads[k - 1]) : 0);
+    le_put_u16(rec, kLinkNext, static_cast<uint16_t>(k + 1 < heads.size() ? heads[k + 1] : 2));
+  }
+  EditFileHeader h;
+  h.file_type = static_cast<uint8_t>(form.file_type);
+  h.width = static_cast<uint16_t>(form.width);
+  h.separator = form.separator;
+  h.first_line = heads.empty() ? 2 : static_cast<uint16_t>(heads.front());
+  h.lines = static_cast<uint16_t>(lines.size() + 1);
+  if (form.with_index && form.file_type == kFileQuestionnaire) {
+    std::string entries(kEntryBytes, '\0');
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].empty() || lines[k][0] != 'Q') continue;
+      entries.resize(entries.size() + kEntryBytes);
+      char* e = entries.data() + entries.size() - kEntryBytes;
+      le_put_u16(e, 0, static_cast<uint16_t>(k + 1));                        // line number
+      le_put_u16(e, 2, static_cast<uint16_t>(heads[k]));                     // line record
+      le_put_u16(e, 4, question_mask(lines[k], form.width));                 // mark mask
+    }
+    uint16_t count = static_cast<uint16_t>(entries.size() / kEntryBytes);
+    if (count > 1 && r + records_for(entries.size()) <= kMaxRecords) {
+      h.index_record = static_cast<uint16_t>(r);
+      put_chain(image, r, entries);
+      le_put_u16(record(image, r), kLinkNext, count);
+      r += static_cast<uint32_t>(records_for(entries.size()));
+    }
+  }
+  h.next_free = r;
+  header_encode(h, record(image, 1));
+  return image;
+}
+
+std::vector<std::string> buffer_lines() {
+  std::vector<std::string> lines;
+  EditBuffer* b = edbuf_current();
+  if (!b) return lines;
+  edbuf_top();
+  while (le_u16(b->rec, kLinkNext) != 0) {
+    lines.push_back(b->text);
+    edbuf_line_next();
+  }
+  return lines;
+}
+
+int workfile_rebuild(std::string_view path, int file_type, bool no_index) {
+  std::string file(path);
+  int slot = free_handle_slot();
+  if (slot == 0 || !edbuf_load(file, slot, file_type, kOpenNoIndex | kOpenReadOnly)) return 0;
+  EditBuffer& b = *edbuf_current();
+  EditFileHeader old = edbuf_header(b);
+  int width = b.width;
+  int window = edit_working_open();
+  std::vector<std::string> lines = buffer_lines();
+  edbuf_close(false);
+  uint8_t now = current_separator();
+  // In questionnaires the parts of "/" lines take this code page's separator.
+  if (file_type == kFileQuestionnaire && old.separator != 0 && old.separator != now) {
+    for (std::string& l : lines) {
+      if (l.empty() || l[0] != '/') continue;
+      for (char& c : l)
+        if (static_cast<uint8_t>(c) == old.separator) c = static_cast<char>(now);
+    }
+  }
+  WorkImageForm form{file_type, width, now, !no_index};
+  std::string image = work_image(lines, form);
+  edit_working_close(window);
+  if (!image.empty()) replace_with_bytes(file, image, backup_file_name(file));
+  return 0;
+}
+
+}  // namespace zq
