@@ -18,7 +18,7 @@ void no_sharing(int) {}
 
 void comms_install() {
   module_register_unavailable({kModuleMonitor, kModuleQuota, kModuleStats, kModuleServer, kModuleSuper,
-                               kModuleJobact, kModuleBindery});
+                               kModuleBindery});
   NeighbourServices& n = neighbours();
   n.users = {.UserRightsBuild = every_right, .bnd_open = no_register, .bnd_close = no_register};
   n.stations = {.screen_share_attach = no_sharing, .screen_share_detach = no_sharing};

@@ -1,26 +1,51 @@
-// Sample management is not part of the program yet: its modules, and the
-// sample specification check that follows EDIT, answer that they are not
-// available. Without the active-job table a loop over the active jobs has no
-// values; without the job semaphores another station may have any job open,
-// so an empty job file is kept when the network is on.
+// Sample management in the program: JOBACT and CONFIG, the active jobs for
+// the chooser's loops, the job semaphores' test of a job open elsewhere,
+// and the diary's use around job claims. The other sample modules, and the
+// sample specification check that follows EDIT, are not part of the
+// program yet and answer that they are not available.
 #include "sample/install.h"
 
+#include "sample/comms/activejobs.h"
+#include "sample/comms/commsfile.h"
+#include "sample/diary/diary.h"
+#include "sample/modules/modules.h"
+#include "shell/core/jobsem.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 
 namespace zq {
 
 namespace {
-bool no_active_jobs(std::vector<std::string>&) { return false; }
-bool may_be_open_elsewhere(std::string_view) { return true; }
+
+// The names of the active jobs (those with a status letter).
+bool active_job_names(std::vector<std::string>& names) {
+  SMSDesc comms;
+  if (!comms_open(comms, kCommsStations)) return false;
+  ActiveJobTable table;
+  ActiveJobLoad(comms, table);
+  comms_close(comms);
+  for (int slot = 1; slot <= kActiveJobs; ++slot)
+    if (table[static_cast<size_t>(slot)].status != 0) names.push_back(table[static_cast<size_t>(slot)].name);
+  return true;
+}
+
+// Another station holds a claim on the case data file of the data name.
+bool job_open_elsewhere(std::string_view data_name) {
+  return job_semaphore(data_name, kAccessFixing, nullptr, nullptr, kPathCaseData) != 0;
+}
+
 }  // namespace
 
 void sample_install() {
-  module_register_unavailable({kModuleConfig, kModuleSpmerge, kModuleSplist, kModuleSpfind, kModuleSpbatch,
-                               kModuleFix, kModuleDiary});
+  module_register_unavailable({kModuleSpmerge, kModuleSplist, kModuleSpfind, kModuleSpbatch, kModuleFix,
+                               kModuleDiary});
   // VALSMS's checking step follows an edit of the sample specification.
   module_register({.number = kModuleValsms, .run = module_not_available, .check = module_not_available});
-  neighbours().job_activity = {.active_job_names = no_active_jobs, .job_open_elsewhere = may_be_open_elsewhere};
+  jobact_register();
+  config_register();
+  neighbours().job_activity = {.active_job_names = active_job_names, .job_open_elsewhere = job_open_elsewhere};
+  jobsem_state().diary_open = diary_open_default;
+  jobsem_state().diary_close = diary_close;
 }
 
 }  // namespace zq

@@ -31,9 +31,11 @@ constexpr int kDataPathSystem = 3;     // the system directory: the request-queu
 
 bool has_directory(std::string_view name) { return name.find_first_of("/\\:") != std::string_view::npos; }
 
-// Opens the channel; a file on the server is made transactional first, so
-// that the channel's writes are journalled.
-void channel_open(SMSDesc& d, const std::string& path, int length) {
+}  // namespace
+
+// A file on the server is made transactional first, so that the channel's
+// writes are journalled.
+void sms_channel_open(SMSDesc& d, const std::string& path, int length) {
   uint16_t connection = 0;
   std::string full = channel_file_path(path, connection);
   if (connection) tts_mark_file(full, d.kind == kSmsSample ? kDataPathJobs : kDataPathSystem);
@@ -42,6 +44,8 @@ void channel_open(SMSDesc& d, const std::string& path, int length) {
   d.path = full;
   d.name = full;
 }
+
+namespace {
 
 void channel_close(SMSDesc& d) {
   if (d.channel) CLOSE(d.channel);
@@ -186,7 +190,7 @@ int SMSFileOpen(SMSDesc& d, int kind, std::string_view name, int record_length, 
   d.fixed = d.kind == kSmsSample ? kSmsFixed : kCommsFixed;
   std::string path(name);
   if (!has_directory(path)) path = job_state().data_path[kDataPathJobs] + path;
-  channel_open(d, path, record_length);
+  sms_channel_open(d, path, record_length);
   std::vector<unsigned char> h;
   bool empty = false;
   if (!header_get(d, h, empty)) return SMSFileClose(d), -1;
@@ -199,7 +203,7 @@ int SMSFileOpen(SMSDesc& d, int kind, std::string_view name, int record_length, 
       return SMSFileClose(d), -1;
     }
     channel_close(d);
-    channel_open(d, path, stored);
+    sms_channel_open(d, path, stored);
     if (!header_get(d, h, empty) || empty) return SMSFileClose(d), -1;
   }
   if (check && le_u16(h.data(), kHdrLowest) > kSmsVersion) fatal_error(kErrSampleNewer, d.name);

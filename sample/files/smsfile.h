@@ -196,6 +196,9 @@ struct SampleState {
   bool alone = false;
   // Journal events of record allocation and freeing (3/1, 3/0).
   bool record_events = false;
+  // The elapsed-time value of the request record read last (its section 6),
+  // for the journal events of that request.
+  int32_t request_elapsed = 0;
   // Set by a module that runs with nobody at the station (the server): the
   // layer's faults never wait for a key.
   bool unattended = false;
@@ -220,6 +223,9 @@ bool sms_person_present();
 int SMSFileOpen(SMSDesc& d, int kind, std::string_view name, int record_length,
                 void (*on_create)(SMSDesc&) = nullptr);
 void SMSFileClose(SMSDesc& d);
+// Opens the file's channel of that record length (the request-queue file's
+// open makes its own header): a file on the server is made transactional.
+void sms_channel_open(SMSDesc& d, const std::string& path, int length);
 // The header record's fields (record 1, read under a shared lock).
 bool sms_header_read(SMSDesc& d, std::vector<unsigned char>& header);
 

@@ -129,6 +129,7 @@ uint32_t index_create(SMSDesc& d, int n) {
 
 int index_add(SMSDesc& d, int n, std::string_view key, uint32_t record) {
   uint32_t at = entry_record(d, n);
+  if (at == 0) at = index_create(d, n);
   if (at == 0) return 0;
   SmsTransaction t(d);
   lock_level_inc();

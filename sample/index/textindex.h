@@ -45,7 +45,8 @@ int SMSIndexDescPut(SMSDesc& d, int n, const IndexDesc& desc);
 // the descriptor is not in use).
 uint32_t index_create(SMSDesc& d, int n);
 // 1 added (or already there for that record), 0 when the key leads to
-// another record already or the index has no entry record.
+// another record already or there is no such index. The entry record is
+// made with the first key.
 int index_add(SMSDesc& d, int n, std::string_view key, uint32_t record);
 void index_remove(SMSDesc& d, int n, std::string_view key, uint32_t record);
 // The next record after previous (0: the first) whose key this is; 0 at

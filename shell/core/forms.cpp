@@ -89,7 +89,7 @@ void form_window_close(int window) { OpenWindow(window).close(); }
 
 int form_list(const FormListPlace& place, const std::vector<std::string>& lines, int* selected,
               std::initializer_list<int> pass) {
-  if (!ui_screen()) return plain_list(lines, selected);
+  if (!ui_screen()) return plain_list(lines, selected, pass);
   ListWindow l;
   l.text = line_of;
   l.items = &lines;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "runtime/platform/dates.h"
 #include "runtime/strings/convert.h"
 #include "shell/core/jobs.h"
+#include "shell/input/keycodes.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/field_kind.h"
@@ -180,12 +183,19 @@ void plain_window_title(int msg) {
   if (title != std::string::npos) out_printf("\n%s\n", t.substr(title).c_str());
 }
 
-int plain_list(const std::vector<std::string>& lines, int* selected) {
+int plain_list(const std::vector<std::string>& lines, int* selected, std::initializer_list<int> pass) {
   for (size_t i = 0; i < lines.size(); ++i) out_printf("%3zu %s\n", i + 1, lines[i].c_str());
   out_write("> ");
   out_flush();
   std::string answer;
   if (!read_stdin_line(answer) || answer.empty()) return 0;
+  std::string word = answer.substr(0, answer.find(' '));
+  int key = std::isdigit(static_cast<unsigned char>(answer[0])) ? 0 : key_code_of(word);
+  if (key && std::find(pass.begin(), pass.end(), key) != pass.end()) {
+    int n = word.size() < answer.size() ? std::atoi(answer.c_str() + word.size()) : 0;
+    if (n >= 1 && n <= static_cast<int>(lines.size())) *selected = n - 1;
+    return key;
+  }
   int n = std::atoi(answer.c_str());
   if (n < 1 || n > static_cast<int>(lines.size())) return 0;
   *selected = n - 1;

@@ -3,6 +3,7 @@
 // input, lists chosen from by number. Only the forms layer calls these.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ int plain_form(int msg, PanelVars vars);
 // Prints the title of a window text (the text after its geometry).
 void plain_window_title(int msg);
 // Prints the lines numbered from 1 and reads a number: 13 and the line
-// chosen (from 0), or 0 when the answer is no line's number.
-int plain_list(const std::vector<std::string>& lines, int* selected);
+// chosen (from 0), or 0 when the answer is no line's number. An answer that
+// begins with the name of one of the pass keys ("Ins", "Del 2") gives that
+// key, and the line of the number after it (when there is one) is chosen.
+int plain_list(const std::vector<std::string>& lines, int* selected, std::initializer_list<int> pass = {});
 // A byte of the standard input; -1 at its end.
 int plain_key();
 

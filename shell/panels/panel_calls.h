@@ -128,6 +128,33 @@ namespace zq {
   P(SmsTraceStack, 2201, "s", "sample record layer") \
   P(SmsLockLeft, 2805, "l", "sample record layer") \
   P(SmsLockTable, 2806, "ii", "sample record layer") \
+  /* The job activity semaphores: a sample module refused the job. */ \
+  P(JobChanging, 2667, "s", "job activity") \
+  /* JOBACT: the table's heading and keys, a read-only table, a status letter */ \
+  /* asked and refused, a new job (name and directory) and its refusals, the */ \
+  /* question before a job is removed, a station that has joined a job. */ \
+  P(JobactHeading, 2696, "", "JOBACT") \
+  P(JobactKeys, 2695, "", "JOBACT") \
+  P(JobactReadOnly, 2694, "", "JOBACT") \
+  P(JobactStatus, 2702, "s", "JOBACT") \
+  P(JobactBadStatus, 2703, "", "JOBACT") \
+  P(JobactNewJob, 2698, "ss", "JOBACT") \
+  P(JobactNoSample, 2699, "s", "JOBACT") \
+  P(JobactNoSpec, 2755, "s", "JOBACT") \
+  P(JobactDuplicate, 2701, "s", "JOBACT") \
+  P(JobactOutside, 2705, "s", "JOBACT") \
+  P(JobactRemove, 2697, "s", "JOBACT") \
+  P(JobJoined, 2704, "i", "JOBACT") \
+  /* CONFIG: the operations; the job flags, percentage and closing date; a date that is none; */ \
+  /* the expiry settings; the search indexes, one index, and what changed. */ \
+  P(ConfigChoice, 2403, "", "CONFIG") \
+  P(ConfigFlags, 2408, "iiiiiiiiiis", "CONFIG") \
+  P(ConfigBadDate, 2404, "s", "CONFIG") \
+  P(ConfigExpiry, 2409, "iiii", "CONFIG") \
+  P(ConfigIndexes, 2410, "", "CONFIG") \
+  P(ConfigIndex, 2411, "isii", "CONFIG") \
+  P(ConfigIndexFlags, 2412, "", "CONFIG") \
+  P(ConfigIndexMade, 2413, "", "CONFIG") \
   /* The case data file and the filter language. */ \
   P(DataFileInUse, 100, "s", "case data file") \
   P(DataAccessRefused, 101, "s", "case data file") \

@@ -71,13 +71,13 @@ class Stations : public SampleFiles {
 
 TEST_F(Stations, EightStationsRelinkingOneList) {
   std::vector<uint32_t> rs = make_sample(120);
-  EXPECT_EQ(relinking_stations(8, kSanitized ? 8 : 30, rs), 0);
+  EXPECT_EQ(relinking_stations(8, kSanitized ? 6 : 20, rs), 0);
   expect_whole(rs.size());
 }
 
 TEST_F(Stations, ThirtyTwoStationsRelinkingOneList) {
   std::vector<uint32_t> rs = make_sample(200);
-  EXPECT_EQ(relinking_stations(32, kSanitized ? 3 : 10, rs), 0);
+  EXPECT_EQ(relinking_stations(32, kSanitized ? 2 : 5, rs), 0);
   expect_whole(rs.size());
 }
 

@@ -1,0 +1,174 @@
+#include "sample/comms/commsfile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/bytes.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
+#include "runtime/platform/trace.h"
+#include "sample/files/smsjournal.h"
+
+namespace zq {
+
+namespace {
+
+constexpr uint16_t kTraceAccess = 1019, kTraceClear = 1002;
+constexpr int kTraceRequests = 1024;
+
+size_t entry(int n) { return static_cast<size_t>(4 * n); }
+
+void fill_write(SMSDesc& d, uint32_t record, unsigned char byte) {
+  std::memset(d.buffer(), byte, kCommsRecord);
+  sms_raw_write(d, record);
+}
+
+// A new file: records 2 to 64 zero but the active-job table blank, then the
+// header; all in one transaction.
+void comms_make(SMSDesc& d) {
+  SmsTransaction t(d);
+  for (uint32_t r = 2; r <= kCommsMadeRecords; ++r)
+    fill_write(d, r, r >= kCommsJobTable && r <= kCommsJobTableEnd ? ' ' : 0);
+  unsigned char* b = d.buffer();
+  std::memset(b, 0, kCommsRecord);
+  le_put_u16(b, kHdrVersion, kCommsVersion);
+  le_put_u16(b, kHdrLength, kCommsRecord);
+  le_put_u32(b, kHdrNextNew, kCommsFirstRequest);
+  le_put_u32(b, kHdrFreeHead, 0);
+  le_put_u16(b, kCommsHdrWord12, 2);
+  le_put_u16(b, kCommsHdrStations, kCommsStations);
+  sms_raw_write(d, 1);
+}
+
+// A file that is not one of ours in its size or header is reported and
+// not used.
+bool comms_sane(SMSDesc& d, uint64_t size) {
+  uint32_t records = static_cast<uint32_t>(size / kCommsRecord);
+  int32_t field = -1, value = 0, limit = 0;
+  if (size % kCommsRecord != 0 || records < kCommsMadeRecords) {
+    field = 0, value = static_cast<int32_t>(size), limit = kCommsMadeRecords * kCommsRecord;
+  } else {
+    sms_raw_read(d, 1);
+    const unsigned char* b = d.buffer();
+    uint32_t next = le_u32(b, kHdrNextNew), head = le_u32(b, kHdrFreeHead);
+    if (le_u16(b, kHdrLength) != kCommsRecord) field = kHdrLength, value = le_u16(b, kHdrLength), limit = kCommsRecord;
+    else if (next < kCommsFirstRequest || next > records + 1) field = kHdrNextNew, value = static_cast<int32_t>(next), limit = static_cast<int32_t>(records + 1);
+    else if (head != 0 && (head < kCommsFirstRequest || head >= next)) field = kHdrFreeHead, value = static_cast<int32_t>(head), limit = static_cast<int32_t>(next);
+  }
+  if (field < 0) return true;
+  SMSLogError(d, kFaultHeader, {field, value, limit});
+  return false;
+}
+
+}  // namespace
+
+int comms_open(SMSDesc& d, int mode) {
+  d = SMSDesc{};
+  d.kind = kSmsPlain;
+  d.fixed = kCommsFixed;
+  d.mode = static_cast<uint16_t>(mode);
+  sms_channel_open(d, rt_config().config_dir + kCommsName, kCommsRecord);
+  SMSRawLock(d, 0);
+  uint64_t size = GetFCB(d.channel).stream->size();
+  if (size == 0) comms_make(d);
+  bool sane = size == 0 || comms_sane(d, size);
+  SMSRawUnlock(d, 0);
+  if (!sane) {
+    SMSFileClose(d);
+    return 0;
+  }
+  sms_raw_read(d, 1);
+  if (le_u16(d.buffer(), kHdrVersion) != kCommsVersion) fatal_error(kErrCommsVersion);
+  if (rt_config().station >= kCommsStations) fatal_error(kErrStationNumberLimit, kCommsStations, rt_config().station);
+  size_t image = mode == kCommsStationMode ? 4 : kCommsRecord;
+  for (auto& b : d.blocks) b.assign(image, 0);
+  SMSBlankRec(d);
+  return 1;
+}
+
+void comms_close(SMSDesc& d) {
+  SMSFileClose(d);
+  for (auto& b : d.blocks) b.clear();
+}
+
+int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int server, int result) {
+  if (task < 1 || task > kCommsTasks || client < 1 || client >= kCommsStations) {
+    out_printf("\nFatal error while Accessing ZQ$COMMS.SYS. Task = %d, Client = %d, mode=%d", task, client, mode);
+    trace_pause();
+    return 0;
+  }
+  TraceScope trace(kTraceAccess);
+  uint32_t directory = kCommsTaskDirectory + static_cast<uint32_t>(task);
+  SMSRawLock(d, directory);
+  sms_raw_read(d, directory);
+  uint32_t record = le_u32(d.buffer(), entry(client));
+  if (record == 0) {
+    SmsTransaction t(d);
+    record = SMSAllocRec(d);
+    sms_raw_read(d, directory);
+    le_put_u32(d.buffer(), entry(client), record);
+    sms_raw_write(d, directory);
+    sms_raw_read(d, record);
+    le_put_u16(d.buffer(), 0, kTypeFirst);
+    sms_raw_write(d, record);
+  }
+  SMSRawUnlock(d, directory);
+  if (mode & 2) {
+    SMSGetRec(d, record);
+    std::string elapsed;
+    SMSFileRec(d, kSecTime, elapsed);
+    sample_state().request_elapsed = static_cast<int32_t>(std::strtol(elapsed.c_str(), nullptr, 10));
+  }
+  if (mode & 1) {
+    rec_put_u16(d, kReqResult, static_cast<uint16_t>(result));
+    if (!server_side) d.rec[kReqValue] = static_cast<char>(result & 0xFF);
+    rec_put_u16(d, kReqServer, static_cast<uint16_t>(server));
+    put_dat(d, record);
+  }
+  uint32_t asked = rec_u32(d, kReqRecord);
+  bool valid = !(asked >= 1 && asked <= 9 && task != 31 && task != 32);
+  if (!valid && server_side) fatal_error(kErrBadRequest, client, task, mode, static_cast<int32_t>(asked));
+  if (rt_config().trace_level == kTraceRequests) {
+    out_printf("\nacess_q: client=%d,task=%d,server=%d,result=%d,rec=%ld, retval=%d", client, task,
+               static_cast<int16_t>(rec_u16(d, kReqServer)), static_cast<int16_t>(rec_u16(d, kReqResult)),
+               static_cast<long>(asked), valid ? 1 : 0);
+    trace_pause();
+  }
+  return valid ? 1 : 0;
+}
+
+void comms_clear_request(SMSDesc& d, const CommsServer& server, int client, int task) {
+  if (server.serves_own) return;
+  TraceScope trace(kTraceClear);
+  uint32_t mask = ~(1u << (task - 1));
+  // Entry 512 would lie past the end of its 2048-byte record.
+  if (client < 1 || client >= kCommsStations || server.station < 1 || server.station >= kCommsStations) {
+    if (server.job) sms_event(*server.job, kTraFileEvent, 15, {client});
+    return;
+  }
+  uint32_t old[3] = {};
+  const uint32_t records[3] = {kCommsPending, kCommsRepeated, kCommsInService};
+  SMSRawLock(d, 0);
+  {
+    SmsTransaction t(d);
+    for (int i = 0; i < 3; ++i) {
+      sms_raw_read(d, records[i]);
+      old[i] = le_u32(d.buffer(), entry(client));
+      le_put_u32(d.buffer(), entry(client), old[i] & mask);
+      if (records[i] == kCommsInService)
+        le_put_u32(d.buffer(), entry(server.station), le_u32(d.buffer(), entry(server.station)) & mask);
+      sms_raw_write(d, records[i]);
+    }
+    sms_raw_read(d, kCommsServiceTable);
+    le_put_u16(d.buffer(), entry(server.station), 0);
+    sms_raw_write(d, kCommsServiceTable);
+  }
+  SMSRawUnlock(d, 0);
+  if (server.trace_tasks && server.job)
+    sms_event(*server.job, kTraFileEvent, 16,
+              {client, task, static_cast<int32_t>(old[0]), static_cast<int32_t>(old[1]), static_cast<int32_t>(old[2])});
+}
+
+}  // namespace zq

@@ -1,0 +1,102 @@
+// ZQ$COMMS.SYS, the request-queue file through which interviewing
+// stations, the sample servers and the supervisors' consoles talk: a file of
+// the record layer (kind 0) of 2048-byte records in the installation
+// directory.
+//
+//   record 1       header (below)
+//   record 2       station table: entry n (at 4n) word 0 the occupant (0
+//                  free, a user number, 0xFFFF a supervisor's console,
+//                  0xFFFE a sample server), word 1 the job slot joined
+//   record 3       service table: word 0 of entry n, for a server the
+//                  client it serves, for a station its chosen sub-sample
+//   records 4, 5   station status words and status values
+//   records 6-8    pending, in-service and repeated request bits: entry n a
+//                  long whose bit t-1 stands for task t
+//   records 16-20  the active-job table (activejobs.h), blank when made
+//   records 32-63  task directories (record task + 31): long n the record
+//                  of station n's request record for the task, 0 none yet
+//   records 65 on  request records, allocated on demand
+//   (records 9-15, 21-31 and 64 are zero when made and not used)
+//
+// Header (record 1): version 2 at 0, record length 2048 at 2, next new
+// record at 4 (65 when made), free-list head at 8, a word 2 at 12, the
+// number of station entries (512) at 16, the active-job table's change
+// counter at 18.
+//
+// Request record (CommsRequest): a logical record of the record layer with
+// a 58-byte fixed part, its section table at 0:
+//   20 1 code   21 1 value   22 4 sample record   26 2 result (-2 done, -1
+//   refused)   28 2 serving station   30 2 search value   32 4 hand-over
+//   long   36 2 fixed-part length   38 2 hand-over word   40 4 hand-over long
+#pragma once
+
+#include <cstdint>
+
+#include "sample/files/smsfile.h"
+
+namespace zq {
+
+constexpr const char* kCommsName = "ZQ$COMMS.SYS";
+constexpr int kCommsRecord = 2048;
+constexpr int kCommsVersion = 2;
+constexpr int kCommsStations = 512;
+constexpr int kCommsTasks = 32;
+constexpr uint32_t kCommsMadeRecords = 64;
+constexpr int kCommsStationMode = 1;  // a station's open: its own entries only
+
+// Records.
+constexpr uint32_t kCommsStationTable = 2;
+constexpr uint32_t kCommsServiceTable = 3;
+constexpr uint32_t kCommsStatusWords = 4;
+constexpr uint32_t kCommsStatusValues = 5;
+constexpr uint32_t kCommsPending = 6;
+constexpr uint32_t kCommsInService = 7;
+constexpr uint32_t kCommsRepeated = 8;
+constexpr uint32_t kCommsJobTable = 16;
+constexpr uint32_t kCommsJobTableEnd = 20;
+constexpr uint32_t kCommsTaskDirectory = 31;  // + task
+constexpr uint32_t kCommsFirstRequest = 65;
+
+// Header.
+constexpr int kCommsHdrWord12 = 12;
+constexpr int kCommsHdrStations = 16;
+constexpr int kCommsHdrJobSaves = 18;
+
+// Request record fields.
+constexpr int kReqCode = 20;
+constexpr int kReqValue = 21;
+constexpr int kReqRecord = 22;
+constexpr int kReqResult = 26;
+constexpr int kReqServer = 28;
+constexpr int kReqSearch = 30;
+constexpr int kReqHandOver = 32;
+constexpr int kReqHandWord = 38;
+constexpr int kReqHandLong = 40;
+
+// Opens ZQ$COMMS.SYS (making it when missing or empty): 1, or 0 when the
+// file is not one (cut short, of another size, or its header damaged), which
+// is reported and leaves it as it was. Another version is run-time error
+// 192; a station number of 512 or more, 194.
+int comms_open(SMSDesc& d, int mode);
+void comms_close(SMSDesc& d);
+
+// Reads (mode bit 2) and/or writes (mode bit 1) the request record of a
+// client for a task, allocating it on its first use: 1 valid, 0 invalid (a
+// task or client out of range, or a request naming one of the sample
+// file's own records 1 to 9 for a task but 31 and 32; run-time error 207
+// when the server reads it).
+int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int server, int result);
+
+// What a server knows of its own request serving, for comms_clear_request.
+struct CommsServer {
+  bool serves_own = false;  // a station that serves its own requests
+  int station = 0;          // the server's station number
+  SMSDesc* job = nullptr;   // the current job's sample file (its journal)
+  bool trace_tasks = false; // start-up setting TRACETASK
+};
+// The server's end of a request: the client's pending, repeated and
+// in-service bits of the task and the server's own in-service bit and
+// service word cleared.
+void comms_clear_request(SMSDesc& d, const CommsServer& server, int client, int task);
+
+}  // namespace zq

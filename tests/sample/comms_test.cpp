@@ -1,0 +1,221 @@
+// ZQ$COMMS.SYS: made on first open, its request records allocated once per
+// station and task, requests checked and cleared, files that are not one;
+// and the active-job table in its records 16 to 20.
+#include <gtest/gtest.h>
+
+#include "runtime/files/paths.h"
+#include "sample/comms/activejobs.h"
+#include "sample/comms/commsfile.h"
+#include "tests/sample/sample_fixture.h"
+
+namespace zq::test {
+namespace {
+
+constexpr int kR = kCommsRecord;
+
+class Comms : public SampleFiles {
+ protected:
+  void SetUp() override {
+    SampleFiles::SetUp();
+    file_ = path(kCommsName);
+  }
+  void TearDown() override {
+    comms_close(d_);
+    SampleFiles::TearDown();
+  }
+  std::string rec(uint32_t r) { return physical(file_, r, kR); }
+  uint32_t entry_of(uint32_t r, int n) { return long_at(rec(r), static_cast<size_t>(4 * n)); }
+  void set_entry(uint32_t r, int n, uint32_t v) { patch(file_, r, static_cast<size_t>(4 * n), v, 4, kR); }
+
+  std::string file_;
+  SMSDesc d_;
+};
+
+TEST_F(Comms, AMissingFileIsMadeWithItsTables) {
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  EXPECT_EQ(read_file(file_).size(), static_cast<size_t>(64 * kR));
+  std::string h = rec(1);
+  EXPECT_EQ(word_at(h, kHdrVersion), 2);
+  EXPECT_EQ(word_at(h, kHdrLength), kR);
+  EXPECT_EQ(long_at(h, kHdrNextNew), 65u);
+  EXPECT_EQ(long_at(h, kHdrFreeHead), 0u);
+  EXPECT_EQ(word_at(h, kCommsHdrWord12), 2);
+  EXPECT_EQ(word_at(h, kCommsHdrStations), 512);
+  for (uint32_t r = 2; r <= 64; ++r)
+    EXPECT_EQ(rec(r), std::string(kR, r >= 16 && r <= 20 ? ' ' : '\0')) << r;
+  for (auto& b : d_.blocks) EXPECT_EQ(b.size(), static_cast<size_t>(kR));
+  comms_close(d_);
+  ASSERT_EQ(comms_open(d_, kCommsStationMode), 1);
+  for (auto& b : d_.blocks) EXPECT_EQ(b.size(), 4u);
+}
+
+TEST_F(Comms, ARequestRecordIsAllocatedOnceForAStationAndTask) {
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  SMSBlankRec(d_);
+  sms_section_put(d_, 2, "DEMO");
+  EXPECT_EQ(acess_q(d_, 0, 1, 7, 32, 0, -1), 1);
+  EXPECT_EQ(entry_of(kCommsTaskDirectory + 32, 7), 65u);
+  EXPECT_EQ(acess_q(d_, 1, 2, 7, 32, 0, 0), 1);
+  std::string got;
+  SMSFileRec(d_, 2, got);
+  EXPECT_EQ(got, "DEMO");
+  EXPECT_EQ(static_cast<int16_t>(rec_u16(d_, kReqResult)), -1);
+  EXPECT_EQ(static_cast<uint8_t>(d_.rec[kReqValue]), 0xFF);
+  EXPECT_EQ(acess_q(d_, 1, 3, 7, 32, 4, -2), 1);
+  EXPECT_EQ(rec_u16(d_, kReqServer), 4);
+  EXPECT_EQ(static_cast<uint8_t>(d_.rec[kReqValue]), 0xFF);  // the server leaves the value byte
+  EXPECT_EQ(entry_of(kCommsTaskDirectory + 32, 7), 65u);
+  EXPECT_EQ(acess_q(d_, 0, 1, 8, 32, 0, 0), 1);
+  EXPECT_EQ(entry_of(kCommsTaskDirectory + 32, 8), 66u);
+}
+
+TEST_F(Comms, RequestsAreCheckedForStationTaskAndRecord) {
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  struct Case {
+    int client, task;
+    uint32_t record;
+    int valid;
+  } cases[] = {{511, 1, 0, 1}, {512, 1, 0, 0}, {0, 1, 0, 0}, {5, 0, 0, 0}, {5, 33, 0, 0},
+               {5, 1, 10, 1},  {5, 1, 9, 0},   {5, 1, 1, 0}, {5, 31, 9, 1}, {5, 32, 5, 1}};
+  for (const Case& c : cases) {
+    SMSBlankRec(d_);
+    rec_put_u32(d_, kReqRecord, c.record);
+    EXPECT_EQ(acess_q(d_, 0, 1, c.client, c.task, 0, 0), c.valid) << c.client << "/" << c.task << "/" << c.record;
+  }
+  SMSBlankRec(d_);
+  rec_put_u32(d_, kReqRecord, 9);
+  EXPECT_EQ(error_of([&] { acess_q(d_, 1, 1, 5, 1, 0, 0); }), 207);
+}
+
+TEST_F(Comms, ClearingARequestClearsItsBitsAndTheServersTrace) {
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  comms_close(d_);
+  const uint32_t task_bit = 1u << 4, other = 1u << 9;
+  for (uint32_t r : {kCommsPending, kCommsRepeated, kCommsInService}) set_entry(r, 12, task_bit | other);
+  set_entry(kCommsInService, 3, task_bit | other);
+  set_entry(kCommsServiceTable, 3, 12);
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  CommsServer server;
+  server.station = 3;
+  comms_clear_request(d_, server, 12, 5);
+  for (uint32_t r : {kCommsPending, kCommsRepeated, kCommsInService}) EXPECT_EQ(entry_of(r, 12), other) << r;
+  EXPECT_EQ(entry_of(kCommsInService, 3), other);
+  EXPECT_EQ(entry_of(kCommsServiceTable, 3), 0u);
+  // A station serving its own requests has no bits; client 512 has no entry.
+  std::string before = read_file(file_);
+  server.serves_own = true;
+  comms_clear_request(d_, server, 12, 10);
+  server.serves_own = false;
+  comms_clear_request(d_, server, 512, 10);
+  comms_clear_request(d_, server, 0, 10);
+  EXPECT_EQ(read_file(file_), before);
+}
+
+TEST_F(Comms, AFileThatIsNoneOfOursIsLeftAsItWas) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", std::string(100, 'x')},
+      {"one record", std::string(kR, '\0')},
+      {"not whole records", std::string(64 * kR + 10, '\0')},
+  };
+  for (const Case& c : cases) {
+    write_file(file_, c.bytes);
+    EXPECT_EQ(comms_open(d_, kCommsStations), 0) << c.name;
+    EXPECT_EQ(read_file(file_), c.bytes) << c.name;
+  }
+  write_file(file_, "");
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  comms_close(d_);
+  std::string good = read_file(file_);
+  patch(file_, 1, kHdrLength, 1024, 2, kR);
+  std::string bad = read_file(file_);
+  EXPECT_EQ(comms_open(d_, kCommsStations), 0);
+  EXPECT_EQ(read_file(file_), bad);
+  write_file(file_, good);
+  patch(file_, 1, kHdrNextNew, 900, 4, kR);
+  EXPECT_EQ(comms_open(d_, kCommsStations), 0);
+  write_file(file_, good);
+  patch(file_, 1, kHdrVersion, 3, 2, kR);
+  EXPECT_EQ(error_of([&] { comms_open(d_, kCommsStations); }), 192);
+  comms_close(d_);
+  write_file(file_, good);
+  rt_config().station = 512;
+  EXPECT_EQ(error_of([&] { comms_open(d_, kCommsStations); }), 194);
+}
+
+// ---- The active-job table ----
+
+class ActiveJobs : public Comms {
+ protected:
+  void SetUp() override {
+    Comms::SetUp();
+    ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  }
+  std::string slot_bytes(int slot) {
+    return rec(active_job_record(slot)).substr(active_job_offset(slot), kJobSlotBytes);
+  }
+};
+
+TEST_F(ActiveJobs, SlotsStayInPlaceAndRemovedOnesAreBlanked) {
+  ActiveJobTable t;
+  t[1] = {"ALPHA", "", 'A'};
+  t[2] = {"LONGNAME", "JOBS\\LONG\\", 'B'};
+  t[17] = {"SEVENTH", "", kJobInactive};
+  ActiveJobSave(d_, t);
+  EXPECT_EQ(active_job_record(17), 17u);
+  EXPECT_EQ(active_job_offset(17), 0u);
+  EXPECT_EQ(slot_bytes(2).substr(0, 21), "BLONGNAMEJOBS\\LONG\\  ");
+  EXPECT_EQ(slot_bytes(17).substr(0, 9), " SEVENTH ");
+  EXPECT_EQ(word_at(rec(1), kCommsHdrJobSaves), 1);
+  t[1] = ActiveJob{};
+  ActiveJobSave(d_, t);
+  EXPECT_EQ(slot_bytes(1), std::string(kJobSlotBytes, ' '));
+  EXPECT_EQ(word_at(rec(1), kCommsHdrJobSaves), 2);
+  ActiveJobTable served, shown;
+  ActiveJobLoad(d_, served);
+  ActiveJobLoad(d_, shown, true);
+  EXPECT_EQ(served[2].name, "LONGNAME");  // the whole name, in its own slot
+  EXPECT_EQ(served[2].path, "JOBS\\LONG\\");
+  EXPECT_EQ(served[1].status, 0);
+  EXPECT_EQ(served[17].status, 0);  // inactive: not served
+  EXPECT_EQ(shown[17].status, kJobInactive);
+  EXPECT_EQ(ActiveJobNth(0, served), 2);
+  EXPECT_EQ(ActiveJobNth(1, served), 80);
+  EXPECT_EQ(ActiveJobNth(1, shown), 17);
+  EXPECT_EQ(active_job_find(served, "longname"), 2);
+  EXPECT_EQ(active_job_find(served, "SEVENTH"), 0);
+}
+
+TEST_F(ActiveJobs, DirectoriesOutsideTheInstallationAreNotFollowed) {
+  struct Case {
+    const char* stored;
+    bool confined;
+  } cases[] = {{"", true},         {"\\", true},          {"JOBS\\DEMO\\", true}, {"..\\OTHER\\", false},
+               {"JOBS\\..\\..\\", false}, {"C:\\JOBS\\", false}, {"/etc/", false},      {"\\ROOT\\", false}};
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(active_job_path_host(c.stored, host), c.confined) << c.stored;
+    ActiveJobTable t;
+    t[3] = {"JOB3", c.stored, 'A'};
+    ActiveJobSave(d_, t);
+    ActiveJobLoad(d_, t);
+    EXPECT_EQ(t[3].status != 0, c.confined) << c.stored;
+  }
+  std::string stored;
+  EXPECT_TRUE(active_job_path_store(dir_ + "/JOBS/DEMO/", stored));
+  EXPECT_EQ(stored, "JOBS\\DEMO\\");
+  EXPECT_TRUE(active_job_path_store("", stored));
+  EXPECT_EQ(stored, "");
+  EXPECT_FALSE(active_job_path_store("/tmp", stored));
+}
+
+TEST_F(ActiveJobs, AJobWithAJoinedStationIsInUse) {
+  set_entry(kCommsStationTable, 9, 0x00050000u | 33);  // user 33, slot 5
+  EXPECT_EQ(ActiveJobInUse(d_, 5), 1);
+  EXPECT_EQ(ActiveJobInUse(d_, 6), 0);
+}
+
+}  // namespace
+}  // namespace zq::test
