@@ -49,6 +49,9 @@ const Layering& layering() {
       .outside =
           {
               {"app", "*"},
+              // The tool that builds the demo's sample files does it
+              // through the sample layer.
+              {"tools/sample", "sample"},
               // The layout-table compiler and the specification converter
               // build their files with the editor's own code.
               {"tools", "shell"},
