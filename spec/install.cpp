@@ -1,18 +1,13 @@
-// The specification checker and compiler and the specification tools are
-// not part of the program yet: their modules, and the questionnaire check
-// that follows EDIT, answer that they are not available. Without the
-// compiled-questionnaire check a compiled questionnaire that exists is
-// taken as usable.
+// The specification subsystem's modules and services. The compiler VALQUES
+// and the specification tools are not part of the program yet: their
+// modules answer that they are not available.
 #include "spec/install.h"
 
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "spec/questionnaire/loader.h"
 
 namespace zq {
-
-namespace {
-int questionnaire_usable() { return 0; }
-}  // namespace
 
 void spec_install() {
   module_register_unavailable(
@@ -23,7 +18,7 @@ void spec_install() {
                    .run = module_not_available,
                    .result_kept = true,
                    .check = module_not_available});
-  neighbours().questionnaire = {.questionnaire_check = questionnaire_usable};
+  neighbours().questionnaire = {.questionnaire_check = questionnaire_state};
 }
 
 }  // namespace zq

@@ -70,7 +70,7 @@ struct ErrorName {
   E(FrequencyDecimals, 44, "") \
   E(PercentDecimals, 45, "") \
   E(CodeLabelMissing, 46, "") \
-  E(QuestionnaireUnusable, 50, "") \
+  E(QuestionnaireUnusable, -50, "") \
   E(TabFarMemory, 54, "i") \
   E(ColumnBoundaries, 55, "") \
   E(StubLabels, 56, "") \
@@ -206,7 +206,9 @@ struct ErrorName {
   E(PanelVarKind, 270, "iiss") \
   E(PanelVarMissing, 271, "iii") \
   E(PanelVarsLeft, 272, "iii") \
-  E(PanelCallKinds, 273, "isss")
+  E(PanelCallKinds, 273, "isss") \
+  /* ---- The compiled questionnaire (80-spec.txt) ---- */ \
+  E(QuestionnaireDamaged, 300, "ss")
 // clang-format on
 
 #define ZQ_ERROR_CONSTANT(name, number, kinds) inline constexpr ErrorNumber<kinds> kErr##name{number};

@@ -198,7 +198,11 @@ namespace zq {
   P(WorkFileFull, 3783, "s", "edit buffers") \
   P(SaveFailed, 3784, "ss", "edit buffers") \
   P(ImportName, 322, "s", "specification import") \
-  P(ImportSampleName, 337, "s", "specification import")
+  P(ImportSampleName, 337, "s", "specification import") \
+  /* The compiled questionnaire's readers: an open code list that the module */ \
+  /* may not read, a case data file without code lists. */ \
+  P(OpenListRefused, 2044, "", "question records") \
+  P(NoCodeLists, 2039, "", "question records")
 // clang-format on
 
 #define ZQ_PANEL_CONSTANT(name, message, kinds, caller) inline constexpr PanelCall kPanel##name{message, kinds, caller};

@@ -56,6 +56,8 @@
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
 #include "shell/users/serial.h"
+#include "spec/questionnaire/loader.h"
+#include "spec/questionnaire/qrec.h"
 
 namespace zq::test {
 
@@ -68,6 +70,11 @@ inline void reset_interview_state() {
 }
 
 inline void reset_sample_state() { sample_state_reset(); }
+
+inline void reset_spec_state() {
+  qrec_reset();
+  loaded_questionnaire_reset();
+}
 
 inline void reset_casedata_state() {
   filter_reset();
@@ -132,6 +139,7 @@ inline void reset_runtime_state() {
 inline void reset_all_state() {
   detail::reset_interview_state();
   detail::reset_sample_state();
+  detail::reset_spec_state();
   detail::reset_casedata_state();
   detail::reset_shell_state();
   detail::reset_runtime_state();
