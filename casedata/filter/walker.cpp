@@ -476,7 +476,7 @@ bool Walk::date(const Term& t, int32_t first, size_t start, Num& n) {
     if (order == 2) y = part[0], m = part[1];
     else y = part[1], m = part[0];
   }
-  if (y < 100) y += dates_state().century_base;
+  if (y < 100) y += installation_century();
   int32_t minutes = date_to_minutes(y, m, d, 0, 0);
   CalendarRec back;
   minutes_to_date(minutes, &back);

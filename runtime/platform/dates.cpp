@@ -84,4 +84,10 @@ void minutes_to_date(int32_t minutes, CalendarRec* rec) {
   rec->day = static_cast<uint16_t>(yday - table[m - 1]);
 }
 
+int installation_century() {
+  CalendarRec r;
+  minutes_to_date(time_to_minutes(time_now()), &r);
+  return r.year / 100 * 100;
+}
+
 }  // namespace zq

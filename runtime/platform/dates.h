@@ -51,6 +51,14 @@ void dates_reset();
 
 bool is_leap_year(int year);
 
+// The installation's century: the century that a two-digit year of a stored
+// date belongs to where the date is read back (date fields, the filter
+// language's date terms), so that a date written with two digits comes back
+// as the same date. It is the century of the station's date (2000 from
+// 2000 to 2099). The run-time layer's own texts keep their base of 1900
+// (century_base above), as stored files expect.
+int installation_century();
+
 // Minutes and time values. minutes_to_time gives 0 for 0 and for minutes
 // outside the time value's range (before 1970 or after 2106).
 int32_t time_to_minutes(uint32_t time);

@@ -110,6 +110,7 @@ void shell_install() {
   panels_state().hooks.current_name = job_current_name;
   panels_state().hooks.help_key = [] { return dispatcher_state().help_key.view(); };
   list_box_hooks().search_notice = panel_search_notice;
+  panel_services_install();
 }
 
 int program_main(int argc, char** argv) {

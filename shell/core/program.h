@@ -23,6 +23,9 @@ int program_main(int argc, char** argv);
 void shell_install();
 void job_register();
 void genset_register();
+// What the panels take from the shell: status rows, data paths, the station
+// strings' setting and file (panel_services.cpp).
+void panel_services_install();
 void macro_restore();
 void shutdown();
 

@@ -3,7 +3,9 @@
 // the panel's result.
 #include "shell/panels/engine.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "runtime/core/errors.h"
 #include "runtime/files/msgfile.h"
@@ -124,6 +126,7 @@ int store_results(int run, bool ran) {
   else if (run == -3) st.result = kPanelCancelled;
   else st.result = run;
   if (ran && !f.raw && run >= 0 && run < f.count) st.stopped = run;
+  std::vector<void (*)()> after;  // the kinds' work once all is stored
   for (int i = 0; i < f.count; ++i) {
     const FieldRecord& r = panel_record(i);
     if (r.count < 0) continue;
@@ -134,7 +137,9 @@ int store_results(int run, bool ran) {
     st.field = i;
     st.var = record_var(i);
     kind->store(st);
+    if (kind->stored && std::find(after.begin(), after.end(), kind->stored) == after.end()) after.push_back(kind->stored);
   }
+  for (void (*done)() : after) done();
   return st.result;
 }
 

@@ -58,8 +58,10 @@ struct FieldKind {
   // Items appended by a "/" directive (null: nothing more to do).
   void (*more_items)(int field, int first_new_item) = nullptr;
 
-  // Storing (null: nothing is stored).
+  // Storing (null: nothing is stored), and what the kind does once after
+  // all records when one of its records was stored (null: nothing).
   void (*store)(PanelStore& s) = nullptr;
+  void (*stored)() = nullptr;
 };
 
 // The kind table. The built-in kinds are there from the start; a kind of

@@ -23,6 +23,7 @@ constexpr KindEntry kBuiltinKinds[] = {
     {'E', &kKindButton},       {'C', &kKindChoiceText},   {'c', &kKindChoiceNumber},
     {'S', &kKindChoiceCodes},  {'M', &kKindChoiceCodes},   {'b', &kKindCheckBox},
     {'G', &kKindScale},        {'P', &kKindPopup},        {'p', &kKindPopup},
+    {'F', &kKindFileName},     {'V', &kKindWordEntry},    {'v', &kKindWordShow},
 };
 
 void fill_builtin() {

@@ -29,6 +29,9 @@ extern const FieldKind kKindLongDollar;    // "l"
 extern const FieldKind kKindInt;           // "t"
 extern const FieldKind kKindUnsigned;      // "u"
 extern const FieldKind kKindButton;        // "E"
+extern const FieldKind kKindFileName;      // "F"
+extern const FieldKind kKindWordEntry;     // "V": a panel word edited
+extern const FieldKind kKindWordShow;      // "v": a panel word shown
 
 // Choices.
 extern const FieldKind kKindChoiceText;    // "C": the chosen item's code or label
@@ -41,5 +44,10 @@ extern const FieldKind kKindScale;         // "G"
 
 // Pop-up lists.
 extern const FieldKind kKindPopup;         // "P", "p"
+
+// The one-line text entry that the text kinds share, and what such a
+// field shows when drawn: its value, or its label while it is empty.
+int text_field(int field, bool by_mouse);
+std::string shown_value(int field, int item, std::string_view label);
 
 }  // namespace zq

@@ -1,22 +1,35 @@
 // One-line text entries edited in place within the field's width, scrolling
-// sideways when the value is longer: "T" and "U" texts, "L" and "l" 32-bit
-// numbers, "t" and "u" 16-bit numbers (numbers are edited as text).
+// sideways when the value is longer: "T" and "U" texts, "F" file names, "L"
+// and "l" 32-bit numbers, "t" and "u" 16-bit numbers (numbers are edited as
+// text). The lookup key offers what the field chooses from: the file
+// selection ("F"), a multi-line editor (modifier ^) or the date picker
+// (modifier D).
 #include <algorithm>
 #include <string>
 
 #include "shell/input/dbcs.h"
 #include "shell/input/eventloop.h"
+#include "shell/input/fields.h"
 #include "shell/input/keycodes.h"
+#include "shell/panels/date_picker.h"
 #include "shell/panels/directive.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/file_select.h"
 #include "shell/panels/kinds.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/panels/pen.h"
+#include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
 namespace zq {
 
 namespace {
 
+constexpr int kMsgTextTitle = 44, kMsgTextTitleLineFeeds = 46;
+
 struct TextEdit {
   int field = 0;
+  char kind = 'T';
   std::string value;
   size_t p = 0;        // the cursor as a byte offset in the value
   size_t scroll = 0;   // bytes hidden at the left
@@ -61,12 +74,72 @@ void insert(TextEdit& e, int key) {
   }
   e.value.insert(e.p, bytes);
   e.p += bytes.size();
+  panels_state().text_changed = true;
 }
 
 // Fields made from a definition answer clicks on their first item only.
 int reference_hit(int field) {
   int hit = field_hit(field);
   return record_definition(field) == field || hit == 1 ? hit : 0;
+}
+
+// The multi-line editor of modifier ^: the value's separator characters
+// (the modifier's value, else "|") become line feeds while it is edited.
+void multi_line(TextEdit& e) {
+  std::string_view sep = modifier_text(definition_directive(e.field), '^');
+  char separator = sep.empty() ? '|' : sep[0];
+  std::string text = e.value;
+  std::replace(text.begin(), text.end(), separator, '\n');
+  auto rows = panels_state().hooks.status_rows;
+  int bottom = 23 - (rows ? rows() : 0);
+  std::string title = panel_message(input_fields_state().lf_ends ? kMsgTextTitleLineFeeds : kMsgTextTitle);
+  StrVar edited(vec_copy(text));
+  {
+    OpenWindow w(window_open(3, 1, std::max(bottom, 4), 78, kWinSingle, 0, vec_copy(title.substr(0, title.find('\n')))));
+    int ignored = text_area_input(edited, !e.read_only, false);
+    (void)ignored;  // the text as it stands when the area ends is the value
+  }
+  text = std::string(edited.view());
+  std::replace(text.begin(), text.end(), '\n', separator);
+  if (!e.read_only) e.value = text;
+  e.p = e.scroll = 0;
+  panels_state().text_changed = true;
+}
+
+// The lookup key: the file selection, the multi-line editor or the date
+// picker; without any of them nothing happens.
+void lookup(TextEdit& e) {
+  std::string_view d = definition_directive(e.field);
+  if (e.kind == 'F') {
+    std::string chosen = file_select(record_definition(e.field));
+    if (!chosen.empty() && !e.read_only) e.value = chosen;
+    e.p = e.scroll = 0;
+  } else if (has_modifier(d, '^')) {
+    multi_line(e);
+  } else if (has_modifier(d, 'D') && !e.read_only) {
+    e.value = date_picker(e.value);
+    e.p = e.scroll = 0;
+  }
+}
+
+// Insert on a file-name field with modifier Z: the editor of the named
+// definition file (D card definitions, I include definitions); until that
+// editor is part of the program it says so.
+void definition_editor(TextEdit& e) {
+  std::string_view z = modifier_text(definition_directive(e.field), 'Z');
+  if (e.kind != 'F' || z.empty()) return;
+  auto editor = panels_state().hooks.definition_editor;
+  if (editor && editor(z[0], e.value)) return;
+  StrVar name(vec_copy(z[0] == 'I' ? "INCDEF" : "CARDDEF"));
+  int ignored = prompt_window(kPanelNotAvailable, {name});
+  (void)ignored;  // a notice with its OK button
+}
+
+// A click on the field offers the pen window (nothing without a pen driver).
+int text_click(TextEdit& e) {
+  if (reference_hit(e.field) == 0) return kRunClick;
+  if (!e.read_only) pen_input(static_cast<int>(e.max_length), e.value);
+  return -1;
 }
 
 // One key; a run-loop code when it leaves the field, -1 otherwise.
@@ -98,7 +171,9 @@ int edit_key(TextEdit& e, int key) {
       e.p = e.scroll = 0;
       e.replace = true;
       return -1;
-    case kKeyMouse: if (reference_hit(e.field) == 0) return kRunClick; break;
+    case kKeyMouse: if (text_click(e) >= 0) return kRunClick; break;
+    case kKeyLookup: lookup(e); break;
+    case kKeyIns: case kKeyMark: definition_editor(e); break;
     case 0: case kKeyEnter: case kKeyUp: case kKeyDown: case kKeyAccept: case kKeyCancel: case kKeyPrevious: case kKeyNext: case kKeyFindField: case kKeyLanguage:
       return field_exit_code(key);
     default:
@@ -109,12 +184,15 @@ int edit_key(TextEdit& e, int key) {
   return -1;
 }
 
+}  // namespace
+
 int text_field(int field, bool by_mouse) {
   TextEdit e;
   e.field = field;
+  e.kind = record_kind(field);
   std::string_view d = definition_directive(field);
   e.read_only = panels_state().frame.read_only || has_modifier(d, '!');
-  e.upper = has_modifier(d, 'U');
+  e.upper = has_modifier(d, 'U') || e.kind == 'F';
   e.value = std::string(record_value(field));
   if (!item_position(field, 0, &e.pos)) return kRunNext;
   e.width = std::max(e.pos.width, 1);
@@ -134,6 +212,8 @@ int text_field(int field, bool by_mouse) {
   return code;
 }
 
+namespace {
+
 // ---- Drawing and storing by kind ----
 
 // The value shown: "T", "l", "t" always the value and the label; the others
@@ -141,10 +221,14 @@ int text_field(int field, bool by_mouse) {
 std::string shown_value_label(int field, int, std::string_view label) {
   return std::string(record_value(field)) + std::string(label);
 }
+}  // namespace
+
 std::string shown_value(int field, int, std::string_view label) {
   std::string_view v = record_value(field);
   return std::string(v.empty() ? label : v);
 }
+
+namespace {
 
 // A field with the modifier V starts from its shared work string instead.
 void begin(int field, bool take_initial) {
@@ -179,6 +263,8 @@ const FieldKind kKindLongDollar{.var = VarKind::Int32, .draw = draw_with_dollar,
                                 .run = text_field, .clickable = true, .store = store_number};
 const FieldKind kKindInt{.var = VarKind::Int16, .draw = draw_with_dollar, .shown = shown_value_label,
                          .run = text_field, .clickable = true, .store = store_number};
+const FieldKind kKindFileName{.var = VarKind::Text, .draw = draw_with_dollar, .shown = shown_value,
+                              .run = text_field, .clickable = true, .store = store_text};
 const FieldKind kKindUnsigned{.var = VarKind::Int16, .draw = draw_unsigned, .shown = shown_value,
                               .run = text_field, .clickable = true, .hit = reference_hit, .store = store_number};
 

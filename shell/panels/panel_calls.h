@@ -29,6 +29,8 @@ namespace zq {
   /* selection's pattern, its list heading and no file matching; the date */ \
   /* picker's month and year. */ \
   P(WordCorrect, 26, "s", "panel words") \
+  P(StationStringsUnsaved, 3772, "ss", "panel words") \
+  P(DirectoryUnreadable, 3771, "s", "file selection") \
   P(FilePattern, 1, "s", "file selection") \
   P(FileHeading, 2, "", "file selection") \
   P(NoFileMatches, 204, "s", "file selection") \

@@ -103,6 +103,13 @@ struct PanelHooks {
   void (*computed_fields)(int group) = nullptr;
   // The rows kept for status lines at the bottom of the screen; null: none.
   int (*status_rows)() = nullptr;
+  // Data path n (0 to 9) of the start-up settings, or with -1 the
+  // configuration directory; null: the current directory.
+  std::string (*data_path)(int n) = nullptr;
+  // The editor of a definition file named in a file-name field ('D' card
+  // definitions, 'I' include definitions), on the name in out; false when
+  // there is none (null: none yet).
+  bool (*definition_editor)(char which, std::string& name) = nullptr;
 };
 
 // The screen characters of the panels (the character settings give them;
@@ -126,6 +133,7 @@ struct PanelsState {
   bool by_mouse = false;        // the next handler is entered by a click
   MouseEvent click;             // the left click the key wait kept for the hit test
   bool find_active = false;     // the find-field command is running
+  bool text_changed = false;    // a text field's value was changed (others read it)
   StringVector work[kWorkStrings] = {};  // the shared work strings
   StringVector help_context = 0;         // the help context while a panel runs
   PanelChars chars;

@@ -17,7 +17,7 @@ namespace zq {
 namespace {
 
 // The scroll bar and the "more" signs (code page 437).
-constexpr uint8_t kTrack = 0xB0, kThumb = 0xDB, kSearchColumn = 0xFF;
+constexpr uint8_t kTrack = 0xB0, kThumb = 0xDB, kSearchColumn = 0xFF, kCut = 0xAF;
 constexpr int kColourNormal = 0, kColourField = 2, kColourCurrent = 4, kColourCurrentMarked = 5;
 
 // Where the list stands in the current window (window-relative).
@@ -73,6 +73,12 @@ bool marked(Run& r, int item) { return (r.flags & kPickMarks) && mark_of(r, item
 
 // ---- Drawing ----
 
+// A text cut to width, with the marker in its last cell when it is longer.
+std::string fit_marked(std::string_view text, int width) {
+  if (display_length(text) <= width || width < 2) return fit_to_width(text, width);
+  return fit_to_width(text, width - 1) + static_cast<char>(kCut);
+}
+
 void cell_text(int row, int col, std::string_view text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i)
     panel_cell(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
@@ -104,7 +110,7 @@ void draw_cell(Run& r, int k) {
   std::replace(text.begin(), text.end(), static_cast<char>(kSearchColumn), ' ');
   uint8_t normal = panel_colour_attr(kColourNormal);
   panel_cell(row, col, line, normal);
-  cell_text(row, col + 1, fit_to_width(text, r.g.column_width), normal);
+  cell_text(row, col + 1, fit_marked(text, r.g.column_width), normal);
   panel_cell(row, col + r.g.column_width + 1, line, normal);
   if (item < r.l.count && marked(r, item)) paint(r, item, kColourField);
 }
@@ -142,7 +148,7 @@ void show_full_text(Run& r) {
   if (!(r.flags & kPickFullText)) return;
   std::string text = r.l.count > 1 ? list_item(r.l, r.cursor) : std::string();
   std::replace(text.begin(), text.end(), static_cast<char>(kSearchColumn), ' ');
-  cell_text(text_row(r), r.g.first_col, fit_to_width(text, r.g.width), panel_colour_attr(kColourNormal));
+  cell_text(text_row(r), r.g.first_col, fit_marked(text, r.g.width), panel_colour_attr(kColourNormal));
 }
 
 void show_search_line(Run& r, bool clear) {

@@ -85,6 +85,7 @@ TEST_P(Filters, TruthTable) {
       {"9(>12.4)", true},    {"10(1234567890)", true}, {"10(>1234567889)", true}, {"10(1234567891)", false},
       {"11D(15/03/2020)", true}, {"11D(1/1/2020~31/12/2020)", true}, {"11D(>16/03/2020)", false},
       {"11d(03/2020)", false}, {"11d(>=03/2020)", true},
+      {"11D(15/03/20)", true},  // two-digit years in the installation's century
       // Special codes.
       {"12(_3)", true},      {"12(_2)", false},
       // References to other answers.

@@ -1,0 +1,94 @@
+// The text entry kinds and modifiers added to "T" and "U": file names ("F",
+// always upper case), the multi-line editor (modifier ^), the definition
+// editors (modifier Z, not part of the program yet), and a click, which
+// opens no pen window where there is no pen driver.
+#include <string>
+
+#include "panel_screens.h"
+#include "shell/panels/pen.h"
+
+namespace zq {
+namespace {
+
+using TextKinds = FieldScreen;
+
+struct Case {
+  const char* text;
+  const char* in;
+  const char* typed;
+  const char* out;
+};
+
+TEST_F(TextKinds, FileNamesAreUpperCase) {
+  const Case cases[] = {
+      {"\x0B{F;____________}", "old.spc", "health.spc", "HEALTH.SPC"},
+      {"\x0B{F;____________}", "old.spc", "", ""},           // without "$" the field starts empty
+      {"\x0B{F|$;____________}", "old.spc", "", "old.spc"},  // with it, the value as it came
+      {"\x0B{F|$|L4;____}", "", "abcdef", "ABCD"},           // as long as modifier L allows
+  };
+  for (const Case& c : cases) {
+    StrVar v(vec_copy(c.in));
+    type(c.typed);
+    keys({kKeyEnter});
+    EXPECT_EQ(prompt_text(kPanelScreen, c.text, {v}), kPanelAccepted) << c.text;
+    EXPECT_EQ(v.view(), c.out) << c.text;
+  }
+}
+
+TEST_F(TextKinds, TheMultiLineEditorKeepsTheSeparators) {
+  const Case cases[] = {
+      {"\x0B{U|^;________}", "one|two", "!", "one|two!"},
+      {"\x0B{U|^;________}", "one|two", "\rthree", "one|two|three"},  // Enter starts a line: a separator
+      {"\x0B{U|^/;________}", "one/two", "\rthree", "one/two/three"},  // the modifier's own separator
+  };
+  for (const Case& c : cases) {
+    StrVar v(vec_copy(c.in));
+    logical_keys({kKeyLookup});
+    type(c.typed);
+    keys({kKeyEsc, kKeyEnter});
+    EXPECT_EQ(prompt_text(kPanelScreen, c.text, {v}), kPanelAccepted) << c.text << " " << c.typed;
+    EXPECT_EQ(v.view(), c.out) << c.text << " " << c.typed;
+  }
+}
+
+TEST_F(TextKinds, DefinitionEditorsSayTheyAreNotThereYet) {
+  StrVar v(vec_copy("CARDS.DEF"));
+  keys({kKeyIns, kSnap, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{F|$|ZD;____________}", {v}), kPanelAccepted);
+  EXPECT_EQ(v.view(), "CARDS.DEF");
+  EXPECT_NE(taken_screens().blocks.find("The module CARDDEF is not available yet."), std::string::npos);
+}
+
+TEST_F(TextKinds, AClickOpensNoPenWindow) {
+  StrVar v(vec_copy("kept"));
+  click(2, 4);
+  keys({kKeyEnter});
+  EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{U;________}", {v}), kPanelAccepted);
+  EXPECT_EQ(v.view(), "kept");
+  EXPECT_EQ(pen_open(), -1);   // there is no pen driver here
+  EXPECT_EQ(pen_close(), -1);  // so nothing is open
+}
+
+TEST(Pen, WindowGeometry) {
+  struct PenCase {
+    int length;
+    bool double_byte;
+    PenGeometry want;
+  };
+  const PenCase cases[] = {
+      {8, false, {38, 8, false}},   // 8 x 3 + 14
+      {60, false, {78, 18, true}},  // wider than the screen: scroll buttons and 18 cells
+      {1, false, {31, 1, false}},   // never narrower than 31
+      {8, true, {54, 8, false}},
+      {40, true, {74, 10, true}},
+  };
+  for (const PenCase& c : cases) {
+    PenGeometry g = pen_geometry(c.length, c.double_byte);
+    EXPECT_EQ(g.width, c.want.width) << c.length;
+    EXPECT_EQ(g.cells, c.want.cells) << c.length;
+    EXPECT_EQ(g.scroll_buttons, c.want.scroll_buttons) << c.length;
+  }
+}
+
+}  // namespace
+}  // namespace zq
