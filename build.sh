@@ -11,7 +11,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 CMAKE_ARGS=${CMAKE_ARGS:-}
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libncurses-dev tmux locales
-          cups-daemon cups-client)
+          cups-daemon cups-client libsqlite3-dev)
 
 install_missing() {
   local missing=()

@@ -22,28 +22,35 @@ const SmsRecordFacts* g_sms = nullptr;  // the record of sms_filter_match in pro
 
 bool tracing() { return rt_config().trace_level == kTraceFilters; }
 
-// The override of one evaluation, put back as it was afterwards.
+// The override of one evaluation, put back as it was afterwards (nothing
+// to do for an evaluation without one).
 class OverrideScope {
  public:
-  OverrideScope(std::string_view text, AnswerCallback callback) : saved_(answers_state()) {
+  OverrideScope(std::string_view text, AnswerCallback callback) : active_(!text.empty() || callback) {
+    if (!active_) return;
     AnswersState& a = answers_state();
-    if (!text.empty() || callback) {
-      a.overridden = true;
-      a.override_text = std::string(text);
-      a.callback = callback;
-    }
+    saved_overridden_ = a.overridden;
+    saved_text_ = std::move(a.override_text);
+    saved_callback_ = a.callback;
+    a.overridden = true;
+    a.override_text = std::string(text);
+    a.callback = callback;
   }
   ~OverrideScope() {
+    if (!active_) return;
     AnswersState& a = answers_state();
-    a.overridden = saved_.overridden;
-    a.override_text = std::move(saved_.override_text);
-    a.callback = saved_.callback;
+    a.overridden = saved_overridden_;
+    a.override_text = std::move(saved_text_);
+    a.callback = saved_callback_;
   }
   OverrideScope(const OverrideScope&) = delete;
   OverrideScope& operator=(const OverrideScope&) = delete;
 
  private:
-  AnswersState saved_;
+  bool active_;
+  bool saved_overridden_ = false;
+  std::string saved_text_;
+  AnswerCallback saved_callback_ = nullptr;
 };
 
 void report_refusal(std::string_view filter, const filter_detail::Walker& w) {
@@ -66,11 +73,10 @@ void filter_reset() {
 int filter_eval(std::string_view filter, std::string_view override, AnswerCallback callback) {
   FilterState& s = g_filter;
   if (!s.ops_loaded) filter_ops_load();
-  std::string shown(filter);
-  if (tracing()) out_printf("\nevaluating %s", shown.c_str());
+  if (tracing()) out_printf("\nevaluating %s", std::string(filter).c_str());
   s.global_result = 0;
   s.error_pos = 0;
-  s.error.clear();
+  if (!s.error.empty()) s.error.clear();
   s.u_count = 0;
   s.matches.clear();
   std::fill(std::begin(s.match_count), std::end(s.match_count), 0);
@@ -85,7 +91,7 @@ int filter_eval(std::string_view filter, std::string_view override, AnswerCallba
   bool value = false;
   bool ok = w.run(value);
   if (w.facility_from) {
-    s.facility_filter = shown;
+    s.facility_filter = std::string(filter);
     s.facility_from = w.facility_from;
     s.facility_to = w.facility_to;
   }

@@ -149,9 +149,8 @@ struct QdtEngine {
   int (*copy_source)(int qn) = nullptr;
   // The answer post-processing of most modes.
   void (*post_process)(int qn, std::string& answer) = nullptr;
-  // A new case's identifier and serial number from the user register, and
-  // the numeric ID index it goes into.
-  bool (*next_serial)(uint16_t& identifier, uint32_t& serial) = nullptr;
+  // The numeric ID index that a new case's identifier and serial number
+  // (drawn from the user register) go into.
   void (*id_index_insert)(uint16_t identifier, uint32_t serial, int32_t case_number) = nullptr;
 };
 

@@ -18,7 +18,11 @@ constexpr const char* kChainLock = "QUOTA";
 }  // namespace
 
 QdtState& qdt_state() { return g_qdt; }
-void qdt_reset() { g_qdt = QdtState{}; }
+void qdt_reset() {
+  for (QdtHandle& h : g_qdt.job_files)
+    if (h.channel) qdt_close(h);
+  g_qdt = QdtState{};
+}
 
 namespace qdt_detail {
 

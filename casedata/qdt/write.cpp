@@ -12,6 +12,7 @@
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/users/serial.h"
 
 namespace zq {
 
@@ -101,8 +102,8 @@ void new_identity(QdtHandle& h, int32_t c) {
   if (h.values_case != c) h.identifier = 0, h.serial = 0;
   h.case_mark = 0;
   bool draw = e.telephone || setting_flag(kSettingDrawSerials);
-  if (h.identifier || h.serial || !draw || !e.next_serial) return;
-  if (!e.next_serial(h.identifier, h.serial)) return;
+  if (h.identifier || h.serial || !draw) return;
+  bnd_next_serial(h.identifier, h.serial);
   if (e.id_index_insert) e.id_index_insert(h.identifier, h.serial, c);
 }
 

@@ -217,11 +217,59 @@ TEST_F(CaseFile, TextChainsFollowTheirLinks) {
   f.replace((b - 1) * 256, 256, rb);
   write_file(file_, f);
   EXPECT_EQ(qdt_read_chain(h_, a), std::string(240, 'A') + std::string(240, 'B'));
+  // The dump knows the quota records as the quota layer's.
+  EXPECT_EQ(problems(), std::vector<std::string>{});
+  EXPECT_NE(dump().find("\nquota " + std::to_string(a) + " " + std::to_string(b) + "\n"), std::string::npos) << dump();
   // A chain that comes round again ends there.
   le_put_u32(rb.data(), 12, a);
   f.replace((b - 1) * 256, 256, rb);
   write_file(file_, f);
   EXPECT_EQ(qdt_read_chain(h_, a).size(), 480u);
+}
+
+}  // namespace
+}  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+TEST_F(CaseFile, TelephoneCasesStoreTheirOutcomeAndDrawTheirSerial) {
+  open();
+  QdtEngine& e = qdt_state().engine;
+  e.telephone = true;
+  e.rewrite = 1;
+  struct Case {
+    int pending;
+    bool chosen_flag;
+    int chosen, disposition;
+    int outcome;
+  } cases[] = {
+      {0, false, 0, 5, 19},   {-12, false, 0, 5, 12},  {-12, false, 0, 998, 19}, {0, true, 8, 5, 8},
+      {0, true, 27, 5, 27},   {0, true, 19, 5, 14},    {0, true, 28, 5, 19},     {-12, true, 9, 999, 19},
+  };
+  uint32_t serial = 0;
+  for (const Case& c : cases) {
+    e.pending_outcome = c.pending;
+    e.outcome_chosen = c.chosen_flag;
+    e.chosen_outcome = c.chosen;
+    e.disposition = c.disposition;
+    ASSERT_EQ(write(1, {"x"}), 0);
+    QdtImage q = qdt_read_image(file_);
+    const char* first = q.at(q.cases.at(1));
+    EXPECT_EQ(le_u16(first, 26), c.outcome) << c.pending << " " << c.chosen;
+    EXPECT_EQ(le_u16(first, 30), c.disposition);
+    // The serial is drawn once, for the new case, and kept by every rewrite.
+    if (serial == 0) serial = le_u32(first, 20);
+    EXPECT_EQ(le_u32(first, 20), serial);
+  }
+  EXPECT_NE(serial, 0u);
+  // Outside telephone interviewing a rewrite keeps what is stored.
+  e.telephone = false;
+  e.disposition = 7;
+  ASSERT_EQ(write(1, {"y"}), 0);
+  QdtImage q = qdt_read_image(file_);
+  EXPECT_EQ(le_u16(q.at(q.cases.at(1)), 30), 999);
+  EXPECT_EQ(le_u32(q.at(q.cases.at(1)), 20), serial);
 }
 
 }  // namespace

@@ -109,6 +109,12 @@ inline QdtImage qdt_read_image(const std::string& path) {
     q.claim(r, "free");
   }
   for (auto [c, f] : q.cases) qdt_case_data(q, c, f);
+  // The quota file's text chains (kinds 13, 14, 19 and 20 begin them, 21 and
+  // 22 continue them) belong to the quota layer.
+  for (uint32_t r = 1; r <= q.records(); ++r) {
+    uint16_t k = q.kind(r);
+    if (!q.use.count(r) && (k == 13 || k == 14 || (k >= 19 && k <= 22))) q.use[r] = "quota";
+  }
   for (uint32_t r = 1; r <= q.records(); ++r)
     if (!q.use.count(r)) q.problem("record " + std::to_string(r) + " belongs to nothing");
   return q;
@@ -127,7 +133,10 @@ inline std::string qdt_dump(const std::string& path) {
     for (uint32_t r = q.u32(f, 2); r != 0 && q.exists(r); r = q.u32(r, 2)) out << "," << r;
     out << " data=" << data << "\n";
   }
-  out << "free";
+  out << "quota";
+  for (auto [r, what] : q.use)
+    if (what == "quota") out << " " << r;
+  out << "\nfree";
   std::set<uint32_t> seen;
   for (uint32_t r = q.free_head; r != 0 && seen.insert(r).second; r = q.u32(r, 2)) out << " " << r;
   out << "\n";

@@ -9,6 +9,7 @@
 #include "casedata/answers/answers.h"
 #include "casedata/answers/codechars.h"
 #include "casedata/filter/filter.h"
+#include "casedata/qdt/qdt.h"
 #include "interview/engine/ask_order.h"
 #include "interview/engine/replay.h"
 #include "runtime/core/errors.h"
@@ -77,6 +78,7 @@ inline void reset_spec_state() {
 }
 
 inline void reset_casedata_state() {
+  qdt_reset();
   filter_reset();
   answers_reset();
   code_chars_reset();
