@@ -55,7 +55,8 @@ const Layering& layering() {
               // The layout-table compiler and the specification converter
               // build their files with the editor's own code.
               {"tools", "shell"},
-              {"bench", "shell"},
+              // Benchmarks time the layer they measure, whichever it is.
+              {"bench", "*"},
               // The tests' helpers (among them the one reset of every
               // part's state, which reaches every layer): any test may
               // include them.
