@@ -11,7 +11,7 @@
 #include "shell/editor/edfile.h"
 #include "shell/editor/edmessages.h"
 #include "shell/editor/linecursor.h"
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {

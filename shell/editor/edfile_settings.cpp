@@ -15,7 +15,7 @@
 #include "shell/editor/edfile.h"
 #include "shell/editor/edfile_detail.h"
 #include "shell/editor/edmessages.h"
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq::edfile_detail {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "shell/editor/linecursor.h"
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 
 namespace zq {
 

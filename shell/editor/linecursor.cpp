@@ -3,7 +3,7 @@
 #include "shell/editor/linecursor.h"
 
 #include "shell/editor/layout.h"
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 #include "shell/input/dbcs.h"
 #include "shell/screen/window.h"
 

@@ -10,7 +10,7 @@
 #include "shell/core/settings.h"
 #include "shell/editor/layout.h"
 #include "shell/editor/linecursor.h"
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 
 namespace zq {
 

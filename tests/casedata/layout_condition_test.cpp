@@ -1,7 +1,10 @@
 // The editor's layout walk over the demo installation's layout table with
 // the real filter language as its evaluator: the conditions of the table
 // decide which fields of a line apply, in the installation's characters.
+#include <algorithm>
+
 #include "casedata/install.h"
+#include "runtime/core/bytes.h"
 #include "runtime/files/channels.h"
 #include "runtime/strings/vstore.h"
 #include "shell/core/setting_names.h"
@@ -82,6 +85,34 @@ TEST_F(LayoutConditionTest, GroupLineOfPresentationOrder) {
   EXPECT_EQ(edbuf_current()->layout_entry, g + 7);
   EXPECT_EQ(walk("G"), (std::vector<int>{3, 6, 10, 11}));
   EXPECT_EQ(edbuf_current()->layout_entry, g + 5);
+}
+
+// The demo installation's example questionnaire, built from its text: every
+// line kind of a questionnaire is there, and walking each line through its
+// layout finds nothing to blank.
+TEST_F(LayoutConditionTest, EveryLineOfTheDemoExampleFitsItsLayout) {
+  edbuf_close(false);
+  ASSERT_TRUE(edbuf_open(std::string(ZQ_BUILD_DIR) + "/demo/EXAMPLE", kSlotReader, kFileQuestionnaire, kOpenNoIndex));
+  std::vector<std::string> lines;
+  EditBuffer& b = *edbuf_current();
+  for (edbuf_top(); le_u16(b.rec, kLinkNext) != 0; edbuf_line_next()) lines.push_back(b.text);
+  std::string kinds;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    ASSERT_GE(layout_find(kFileQuestionnaire, line[0]), 0);
+    if (kinds.find(line[0]) == std::string::npos) kinds += line[0];
+    b.text = line;
+    line_cursor_reset();
+    int r;
+    while ((r = layout_right()) != 0) EXPECT_EQ(r, 1);
+    std::string walked = b.text;
+    walked.erase(walked.find_last_not_of(' ') + 1);
+    EXPECT_EQ(walked, line);
+  }
+  std::sort(kinds.begin(), kinds.end());
+  std::string all = "*/=ACGJLQRSV";
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(kinds, all);
 }
 
 }  // namespace

@@ -44,10 +44,15 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/editor/edbuf.h"
+#include "shell/editor/edmessages.h"
+#include "shell/editor/layout.h"
+#include "shell/editor/linecursor.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/fields.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/keycodes.h"
+#include "shell/input/linefields.h"
 #include "shell/input/listbox.h"
 #include "shell/input/session.h"
 #include "shell/journal/journal.h"
@@ -86,6 +91,11 @@ inline void reset_casedata_state() {
 
 inline void reset_shell_state() {
   if (screen_running()) screen_end();
+  edbuf_reset();
+  layout_reset();
+  line_cursor_state_reset();
+  line_fields_reset();
+  edit_messages_reset();
   dispatcher_reset();
   chooser_reset();
   menu_reset();

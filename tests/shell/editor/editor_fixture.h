@@ -21,7 +21,7 @@
 #include "shell/editor/edmessages.h"
 #include "shell/editor/layout.h"
 #include "shell/editor/linecursor.h"
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 #include "tests/support/files_fixture.h"
 #include "tests/support/run_process.h"
 

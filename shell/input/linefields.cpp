@@ -1,5 +1,5 @@
 // Column arithmetic of specification lines and marked text.
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 
 #include <cstdlib>
 
