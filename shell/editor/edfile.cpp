@@ -137,10 +137,18 @@ int ask_new_type(const std::string& path) {
   return t >= 0 && t <= kFileSettings ? t : kFileText;
 }
 
+// A file that holds a zero byte is no text: a work file whose signature was
+// damaged, or a file of another program.
+bool holds_zero_byte(const std::string& path) {
+  std::string bytes;
+  return read_whole(path, bytes) && bytes.find('\0') != std::string::npos;
+}
+
 // The form and type of an existing file opened with the caller's type.
 bool form_of_existing(const std::string& path, int asked, EditBuffer& b) {
   int byte9 = 0;
   if (!has_signature(path, byte9)) {
+    if (holds_zero_byte(path)) return false;
     b.form = FileForm::Text;
     b.file_type = static_cast<uint16_t>(asked >= kFileQuestionnaire && asked <= kFileSample ? asked : kFileText);
     return true;
@@ -265,7 +273,7 @@ bool Copy(std::string_view from, std::string_view to, bool progress) {
     long share = static_cast<long>(done * 25 / blocks);
     if (progress && share != shown) {
       shown = share;
-      edit_progress(kPanelCopyProgress, share * 4);
+      edit_copy_progress(static_cast<int>(share));
     }
     ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;

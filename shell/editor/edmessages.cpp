@@ -86,4 +86,16 @@ void edit_progress(const PanelCall& call, long value) {
   form(call, {v});
 }
 
+void edit_copy_progress(int share) {
+  if (g_messages.progress) {
+    g_messages.progress(kPanelCopyProgress.msg, share * 4);
+    return;
+  }
+  if (!ui_screen()) return;
+  // The filled and the empty cells of the code page's bar characters.
+  StrVar bar(vec_copy(std::string(static_cast<size_t>(share), '\xDB') + std::string(static_cast<size_t>(25 - share), '\xB0')));
+  int16_t percent = static_cast<int16_t>(share * 4);
+  form(kPanelCopyProgress, {bar, percent});
+}
+
 }  // namespace zq

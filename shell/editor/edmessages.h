@@ -52,5 +52,8 @@ bool edit_ask(const PanelCall& call, std::initializer_list<EditMsgArg> args, boo
 int edit_working_open();
 void edit_working_close(int window);
 void edit_progress(const PanelCall& call, long value);
+// The progress of a copy: a bar of 25 cells (done cells filled) and the
+// share done in per cent.
+void edit_copy_progress(int share_of_25);
 
 }  // namespace zq

@@ -328,12 +328,13 @@ TEST_F(EditFileTest, BrokenWorkFilesAreRefused) {
       {"the type of another file", with([](std::string& f) { f[9] = 1; }), 1},
       {"cut short", good.substr(0, 3 * 128 + 10), 2},
       {"only a header", good.substr(0, 128), 1},
+      {"a damaged signature", with([](std::string& f) { f[3] = 'X'; }), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(path("SURVEY.SPC"), c.bytes);
     shown.clear();
-    if (c.reason == 1 && c.bytes.size() > 128) {
+    if (c.reason == 1 && c.bytes[9] == 1) {
       // The file's own type decides: a table specification opens as one.
       ASSERT_TRUE(edbuf_open(path("SURVEY"), kSlotEditor, kFileQuestionnaire, 0));
       EXPECT_EQ(edbuf_current()->file_type, kFileTables);
