@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "runtime/core/rtconfig.h"
 #include "runtime/platform/dates.h"
 #include "sample/comms/activejobs.h"
 #include "sample/comms/commsfile.h"
@@ -96,6 +97,23 @@ TEST_F(DemoRun, JobactAddsAJobWithItsFilesAndRefusesOthers) {
   r = run("JOBACT\n", "Del 1\n\n");
   EXPECT_EQ(trimmed_slot(1), "");
   EXPECT_EQ(trimmed_slot(2), "ASECOND  JOBS\\SECOND\\");  // not moved up
+}
+
+TEST_F(DemoRun, AFullTableTakesNoFurtherJob) {
+  rt_config().config_dir = dir_.path();
+  {
+    SMSDesc comms;
+    ASSERT_EQ(comms_open(comms, kCommsStations), 1);
+    ActiveJobTable t;
+    for (int n = 1; n <= kActiveJobs; ++n) t[static_cast<size_t>(n)] = {"JOB" + std::to_string(n), "", 'A'};
+    ActiveJobSave(comms, t);
+    comms_close(comms);
+  }
+  rt_config_reset();
+  std::string before = read_file(dir_ / kCommsName);
+  auto r = run("JOBACT\n", "Ins\nNEWJOB\n\n\n");
+  EXPECT_EQ(r.output.find("Job name"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(dir_ / kCommsName), before);
 }
 
 TEST_F(DemoRun, ConfigStoresTheHeaderFlagsPercentageAndClosingDate) {

@@ -171,3 +171,40 @@ TEST_F(Subsamples, TwoStationsAddingOneSubsampleMakeItOnce) {
 
 }  // namespace
 }  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// The search index: keys lead to records, each key to one record.
+TEST_F(Subsamples, TheIndexLeadsFromKeysToRecords) {
+  ASSERT_EQ(SMSOpen(d_, "JOB1", false), 1);
+  EXPECT_EQ(index_lookup(d_, 0, "5551234", 0), 0u);
+  EXPECT_EQ(index_add(d_, 0, "5551234", 40), 1);
+  EXPECT_EQ(index_add(d_, 0, "5551234", 40), 1);  // already there
+  EXPECT_EQ(index_add(d_, 0, "5551234", 41), 0);  // another record's key
+  EXPECT_EQ(index_add(d_, 0, "5559999", 41), 1);
+  EXPECT_EQ(index_lookup(d_, 0, "5551234", 0), 40u);
+  EXPECT_EQ(index_lookup(d_, 0, "5551234", 40), 0u);
+  EXPECT_EQ(index_lookup(d_, 0, "5559999", 0), 41u);
+  index_remove(d_, 0, "5551234", 41);  // not its record: kept
+  EXPECT_EQ(index_lookup(d_, 0, "5551234", 0), 40u);
+  index_remove(d_, 0, "5551234", 40);
+  EXPECT_EQ(index_lookup(d_, 0, "5551234", 0), 0u);
+  EXPECT_EQ(index_add(d_, 3, "x", 40), 0);  // no such index
+  IndexDesc town;
+  town.field = 3;
+  town.name = "Town";
+  ASSERT_EQ(SMSIndexDescPut(d_, 3, town), 1);
+  EXPECT_EQ(index_add(d_, 3, "Leeds", 40), 1);
+  EXPECT_EQ(index_lookup(d_, 3, "Leeds", 0), 40u);
+  EXPECT_EQ(SMSIndexDescPut(d_, SMSIndexCount(d_), town), 0);
+  // Many keys over several records of the index, read back after a new open.
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(index_add(d_, 0, "01632" + std::to_string(i), 100u + i), 1);
+  SMSClose(d_);
+  ASSERT_EQ(SMSOpen(d_, "JOB1", true), 1);
+  EXPECT_EQ(index_lookup(d_, 0, "0163259", 0), 159u);
+  EXPECT_EQ(index_lookup(d_, 0, "5559999", 0), 41u);
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,153 @@
+// The price of the status lists: 32 stations at once taking records out of
+// one list and putting them back (each unlink and each link one operation),
+// against as many bare transactions of the coordination layer (one record
+// written in each) by 32 stations at once. The two run interleaved in
+// rounds on one installation.
+//
+//   bench_sample_lists [operations]     (100000 by default)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/core/rtconfig.h"
+#include "runtime/files/channels.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netfile.h"
+#include "runtime/net/netshell.h"
+#include "runtime/net/semaphores.h"
+#include "sample/files/subsample.h"
+#include "sample/lists/skiplist.h"
+#include "sample/zones/zones.h"
+#include "shell/core/jobs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kStations = 32;
+constexpr int kRounds = 10;
+constexpr int kRecords = 400;
+constexpr int kList = 12;
+
+void station_reset(int number) {
+  zq::net_reset();
+  zq::semaphores_reset();
+  zq::locks_reset();
+  zq::channels_reset();
+  zq::sample_state_reset();
+  zq::rt_config().station = number;
+}
+
+// Runs body in each of the stations at once; the seconds until all ended.
+template <class F>
+double stations(F body) {
+  std::fflush(nullptr);
+  auto t = Clock::now();
+  std::vector<pid_t> pids;
+  for (int s = 0; s < kStations; ++s) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      station_reset(2 + s);
+      body(s);
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t p : pids) waitpid(p, nullptr, 0);
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// One station's share of a round of relinks: two operations each.
+void relinks(int s, int operations, const std::vector<uint32_t>& records) {
+  zq::skip_srand(static_cast<uint32_t>(7 + s));
+  std::mt19937 random(static_cast<uint32_t>(s));
+  zq::SMSDesc d;
+  if (zq::SMSOpen(d, "BENCH", false) != 1) _exit(1);
+  for (int done = 0; done < operations;) {
+    uint32_t r = records[random() % records.size()];
+    zq::SkipPreds preds;
+    if (!zq::SkipLockLocate(d, r, preds)) continue;
+    zq::SkipUnlink(d, r, preds);
+    zq::SMSLockExcl(d, r);
+    zq::SMSSubsample(d, 256, zq::kSubMustExist);
+    zq::SkipMoveLink(d, r, kList);
+    zq::SMSUnlock(d, r);
+    done += 2;
+  }
+  zq::SMSClose(d);
+}
+
+// The same number of transactions, each writing one record of a file.
+void transactions(int s, int operations, const std::string& file) {
+  int fd = open(file.c_str(), O_RDWR);
+  char record[256] = {};
+  for (int i = 0; i < operations; ++i) {
+    zq::tts_begin(4);
+    uint64_t at = static_cast<uint64_t>((s * 64 + i % 64) * 256);
+    if (!zq::tts_pwrite(fd, file, record, sizeof record, at)) _exit(1);
+    zq::tts_end(4);
+  }
+  close(fd);
+}
+
+std::vector<uint32_t> make_sample() {
+  zq::SMSDesc d;
+  if (zq::SMSOpen(d, "BENCH", false) != 1) std::exit(1);
+  std::vector<uint32_t> rs;
+  for (int i = 0; i < kRecords; ++i) {
+    zq::SMSBlankRec(d);
+    zq::rec_put_u16(d, zq::kRecSubsample, 256);
+    zq::rec_put_u32(d, zq::kRecTimeKey, static_cast<uint32_t>(i * 37 % 1000));
+    zq::rec_put_u16(d, zq::kRecFlags, zq::kFlagOutOfList);
+    zq::sms_section_put(d, zq::kSecCati, std::to_string(5550000 + i));
+    uint32_t r = zq::put_dat(d, zq::SMSAllocRec(d));
+    zq::SMSLockExcl(d, r);
+    zq::SMSSubsample(d, 256, zq::kSubMustExist);
+    zq::SkipMoveLink(d, r, kList);
+    zq::SMSUnlock(d, r);
+    rs.push_back(r);
+  }
+  zq::SMSClose(d);
+  return rs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long operations = argc > 1 ? std::atol(argv[1]) : 100000;
+  char tmpl[] = "/tmp/zqbench.XXXXXX";
+  if (!mkdtemp(tmpl) || operations < kStations * kRounds * 2) return 1;
+  std::string dir = std::string(tmpl) + "/";
+  zq::rt_config().config_dir = dir;
+  zq::rt_config().network = true;
+  zq::rt_config().station = 1;
+  zq::job_state().data_path[4] = dir;
+  zq::net_start();
+  std::vector<uint32_t> records = make_sample();
+  std::string file = dir + "BARE.DAT";
+  { std::FILE* f = std::fopen(file.c_str(), "wb"); std::fclose(f); }
+  zq::tts_mark_file(file, 4);
+  zq::net_reset();
+  int share = static_cast<int>(operations / (kStations * kRounds));
+  share -= share % 2;
+  double ours = 0, bare = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ours += stations([&](int s) { relinks(s, share, records); });
+    bare += stations([&](int s) { transactions(s, share, file); });
+    std::fprintf(stderr, "round %d of %d\n", round + 1, kRounds);
+  }
+  double done = static_cast<double>(share) * kStations * kRounds;
+  double ours_rate = done / ours, bare_rate = done / bare;
+  std::printf("%.0f operations (links and unlinks) by %d stations: %.0f per second; %.0f bare transactions per second\n",
+              done, kStations, ours_rate, bare_rate);
+  std::printf("ratio: %.2f (ours / baseline)\n", ours_rate / bare_rate);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
