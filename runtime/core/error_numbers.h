@@ -189,6 +189,7 @@ struct ErrorName {
   E(TtsEnd, 244, "s") \
   E(Journal, 245, "s") \
   E(WriteUnprotected, 246, "ss") \
+  E(NotApplied, 247, "ss") \
   /* ---- The screen (30-screen.txt) ---- */ \
   E(ScriptExhausted, 260, "s") \
   /* ---- The run time's services: printers (40-rtsvc.txt) ---- */ \

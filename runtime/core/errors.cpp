@@ -104,7 +104,8 @@ std::string error_log_path() {
 std::FILE* station_line() {
   // The station clock: the file server's time where the station keeps its offset.
   std::string when = ctime_text(time_now()) + "\n";
-  Fd fd = fd_open(error_log_path(), O_WRONLY | O_APPEND | O_CREAT, 0664);
+  // Never through a link: a planted one would have the log written over its target.
+  Fd fd = fd_open(error_log_path(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664);
   if (!fd) return nullptr;
   std::FILE* log = fdopen(fd.get(), "a");
   if (!log) return nullptr;

@@ -122,7 +122,8 @@ FCB& GetFCB(int channel) { return fcb_lookup(channel, "GetFCB"); }
 uint16_t IsNetFile(int channel) { return fcb_lookup(channel, "IsNetFile").connection; }
 int AT_EOF(int channel) { return fcb_lookup(channel, "AT_EOF").eof == -1 ? 1 : 0; }
 
-int OPEN(StringVector name, char letter, int record_length) {
+namespace {
+int open_channel(StringVector name, char letter, int record_length, Fd* claimed) {
   char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   const char* m = up ? std::strchr(kOpenModes, up) : nullptr;
   int mode = m ? static_cast<int>(m - kOpenModes) : -1;
@@ -149,7 +150,10 @@ int OPEN(StringVector name, char letter, int record_length) {
   if (mode != kModeS && mode != kModeD) {
     if (!device && is_directory(path)) fatal_error(kErrOpen, path, "Open Failure");
     int err = 0;
-    entry.stream = device ? open_device(path, mode, err) : Stream::open(path, mode_flags(mode), err);
+    if (claimed)
+      entry.stream = std::make_shared<Stream>(std::move(*claimed), mode_flags(mode));
+    else
+      entry.stream = device ? open_device(path, mode, err) : Stream::open(path, mode_flags(mode), err);
     if (!entry.stream) fatal_error(kErrOpen, path, device && err == ENODEV ? "Device not available" : "Open Failure");
   }
   // A file on a server is made shareable at this point on NetWare; files
@@ -157,6 +161,7 @@ int OPEN(StringVector name, char letter, int record_length) {
   // transaction tracking has its record writes journalled.
   entry.transactional = entry.connection && !device && mode != kModeD && tts_file_marked(path);
   if (entry.stream) entry.length = static_cast<uint32_t>(std::min<uint64_t>(entry.stream->size(), UINT32_MAX));
+  if (entry.stream && !device) entry.file_id = net_file_id(entry.stream->fd());
   bool wants_buffer = mode == kModeR || mode == kModeB || (mode == kModeS && other_buffer);
   entry.buffer = wants_buffer ? new_record_buffer(record_length) : nullptr;
   entry.column = mode == kModeO ? 1 : 0;
@@ -168,6 +173,13 @@ int OPEN(StringVector name, char letter, int record_length) {
   register_hooks();
   trace_printf(1, "%w\nOpen '%c'(%d) %s", letter, ch, path.c_str());
   return ch;
+}
+}  // namespace
+
+int OPEN(StringVector name, char letter, int record_length) { return open_channel(name, letter, record_length, nullptr); }
+
+int OPEN_claimed(StringVector name, Fd claimed, char letter, int record_length) {
+  return open_channel(name, letter, record_length, &claimed);
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "runtime/files/stream.h"
+#include "runtime/net/netshell.h"
+#include "runtime/platform/fd.h"
 #include "runtime/strings/vstore.h"
 
 namespace zq {
@@ -40,7 +42,8 @@ struct FCB {
   uint16_t reserved = 0;
   int16_t eof = 0;                 // -1 after a read met the end of the file
   uint8_t mode = kModeO;           // the mode index (text channels read CR LF as a line end)
-  bool transactional = false;      // marked for transaction tracking: PUT journals first
+  bool transactional = false;      // marked for transaction tracking: a PUT inside a transaction is held
+  NetFileId file_id;               // the file's device and inode (reads see this station's held writes)
 };
 
 // The layers that channels hand work to; each may be null until it exists.
@@ -83,6 +86,10 @@ std::string channel_file_path(std::string_view name, uint16_t& connection);
 // name argument is the number of the channel whose stream is shared.
 // Failures are run-time error 76; no memory for the record buffer is -26.
 int OPEN(StringVector name, char letter, int record_length);
+// OPEN of a file this station has just made and holds open (a temporary
+// file it claimed): the channel takes the descriptor over rather than open
+// the name again, which another program might have turned into a link.
+int OPEN_claimed(StringVector name, Fd claimed, char letter, int record_length);
 
 // Closes one channel and sets the variable to 0 (-1: every channel); 1 when
 // a channel was closed, 0 for a free one. A failed close is run-time error 70.

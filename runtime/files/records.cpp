@@ -109,12 +109,15 @@ int transfer(int direction, FCB& e, uint64_t end, int channel) {
   for (;;) {
     if (!e.stream) fatal_error(kErrNoFieldBuffer, direction ? "PUT" : "GET", vec_view(e.name));
     if (direction == kPut) {
-      if (e.transactional) tts_before_write(e.stream->fd(), vec_view(e.name), start, e.record_length);
+      // Inside a transaction the write is held until its end.
+      if (e.transactional && tts_hold_write(e.stream->fd(), e.file_id, vec_view(e.name), e.buffer, e.record_length, start))
+        return 1;
       if (e.stream->pwrite_full(start, e.buffer, e.record_length)) return 1;
       file_error_report("write", e, end, retry, channel);
       continue;
     }
     long n = e.stream->pread_full(start, e.buffer, e.record_length);
+    if (n >= 0) n = static_cast<long>(tts_read_overlay(e.file_id, start, e.buffer, static_cast<size_t>(n), e.record_length));
     if (n >= 0) return n == e.record_length ? 1 : 0;
     file_error_report("read", e, end, retry, channel);
   }
@@ -169,7 +172,7 @@ size_t channel_read_at(int channel, uint64_t offset, char* out, size_t n) {
   for (;;) {
     if (!e.stream) return 0;
     long got = e.stream->pread_full(offset, out, n);
-    if (got >= 0) return static_cast<size_t>(got);
+    if (got >= 0) return tts_read_overlay(e.file_id, offset, out, static_cast<size_t>(got), n);
     file_error_report("read", e, offset + n, retry, channel);
   }
 }

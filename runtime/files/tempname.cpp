@@ -22,22 +22,35 @@ constexpr int kCounterWrap = 1000;
 TempNameState& temp_name_state() { return g_temp; }
 void temp_name_reset() { g_temp = TempNameState{}; }
 
-std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
+namespace {
+// Claims a fresh name by making its file; the file stays open in claimed.
+std::string claim_name(std::string_view prefix, std::string_view suffix, Fd& claimed) {
   for (int tries = 0; tries < kCounterWrap; ++tries) {
     g_temp.counter = (g_temp.counter + 1) % kCounterWrap;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d$%03d", rt_config().station % 1000, g_temp.counter);
     std::string name = std::string(prefix) + digits + std::string(suffix);
-    if (fd_open(full_path_text(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600)) return name;
+    claimed = fd_open(full_path_text(name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (claimed) return name;
     // An existing name, or one we may not see, is taken; any other failure
     // (no such directory, disk full) will not go away with another number.
     if (errno != EEXIST && errno != EACCES && errno != ELOOP) break;
   }
   fatal_error(kErrNoTempName, prefix);
 }
+}  // namespace
 
+std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
+  Fd claimed;
+  return claim_name(prefix, suffix, claimed);
+}
+
+// The channel is opened on the descriptor that claimed the name, never by
+// the name again.
 int temp_open_text(std::string_view prefix, std::string_view suffix, char mode, int record_length) {
-  return OPEN(vec_copy(temp_name_text(prefix, suffix)), mode, record_length);
+  Fd claimed;
+  std::string name = claim_name(prefix, suffix, claimed);
+  return OPEN_claimed(vec_copy(name), std::move(claimed), mode, record_length);
 }
 
 void temp_close(int channel) {

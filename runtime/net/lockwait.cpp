@@ -72,10 +72,11 @@ void show_notice(const std::string& error, const std::string& name, const std::s
   std::fflush(stderr);
 }
 
-// Waits for the lock once; a failure that is not a time-out waits out the
-// time all the same, so that the loop never spins.
+// Waits for the lock once, keeping the station's place in the record's queue
+// for the next try; a failure that is not a time-out waits out the time all
+// the same, so that the loop never spins.
 uint8_t try_for(const std::string& name, uint8_t flag, uint32_t ticks) {
-  uint8_t rc = log_logical_record(name, flag, ticks);
+  uint8_t rc = log_logical_record_queued(name, flag, ticks);
   if (rc != kNetOk && rc != kNetTimeOut) sleep_ticks(ticks);
   return rc;
 }
@@ -126,6 +127,7 @@ void lock(const std::string& name, int connection, uint8_t flag) {
     if (try_for(name, flag, locks_state().retry_wait_ticks) == kNetOk) break;
     lock_failure_alert(name, error, holder);
   }
+  logical_record_leave_queue();
   lock_trace(" - End", name, true);
   end_wait(marks);
 }

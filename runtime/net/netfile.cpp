@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,8 +41,58 @@ std::string net_fit_name(std::string_view name) {
   return out;
 }
 
-int net_open_shared(const std::string& path) {
-  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+namespace {
+// Keeps fd when it is a regular file; otherwise closes it (errno EINVAL).
+int regular_only(int fd) {
+  struct stat st {};
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  close(fd);
+  errno = EINVAL;
+  return -1;
+}
+
+int open_at(int dir_fd, const char* name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = openat(dir_fd, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+}  // namespace
+
+int net_open_shared(int dir_fd, const char* name) {
+  return regular_only(open_at(dir_fd, name, O_RDWR | O_CREAT | O_NONBLOCK, 0660));
+}
+
+int net_open_existing(int dir_fd, const char* name, int flags) {
+  return regular_only(open_at(dir_fd, name, flags | O_NONBLOCK, 0));
+}
+
+int net_open_beneath(int dir_fd, std::string_view name, int flags) {
+  if (name.empty() || name.front() == '/') {
+    errno = EXDEV;
+    return -1;
+  }
+  int dir = dir_fd;
+  for (;;) {
+    size_t slash = name.find('/');
+    std::string step(name.substr(0, slash));
+    bool last = slash == std::string_view::npos;
+    if (step.empty() || step == "." || step == "..") {
+      if (dir != dir_fd) close(dir);
+      errno = EXDEV;
+      return -1;
+    }
+    int next = last ? regular_only(open_at(dir, step.c_str(), flags | O_NONBLOCK, 0))
+                    : open_at(dir, step.c_str(), O_PATH | O_DIRECTORY, 0);
+    int saved = errno;
+    if (dir != dir_fd) close(dir);
+    errno = saved;
+    if (next < 0 || last) return next;
+    dir = next;
+    name.remove_prefix(slash + 1);
+  }
 }
 
 ssize_t net_pread_some(int fd, void* buf, size_t n, uint64_t offset) {
@@ -94,12 +145,11 @@ int ofd_lock(int fd, short type, uint64_t start, uint64_t length) {
   }
 }
 
-int ofd_lock_wait(int fd, short type, uint64_t start, uint64_t length, int max_ms) {
-  for (int waited = 0;; ++waited) {
-    int rc = ofd_lock(fd, type, start, length);
-    if (rc != EAGAIN || waited >= max_ms) return rc;
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
+int ofd_lock_wait(int fd, short type, uint64_t start, uint64_t length) {
+  struct flock fl = range_lock(type, start, length);
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLKW, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
   }
 }
 

@@ -30,9 +30,18 @@ uint64_t net_lock_offset(std::string_view name);
 // the same long name always gives the same short one.
 std::string net_fit_name(std::string_view name);
 
-// Opens (creating when missing, group-writable under the umask) a file of the
-// installation for reading and writing; -1 with errno set on failure.
-int net_open_shared(const std::string& path);
+// Opens (creating when missing, group-writable under the umask) one of the
+// layer's files in the installation directory (the descriptor dir_fd) for
+// reading and writing: never through a symbolic link, and only a regular
+// file. -1 with errno set on failure (ELOOP for a link, EINVAL for anything
+// that is not a regular file).
+int net_open_shared(int dir_fd, const char* name);
+// The same for reading only, without creating.
+int net_open_existing(int dir_fd, const char* name, int flags);
+// A file named relative to the directory dir_fd that lies beneath it: no
+// absolute name, no "." or ".." step, no symbolic link on the way. -1 with
+// errno set (EXDEV for a name that would lead outside).
+int net_open_beneath(int dir_fd, std::string_view name, int flags);
 
 // Whole-buffer pread/pwrite; false on error or (for reads) a short file.
 bool net_pread(int fd, void* buf, size_t n, uint64_t offset);
@@ -45,9 +54,10 @@ ssize_t net_pread_some(int fd, void* buf, size_t n, uint64_t offset);
 // conflicting lock, otherwise the errno.
 int ofd_lock(int fd, short type, uint64_t start, uint64_t length);
 
-// The same, retried every millisecond for at most max_ms (short critical
-// sections of the layer's own files). 0, EAGAIN after the time, or the errno.
-int ofd_lock_wait(int fd, short type, uint64_t start, uint64_t length, int max_ms);
+// The same, waiting as long as it takes (the short critical sections of the
+// layer's own files: their holders never wait for anything while they hold
+// them, and a holder that dies loses them). 0 or the errno.
+int ofd_lock_wait(int fd, short type, uint64_t start, uint64_t length);
 
 // True when another open file holds a lock that would conflict with a lock
 // of the given type on the range.

@@ -1,7 +1,12 @@
-// Logical records: open-file-description locks in the lock file, one byte
-// per record name, and the holder file that tells other stations who holds
-// what.
+// Logical records: open-file-description locks in the lock files, one byte
+// per record name. Taking a free record that nobody waits for costs one
+// fcntl, releasing it one more; everything else is in memory or, on a local
+// file system, in the shared mapping: the queue of waiters is looked at
+// there, and the check for a dead station's half-applied commit is one load
+// while no station is applying one. What the station holds is written to its
+// holder file only when a waiting station may want to name it.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/bytes.h"
+#include "runtime/core/errors.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
 #include "runtime/net/netshell_internal.h"
@@ -17,116 +24,209 @@
 namespace zq {
 
 namespace {
+constexpr uint32_t kPublishAfterTicks = 18;  // a lock held this long is published
+
+// Ticks of the coarse monotonic clock: read without a system call.
+uint32_t coarse_ticks() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<uint32_t>((static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000) *
+                               182 / 10000);
+}
+
 LoggedRecord* find_logged(std::string_view name) {
-  for (LoggedRecord& r : net_state().logged)
-    if (r.name == name) return &r;
-  return nullptr;
+  NetState& n = net_state();
+  auto it = n.logged_index.find(std::string(name));
+  return it == n.logged_index.end() ? nullptr : &n.logged[it->second];
 }
 
-int free_hold_slot() {
-  std::vector<bool> used;
-  for (const LoggedRecord& r : net_state().logged) {
-    if (r.hold_slot >= static_cast<int>(used.size())) used.resize(static_cast<size_t>(r.hold_slot) + 1);
-    if (r.hold_slot >= 0) used[static_cast<size_t>(r.hold_slot)] = true;
+void erase_logged(size_t i) {
+  NetState& n = net_state();
+  n.logged_index.erase(n.logged[i].name);
+  if (i + 1 != n.logged.size()) {
+    n.logged[i] = std::move(n.logged.back());
+    n.logged_index[n.logged[i].name] = i;
   }
-  auto it = std::find(used.begin(), used.end(), false);
-  return static_cast<int>(it - used.begin());
+  n.logged.pop_back();
 }
 
-void write_hold_slot(const LoggedRecord& r) {
-  unsigned char slot[kHoldSlotSize] = {};
-  slot[0] = static_cast<unsigned char>(r.name.size());
-  slot[1] = r.directive;
-  std::memcpy(slot + 2, r.name.data(), r.name.size());
-  net_pwrite(net_state().hold_fd, slot, sizeof slot, static_cast<uint64_t>(r.hold_slot) * kHoldSlotSize);
+// What we hold changed: publish at once when it can matter now (the file
+// lists something, which must not go stale; a waiter asked; the plain path,
+// where nothing is cheap anyway), or later.
+void holders_changed() {
+  NetState& n = net_state();
+  if (!n.holders_dirty) n.holders_since = coarse_ticks();
+  n.holders_dirty = true;
+  bool asked = n.shared && shared_load(kConnPublish) != n.publish_seen;
+  if (n.holders_published || asked || n.plain || coarse_ticks() - n.holders_since >= kPublishAfterTicks)
+    net_publish_holders();
 }
 
-// Releases one record: its holder slot first, so that no report names us
-// for a record that is already free.
+// Releases one record; wakes its waiters when there are any.
 uint8_t release_record(size_t index) {
   NetState& n = net_state();
-  LoggedRecord r = n.logged[index];
-  unsigned char zero = 0;
-  net_pwrite(n.hold_fd, &zero, 1, static_cast<uint64_t>(r.hold_slot) * kHoldSlotSize);
-  int rc = ofd_lock(n.lock_fd, F_UNLCK, net_lock_offset(r.name), 1);
+  uint64_t key = n.logged[index].key;
+  int rc = ofd_lock(net_lock_fd(key), F_UNLCK, lock_offset_of(key), 1);
   if (rc != 0) {
     n.last_error = std::strerror(rc);
-    write_hold_slot(r);
     return kNetFailure;
   }
-  n.logged.erase(n.logged.begin() + static_cast<long>(index));
+  erase_logged(index);
+  net_queue_released(key);
+  holders_changed();
   return kNetOk;
 }
 
 // "Station 3 (connection 2, user ann, host h1, process 812) holds it exclusively"
 std::string holder_line(int c, uint8_t directive) {
   unsigned char rec[kConnRecordSize] = {};
-  uint64_t at = kConnRecordBase + static_cast<uint64_t>(c - 1) * kConnRecordSize;
-  net_pread(net_state().conn_fd, rec, sizeof rec, at);
+  shared_read(kConnRecordBase + static_cast<uint64_t>(c - 1) * kConnRecordSize, rec, sizeof rec);
   std::string login(reinterpret_cast<char*>(rec + 8), strnlen(reinterpret_cast<char*>(rec + 8), 24));
   std::string host(reinterpret_cast<char*>(rec + 32), strnlen(reinterpret_cast<char*>(rec + 32), 32));
   char line[200];
   std::snprintf(line, sizeof line, "Station %u (connection %d, user %s, host %s, process %u) holds it %s",
-                get_u16(rec + 2), c, login.c_str(), host.c_str(), get_u32(rec + 4),
+                le_u16(rec, 2), c, login.c_str(), host.c_str(), le_u32(rec, 4),
                 directive == kLogShareable ? "shareable" : "exclusively");
   return line;
 }
 
-// The directive under which connection c's holder file records the name, or 0.
+// The directive under which connection c's holder file lists the name, or 0.
+// The file may be anything: only its first slots, as many as its count
+// says and the layer ever writes, are read.
 uint8_t held_by(int c, std::string_view name) {
-  int fd = open(net_holder_path(c).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = net_open_existing(net_state().root_fd, net_holder_name(c).c_str(), O_RDONLY);
   if (fd < 0) return 0;
-  std::vector<unsigned char> buf(64 * kHoldSlotSize);
-  uint8_t found = 0;
-  for (uint64_t at = 0; found == 0; at += buf.size()) {
-    ssize_t got = net_pread_some(fd, buf.data(), buf.size(), at);
-    if (got <= 0) break;
-    for (ssize_t s = 0; s + static_cast<ssize_t>(kHoldSlotSize) <= got; s += kHoldSlotSize) {
-      const unsigned char* p = buf.data() + s;
-      if (p[0] == name.size() && std::memcmp(p + 2, name.data(), name.size()) == 0) found = p[1];
-    }
-  }
+  std::vector<unsigned char> buf(kHoldHead + kHoldSlots * kHoldSlotSize);
+  ssize_t got = net_pread_some(fd, buf.data(), buf.size(), 0);
   close(fd);
-  return found;
+  if (got < static_cast<ssize_t>(kHoldHead) || le_u32(buf.data(), 0) != kHoldMagic) return 0;
+  uint64_t slots = std::min<uint64_t>(le_u32(buf.data(), 4), (static_cast<uint64_t>(got) - kHoldHead) / kHoldSlotSize);
+  for (uint64_t s = 0; s < slots; ++s) {
+    const unsigned char* p = buf.data() + kHoldHead + s * kHoldSlotSize;
+    if (p[0] == name.size() && std::memcmp(p + 2, name.data(), name.size()) == 0) return p[1];
+  }
+  return 0;
 }
+
+uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep_place);
 }  // namespace
 
-uint8_t log_logical_record(std::string_view name, uint8_t directive, uint32_t timeout_ticks) {
+std::string net_holder_name(int connection) {
+  char name[32];
+  std::snprintf(name, sizeof name, "ZQHLD%03d.SYS", connection);
+  return name;
+}
+
+int net_lock_fd(uint64_t key) {
+  NetState& n = net_state();
+  int f = lock_file_of(key);
+  if (n.lock_fds[f] >= 0) return n.lock_fds[f];
+  char name[32];
+  std::snprintf(name, sizeof name, "ZQ$LK%02d.SYS", f);
+  n.lock_fds[f] = net_open_shared(n.root_fd, name);
+  if (n.lock_fds[f] < 0) fatal_error(kErrNetFiles, n.root + name, std::strerror(errno));  // the installation is broken
+  return n.lock_fds[f];
+}
+
+void net_publish_holders() {
+  NetState& n = net_state();
+  n.publish_seen = n.shared ? shared_load(kConnPublish) : 0;
+  if (!n.holders_dirty || n.hold_fd < 0) return;
+  size_t count = std::min<size_t>(n.logged.size(), kHoldSlots);
+  std::vector<unsigned char> buf(kHoldHead + count * kHoldSlotSize);
+  le_put_u32(buf.data(), 0, kHoldMagic);
+  le_put_u32(buf.data(), 4, static_cast<uint32_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char* p = buf.data() + kHoldHead + i * kHoldSlotSize;
+    p[0] = static_cast<unsigned char>(n.logged[i].name.size());
+    p[1] = n.logged[i].directive;
+    std::memcpy(p + 2, n.logged[i].name.data(), n.logged[i].name.size());
+  }
+  if (net_pwrite(n.hold_fd, buf.data(), buf.size(), 0)) {
+    n.holders_dirty = false;
+    n.holders_published = count > 0;
+  }
+}
+
+void net_station_waits() {
+  if (net_state().started) net_publish_holders();
+}
+
+uint8_t net_trust_dead_commits() {
+  NetState& n = net_state();
+  if (shared_load(kConnApplyingCount) == 0) return kNetOk;
+  for (int c = 1; c <= kNetConnections; ++c) {
+    if (c == n.connection_number || shared_load(applying_word(c)) == 0) continue;
+    if (net_clear_if_dead(c) != kNetOk) return kNetFailure;
+  }
+  return kNetOk;
+}
+
+uint8_t net_trust_check() { return net_state().started ? net_trust_dead_commits() : kNetOk; }
+
+namespace {
+// What the station holds already is enough when it is the same or more: an
+// exclusive lock asked for again as shareable stays exclusive (taking the
+// shareable lock would turn the one it holds into it).
+uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep_place) {
   if (!net_ready() || name.empty() || name.size() > kNetNameMax) return kNetFailure;
   if (directive != kLogExclusive && directive != kLogShareable) return kNetFailure;
   NetState& n = net_state();
   LoggedRecord* had = find_logged(name);
-  // What the station holds already is enough when it is the same or more:
-  // an exclusive lock asked for again as shareable stays exclusive (taking
-  // the shareable lock would turn the one it holds into it).
   if (had && (had->directive == directive || had->directive == kLogExclusive)) {
     had->deferred = false;
     return kNetOk;
   }
-  short type = directive == kLogShareable ? F_RDLCK : F_WRLCK;
-  uint64_t offset = net_lock_offset(name);
-  uint32_t start = tick_count();
-  for (;;) {
-    int rc = ofd_lock(n.lock_fd, type, offset, 1);
-    if (rc == 0) break;
-    if (rc != EAGAIN) {
-      n.last_error = std::strerror(rc);
+  uint64_t key = net_hash64(name);
+  int fd = net_lock_fd(key);
+  if (fd < 0) {
+    n.last_error = std::strerror(errno);
+    return kNetFailure;
+  }
+  if (n.queue_key != 0 && n.queue_key != key) net_queue_leave();  // a place another call gave up
+  bool queued = n.queue_key == key;
+  // A station that holds the record shareable and wants it exclusive goes
+  // first: the waiters ahead of it wait for its shareable lock to go.
+  bool upgrade = had != nullptr;
+  uint8_t rc = kNetTimeOut;
+  if (!queued && (upgrade || !net_queue_ahead(key, directive))) {
+    int e = ofd_lock(fd, directive == kLogShareable ? F_RDLCK : F_WRLCK, lock_offset_of(key), 1);
+    if (e != 0 && e != EAGAIN) {
+      n.last_error = std::strerror(e);
       return kNetFailure;
     }
-    if (ticks_since(start) >= timeout_ticks) return kNetTimeOut;
-    sleep_ticks(1);
+    if (e == 0) rc = kNetOk;
+  }
+  if (rc != kNetOk) {
+    if (ticks == 0 && !queued) return kNetTimeOut;
+    if (!queued) net_queue_enter(key, directive);
+    rc = net_queue_wait(key, upgrade ? 0 : directive, ticks);
+    if (rc == kNetOk || !keep_place) net_queue_leave();
+    if (rc != kNetOk) return rc;
   }
   if (had) {
     had->directive = directive;
     had->deferred = false;
-    write_hold_slot(*had);
   } else {
-    LoggedRecord r{std::string(name), directive, free_hold_slot(), false};
-    write_hold_slot(r);
-    n.logged.push_back(std::move(r));
+    n.logged_index[std::string(name)] = n.logged.size();
+    n.logged.push_back(LoggedRecord{std::string(name), key, directive, false});
   }
-  if (net_trust_check() != kNetOk) net_fail_transaction_files();
+  if (net_trust_dead_commits() != kNetOk) net_fail_transaction_files();
+  holders_changed();
   return kNetOk;
+}
+}  // namespace
+
+uint8_t log_logical_record(std::string_view name, uint8_t directive, uint32_t timeout_ticks) {
+  return take(name, directive, timeout_ticks, false);
+}
+
+uint8_t log_logical_record_queued(std::string_view name, uint8_t directive, uint32_t timeout_ticks) {
+  return take(name, directive, timeout_ticks, true);
+}
+
+void logical_record_leave_queue() {
+  if (net_state().queue_key) net_queue_leave();
 }
 
 bool logical_record_logged(std::string_view name) { return find_logged(name) != nullptr; }
@@ -134,35 +234,33 @@ bool logical_record_logged(std::string_view name) { return find_logged(name) != 
 uint8_t clear_logical_record(std::string_view name) {
   if (!net_ready()) return kNetFailure;
   NetState& n = net_state();
-  for (size_t i = 0; i < n.logged.size(); ++i) {
-    if (n.logged[i].name != name) continue;
-    if (n.tts_active) {
-      n.logged[i].deferred = true;
-      return kNetOk;
-    }
-    return release_record(i);
+  auto it = n.logged_index.find(std::string(name));
+  if (it == n.logged_index.end()) return kNetFailure;
+  if (n.tts_active) {
+    n.logged[it->second].deferred = true;
+    return kNetOk;
   }
-  return kNetFailure;
+  return release_record(it->second);
 }
 
 void net_release_deferred() {
   NetState& n = net_state();
   for (size_t i = n.logged.size(); i-- > 0;)
-    if (n.logged[i].deferred) release_record(i);
+    if (n.logged[i].deferred) (void)release_record(i);
 }
 
 void net_release_all_records() {
   NetState& n = net_state();
-  for (size_t i = n.logged.size(); i-- > 0;) release_record(i);
+  for (size_t i = n.logged.size(); i-- > 0;) (void)release_record(i);
 }
 
 std::vector<std::string> logical_record_holders(std::string_view name) {
   std::vector<std::string> lines;
   if (!net_ready()) return lines;
   NetState& n = net_state();
+  if (n.shared) shared_add(kConnPublish, 1);
   for (int c = 1; c <= kNetConnections; ++c) {
-    if (c == n.connection_number) continue;
-    if (!ofd_conflicts(n.conn_fd, F_WRLCK, kSlotLock + static_cast<uint64_t>(c), 1)) continue;
+    if (c == n.connection_number || !net_connection_alive(c)) continue;
     uint8_t directive = held_by(c, name);
     if (directive) lines.push_back(holder_line(c, directive));
   }

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/paths.h"
@@ -23,20 +25,24 @@ namespace zq {
 namespace {
 NetState g_net;
 
+
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
-[[noreturn]] void start_failed(ErrorNumber<"ss"> number, const std::string& what, const std::string& why) {
+[[noreturn]] void start_failed(const std::string& what, const std::string& why) {
   net_reset();
-  fatal_error(number, what, why);
+  fatal_error(kErrNetFiles, what, why);
 }
 
-int open_or_fail(const std::string& root, const char* file) {
-  std::string path = net_conn_file_path(root, file);
-  int fd = net_open_shared(path);
-  if (fd < 0) start_failed(kErrNetFiles, path, std::strerror(errno));
+[[noreturn]] void file_failed(const char* file) {
+  start_failed(net_conn_file_path(g_net.root, file), std::strerror(errno));
+}
+
+int open_or_fail(const char* file) {
+  int fd = net_open_shared(g_net.root_fd, file);
+  if (fd < 0) file_failed(file);
   return fd;
 }
 
@@ -44,48 +50,123 @@ void copy_field(unsigned char* dst, size_t n, const std::string& text) {
   std::memcpy(dst, text.data(), text.size() < n ? text.size() : n);
 }
 
+uint64_t conn_record(int c) { return kConnRecordBase + static_cast<uint64_t>(c - 1) * kConnRecordSize; }
+
 void write_connection_record() {
   unsigned char rec[kConnRecordSize] = {};
   rec[0] = 1;
-  put_u16(rec + 2, static_cast<uint16_t>(rt_config().station));
-  put_u32(rec + 4, static_cast<uint32_t>(getpid()));
+  le_put_u16(rec, 2, static_cast<uint16_t>(rt_config().station));
+  le_put_u32(rec, 4, static_cast<uint32_t>(getpid()));
   copy_field(rec + 8, 24, rt_config().login_name);
   char host[64] = {};
   gethostname(host, sizeof host - 1);
   copy_field(rec + 32, 32, host);
-  uint64_t at = kConnRecordBase + static_cast<uint64_t>(g_net.connection_number - 1) * kConnRecordSize;
-  net_pwrite(g_net.conn_fd, rec, sizeof rec, at);
+  shared_write(conn_record(g_net.connection_number), rec, sizeof rec);
+}
+
+// The machine's boot id: a station that finds another one in the file is
+// the first since a restart.
+std::string boot_id() {
+  char buf[kBootIdSize] = {};
+  int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)!read(fd, buf, sizeof buf - 1);
+    close(fd);
+  }
+  return std::string(buf, strnlen(buf, sizeof buf));
+}
+
+// A new connection file is laid out whole; one of another size or layout
+// is refused rather than read wrongly.
+void lay_out_connections() {
+  struct stat st {};
+  if (fstat(g_net.conn_fd, &st) != 0) file_failed("ZQ$CONN.SYS");
+  unsigned char head[8] = {};
+  if (st.st_size == 0) {
+    le_put_u32(head, 0, kConnMagic);
+    le_put_u32(head, 4, kConnVersion);
+    if (ftruncate(g_net.conn_fd, static_cast<off_t>(kConnFileSize)) != 0 || !net_pwrite(g_net.conn_fd, head, 8, 0))
+      file_failed("ZQ$CONN.SYS");
+    return;
+  }
+  std::string path = net_conn_file_path(g_net.root, "ZQ$CONN.SYS");
+  if (static_cast<uint64_t>(st.st_size) != kConnFileSize)
+    start_failed(path, "it is " + std::to_string(st.st_size) + " bytes long, not " +
+                                         std::to_string(kConnFileSize));
+  if (!net_pread(g_net.conn_fd, head, 8, 0) || le_u32(head, 0) != kConnMagic || le_u32(head, 4) != kConnVersion)
+    start_failed(path, "it is not a connection file of this version");
+}
+
+// After a restart of the machine nothing in the file is live: the waits,
+// the applying words and the connection records are cleared, and every log
+// is replayed in commit order.
+void after_restart() {
+  g_net.boot_id = boot_id();
+  char seen[kBootIdSize] = {};
+  shared_read(kConnBootId, seen, sizeof seen);
+  if (g_net.plain || g_net.boot_id == std::string(seen, strnlen(seen, sizeof seen))) return;
+  std::vector<unsigned char> zeros(kConnFileSize - kApplyingBase);
+  shared_write(kApplyingBase, zeros.data(), zeros.size());
+  shared_store(kConnApplyingCount, 0);
+  if (net_recover_all_logs() != kNetOk) {
+    std::string why = g_net.last_error;
+    net_reset();
+    fatal_error(kErrJournal, why);
+  }
+  char id[kBootIdSize] = {};
+  std::memcpy(id, g_net.boot_id.data(), std::min(g_net.boot_id.size(), sizeof id - 1));
+  shared_write(kConnBootId, id, sizeof id);
+}
+
+void open_connections() {
+  g_net.conn_fd = open_or_fail("ZQ$CONN.SYS");
+  if (ofd_lock_wait(g_net.conn_fd, F_WRLCK, kLayoutLock, 1) != 0) file_failed("ZQ$CONN.SYS");
+  lay_out_connections();
+  net_map_shared();
+  after_restart();
+  (void)ofd_lock(g_net.conn_fd, F_UNLCK, kLayoutLock, 1);
+}
+
+// Claims connection c when it is free: its clear lock first, then what a
+// dead station there left is cleared, then its slot. The clear lock stays
+// held until the station's own files are ready, so that a station that
+// finds c's traces waits for us instead of taking them for a live one's.
+bool claim(int c) {
+  uint64_t clear = kClearLock + static_cast<uint64_t>(c);
+  int rc = ofd_lock(g_net.conn_fd, F_WRLCK, clear, 1);
+  if (rc == EAGAIN) return false;
+  if (rc != 0) file_failed("ZQ$CONN.SYS");
+  bool free = !net_connection_alive(c);
+  if (free && net_clear_dead(c) != kNetOk) net_fail_transaction_files();
+  if (free && ofd_lock(g_net.conn_fd, F_WRLCK, kSlotLock + static_cast<uint64_t>(c), 1) == 0) return true;
+  (void)ofd_lock(g_net.conn_fd, F_UNLCK, clear, 1);
+  return false;
 }
 
 int claim_connection() {
-  for (int c = 1; c <= kNetConnections; ++c) {
-    int rc = ofd_lock(g_net.conn_fd, F_WRLCK, kSlotLock + static_cast<uint64_t>(c), 1);
-    if (rc == 0) return c;
-    if (rc != EAGAIN) start_failed(kErrNetFiles, net_conn_file_path(g_net.root, "ZQ$CONN.SYS"), std::strerror(rc));
-  }
+  for (int c = 1; c <= kNetConnections; ++c)
+    if (claim(c)) return c;
   net_reset();
   fatal_error(kErrNoConnection, kNetConnections);
 }
 
 void open_own_files() {
   int c = g_net.connection_number;
-  g_net.hold_fd = net_open_shared(net_holder_path(c));
-  if (g_net.hold_fd < 0 || ftruncate(g_net.hold_fd, 0) != 0)
-    start_failed(kErrNetFiles, net_holder_path(c), std::strerror(errno));
-  g_net.journal_fd = net_open_shared(net_journal_path(c));
-  if (g_net.journal_fd < 0) start_failed(kErrNetFiles, net_journal_path(c), std::strerror(errno));
+  std::string holder = net_holder_name(c);
+  g_net.hold_fd = net_open_shared(g_net.root_fd, holder.c_str());
+  if (g_net.hold_fd < 0 || ftruncate(g_net.hold_fd, 0) != 0) file_failed(holder.c_str());
+  if (net_open_own_log() != kNetOk) start_failed(g_net.root + net_log_name(c), g_net.last_error);
 }
 
-// Journals that dead stations left, found by the files themselves (their
-// flags may not have reached the disk before a power failure).
-void recover_left_journals() {
+// Connections whose station died with its record still in use: cleared now.
+void clear_dead_connections() {
   for (int c = 1; c <= kNetConnections; ++c) {
     if (c == g_net.connection_number) continue;
-    struct stat st {};
-    if (stat(net_journal_path(c).c_str(), &st) != 0 || st.st_size == 0) continue;
-    if (net_recover_connection(c) == kNetFailure) net_fail_transaction_files();
+    unsigned char in_use = 0;
+    shared_read(conn_record(c), &in_use, 1);
+    if (in_use && net_clear_if_dead(c) != kNetOk) net_fail_transaction_files();
   }
-  if (net_trust_check() != kNetOk) net_fail_transaction_files();
+  if (net_trust_dead_commits() != kNetOk) net_fail_transaction_files();
 }
 }  // namespace
 
@@ -93,48 +174,48 @@ NetState& net_state() { return g_net; }
 
 std::string net_conn_file_path(const std::string& root, const char* file) { return root + file; }
 
-std::string net_holder_path(int connection) {
-  char name[32];
-  std::snprintf(name, sizeof name, "ZQHLD%03d.SYS", connection);
-  return g_net.root + name;
-}
-
-std::string net_journal_path(int connection) {
-  char name[32];
-  std::snprintf(name, sizeof name, "ZQTTS%03d.SYS", connection);
-  return g_net.root + name;
-}
-
 void net_reset() {
-  for (TouchedFile& t : g_net.touched) close_fd(t.fd);
+  for (HeldFile& f : g_net.files) close_fd(f.fd);
+  net_unmap_shared();
+  for (int& fd : g_net.lock_fds) close_fd(fd);
   close_fd(g_net.conn_fd);
-  close_fd(g_net.lock_fd);
   close_fd(g_net.sem_fd);
   close_fd(g_net.attr_fd);
   close_fd(g_net.hold_fd);
-  close_fd(g_net.journal_fd);
+  close_fd(g_net.log_fd);
+  close_fd(g_net.root_fd);
+  bool plain = g_net.force_plain;
   g_net = NetState{};
+  g_net.force_plain = plain;
 }
 
 void net_start() {
   if (g_net.started) return;
   g_net.root = net_install_root();
-  if (g_net.root.empty()) start_failed(kErrNetFiles, rt_config().config_dir, std::strerror(errno));
-  g_net.conn_fd = open_or_fail(g_net.root, "ZQ$CONN.SYS");
-  g_net.lock_fd = open_or_fail(g_net.root, "ZQ$LOCK.SYS");
-  g_net.sem_fd = open_or_fail(g_net.root, "ZQ$SEMA.SYS");
-  g_net.attr_fd = open_or_fail(g_net.root, "ZQ$TTSF.SYS");
+  if (g_net.root.empty()) start_failed(rt_config().config_dir, std::strerror(errno));
+  g_net.root_fd = open(g_net.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (g_net.root_fd < 0) start_failed(g_net.root, std::strerror(errno));
+  open_connections();
+  g_net.sem_fd = open_or_fail("ZQ$SEMA.SYS");
+  g_net.attr_fd = open_or_fail("ZQ$TTSF.SYS");
   g_net.connection_number = claim_connection();
   open_own_files();
   write_connection_record();
+  (void)ofd_lock(g_net.conn_fd, F_UNLCK, kClearLock + static_cast<uint64_t>(g_net.connection_number), 1);
   g_net.started = true;
   g_net.home_connection = g_net.install_connection = g_net.preferred = g_net.primary = 1;
   for (int& s : g_net.servers) s = 1;
   rt_config().connection = g_net.connection_number;
-  if (!net_claim_own_journal()) net_fail_transaction_files();
-  recover_left_journals();
+  clear_dead_connections();
   errors_state().hooks.network_closedown = net_close_down;
   errors_state().hooks.end_of_job = end_of_job;
+}
+
+void net_stop() {
+  if (!g_net.started) return;
+  if (g_net.tts_active) (void)tts_abort_transaction();
+  (void)net_checkpoint();  // a station that cannot now leaves its log to the next one
+  net_reset();
 }
 
 bool net_ready() {

@@ -3,25 +3,30 @@
 // installation directory that every station opens.
 //
 //   ZQ$CONN.SYS   connection slots (one lock per connection number), the
-//                 record of the station holding each, and one journal flag
-//                 byte per connection
-//   ZQ$LOCK.SYS   logical records: a lock at the byte offset given by a
-//                 62-bit hash of the record's name
-//   ZQ$SEMA.SYS   semaphores: name and value per entry, changed under a lock
-//                 of the table, and one presence byte per entry and opener
+//                 record of the station holding each, the commit numbers
+//                 and the queues of stations waiting for a record
+//   ZQ$LKnn.SYS   logical records: a lock at the byte offset given by a
+//                 hash of the record's name, spread over 64 files
+//   ZQ$SEMA.SYS   semaphores: name and value per entry, and one presence
+//                 byte per entry and opener
 //   ZQ$TTSF.SYS   the files marked transactional
-//   ZQHLDnnn.SYS  the names that connection nnn holds locked
-//   ZQTTSnnn.SYS  the before-image journal of connection nnn
+//   ZQ$DURA.SYS   how far each transactional file is known to be on disk
+//   ZQHLDnnn.SYS  the names that connection nnn holds locked, written when
+//                 a waiting station may need them
+//   ZQTTSnnn.SYS  the redo log of connection nnn
 //
 // Every operation returns the completion code the program tests: 0 success,
 // 254 time-out, 255 failure or invalid handle, 250 no free connection slot,
 // 248 no such server. A station that dies loses its connection, its locks
-// and its semaphore presence at once, because its open files go with it.
+// and its semaphore presence at once, because its open files go with it;
+// the next station that finds it dead clears the rest of its traces.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zq {
@@ -44,8 +49,8 @@ constexpr uint8_t kAttrTransactional = 0x10;
 // One logical record this station has logged.
 struct LoggedRecord {
   std::string name;
+  uint64_t key = 0;        // the hash of the name: lock file, offset, queue
   uint8_t directive = 0;   // kLogExclusive or kLogShareable
-  int hold_slot = -1;      // its slot in the holder file
   bool deferred = false;   // cleared inside a transaction: released at its end
 };
 
@@ -56,24 +61,51 @@ struct OpenSemaphoreRec {
   int opens = 0;           // times this station opened it
 };
 
-// A file written inside the open transaction.
-struct TouchedFile {
-  std::string path;        // as the writer names it
-  std::string name;        // its name in the journal (installation_relative)
-  int fd = -1;             // our own duplicate of the writer's descriptor
-  std::vector<std::pair<uint64_t, uint64_t>> saved;  // [start, end) imaged
+constexpr int kNetLockFiles = 64;
+inline std::array<int, kNetLockFiles> closed_fds() {
+  std::array<int, kNetLockFiles> a;
+  a.fill(-1);
+  return a;
+}
+
+// A file's identity: its device and inode.
+struct NetFileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const NetFileId&) const = default;
+};
+struct NetFileIdHash {
+  size_t operator()(const NetFileId& f) const { return static_cast<size_t>(f.ino * 31 + f.dev); }
+};
+
+// A file written by this station's transactions since its last checkpoint.
+struct HeldFile {
+  NetFileId id;
+  std::string name;        // relative to the installation root (absolute outside it)
+  int fd = -1;             // our own duplicate of a writer's descriptor
+};
+
+// A write held by the open transaction.
+struct HeldWrite {
+  size_t file = 0;         // index in NetState::files
+  uint64_t offset = 0;
+  std::string bytes;
 };
 
 struct NetState {
   bool started = false;
+  bool plain = false;            // shared words through files, not a mapping
+  bool force_plain = false;      // (tests) the plain path even on a local file system
   std::string root;              // installation root (real path, ends in '/')
+  int root_fd = -1;              // the root directory: the layer's files are opened from it
   int conn_fd = -1;              // ZQ$CONN.SYS
-  int lock_fd = -1;              // ZQ$LOCK.SYS
+  unsigned char* shared = nullptr;  // its mapping (local file systems)
+  std::array<int, kNetLockFiles> lock_fds = closed_fds();  // ZQ$LKnn.SYS, opened when first needed
   int sem_fd = -1;               // ZQ$SEMA.SYS
   int attr_fd = -1;              // ZQ$TTSF.SYS
   int hold_fd = -1;              // this connection's holder file
-  int journal_fd = -1;           // this connection's journal
+  int log_fd = -1;               // this connection's redo log
   int connection_number = 0;     // the claimed slot, 1..kNetConnections
+  std::string boot_id;
   // Server connections (all the installation's one server, ID 1).
   int home_connection = 0;
   int install_connection = 0;
@@ -84,13 +116,28 @@ struct NetState {
   uint8_t broadcast_mode = 0;
   uint8_t end_of_job_status = 1;
   std::vector<LoggedRecord> logged;
+  std::unordered_map<std::string, size_t> logged_index;  // name -> index in logged
+  // Publication of what we hold (see net_publish_holders).
+  bool holders_dirty = false;    // held set differs from the published one
+  bool holders_published = false;  // the holder file lists something
+  uint32_t holders_since = 0;    // tick of the oldest unpublished change
+  uint64_t publish_seen = 0;     // publication requests seen
+  // Our place in a queue: key and turn (0: none).
+  uint64_t queue_key = 0, queue_turn = 0;
+  uint8_t queue_directive = 0;
   std::vector<OpenSemaphoreRec> semaphores;
   // Transaction tracking.
   bool tts_active = false;
-  bool tts_flag_set = false;     // our journal flag is 1
-  uint64_t journal_size = 0;
   uint32_t tts_reference = 0;
-  std::vector<TouchedFile> touched;
+  std::vector<HeldFile> files;   // files written since the last checkpoint
+  std::unordered_map<NetFileId, size_t, NetFileIdHash> file_index;
+  std::vector<HeldWrite> held;   // the open transaction's writes
+  uint64_t held_bytes = 0;
+  uint64_t log_epoch = 0, log_end = 0, log_size = 0;
+  int commits_since_checkpoint = 0;
+  int checkpoint_every = 64;     // commits between checkpoints
+  // Tests: end the station at this step (see net_step); -1 never.
+  long crash_at_step = -1;
   std::string last_error;        // what the last failure was, for reports
 };
 
@@ -101,10 +148,16 @@ NetState& net_state();
 void net_reset();
 
 // Starts the layer: opens the shared files, claims a connection number,
-// rolls back the journals of stations that died in a transaction and
-// registers the close-down with the error reporter. Run-time error on
-// failure. Called by the start-up; every operation starts it when needed.
+// replays what stations that died in a commit left and registers the
+// close-down with the error reporter. Run-time error on failure. Called by
+// the start-up; every operation starts it when needed.
 void net_start();
+// Ends the station's use of the layer at shutdown: a checkpoint, so that its
+// log is empty, then net_reset.
+void net_stop();
+// The station is about to wait for something outside the layer (a key):
+// what a waiting station may want to know of it is published now.
+void net_station_waits();
 // True when networking is on (starting the layer when it is not yet).
 bool net_ready();
 
@@ -147,8 +200,14 @@ uint16_t word_swap(uint16_t v);
 
 // ---- Logical records ----
 // Logs and locks a record: directive 1 exclusive, 3 shareable; waits up to
-// the time-out in ticks, polling once a tick. 0, 254 or 255.
+// the time-out in ticks. Stations are served in turn: a request never
+// passes a station that waits for the record already. 0, 254 or 255.
 [[nodiscard]] uint8_t log_logical_record(std::string_view name, uint8_t directive, uint32_t timeout_ticks);
+// The same, keeping the station's place in the record's queue when the time
+// runs out, for a caller that asks again (the waiting lock); 
+// logical_record_leave_queue gives the place up.
+[[nodiscard]] uint8_t log_logical_record_queued(std::string_view name, uint8_t directive, uint32_t timeout_ticks);
+void logical_record_leave_queue();
 // True when this station has the record logged (also while its release waits
 // for the end of the open transaction).
 [[nodiscard]] bool logical_record_logged(std::string_view name);
@@ -156,9 +215,10 @@ uint16_t word_swap(uint16_t v);
 // end. 255 when the station has not logged it.
 [[nodiscard]] uint8_t clear_logical_record(std::string_view name);
 // The stations that hold a record, one line each (empty when none is found).
+// Asks the holders to publish what they hold the next time they can.
 std::vector<std::string> logical_record_holders(std::string_view name);
-// Before a record that a dead station may have held is used: rolls back the
-// journals that dead stations left. 0, or 255 with net_state().last_error.
+// Before a record that a dead station may have held is used: replays what
+// dead stations left half applied. 0, or 255 with net_state().last_error.
 [[nodiscard]] uint8_t net_trust_check();
 
 // ---- Semaphores ----
@@ -169,21 +229,38 @@ std::vector<std::string> logical_record_holders(std::string_view name);
 [[nodiscard]] uint8_t CloseSemaphore(uint32_t handle);
 
 // ---- Transaction tracking ----
+// Writes inside a transaction are held by the station (its own reads see
+// them); the end writes them to the station's redo log with a checksum in
+// one write and one sync, then applies them in place. The data files are
+// synced at checkpoints (every so many commits, when the log fills, at the
+// end of the station).
 // 1 when available (the layer runs), 0 otherwise.
 int tts_is_available();
 [[nodiscard]] uint8_t tts_begin_transaction();
-// Commits: the written files are synced, then the journal is emptied. On a
-// failure the transaction is rolled back and 255 returned.
+// Commits. On a failure before the commit is in the log, nothing of it
+// lands and 255 is returned.
 [[nodiscard]] uint8_t tts_end_transaction(uint32_t& reference);
+// Drops what the open transaction holds: none of it lands.
 [[nodiscard]] uint8_t tts_abort_transaction();
 uint8_t tts_set_thresholds(uint8_t logical, uint8_t physical);
 bool tts_in_transaction();
-// Before a write of n bytes at offset to an open transactional file: inside
-// a transaction, the first write to those bytes saves them in the journal
-// (synced) first. When that fails the transaction is rolled back and run-time
-// error 246 ends the program: the write never happens unprotected.
-void tts_before_write(int fd, std::string_view path, uint64_t offset, uint64_t n);
-// Writes through the guard above; false when the guard or the write failed.
+
+// The identity of an open file (zeros when it cannot be had).
+NetFileId net_file_id(int fd);
+// A write to a file: inside a transaction it is held and true returned; a
+// write too large for the log to take ends the program with run-time error
+// 246 after the transaction is dropped (it never lands unprotected).
+// Outside a transaction false: the caller writes.
+[[nodiscard]] bool tts_hold_write(int fd, NetFileId id, std::string_view path, const void* data, size_t n,
+                                  uint64_t offset);
+// After a read of n bytes at offset into buf that gave got bytes: this
+// station's held writes to the file laid over them. The bytes that are there
+// now (more than got when held writes reach further).
+size_t tts_read_overlay(NetFileId id, uint64_t offset, void* buf, size_t got, size_t n);
+// Where the held writes of a file end (0: none).
+uint64_t tts_held_end(NetFileId id);
+// Writes through the transaction: held inside one, written at once outside
+// (the file's identity is asked of the descriptor). False when the write failed.
 bool tts_pwrite(int fd, std::string_view path, const void* data, size_t n, uint64_t offset);
 
 // Extended attributes (bit 0x10 transactional). Completion 2 for a missing file.

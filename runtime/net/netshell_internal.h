@@ -1,5 +1,5 @@
 // Layout of the layer's shared files, and the steps its parts share. Only
-// the network layer's own sources include this.
+// the network layer's own sources (and its tests) include this.
 #pragma once
 
 #include <cstdint>
@@ -11,67 +11,248 @@
 
 namespace zq {
 
-// ZQ$CONN.SYS
-//   byte c (1..250)           journal flag of connection c: 0 none, 1 the
-//                             journal may hold before-images, 2 being rolled back
-//   256 + (c - 1) * 64        record of connection c:
+// ZQ$CONN.SYS, laid out whole (kConnFileSize bytes) by the first station.
+// On a local file system every station maps it and works on its words with
+// atomic operations; on a network file system each word is read and written
+// under a lock of its own (the plain path).
+//   0        u32 magic "ZQCN"              4  u32 layout version
+//   8        u64 next commit sequence number
+//   16       u64 next waiting turn
+//   24       u64 publication requests: a waiter that wants to name the
+//                holder bumps it, and holders publish what they hold
+//   32       u64 connections whose applying word is set
+//   40       40  boot id of the machine the stations run on (text)
+//   4096 + c*8       u64 applying word of connection c: 0, or the sequence
+//                    number of the commit it is applying (while the number is
+//                    being taken, a number no greater than it)
+//   8192 + (c-1)*64  record of connection c:
 //     +0  u8   1 while in use        +1  u8  reserved
 //     +2  u16  station number        +4  u32 process id
 //     +8  24   login name (NUL-padded)
 //     +32 32   host name (NUL-padded)
-//   lock kSlotLock + c        held by the station on connection c
-//   lock kJournalLock + c     held by whoever may write journal c: the live
-//                             station of c, or a station rolling it back
-constexpr uint64_t kConnRecordBase = 256;
+//   32768 + c*32     waiting slot of connection c: +0 u64 lock key,
+//                    +8 u64 turn, +16 u64 directive (0: not waiting)
+//   40960 + b*32     stations waiting in bucket b (0..1023): one bit per connection
+//   73728 + b*8      u64 changes of bucket b: waiters sleep on its low half
+// Locks:
+//   kSlotLock + c      held by the station on connection c
+//   kClearLock + c     held by a station that clears what a dead station of
+//                      c left, or that claims c (it clears first)
+//   kLayoutLock        the layout of a new file and the check after a restart
+//   kWordLock + at     the word at that offset (plain path)
+constexpr uint32_t kConnMagic = 0x4E43515A;  // "ZQCN"
+constexpr uint32_t kConnVersion = 2;
+constexpr uint64_t kConnCommitSeq = 8;
+constexpr uint64_t kConnTurn = 16;
+constexpr uint64_t kConnPublish = 24;
+constexpr uint64_t kConnApplyingCount = 32;
+constexpr uint64_t kConnBootId = 40;
+constexpr size_t kBootIdSize = 40;
+constexpr uint64_t kApplyingBase = 4096;
+constexpr uint64_t kConnRecordBase = 8192;
 constexpr uint64_t kConnRecordSize = 64;
+constexpr uint64_t kWaitSlotBase = 32768;
+constexpr uint64_t kWaitSlotSize = 32;
+constexpr int kWaitBuckets = 1024;
+constexpr uint64_t kBucketMaskBase = 40960;
+constexpr uint64_t kBucketTurnBase = 73728;
+constexpr uint64_t kConnFileSize = 81920;
 constexpr uint64_t kSlotLock = 1ull << 30;
-constexpr uint64_t kJournalLock = (1ull << 30) + 4096;
+constexpr uint64_t kClearLock = (1ull << 30) + 4096;
+constexpr uint64_t kLayoutLock = (1ull << 30) + 8192;
+constexpr uint64_t kWordLock = 1ull << 31;
+
+// The lock files ZQ$LK00.SYS .. ZQ$LK63.SYS: a logical record is a lock of
+// one byte, in the file and at the offset that its name's key gives. The
+// records are spread over several files so that the kernel's list of locks
+// of each stays short.
+constexpr int kLockFiles = kNetLockFiles;
+inline int lock_file_of(uint64_t key) { return static_cast<int>(key >> 58) % kLockFiles; }
+inline uint64_t lock_offset_of(uint64_t key) { return key & ((1ull << 62) - 1); }
+inline int bucket_of(uint64_t key) { return static_cast<int>(key % kWaitBuckets); }
 
 // ZQ$SEMA.SYS
 //   kSemEntrySize bytes per entry i from 0:
 //     +0   u8  name length (0: never used)   +1  254 name
 //     +256 i16 value                         +258 u16 generation
-//     +260 u32 reserved
-//   lock kSemTableLock          exclusive to change the table, shared to read
+//     +260 u32 reserved                      +264 32 connections that owe or
+//                                                 are owed units (one bit each)
+//   kSemBalances + (c * kSemEntries + i) * 4: +0 i16 units connection c gave
+//                   less those it took, +2 u16 the entry's generation then
+//   lock kSemTableLock        exclusive while the table is searched or grows
+//   lock kSemEntryLock + i    exclusive while entry i is read or changed
 //   lock kPresence + i*256 + c  shareable, held while connection c has entry i open
 constexpr int kSemEntries = 1024;
-constexpr uint64_t kSemEntrySize = 264;
+constexpr uint64_t kSemEntrySize = 320;
+constexpr uint64_t kSemBalances = 1ull << 24;
 constexpr uint64_t kSemTableLock = 1ull << 30;
+constexpr uint64_t kSemEntryLock = (1ull << 30) + 4096;
 constexpr uint64_t kPresence = 1ull << 32;
 
 // ZQ$TTSF.SYS: 256-byte records from 0: +0 u8 name length (0 free),
 // +1 u8 attributes, +2 254 name (as net_file_name gives it).
 constexpr uint64_t kAttrRecordSize = 256;
+constexpr int kAttrRecords = 65536;  // records past these are not looked at
 constexpr uint64_t kAttrTableLock = 1ull << 30;
 
-// ZQHLDnnn.SYS: 256-byte slots from 0: +0 u8 name length (0 free),
-// +1 u8 lock directive, +2 254 name.
+// ZQHLDnnn.SYS, what connection nnn holds, written when it can matter to a
+// waiting station: +0 u32 magic "ZQHL", +4 u32 number of slots, then 256-byte
+// slots: +0 u8 name length, +1 u8 lock directive, +2 254 name.
+constexpr uint32_t kHoldMagic = 0x4C48515A;  // "ZQHL"
+constexpr uint64_t kHoldHead = 8;
 constexpr uint64_t kHoldSlotSize = 256;
+constexpr int kHoldSlots = 64;
 
-// Internal waits on the layer's own short critical sections, in milliseconds.
-constexpr int kShortWaitMs = 10000;
+// ZQ$DURA.SYS: 64-byte records, one per file a checkpoint made durable:
+// +0 u64 device, +8 u64 inode, +16 u64 every commit up to this sequence
+// number is on the disk, +24 u64 checksum of bytes 0..23, +32 32 the start of
+// the file's name (for people).
+constexpr uint64_t kDurableRecordSize = 64;
+constexpr int kDurableRecords = 65536;
+
+// ---- The shared words of ZQ$CONN.SYS ----
+// Maps the file on a local file system (false: the plain path).
+bool net_map_shared();
+void net_unmap_shared();
+uint64_t shared_load(uint64_t at);
+void shared_store(uint64_t at, uint64_t value);
+uint64_t shared_add(uint64_t at, uint64_t delta);         // the old value
+uint64_t shared_exchange(uint64_t at, uint64_t value);    // the old value
+void shared_or(uint64_t at, uint64_t bits);
+void shared_and(uint64_t at, uint64_t bits);
+// Raises the word to at least value.
+void shared_raise(uint64_t at, uint64_t value);
+// Byte ranges that are not words (connection records, the boot id).
+void shared_read(uint64_t at, void* out, size_t n);
+void shared_write(uint64_t at, const void* data, size_t n);
+// A change count (the low half of the word at `at`); sleeps while it still
+// reads `seen`, at most ms milliseconds; bumps it, waking every sleeper.
+uint32_t shared_count(uint64_t at);
+void shared_sleep(uint64_t at, uint32_t seen, int ms);
+void shared_bump(uint64_t at);
+
+uint64_t applying_word(int connection);
+uint64_t wait_slot(int connection);
+uint64_t bucket_mask(int bucket);
+uint64_t bucket_turn(int bucket);
+
+// True when connection c is held by a live station (not this one's own).
+bool net_connection_alive(int connection);
 
 std::string net_conn_file_path(const std::string& root, const char* file);
-std::string net_holder_path(int connection);
-std::string net_journal_path(int connection);
+std::string net_holder_name(int connection);
+std::string net_log_name(int connection);
 
-// Writes the journal flag of a connection under the lock of its byte.
-bool net_set_journal_flag(int connection, uint8_t value);
-// Takes this station's own journal at start-up, rolling back what a dead
-// station on the same connection left. False with last_error on failure.
-bool net_claim_own_journal();
-// Rolls back the journal of another connection when nobody owns it.
-// 0 done or nothing to do, 1 someone owns it, 255 failure (last_error).
-uint8_t net_recover_connection(int connection);
-// Applies a journal backwards and empties it. 0, or 255 with last_error.
-uint8_t net_journal_rollback(int journal_fd, const std::string& journal_path);
+// ---- Logical records ----
+// The lock file descriptor of a key (opened when first needed).
+int net_lock_fd(uint64_t key);
+// Writes this station's holder file when what it holds has changed since.
+void net_publish_holders();
+// Before a record is trusted: when a connection that died was applying a
+// commit, its commit is replayed first. Costs no system call while no
+// station is applying one (on the mapped path). 0, or 255 with last_error.
+uint8_t net_trust_dead_commits();
+
+// ---- Waiting in turn ----
+// True when another station waits for the key ahead of a request that comes now.
+bool net_queue_ahead(uint64_t key, uint8_t directive);
+// Takes a turn in the key's queue (once; kept by later waits).
+void net_queue_enter(uint64_t key, uint8_t directive);
+// Waits while the station is not next, and takes the lock when it is: 0,
+// 254 after the ticks, 255 on a failure (last_error).
+uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks);
+void net_queue_leave();
+// After a release: wakes the waiters of the key's bucket when there are any.
+void net_queue_released(uint64_t key);
+// A dead connection's waiting slot is emptied.
+void net_queue_forget(int connection);
+
+// ---- Dead stations ----
+// Clears what a dead station on connection c left (its applying commit
+// replayed, its waiting slot, semaphore units, holder file and connection
+// record). The caller holds c's journal lock. 0, or 255 with last_error.
+uint8_t net_clear_dead(int connection);
+// Finds connection c dead and clears it: 0 (also when someone else did, or
+// it is alive), 255 with last_error.
+uint8_t net_clear_if_dead(int connection);
+// Gives back the semaphore units a dead connection took and takes back the
+// ones it gave (marks it would have taken back itself).
+void net_sem_settle(int connection);
+
+// ---- The redo log ----
+// One commit as the log holds it.
+struct LogFile {
+  uint64_t dev = 0, ino = 0;
+  std::string name;  // relative to the installation root
+};
+struct LogWrite {
+  uint16_t file = 0;
+  uint64_t offset = 0;
+  std::string_view bytes;  // into the log image
+};
+struct LogCommit {
+  uint64_t seq = 0;
+  std::vector<LogFile> files;
+  std::vector<LogWrite> writes;
+};
+struct LogImage {
+  bool damaged = false;
+  std::string why;          // what is wrong with a damaged log
+  bool empty = false;       // no log yet (or all zeros)
+  uint64_t epoch = 0;
+  std::vector<LogCommit> commits;  // of the current epoch, in order
+  uint64_t end = 0;         // where the next commit goes
+};
+constexpr uint32_t kLogMagic = 0x4C52515A;     // "ZQRL"
+constexpr uint32_t kCommitMagic = 0x4D43515A;  // "ZQCM"
+constexpr uint32_t kLogVersion = 1;
+constexpr uint64_t kLogHead = 512;
+constexpr uint64_t kLogInitial = 256 * 1024;
+constexpr uint64_t kLogMax = 16 * 1024 * 1024;  // the largest log the layer writes
+
+// Reads a log image; never trusts a length it has not checked.
+LogImage net_log_parse(std::string_view image, int connection);
+// The header of a fresh epoch.
+std::string net_log_header(int connection, uint64_t epoch, uint64_t size);
+// One commit record.
+std::string net_log_commit(uint64_t epoch, const LogCommit& commit);
+
+// Replays commits: each write into its file, found by name inside the
+// installation (never through a link, never outside), when that file is
+// still the one the commit wrote. The files written are synced. 0, or 255
+// with last_error; files it had to leave alone are written to the error log.
+uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot);
+// Makes the files of a dead station's log durable and starts its log afresh.
+uint8_t net_retire_log(int connection, int fd, const LogImage& image);
+// Sets a damaged log aside as .BAD beside it (no longer read by anyone),
+// notes it in the error log and in last_error.
+void net_set_log_aside(int connection, const std::string& why);
+// Recovers every log after the machine restarted. Under the layout lock.
+uint8_t net_recover_all_logs();
+
+// ---- Transactions ----
+// Opens (laying it out when new) this station's log, taking over what a dead
+// predecessor on the connection left in it. 0, or 255 with last_error.
+uint8_t net_open_own_log();
+// Writes the checkpoint: this station's files synced, their durable marks
+// raised, its log started afresh. False when it had to be put off.
+bool net_checkpoint();
+// The durable marks of the files (device, inode) -> sequence number.
+uint64_t net_durable_mark(uint64_t dev, uint64_t ino);
+bool net_raise_durable_marks(const std::vector<std::pair<NetFileId, std::string>>& files, uint64_t seq);
+// Waits until no commit numbered below seq is being applied (dead ones are
+// replayed); false when a live station takes too long.
+bool net_wait_appliers_below(uint64_t seq);
+
+// ---- Steps the tests may end the station at ----
+// Each write or sync of the layer's recovery-critical path is a step; a
+// test sets crash_at_step in a station process, which then ends at that
+// step as if killed. A step that writes may be torn (part written first).
+void net_step();
+bool net_step_torn(int fd, const void* data, size_t n, uint64_t offset);
 
 // Ends the program with the journal error in last_error.
 [[noreturn]] void net_fail_transaction_files();
-
-// One journal record (layout in netjournal.cpp).
-std::vector<unsigned char> net_journal_record(uint8_t kind, std::string_view name, uint64_t where,
-                                              const void* data, uint32_t length, uint32_t written = 0);
 
 // Releases every logged record now (end of transaction, end of job).
 void net_release_deferred();

@@ -11,6 +11,7 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/netfile.h"
+#include "runtime/net/netshell_internal.h"
 #include "runtime/platform/trace.h"
 
 namespace zq {
@@ -200,6 +201,9 @@ void net_close_down() {
     e = SemTableEntry{};
   }
   set_preferred_connection(n.install_connection);
+  // The station's files are made durable and its log left empty; a station
+  // that cannot (a commit it could not apply) leaves the log to the next one.
+  if (!n.tts_active) (void)net_checkpoint();
 }
 
 }  // namespace zq

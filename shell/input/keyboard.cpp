@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "runtime/net/netshell.h"
 #include "runtime/platform/faults.h"
 #include "runtime/strings/vstr.h"
 #include "shell/input/keys.h"
@@ -28,6 +29,9 @@ bool input_pump(int timeout_ms) {
   ScreenBackend* b = video_state().backend;
   if (!b) return false;
   std::vector<InputEvent> events;
+  // A station that waits for the user may hold records others wait for:
+  // they can name it once it has said what it holds.
+  if (timeout_ms > 0) net_station_waits();
   b->poll_input(timeout_ms, events);
   for (const InputEvent& e : events) {
     switch (e.kind) {

@@ -388,20 +388,38 @@ class NetChannelsTest : public ChannelsTest {
   }
 };
 
-TEST_F(NetChannelsTest, TransactionalRecordsAreJournalled) {
+// Inside a transaction a record write is held by the station: the file is
+// untouched until the end, and the station's own reads, through any channel
+// of the file and any record length, see the held bytes.
+TEST_F(NetChannelsTest, TransactionalRecordsAreHeldUntilTheEnd) {
   make_records("t.dat", 2, 4);
   ASSERT_EQ(SetExtendedFileAttr(path("t.dat"), kAttrTransactional), kNetOk);
   int ch = open("t.dat", 'R', 4);
+  int whole = open("t.dat", 'R', 8);
   EXPECT_NE(IsNetFile(ch), 0);
   EXPECT_TRUE(GetFCB(ch).transactional);
-  StringVector rec = 0;
+  StringVector rec = 0, all = 0;
   FIELD(ch, {{4, &rec}});
+  FIELD(whole, {{8, &all}});
   ASSERT_EQ(tts_begin_transaction(), kNetOk);
   vstr_lset(rec, vec_copy("NEW"));
   rec_access(kPut, ch, 2);
-  EXPECT_EQ(read_file(path("t.dat")), "aaaaNEW ");
+  rec_access(kPut, ch, 4);  // past the end: reads there see it too
+  EXPECT_EQ(read_file(path("t.dat")), "aaaabbbb");
+  EXPECT_EQ(rec_access(kGet, whole, 1), 1);
+  EXPECT_EQ(vec_view(all), "aaaaNEW ");
+  EXPECT_EQ(rec_access(kGet, whole, 2), 1);
+  EXPECT_EQ(vec_view(all), std::string(4, '\0') + "NEW ");
   ASSERT_EQ(tts_abort_transaction(), kNetOk);
-  EXPECT_EQ(read_file(path("t.dat")), "aaaabbbb");  // rolled back from the journal
+  EXPECT_EQ(read_file(path("t.dat")), "aaaabbbb");  // none of it landed
+  EXPECT_EQ(rec_access(kGet, whole, 1), 1);
+  EXPECT_EQ(vec_view(all), "aaaabbbb");
+  ASSERT_EQ(tts_begin_transaction(), kNetOk);
+  rec_access(kPut, ch, 1);
+  uint32_t reference = 0;
+  ASSERT_EQ(tts_end_transaction(reference), kNetOk);
+  EXPECT_EQ(read_file(path("t.dat")), "NEW bbbb");
+  CLOSE(whole);
   std::string name;
   int connection = 0;
   ASSERT_NE(locks_state().hooks.channel_lock_name, nullptr);

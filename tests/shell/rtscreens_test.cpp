@@ -319,6 +319,7 @@ class PlainLockWait : public PlainRuntimeScreens {
 
 TEST_F(PlainLockWait, AWaitingStationShowsTheShellsNotices) {
   lock_name_at("", "CASE 17");
+  net_station_waits();  // as at a key wait: what it holds is published
   std::string out = dir / "waiter.out";
   std::fflush(nullptr);
   pid_t waiter = fork();

@@ -25,8 +25,10 @@ inline void write_file(const std::string& path, std::string_view bytes) {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zq-test-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+  // A directory made below base.
+  explicit TempDir(const std::string& base) {
+    std::string tmpl = (std::filesystem::path(base) / "zq-test-XXXXXX").string();
     if (mkdtemp(tmpl.data())) path_ = tmpl + '/';
   }
   ~TempDir() {

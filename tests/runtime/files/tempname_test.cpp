@@ -81,5 +81,21 @@ TEST_F(TempNames, TempOpenAndClose) {
   channels_reset();
 }
 
+// The channel writes into the file the name was claimed with: a link put in
+// its place afterwards leads nowhere.
+TEST_F(TempNames, TheChannelKeepsTheDescriptorThatClaimedTheName) {
+  temp_name_state().counter = 0;
+  std::string victim = dir.write("VICTIM", "mine");
+  int ch = temp_open_text(dir / "W", ".WRK", 'O', 0);
+  std::string name(vec_view(GetFCB(ch).name));
+  ASSERT_EQ(rename(name.c_str(), (dir / "MOVED").c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+  FPRINT(ch, "S", {"scratch"});
+  CLOSE(ch);
+  EXPECT_EQ(read_file(victim), "mine");
+  EXPECT_EQ(read_file(dir / "MOVED"), "scratch\n");
+  channels_reset();
+}
+
 }  // namespace
 }  // namespace zq

@@ -178,10 +178,10 @@ TEST_F(Locks, ForgottenLocksAreReportedAndReleasedAlways) {
 
 TEST_F(Locks, ARefusedUnlockIsTriedAFewTimesThenReported) {
   lock_name_at("", "STUCK");
-  int fd = net_state().lock_fd;
-  net_state().lock_fd = -1;  // every release is refused
+  std::array<int, kNetLockFiles> fds = net_state().lock_fds;
+  net_state().lock_fds.fill(9999);  // not a descriptor: every release is refused
   unlock_name_at("", "STUCK");
-  net_state().lock_fd = fd;
+  net_state().lock_fds = fds;
   size_t asked = 0;
   for (size_t at = 0; (at = printed().find("Completion code for unlock STUCK 0 = ff", at)) != std::string::npos; ++at) ++asked;
   EXPECT_EQ(asked, 4u);
@@ -242,6 +242,7 @@ TEST_F(Locks, AShareableRequestLeavesAnExclusiveLockExclusive) {
   lock(name, 1, kLogShareable);
   ASSERT_EQ(net_state().logged.size(), 1u);
   EXPECT_EQ(net_state().logged[0].directive, kLogExclusive);
+  net_station_waits();  // as at a key wait: what it holds is published
   pid_t reader = station(2, [&] {
     if (logical_record_holders(name).at(0).find("holds it exclusively") == std::string::npos) return 2;
     return int{log_logical_record(name, kLogShareable, 0)};

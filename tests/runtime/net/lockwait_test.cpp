@@ -12,6 +12,7 @@ class LockWait : public Installation {};
 TEST_F(LockWait, NoticesCountTheRetriesAndNameTheHolder) {
   rt_config().station = 4;
   lock_name_at("", "CASE 17");
+  net_station_waits();  // as at a key wait: what it holds is published
   uint32_t hangtest = semaphores_state().hangtest[1];
   ASSERT_NE(hangtest, 0u);
   std::string err = path("waiter.err");

@@ -64,7 +64,9 @@ TEST_F(Semaphores, WaitAcrossStationsEndsWithTheSignal) {
   pid_t waiter = station(2, [&] {
     uint32_t w = sem_open("GO");
     waiting.notify();
-    return WaitOnSemaphore(w, 18 * 60);
+    uint8_t rc = WaitOnSemaphore(w, 18 * 60);
+    sem_close(w);  // a station that ends closes what it opened: the unit it took stays taken
+    return rc;
   });
   ASSERT_EQ(waiting.wait(), '!');
   sleep_ticks(2);

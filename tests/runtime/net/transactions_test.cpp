@@ -1,94 +1,131 @@
-// Transactions: nesting, the journal, and stations killed in the middle.
+// Transactions: nesting, held writes, the commit through the redo log, and
+// what happens when a step of it fails.
 #include <sys/stat.h>
 
-#include <cstring>
-#include <random>
-
-#include "runtime/net/netfile.h"
-#include "runtime/net/netshell_internal.h"
-#include "runtime/platform/ticks.h"
-#include "tests/support/station_fixture.h"
+#include "tests/runtime/net/two_files.h"
 
 namespace zq::test {
 namespace {
 
-constexpr int kRec = 64;
-constexpr int kRecsA = 8;
-constexpr int kRecsB = 5;
-
-std::string record_of(uint32_t v) {
-  std::string r(kRec, static_cast<char>('a' + v % 26));
-  std::memcpy(r.data(), &v, 4);
-  return r;
-}
-
-// File A after transaction v: all its records hold v. File B: its first
-// records hold v and one record per transaction was appended.
-std::string image_a(uint32_t v) {
-  std::string s;
-  for (int i = 0; i < kRecsA; ++i) s += record_of(v);
-  return s;
-}
-std::string image_b(uint32_t v) {
-  std::string s;
-  for (int i = 0; i < kRecsB; ++i) s += record_of(v);
-  for (uint32_t k = 1; k <= v; ++k) s += record_of(k);
-  return s;
-}
-
-class Transactions : public Installation {
+class Transactions : public TwoFiles {
  protected:
-  void SetUp() override {
-    Installation::SetUp();
-    capture_output();
-    a_ = path("A.DAT");
-    b_ = path("B.DAT");
-    write_file(a_, image_a(0));
-    write_file(b_, image_b(0));
+  LogImage own_log() {
+    return net_log_parse(read_file(path(net_log_name(net_state().connection_number))), net_state().connection_number);
   }
-
-  // One transaction from state v to v + 1 over both files.
-  void transaction(int fa, int fb, uint32_t v) {
-    tts_begin(-1);
-    lock_name_at("", "TXN");
-    std::string r = record_of(v + 1);
-    for (int i = 0; i < kRecsA; ++i) tts_pwrite(fa, a_, r.data(), kRec, static_cast<uint64_t>(i) * kRec);
-    for (int i = 0; i < kRecsB; ++i) tts_pwrite(fb, b_, r.data(), kRec, static_cast<uint64_t>(i) * kRec);
-    tts_pwrite(fb, b_, r.data(), kRec, static_cast<uint64_t>(kRecsB + v) * kRec);
-    unlock_name_at("", "TXN");
-    tts_end(-1);
-  }
-
-  // The state both files are wholly in, or -1.
-  int state() {
-    std::string a = read_file(a_);
-    if (a.size() < 4) return -1;
-    uint32_t v = 0;
-    std::memcpy(&v, a.data(), 4);
-    return a == image_a(v) && read_file(b_) == image_b(v) ? static_cast<int>(v) : -1;
-  }
-
-  std::string a_, b_;
 };
 
-TEST_F(Transactions, CommittedAndAbortedTransactions) {
-  int fa = open(a_.c_str(), O_RDWR), fb = open(b_.c_str(), O_RDWR);
+TEST_F(Transactions, WritesAreHeldUntilTheEndAndAnAbortLandsNothing) {
+  int fa = open_rw(a_), fb = open_rw(b_);
   transaction(fa, fb, 0);
   EXPECT_EQ(state(), 1);
-  EXPECT_EQ(read_file(path("ZQTTS001.SYS")), "");
   ASSERT_EQ(tts_begin_transaction(), kNetOk);
   std::string r = record_of(9);
-  tts_pwrite(fa, a_, r.data(), kRec, 0);
-  tts_pwrite(fb, b_, r.data(), kRec, 40 * kRec);  // far past the end
-  EXPECT_EQ(state(), -1);
+  EXPECT_TRUE(tts_pwrite(fa, a_, r.data(), kRec, 0));
+  EXPECT_TRUE(tts_pwrite(fb, b_, r.data(), kRec, 40 * kRec));  // far past the end
+  EXPECT_EQ(state(), 1);  // nothing written yet
+  EXPECT_EQ(tts_held_end(net_file_id(fb)), 41u * kRec);
   EXPECT_EQ(tts_abort_transaction(), kNetOk);
   EXPECT_EQ(state(), 1);
+  EXPECT_EQ(tts_held_end(net_file_id(fb)), 0u);
+  close(fa);
+  close(fb);
+}
+
+TEST_F(Transactions, TheStationsOwnReadsSeeItsHeldWritesByFileAndRange) {
+  int fa = open_rw(a_);
+  int other = open_rw(a_);  // another descriptor of the same file
+  ASSERT_EQ(tts_begin_transaction(), kNetOk);
+  EXPECT_TRUE(tts_pwrite(fa, a_, "XXXX", 4, 10));
+  EXPECT_TRUE(tts_pwrite(fa, a_, "YY", 2, 12));
+  EXPECT_TRUE(tts_pwrite(fa, a_, "ZZ", 2, kRecsA * kRec + 2));
+  struct Case {
+    uint64_t offset;
+    size_t n;
+    std::string want;
+  } cases[] = {
+      {8, 8, image_a(0).substr(8, 2) + "XXYY" + image_a(0).substr(14, 2)},
+      {12, 2, "YY"},
+      {kRecsA * kRec - 2, 8, image_a(0).substr(kRecsA * kRec - 2) + std::string(2, '\0') + "ZZ"},
+  };
+  for (const Case& c : cases) {
+    std::string buf(c.n, '?');
+    ssize_t got = net_pread_some(other, buf.data(), c.n, c.offset);
+    size_t have = tts_read_overlay(net_file_id(other), c.offset, buf.data(), static_cast<size_t>(got), c.n);
+    EXPECT_EQ(buf.substr(0, have), c.want) << c.offset;
+  }
+  EXPECT_EQ(tts_abort_transaction(), kNetOk);
+  close(fa);
+  close(other);
+}
+
+// Another station reads the old bytes while the writer holds its writes,
+// and the new ones once its commit is in place.
+TEST_F(Transactions, OtherStationsSeeACommitWholeAndOnlyAfterItsEnd) {
+  int fa = open_rw(a_), fb = open_rw(b_);
+  Signal held, looked, done;
+  pid_t writer = station(2, [&] {
+    int wa = open_rw(a_);
+    {
+      Transaction t;
+      std::string r = record_of(1);
+      for (int i = 0; i < kRecsA; ++i) (void)tts_pwrite(wa, a_, r.data(), kRec, static_cast<uint64_t>(i) * kRec);
+      held.notify();
+      looked.wait();
+    }
+    done.notify();
+    return 0;
+  });
+  ASSERT_EQ(held.wait(), '!');
+  EXPECT_EQ(read_file(a_), image_a(0));
+  looked.notify();
+  ASSERT_EQ(done.wait(), '!');
+  EXPECT_EQ(read_file(a_), image_a(1));
+  EXPECT_EQ(finish(writer), 0);
+  close(fa);
+  close(fb);
+}
+
+TEST_F(Transactions, EachCommitIsOneRecordOfTheLogNumberedInOrder) {
+  int fa = open_rw(a_), fb = open_rw(b_);
+  for (uint32_t v = 0; v < 3; ++v) transaction(fa, fb, v);
+  EXPECT_EQ(state(), 3);
+  LogImage log = own_log();
+  ASSERT_FALSE(log.damaged) << log.why;
+  ASSERT_EQ(log.commits.size(), 3u);
+  EXPECT_LT(log.commits[0].seq, log.commits[1].seq);
+  EXPECT_LT(log.commits[1].seq, log.commits[2].seq);
+  ASSERT_EQ(log.commits[2].files.size(), 2u);
+  EXPECT_EQ(log.commits[2].files[0].name, "A.DAT");
+  EXPECT_EQ(log.commits[2].writes.size(), 14u);
+  // The log keeps its laid-out size: its sync never commits a new length.
+  struct stat st {};
+  ASSERT_EQ(stat(path(net_log_name(1)).c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), kLogInitial);
+  close(fa);
+  close(fb);
+}
+
+TEST_F(Transactions, ACheckpointMakesTheFilesDurableAndStartsTheLogAgain) {
+  int fa = open_rw(a_), fb = open_rw(b_);
+  for (uint32_t v = 0; v < 64; ++v) transaction(fa, fb, v);
+  EXPECT_EQ(state(), 64);
+  LogImage log = own_log();
+  EXPECT_TRUE(log.commits.empty());
+  EXPECT_EQ(log.epoch, 2u);
+  uint64_t top = shared_load(kConnCommitSeq);
+  NetFileId a = net_file_id(fa);
+  EXPECT_EQ(net_durable_mark(a.dev, a.ino), top);
+  transaction(fa, fb, 64);
+  EXPECT_EQ(own_log().commits.size(), 1u);
+  net_stop();  // the end of the station is a checkpoint too
+  net_start();
+  EXPECT_TRUE(own_log().commits.empty());
   close(fa);
   close(fb);
 }
 
 TEST_F(Transactions, AScopedTransactionEndsWithItsScopeAndIsAbandonedByAnError) {
-  int fa = open(a_.c_str(), O_RDWR);
+  int fa = open_rw(a_);
   std::string r = record_of(1);
   {
     Transaction outer;
@@ -174,182 +211,45 @@ TEST_F(Transactions, WithNottsBeginAndEndDoNothing) {
   EXPECT_EQ(semaphores_state().tts_count[1], 0);
 }
 
-TEST_F(Transactions, AWriteThatCannotBeJournaledNeverHappens) {
-  int fa = open(a_.c_str(), O_RDWR);
+TEST_F(Transactions, AWriteTooLargeForTheLogNeverLands) {
+  int fa = open_rw(a_);
   tts_begin(-1);
-  int journal = net_state().journal_fd;
-  net_state().journal_fd = open("/dev/null", O_RDONLY);
   std::string r = record_of(5);
-  try {
-    tts_pwrite(fa, a_, r.data(), kRec, 0);
-    FAIL() << "no error";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, 246);
-  }
-  close(net_state().journal_fd);
-  net_state().journal_fd = journal;
-  EXPECT_EQ(state(), 0);
+  EXPECT_TRUE(tts_pwrite(fa, a_, r.data(), kRec, 0));
+  std::string huge(kLogMax, 'h');
+  EXPECT_EQ(error_of([&] { (void)tts_pwrite(fa, a_, huge.data(), huge.size(), kRec); }), 246);
   EXPECT_FALSE(tts_in_transaction());
+  EXPECT_EQ(state(), 0);
+  semaphores_reset();
   close(fa);
 }
 
 TEST_F(Transactions, ATransactionThatCannotBeginStopsTheStation) {
   net_start();
-  int journal = net_state().journal_fd;
-  net_state().journal_fd = -1;
-  try {
-    tts_begin(-1);
-    FAIL() << "no error";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, 243);
-  }
-  net_state().journal_fd = journal;
+  int log = net_state().log_fd;
+  net_state().log_fd = -1;
+  EXPECT_EQ(error_of([] { tts_begin(-1); }), 243);
+  net_state().log_fd = log;
   EXPECT_EQ(semaphores_state().tts_count[1], 0);
   EXPECT_FALSE(tts_in_transaction());
 }
 
-TEST_F(Transactions, ATransactionThatCannotEndIsRolledBackAndReported) {
-  int fa = open(a_.c_str(), O_RDWR), fb = open(b_.c_str(), O_RDWR);
+TEST_F(Transactions, ACommitThatCannotReachTheLogLandsNothingAndIsReported) {
+  int fa = open_rw(a_), fb = open_rw(b_);
   tts_begin(-1);
   std::string r = record_of(1);
-  tts_pwrite(fa, a_, r.data(), kRec, 0);
-  tts_pwrite(fb, b_, r.data(), kRec, 0);
-  close(net_state().touched[1].fd);  // its sync will fail
-  net_state().touched[1].fd = -1;
-  try {
-    tts_end(-1);
-    FAIL() << "no error";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number, 244);
-  }
+  EXPECT_TRUE(tts_pwrite(fa, a_, r.data(), kRec, 0));
+  EXPECT_TRUE(tts_pwrite(fb, b_, r.data(), kRec, 0));
+  int log = net_state().log_fd;
+  net_state().log_fd = open(path("A.DAT").c_str(), O_RDONLY);  // the log write fails
+  EXPECT_EQ(error_of([] { tts_end(-1); }), 244);
+  close(net_state().log_fd);
+  net_state().log_fd = log;
   EXPECT_EQ(state(), 0);
   EXPECT_FALSE(tts_in_transaction());
+  EXPECT_EQ(shared_load(applying_word(1)), 0u);
   close(fa);
   close(fb);
-}
-
-TEST_F(Transactions, ADeadStationsJournalIsRolledBackBeforeItsLockIsTrusted) {
-  Signal halfway;
-  std::string a = a_, b = b_;
-  pid_t writer = station(2, [&] {
-    int fa = open(a.c_str(), O_RDWR), fb = open(b.c_str(), O_RDWR);
-    tts_begin(-1);
-    lock_name_at("", "TXN");
-    std::string r = record_of(1);
-    tts_pwrite(fa, a, r.data(), kRec, 0);
-    tts_pwrite(fb, b, r.data(), kRec, kRecsB * kRec);
-    halfway.notify();
-    for (;;) pause();
-    return 0;
-  });
-  ASSERT_EQ(halfway.wait(), '!');
-  EXPECT_EQ(state(), -1);
-  kill_station(writer);
-  lock_name_at("", "TXN");
-  EXPECT_EQ(state(), 0);
-  unlock_name_at("", "TXN");
-}
-
-TEST_F(Transactions, KilledAtRandomPointsBothFilesAreWhollyBeforeOrAfter) {
-  constexpr int kRuns = 150;
-  std::mt19937 random(12345);
-  std::string a = a_, b = b_;
-  int completed = 0, interrupted = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    int before = state();
-    ASSERT_GE(before, 0);
-    pid_t writer = station(2, [&] {
-      int fa = open(a.c_str(), O_RDWR), fb = open(b.c_str(), O_RDWR);
-      for (;;) transaction(fa, fb, static_cast<uint32_t>(state()));
-      return 0;
-    });
-    usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));
-    kill_station(writer);
-    if (!read_file(path("ZQTTS002.SYS")).empty()) ++interrupted;
-    lock_name_at("", "TXN");
-    int after = state();
-    unlock_name_at("", "TXN");
-    ASSERT_GE(after, before) << "run " << run;
-    completed = after;
-  }
-  EXPECT_GT(completed, 0);
-  EXPECT_GT(interrupted, kRuns / 10);  // most kills land inside a transaction
-}
-
-class Journals : public Transactions {
- protected:
-  // A journal of connection 5 as a station leaves it when it dies after it
-  // wrote record 0 of A.
-  std::string left_journal() {
-    std::string old = record_of(0);
-    auto size = net_journal_record(2, "A.DAT", kRecsA * kRec, nullptr, 0);
-    auto image = net_journal_record(1, "A.DAT", 0, old.data(), kRec, kRec);
-    std::string j(size.begin(), size.end());
-    j.append(image.begin(), image.end());
-    write_file(a_, record_of(1) + image_a(0).substr(kRec));
-    return j;
-  }
-  static int start_error() {
-    try {
-      net_start();
-    } catch (const RunTimeError& e) {
-      return e.number;
-    }
-    return 0;
-  }
-};
-
-TEST_F(Journals, ACutRecordAtTheEndIsDroppedAndTheRestRolledBack) {
-  std::string j = left_journal();
-  auto next = net_journal_record(1, "A.DAT", kRec, record_of(0).data(), kRec, kRec);
-  j.append(next.begin(), next.begin() + 40);  // the station died while appending
-  write_file(path("ZQTTS005.SYS"), j);
-  EXPECT_EQ(start_error(), 0);
-  EXPECT_EQ(state(), 0);
-  EXPECT_EQ(read_file(path("ZQTTS005.SYS")), "");
-}
-
-TEST_F(Journals, TheStationsOwnLeftJournalIsRolledBackAtStart) {
-  write_file(path("ZQTTS001.SYS"), left_journal());
-  EXPECT_EQ(start_error(), 0);
-  EXPECT_EQ(net_state().connection_number, 1);
-  EXPECT_EQ(state(), 0);
-}
-
-TEST_F(Journals, AGarbageJournalIsAnErrorAndKeptAside) {
-  std::string j = left_journal();
-  j[30] ^= 0x55;  // a damaged record with more behind it
-  j += std::string(100, 'x');
-  write_file(path("ZQTTS005.SYS"), j);
-  EXPECT_EQ(start_error(), 245);
-  EXPECT_EQ(read_file(path("ZQTTS005.BAD")), j);
-  EXPECT_EQ(read_file(path("ZQTTS005.SYS")), "");
-  forget_network();
-  EXPECT_EQ(start_error(), 0);
-}
-
-TEST_F(Journals, AMissingInstallationIsAClearError) {
-  rt_config().config_dir = path("missing/");
-  EXPECT_EQ(start_error(), 240);
-  EXPECT_FALSE(net_state().started);
-}
-
-TEST_F(Journals, NoFreeConnectionIsAClearError) {
-  int fd = open(path("ZQ$CONN.SYS").c_str(), O_RDWR | O_CREAT, 0660);
-  ASSERT_EQ(ofd_lock(fd, F_WRLCK, kSlotLock + 1, kNetConnections), 0);
-  EXPECT_EQ(start_error(), 241);
-  close(fd);
-  EXPECT_EQ(start_error(), 0);
-}
-
-TEST_F(Journals, AReadOnlyInstallationIsAClearError) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs to drop to another user";
-  pid_t s = station(2, [] {
-    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 3;
-    net_start();
-    return 0;
-  });
-  EXPECT_EQ(finish(s), 240);
 }
 
 }  // namespace
