@@ -13,7 +13,9 @@
 //            "Name[k]" makes the settings of one name an array (one type,
 //            k running from 0 without gaps);
 //   meaning  the rest of the line, not empty.
-// Lines beginning with "##" and empty lines are comments.
+// Lines beginning with "##" and empty lines are comments. Text settings are
+// numbered below 256, and there are at most 64 of them (the store's text
+// slots, which the four settings files share).
 //
 // Output: random file of 128-byte records. Record 1 is the header (0xFF
 // "ZQC", byte 9 = 4, byte 11 = 1); record n + 1 holds setting n for n = 1 to
@@ -42,6 +44,10 @@ using zq::tools::fail;
 constexpr int kRecord = 128;
 constexpr int kSettings = 320;
 constexpr int kTextMax = 126;
+// The store keeps at most 64 texts, for the four settings files together,
+// and a text setting's number in one byte.
+constexpr int kTextSlots = 64;
+constexpr int kTextNumbers = 256;
 
 struct Setting {
   int number = 0;
@@ -153,6 +159,21 @@ void check_arrays(const std::vector<Setting>& all, const std::string& source) {
   }
 }
 
+// The texts must fit the store's text slots with room for none more: a
+// station's, user's or job's file only overrides them.
+void check_texts(const std::vector<Setting>& all, const std::string& source) {
+  int texts = 0;
+  for (const Setting& s : all) {
+    if (s.type != 3) continue;
+    ++texts;
+    if (s.number >= kTextNumbers)
+      fail(source, "setting " + std::to_string(s.number) + " is a text: text settings are numbered below 256");
+  }
+  if (texts > kTextSlots)
+    fail(source, std::to_string(texts) + " text settings: the settings store holds at most 64 texts, for the "
+                 "installation's, station's, user's and job's files together");
+}
+
 std::string settings_file(const std::vector<Setting>& all) {
   std::vector<const Setting*> by_number(kSettings + 1);
   for (const Setting& s : all) by_number[static_cast<size_t>(s.number)] = &s;
@@ -215,6 +236,7 @@ int main(int argc, char** argv) {
     if ((s.index >= 0 && names.count(s.name)) || (s.index < 0 && names.count(s.name + "[0]")))
       fail(args.source, "the name " + s.name + " is both an array and a single setting");
   check_arrays(all, args.source);
+  check_texts(all, args.source);
   zq::tools::write_output(args.output, settings_file(all));
   if (!args.names.empty()) zq::tools::write_output(args.names, header(all));
   return 0;

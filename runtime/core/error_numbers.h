@@ -105,8 +105,8 @@ struct ErrorName {
   E(FieldPictureClass, 115, "") \
   E(WindowOffScreen, 116, "iiii") \
   E(DerivedHeaderDamaged, 117, "") \
-  E(TextSlotsFull, -119, "") \
-  E(NumberSlotsFull, -120, "") \
+  E(TextSlotsFull, -119, "is") \
+  E(NumberSlotsFull, -120, "is") \
   E(SequenceGroups, 122, "") \
   E(PrintControlLines, 123, "s") \
   E(QuestionItems, 126, "") \
@@ -138,7 +138,7 @@ struct ErrorName {
   E(FieldTableQuestion, 183, "i") \
   E(PathStackSegments, 184, "") \
   E(OpenFormFields, 186, "") \
-  E(FileHeader, 188, "i") \
+  E(FileHeader, 188, "si") \
   E(CommsVersion, 192, "") \
   E(StationNumberLimit, 194, "ii") \
   E(NoTimeZone, 200, "") \
@@ -203,11 +203,16 @@ struct ErrorName {
   E(RandomAccess, 73, "ssiiiiis") \
   E(RecordOutOfRange, 78, "sis") \
   E(NoFieldBuffer, 81, "ss") \
+  /* ---- The shell: start-up, settings, forms (60-shell.txt) ---- */ \
+  E(SettingsFileDamaged, 290, "s") \
+  E(NoMessageFile, 291, "s") \
+  E(InputEnded, 292, "s") \
   /* ---- Screen forms (70-panels.txt) ---- */ \
   E(PanelVarKind, 270, "iiss") \
   E(PanelVarMissing, 271, "iii") \
   E(PanelVarsLeft, 272, "iii") \
   E(PanelCallKinds, 273, "isss") \
+  E(MessageMissing, 274, "si") \
   /* ---- The compiled questionnaire (80-spec.txt) ---- */ \
   E(QuestionnaireDamaged, 300, "ss")
 // clang-format on

@@ -27,8 +27,12 @@ constexpr size_t kHeaderSize = 20;
 // a longer marked text is kept in the far heap.
 constexpr size_t kLongestText = 64995;
 constexpr size_t kLongestSmall = 3995;
+constexpr int kCheckCutShort = 6;
 
 IndexedFileHeader header_check(int channel) { return indexed_file_header(channel, 4); }
+
+// The file's name, for the reports.
+std::string channel_name(int channel) { return std::string(vec_view(GetFCB(channel).name)); }
 
 // The bytes of the text record at offset; past the end of the file the
 // text is shorter or empty.
@@ -72,6 +76,25 @@ int message_slot(uint16_t n) {
   return kMsgResident + n - g_msg.page_base;
 }
 
+// A file cut short passes the header check and would fail only at the first
+// text past the cut: when it is opened, its index and the last text the
+// index points to must lie inside the file (check 6 of error 188).
+void size_check(int channel) {
+  IndexedFileHeader h = header_check(channel);
+  uint64_t size = GetFCB(channel).length;
+  bool inside = uint64_t{h.index_offset} + h.index_size <= size;
+  std::string raw(inside ? h.index_size : 0u, '\0');
+  inside = inside && channel_read_at(channel, h.index_offset, raw.data(), raw.size()) == raw.size();
+  uint32_t last = 0;
+  for (size_t k = 0; k + 4 <= raw.size(); k += 4) last = std::max(last, le_u32(raw.data(), k) & kMsgOffsetMask);
+  if (inside && last != 0) {
+    unsigned char len[2] = {};
+    inside = channel_read_at(channel, last, reinterpret_cast<char*>(len), 2) == 2 &&
+             uint64_t{last} + 2 + le_u16(len, 0) <= size;
+  }
+  if (!inside) fatal_error(kErrFileHeader, channel_name(channel), kCheckCutShort);
+}
+
 // A text whose first line ends in '^' is kept, without the '^'.
 StringVector cache_if_marked(int slot, StringVector text) {
   std::string_view t = vec_view(text);
@@ -95,24 +118,22 @@ MessageState& msg_state() { return g_msg; }
 
 IndexedFileHeader indexed_file_header(int channel, int entry_size) {
   unsigned char b[kHeaderSize];
-  int check = 1;
-  if (channel_read_at(channel, 0, reinterpret_cast<char*>(b), kHeaderSize) != kHeaderSize)
-    fatal_error(kErrFileHeader, check);
-  ++check;
-  if (std::memcmp(b, "\xFFZQC", 4) != 0) fatal_error(kErrFileHeader, check);
-  ++check;
-  if (b[8] != 0) fatal_error(kErrFileHeader, check);
-  ++check;
-  if (b[9] < 100 || b[9] > 102) fatal_error(kErrFileHeader, check);
-  ++check;
+  int check = 0;
+  auto failed = [&](bool bad) {
+    ++check;
+    if (bad) fatal_error(kErrFileHeader, channel_name(channel), check);
+  };
+  failed(channel_read_at(channel, 0, reinterpret_cast<char*>(b), kHeaderSize) != kHeaderSize);
+  failed(std::memcmp(b, "\xFFZQC", 4) != 0);
+  failed(b[8] != 0);
+  failed(b[9] < 100 || b[9] > 102);
   IndexedFileHeader h;
   h.index_offset = le_u32(b, 12);
   h.entries = le_u16(b, 16);
   h.index_size = le_u16(b, 18);
   h.byte10 = b[10];
   h.byte11 = b[11];
-  if (static_cast<uint32_t>(h.index_size) != static_cast<uint32_t>(entry_size) * h.entries)
-    fatal_error(kErrFileHeader, check);
+  failed(static_cast<uint32_t>(h.index_size) != static_cast<uint32_t>(entry_size) * h.entries);
   return h;
 }
 
@@ -206,7 +227,10 @@ void msg_open(int channel) {
   msg_cache_reset();
   g_msg.channel = channel;
   g_msg.entries = 0;
+  if (channel != g_msg.size_checked) g_msg.size_checked = 0;
   if (channel == 0) return;
+  if (g_msg.size_checked != channel) size_check(channel);
+  g_msg.size_checked = channel;
   if (!g_msg.table) {
     g_msg.table = static_cast<uint32_t*>(heap_alloc(kHeapFar, kMsgSlots * 4u));
     if (!g_msg.table) fatal_error(kErrFarBlock, kMsgSlots * 4);
@@ -274,6 +298,7 @@ void msg_shutdown() {
   strfree_ten();
   g_msg.channel = 0;
   g_msg.entries = 0;
+  g_msg.size_checked = 0;
 }
 
 }  // namespace zq

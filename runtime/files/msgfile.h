@@ -49,6 +49,7 @@ struct MessageState {
   bool page_dirty = false;     // a text of the page has been cached
   int channel = 0;             // the open message file, 0 when none
   uint16_t entries = 0;        // N of the open file: numbers from here on have no text
+  int size_checked = 0;        // the channel whose size was checked against its index
   MessageVariant variants[kMsgVariants];
   int variants_known = 0;      // variant names stored
   int variants_used = 0;       // of those, the number in use
@@ -69,8 +70,9 @@ StringVector text_line(uint16_t n, int k);
 
 // The header of an indexed file (the message file, the layout table): its
 // checks are the message file's, with index entries of entry_size bytes. A
-// failed check is run-time error 188 with the number of the check: 1 the
-// read, 2 the signature, 3 byte 8, 4 the version, 5 the index size.
+// failed check is run-time error 188 with the file's name and the number of
+// the check: 1 the read, 2 the signature, 3 byte 8, 4 the version, 5 the
+// index size.
 struct IndexedFileHeader {
   uint32_t index_offset = 0;
   uint16_t entries = 0;
@@ -85,7 +87,9 @@ void msg_open(int channel);
 void msg_load(int channel, StringVector variant_list);
 // Checks the header and copies count index entries from entry first (all
 // when 0) into table (allocated first when allocate is set); entries past
-// the file's index are copied as 0. Returns N. A bad header is error 188.
+// the file's index are copied as 0. Returns N. A bad header is error 188
+// (the file's name, the check), as is a file whose index or texts run past
+// its end (check 6, made once when msg_open is given a new channel).
 uint16_t msg_index_load(uint32_t*& table, int channel, bool allocate, uint16_t first, uint16_t count);
 void msgfile_header(int channel, uint8_t* byte10, uint8_t* byte11);
 StringVector msg_read_text(uint32_t offset, int channel, bool expand);

@@ -58,7 +58,29 @@ bool find_lines() {
   }
   c.caret_chain = 0;
   c.pending = menu_pick(setting_text_view(kSettingMenus));
+  // An entry runs whole or not at all: a module of it that is not available
+  // would leave what the lines before it changed (GENSET * before an EDIT).
+  if (!entry_modules_available(c.pending)) c.pending.clear();
   return true;
+}
+
+// A start-up command file stopped by a module that failed ends the run,
+// with a status that says so.
+int command_file_failed(const std::string& name) {
+  StrVar shown(vec_copy(name));
+  form_window(kPanelCommandFileStopped, {shown});
+  program_state().exit_status = 1;
+  menu_levels_close();
+  return 0;
+}
+
+// A word that names no module, or a module that is not available yet: said
+// so. A menu entry stops there; a command file goes on with its next line.
+void word_passed_over(std::string_view word, int m) {
+  ChooserState& c = g_chooser;
+  StrVar shown(vec_copy(m == 0 ? word : std::string_view(module_name(m))));
+  form_window(m == 0 ? kPanelNoSuchModule : kPanelNotAvailable, {shown});
+  if (!c.command_file) c.pending.clear();
 }
 
 // Prepares the chosen module's start: by its kind the table-specification
@@ -130,11 +152,15 @@ int module_choose() {
   for (;;) {
     job_files_close();
     if (d.result < 0) {
-      // The rest of the entry is not run after a module that failed.
+      // The rest of the entry is not run after a module that failed. A
+      // start-up command file runs without a person: the run ends with it.
+      bool startup_file = c.command_file && !c.via_caret;
+      std::string name = c.command_file_name;
       c.pending.clear();
       chooser_close_file();
       c.via_caret = false;
       d.result = 1;
+      if (startup_file) return command_file_failed(name);
     }
     if (c.pending.empty() && !c.command_file && !find_lines()) return 0;
     LineOutcome r = run_lines();
@@ -146,11 +172,15 @@ int module_choose() {
     std::string_view rest = blank == std::string_view::npos ? std::string_view{} : text.substr(blank);
     size_t start = rest.find_first_not_of(' ');
     rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
+    if (word.empty()) continue;
     int m = module_lookup(word);
-    if (m == 0) continue;  // a word that names no module is ignored
     if (m == kModuleQuit) {
       menu_levels_close();
       return 0;
+    }
+    if (m == 0 || !module_available(m)) {
+      word_passed_over(word, m);
+      continue;
     }
     c.argument = vec_copy(rest);
     if (!module_ready(m)) continue;

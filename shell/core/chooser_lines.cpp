@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "runtime/platform/clock.h"
@@ -11,6 +12,7 @@
 #include "shell/core/forms.h"
 #include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
+#include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/textlines.h"
 #include "shell/panels/panel_calls.h"
@@ -265,6 +267,29 @@ LoopStep loop_next_value() {
     return kLoopDone;
   }
   return kLoopValue;
+}
+
+bool entry_modules_available(std::string_view text) {
+  bool in_block = false;
+  for (const std::string& line : split_lines(text)) {
+    if (in_block) {
+      in_block = line != "}";
+      continue;
+    }
+    if (line == "{") {
+      in_block = true;
+      continue;
+    }
+    // After these the lines are the recorder's or another file's.
+    if (equal_nocase(line, "[K_MACRO_DEF]") || (!line.empty() && line[0] == '^')) return true;
+    if (line.empty() || std::strchr("!*~$", line[0])) continue;
+    int m = module_lookup(std::string_view(line).substr(0, line.find(' ')));
+    if (m == 0 || m == kModuleQuit || module_available(m)) continue;
+    StrVar name(vec_copy(module_name(m)));
+    form_window(kPanelNotAvailable, {name});
+    return false;
+  }
+  return true;
 }
 
 LineOutcome run_lines() {

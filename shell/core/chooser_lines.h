@@ -15,6 +15,10 @@ enum LoopStep { kLoopDone, kLoopValue, kLoopQuit };
 // The next value of the "~" loop, with its lines set up again.
 LoopStep loop_next_value();
 
+// Before a menu entry runs: true when every module its lines name is
+// available; otherwise the first that is not is said so.
+bool entry_modules_available(std::string_view text);
+
 void chooser_close_file();
 bool caret_switch(std::string_view name);
 

@@ -105,6 +105,7 @@ void module_dispatch(int m) {
     StrVar name(vec_copy(d.module_name));
     form_window(kPanelModuleRefused, {name});
     d.result = -1;
+    job_table_spec_derive();
     context_pop(m);
     return;
   }
@@ -120,6 +121,9 @@ void module_dispatch(int m) {
     rt_config().charset = s.startup_charset;
   }
   if (journal) module_log_end(0);
+  // The table specification the kind gave the module was for its run; the
+  // status screen shows the one stored.
+  job_table_spec_derive();
   context_pop(m);
   guard_check();
   if (ui_screen() && setting_flag(kSettingDrainKeys) && interview_replay().mode != 'S') wait_key_timed(1);

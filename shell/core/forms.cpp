@@ -28,6 +28,12 @@ void check_declared(const PanelCall& call, PanelVars vars) {
   if (passed != call.vars) fatal_error(kErrPanelCallKinds, call.msg, call.caller, call.vars, passed);  // declared and passed differ
 }
 
+// An answer that the standard input can no longer give ends the run.
+int answered(int result, const std::string& asked) {
+  if (result == kFormInputEnded) fatal_error(kErrInputEnded, asked);
+  return result;
+}
+
 StringVector line_of(int index, const void* items) {
   return vec_borrow((*static_cast<const std::vector<std::string>*>(items))[static_cast<size_t>(index)]);
 }
@@ -51,10 +57,18 @@ bool ui_screen() { return screen_running(); }
 
 int ui_key() { return ui_screen() ? get_key(1) : plain_key(); }
 
+int form_or_input_end(const PanelCall& call, PanelVars vars) {
+  if (ui_screen()) return prompt(kPanelScreen, call, vars);
+  check_declared(call, vars);
+  std::string asked;
+  return plain_form(call.msg, vars, &asked);
+}
+
 int form(const PanelCall& call, PanelVars vars) {
   if (ui_screen()) return prompt(kPanelScreen, call, vars);
   check_declared(call, vars);
-  return plain_form(call.msg, vars);
+  std::string asked;
+  return answered(plain_form(call.msg, vars, &asked), asked);
 }
 
 int form_window(const PanelCall& call, PanelVars vars) {
@@ -89,7 +103,7 @@ void form_window_close(int window) { OpenWindow(window).close(); }
 
 int form_list(const FormListPlace& place, const std::vector<std::string>& lines, int* selected,
               std::initializer_list<int> pass) {
-  if (!ui_screen()) return plain_list(lines, selected, pass);
+  if (!ui_screen()) return answered(plain_list(lines, selected, pass), "the number of a line of the list");
   ListWindow l;
   l.text = line_of;
   l.items = &lines;

@@ -32,9 +32,14 @@ bool ui_screen();
 int ui_key();
 
 // The panel in the current window: 0 cancelled, -1 accepted, or a button's
-// number. Without a screen: printed, its entry fields read; -1, or 0 when
-// the input has ended.
+// number. Without a screen: printed, its entry fields read; -1. An answer
+// that the standard input can no longer give (it has ended) ends the run
+// with run-time error 292, which names the question.
 int form(const PanelCall& call, PanelVars vars = {});
+// The same, but when the standard input has ended the result is
+// kFormInputEnded, for the caller to end the run itself.
+constexpr int kFormInputEnded = -2;
+int form_or_input_end(const PanelCall& call, PanelVars vars = {});
 // The panel in a message window headed "Message" and the reference of the
 // panel's message, closed (the screen put back) at the end. Without a
 // screen: printed; -1.
@@ -69,7 +74,8 @@ struct FormListPlace {
 // The lines in a list box, until one is chosen (13: Enter or accept), the
 // list is left (0: Esc or cancel) or a key of pass is pressed (that key).
 // selected is the chosen line, in and out. Without a screen the lines are
-// printed with their numbers and a number is read: 13, or 0 for no number.
+// printed with their numbers and a number is read: 13, or 0 for no number
+// (the end of the standard input ends the run, as for form).
 int form_list(const FormListPlace& place, const std::vector<std::string>& lines, int* selected,
               std::initializer_list<int> pass);
 

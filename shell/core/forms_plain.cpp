@@ -13,6 +13,7 @@
 #include "runtime/strings/convert.h"
 #include "shell/core/jobs.h"
 #include "shell/input/keycodes.h"
+#include "shell/core/textlines.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/field_kind.h"
@@ -40,6 +41,15 @@ bool read_stdin_line(std::string& line) {
   return any;
 }
 
+// The answer after its question, so that the output reads as a transcript;
+// a terminal that shows what is typed on the output has shown it already.
+void echo_answer(std::string_view answer, bool masked) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return;
+  if (!masked) out_write(answer);
+  out_write("\n");
+  out_flush();
+}
+
 // A number as a display letter shows it: PRINT's form for I, U and F (a blank
 // or the sign in front, a blank after), plain decimal for the others.
 std::string number_text(char letter, const PanelVar* v) {
@@ -59,13 +69,16 @@ class PlainForm {
  public:
   explicit PlainForm(PanelVars vars) : vars_(vars) {}
 
+  // The question at which the standard input ended.
+  const std::string& asked() const { return asked_; }
+
   int run(std::string_view text) {
     for (size_t at = 0, k = 0; at <= text.size(); ++k) {
       size_t end = text.find('\n', at);
       std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
       if (!line.empty() && line[0] == '\x0B') line.remove_prefix(1);
       else if (k > 0) new_line();
-      if (!print_line(line)) return kPanelCancelled;
+      if (!print_line(line)) return kFormInputEnded;
       if (end == std::string_view::npos) break;
       at = end + 1;
     }
@@ -84,8 +97,11 @@ class PlainForm {
   // before an entry field the line being built is left open.
   void print_pending(bool at_end) {
     if (at_end) new_line();
-    for (const std::string& l : lines_)
-      if (l.find_first_not_of(' ') != std::string::npos) out_printf("%s\n", l.c_str());
+    for (const std::string& l : lines_) {
+      if (l.find_first_not_of(' ') == std::string::npos) continue;
+      out_printf("%s\n", l.c_str());
+      last_line_ = l;
+    }
     if (!at_end) out_write(line_);
     lines_.clear();
     line_.clear();
@@ -110,7 +126,7 @@ class PlainForm {
     if (kind == 'D') display(d);
     else if (kind == '.') line_ += d.substr(1);
     else if (has_modifier(d, '=')) return true;
-    else if (kind && std::strchr(kEntryKinds, kind)) return entry(take());
+    else if (kind && std::strchr(kEntryKinds, kind)) return entry(take(), has_modifier(d, '*'));
     else if (const FieldKind* k = field_kind(kind); k && k->var != VarKind::None) take();
     return true;
   }
@@ -137,12 +153,20 @@ class PlainForm {
   }
 
   // An entry field: the form so far and the value, then the answer.
-  bool entry(const PanelVar* v) {
-    std::string value = var_text(v);
+  bool entry(const PanelVar* v, bool masked) {
+    std::string value = masked ? std::string() : var_text(v);
     if (!value.empty()) line_ += "[" + value + "] ";
+    std::string question(trim_end(line_));
     print_pending(false);
+    // An entry on a line of its own answers the line above it.
+    if (question.find_first_not_of(' ') == std::string::npos) question = trim_end(last_line_);
     std::string answer;
-    if (!read_stdin_line(answer)) return false;
+    if (!read_stdin_line(answer)) {
+      asked_ = question.substr(std::min(question.size(), question.find_first_not_of(' ')));
+      out_write("\n");
+      return false;
+    }
+    echo_answer(answer, masked);
     if (!answer.empty()) var_store_number(v, answer);
     return true;
   }
@@ -151,22 +175,27 @@ class PlainForm {
   size_t next_ = 0;
   std::vector<std::string> lines_;
   std::string line_;
+  std::string last_line_;  // the last line printed that is not blank
+  std::string asked_;
 };
 
 }  // namespace
 
-int plain_form(int msg, PanelVars vars) {
-  std::string text = panel_message(msg);
+int plain_form(int msg, PanelVars vars, std::string* asked) {
+  std::string text = asked ? panel_text_required(msg) : panel_message(msg);
   if (text.empty()) {
-    // A message the file does not have: its number and the values, so that
-    // nothing the caller meant to show is lost.
+    // A report the file does not have: its number and the values, so that
+    // nothing the caller meant to say is lost.
     out_printf("Message %d", msg);
     for (const PanelVar& v : vars) out_printf(" %s", var_text(&v).c_str());
     out_write("\n");
     out_flush();
     return kPanelAccepted;
   }
-  return PlainForm(vars).run(text);
+  PlainForm f(vars);
+  int r = f.run(text);
+  if (asked) *asked = f.asked();
+  return r;
 }
 
 void plain_window_title(int msg) {
@@ -188,7 +217,12 @@ int plain_list(const std::vector<std::string>& lines, int* selected, std::initia
   out_write("> ");
   out_flush();
   std::string answer;
-  if (!read_stdin_line(answer) || answer.empty()) return 0;
+  if (!read_stdin_line(answer)) {
+    out_write("\n");
+    return kFormInputEnded;
+  }
+  echo_answer(answer, false);
+  if (answer.empty()) return 0;
   std::string word = answer.substr(0, answer.find(' '));
   int key = std::isdigit(static_cast<unsigned char>(answer[0])) ? 0 : key_code_of(word);
   if (key && std::find(pass.begin(), pass.end(), key) != pass.end()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/forms.h"
 #include "shell/panels/panel.h"
 
 namespace zq {
@@ -14,15 +15,22 @@ namespace zq {
 // Prints the panel text of message msg: literal text, the values of "D"
 // directives and "." texts, line by line. At each entry field the line so
 // far and the field's value (in brackets, when it has one) are printed and
-// a line is read: a line that is not empty becomes the value. -1, or 0 when
-// the standard input ended at an entry field.
-int plain_form(int msg, PanelVars vars);
+// a line is read: a line that is not empty becomes the value. The answer is
+// printed after the question with a line break, so that the output reads as
+// a transcript (unless the terminal shows what is typed; a masked field,
+// modifier "*", is never shown). -1, or kFormInputEnded with the question
+// in asked when the standard input ended at an entry field. With asked a
+// form that may ask: a text the message file lacks cannot be shown and
+// ends the run (run-time error 274); without, a report: its number and
+// values are printed instead.
+int plain_form(int msg, PanelVars vars, std::string* asked = nullptr);
 // Prints the title of a window text (the text after its geometry).
 void plain_window_title(int msg);
 // Prints the lines numbered from 1 and reads a number: 13 and the line
-// chosen (from 0), or 0 when the answer is no line's number. An answer that
-// begins with the name of one of the pass keys ("Ins", "Del 2") gives that
-// key, and the line of the number after it (when there is one) is chosen.
+// chosen (from 0), 0 when the answer is no line's number, kFormInputEnded
+// when the standard input ended. An answer that begins with the name of one
+// of the pass keys ("Ins", "Del 2") gives that key, and the line of the
+// number after it (when there is one) is chosen.
 int plain_list(const std::vector<std::string>& lines, int* selected, std::initializer_list<int> pass = {});
 // A byte of the standard input; -1 at its end.
 int plain_key();

@@ -54,6 +54,12 @@ void job_names_derive() {
   // The job's files are named after it: a name that is no job name (one
   // that could name another directory) makes no job current.
   g_job.job_name = job_name_valid(name) ? name : "";
+  job_alt_questionnaire_derive();
+  job_data_name_derive();
+  job_table_spec_derive();
+}
+
+void job_table_spec_derive() {
   std::string_view spec = setting_text_view(kSettingTableSpec);
   size_t sc = spec.find(':');
   std::string_view letter = spec.substr(0, sc);
@@ -61,8 +67,6 @@ void job_names_derive() {
   if (!table_letter_valid(g_job.table_letter)) g_job.table_letter = ' ';
   g_job.table_name = std::string(1, g_job.table_letter);
   g_job.table_description = sc == std::string_view::npos ? "" : std::string(spec.substr(sc + 1));
-  job_alt_questionnaire_derive();
-  job_data_name_derive();
   // The job's own print file is named after the job and its table
   // specification (a blank one adds nothing).
   print_dest_state().job_name = g_job.job_name;

@@ -66,6 +66,10 @@ void job_state_reset();
 // ---- Names ----
 // The job names from kSettingJob and kSettingTableSpec and the data name.
 void job_names_derive();
+// The table-specification name and description from kSettingTableSpec (the
+// dispatcher puts them back so after every module: what the chooser set
+// for the module's kind lasts for its run).
+void job_table_spec_derive();
 void job_data_name_derive();
 // The alternate questionnaire name from the description.
 void job_alt_questionnaire_derive();

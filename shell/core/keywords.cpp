@@ -18,6 +18,7 @@
 #include "shell/core/modules.h"
 #include "shell/core/startup.h"
 #include "shell/core/textlines.h"
+#include "shell/input/session.h"
 
 namespace zq {
 
@@ -153,18 +154,33 @@ size_t startup_keyword(const std::vector<std::string>& words, size_t i) {
     k.apply(value);
     return i + 1;
   }
-  out_printf("Ignored invalid environment setting = %s\n", word.c_str());
+  startup_warning("Ignored invalid environment setting = " + word);
   return i + 1;
 }
 
-// Only the first line counts, and only its first 77 characters.
+void startup_warning(const std::string& text) {
+  StartupState& s = startup_state();
+  s.warnings.push_back(text);
+  if (s.hold_warnings) return;
+  if (screen_running()) note_after_screen(text);
+  else out_printf("%s\n", text.c_str());
+}
+
+void note_after_screen(const std::string& text) {
+  std::string& note = screen_session().note;
+  note += (note.empty() ? "" : "\nzq: ") + text;
+}
+
+// Only the first line counts, and only its first 77 characters. Its words
+// keep their case, as those of the command line do: keywords are matched in
+// upper case wherever they come from, and values are taken as written.
 bool read_env_file(const std::string& path, std::vector<std::string>& words) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return false;
   std::string line;
   read_text_line(f, line, kEnvLineMax);
   std::fclose(f);
-  for (std::string& w : split_blanks(upper_name(trim_controls(line)))) words.push_back(w);
+  for (std::string& w : split_blanks(trim_controls(line))) words.push_back(w);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "shell/core/menu.h"
 #include "shell/core/menu_screen.h"
 #include "shell/core/modules.h"
+#include "shell/core/program.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
 #include "shell/panels/engine.h"
@@ -266,10 +267,17 @@ Step run_levels(std::string& text) {
 }
 
 // Without a usable menu (no screen, no file, no items) a module line is
-// asked for plainly; the end of the input, or a cancel, quits.
+// asked for plainly; a cancel quits. The end of the input quits too, but
+// said so and with a status that is not 0: the input did not end the run
+// with QUIT, as a command file or a person would.
 std::string ask_line() {
   StrVar line;
-  if (form(kPanelAskModule, {line}) == kPanelCancelled) return "QUIT";
+  int r = form_or_input_end(kPanelAskModule, {line});
+  if (r == kFormInputEnded) {
+    form_window(kPanelInputEnded);
+    program_state().exit_status = 1;
+  }
+  if (r == kPanelCancelled || r == kFormInputEnded) return "QUIT";
   return std::string(line.view());
 }
 

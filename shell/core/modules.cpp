@@ -96,6 +96,11 @@ void module_register_unavailable(std::initializer_list<ModuleNumber> numbers) {
   for (ModuleNumber m : numbers) module_register({.number = m, .run = module_not_available});
 }
 
+bool module_available(int number) {
+  const ModuleEntry* e = module_entry(number);
+  return e && e->run != module_not_available;
+}
+
 void guard_fill(char out[kGuardLength]) {
   std::memset(out, 0, kGuardLength);
   static_assert(sizeof kGuardText - 1 == kGuardLength - 8, "the guard text fills the block after 8 zeros");

@@ -137,6 +137,9 @@ ModuleNumber checker_for(const ModuleCheckers& checkers, const JobState& job);
 int module_not_available(ModuleCall& call);
 // Registers module_not_available as the entry of each of the modules.
 void module_register_unavailable(std::initializer_list<ModuleNumber> numbers);
+// True when module number has an entry that does its work (not the
+// entry of a module that is not available yet).
+bool module_available(int number);
 
 // The guard block at the start of the shell's data: a write through a null
 // pointer would hit it; the dispatcher checks it after every module.

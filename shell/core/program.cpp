@@ -134,7 +134,7 @@ int program_main(int argc, char** argv) {
     macro_restore();
   }
   shutdown();
-  return 0;
+  return g_program.exit_status;
 }
 
 }  // namespace zq

@@ -11,6 +11,7 @@ struct ProgramState {
   float interview_real = 0.0f;        // accumulated by the interview module per module
   uint32_t line_cache_key = 0;        // the job-record line reader's cache key
   uint16_t question_work_count = 0;   // entries of the shared question work list
+  int exit_status = 0;                // what program_main returns after the shutdown
 };
 ProgramState& program_state();
 

@@ -18,25 +18,28 @@ SettingsStore g_store;
 bool in_store(int n) { return n >= 0 && n < kSettings; }
 
 // The slot of setting n, searched in order of first use; with make, a new
-// one when it has none (run-time error `full` when all are taken).
+// one when it has none (run-time error `full` when all are taken, naming
+// the setting and the file of the layer it comes from).
 template <class Slot, int N>
-Slot* slot_of(Slot (&slots)[N], int& count, int n, bool make, ErrorNumber<""> full) {
+Slot* slot_of(Slot (&slots)[N], int& count, int n, int layer, ErrorNumber<"is"> full) {
   for (int i = 0; i < count; ++i)
     if (slots[i].number == n) return &slots[i];
-  if (!make) return nullptr;
-  if (count == N) fatal_error(full);
+  if (layer < 0) return nullptr;
+  if (count == N) fatal_error(full, n, settings_file_name(layer));
   Slot* s = &slots[count++];
   *s = Slot{};
   s->number = static_cast<uint16_t>(n);
   return s;
 }
 
-SettingsStore::NumberSlot* number_slot(int n, bool make) {
-  return slot_of(g_store.numbers, g_store.number_count, n, make, kErrNumberSlotsFull);
+// The slot of setting n; a layer of -1 only looks, any other makes a slot
+// for a value of that layer.
+SettingsStore::NumberSlot* number_slot(int n, int layer) {
+  return slot_of(g_store.numbers, g_store.number_count, n, layer, kErrNumberSlotsFull);
 }
 
-SettingsStore::TextSlot* text_slot(int n, bool make) {
-  return slot_of(g_store.texts, g_store.text_count, n, make, kErrTextSlotsFull);
+SettingsStore::TextSlot* text_slot(int n, int layer) {
+  return slot_of(g_store.texts, g_store.text_count, n, layer, kErrTextSlotsFull);
 }
 
 void set_flag_bit(int n, bool on) {
@@ -74,7 +77,7 @@ int32_t setting_number(int n) {
   if (!in_store(n)) return 0;
   switch (g_store.type[n] & 0x0F) {
     case kSetNumber: {
-      const SettingsStore::NumberSlot* s = number_slot(n, false);
+      const SettingsStore::NumberSlot* s = number_slot(n, -1);
       return s ? s->value : 0;
     }
     case kSetFlag: return setting_flag(n);
@@ -84,7 +87,7 @@ int32_t setting_number(int n) {
 
 StringVector setting_text(int n) {
   if (!in_store(n) || (g_store.type[n] & 0x0F) != kSetText) return 0;
-  const SettingsStore::TextSlot* s = text_slot(n, false);
+  const SettingsStore::TextSlot* s = text_slot(n, -1);
   return s ? s->text : 0;
 }
 
@@ -99,12 +102,12 @@ void store_flag(int n, int layer, bool on) {
 
 void store_number(int n, int layer, int32_t value) {
   mark(n, layer, kSetNumber);
-  number_slot(n, true)->value = value;
+  number_slot(n, layer)->value = value;
 }
 
 void store_text(int n, int layer, std::string_view text) {
   mark(n, layer, kSetText);
-  SettingsStore::TextSlot* s = text_slot(n, true);
+  SettingsStore::TextSlot* s = text_slot(n, layer);
   cat_assign(&s->text, {vec_copy(text)});
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/strings/vstore.h"
 #include "shell/core/setting_names.h"
@@ -57,6 +58,9 @@ struct SettingsStore {
   int open_layer = -1;
   int channel = 0;
   StringVector buffer = 0;          // the 128-byte record bound by FIELD
+  // Files refused as no settings files before the message file was open,
+  // to be said once it is.
+  std::vector<std::string> refused;
 };
 
 SettingsStore& settings();
@@ -96,7 +100,11 @@ inline int set_setting_text(int layer, TextSetting s, StringVector text) {
 // ---- Layers ----
 // The settings file of a layer: its directory, base name and extension.
 std::string settings_file_name(int layer);
-void settings_load_layer(std::string_view name, int layer);
+// Loads a layer's file (a missing one is skipped); false when the file is
+// there but no settings file: it is then left as it is and said so.
+bool settings_load_layer(std::string_view name, int layer);
+// Says which files were refused before the message file was open.
+void settings_refused_show();
 // Clears the store and loads layers 0 .. count - 1 again with their names,
 // and with a non-empty extra name one more layer (count) of that name; the
 // settings are then applied to the shell.

@@ -8,6 +8,7 @@
 #include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/files/paths.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
@@ -88,6 +89,17 @@ bool file_present(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Said at once once the message file is open; before, the file waits for
+// settings_refused_show.
+void settings_refused(const std::string& path) {
+  if (!msg_file_open()) {
+    settings().refused.push_back(path);
+    return;
+  }
+  StrVar name(vec_copy(path));
+  form_window(kPanelNotSettingsFile, {name});
+}
+
 }  // namespace
 
 std::string settings_file_name(int layer) {
@@ -121,8 +133,7 @@ bool settings_open_layer(int layer) {
              std::memcmp(record_buffer(), kSignature, 4) != 0) {
     // Not a settings file: it is not ours to change.
     settings_close_file();
-    StrVar name(vec_copy(path));
-    form_window(kPanelNotSettingsFile, {name});
+    settings_refused(path);
     return false;
   } else if (record_buffer()[kVersionByte] == 0) {
     convert_numbering();
@@ -146,16 +157,24 @@ void settings_write_record(int layer, int n) {
   put_record(n + 1);
 }
 
-void settings_load_layer(std::string_view name, int layer) {
-  if (layer < 0 || layer >= kLayers) return;
+void settings_refused_show() {
+  std::vector<std::string> refused = std::move(settings().refused);
+  settings().refused.clear();
+  for (const std::string& path : refused) settings_refused(path);
+}
+
+bool settings_load_layer(std::string_view name, int layer) {
+  if (layer < 0 || layer >= kLayers) return true;
   settings().layer_name[layer] = std::string(name);
   std::string path = settings_file_name(layer);
-  if (path.empty() || !file_present(path) || !settings_open_layer(layer)) return;
+  if (path.empty() || !file_present(path)) return true;
+  if (!settings_open_layer(layer)) return false;
   // Settings 1 .. 319; a record cut short ends the file.
   for (int n = 1; n < kSettings; ++n) {
     if (!rec_access_long(kGet, settings().channel, n + 1)) break;
     store_record(n, layer);
   }
+  return true;
 }
 
 void settings_reload(int count, std::string_view extra) {

@@ -14,6 +14,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/msgfile.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
@@ -110,17 +111,38 @@ void decide_network() {
   rt_config().network = on;
 }
 
+constexpr const char* kUsage = "usage: zq P <installation directory> [keyword ...]";
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Without its installation the program cannot go on: the directory it was
+// given (or, given none, the one it looked for) is named as the user knows
+// it, with the usage line.
+[[noreturn]] void no_installation(const std::string& dir) {
+  out_printf("zq: installation directory not found: %s\n%s\n", dir.c_str(), kUsage);
+  out_flush();
+  std::exit(-1);
+}
+
 // Step 3: the environment file; without it the program cannot go on.
 void read_environment(std::vector<std::string>& words) {
   const char* name = rt_config().network ? "zq.env" : "zqs.env";
-  if (rt_config().config_dir.empty()) {
+  bool given = !rt_config().config_dir.empty();
+  if (!given) {
     struct stat st;
     if (stat(name, &st) != 0) rt_config().config_dir = program_dir() + "CFG/";
   }
+  if (!rt_config().config_dir.empty() && !is_directory(rt_config().config_dir)) no_installation(rt_config().config_dir);
   config_dir_full();
   std::string path = full_path_text(rt_config().config_dir + name);
   if (!read_env_file(path, words)) {
-    out_printf("%s: %s\n", path.c_str(), std::strerror(errno));
+    // The name as the program looks for it, not as the path layer forms a new one.
+    std::string shown = rt_config().config_dir + name;
+    out_printf("%s: %s\n", shown.c_str(), std::strerror(errno));
+    if (!given) out_printf("%s\n", kUsage);
     out_flush();
     std::exit(-1);
   }
@@ -171,7 +193,7 @@ void read_key_names() {
 std::string user_settings_name() {
   std::string user = g_startup.user_keyword;
   if (!user.empty() && !plain_name(user)) {
-    out_printf("Ignored invalid environment setting = USER:%s\n", user.c_str());
+    startup_warning("Ignored invalid environment setting = USER:" + user);
     user.clear();
   }
   if (user.empty()) user = rt_config().login_name;
@@ -189,8 +211,20 @@ void login_name() {
   rt_config().login_name = name.substr(0, name.find('.'));
 }
 
+// The installation's settings file must be there and be one: the message
+// file and the menus are named in it.
+void installation_settings_check() {
+  settings().layer_name[kLayerInstall] = "DEFAULT";
+  std::string path = settings_file_name(kLayerInstall);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) fatal_error(kErrSystemFile, path);
+  if (st.st_size < kSettingRecord || st.st_size % kSettingRecord != 0) fatal_error(kErrSettingsFileDamaged, path);
+}
+
 void load_settings_layers() {
-  settings_load_layer("DEFAULT", kLayerInstall);
+  installation_settings_check();
+  if (!settings_load_layer("DEFAULT", kLayerInstall))
+    fatal_error(kErrSettingsFileDamaged, settings_file_name(kLayerInstall));
   g_startup.station_text = std::to_string(rt_config().station);
   settings_load_layer("ZQ" + g_startup.station_text, kLayerStation);
   settings_apply(0);
@@ -200,6 +234,29 @@ void load_settings_layers() {
   settings_apply(0);
   settings_load_layer(job_state().job_name, kLayerJob);
   settings_apply(3);
+}
+
+// Without its message file the station can show nothing: one that the
+// settings do not name, or that is missing, ends the start-up (a damaged
+// one has ended it already, when it was opened).
+void message_file_check() {
+  if (msg_file_open()) return;
+  const std::string& name = job_state().files[kKindDOC].name;
+  if (setting_text_view(kSettingMessageFile).empty() || name.empty())
+    fatal_error(kErrNoMessageFile, settings_file_name(kLayerInstall));
+  fatal_error(kErrSystemFile, name);
+}
+
+// The warnings held while the screen was not yet decided: printed at once
+// without one; with one they wait for the status screen, and come again
+// after the terminal is given back.
+void release_warnings() {
+  g_startup.hold_warnings = false;
+  if (!ui_screen()) {
+    for (const std::string& w : g_startup.warnings) out_printf("%s\n", w.c_str());
+    return;
+  }
+  for (const std::string& w : g_startup.warnings) note_after_screen(w);
 }
 
 void claim_station() {
@@ -242,12 +299,14 @@ void startup_reset() { g_startup = StartupState{}; }
 void startup(char** argv, int argc) {
   rt_config().lock_wait_ticks = 360;
   login_name();
+  g_startup.hold_warnings = true;
   std::vector<std::string> words = collect_words(argv, argc);
   decide_network();
   read_environment(words);
   for (size_t i = 0; i < words.size();) i = startup_keyword(words, i);
   config_dir_full();
   open_screen();
+  release_warnings();
   if (g_startup.menu_dir.empty()) g_startup.menu_dir = rt_config().config_dir;
   if (g_startup.station_dir.empty()) g_startup.station_dir = rt_config().config_dir;
   rt_config().error_log_path = rt_config().config_dir + "ZQ$ERR.LOG";
@@ -261,12 +320,14 @@ void startup(char** argv, int argc) {
   make_build_stamp();
   read_key_names();
   load_settings_layers();
+  message_file_check();
   // The message file is open and the screen shown: the run time's notices
   // and questions are the shell's from here on.
   runtime_screens_install();
   g_startup.status_file = job_state().data_path[4] + "ZQSTS" + g_startup.station_text + ".DOC";
   claim_station();
   if (ui_screen()) dispatcher_state().main_window = form_window_open(kMsgMainWindow);
+  settings_refused_show();
 }
 
 }  // namespace zq

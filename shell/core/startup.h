@@ -69,6 +69,11 @@ struct StartupState {
   int box_set = 0;                 // the box-character table in use
   int startup_charset = 0;         // :CP as started
   std::string limit;               // :LIMIT name=count
+  // What start-up says about its words and files: printed at once without a
+  // screen; with one, shown on the status screen and printed again after
+  // the terminal is given back.
+  std::vector<std::string> warnings;
+  bool hold_warnings = false;      // start-up keeps them until it knows whether a screen is shown
   std::string user_keyword;        // :USER as given
   std::string program_tag = "ZQPROG ";
   std::string build_stamp, build_time;
@@ -106,8 +111,13 @@ void make_build_stamp();
 // returns the next position. A word that is no keyword is reported as
 // "Ignored invalid environment setting = %s" and skipped.
 size_t startup_keyword(const std::vector<std::string>& words, size_t i);
+// A warning of the start-up (StartupState::warnings).
+void startup_warning(const std::string& text);
+// A line printed on the standard error once the screen has ended.
+void note_after_screen(const std::string& text);
 // The words of the first line of an environment file: at most 77
-// characters, a final control character dropped; false when it cannot be read.
+// characters, a final control character dropped, each word as written;
+// false when it cannot be read.
 [[nodiscard]] bool read_env_file(const std::string& path, std::vector<std::string>& words);
 
 // Copies the settings into the shell's globals; a non-zero flag also checks

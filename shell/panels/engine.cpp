@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/channels.h"
 #include "runtime/files/msgfile.h"
 #include "shell/input/interim_keys.h"
 #include "shell/input/keys.h"
@@ -110,7 +111,7 @@ void check_variables() {
 }
 
 std::string panel_text(int number, const std::string_view* text) {
-  std::string t = text ? std::string(*text) : panel_message(number);
+  std::string t = text ? std::string(*text) : panel_text_required(number);
   return t + "\n";
 }
 
@@ -165,6 +166,14 @@ std::string panel_message(int n) {
   if (auto hook = S().hooks.message_text) return vec_take(hook(n));
   if (n < 0 || n > 0xFFFF || !msg_file_open()) return {};
   return vec_take(msg_text(static_cast<uint16_t>(n)));
+}
+
+std::string panel_text_required(int n) {
+  std::string t = panel_message(n);
+  if (!t.empty()) return t;
+  int channel = msg_state().channel;
+  std::string file = channel > 0 ? std::string(vec_view(GetFCB(channel).name)) : std::string("(none is open)");
+  fatal_error(kErrMessageMissing, file, n);
 }
 
 int prompt_input(int flags, int number, const std::string_view* text, const PanelVar* vars, int nvars) {

@@ -15,6 +15,10 @@ int prompt_input(int flags, int number, const std::string_view* text, const Pane
 
 // The text of a message ("" when there is none or no message file).
 std::string panel_message(int n);
+// The text of a message that a panel shows: a message the file lacks is a
+// message file of another version or a damaged one, and no screen can be
+// shown from it (run-time error 274 with the file's name and the number).
+std::string panel_text_required(int n);
 
 // Opens a message window from the text of message n (geometry and title)
 // with suffix after the title, in the colour set given; a text without

@@ -62,6 +62,9 @@ namespace zq {
   P(NoMacros, 3704, "", "chooser") \
   P(AskModule, 3705, "s", "chooser") \
   P(NoCommandFile, 3706, "s", "chooser") \
+  P(InputEnded, 3711, "", "chooser") \
+  P(NoSuchModule, 3712, "s", "chooser") \
+  P(CommandFileStopped, 3713, "s", "chooser") \
   P(ModuleRefused, 279, "s", "dispatcher") \
   P(NotAvailable, 3700, "s", "dispatcher") \
   /* The screen behind the menus: the build and the menus, the status box (no */ \

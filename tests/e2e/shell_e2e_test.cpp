@@ -120,7 +120,7 @@ TEST(ShellE2E, MissingInstallationFilesEndWithTheSystemsError) {
   std::remove((demo.dir / "zq.env").c_str());
   Tmux t2(demo.command());
   screen = t2.wait_for("EXITED");
-  EXPECT_NE(screen.find("ZQ.ENV: No such file or directory"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("zq.env: No such file or directory"), std::string::npos) << screen;
   EXPECT_NE(screen.find("EXITED 255"), std::string::npos) << screen;
 }
 

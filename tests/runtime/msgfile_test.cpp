@@ -208,7 +208,8 @@ TEST_F(MsgFileTest, HeaderChecks) {
       ADD_FAILURE() << c.check;
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.number, 188);
-      EXPECT_EQ(e.args.at(0).i, c.check);
+      EXPECT_EQ(e.args.at(0).text, path("BAD.BIN"));
+      EXPECT_EQ(e.args.at(1).i, c.check);
     }
     CLOSE(ch);
   }
@@ -221,20 +222,32 @@ TEST_F(MsgFileTest, HeaderChecks) {
   msgfile_header(ch, nullptr, nullptr);
 }
 
-TEST_F(MsgFileTest, TruncatedFilesGiveShortOrEmptyTexts) {
+// A file cut short is refused when it is opened (check 6), wherever the cut
+// falls: in the last text, in the index, just after the header.
+TEST_F(MsgFileTest, FilesCutShortAreRefusedWhenOpened) {
   Image img;
   img.texts[1] = "first";
   img.texts[2] = "second text";
   std::string bytes = img.bytes();
-  write_file(path("MSG.BIN"), bytes.substr(0, bytes.size() - 4));
+  for (size_t keep : {bytes.size() - 1, bytes.size() - 4, size_t{30}, size_t{20}}) {
+    write_file(path("CUT.BIN"), bytes.substr(0, keep));
+    int ch = open("CUT.BIN", 'B', 1);
+    try {
+      msg_open(ch);
+      ADD_FAILURE() << keep;
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, 188) << keep;
+      EXPECT_EQ(e.args.at(0).text, path("CUT.BIN"));
+      EXPECT_EQ(e.args.at(1).i, 6) << keep;
+    }
+    msg_shutdown();
+    CLOSE(ch);
+  }
+  write_file(path("MSG.BIN"), bytes);
   channel = open("MSG.BIN", 'B', 1);
   msg_open(channel);
   EXPECT_EQ(text(1), "first");
-  EXPECT_EQ(text(2), "second ");
-  write_file(path("MSG.BIN"), bytes.substr(0, 30));  // the index itself cut
-  msg_open(channel);
-  EXPECT_EQ(text(1), "");
-  EXPECT_EQ(text(2), "");
+  EXPECT_EQ(text(2), "second text");
 }
 
 TEST_F(MsgFileTest, NoFileGivesEmptyTexts) {

@@ -169,6 +169,27 @@ TEST_F(Dispatch, NoCheckerFollowsAnEditorThatIsNotThere) {
   EXPECT_FALSE(std::ifstream(dir / "DEMO.VQ").good());
 }
 
+// What the chooser gives a module of its kind (a blank table specification
+// for a module of the job) lasts for the module's run: afterwards the name
+// is the one stored again, which the status screen shows.
+TEST_F(Dispatch, TheTableSpecificationOfAModulesKindLastsForItsRun) {
+  module_register({.number = kModuleStats, .run = [](ModuleCall& call) {
+                     g_seen.push_back(call.job.table_letter);
+                     return 1;
+                   }});
+  table_spec_set('A', "Demographics");
+  table_spec(' ');  // as the chooser sets it for a module of the job
+  dispatch(kModuleStats);
+  EXPECT_EQ(g_seen, (std::vector<int>{' '}));
+  EXPECT_EQ(job_state().table_letter, 'A');
+  EXPECT_EQ(job_state().table_description, "Demographics");
+  // So after a module the user may not run.
+  dispatcher_state().register_exists = true;
+  table_spec(' ');
+  dispatch(kModuleStats);
+  EXPECT_EQ(job_state().table_letter, 'A');
+}
+
 TEST_F(Dispatch, ModulesWithoutCodeSayWhatTheyAreAndFail) {
   std::string out = dispatch(kModuleStats);  // nothing registered in this test
   EXPECT_NE(out.find("The module STATS is not available yet."), std::string::npos) << out;

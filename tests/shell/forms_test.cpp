@@ -242,13 +242,35 @@ TEST_F(PlainForms, FormsArePrintedAndTheirEntriesReadFromTheInput) {
       },
       "New alt\n\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(r.output, " New job NEWJOB\n Alternate name [Old alt]  Description\n [Old description] ");
-  // The end of the input at an entry cancels, and the value stays.
+  // Each answer follows its question on its line, so that the output reads
+  // as a transcript.
+  EXPECT_EQ(r.output, " New job NEWJOB\n Alternate name [Old alt] New alt\n Description\n [Old description] \n");
+  // The end of the input at an entry ends the run, naming the question;
+  // asked for, it is the caller's to say so.
   r = test::run_in_child([] {
     StrVar name(vec_copy("DEMO"));
-    return form(kPanelJobName, {name}) == kPanelCancelled && name.view() == "DEMO" ? 0 : 1;
+    try {
+      form(kPanelJobName, {name});
+    } catch (const RunTimeError& e) {
+      return e.number == 292 && e.args.at(0).text == "Job name [DEMO]" ? 0 : 1;
+    }
+    return 2;
   });
   EXPECT_EQ(r.exit_code, 0) << r.output;
+  r = test::run_in_child([] {
+    StrVar name(vec_copy("DEMO"));
+    return form_or_input_end(kPanelJobName, {name}) == kFormInputEnded && name.view() == "DEMO" ? 0 : 1;
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  // A masked field shows neither its value nor the answer.
+  r = test::run_in_child([] {
+    panels_state().hooks.message_text = [](int) { return vec_copy("\x0B Code {U|*|L8;________}"); };
+    StrVar code(vec_copy("old"));
+    form(PanelCall{9999, "s", "test"}, {code});
+    return code.view() == "secret" ? 0 : 1;
+  }, "secret\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, " Code \n");
   // Numbers are read into numbers.
   r = test::run_in_child([] {
     StrVar prompt(vec_copy("Count")), answer;
@@ -273,17 +295,23 @@ TEST_F(PlainForms, MessagesWindowsAndListsArePrintedAsLines) {
             " The alternate name keeps 17 characters and\n the description 111; the rest is left out.\n"
             " Setting 12 is not a number setting:\n -5 is not stored.\n"
             "\nParameter\n");
-  // A list: its lines numbered, then a number.
-  for (auto [answer, result, chosen] : {std::tuple{"2\n", 13, 1}, {"9\n", 0, 0}, {"\n", 0, 0}, {"", 0, 0}}) {
+  // A list: its lines numbered, then a number, which the transcript shows;
+  // the end of the input ends the run.
+  for (auto [answer, result, chosen, shown] :
+       {std::tuple{"2\n", 13, 1, "> 2\n"}, {"9\n", 0, 0, "> 9\n"}, {"\n", 0, 0, "> \n"}, {"", 292, 0, "> \n"}}) {
     r = test::run_in_child(
         [&, result = result, chosen = chosen] {
           int selected = 0;
-          int k = form_list({}, {"first", "second"}, &selected, {});
-          return k == result && selected == chosen ? 0 : 1;
+          try {
+            int k = form_list({}, {"first", "second"}, &selected, {});
+            return k == result && selected == chosen ? 0 : 1;
+          } catch (const RunTimeError& e) {
+            return e.number == result ? 0 : 1;
+          }
         },
         answer);
     EXPECT_EQ(r.exit_code, 0) << answer << r.output;
-    EXPECT_EQ(r.output, "  1 first\n  2 second\n> ");
+    EXPECT_EQ(r.output, std::string("  1 first\n  2 second\n") + shown);
   }
 }
 

@@ -127,7 +127,7 @@ TEST_F(Jobs, ThePickerAndTheJobListRunPlainlyWithoutAScreen) {
   dir.write("ALPHA.CFG", std::string(128, ' '));
   dir.write("bad name.CFG", std::string(128, ' '));
   // The job list, sorted, without names that are no job names.
-  auto r = test::run_in_child([&] { return run_module(kModuleJob, ""); }, "");
+  auto r = test::run_in_child([&] { return run_module(kModuleJob, ""); }, "\n");
   size_t alpha = r.output.find("ALPHA"), demo = r.output.find("DEMO "), zeta = r.output.find("ZETA");
   ASSERT_NE(alpha, std::string::npos) << r.output;
   EXPECT_LT(alpha, demo);
@@ -142,7 +142,7 @@ TEST_F(Jobs, ThePickerAndTheJobListRunPlainlyWithoutAScreen) {
   cfg_open("NEWJOB").close();
   EXPECT_EQ(dir.read("NEWJOB.CFG"), std::string(128 * 37, ' '));
   job_make_current("NEWJOB", "", "");
-  r = test::run_in_child([&] { return file_set_pick(); }, "");
+  r = test::run_in_child([&] { return file_set_pick(); }, "\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir.read("NEWJOB.CFG").size(), 128u * 38);
 }

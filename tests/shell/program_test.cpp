@@ -50,16 +50,26 @@ TEST(ProgramRun, QuitAsFirstLineRunsNoModule) {
   EXPECT_EQ(r.output.find("not available"), std::string::npos) << r.output;
 }
 
-TEST(ProgramRun, CommandFileEndsAtItsEndAndAFailedModuleDropsTheRest) {
-  Installation inst("* a comment\n\nNOSUCHWORD\nJOB DEMO\n$echo after job\nSTATS one two\n$echo not reached\n");
+// A word that names no module and a module that is not available are said
+// so, and the file goes on with its next line; a module that fails (JOB of
+// a job that is not there) drops the rest and ends the run, with a status
+// that says so.
+TEST(ProgramRun, CommandFileGoesOnPastWhatCannotRunAndAFailedModuleDropsTheRest) {
+  Installation inst("* a comment\n\nNOSUCHWORD\nJOB DEMO\n$echo after job\nSTATS one two\n$echo after stats\n"
+                    "JOB NOSUCH\n$echo not reached\n");
   auto r = inst.run({"MENU", "START.CMD"});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  size_t job = r.output.find("after job");
-  size_t stats = r.output.find("The module STATS is not available yet.");
-  ASSERT_NE(job, std::string::npos) << r.output;
-  ASSERT_NE(stats, std::string::npos) << r.output;
-  EXPECT_LT(job, stats);
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  size_t at = 0;
+  for (const char* want : {"\"NOSUCHWORD\" names no module: the line is passed over.", "after job",
+                           "The module STATS is not available yet.", "after stats"}) {
+    size_t next = r.output.find(want, at);
+    ASSERT_NE(next, std::string::npos) << want << "\n" << r.output;
+    at = next;
+  }
   EXPECT_EQ(r.output.find("not reached"), std::string::npos) << r.output;
+  EXPECT_EQ(count_of(r.output, "names no module"), 1u) << r.output;  // the empty line is no word
+  EXPECT_NE(r.output.find("A module of the command file START.CMD failed"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Module:"), std::string::npos) << r.output;  // no prompt for a person
 }
 
 TEST(ProgramRun, LoopOverThreeValuesRunsItsModulesValueByValue) {
@@ -87,12 +97,12 @@ TEST(ProgramRun, NumberRangeLoopAndParameterWithDefault) {
 TEST(ProgramRun, CaretFileReturnsToTheMenuAndASelfLoopIsStopped) {
   Installation inst("^OTHER.CMD\n");
   inst.dir.write("OTHER.CMD", "$echo in other\n");
-  auto r = inst.run({"MENU:START.CMD"}, "GENSET B\n$echo typed !G\n");
+  auto r = inst.run({"MENU:START.CMD"}, "GENSET B\n$echo typed !G\nQUIT\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("in other"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("typed B"), std::string::npos) << r.output;
   inst.dir.write("START.CMD", "^START.CMD\n");
-  r = inst.run({"MENU:START.CMD"});
+  r = inst.run({"MENU:START.CMD"}, "QUIT\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("leads back into itself"), std::string::npos) << r.output;
 }
@@ -141,11 +151,23 @@ TEST(ProgramRun, UnknownKeywordIsReportedAndSkipped) {
   EXPECT_NE(r.output.find("Ignored invalid environment setting = NOSUCHKEY\n"), std::string::npos) << r.output;
 }
 
+// An installation directory that is not there is named as given, with the
+// usage line; one without its environment file names that file as the
+// program looks for it.
 TEST(ProgramRun, MissingInstallationFilesEndTheRun) {
   TempDir empty;
   auto r = run_program(ZQ_BINARY, {"P", empty.path()});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.output.find("ZQ.ENV: No such file"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(empty.path() + "zq.env: No such file or directory\n"), std::string::npos) << r.output;
+  r = run_program(ZQ_BINARY, {"P", empty / "nowhere"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "zq: installation directory not found: " + empty / "nowhere/" +
+                          "\nusage: zq P <installation directory> [keyword ...]\n");
+  // Given none, where none is (no environment file here, none beside the program).
+  r = run_program(ZQ_BINARY, {}, "", empty.path());
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.output.find("installation directory not found: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("usage: zq P <installation directory>"), std::string::npos) << r.output;
   Installation inst("QUIT\n");
   std::remove((inst.dir / "ZQ$SYS.VAR").c_str());
   r = inst.run({"MENU:START.CMD"});
@@ -175,6 +197,27 @@ TEST(ProgramRun, InteractiveLinesComeFromStandardInput) {
   auto r = inst.run({}, "stats\nquit\nstats\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(count_of(r.output, "The module STATS is not available yet."), 1u) << r.output;
+  // Each answer ends its prompt's line: the output reads as a transcript.
+  EXPECT_NE(r.output.find("Module: stats\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Module: quit\n"), std::string::npos) << r.output;
+}
+
+// Input that ends before QUIT ends the run all the same, said so, with a
+// status that is not 0; so does input that ends at a module's question.
+TEST(ProgramRun, InputThatEndsEndsTheRun) {
+  Installation inst;
+  auto r = inst.run({}, "about\n");
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("Module: \n The input has ended before QUIT: the program ends.\n"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(count_of(r.output, "Module:"), 2u) << r.output;
+  inst.dir.write("START.CMD", "!A question\n$echo [!1]\n");
+  r = inst.run({"MENU:START.CMD"}, "");
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("The standard input ended while the program waited for an answer: A question"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("[]"), std::string::npos) << r.output;
 }
 
 // A module that forgets to release a string variable.

@@ -270,7 +270,7 @@ TEST_F(PlainRuntimeScreens, TheQuestionsAreAnsweredFromTheInput) {
       "REPORT.PRN\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output,
-            "\nPrint to a file\n The name of the file to print to:\n "
+            "\nPrint to a file\n The name of the file to print to:\n REPORT.PRN\n"
             "\nBreak off\n Break off what is running?\n");
 }
 

@@ -139,11 +139,24 @@ TEST_F(Settings, FullSlotTablesAreTheRunTimeErrors) {
     }
     return f;
   };
-  dir.write("DEFAULT.SRF", many(kSetNumber, 97));
-  EXPECT_EQ(error_of([] { settings_load_layer("DEFAULT", kLayerInstall); }), -120);
-  settings_clear();
-  dir.write("DEFAULT.SRF", many(kSetText, 65));
-  EXPECT_EQ(error_of([] { settings_load_layer("DEFAULT", kLayerInstall); }), -119);
+  // The report names the setting that found no slot and the file it came from.
+  struct Case {
+    int type, count, error;
+  } cases[] = {{kSetNumber, 97, -120}, {kSetText, 65, -119}};
+  for (const Case& c : cases) {
+    settings_clear();
+    dir.write("DEFAULT.SRF", many(c.type, c.count));
+    try {
+      settings_load_layer("DEFAULT", kLayerInstall);
+      ADD_FAILURE() << c.error;
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, c.error);
+      ASSERT_EQ(e.args.size(), 2u);
+      EXPECT_EQ(e.args[0].i, c.count);
+      EXPECT_EQ(e.args[1].text, dir / "DEFAULT.SRF");
+      EXPECT_NE(e.message.find(dir / "DEFAULT.SRF"), std::string::npos) << e.message;
+    }
+  }
 }
 
 // A setting's name reads and changes its own kind only: reading a flag as a

@@ -59,15 +59,22 @@ TEST_F(Startup, WordsThatAreNoKeywordAreReportedAndSkipped) {
   EXPECT_TRUE(rt_config().heap_checks);
 }
 
-TEST_F(Startup, EnvironmentFileGivesItsFirstLineCutAndUpperCased) {
-  dir.write("ENV.TXT", "usdate  memleak " + std::string(80, 'x') + "\nheap\n");
+// The environment file's words are taken as the command line's are: the
+// keywords in either case, the values as written (a user name stays the
+// name it is on the command line).
+TEST_F(Startup, EnvironmentFileGivesItsFirstLineCutAndAsWritten) {
+  dir.write("ENV.TXT", "usdate  User:Ann " + std::string(80, 'x') + "\nheap\n");
   std::vector<std::string> words;
   ASSERT_TRUE(read_env_file(dir / "ENV.TXT", words));
   ASSERT_EQ(words.size(), 3u);
-  EXPECT_EQ(words[0], "USDATE");
-  EXPECT_EQ(words[1], "MEMLEAK");
-  EXPECT_EQ(words[2], std::string(77 - 16, 'X'));
+  EXPECT_EQ(words[0], "usdate");
+  EXPECT_EQ(words[1], "User:Ann");
+  EXPECT_EQ(words[2], std::string(77 - 17, 'x'));
   EXPECT_FALSE(read_env_file(dir / "NONE.TXT", words));
+  words.pop_back();
+  EXPECT_EQ(keywords(words), "");
+  EXPECT_EQ(rt_config().date_format, 1);
+  EXPECT_EQ(startup_state().user_keyword, "Ann");
 }
 
 TEST_F(Startup, UserFileAndPlainNames) {

@@ -115,11 +115,11 @@ TEST_F(MsgCompilerTest, SourceErrorsNameTheirPlace) {
 
 TEST_F(MsgCompilerTest, ADamagedOutputIsReadSafely) {
   ASSERT_EQ(compile({{"a.txt", "MSG 1\none\nMSG 2\ntwo\n"}}), 0) << errors;
-  write_file(path("OUT.BIN"), output.substr(0, output.size() - 6));  // the index cut short
+  // The index cut short is found when the file is opened; so is a header cut short.
+  write_file(path("OUT.BIN"), output.substr(0, output.size() - 6));
   int ch = open_output();
-  msg_open(ch);
-  EXPECT_EQ(take(msg_text(1)), "");
-  EXPECT_EQ(take(msg_text(2)), "");
+  EXPECT_EQ(error_of([&] { msg_open(ch); }), 188);
+  msg_shutdown();
   write_file(path("OUT.BIN"), output.substr(0, 12));
   EXPECT_EQ(error_of([&] { msg_open(ch); }), 188);
 }
