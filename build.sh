@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
 CMAKE_ARGS=${CMAKE_ARGS:-}
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev tmux locales
+          libbenchmark-dev libncurses-dev libsodium-dev tmux locales
           cups-daemon cups-client libsqlite3-dev)
 
 install_missing() {

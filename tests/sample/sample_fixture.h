@@ -11,7 +11,7 @@
 #include "sample/lists/skiplist.h"
 #include "sample/zones/zones.h"
 #include "shell/core/jobs.h"
-#include "shell/users/serial.h"
+#include "shell/users/bnd.h"
 #include "tests/support/station_fixture.h"
 
 namespace zq::test {
@@ -29,7 +29,7 @@ class SampleFiles : public Installation {
     Installation::SetUp();
     capture_output();
     sample_state_reset();
-    serial_reset();
+    bnd_reset();
     job_state().data_path[4] = dir_ + "/";
     job_state().data_path[3] = dir_ + "/";
     zones_reset();

@@ -61,7 +61,8 @@
 #include "shell/screen/mouse.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
-#include "shell/users/serial.h"
+#include "shell/users/bnd.h"
+#include "shell/users/codes.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
 
@@ -106,7 +107,8 @@ inline void reset_shell_state() {
   shell_hooks_reset();
   journal_reset();
   local_server_reset();
-  serial_reset();
+  bnd_reset();
+  code_params_reset();
   panels_reset();
   panels_state().hooks = PanelHooks{};
   event_loop_reset();

@@ -1,0 +1,206 @@
+#include "shell/users/tables.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/bytes.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/files/paths.h"
+#include "runtime/net/locks.h"
+#include "shell/users/bnd.h"
+
+namespace zq {
+
+namespace {
+
+std::string set_of(const BndRecord& r, int at) {
+  return std::string(reinterpret_cast<const char*>(r.data()) + at, kBndSetBytes);
+}
+
+bool name_before(const std::string& a, const std::string& b) { return text_compare_nocase(a, b) < 0; }
+
+// The records of a list as they are, its first record and the code records
+// its users name.
+struct OldList {
+  std::vector<uint32_t> records;
+  std::vector<uint32_t> codes;
+  std::vector<std::pair<uint16_t, uint32_t>> sign_ons;  // user number, last sign-on
+};
+
+OldList old_list(uint32_t head) {
+  OldList old;
+  BndCursor c;
+  for (uint32_t r = bnd_first(c, head); r; r = bnd_next(c)) {
+    const BndRecord& rec = bnd_record();
+    old.records.push_back(r);
+    if (head != kBndUserHead) continue;
+    if (uint32_t code = le_u32(rec.data(), kBndAtCode)) old.codes.push_back(code);
+    old.sign_ons.push_back({le_u16(rec.data(), kBndAtNumber), le_u32(rec.data(), kBndAtSignOn)});
+  }
+  return old;
+}
+
+uint32_t sign_on_of(const OldList& old, uint16_t number) {
+  for (const auto& [n, t] : old.sign_ons)
+    if (n == number) return t;
+  return 0;
+}
+
+// Switches the head to the new list and frees the old one.
+void switch_list(uint32_t head, uint32_t first, size_t count, const OldList& old) {
+  BndRecord h;
+  bnd_get(head, h, 6);
+  le_put_u32(h.data(), kBndAtNext, first);
+  le_put_u16(h.data(), kBndAtCount, static_cast<uint16_t>(count));
+  bnd_put(head, h, 6);
+  for (uint32_t r : old.records) bnd_free(r);
+  for (uint32_t r : old.codes) {
+    BndRecord c;
+    bnd_get(r, c, 4);
+    if (le_u16(c.data(), kBndAtKind) == kBndKindCode) bnd_free(r);
+  }
+}
+
+uint32_t write_user(const BndUserEntry& u, uint32_t link, const OldList& old) {
+  uint32_t code = 0;
+  CodeHash h;
+  if (user_code(u, h)) code = code_record_write(h, u.number);
+  BndRecord r{};
+  le_put_u16(r.data(), kBndAtKind, kBndKindUser);
+  le_put_u32(r.data(), kBndAtNext, link);
+  le_put_u16(r.data(), kBndAtNumber, u.number);
+  bnd_encode_text(u.text, r.data() + kBndAtName, kBndNameBytes);
+  le_put_u32(r.data(), kBndAtCode, code);
+  std::memcpy(r.data() + kBndAtGroups, u.groups.data(), std::min<size_t>(u.groups.size(), kBndSetBytes));
+  le_put_u32(r.data(), kBndAtSignOn, sign_on_of(old, u.number));
+  uint32_t record = bnd_add();
+  bnd_put(record, r, 12);
+  return record;
+}
+
+uint32_t write_group(const BndGroupEntry& g, uint32_t link) {
+  BndRecord r{};
+  le_put_u16(r.data(), kBndAtKind, kBndKindGroup);
+  le_put_u32(r.data(), kBndAtNext, link);
+  le_put_u16(r.data(), kBndAtNumber, g.number);
+  bnd_encode_text(g.name, r.data() + kBndAtName, kBndNameBytes);
+  std::memcpy(r.data() + kBndAtRights, g.rights.data(), std::min<size_t>(g.rights.size(), kBndSetBytes));
+  uint32_t record = bnd_add();
+  bnd_put(record, r, 12);
+  return record;
+}
+
+// Copies records 1 to next new - 1 into RESTORE.BND, written beside it and
+// put in its place, readable and writable by owner and group only.
+void restore_copy() {
+  BndRecord h = bnd_header_read();
+  uint32_t last = le_u32(h.data(), kBndAtNextNew);
+  std::string path = full_path_text(rt_config().config_dir + "RESTORE.BND");
+  FileReplacement out(path);
+  if (out.error() || fchmod(out.fd(), 0660) != 0) return;
+  for (uint32_t r = 1; r < last; ++r) {
+    BndRecord rec;
+    bnd_get(r, rec, 1);
+    if (out.write({reinterpret_cast<const char*>(rec.data()), rec.size()}) != 0) return;
+  }
+  (void)out.commit();  // a copy that cannot be made leaves the last one
+}
+
+}  // namespace
+
+bool in_group(const std::string& set, int g) {
+  size_t byte = static_cast<size_t>(g) / 8;
+  return g >= 0 && byte < set.size() && (static_cast<unsigned char>(set[byte]) >> (g % 8) & 1);
+}
+
+void set_group(std::string& set, int g, bool on) {
+  size_t byte = static_cast<size_t>(g) / 8;
+  if (g < 0 || byte >= set.size()) return;
+  unsigned char bit = static_cast<unsigned char>(1u << (g % 8));
+  set[byte] = static_cast<char>(on ? (set[byte] | bit) : (set[byte] & ~bit));
+}
+
+const BndGroupEntry* group_of(const BndTables& t, int number) {
+  for (const BndGroupEntry& g : t.groups)
+    if (g.number == number) return &g;
+  return nullptr;
+}
+
+bool user_has_code(const BndUserEntry& u) { return u.has_new_code || (!u.code_cleared && u.code_record != 0); }
+
+bool user_code(const BndUserEntry& u, CodeHash& out) {
+  if (u.has_new_code) {
+    out = u.new_code;
+    return true;
+  }
+  if (u.code_cleared || u.code_record == 0) return false;
+  return code_record_read(u.code_record, u.number, out);
+}
+
+void tables_load_groups(BndTables& t) {
+  t.groups.clear();
+  BndCursor c;
+  for (uint32_t r = bnd_first(c, kBndGroupHead); r; r = bnd_next(c)) {
+    const BndRecord& rec = bnd_record();
+    uint16_t number = le_u16(rec.data(), kBndAtNumber);
+    if (number >= kBndGroups) continue;  // not a group any set can name
+    t.groups.push_back({r, bnd_decode_text(rec.data() + kBndAtName, kBndNameBytes), set_of(rec, kBndAtRights), number});
+  }
+  std::stable_sort(t.groups.begin(), t.groups.end(),
+                   [](const BndGroupEntry& a, const BndGroupEntry& b) { return name_before(a.name, b.name); });
+}
+
+void tables_sort_users(BndTables& t, bool by_number) {
+  std::stable_sort(t.users.begin(), t.users.end(), [by_number](const BndUserEntry& a, const BndUserEntry& b) {
+    return by_number ? a.number < b.number : name_before(a.text, b.text);
+  });
+}
+
+void tables_load_users(BndTables& t, bool by_number) {
+  t.users.clear();
+  BndCursor c;
+  for (uint32_t r = bnd_first(c, kBndUserHead); r; r = bnd_next(c)) {
+    const BndRecord& rec = bnd_record();
+    BndUserEntry u;
+    u.record = r;
+    u.text = bnd_decode_text(rec.data() + kBndAtName, kBndNameBytes);
+    u.groups = set_of(rec, kBndAtGroups);
+    u.number = le_u16(rec.data(), kBndAtNumber);
+    u.code_record = le_u32(rec.data(), kBndAtCode);
+    t.users.push_back(std::move(u));
+  }
+  tables_sort_users(t, by_number);
+}
+
+void tables_write_users(const BndTables& t) {
+  std::vector<const BndUserEntry*> order;
+  for (const BndUserEntry& u : t.users) order.push_back(&u);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const BndUserEntry* a, const BndUserEntry* b) { return name_before(b->text, a->text); });
+  RecordLock lock = RecordLock::exclusive(bnd_state().channel, kBndUserHead);
+  OldList old = old_list(kBndUserHead);
+  uint32_t link = 0;
+  for (const BndUserEntry* u : order) link = write_user(*u, link, old);
+  switch_list(kBndUserHead, link, order.size(), old);
+}
+
+void tables_write_groups(const BndTables& t) {
+  std::vector<const BndGroupEntry*> order;
+  for (const BndGroupEntry& g : t.groups) order.push_back(&g);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const BndGroupEntry* a, const BndGroupEntry* b) { return name_before(b->name, a->name); });
+  RecordLock lock = RecordLock::exclusive(bnd_state().channel, kBndGroupHead);
+  OldList old = old_list(kBndGroupHead);
+  uint32_t link = 0;
+  for (const BndGroupEntry* g : order) link = write_group(*g, link);
+  switch_list(kBndGroupHead, link, order.size(), old);
+}
+
+void register_changed() {
+  bnd_header_change([](BndRecord& h) { le_put_u16(h.data(), kBndAtStamp, static_cast<uint16_t>(le_u16(h.data(), kBndAtStamp) + 1)); });
+  restore_copy();
+}
+
+}  // namespace zq
