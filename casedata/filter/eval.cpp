@@ -170,12 +170,6 @@ bool sms_answer_callback(int qn, int& start, int& length) {
   return true;
 }
 
-std::string two_digits(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v % 100);
-  return b;
-}
-
 }  // namespace
 
 bool filter_detail::sms_record_value(const SmsRecordFacts& r, int qn, std::string& out) {
@@ -191,15 +185,10 @@ bool filter_detail::sms_record_value(const SmsRecordFacts& r, int qn, std::strin
     case 9: out = std::to_string(stamp.month); return true;
     case 10: out = std::to_string(stamp.day); return true;
     case 11: out = std::to_string(stamp.hour); return true;
-    case 12: {
-      std::string d = two_digits(stamp.day), m = two_digits(stamp.month), y = two_digits(stamp.year);
-      int order = rt_config().date_format;
-      out = order == 1 ? m + "/" + d + "/" + y : order == 2 ? y + "/" + m + "/" + d : d + "/" + m + "/" + y;
-      return true;
-    }
+    case 12: out = time_text(r.stamp).substr(9, 8); return true;  // the date part, in the date order
     case 15: out = std::to_string(now.hour); return true;
     case 16: out = std::to_string(now.minute); return true;
-    case 17: out = two_digits(now.hour) + ":" + two_digits(now.minute); return true;
+    case 17: out = time_text(time_now()).substr(0, 5); return true;
     default: break;
   }
   if (r.log_error) r.log_error(r.record, kSmsUnknownValue, qn);

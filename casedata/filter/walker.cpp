@@ -78,6 +78,7 @@ class Walk {
     ++w_.pos;
   }
 
+  bool chain(bool eval, char joiner, bool decides, bool (Walk::*part_of)(bool, bool&), bool& v);
   bool and_chain(bool eval, bool& v);
   bool operand(bool eval, bool& v);
   bool group(bool eval, bool& v);
@@ -147,33 +148,24 @@ std::string_view level_part(const Walker& w, std::string_view f, int upto) {
   return f;
 }
 
-bool Walk::expression(bool eval, bool& v) {
+// Parts joined by one connective: once a part's value is `decides`, the
+// rest are walked but not evaluated.
+bool Walk::chain(bool eval, char joiner, bool decides, bool (Walk::*part_of)(bool, bool&), bool& v) {
   bool result = false;
   for (bool first = true;; first = false) {
-    bool live = eval && (first || !result);
+    bool live = eval && (first || result != decides);
     bool part = false;
-    if (!and_chain(live, part)) return false;
+    if (!(this->*part_of)(live, part)) return false;
     if (live) result = part;
-    if (!at(ops_.or_c)) break;
+    if (!at(joiner)) break;
     op();
   }
   v = result;
   return true;
 }
 
-bool Walk::and_chain(bool eval, bool& v) {
-  bool result = false;
-  for (bool first = true;; first = false) {
-    bool live = eval && (first || result);
-    bool part = false;
-    if (!operand(live, part)) return false;
-    if (live) result = part;
-    if (!at(ops_.and_c)) break;
-    op();
-  }
-  v = result;
-  return true;
-}
+bool Walk::expression(bool eval, bool& v) { return chain(eval, ops_.or_c, true, &Walk::and_chain, v); }
+bool Walk::and_chain(bool eval, bool& v) { return chain(eval, ops_.and_c, false, &Walk::operand, v); }
 
 bool Walk::operand(bool eval, bool& v) {
   if (!enter()) return false;

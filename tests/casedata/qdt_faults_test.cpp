@@ -22,6 +22,7 @@ class DamagedFile : public CaseFile {
   }
   // The messages of the demo installation, so that what is shown can be read.
   void messages() {
+    show_messages();
     int ch = OPEN(vec_copy(std::string(ZQ_BUILD_DIR) + "/demo/ZQMSG.BIN"), 'B', 1);
     msg_load(ch, vec_copy("ENGLISH"));
   }

@@ -30,21 +30,27 @@ class CaseFile : public Installation {
     qdt_reset();
     job_state_reset();
     file_ = path("JOB.QDT");
-    testing::internal::CaptureStdout();
+    qdt_state().quiet = true;  // the tests of what is shown turn it on
   }
   void TearDown() override {
-    shown_ += testing::internal::GetCapturedStdout();
+    if (capturing_) testing::internal::GetCapturedStdout();
     qdt_close(h_);
     channels_reset();
     qdt_reset();
     job_state_reset();
     Installation::TearDown();
   }
-  // What the layer showed so far.
-  std::string shown() {
-    shown_ += testing::internal::GetCapturedStdout();
+  // From here on the layer shows its messages, and shown() gives what it
+  // showed since the last call.
+  void show_messages() {
+    qdt_state().quiet = false;
     testing::internal::CaptureStdout();
-    return shown_;
+    capturing_ = true;
+  }
+  std::string shown() {
+    std::string s = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    return s;
   }
   void open() { ASSERT_EQ(qdt_open_file(h_, file_, 0), 1); }
   int write(int32_t c, const std::vector<std::string>& texts, int result = -1, int mode = 0) {
@@ -67,7 +73,7 @@ class CaseFile : public Installation {
 
   QdtHandle h_;
   std::string file_;
-  std::string shown_;
+  bool capturing_ = false;
 };
 
 }  // namespace zq::test

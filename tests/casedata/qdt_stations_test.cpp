@@ -151,11 +151,13 @@ TEST_F(CaseFile, AStationKilledInTheMiddleOfAWriteLeavesTheFileBeforeOrAfterIt) 
   int last = 0, interrupted = 0;
   std::string file = file_;
   for (int run = 0; run < runs; ++run) {
+    Signal started;
     pid_t writer = station(2, [&] {
       QdtHandle h;
       qdt_open_file(h, file, 0);
       qdt_state().engine.rewrite = 2;
       qdt_state().engine.result = 2;
+      started.notify();
       for (;;) {
         h.current_case = 1;
         std::vector<std::string> a;
@@ -168,6 +170,9 @@ TEST_F(CaseFile, AStationKilledInTheMiddleOfAWriteLeavesTheFileBeforeOrAfterIt) 
         if (qdt_write_case(h, 0, 1, case_answers({std::string(static_cast<size_t>(v % 500), 'z')})) != 0) return 7;
       }
     });
+    // Killed once it works, at a random point of its writes (a few of them
+    // at most: a write takes some milliseconds).
+    started.wait();
     usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
     kill_station(writer);
     if (!read_file(path("ZQTTS002.SYS")).empty()) ++interrupted;

@@ -17,6 +17,7 @@ std::string record_of(std::initializer_list<std::pair<int, uint32_t>> u16s, std:
 }
 
 TEST_F(CaseFile, ANewFileHoldsItsHeaderAndAnIndexForOneCase) {
+  show_messages();
   open();
   std::string want = record_of({{0, 6}, {2, 256}, {12, 6}}, {{4, 63}});
   std::string top = record_of({{0, 7}}, {{2, 3}, {6, 1}});
