@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq {
 
@@ -97,6 +98,12 @@ struct EditFileHeader {
   uint16_t separator = 0;
 };
 
+// A question line of a buffer: its line number (0: a free entry), record
+// and mark mask. The index keeps them sorted by line number.
+struct QuestionIndexEntry {
+  uint16_t line = 0, record = 0, mask = 0;
+};
+
 // One edit buffer (the fields the system gives a buffer, in that order,
 // then what this implementation keeps beside them).
 struct EditBuffer {
@@ -124,8 +131,8 @@ struct EditBuffer {
   int16_t layout_entry = -1;      // current layout entry, -1 none
   uint16_t qindex_pos = 0;        // index entry that governs the current line
   uint16_t mask = 0;              // its question's mark mask
-  std::string qindex;             // 6-byte entries: line, record, mask
-  uint16_t qindex_count = 1;      // entry 0 is an empty entry
+  std::vector<QuestionIndexEntry> qindex = {QuestionIndexEntry{}};  // entry 0 is an empty entry
+  uint16_t qindex_count = 1;      // the entries (the work file keeps 6 bytes each)
   uint32_t semaphore = 0;         // the in-use semaphore, 0 none
   uint16_t width = 3;             // number width of the lines, 3 or 4
   EditBuffer* linked = nullptr;   // shown with this one
@@ -258,10 +265,7 @@ bool qindex_load();
 void qindex_rebuild();
 void qindex_hold();
 void qindex_release();
-// Entry k: line number, record, mask.
-struct QuestionIndexEntry {
-  uint16_t line = 0, record = 0, mask = 0;
-};
+// Entry k (0 the empty entry); an empty entry past the end.
 QuestionIndexEntry qindex_entry(const EditBuffer& b, int k);
 
 }  // namespace zq

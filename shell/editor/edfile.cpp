@@ -312,7 +312,6 @@ bool edbuf_load(std::string_view path, int slot, int type, int flags) {
   b->semaphore = semaphore;
   b->file_name = full;
   b->undo_ring.assign(kUndoEntries * kUndoEntrySize, '\0');
-  b->qindex.assign(6, '\0');
   if (flags & kOpenNoIndex) b->flags |= kBufNoIndex;
   if (flags & (kOpenNoIndex | kOpenReadOnly)) b->flags |= kBufReadOnly;
   if (flags & kOpenCopy) b->flags |= kBufCopy;

@@ -22,74 +22,59 @@ constexpr int kEntry = 6;
 
 EditBuffer& cur() { return *edbuf_current(); }
 
-std::vector<QuestionIndexEntry> entries_of(const EditBuffer& b) {
-  std::vector<QuestionIndexEntry> v(b.qindex_count);
-  for (int k = 0; k < b.qindex_count; ++k) v[static_cast<size_t>(k)] = qindex_entry(b, k);
-  return v;
+using Entries = std::vector<QuestionIndexEntry>;
+
+bool before(const QuestionIndexEntry& e, int line) { return e.line < line; }
+
+// The first entry (after the empty entry 0) whose line is at or after line.
+Entries::iterator first_at(Entries& v, int line) {
+  return std::lower_bound(v.begin() + 1, v.end(), line, before);
 }
 
-void store(EditBuffer& b, const std::vector<QuestionIndexEntry>& v) {
-  b.qindex.assign(v.size() * kEntry, '\0');
-  for (size_t k = 0; k < v.size(); ++k) {
-    char* e = b.qindex.data() + k * kEntry;
-    le_put_u16(e, 0, v[k].line);    // line number
-    le_put_u16(e, 2, v[k].record);  // line record
-    le_put_u16(e, 4, v[k].mask);    // mark mask
-  }
-  b.qindex_count = static_cast<uint16_t>(v.size());
-}
+void counted(EditBuffer& b) { b.qindex_count = static_cast<uint16_t>(b.qindex.size()); }
 
 bool keeps_index(const EditBuffer& b) { return !(b.flags & kBufNoIndex) && b.qindex_holds == 0; }
 
-// Kinds 2 and 5: n lines deleted from line on.
+// Kinds 2 and 5: n lines deleted from line on. The entries of the deleted
+// lines go; the governing entry is the last one before them.
 void deleted(EditBuffer& b, int line, int n) {
-  std::vector<QuestionIndexEntry> v = entries_of(b);
-  int before = 0;
-  for (size_t k = 1; k < v.size(); ++k) {
-    if (v[k].line == 0) continue;
-    if (v[k].line >= line && v[k].line < line + n) v[k].line = 0;
-    else if (v[k].line >= line + n) v[k].line = static_cast<uint16_t>(v[k].line - n);
-    else if (v[k].line >= v[static_cast<size_t>(before)].line) before = static_cast<int>(k);
-  }
-  store(b, v);
-  b.qindex_pos = static_cast<uint16_t>(before);
-  b.mask = v[static_cast<size_t>(before)].mask;
+  Entries& v = b.qindex;
+  auto from = first_at(v, line), to = first_at(v, line + n);
+  for (auto it = to; it != v.end(); ++it) it->line = static_cast<uint16_t>(it->line - n);
+  size_t governing = static_cast<size_t>(from - v.begin()) - 1;
+  v.erase(from, to);
+  counted(b);
+  b.qindex_pos = static_cast<uint16_t>(governing);
+  b.mask = v[governing].mask;
   qindex_sort();
 }
 
+// Entries at or after line move down by n.
 void shifted(EditBuffer& b, int line, int n) {
-  std::vector<QuestionIndexEntry> v = entries_of(b);
-  for (size_t k = 1; k < v.size(); ++k)
-    if (v[k].line != 0 && v[k].line >= line) v[k].line = static_cast<uint16_t>(v[k].line + n);
-  store(b, v);
+  for (auto it = first_at(b.qindex, line); it != b.qindex.end(); ++it) it->line = static_cast<uint16_t>(it->line + n);
 }
 
+// Kind 3: the line's entry made, changed, or (record -1) taken out.
 void changed(EditBuffer& b, int record, int line, std::string_view text) {
-  std::vector<QuestionIndexEntry> v = entries_of(b);
-  size_t at = 0;
-  for (size_t k = 1; k < v.size() && at == 0; ++k)
-    if (v[k].line == line) at = k;
+  Entries& v = b.qindex;
+  auto at = first_at(v, line);
+  bool found = at != v.end() && at->line == line;
   if (record == -1) {
-    if (at) v[at].line = 0;
+    if (found) v.erase(at);
   } else {
-    for (size_t k = 1; k < v.size() && at == 0; ++k)
-      if (v[k].line == 0) at = k;
-    if (at == 0) {
-      v.push_back({});
-      at = v.size() - 1;
-    }
-    v[at] = {static_cast<uint16_t>(line), static_cast<uint16_t>(record), question_mask(text, b.width)};
+    QuestionIndexEntry e{static_cast<uint16_t>(line), static_cast<uint16_t>(record), question_mask(text, b.width)};
+    if (found) *at = e;
+    else v.insert(at, e);
   }
-  store(b, v);
-  qindex_sort();
+  counted(b);
+  qindex_locate();
 }
 
 }  // namespace
 
 QuestionIndexEntry qindex_entry(const EditBuffer& b, int k) {
-  if (k < 0 || static_cast<size_t>(k + 1) * kEntry > b.qindex.size()) return {};
-  const char* e = b.qindex.data() + k * kEntry;
-  return {le_u16(e, 0), le_u16(e, 2), le_u16(e, 4)};
+  if (k < 0 || static_cast<size_t>(k) >= b.qindex.size()) return {};
+  return b.qindex[static_cast<size_t>(k)];
 }
 
 uint16_t question_mask(std::string_view text, int width) {
@@ -134,22 +119,25 @@ void qindex_update(int kind, int record, int line, std::string_view text) {
 
 void qindex_sort() {
   EditBuffer& b = cur();
-  std::vector<QuestionIndexEntry> v = entries_of(b);
-  if (v.size() > 1) {
-    std::stable_sort(v.begin() + 1, v.end(),
-                     [](const QuestionIndexEntry& x, const QuestionIndexEntry& y) { return x.line < y.line; });
-    store(b, v);
-  }
+  auto by_line = [](const QuestionIndexEntry& x, const QuestionIndexEntry& y) { return x.line < y.line; };
+  if (b.qindex.empty()) b.qindex.push_back({});
+  // Free entries (line 0) go; the rest in line order (an index in order is left as it is).
+  b.qindex.erase(std::remove_if(b.qindex.begin() + 1, b.qindex.end(), [](const QuestionIndexEntry& e) { return e.line == 0; }),
+                 b.qindex.end());
+  if (!std::is_sorted(b.qindex.begin() + 1, b.qindex.end(), by_line))
+    std::stable_sort(b.qindex.begin() + 1, b.qindex.end(), by_line);
+  counted(b);
   qindex_locate();
 }
 
 void qindex_locate() {
   EditBuffer& b = cur();
   uint16_t was = b.mask;
-  int k = 0;
-  while (k + 1 < b.qindex_count && qindex_entry(b, k + 1).line <= b.line_number) ++k;
+  auto after = std::upper_bound(b.qindex.begin() + 1, b.qindex.end(), static_cast<int>(b.line_number),
+                                [](int line, const QuestionIndexEntry& e) { return line < e.line; });
+  size_t k = static_cast<size_t>(after - b.qindex.begin()) - 1;
   b.qindex_pos = static_cast<uint16_t>(k);
-  b.mask = qindex_entry(b, k).mask;
+  b.mask = b.qindex[k].mask;
   if (b.mask != was || line_cursor_state().field[11].empty()) field_mask_string(b.mask);
 }
 
@@ -174,7 +162,13 @@ void qindex_save() {
   }
   edbuf_get(b, h.index_record);
   le_put_u16(b.rec, kLinkNext, b.qindex_count);
-  b.text = b.qindex.substr(0, static_cast<size_t>(b.qindex_count) * kEntry);
+  b.text.assign(b.qindex.size() * kEntry, '\0');
+  for (size_t k = 0; k < b.qindex.size(); ++k) {
+    char* e = b.text.data() + k * kEntry;
+    le_put_u16(e, 0, b.qindex[k].line);    // line number
+    le_put_u16(e, 2, b.qindex[k].record);  // line record
+    le_put_u16(e, 4, b.qindex[k].mask);    // mark mask
+  }
   edbuf_write_line(h.index_record, 1);
   b.text = kept_text;
   edbuf_get(b, kept_record);
@@ -195,15 +189,20 @@ bool qindex_load() {
     r = le_u16(b.rec, kLinkCont);
   }
   if (count < 1 || raw.size() < static_cast<size_t>(count) * kEntry) return false;
-  b.qindex = raw.substr(0, static_cast<size_t>(count) * kEntry);
-  b.qindex_count = count;
+  b.qindex.assign(count, QuestionIndexEntry{});
+  for (size_t k = 0; k < count; ++k) {
+    const char* e = raw.data() + k * kEntry;
+    b.qindex[k] = {le_u16(e, 0), le_u16(e, 2), le_u16(e, 4)};
+  }
+  b.qindex[0] = {};
+  qindex_sort();
   return true;
 }
 
 void qindex_rebuild() {
   EditBuffer& b = cur();
   CursorPlace kept = cursor_place(b);
-  b.qindex.assign(kEntry, '\0');
+  b.qindex.assign(1, QuestionIndexEntry{});
   b.qindex_count = 1;
   int window = edit_working_open();
   edbuf_top();
