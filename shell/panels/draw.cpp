@@ -126,8 +126,13 @@ void draw_line(std::string_view line) {
     if (f.skip_depth == 0) panel_print(line.substr(at, open - at));
     size_t close = line.find('}', open + 1);
     size_t length = close == std::string_view::npos ? std::string_view::npos : close - open - 1;
-    panel_directive(line.substr(open + 1, length));
     at = close == std::string_view::npos ? line.size() : close + 1;
+    f.line_rest = line.substr(at);
+    panel_directive(line.substr(open + 1, length));
+    if (f.rest_taken) {
+      f.rest_taken = false;
+      return;
+    }
   }
   if (f.skip_depth == 0 && at < line.size()) panel_print(line.substr(at));
 }
@@ -145,13 +150,16 @@ void draw_text(std::string_view text) {
   size_t at = 0;
   for (;;) {
     size_t end = text.find('\n', at);
+    f.lines_after = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    f.lines_taken = 0;
     draw_line(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    for (; end != std::string_view::npos && f.lines_taken > 0; --f.lines_taken) end = text.find('\n', end + 1);
     if (end == std::string_view::npos) break;
     at = end + 1;
   }
   f.end_row = window_cursor_row();
   f.end_col = window_col_rel();
-  if (auto computed = S().hooks.computed_fields) computed(0);
+  computed_fields_update();
 }
 
 }  // namespace zq

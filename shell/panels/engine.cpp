@@ -15,6 +15,7 @@
 #include "shell/panels/directive.h"
 #include "shell/panels/draw.h"
 #include "shell/panels/field_kind.h"
+#include "shell/panels/form_hooks.h"
 #include "shell/panels/runloop.h"
 #include "shell/screen/window.h"
 
@@ -89,6 +90,12 @@ void decode_flags(int flags) {
   if (f.channel == kPanelFarResults || f.channel == kPanelKeepKeymap) f.channel = kPanelScreen;
   if (flags & kPanelNonInteractive) ++f.non_interactive;
   f.raw = (flags & kPanelRaw) != 0;
+  if (flags & kPanelFormEntry) {
+    f.channel = kPanelScreen;
+    f.form_mode = true;
+    f.status_line = (flags & kPanelFormStatusLine) != 0;
+    if (auto browse = form_hooks().browse; browse && browse()) f.read_only = true;
+  }
 }
 
 void take_colours() {
@@ -107,7 +114,7 @@ void check_variables() {
   if (p.error == kErrPanelVarKind.number)
     fatal_error(kErrPanelVarKind, f.number, p.field, kind_name(p.wanted), kind_name(p.passed));
   if (p.error == kErrPanelVarMissing.number) fatal_error(kErrPanelVarMissing, f.number, p.field, f.nvars);
-  if (f.arg < f.nvars) fatal_error(kErrPanelVarsLeft, f.number, f.nvars, f.arg);
+  if (f.arg < f.nvars && !f.form_mode) fatal_error(kErrPanelVarsLeft, f.number, f.nvars, f.arg);
 }
 
 std::string panel_text(int number, const std::string_view* text) {

@@ -13,6 +13,13 @@ namespace zq {
 // of message number; the number names the panel in error reports.
 int prompt_input(int flags, int number, const std::string_view* text, const PanelVar* vars, int nvars);
 
+// The engine's own flag bits for form mode (prompt_form and the grids set
+// them; callers use kPanelFormStatus and kPanelForm).
+constexpr int kPanelFormEntry = 0x1000, kPanelFormStatusLine = 0x2000;
+// Form mode over values the caller holds as variables already (a grid's
+// rows over the form's values).
+int prompt_form_vars(int flags, std::string_view text, const PanelVar* vars, int nvars);
+
 // The text of a message ("" when there is none or no message file).
 std::string panel_message(int n);
 // The text of a message that a panel shows: a message the file lacks is a

@@ -2,6 +2,7 @@
 // a text given directly; and the reference of a message number.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/core/errors.h"
 #include "shell/panels/directive.h"
@@ -40,6 +41,19 @@ int prompt(int flags, const PanelCall& call, PanelVars vars) {
 
 int prompt_text(int flags, std::string_view text, PanelVars vars, int number) {
   return prompt_input(flags, number, &text, vars.begin(), static_cast<int>(vars.size()));
+}
+
+int prompt_form_vars(int flags, std::string_view text, const PanelVar* vars, int nvars) {
+  int engine = kPanelScreen | (flags & (kPanelNonInteractive | kPanelRaw)) | kPanelFormEntry;
+  if ((flags & 0x7F) == kPanelFormStatus) engine |= kPanelFormStatusLine;
+  return prompt_input(engine, 0, &text, vars, nvars);
+}
+
+int prompt_form(int flags, std::span<const std::string> lines, std::span<StrVar> values) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  std::vector<PanelVar> vars(values.begin(), values.end());
+  return prompt_form_vars(flags, text, vars.data(), static_cast<int>(vars.size()));
 }
 
 int prompt_window(const PanelCall& call, PanelVars vars) {

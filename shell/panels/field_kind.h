@@ -99,6 +99,9 @@ const PanelVar* record_var(int field);
 const PanelVar* panel_take_var(int field, VarKind kind);
 // The variable's value as text (numbers in decimal), and stores.
 std::string var_text(const PanelVar* v);
+// The variable's value as a number, whatever its kind (a text: its number;
+// form mode's values are texts).
+double var_real(const PanelVar* v);
 void var_store_text(const PanelVar* v, std::string_view text);
 void var_store_number(const PanelVar* v, std::string_view text);
 
@@ -118,6 +121,8 @@ void place_box(int field, int row, int col, int width);
 int panel_directive(std::string_view directive);
 // True while the panel draws again after the language switch.
 bool panel_redisplay();
+// Evaluates and shows every computed field ("@") of the running panel.
+void computed_fields_update();
 
 // ---- Positions ----
 struct ItemPos {

@@ -9,6 +9,8 @@
 namespace zq {
 
 struct FormHooks {
+  // True while the interview browses: the form is read-only.
+  bool (*browse)() = nullptr;
   // True when the character is a special answer of the current question
   // (not known, refused and the like).
   bool (*special_key)(int ch) = nullptr;

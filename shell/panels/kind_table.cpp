@@ -24,6 +24,7 @@ constexpr KindEntry kBuiltinKinds[] = {
     {'S', &kKindChoiceCodes},  {'M', &kKindChoiceCodes},   {'b', &kKindCheckBox},
     {'G', &kKindScale},        {'P', &kKindPopup},        {'p', &kKindPopup},
     {'F', &kKindFileName},     {'V', &kKindWordEntry},    {'v', &kKindWordShow},
+    {'H', &kKindGrid},         {'@', &kKindComputed},
 };
 
 void fill_builtin() {

@@ -45,9 +45,17 @@ extern const FieldKind kKindScale;         // "G"
 // Pop-up lists.
 extern const FieldKind kKindPopup;         // "P", "p"
 
+// Grids (form mode) and computed fields.
+extern const FieldKind kKindGrid;          // "H"
+extern const FieldKind kKindComputed;      // "@"
+
 // The one-line text entry that the text kinds share, and what such a
 // field shows when drawn: its value, or its label while it is empty.
 int text_field(int field, bool by_mouse);
 std::string shown_value(int field, int item, std::string_view label);
+
+// The value of a computed field's expression over the running panel's
+// grouped input fields.
+double expression_value(std::string_view expression);
 
 }  // namespace zq

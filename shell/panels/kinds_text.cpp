@@ -243,9 +243,9 @@ void draw_always(int field) { begin(field, true); }
 void draw_with_dollar(int field) { begin(field, dollar(field)); }
 void draw_unsigned(int field) {
   const PanelVar* v = record_var(field);
-  if (v && v->kind == VarKind::Int16 && !has_modifier(record_directive(field), 'V'))
-    record_set_value(field, std::to_string(*static_cast<uint16_t*>(v->p)));
-  begin(field, false);
+  bool number = v && v->kind == VarKind::Int16;
+  if (number && !has_modifier(record_directive(field), 'V')) record_set_value(field, std::to_string(*static_cast<uint16_t*>(v->p)));
+  begin(field, !number);  // a form's value is the text as it stands
 }
 
 void store_text(PanelStore& s) { var_store_text(s.var, record_value(s.field)); }

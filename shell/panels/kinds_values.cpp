@@ -40,7 +40,7 @@ std::string current_name(char which) {
   return hook ? vec_take(hook(which)) : std::string();
 }
 
-int16_t int16_of(const PanelVar* v) { return v ? *static_cast<int16_t*>(v->p) : 0; }
+int16_t int16_of(const PanelVar* v) { return static_cast<int16_t>(var_real(v)); }
 
 void screen_char(uint8_t c) {
   char ch = static_cast<char>(c);
@@ -71,19 +71,19 @@ void display_letter(int field, std::string_view d, size_t i) {
     case 'u': panel_print(decimal(static_cast<uint16_t>(int16_of(panel_take_var(field, VarKind::Int16))))); break;
     case 'l': {
       const PanelVar* v = panel_take_var(field, VarKind::Int32);
-      panel_print(decimal(v ? *static_cast<int32_t*>(v->p) : 0));
+      panel_print(decimal(static_cast<int32_t>(var_real(v))));
       break;
     }
     case 'F': {
       const PanelVar* v = panel_take_var(field, VarKind::Real);
-      panel_print(printed('D', v ? *static_cast<double*>(v->p) : 0.0));
+      panel_print(printed('D', var_real(v)));
       break;
     }
     case 'T': {
       const PanelVar* v = panel_take_var(field, VarKind::Int32);
       int width = leading_number(rest);
-      int slot = time_slot_add(v ? *static_cast<int32_t*>(v->p) : 0, width);
-      if (v) *static_cast<int32_t*>(v->p) = slot;
+      int slot = time_slot_add(static_cast<int32_t>(var_real(v)), width);
+      var_store_number(v, std::to_string(slot));
       if (slot < kTimeSlots) locate(window_cursor_row(), window_col_rel() + width);
       break;
     }

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "runtime/strings/vstore.h"
@@ -57,6 +59,9 @@ constexpr int kPanelFarResults = 7;         // as 2 (the results' heap is the st
 constexpr int kPanelKeepKeymap = 8;         // as 2, the key-map context left alone
 constexpr int kPanelNonInteractive = 0x80;  // every key wait answers the accept key
 constexpr int kPanelRaw = 0x100;            // the run loop's own code; the field kept for the next call
+// Form mode (the interview's screen forms and the grids): the lines and the
+// values come as arrays of strings; 3 shows the status line, 5 does not.
+constexpr int kPanelFormStatus = 3, kPanelForm = 5;
 
 // Results.
 constexpr int kPanelCancelled = 0;
@@ -70,6 +75,13 @@ int prompt_window(const PanelCall& call, PanelVars vars = {});
 // A panel from a text given directly (lines separated by line feeds). The
 // number only names the panel in error reports.
 int prompt_text(int flags, std::string_view text, PanelVars vars = {}, int number = 0);
+
+// Form mode: the panel's lines, and the values its directives take in
+// order (directive i's variable is value i; every value is a text, numbers
+// in decimal). flags: kPanelFormStatus or kPanelForm, plus
+// kPanelNonInteractive and kPanelRaw. The values may be more than the
+// directives take.
+int prompt_form(int flags, std::span<const std::string> lines, std::span<StrVar> values);
 
 // The reference of a message number as the user sees it: a group letter
 // from message 116 and the number within its group. A new temporary.

@@ -74,6 +74,12 @@ struct PanelFrame {
   int entry_row = 0, entry_col = 0;  // the cursor at entry (window-relative)
   int end_row = 0, end_col = 0;      // the end of the panel
   bool reverse = false;     // reverse video of the panel's text is on
+  // A directive that takes the text after it (a grid's row template and
+  // table lines): the rest of its line and the lines after that line while
+  // it is drawn; it says how much it took.
+  std::string_view line_rest, lines_after;
+  bool rest_taken = false;
+  int lines_taken = 0;
   int variants = 0;         // message variants in force at entry
 };
 
@@ -98,9 +104,6 @@ struct PanelHooks {
   // The help key of the module that runs ("99." + its number + "."), which
   // a panel's help context starts from; null: none.
   std::string_view (*help_key)() = nullptr;
-  // Recalculates the computed fields (group 0: all); set by the computed
-  // fields when they are part of the program.
-  void (*computed_fields)(int group) = nullptr;
   // The rows kept for status lines at the bottom of the screen; null: none.
   int (*status_rows)() = nullptr;
   // Data path n (0 to 9) of the start-up settings, or with -1 the
@@ -134,6 +137,7 @@ struct PanelsState {
   MouseEvent click;             // the left click the key wait kept for the hit test
   bool find_active = false;     // the find-field command is running
   bool text_changed = false;    // a text field's value was changed (others read it)
+  int entry_code = 1;           // the run-loop code that led to the field being entered
   StringVector work[kWorkStrings] = {};  // the shared work strings
   StringVector help_context = 0;         // the help context while a panel runs
   PanelChars chars;

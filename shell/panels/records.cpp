@@ -1,6 +1,7 @@
 // The records of the running panel and the caller's variables bound to them.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/core/error_numbers.h"
 #include "shell/panels/directive.h"
@@ -81,7 +82,9 @@ const PanelVar* panel_take_var(int field, VarKind kind) {
   ++r.args;
   VarProblem problem{0, field, kind, VarKind::None};
   if (index >= f.nvars) problem.error = kErrPanelVarMissing.number;
-  else if (kind != VarKind::None && f.vars[index].kind != kind) problem = {kErrPanelVarKind.number, field, kind, f.vars[index].kind};
+  // Form mode's values are all texts: a number is their decimal text.
+  else if (kind != VarKind::None && f.vars[index].kind != kind && !(f.form_mode && f.vars[index].kind == VarKind::Text))
+    problem = {kErrPanelVarKind.number, field, kind, f.vars[index].kind};
   if (problem.error == 0) return &f.vars[index];
   if (f.problem.error == 0) f.problem = problem;
   return nullptr;
@@ -96,6 +99,17 @@ std::string var_text(const PanelVar* v) {
     case VarKind::Int32: std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(*static_cast<int32_t*>(v->p))); return buf;
     case VarKind::Real: std::snprintf(buf, sizeof buf, "%.15g", *static_cast<double*>(v->p)); return buf;
     default: return {};
+  }
+}
+
+double var_real(const PanelVar* v) {
+  if (!v || !v->p) return 0;
+  switch (v->kind) {
+    case VarKind::Int16: return *static_cast<int16_t*>(v->p);
+    case VarKind::Int32: return *static_cast<int32_t*>(v->p);
+    case VarKind::Real: return *static_cast<double*>(v->p);
+    case VarKind::Text: return std::strtod(std::string(static_cast<StrVar*>(v->p)->view()).c_str(), nullptr);
+    default: return 0;
   }
 }
 

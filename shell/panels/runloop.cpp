@@ -99,6 +99,7 @@ int enter_field(int field, int code) {
   if (panel_record(field).count < 0) return code;
   const FieldKind* kind = record_field_kind(field);
   if (!kind || !kind->run) return code;
+  S().entry_code = code;
   return kind->run(field, S().by_mouse);
 }
 
@@ -125,7 +126,7 @@ int panel_run(int start) {
     if (!f.form_mode) set_help(field, entry_help);
     code = enter_field(field, code);
     if (f.work_end >= 0) work_string_set(f.work_end, std::to_string(field));
-    if (int group = record_group(field); group && s.hooks.computed_fields) s.hooks.computed_fields(group);
+    if (record_group(field)) computed_fields_update();
     if (windows_state().replay_hold == kKeyHoldFields) {
       popup_close(kKeyHoldFields);
       code = field_exit_code(panel_key(0));
@@ -167,6 +168,7 @@ int panel_run(int start) {
     }
     if (end && (code == kRunStop || code == kRunCancel || code == kRunFinish)) exit_button_feedback(field, code);
   }
+  computed_fields_update();
   popup_close(kKeyHoldFields);
   s.current_field = saved_current;
   cat_assign(&s.help_context, {vec_copy(entry_help)});
