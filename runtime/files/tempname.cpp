@@ -22,9 +22,7 @@ constexpr int kCounterWrap = 1000;
 TempNameState& temp_name_state() { return g_temp; }
 void temp_name_reset() { g_temp = TempNameState{}; }
 
-namespace {
-// Claims a fresh name by making its file; the file stays open in claimed.
-std::string claim_name(std::string_view prefix, std::string_view suffix, Fd& claimed) {
+std::string temp_claim_text(std::string_view prefix, std::string_view suffix, Fd& claimed) {
   for (int tries = 0; tries < kCounterWrap; ++tries) {
     g_temp.counter = (g_temp.counter + 1) % kCounterWrap;
     char digits[16];
@@ -38,18 +36,17 @@ std::string claim_name(std::string_view prefix, std::string_view suffix, Fd& cla
   }
   fatal_error(kErrNoTempName, prefix);
 }
-}  // namespace
 
 std::string temp_name_text(std::string_view prefix, std::string_view suffix) {
   Fd claimed;
-  return claim_name(prefix, suffix, claimed);
+  return temp_claim_text(prefix, suffix, claimed);
 }
 
 // The channel is opened on the descriptor that claimed the name, never by
 // the name again.
 int temp_open_text(std::string_view prefix, std::string_view suffix, char mode, int record_length) {
   Fd claimed;
-  std::string name = claim_name(prefix, suffix, claimed);
+  std::string name = temp_claim_text(prefix, suffix, claimed);
   return OPEN_claimed(vec_copy(name), std::move(claimed), mode, record_length);
 }
 

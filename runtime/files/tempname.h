@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/platform/fd.h"
 #include "runtime/strings/vstore.h"
 
 namespace zq {
@@ -25,6 +26,9 @@ void temp_name_reset();
 // The name of a fresh empty file; run-time error 229 with the prefix when no
 // name can be had after 1000 tries.
 std::string temp_name_text(std::string_view prefix, std::string_view suffix);
+// The same, keeping the file open for reading and writing in claimed: the
+// caller works through that descriptor and never opens the name again.
+std::string temp_claim_text(std::string_view prefix, std::string_view suffix, Fd& claimed);
 
 // A file channel (OPEN with the mode letter and record length) on a fresh
 // temporary file.

@@ -14,6 +14,7 @@
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
+#include "runtime/platform/fd.h"
 #include "runtime/platform/ticks.h"
 #include "runtime/platform/trace.h"
 
@@ -87,20 +88,17 @@ std::string lock_holder_line(const std::string& name) {
   for (const std::string& h : logical_record_holders(name)) line += '\3' + h;
   if (line.empty()) line = "\3No station is recorded as its holder";
   // The lock-failure file, created afresh (never through a link or over a
-  // file that is there), holds the line while the report is made.
+  // file that is there), holds the line while the report is made; it is
+  // written and read back through the one descriptor that made it.
   std::string file = "ZQLCK" + std::to_string(rt_config().station) + ".ERR";
   unlink(file.c_str());
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) return line;
-  bool ok = net_pwrite(fd, line.data(), line.size(), 0) && net_pwrite(fd, "\n", 1, line.size());
-  close(fd);
+  Fd fd = fd_open(file, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0660);
+  if (!fd) return line;
   std::string back;
-  fd = ok ? open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
-  if (fd >= 0) {
+  if (net_pwrite(fd.get(), line.data(), line.size(), 0) && net_pwrite(fd.get(), "\n", 1, line.size())) {
     char buf[4096];
-    ssize_t got = net_pread_some(fd, buf, sizeof buf, 0);
+    ssize_t got = net_pread_some(fd.get(), buf, sizeof buf, 0);
     for (ssize_t i = 0; i < got && buf[i] != '\n'; ++i) back += buf[i];
-    close(fd);
   }
   unlink(file.c_str());
   return back.empty() ? line : back;

@@ -46,10 +46,9 @@ void hand_over(const std::string& file, const PortCapture& queue) {
 
 std::shared_ptr<Stream> open_spool(const PortCapture& queue) {
   std::string dir = temp_name_state().directory;
-  std::string file = full_path_text(temp_name_text(dir.empty() ? "PR" : dir + "PR", ".PRN"));
-  int fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) fatal_error(kErrPrinterNoAnswer, file, dos_error_code(errno));
-  auto s = device_stream(fd, O_WRONLY);
+  Fd claimed;  // the spool is written through the descriptor that claimed its name
+  std::string file = full_path_text(temp_claim_text(dir.empty() ? "PR" : dir + "PR", ".PRN", claimed));
+  auto s = device_stream(claimed.release(), O_WRONLY);
   s->set_after_close([file, queue](int&) {
     hand_over(file, queue);
     return true;
