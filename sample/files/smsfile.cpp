@@ -4,13 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
-#include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
-#include "runtime/net/netshell.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/strings/vstore.h"
 #include "sample/files/sms_internal.h"
@@ -217,27 +214,6 @@ void SMSFileClose(SMSDesc& d) {
   channel_close(d);
   d.rec.clear();
   d.rec.shrink_to_fit();
-}
-
-SmsTransaction::SmsTransaction(const SMSDesc& d)
-    : index_(d.kind == kSmsSample ? kDataPathJobs : kDataPathSystem), unwinding_(std::uncaught_exceptions()) {
-  tts_begin(index_);
-}
-
-// An error on its way out (a test's run-time error) leaves the transaction:
-// the outermost level rolls it back instead of committing what was done.
-SmsTransaction::~SmsTransaction() noexcept(false) {
-  if (std::uncaught_exceptions() <= unwinding_) {
-    tts_end(index_);
-    return;
-  }
-  int c = rt_config().network ? net_connection_of(index_) : 0;
-  if (c == 0) return;
-  int16_t& count = semaphores_state().tts_count[c];
-  // A roll-back that fails leaves the journal, which the next start of the
-  // station rolls back; the error on its way out is the one to report.
-  if (count == 1 && tts_in_transaction() && tts_abort_transaction() != kNetOk) count = 1;
-  if (count > 0) --count;
 }
 
 uint16_t rec_u16(const SMSDesc& d, int at) { return le_u16(d.rec.data(), static_cast<size_t>(at)); }

@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/net/semaphores.h"
 #include "shell/journal/journal.h"
 
 namespace zq {
@@ -289,19 +290,14 @@ void tz_env_check();
 
 // ---- Transactions of the layer ----
 // Every change of the layer runs in one of these (data path 4 for sample
-// files, 3 for the request-queue file); they nest.
+// files, 3 for the request-queue file); they nest, and one left by an error
+// is abandoned, never committed half done.
 class SmsTransaction {
  public:
-  explicit SmsTransaction(const SMSDesc& d);
-  // Ends the transaction; one left by an error on its way out is rolled back
-  // rather than committed half done.
-  ~SmsTransaction() noexcept(false);
-  SmsTransaction(const SmsTransaction&) = delete;
-  SmsTransaction& operator=(const SmsTransaction&) = delete;
+  explicit SmsTransaction(const SMSDesc& d) : t_(d.kind == kSmsSample ? 4 : 3) {}
 
  private:
-  int index_;
-  int unwinding_;
+  Transaction t_;
 };
 
 // Fields of the logical record string (offsets inside it, no checks).

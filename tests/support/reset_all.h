@@ -36,9 +36,11 @@
 #include "runtime/strings/vstore.h"
 #include "runtime/strings/vstr.h"
 #include "sample/files/smsfile.h"
+#include "sample/zones/zones.h"
 #include "shell/core/chooser.h"
 #include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
+#include "shell/core/jobsem.h"
 #include "shell/core/menu.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
@@ -76,7 +78,10 @@ inline void reset_interview_state() {
   interview_replay_reset();
 }
 
-inline void reset_sample_state() { sample_state_reset(); }
+inline void reset_sample_state() {
+  sample_state_reset();
+  zones_reset();
+}
 
 inline void reset_spec_state() {
   qrec_reset();
@@ -101,6 +106,7 @@ inline void reset_shell_state() {
   chooser_reset();
   menu_reset();
   job_state_reset();
+  jobsem_reset();
   settings_free();
   startup_reset();
   neighbours_reset();
