@@ -45,14 +45,14 @@ bool chain_read(QdtHandle& h, int32_t c, uint32_t r, const Record& first, Chain&
       next = le_u32(rec.data(), kAtLink);
     }
   }
-  if (ok) {
+  if (ok && !out.data.empty() && out.data[0] == '\0') {
+    out.data.clear();  // a case of no answers
+  } else if (ok) {
     // The data ends at a NUL right after a mark, or after a mark at the end.
     uint8_t set = first[kAtCodeSet];
     char end = static_cast<char>(set ? code_char_of(set - 1, 3) : code_chars().end);
     size_t at = 0;
     while (at < out.data.size() && !(out.data[at] == end && (at + 1 == out.data.size() || out.data[at + 1] == '\0'))) ++at;
-    // An empty case is one NUL at the start of its data.
-    if (!out.data.empty() && out.data[0] == '\0') at = static_cast<size_t>(-1);
     if (at == out.data.size()) {
       say(kPanelChainShort, c);
       ok = false;
