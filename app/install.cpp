@@ -6,6 +6,7 @@
 #include "interview/install.h"
 #include "sample/install.h"
 #include "shell/core/program.h"
+#include "shell/users/install.h"
 #include "spec/install.h"
 #include "tab/install.h"
 
@@ -13,6 +14,7 @@ namespace zq {
 
 void program_install() {
   shell_install();
+  users_install();
   casedata_install();
   spec_install();
   sample_install();

@@ -21,6 +21,14 @@ struct ShellHooks {
   void (*macro_temp_close)() = nullptr;
   // Clears the re-entry guard of the keystroke-recording commands.
   void (*record_guard_clear)() = nullptr;
+  // The user register (shell/users): sign-on, which builds the signed-on
+  // user's module rights into the dispatcher's state (mode 0 at start-up, 1
+  // after a job change; 0 when sign-on was abandoned, or the user may not
+  // use the job); the register opened at start-up and closed at shutdown.
+  // Without them there is no register: every job and module is allowed.
+  int (*UserRightsBuild)(int mode) = nullptr;
+  void (*bnd_open)() = nullptr;
+  void (*bnd_close)() = nullptr;
 };
 
 ShellHooks& shell_hooks();

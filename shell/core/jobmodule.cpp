@@ -9,9 +9,9 @@
 #include "runtime/strings/vstr.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
+#include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
-#include "shell/core/neighbours.h"
 #include "shell/core/settings.h"
 #include "shell/core/textlines.h"
 #include "shell/input/keys.h"
@@ -98,7 +98,7 @@ bool choose_job(const JobLine& l) {
   JobState& j = job_state();
   JobLine before{j.job_name, j.alt_name, j.description};
   job_make_current(l.name, l.alt, l.description);
-  auto rights = neighbours().users.UserRightsBuild;
+  auto rights = shell_hooks().UserRightsBuild;
   if (!rights || rights(1)) return true;
   job_make_current(before.name, before.alt, before.description);
   rights(1);

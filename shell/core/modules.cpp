@@ -107,10 +107,14 @@ void guard_fill(char out[kGuardLength]) {
   std::memcpy(out + 8, kGuardText, kGuardLength - 8);
 }
 
+bool module_everyone_may_run(int m) { return m == kModuleQuit || m == kModuleHelp || m == kModuleAbout; }
+
 bool module_allowed(int m) {
   const std::string& map = g_dispatcher.rights;
   size_t used = map.find_last_not_of('\0');
-  if (used == std::string::npos) return !g_dispatcher.register_exists;
+  if (!g_dispatcher.register_exists) return true;
+  if (module_everyone_may_run(m)) return true;
+  if (used == std::string::npos) return false;
   if (static_cast<unsigned char>(map[0]) & 1) return true;
   size_t byte = static_cast<size_t>(m) / 8;
   return byte <= used && (static_cast<unsigned char>(map[byte]) >> (m % 8) & 1) != 0;

@@ -157,9 +157,11 @@ struct DispatcherState {
   uint16_t data_source_mask = kFileQDT;  // DTYPE: QDT or INV
   int main_window = -1;          // the window behind every module (message 271)
   // The signed-on user's module-rights map (the user register builds it):
-  // bit m of the map allows module m; empty or bit 0 of byte 0 allows all.
+  // bit m of the map allows module m, bit 0 of byte 0 every module. Without
+  // a register (a single-user installation) every module is allowed; with
+  // one, a map that grants nothing allows only what everyone may run.
   std::string rights;
-  bool register_exists = false;  // with a register, an empty map allows nothing
+  bool register_exists = false;
   char guard[kGuardLength] = {};
 };
 DispatcherState& dispatcher_state();
@@ -170,6 +172,8 @@ void dispatcher_reset();
 void guard_fill(char out[kGuardLength]);
 // True when module m is allowed by the rights map.
 bool module_allowed(int m);
+// QUIT, HELP and ABOUT: what every user may run, whatever the rights.
+bool module_everyone_may_run(int m);
 
 // Runs module number (1..62).
 void module_dispatch(int number);

@@ -8,14 +8,13 @@ NeighbourServices g_neighbours;
 
 // Every slot is a pointer: a slot added to a group must be listed in
 // neighbours_missing too, which these sizes remind.
-static_assert(sizeof(UserServices) == 3 * sizeof(void*));
 static_assert(sizeof(StationServices) == 2 * sizeof(void*));
 static_assert(sizeof(JournalServices) == 1 * sizeof(void*));
 static_assert(sizeof(CaseDataServices) == 3 * sizeof(void*));
 static_assert(sizeof(JobActivityServices) == 2 * sizeof(void*));
 static_assert(sizeof(InterviewServices) == 1 * sizeof(void*));
 static_assert(sizeof(QuestionnaireServices) == 1 * sizeof(void*));
-static_assert(sizeof(NeighbourServices) == 13 * sizeof(void*), "a new group is listed in neighbours_missing");
+static_assert(sizeof(NeighbourServices) == 10 * sizeof(void*), "a new group is listed in neighbours_missing");
 
 }  // namespace
 
@@ -28,9 +27,6 @@ std::vector<std::string> neighbours_missing() {
   auto need = [&missing](bool filled, const char* name) {
     if (!filled) missing.push_back(name);
   };
-  need(n.users.UserRightsBuild != nullptr, "users.UserRightsBuild");
-  need(n.users.bnd_open != nullptr, "users.bnd_open");
-  need(n.users.bnd_close != nullptr, "users.bnd_close");
   need(n.stations.screen_share_attach != nullptr, "stations.screen_share_attach");
   need(n.stations.screen_share_detach != nullptr, "stations.screen_share_detach");
   need(n.journal.module_journal != nullptr, "journal.module_journal");

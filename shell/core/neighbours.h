@@ -13,18 +13,6 @@
 
 namespace zq {
 
-// The user register and the signed-on user's rights.
-struct UserServices {
-  // Builds the signed-on user's module-rights map into the dispatcher's
-  // rights (mode 0 at start-up, 1 after a job change; register_exists set
-  // when there is a register); non-zero when the user may use the job.
-  // Without it every job and module is allowed.
-  int (*UserRightsBuild)(int mode) = nullptr;
-  // Opens the user register at start-up and closes it at shutdown.
-  void (*bnd_open)() = nullptr;
-  void (*bnd_close)() = nullptr;
-};
-
 // Station screen sharing (with the network on).
 struct StationServices {
   void (*screen_share_attach)(int station) = nullptr;
@@ -75,7 +63,6 @@ struct QuestionnaireServices {
 };
 
 struct NeighbourServices {
-  UserServices users;                  // the user register (sign-on)
   StationServices stations;            // communication and supervision
   JournalServices journal;             // the transaction journal
   CaseDataServices case_data;          // case data files

@@ -57,7 +57,7 @@ void macro_restore() {
 }
 
 void shutdown() {
-  if (auto f = neighbours().users.bnd_close) f();
+  if (auto f = shell_hooks().bnd_close) f();
   if (screen_running()) window_cls();
   locks_not_cleared();
   job_files_close();
@@ -126,7 +126,11 @@ int program_main(int argc, char** argv) {
   guard_fill(dispatcher_state().guard);
 
   startup(argv, argc);
-  if (auto f = neighbours().users.UserRightsBuild) f(0);
+  // A sign-on that is abandoned (or that nobody may make) ends the program.
+  if (auto f = shell_hooks().UserRightsBuild; f && f(0) == 0) {
+    shutdown();
+    return 1;
+  }
 
   // The loop always begins with the chooser.
   for (int m = module_choose(); m != 0; m = module_choose()) {

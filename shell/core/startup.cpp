@@ -21,6 +21,7 @@
 #include "runtime/platform/clock.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
+#include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
@@ -315,7 +316,7 @@ void startup(char** argv, int argc) {
   // A server time that is refused leaves the station on its own clock.
   (void)sync_clock();
   if (rt_config().network && !rt_config().notts && tts_is_available()) tts_set_thresholds(255, 255);
-  if (auto f = neighbours().users.bnd_open) f();
+  if (auto f = shell_hooks().bnd_open) f();
   apply_limit();
   make_build_stamp();
   read_key_names();

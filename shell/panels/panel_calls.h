@@ -207,7 +207,17 @@ namespace zq {
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
-  P(NoCodeLists, 2039, "", "question records")
+  P(NoCodeLists, 2039, "", "question records") \
+  /* Sign-on: the list of users, the personal code typed unseen, a wrong */ \
+  /* code, a new code chosen at the first sign-on (twice), codes that */ \
+  /* differ, nobody who may sign on. */ \
+  P(SignOnList, 340, "", "sign-on") \
+  P(CodeAsk, 341, "", "sign-on") \
+  P(CodeWrong, 347, "", "sign-on") \
+  P(CodeChoose, 3900, "", "sign-on") \
+  P(CodeAgain, 3901, "", "sign-on") \
+  P(CodesDiffer, 3902, "", "sign-on") \
+  P(NobodySignsOn, 3903, "", "sign-on")
 // clang-format on
 
 #define ZQ_PANEL_CONSTANT(name, message, kinds, caller) inline constexpr PanelCall kPanel##name{message, kinds, caller};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 #include "runtime/core/bytes.h"
@@ -23,10 +24,15 @@ bool name_before(const std::string& a, const std::string& b) { return text_compa
 
 // The records of a list as they are, its first record and the code records
 // its users name.
+struct OldUser {
+  uint16_t number = 0;
+  uint32_t sign_on = 0;
+  uint32_t code = 0;
+};
 struct OldList {
   std::vector<uint32_t> records;
   std::vector<uint32_t> codes;
-  std::vector<std::pair<uint16_t, uint32_t>> sign_ons;  // user number, last sign-on
+  std::vector<OldUser> users;
 };
 
 OldList old_list(uint32_t head) {
@@ -37,15 +43,27 @@ OldList old_list(uint32_t head) {
     old.records.push_back(r);
     if (head != kBndUserHead) continue;
     if (uint32_t code = le_u32(rec.data(), kBndAtCode)) old.codes.push_back(code);
-    old.sign_ons.push_back({le_u16(rec.data(), kBndAtNumber), le_u32(rec.data(), kBndAtSignOn)});
+    old.users.push_back({le_u16(rec.data(), kBndAtNumber), le_u32(rec.data(), kBndAtSignOn), le_u32(rec.data(), kBndAtCode)});
   }
   return old;
 }
 
-uint32_t sign_on_of(const OldList& old, uint16_t number) {
-  for (const auto& [n, t] : old.sign_ons)
-    if (n == number) return t;
-  return 0;
+// The user as the register holds it now: what happened since the table was
+// loaded (a sign-on, a code chosen at the first sign-on) is kept.
+OldUser now_of(const OldList& old, uint16_t number) {
+  for (const OldUser& u : old.users)
+    if (u.number == number) return u;
+  return {};
+}
+
+// The code the new record names: a new hash, none, or the register's own.
+bool code_for(const BndUserEntry& u, const OldUser& now, CodeHash& out) {
+  if (u.has_new_code) {
+    out = u.new_code;
+    return true;
+  }
+  if (u.code_cleared || now.code == 0) return false;
+  return code_record_read(now.code, now.number, out);
 }
 
 // Switches the head to the new list and frees the old one.
@@ -64,9 +82,10 @@ void switch_list(uint32_t head, uint32_t first, size_t count, const OldList& old
 }
 
 uint32_t write_user(const BndUserEntry& u, uint32_t link, const OldList& old) {
+  OldUser now = now_of(old, u.number);
   uint32_t code = 0;
   CodeHash h;
-  if (user_code(u, h)) code = code_record_write(h, u.number);
+  if (code_for(u, now, h)) code = code_record_write(h, u.number);
   BndRecord r{};
   le_put_u16(r.data(), kBndAtKind, kBndKindUser);
   le_put_u32(r.data(), kBndAtNext, link);
@@ -74,7 +93,7 @@ uint32_t write_user(const BndUserEntry& u, uint32_t link, const OldList& old) {
   bnd_encode_text(u.text, r.data() + kBndAtName, kBndNameBytes);
   le_put_u32(r.data(), kBndAtCode, code);
   std::memcpy(r.data() + kBndAtGroups, u.groups.data(), std::min<size_t>(u.groups.size(), kBndSetBytes));
-  le_put_u32(r.data(), kBndAtSignOn, sign_on_of(old, u.number));
+  le_put_u32(r.data(), kBndAtSignOn, now.sign_on);
   uint32_t record = bnd_add();
   bnd_put(record, r, 12);
   return record;
@@ -196,6 +215,42 @@ void tables_write_groups(const BndTables& t) {
   uint32_t link = 0;
   for (const BndGroupEntry* g : order) link = write_group(*g, link);
   switch_list(kBndGroupHead, link, order.size(), old);
+}
+
+namespace {
+
+// The user's record changed in place under the list's exclusive lock.
+bool user_record_update(int number, const std::function<void(BndRecord&)>& change) {
+  RecordLock lock = RecordLock::exclusive(bnd_state().channel, kBndUserHead);
+  BndCursor c;
+  for (uint32_t r = bnd_first(c, kBndUserHead); r; r = bnd_next(c)) {
+    if (le_u16(bnd_record().data(), kBndAtNumber) != number) continue;
+    BndRecord rec = bnd_record();
+    bnd_end(c);
+    change(rec);
+    bnd_put(r, rec, 9);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool sign_on_time_write_at(int number, uint32_t when) {
+  return user_record_update(number, [when](BndRecord& r) { le_put_u32(r.data(), kBndAtSignOn, when); });
+}
+
+bool user_code_write(int number, const CodeHash& h) {
+  uint32_t old_code = 0;
+  uint32_t code = code_record_write(h, static_cast<uint16_t>(number));
+  bool done = user_record_update(number, [&](BndRecord& r) {
+    old_code = le_u32(r.data(), kBndAtCode);
+    le_put_u32(r.data(), kBndAtCode, code);
+  });
+  if (!done) old_code = code;  // nobody to give it to
+  if (old_code) bnd_free(old_code);
+  register_changed();
+  return done;
 }
 
 void register_changed() {

@@ -62,6 +62,12 @@ const BndGroupEntry* group_of(const BndTables& t, int number);
 bool in_group(const std::string& set, int group);
 void set_group(std::string& set, int group, bool on);
 
+// Changes one user's record in place, under the list's exclusive lock (the
+// record read afresh, so that nothing else of it is lost): the time of a
+// sign-on, a code chosen at the first sign-on. False when no such user.
+bool sign_on_time_write_at(int number, uint32_t when);
+bool user_code_write(int number, const CodeHash& h);
+
 // Raises the change stamp, and refreshes the copy RESTORE.BND.
 void register_changed();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/install.h"
+#include "shell/core/hooks.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/input/eventloop.h"
@@ -22,6 +23,7 @@ class Install : public ::testing::Test {
   void TearDown() override {
     dispatcher_reset();
     neighbours_reset();
+    shell_hooks_reset();
     event_loop_reset();
     list_box_hooks_reset();
     panels_state().hooks = PanelHooks{};
@@ -36,6 +38,9 @@ TEST_F(Install, EveryServiceTheShellCallsIsFilled) {
   // What the shell's lower layers ask of its higher ones.
   EXPECT_NE(list_box_hooks().search_notice, nullptr);
   EXPECT_NE(panels_state().hooks.help_key, nullptr);
+  // Sign-on and the user register, a later layer of the shell.
+  const ShellHooks& h = shell_hooks();
+  EXPECT_TRUE(h.UserRightsBuild && h.bnd_open && h.bnd_close);
 }
 
 TEST_F(Install, EveryModuleOfTheTableHasItsEntry) {

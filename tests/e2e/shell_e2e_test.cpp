@@ -17,7 +17,7 @@ using test::Tmux;
 
 struct Demo {
   TempDir dir;
-  Demo() { dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo"); }
+  Demo() { dir.copy_demo(); }
   std::string command(const std::string& more = "") const {
     return std::string(ZQ_BINARY) + " P " + dir.path() + " " + more;
   }

@@ -18,7 +18,7 @@ namespace {
 
 class DemoRun : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.copy_from(std::string(ZQ_BUILD_DIR) + "/demo"); }
+  void SetUp() override { dir_.copy_demo(); }
 
   ProcessResult run(const std::string& commands, const std::string& input) {
     dir_.write("START.CMD", commands);

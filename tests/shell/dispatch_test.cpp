@@ -47,20 +47,20 @@ int about_module(ModuleCall& call) {
 }
 
 TEST_F(Dispatch, RightsMapDecidesAndARefusalWritesNoJournal) {
-  module_register({.number = kModuleAbout, .run = about_module, .result_kept = true});
+  module_register({.number = kModuleGenset, .run = about_module, .result_kept = true});
   struct Case {
     std::string map;
     bool register_exists;
     bool allowed;
   } cases[] = {{"", false, true},   {"", true, false},  {std::string("\0\0", 2), true, false},
-               {"\x01", true, true}, {std::string("\0\0\0\x10", 4), true, true},
-               {std::string("\0\0\0\x08", 4), true, false}};
+               {"\x01", true, true}, {std::string("\0\0\0\x20", 4), true, true},
+               {std::string("\0\0\0\x10", 4), true, false}};
   for (const Case& c : cases) {
     dispatcher_state().rights = c.map;
     dispatcher_state().register_exists = c.register_exists;
     g_journal.clear();
     g_seen.clear();
-    std::string out = dispatch(kModuleAbout);
+    std::string out = dispatch(kModuleGenset);
     EXPECT_EQ(g_seen.size(), c.allowed ? 1u : 0u) << out;
     EXPECT_EQ(dispatcher_state().result, c.allowed ? 5 : -1);
     EXPECT_EQ(g_journal.size(), c.allowed ? 2u : 0u);

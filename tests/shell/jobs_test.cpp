@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/core/hooks.h"
 #include "shell/core/program.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/run_process.h"
@@ -101,7 +102,7 @@ TEST_F(Jobs, JobWithANameMakesItCurrentOrFails) {
   }
   EXPECT_EQ(job_state().job_name, "ZETA");
   // A job the user may not use: the one before is current again.
-  neighbours().users.UserRightsBuild = [](int) { return job_state().job_name == "DEMO" ? 1 : 0; };
+  shell_hooks().UserRightsBuild = [](int) { return job_state().job_name == "DEMO" ? 1 : 0; };
   run_module(kModuleJob, "DEMO");
   EXPECT_EQ(job_state().job_name, "DEMO");
   run_module(kModuleJob, "ZETA");

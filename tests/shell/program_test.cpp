@@ -28,7 +28,7 @@ using test::TempDir;
 struct Installation {
   TempDir dir;
   explicit Installation(const std::string& commands = "") {
-    dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+    dir.copy_demo();
     dir.write("START.CMD", commands);
   }
   test::ProcessResult run(std::vector<std::string> args, const std::string& input = "") const {

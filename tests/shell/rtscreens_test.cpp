@@ -277,7 +277,7 @@ TEST_F(PlainRuntimeScreens, TheQuestionsAreAnsweredFromTheInput) {
 // Start-up puts the screens in place once the message file is open.
 TEST(RuntimeScreensAtStartUp, StartUpInstallsEveryScreen) {
   test::TempDir dir;
-  dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+  dir.copy_demo();
   auto r = test::run_in_child([&] {
     std::string p = dir.path();
     char zq[] = "zq", z[] = "Z", key[] = "P";

@@ -34,7 +34,7 @@ namespace zq {
 class ShellInstall : public ::testing::Test, protected test::ErrorNumbers {
  protected:
   void SetUp() override {
-    dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+    dir.copy_demo();
     test::reset_all_state();
     rt_config().config_dir = dir.path();
     rt_config().network = false;

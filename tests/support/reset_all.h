@@ -65,6 +65,7 @@
 #include "shell/screen/window.h"
 #include "shell/users/bnd.h"
 #include "shell/users/codes.h"
+#include "shell/users/signon.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
 
@@ -115,6 +116,7 @@ inline void reset_shell_state() {
   local_server_reset();
   bnd_reset();
   code_params_reset();
+  sign_on_reset();
   panels_reset();
   panels_state().hooks = PanelHooks{};
   event_loop_reset();

@@ -60,6 +60,16 @@ class TempDir {
     std::filesystem::copy(from, path_, std::filesystem::copy_options::recursive |
                                            std::filesystem::copy_options::overwrite_existing);
   }
+  // Copies the demo installation in here as a single-user installation:
+  // without its user register nobody signs on and every module is allowed
+  // (tests of sign-on and rights copy the register back or make their own).
+#ifdef ZQ_BUILD_DIR
+  void copy_demo() const {
+    copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+    std::filesystem::remove(path_ + "DEFAULT.BND");
+    std::filesystem::remove(path_ + "RESTORE.BND");
+  }
+#endif
 
  private:
   std::string path_;

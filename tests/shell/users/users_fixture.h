@@ -24,11 +24,6 @@ class Register : public Installation {
     code_params().passes = 1;
     code_params().memory_kib = 8;
   }
-  void TearDown() override {
-    bnd_reset();
-    channels_reset();
-    Installation::TearDown();
-  }
 
   static std::string rights_of(std::initializer_list<int> modules) {
     std::string set(16, '\0');
