@@ -6,6 +6,8 @@
 
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/netshell.h"
+#include "runtime/strings/nocase.h"
+#include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/modules.h"
 #include "shell/core/startup.h"
@@ -50,7 +52,11 @@ void show_forms() {
 
 }  // namespace
 
-int ABOUT(ModuleCall&) {
+int ABOUT(ModuleCall& call) {
+  if (equal_nocase(vec_take(arg_next_word(call.argument)), "FORMS")) {
+    demo_form();
+    return 0;
+  }
   OpenWindow w(ui_screen() ? window_open(5, 10, 16, 70, kWinSingle, 3, 0) : -1);
   show_forms();
   return 0;

@@ -1,5 +1,7 @@
 // ABOUT (module 28): the build, the platform and the installation in a
-// window, and the file server's version when the network is in use.
+// window, and the file server's version when the network is in use. With
+// the word FORMS it shows the demo form instead: every kind of form field
+// on one screen (demo_form.cpp).
 #pragma once
 
 namespace zq {
@@ -8,5 +10,6 @@ struct ModuleCall;
 int ABOUT(ModuleCall& call);
 // Registers ABOUT in the module table.
 void about_register();
+void demo_form();
 
 }  // namespace zq

@@ -13,6 +13,7 @@
 #include "shell/input/keys.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/panels/picklist.h"
 #include "shell/screen/open_window.h"
 
 namespace zq {
@@ -21,9 +22,6 @@ namespace {
 
 constexpr int kMsgPickerWindow = 1184;
 constexpr int kMsgNewSpecLine = 3710;
-// The list under the heading: from row 2, one column in, to the window's
-// bottom, the scroll bar in the last column.
-constexpr FormListPlace kPickerList{2, 1, 0, 1};
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 constexpr const char* kSeparator = " - ";
 
@@ -113,7 +111,7 @@ int file_set_pick() {
     }
     lines.push_back(panel_message(kMsgNewSpecLine));
     form(kPanelTableSpecs, {job});
-    int k = form_list(kPickerList, lines, &selected, {kKeyDel});
+    int k = form_pick(lines, &selected, kPickSearchLine | kPickDelete);
     if (k == 0) break;
     if (selected == static_cast<int>(specs.size())) {
       if (k != kKeyDel) new_spec(ch.get(), specs);

@@ -1,6 +1,7 @@
 #include "shell/core/forms.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "runtime/core/errors.h"
 #include "runtime/strings/nocase.h"
@@ -11,6 +12,7 @@
 #include "shell/input/listbox.h"
 #include "shell/input/session.h"
 #include "shell/panels/engine.h"
+#include "shell/panels/picklist.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
@@ -132,6 +134,22 @@ int form_list(const FormListPlace& place, const std::vector<std::string>& lines,
   *selected = l.current;
   list_window_free(l);
   return result;
+}
+
+int form_pick(const std::vector<std::string>& lines, int* selected, int flags) {
+  if (!ui_screen()) {
+    int r = (flags & kPickDelete) ? plain_list(lines, selected, {kKeyDel}) : plain_list(lines, selected, {});
+    return answered(r, "the number of a line of the list");
+  }
+  PickList l;
+  l.count = static_cast<int>(lines.size()) + 1;
+  l.start = std::clamp(*selected, 0, std::max(l.count - 2, 0)) + 1;
+  l.flags = flags;
+  l.strings = &lines;
+  int r = list_search(l);
+  if (r == 0) return 0;
+  *selected = std::abs(r) - 1;
+  return r < 0 ? kKeyDel : kKeyEnter;
 }
 
 }  // namespace zq

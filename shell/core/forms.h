@@ -79,4 +79,12 @@ struct FormListPlace {
 int form_list(const FormListPlace& place, const std::vector<std::string>& lines, int* selected,
               std::initializer_list<int> pass);
 
+// The lines in the pick list, which fills the current window below its
+// fourth row and searches as the user types; flags are the pick list's
+// (kPickSearchLine, kPickDelete, ...). 13 when a line is chosen, 0 when
+// none is, the delete key (kKeyDel) when a line is deleted with
+// kPickDelete; selected is the line, in and out. Without a screen as
+// form_list (the delete key typed by its name before the line's number).
+int form_pick(const std::vector<std::string>& lines, int* selected, int flags);
+
 }  // namespace zq

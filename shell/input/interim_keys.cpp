@@ -10,8 +10,11 @@ namespace {
 struct Binding {
   int physical, logical;
 };
-constexpr Binding kBindings[] = {
-    {kKeyEsc, kKeyCancel}, {kKeyF10, kKeyAccept}, {kKeyTab, kKeyNext}, {kKeyShiftTab, kKeyPrevious}};
+constexpr Binding kBindings[] = {{kKeyEsc, kKeyCancel},
+                                 {kKeyF10, kKeyAccept},
+                                 {kKeyTab, kKeyNext},
+                                 {kKeyShiftTab, kKeyPrevious},
+                                 {kKeyF4, kKeyLookup}};
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // that every screen acts on, so that forms can be finished and cancelled
 // (the panels install them while they run):
 // Esc the cancel key, F10 the accept key, Tab the next field, Shift-Tab the
-// previous field. A key map replaces all of it.
+// previous field, F4 the lookup key (a field's list, file selection,
+// calendar or notes editor). A key map replaces all of it.
 #pragma once
 
 #include "runtime/strings/vstore.h"

@@ -33,7 +33,7 @@ constexpr int kKeyNul = 255;
 constexpr int kKeyExtended = 256;
 constexpr int kKeyShiftTab = 271;
 constexpr int kKeyAltFirst = 272, kKeyAltLast = 306;  // Alt+letter, by scan code (Q at 272)
-constexpr int kKeyF1 = 315, kKeyF10 = 324;
+constexpr int kKeyF1 = 315, kKeyF4 = 318, kKeyF10 = 324;
 // The cursor block, in scan-code order.
 constexpr int kKeyHome = 327, kKeyUp = 328, kKeyPgUp = 329, kKeyGreyMinus = 330, kKeyLeft = 331,
               kKeyCentre = 332, kKeyRight = 333, kKeyGreyPlus = 334, kKeyEnd = 335, kKeyDown = 336,

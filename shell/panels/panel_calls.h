@@ -40,6 +40,9 @@ namespace zq {
   P(About, 930, "sssiil", "ABOUT") \
   P(AboutServer, 939, "iis", "ABOUT") \
   P(AboutClose, 940, "", "ABOUT") \
+  /* ABOUT FORMS: what the demo form gave back; without a screen, no form. */ \
+  P(DemoSummary, 3796, "sssssssssssssssssssssssss", "ABOUT FORMS") \
+  P(DemoNeedsScreen, 3797, "", "ABOUT FORMS") \
   /* The shell: reports before a module runs and the key prompt under them; the */ \
   /* settings store; the chooser's questions and reports; the dispatcher. */ \
   P(PressKey, 29, "", "module prerequisites") \

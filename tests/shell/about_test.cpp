@@ -40,6 +40,27 @@ TEST_F(About, ShowsTheInstallationIdentifierOfTheStartUp) {
   EXPECT_NE(g_shown.find("│ Installation 4711"), std::string::npos) << g_shown;
 }
 
+// ABOUT FORMS: the demo form (how it looks is the golden case
+// shell/demo_form); cancelled, it says so in what it gave back.
+std::string g_first;
+int first_screen_kept(int show_cursor) {
+  if (g_first.empty()) g_first = PanelScreen::screen();
+  return keys_seen_on_screen(show_cursor);
+}
+
+TEST_F(About, WithFormsTheDemoForm) {
+  event_loop_state().keymap_get_key = first_screen_kept;
+  keys({kKeyEsc, kKeyEnter});
+  ModuleCall call = module_call(kModuleAbout);
+  call.argument = vec_copy("forms");
+  EXPECT_EQ(ABOUT(call), 0);
+  EXPECT_NE(g_first.find("Every kind of form field"), std::string::npos) << g_first;
+  EXPECT_NE(g_shown.find("Result 0"), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("Name Anna Berg, age 42"), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("Words Interviewer and Round 1"), std::string::npos) << g_shown;
+  EXPECT_EQ(screen(), std::string(25, '\n'));  // both windows are gone again
+}
+
 TEST_F(About, IsModule28AndItsResultIsKept) {
   about_register();
   ASSERT_NE(module_entry(kModuleAbout), nullptr);

@@ -163,19 +163,19 @@ TEST_F(ShellForms, PickerAddsDeletesAndChoosesTableSpecifications) {
   EXPECT_EQ(screen_rows(scripted().screens[0], 3, 19), R"(         ┌────────────────────────────────────────────────────────────┐
          │ Table specifications of DEMO                               │
          │                                                            │
-         │ A - Demographics by region                                ↑│
-         │ (a new table specification)                               ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ↓│
+         │                                                            │
+         │                                                            │
+         │     │A - Demographics by region                         │↑ │
+         │     │(a new table specification)                        │░ │
+         │     │                                                   │░ │
+         │     │                                                   │░ │
+         │     │                                                   │░ │
+         │     │                                                   │█ │
+         │     │                                                   │█ │
+         │     │                                                   │░ │
+         │     │                                                   │↓ │
+         │      Search:                                               │
+         │                                                            │
          └────────────────────────────────────────────────────────────┘
 )");
   EXPECT_EQ(screen_rows(scripted().screens[1], 9, 16), R"(    ┌───────────────────────────────────────────────────────────────────────┐
@@ -187,13 +187,14 @@ TEST_F(ShellForms, PickerAddsDeletesAndChoosesTableSpecifications) {
     │                                                                       │
     └───────────────────────────────────────────────────────────────────────┘
 )");
-  EXPECT_EQ(screen_rows(scripted().screens[10], 3, 9), R"(         ┌────────────────────────────────────────────────────────────┐
+  EXPECT_EQ(screen_rows(scripted().screens[10], 3, 10), R"(         ┌────────────────────────────────────────────────────────────┐
          │ Table specifications of DEMO                               │
          │                                                            │
-         │ A - Demographics by region                                ↑│
-         │ B - Brands                                                ░│
-         │ (a new table specification)                               ░│
-         │                                                           ░│
+         │                                                            │
+         │                                                            │
+         │     │A - Demographics by region                         │↑ │
+         │     │B - Brands                                         │░ │
+         │     │(a new table specification)                        │░ │
 )");
 }
 
