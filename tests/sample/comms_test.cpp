@@ -219,3 +219,32 @@ TEST_F(ActiveJobs, AJobWithAJoinedStationIsInUse) {
 
 }  // namespace
 }  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// The working images of records 2 to 8 are read and written whole, in the
+// order 2, 4, 3, 5, 6, 7, 8.
+TEST_F(Comms, TheWorkingImagesAreTheTablesRecords) {
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  SMSLoadBlocks(d_);
+  const uint32_t order[7] = {2, 4, 3, 5, 6, 7, 8};
+  for (size_t i = 0; i < 7; ++i) d_.blocks[i][4 * 9] = static_cast<unsigned char>(order[i]);
+  SMSSaveBlocks(d_);
+  for (uint32_t r = 2; r <= 8; ++r) EXPECT_EQ(static_cast<unsigned char>(rec(r)[4 * 9]), r) << r;
+  EXPECT_EQ(rec(9), std::string(kR, '\0'));
+}
+
+TEST_F(Comms, WithoutTheTimeZoneVariableTheServerCannotStart) {
+  const char* tz = std::getenv("TZ");
+  std::string saved = tz ? tz : "";
+  unsetenv("TZ");
+  EXPECT_EQ(error_of([] { tz_env_check(); }), 200);
+  setenv("TZ", "UTC", 1);
+  EXPECT_EQ(error_of([] { tz_env_check(); }), 0);
+  if (tz) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -71,13 +71,13 @@ class Stations : public SampleFiles {
 
 TEST_F(Stations, EightStationsRelinkingOneList) {
   std::vector<uint32_t> rs = make_sample(120);
-  EXPECT_EQ(relinking_stations(8, kSanitized ? 6 : 20, rs), 0);
+  EXPECT_EQ(relinking_stations(8, kSanitized ? 8 : 30, rs), 0);
   expect_whole(rs.size());
 }
 
 TEST_F(Stations, ThirtyTwoStationsRelinkingOneList) {
   std::vector<uint32_t> rs = make_sample(200);
-  EXPECT_EQ(relinking_stations(32, kSanitized ? 2 : 5, rs), 0);
+  EXPECT_EQ(relinking_stations(32, kSanitized ? 3 : 10, rs), 0);
   expect_whole(rs.size());
 }
 
@@ -134,7 +134,7 @@ TEST_F(Stations, KilledInAChainWriteOrARelinkTheFileStaysWhole) {
       }
     });
     ASSERT_EQ(opened.wait(), '!');
-    usleep(std::uniform_int_distribution<useconds_t>(0, 80000)(random));
+    usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
     kill_station(writer);
     ASSERT_EQ(net_trust_check(), kNetOk);
     std::vector<std::string> problems = sms_check(file_);
