@@ -151,15 +151,18 @@ void bench_loaded() {
   print_ratio(median(loaded), median(idle));
 }
 
-// Seconds per commit of 10 record writes, 5 to each of two files.
+// Seconds per commit of 10 record writes, 5 to each of two files, as the
+// file layer makes them (it knows each open file's identity).
 double commits(int fa, int fb, const std::string& a, const std::string& b, int n) {
   char record[128] = {};
+  zq::NetFileId ia = zq::net_file_id(fa), ib = zq::net_file_id(fb);
   auto t = Clock::now();
   for (int i = 0; i < n; ++i) {
     zq::Transaction tx;
     for (int r = 0; r < 10; ++r) {
       record[0] = static_cast<char>(i + r);
-      (void)zq::tts_pwrite(r % 2 ? fb : fa, r % 2 ? b : a, record, sizeof record, static_cast<uint64_t>(r / 2) * 1024);
+      (void)zq::tts_hold_write(r % 2 ? fb : fa, r % 2 ? ib : ia, r % 2 ? b : a, record, sizeof record,
+                               static_cast<uint64_t>(r / 2) * 1024);
     }
   }
   return seconds_since(t) / n;

@@ -106,7 +106,7 @@ void tts_call(int operation, int index) {
   net_restore();
   // The callers rely on a transaction landing whole or not at all: one that
   // cannot begin must not go on unprotected, and one that could not end has
-  // been rolled back, which the station must not take for success.
+  // been dropped, which the station must not take for success.
   if (rc != kNetOk) {
     semaphores_state().tts_count[net_connection_of(index)] = 0;
     fatal_error(operation == 0 ? kErrTtsBegin : kErrTtsEnd, net_state().last_error);
