@@ -184,9 +184,7 @@ void net_reset() {
   close_fd(g_net.hold_fd);
   close_fd(g_net.log_fd);
   close_fd(g_net.root_fd);
-  bool plain = g_net.force_plain;
   g_net = NetState{};
-  g_net.force_plain = plain;
 }
 
 void net_start() {

@@ -31,11 +31,13 @@
 namespace zq::test {
 
 // Forgets every network-layer state of this process (a forked station
-// starts afresh on its own open files).
+// starts afresh on its own open files); a test of the plain path keeps it.
 inline void forget_network() {
+  bool plain = net_state().force_plain;
   net_reset();
   semaphores_reset();
   locks_reset();
+  net_state().force_plain = plain;
 }
 
 // A one-way signal between processes over a pipe.
