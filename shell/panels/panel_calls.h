@@ -220,7 +220,39 @@ namespace zq {
   P(CodeChoose, 3900, "", "sign-on") \
   P(CodeAgain, 3901, "", "sign-on") \
   P(CodesDiffer, 3902, "", "sign-on") \
-  P(NobodySignsOn, 3903, "", "sign-on")
+  P(NobodySignsOn, 3903, "", "sign-on") \
+  /* BINDERY: an operation it does not know, the register kept elsewhere, */ \
+  /* the panes and their help, the menus' questions and refusals, deleting, */ \
+  /* lists of marks, writing, the interviewer list and imports. */ \
+  P(BinderyWord, 3908, "s", "BINDERY") \
+  P(RegisterHeld, 368, "", "BINDERY") \
+  P(UsersPane, 339, "", "BINDERY") \
+  P(GroupsPane, 353, "", "BINDERY") \
+  P(UsersHelp, 371, "", "BINDERY") \
+  P(GroupsHelp, 372, "", "BINDERY") \
+  P(UserName, 343, "s", "BINDERY") \
+  P(UserNameTaken, 508, "s", "BINDERY") \
+  P(UserNameEmpty, 509, "", "BINDERY") \
+  P(NewCode, 346, "", "BINDERY") \
+  P(UserGroups, 351, "s", "BINDERY") \
+  P(UserNumber, 359, "s", "BINDERY") \
+  P(UserNumberRefused, 3910, "l", "BINDERY") \
+  P(DeleteUser, 348, "s", "BINDERY") \
+  P(DeleteGroup, 350, "s", "BINDERY") \
+  P(TooManyUsers, 373, "", "BINDERY") \
+  P(GroupName, 349, "s", "BINDERY") \
+  P(GroupNameTaken, 510, "s", "BINDERY") \
+  P(GroupNameEmpty, 511, "", "BINDERY") \
+  P(GroupMembers, 358, "s", "BINDERY") \
+  P(GroupRights, 360, "s", "BINDERY") \
+  P(WritingUsers, 361, "", "BINDERY") \
+  P(WritingGroups, 363, "", "BINDERY") \
+  P(ReplaceUsers, 354, "", "BINDERY") \
+  P(ReadingLine, 355, "s", "BINDERY") \
+  P(InterviewersCut, 3907, "", "BINDERY") \
+  P(ListUnreadable, 3904, "s", "BINDERY") \
+  P(ImportNumberUsed, 3905, "il", "BINDERY") \
+  P(ImportCodeRefused, 3906, "il", "BINDERY")
 // clang-format on
 
 #define ZQ_PANEL_CONSTANT(name, message, kinds, caller) inline constexpr PanelCall kPanel##name{message, kinds, caller};

@@ -2,13 +2,14 @@
 
 #include "shell/core/hooks.h"
 #include "shell/core/modules.h"
+#include "shell/users/bindery.h"
 #include "shell/users/bnd.h"
 #include "shell/users/signon.h"
 
 namespace zq {
 
 void users_install() {
-  module_register_unavailable({kModuleBindery});
+  module_register({.number = kModuleBindery, .run = BINDERY});
   ShellHooks& h = shell_hooks();
   h.UserRightsBuild = UserRightsBuild;
   h.bnd_open = bnd_open;

@@ -36,16 +36,16 @@ TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   t.keys("Escape");
   screen = t.wait_gone("Choose a job");
   EXPECT_NE(screen.find("Survey Research"), std::string::npos) << screen;
-  // Station, Users and rights: a module that is not there yet says so.
-  t.keys("n u");
-  screen = t.wait_for("The module BINDERY is not available yet.");
-  EXPECT_NE(screen.find("The module BINDERY is not available yet."), std::string::npos) << screen;
+  // Station, Key maps: a module that is not there yet says so.
+  t.keys("n k");
+  screen = t.wait_for("The module KEYS is not available yet.");
+  EXPECT_NE(screen.find("The module KEYS is not available yet."), std::string::npos) << screen;
   t.keys("Enter");
   screen = t.wait_gone("not available yet");
   // The menu comes back where it was left.
-  EXPECT_NE(screen.find("Users and rights"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Key maps"), std::string::npos) << screen;
   t.keys("Escape");
-  t.wait_gone("Users and rights");
+  t.wait_gone("Key maps");
   // Job, Choose a job: the job chooser lists the demo job under its heading
   // with its keys below; Esc comes back.
   t.keys("j Enter");

@@ -123,7 +123,12 @@ TEST_P(Golden, ScreensAsExpected) {
   Script s = parse_script(test::read_file(keys), GetParam() + ".keys");
   ASSERT_TRUE(s.error.empty()) << s.error;
   test::TempDir dir;
-  dir.copy_demo();
+  // The cases of sign-on run on the demo's own user register; the others on
+  // a single-user installation, where nobody signs on.
+  if (GetParam().rfind("users/", 0) == 0)
+    dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+  else
+    dir.copy_demo();
   fixed_program_file(dir / "zq");
   test::ProcessResult r = test::run_in_child([&] { return run_case(s, dir.path()); });
   std::string actual = dir.read("screens.txt");

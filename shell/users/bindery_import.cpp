@@ -1,0 +1,178 @@
+// BINDERY's operations from text files: users added, changed and deleted
+// by the command lines of an import file, and the user list replaced from
+// the interviewer list.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/core/bytes.h"
+#include "runtime/net/locks.h"
+#include "runtime/strings/vstr.h"
+#include "shell/core/forms.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/users/bindery.h"
+#include "shell/users/bnd.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgCommands = 369, kMsgFields = 370;
+enum Command { kAdd = 1, kDelete = 2, kChange = 3 };
+enum Field { kName = 1, kCode = 2, kSecond = 3, kGroupNames = 4 };
+constexpr size_t kLineMax = 128;
+constexpr size_t kInterviewersMax = 1000;
+
+// The lines of a text file; false, said so, when it cannot be read.
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !std::filesystem::is_regular_file(path)) {
+    StrVar name(vec_copy(path));
+    form_window(kPanelListUnreadable, {name});
+    return false;
+  }
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return true;
+}
+
+void say_line(const PanelCall& call, size_t line, int number) {
+  int16_t at = static_cast<int16_t>(line + 1);
+  int32_t n = number;
+  form_window(call, {at, n});
+}
+
+BndUserEntry* user_numbered(BndTables& t, int number) {
+  for (BndUserEntry& u : t.users)
+    if (u.number == number) return &u;
+  return nullptr;
+}
+
+std::string first_word(const std::string& line, std::string* rest) {
+  size_t blank = line.find(' ');
+  *rest = blank == std::string::npos ? std::string() : text_trim(line.substr(blank + 1));
+  return line.substr(0, blank);
+}
+
+// One field line of a block; an import carries a code only as its hash.
+void apply_field(BndTables& t, BndUserEntry& u, const std::string& line, size_t at) {
+  std::string value;
+  int field = msg_choice_index(first_word(line, &value), kMsgFields);
+  if (field == kName) u.text = text_join(value, text_second(u.text));
+  if (field == kSecond) u.text = text_join(text_name(u.text), value);
+  if (field == kGroupNames) {
+    u.groups.assign(16, '\0');
+    std::string rest = value;
+    while (!rest.empty()) {
+      std::string next;
+      std::string name = first_word(rest, &next);
+      for (const BndGroupEntry& g : t.groups)
+        if (text_compare_nocase(g.name, name) == 0) set_group(u.groups, g.number, true);
+      rest = next;
+    }
+  }
+  if (field != kCode) return;
+  if (value.empty()) {
+    u.code_cleared = true;
+    u.has_new_code = false;
+  } else if (code_hash_parse(value, u.new_code)) {
+    u.has_new_code = true;
+  } else {
+    say_line(kPanelImportCodeRefused, at, u.number);
+  }
+}
+
+// The block after a command line, when there is one: applied to the user
+// (or skipped without one). The index of the block's last line.
+size_t block(BndTables& t, BndUserEntry* u, const std::vector<std::string>& lines, size_t i) {
+  if (i + 1 >= lines.size() || text_trim(lines[i + 1]).rfind('{', 0) != 0) return i;
+  size_t k = i + 2;
+  for (; k < lines.size(); ++k) {
+    std::string l = text_trim(lines[k]);
+    if (l.rfind('}', 0) == 0) break;
+    if (u && !l.empty()) apply_field(t, *u, l, k);
+  }
+  return k;
+}
+
+}  // namespace
+
+bool bindery_import(BndTables& t, const std::string& path) {
+  std::vector<std::string> lines;
+  if (!read_lines(path, lines)) return false;
+  bool told_full = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string l = text_trim(lines[i]);
+    if (l.empty()) continue;
+    if (l[0] == '{') {  // a block that no command takes
+      i = block(t, nullptr, lines, i - 1);
+      continue;
+    }
+    std::string rest;
+    int command = msg_choice_index(first_word(l, &rest), kMsgCommands);
+    int number = std::atoi(rest.c_str());
+    if (command == 0 || number <= 0 || number > 65535) continue;
+    BndUserEntry* u = user_numbered(t, number);
+    if (command == kAdd) {
+      if (t.users.size() >= static_cast<size_t>(kBndUsersMax)) {
+        if (!told_full) form_window(kPanelTooManyUsers);
+        told_full = true;
+        u = nullptr;
+      } else if (u) {
+        say_line(kPanelImportNumberUsed, i, number);
+        u = nullptr;
+      } else {
+        t.users.push_back(BndUserEntry{});
+        u = &t.users.back();
+        u->number = static_cast<uint16_t>(number);
+      }
+      i = block(t, u, lines, i);
+    } else if (command == kChange) {
+      i = block(t, u, lines, i);
+    } else if (u) {
+      t.users.erase(t.users.begin() + (u - t.users.data()));
+    }
+  }
+  return true;
+}
+
+bool bindery_interviewers(BndTables& t, const std::string& path) {
+  std::vector<std::string> lines;
+  if (!read_lines(path, lines)) return false;
+  if (!t.users.empty() && form(kPanelReplaceUsers) != kPanelAccepted) return false;
+  std::vector<BndUserEntry> read;
+  uint16_t highest = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string l = lines[i].substr(0, kLineMax);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (read.size() >= kInterviewersMax) {
+      form_window(kPanelInterviewersCut);
+      break;
+    }
+    if (ui_screen()) {
+      StrVar shown(vec_copy(l.substr(0, 20)));
+      form(kPanelReadingLine, {shown});
+    }
+    if (!l.empty() && l.back() == '/') break;  // the end of the list
+    std::string name;
+    int number = std::atoi(first_word(text_trim(l), &name).c_str());
+    bool used = std::any_of(read.begin(), read.end(), [number](const BndUserEntry& u) { return u.number == number; });
+    if (number > 0 && number <= 65535 && !used) {
+      BndUserEntry u;
+      u.number = static_cast<uint16_t>(number);
+      u.text = name;
+      read.push_back(u);
+      highest = std::max(highest, u.number);
+    } else if (used) {
+      say_line(kPanelImportNumberUsed, i, number);
+    }
+  }
+  t.users = std::move(read);
+  RecordLock lock = RecordLock::exclusive(bnd_state().channel, kBndUserHead);
+  BndRecord head;
+  bnd_get(kBndUserHead, head, 6);
+  le_put_u16(head.data(), kBndAtNextUser, static_cast<uint16_t>(highest + 1));
+  bnd_put(kBndUserHead, head, 6);
+  return true;
+}
+
+}  // namespace zq

@@ -1,0 +1,355 @@
+// BINDERY's panes: the users and the groups in list boxes, each with its
+// menu of what can be changed, lists of marks for a user's groups, a
+// group's members and its module rights.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "shell/core/forms.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keys.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
+#include "shell/users/bindery.h"
+#include "shell/users/bnd.h"
+#include "shell/users/signon_ask.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgUserMenuWindow = 344, kMsgUserMenu = 345, kMsgGroupMenuWindow = 362, kMsgGroupMenu = 356;
+constexpr int kMsgCodeWindow = 342, kMsgYesNo = 3911, kMsgDone = 3912, kMsgAll = 3913;
+constexpr FormListPlace kPaneList{3, 2, 2, 4, nullptr};
+constexpr FormListPlace kMenuList{1, 2, 0, 2, nullptr};
+enum UserChoice { kUserName = 0, kUserCode = 1, kUserGroups = 2, kUserNumber = 3 };
+enum GroupChoice { kGroupName = 0, kGroupMembers = 1, kGroupRights = 2 };
+constexpr uint16_t kUserNumberMax = 65535;
+
+std::string padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+bool chosen(int k) { return k == kKeyEnter; }
+
+// A question answered yes or no from a list of the two.
+bool confirmed(const std::function<void()>& question) {
+  question();
+  std::vector<std::string> lines = {msg_line(kMsgYesNo, 0), msg_line(kMsgYesNo, 1)};
+  int selected = 0;
+  return chosen(form_list(kPaneList, lines, &selected, {})) && selected == 1;
+}
+
+// A list of marks: Enter marks or clears the line, the last line accepts
+// them; Esc leaves them as they were.
+bool choose_marks(const std::function<void()>& heading, const std::vector<std::string>& items,
+                  std::vector<bool>& marks) {
+  std::vector<bool> m = marks;
+  int selected = 0;
+  for (;;) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < items.size(); ++i) lines.push_back((m[i] ? "[x] " : "[ ] ") + items[i]);
+    lines.push_back(msg_line(kMsgDone, 0));
+    heading();
+    if (!chosen(form_list(kPaneList, lines, &selected, {}))) return false;
+    if (static_cast<size_t>(selected) >= items.size()) {
+      marks = m;
+      return true;
+    }
+    m[static_cast<size_t>(selected)] = !m[static_cast<size_t>(selected)];
+  }
+}
+
+// A choice of a menu whose lines are a message's: its index, -1 to leave.
+int menu_choice(int window_msg, int menu_msg) {
+  OpenWindow w(ui_screen() ? form_window_open(window_msg) : -1);
+  std::vector<std::string> lines;
+  for (int k = 0; !msg_line(menu_msg, k).empty(); ++k) lines.push_back(msg_line(menu_msg, k));
+  int selected = 0;
+  return chosen(form_list(kMenuList, lines, &selected, {})) ? selected : -1;
+}
+
+bool name_taken(const BndTables& t, const BndUserEntry* self, const std::string& name) {
+  for (const BndUserEntry& u : t.users)
+    if (&u != self && text_compare_nocase(text_name(u.text), name) == 0) return true;
+  return false;
+}
+
+// The panels of a name question: the question, a name another has, none.
+struct NameAsk {
+  const PanelCall& ask;
+  const PanelCall& taken;
+  const PanelCall& empty;
+};
+
+// A name asked until it is one that nobody else has; empty when a new
+// entry is dropped or the question is left (kept: false).
+bool ask_name(const NameAsk& panels, const std::string& now, bool is_new,
+              const std::function<bool(const std::string&)>& taken, std::string& out) {
+  for (;;) {
+    StrVar answer(vec_copy(now));
+    if (form(panels.ask, {answer}) == kPanelCancelled) return false;
+    std::string name = text_trim(answer.view());
+    if (name.empty()) {
+      form_window(panels.empty);
+      if (is_new) return false;
+      continue;
+    }
+    if (taken(name)) {
+      StrVar shown(vec_copy(name));
+      form_window(panels.taken, {shown});
+      continue;
+    }
+    out = name;
+    return true;
+  }
+}
+
+// The user's name; false when it stays (a new user is then dropped).
+bool ask_user_name(const BndTables& t, BndUserEntry& u, bool is_new) {
+  std::string name;
+  if (!ask_name({kPanelUserName, kPanelUserNameTaken, kPanelUserNameEmpty}, text_name(u.text), is_new,
+                [&](const std::string& n) { return name_taken(t, &u, n); }, name))
+    return false;
+  u.text = text_join(name, text_second(u.text));
+  return true;
+}
+
+// A new code, typed unseen twice alike; empty takes the code away.
+bool ask_user_code(BndUserEntry& u) {
+  std::string first, second;
+  {
+    OpenWindow w(form_window_open(kMsgCodeWindow));
+    form(kPanelNewCode);
+    if (!code_typed(first)) return false;
+  }
+  if (first.empty()) {
+    u.code_cleared = true;
+    u.has_new_code = false;
+    return true;
+  }
+  bool same = false;
+  {
+    OpenWindow w(form_window_open(kMsgCodeWindow));
+    form(kPanelCodeAgain);
+    same = code_typed(second) && second == first;
+  }
+  bool made = same && code_hash_make(first, u.new_code);
+  code_wipe(first);
+  code_wipe(second);
+  if (!made) {
+    form_window(kPanelCodesDiffer);
+    return false;
+  }
+  u.has_new_code = true;
+  u.code_cleared = false;
+  return true;
+}
+
+bool ask_user_groups(const BndTables& t, BndUserEntry& u) {
+  std::vector<std::string> names;
+  std::vector<bool> marks;
+  for (const BndGroupEntry& g : t.groups) {
+    names.push_back(g.name);
+    marks.push_back(in_group(u.groups, g.number));
+  }
+  StrVar who(vec_copy(text_name(u.text)));
+  if (!choose_marks([&] { form(kPanelUserGroups, {who}); }, names, marks)) return false;
+  for (size_t i = 0; i < t.groups.size(); ++i) set_group(u.groups, t.groups[i].number, marks[i]);
+  return true;
+}
+
+// A new number for the user; one that another user has is refused.
+bool ask_user_number(const BndTables& t, BndUserEntry& u) {
+  StrVar answer(vec_copy(std::to_string(u.number)));
+  if (form(kPanelUserNumber, {answer}) == kPanelCancelled) return false;
+  std::string typed = text_trim(answer.view());
+  int32_t n = typed.find_first_not_of("0123456789") == std::string::npos && !typed.empty() && typed.size() <= 5
+                  ? std::atoi(typed.c_str())
+                  : 0;
+  if (n == u.number) return false;
+  bool used = std::any_of(t.users.begin(), t.users.end(), [&](const BndUserEntry& o) { return &o != &u && o.number == n; });
+  if (n < 1 || n > kUserNumberMax || used) {
+    form_window(kPanelUserNumberRefused, {n});
+    return false;
+  }
+  u.number = static_cast<uint16_t>(n);
+  return true;
+}
+
+bool user_menu(BndTables& t, BndUserEntry& u) {
+  bool changed = false;
+  for (int c; (c = menu_choice(kMsgUserMenuWindow, kMsgUserMenu)) >= 0;) {
+    if (c == kUserName) changed |= ask_user_name(t, u, false);
+    if (c == kUserCode) changed |= ask_user_code(u);
+    if (c == kUserGroups) changed |= ask_user_groups(t, u);
+    if (c == kUserNumber) changed |= ask_user_number(t, u);
+  }
+  return changed;
+}
+
+bool add_user(BndTables& t) {
+  if (t.users.size() >= static_cast<size_t>(kBndUsersMax)) {
+    form_window(kPanelTooManyUsers);
+    return false;
+  }
+  BndUserEntry u;
+  if (!ask_user_name(t, u, true)) return false;
+  u.number = bindery_next_user_number(t);
+  t.users.push_back(u);
+  return true;
+}
+
+std::string user_line(const BndTables& t, const BndUserEntry& u, bool by_number) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%05u", u.number);
+  std::string line = by_number ? number + (" " + padded(u.text, 32)) : padded(u.text, 33) + number;
+  for (const BndGroupEntry& g : t.groups)
+    if (in_group(u.groups, g.number)) line += " " + g.name;
+  return line;
+}
+
+bool group_name_taken(const BndTables& t, const BndGroupEntry* self, const std::string& name) {
+  for (const BndGroupEntry& g : t.groups)
+    if (&g != self && text_compare_nocase(g.name, name) == 0) return true;
+  return false;
+}
+
+bool ask_group_name(const BndTables& t, BndGroupEntry& g, bool is_new) {
+  return ask_name({kPanelGroupName, kPanelGroupNameTaken, kPanelGroupNameEmpty}, g.name, is_new,
+                  [&](const std::string& n) { return group_name_taken(t, &g, n); }, g.name);
+}
+
+bool ask_members(BndTables& t, const BndGroupEntry& g) {
+  std::vector<std::string> names;
+  std::vector<bool> marks;
+  for (const BndUserEntry& u : t.users) {
+    names.push_back(text_name(u.text));
+    marks.push_back(in_group(u.groups, g.number));
+  }
+  StrVar which(vec_copy(g.name));
+  if (!choose_marks([&] { form(kPanelGroupMembers, {which}); }, names, marks)) return false;
+  for (size_t i = 0; i < t.users.size(); ++i) set_group(t.users[i].groups, g.number, marks[i]);
+  return true;
+}
+
+// "All" (bit 0) first, then the modules of the table by name.
+bool ask_rights(BndGroupEntry& g) {
+  std::vector<std::pair<std::string, int>> modules;
+  for (int m = 1; m < kModuleCount; ++m) {
+    const char* name = module_descriptor(m).name;
+    if (!name || !*name) break;
+    if (*name != ' ') modules.push_back({name, m});
+  }
+  std::sort(modules.begin(), modules.end());
+  modules.insert(modules.begin(), {msg_line(kMsgAll, 0), 0});
+  std::vector<std::string> names;
+  std::vector<bool> marks;
+  for (const auto& [name, m] : modules) {
+    names.push_back(name);
+    marks.push_back(in_group(g.rights, m));
+  }
+  StrVar which(vec_copy(g.name));
+  if (!choose_marks([&] { form(kPanelGroupRights, {which}); }, names, marks)) return false;
+  for (size_t i = 0; i < modules.size(); ++i) set_group(g.rights, modules[i].second, marks[i]);
+  return true;
+}
+
+bool group_menu(BndTables& t, BndGroupEntry& g) {
+  bool changed = false;
+  for (int c; (c = menu_choice(kMsgGroupMenuWindow, kMsgGroupMenu)) >= 0;) {
+    if (c == kGroupName) changed |= ask_group_name(t, g, false);
+    if (c == kGroupMembers) changed |= ask_members(t, g);
+    if (c == kGroupRights) changed |= ask_rights(g);
+  }
+  return changed;
+}
+
+bool add_group(BndTables& t) {
+  int number = bindery_next_group_number(t);
+  if (number < 0) {
+    alarm_beep();
+    return false;
+  }
+  BndGroupEntry g;
+  g.number = static_cast<uint16_t>(number);
+  // A new group grants nothing until its rights are chosen.
+  if (!ask_group_name(t, g, true)) return false;
+  t.groups.push_back(g);
+  return true;
+}
+
+void delete_group(BndTables& t, size_t at) {
+  int number = t.groups[at].number;
+  for (BndUserEntry& u : t.users) set_group(u.groups, number, false);
+  t.groups.erase(t.groups.begin() + static_cast<long>(at));
+}
+
+bool is_add(int k) { return k == kKeyIns || k == kKeyMark; }
+bool is_delete(int k) { return k == kKeyDel || k == kKeyDelete; }
+
+}  // namespace
+
+bool bindery_users_pane(BndTables& t, bool by_number) {
+  bool changed = false;
+  int selected = 0;
+  for (;;) {
+    std::vector<std::string> lines;
+    for (const BndUserEntry& u : t.users) lines.push_back(user_line(t, u, by_number));
+    form(kPanelUsersPane);
+    int k = form_list(kPaneList, lines, &selected, {kKeyIns, kKeyMark, kKeyDel, kKeyDelete, kKeyPrint, kKeyHelp});
+    if (k != kKeyEnter && !is_add(k) && !is_delete(k) && k != kKeyPrint && k != kKeyHelp) return changed;
+    size_t at = static_cast<size_t>(std::max(selected, 0));
+    if (k == kKeyPrint || k == kKeyHelp) {
+      form_window(kPanelUsersHelp);
+    } else if (is_add(k)) {
+      changed |= add_user(t);
+    } else if (at >= t.users.size()) {
+      continue;
+    } else if (is_delete(k)) {
+      StrVar who(vec_copy(text_name(t.users[at].text)));
+      if (confirmed([&] { form(kPanelDeleteUser, {who}); })) {
+        t.users.erase(t.users.begin() + static_cast<long>(at));
+        changed = true;
+      }
+    } else {
+      changed |= user_menu(t, t.users[at]);
+    }
+    tables_sort_users(t, by_number);
+  }
+}
+
+bool bindery_groups_pane(BndTables& t) {
+  bool changed = false;
+  int selected = 0;
+  for (;;) {
+    std::vector<std::string> lines;
+    for (const BndGroupEntry& g : t.groups) lines.push_back(g.name);
+    form(kPanelGroupsPane);
+    int k = form_list(kPaneList, lines, &selected, {kKeyIns, kKeyMark, kKeyDel, kKeyDelete, kKeyPrint, kKeyHelp});
+    if (k != kKeyEnter && !is_add(k) && !is_delete(k) && k != kKeyPrint && k != kKeyHelp) return changed;
+    size_t at = static_cast<size_t>(std::max(selected, 0));
+    if (k == kKeyPrint || k == kKeyHelp) {
+      form_window(kPanelGroupsHelp);
+    } else if (is_add(k)) {
+      changed |= add_group(t);
+    } else if (at >= t.groups.size()) {
+      continue;
+    } else if (is_delete(k)) {
+      StrVar which(vec_copy(t.groups[at].name));
+      if (confirmed([&] { form(kPanelDeleteGroup, {which}); })) {
+        delete_group(t, at);
+        changed = true;
+      }
+    } else {
+      changed |= group_menu(t, t.groups[at]);
+    }
+    std::stable_sort(t.groups.begin(), t.groups.end(), [](const BndGroupEntry& a, const BndGroupEntry& b) {
+      return text_compare_nocase(a.name, b.name) < 0;
+    });
+  }
+}
+
+}  // namespace zq

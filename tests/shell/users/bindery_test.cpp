@@ -1,0 +1,190 @@
+// BINDERY: imports of users from a text file, the interviewer list, the
+// users pane without a terminal, and a second station refused while one
+// keeps the register.
+#include <cstdio>
+
+#include "runtime/core/output.h"
+#include "shell/core/jobs.h"
+#include "shell/core/jobsem.h"
+#include "shell/core/settings.h"
+#include "shell/core/startup.h"
+#include "shell/users/bindery.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/shell/users/users_fixture.h"
+#include "tests/support/run_process.h"
+
+namespace zq {
+namespace {
+
+class Bindery : public test::Register {
+ protected:
+  void SetUp() override {
+    Register::SetUp();
+    tmp_.copy_demo();
+    settings_load_layer("DEFAULT", kLayerInstall);
+    settings_apply(0);
+    job_state().data_path[3] = dir_ + "/";
+    bnd_open();
+    BndTables t;
+    tables_load_groups(t);
+    t.groups.push_back({0, "Interviewers", rights_of({kModuleJob, kModuleEntry}), 2});
+    t.users.push_back(user(1, "Ada Admin", {0}, "admin"));
+    t.users.push_back(user(3, "Ivy Inter", {2}));
+    write_register(t);
+  }
+
+  // BINDERY with an argument; what it printed.
+  std::string bindery(const std::string& argument) {
+    test::printed().clear();
+    StrVar arg(vec_copy(argument));
+    int16_t result = 1;
+    ModuleCall call{kModuleBindery, arg, result, job_state()};
+    BINDERY(call);
+    return test::printed();
+  }
+
+  BndTables now() {
+    BndTables t;
+    tables_load_groups(t);
+    tables_load_users(t, true);
+    return t;
+  }
+};
+
+TEST_F(Bindery, ImportAddsChangesAndDeletesUsers) {
+  CodeHash h;
+  ASSERT_TRUE(code_hash_make("x", h));
+  test::write_file(path("IN.TXT"),
+                   "add 17\n"
+                   "{\n name Zed New\n text shift=late\n groups INTERVIEWERS nosuch Administrators\n}\n"
+                   "  change 3  \n{\nname Ivy Changed\ncode " + std::string(1000, 'c') + "\n}\n"
+                   "add 1\n{\nname Not Taken\n}\n"      // user 1 exists: skipped with its block
+                   "{\nname Nobody's\n}\n"             // a block of no command
+                   "delete 1\n"
+                   "add 0\nfly 5\n\n"                   // no number, no command
+                   "change 99\n{\nname Nobody\n}\n"
+                   "add 18\n");
+  std::string out = bindery("IMPORT " + path("IN.TXT"));
+  EXPECT_NE(out.find("Line 12: user 1 is in the register already"), std::string::npos) << out;
+  EXPECT_NE(out.find("the personal code of user 3 is taken only as its Argon2id"), std::string::npos) << out;
+  BndTables t = now();
+  ASSERT_EQ(t.users.size(), 3u);
+  EXPECT_EQ(t.users[0].number, 3);
+  EXPECT_EQ(t.users[0].text, "Ivy Changed");
+  EXPECT_FALSE(user_has_code(t.users[0]));
+  EXPECT_EQ(t.users[1].number, 17);
+  EXPECT_EQ(t.users[1].text, "Zed New|shift=late");
+  EXPECT_TRUE(in_group(t.users[1].groups, 0));
+  EXPECT_TRUE(in_group(t.users[1].groups, 2));
+  EXPECT_EQ(t.users[2].number, 18);
+  EXPECT_EQ(t.users[2].text, "");
+  // The backup is the register's copy.
+  EXPECT_EQ(test::read_file(path("RESTORE.BND")), file());
+}
+
+TEST_F(Bindery, ImportTakesACodeOnlyAsItsHash) {
+  test::write_file(path("IN.TXT"),
+                   "change 3\n{\ncode $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+                   "LpVB3msfwMKcvtN2F8RN65g4EqtjqWmR6Xi6OOuC7I8\n}\n"
+                   "change 1\n{\ncode\n}\n");
+  bindery("IMPORT " + path("IN.TXT"));
+  BndTables t = now();
+  ASSERT_EQ(t.users.size(), 2u);
+  EXPECT_FALSE(user_has_code(t.users[0]));  // user 1: the code taken away
+  CodeHash h;
+  ASSERT_TRUE(user_code(t.users[1], h));
+  EXPECT_EQ(h.memory_kib, 8u);
+  EXPECT_EQ(h.passes, 1u);
+}
+
+TEST_F(Bindery, ImportStopsAt2000Users) {
+  std::string in;
+  for (int i = 100; i < 10100; ++i) in += "add " + std::to_string(i) + "\n";
+  test::write_file(path("IN.TXT"), in);
+  std::string out = bindery("IMPORT " + path("IN.TXT"));
+  size_t first = out.find("2000 users already");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(out.find("2000 users already", first + 1), std::string::npos) << "said once";
+  EXPECT_EQ(now().users.size(), 2000u);
+}
+
+TEST_F(Bindery, BadInputLeavesTheRegisterAsItWas) {
+  std::string before = file();
+  std::string out = bindery("IMPORT " + path("NOSUCH.TXT"));
+  EXPECT_NE(out.find("cannot be read"), std::string::npos) << out;
+  out = bindery("FROBNICATE");
+  EXPECT_NE(out.find("does not know the operation FROBNICATE"), std::string::npos) << out;
+  out = bindery("INTERVIEWERS");  // no _ZQINTS.SEQ
+  EXPECT_NE(out.find("cannot be read"), std::string::npos) << out;
+  EXPECT_EQ(file(), before);
+}
+
+TEST_F(Bindery, InterviewerListReplacesTheUsers) {
+  test::write_file(path("_ZQINTS.SEQ"), "Interviewers of the spring wave\n12 Una One\n7 Sid Seven\n12 Una Again\n"
+                                        "40 Fay Forty\nend of list /\n99 Not Read\n");
+  std::string out = bindery("INTERVIEWERS");
+  EXPECT_NE(out.find("Line 4: user 12 is in the register already"), std::string::npos) << out;
+  BndTables t = now();
+  ASSERT_EQ(t.users.size(), 3u);
+  EXPECT_EQ(t.users[0].number, 7);
+  EXPECT_EQ(t.users[0].text, "Sid Seven");
+  EXPECT_EQ(t.users[2].number, 40);
+  EXPECT_EQ(t.groups.size(), 2u);
+  EXPECT_EQ(bindery_next_user_number(t), 41);
+}
+
+TEST_F(Bindery, UsersPaneWithoutATerminal) {
+  // The second user (Ivy) by name, her menu's Number, a number another user
+  // has (refused), the menu again, Number, 8; leave the menu and the pane.
+  std::string input = "2\n4\n1\n4\n8\n\n\n";
+  test::ProcessResult r = test::run_in_child(
+      [this] {
+        output_hooks().write = nullptr;
+        bnd_reset();
+        test::forget_network();
+        StrVar arg;
+        int16_t result = 1;
+        ModuleCall call{kModuleBindery, arg, result, job_state()};
+        BINDERY(call);
+        return 0;
+      },
+      input);
+  EXPECT_NE(r.output.find("The number 1 is another user's"), std::string::npos) << r.output;
+  BndTables t = now();
+  ASSERT_EQ(t.users.size(), 2u);
+  EXPECT_EQ(t.users[1].number, 8);
+  EXPECT_EQ(t.users[1].text, "Ivy Inter");
+}
+
+TEST_F(Bindery, OneStationAtATimeAndNeitherChangeIsLost) {
+  test::write_file(path("A.TXT"), "add 20\n{\nname From A\n}\n");
+  test::write_file(path("B.TXT"), "add 21\n{\nname From B\n}\n");
+  test::Signal held, done;
+  pid_t a = station(2, [&] {
+    bnd_reset();
+    bnd_open();
+    uint32_t claim = 0;
+    if (job_semaphore(bnd_state().path, kAccessFixing, &claim, nullptr, kPathAsGiven) != 0) return 1;
+    held.notify();
+    done.wait();
+    sem_close_if(claim);
+    return 0;
+  });
+  ASSERT_EQ(held.wait(), '!');
+  bnd_reset();
+  bnd_open();
+  std::string out = bindery("IMPORT " + path("B.TXT"));
+  EXPECT_NE(out.find("Another station is changing the user register"), std::string::npos) << out;
+  EXPECT_EQ(now().users.size(), 2u);
+  done.notify();
+  EXPECT_EQ(finish(a), 0);
+  bindery("IMPORT " + path("B.TXT"));
+  bindery("IMPORT " + path("A.TXT"));
+  BndTables t = now();
+  ASSERT_EQ(t.users.size(), 4u);
+  EXPECT_EQ(t.users[2].text, "From A");
+  EXPECT_EQ(t.users[3].text, "From B");
+}
+
+}  // namespace
+}  // namespace zq
