@@ -76,25 +76,45 @@ std::string boot_id() {
   return std::string(buf, strnlen(buf, sizeof buf));
 }
 
-// A new connection file is laid out whole; one of another size or layout
-// is refused rather than read wrongly.
+void lay_out_anew() {
+  unsigned char head[8] = {};
+  le_put_u32(head, 0, kConnMagic);
+  le_put_u32(head, 4, kConnVersion);
+  if (ftruncate(g_net.conn_fd, 0) != 0 || ftruncate(g_net.conn_fd, static_cast<off_t>(kConnFileSize)) != 0 ||
+      !net_pwrite(g_net.conn_fd, head, 8, 0))
+    file_failed("ZQ$CONN.SYS");
+}
+
+// What is wrong with the connection file's size or layout; empty when nothing.
+std::string connection_file_fault() {
+  struct stat st {};
+  if (fstat(g_net.conn_fd, &st) != 0) file_failed("ZQ$CONN.SYS");
+  if (static_cast<uint64_t>(st.st_size) != kConnFileSize)
+    return "it is " + std::to_string(st.st_size) + " bytes long, not " + std::to_string(kConnFileSize);
+  unsigned char head[8] = {};
+  if (!net_pread(g_net.conn_fd, head, 8, 0) || le_u32(head, 0) != kConnMagic || le_u32(head, 4) != kConnVersion)
+    return "it is not a connection file of this version";
+  return {};
+}
+
+// A new connection file is laid out whole. One of another size or layout
+// (left by an older version, or damaged) holds nothing but the state of
+// live stations: with none alive it is laid out anew, with the change
+// noted; while any station holds a connection in it, the start stops.
 void lay_out_connections() {
   struct stat st {};
   if (fstat(g_net.conn_fd, &st) != 0) file_failed("ZQ$CONN.SYS");
-  unsigned char head[8] = {};
-  if (st.st_size == 0) {
-    le_put_u32(head, 0, kConnMagic);
-    le_put_u32(head, 4, kConnVersion);
-    if (ftruncate(g_net.conn_fd, static_cast<off_t>(kConnFileSize)) != 0 || !net_pwrite(g_net.conn_fd, head, 8, 0))
-      file_failed("ZQ$CONN.SYS");
-    return;
-  }
+  if (st.st_size == 0) return lay_out_anew();
+  std::string fault = connection_file_fault();
+  if (fault.empty()) return;
   std::string path = net_conn_file_path(g_net.root, "ZQ$CONN.SYS");
-  if (static_cast<uint64_t>(st.st_size) != kConnFileSize)
-    start_failed(path, "it is " + std::to_string(st.st_size) + " bytes long, not " +
-                                         std::to_string(kConnFileSize));
-  if (!net_pread(g_net.conn_fd, head, 8, 0) || le_u32(head, 0) != kConnMagic || le_u32(head, 4) != kConnVersion)
-    start_failed(path, "it is not a connection file of this version");
+  if (ofd_count_holders(g_net.conn_fd, kSlotLock + 1, kNetConnections) > 0)
+    start_failed(path, fault + ", and stations still use it");
+  if (std::FILE* log = station_line()) {
+    std::fprintf(log, "%s: %s; laid out anew\n", path.c_str(), fault.c_str());
+    std::fclose(log);
+  }
+  lay_out_anew();
 }
 
 // After a restart of the machine nothing in the file is live: the waits,

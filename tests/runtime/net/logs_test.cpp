@@ -197,10 +197,31 @@ TEST_F(Logs, ALinkOrAWrongSizeInPlaceOfALayerFileStopsTheStart) {
     std::filesystem::remove(path(name));
     std::filesystem::remove(path("ZQTTS001.BAD"));
   }
+}
+
+// A connection file of another size or layout (an older version's, or
+// damaged) is laid out anew when no station uses it, and stops the start
+// while one does.
+TEST_F(Logs, AConnectionFileOfTheWrongSizeIsLaidOutAnewOnlyWhenNoStationUsesIt) {
   forget_network();
-  write_file(path("ZQ$CONN.SYS"), std::string(100, '\0'));
+  write_file(path("ZQ$CONN.SYS"), std::string(100, 'c'));
+  Signal holding, done;
+  std::string conn = path("ZQ$CONN.SYS");
+  pid_t old_station = station(2, [&] {
+    int fd = open(conn.c_str(), O_RDWR);
+    if (ofd_lock(fd, F_WRLCK, kSlotLock + 1, 1) != 0) return 3;
+    holding.notify();
+    done.wait();
+    return 0;
+  });
+  ASSERT_EQ(holding.wait(), '!');
   EXPECT_EQ(error_of([] { net_start(); }), 240);
-  EXPECT_EQ(read_file(path("ZQ$CONN.SYS")), std::string(100, '\0'));
+  EXPECT_EQ(read_file(conn), std::string(100, 'c'));
+  done.notify();
+  EXPECT_EQ(finish(old_station), 0);
+  EXPECT_EQ(error_of([] { net_start(); }), 0);
+  EXPECT_EQ(std::filesystem::file_size(conn), kConnFileSize);
+  EXPECT_NE(error_log().find("it is 100 bytes long, not 81920; laid out anew"), std::string::npos);
 }
 
 TEST_F(Logs, ALinkInPlaceOfTheErrorLogIsNotWrittenThrough) {
