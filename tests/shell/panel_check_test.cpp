@@ -34,6 +34,12 @@ TEST(PanelCheck, TextsTakeTheVariablesOfTheirDirectives) {
       {"{IK_ACCEPT}{U;__}{IE}", "s", 1},
       {"{IK_ACCEPT}shown", "", 1},
       {"{E;OK}\n{/;More}", "", 0},
+      // The field kinds of choices, boxes, scales, lists, file names, words,
+      // computed fields and grids (which take values in form mode only).
+      {"{C;a|R1;b|R2}{c|$;a;b}{S;x|R1}{M;y|R2}", "siss", 0},
+      {"{b}{b;4}{G|=|L9;T;1;2}{=1}", "iis", 0},
+      {"{P|=|L9;T;a|R1}{p|=;T;b|R2}{=1}{=2}", "ss", 0},
+      {"{F|ESPC;____}{V1;____}{v2}{@1+2;___}{H2,3,1}", "s", 0},
   };
   for (const CheckCase& c : cases) {
     PanelCheck r = panel_check(c.text);
