@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
@@ -100,6 +102,26 @@ int32_t clicked(const Page& p, int32_t day) {
   return day_of(p.year, p.month, d + 1);
 }
 
+std::string two_digits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", n % 100);
+  return b;
+}
+
+// True when the text's year (by the date order, the third number or the
+// first) is written with more than two digits.
+bool full_year_text(std::string_view text) {
+  std::vector<size_t> lengths;
+  for (size_t i = 0; i < text.size();) {
+    size_t end = text.find_first_not_of("0123456789", i);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > i) lengths.push_back(end - i);
+    i = end == i ? i + 1 : end;
+  }
+  if (lengths.size() != 3) return false;
+  return lengths[rt_config().date_format == 2 ? 0 : 2] > 2;
+}
+
 }  // namespace
 
 int32_t date_picker_day(std::string_view text) {
@@ -109,14 +131,12 @@ int32_t date_picker_day(std::string_view text) {
   return minutes < 0 ? -1 : minutes / kMinutesPerDay;
 }
 
-std::string date_picker_text(int32_t day) {
+std::string date_picker_text(int32_t day, bool full_year) {
   CalendarRec r = broken_down(day);
-  int n[3] = {r.day, r.month, r.year % 100};
+  std::string n[3] = {two_digits(r.day), two_digits(r.month), full_year ? std::to_string(r.year) : two_digits(r.year)};
   if (rt_config().date_format == 1) std::swap(n[0], n[1]);
   if (rt_config().date_format == 2) std::swap(n[0], n[2]);
-  char b[32];
-  std::snprintf(b, sizeof b, "%02d/%02d/%02d", n[0] % 100, n[1] % 100, n[2] % 100);
-  return b;
+  return n[0] + "/" + n[1] + "/" + n[2];
 }
 
 void month_page(int32_t* day, int* first_weekday, int* days) {
@@ -135,6 +155,7 @@ int32_t month_step(int32_t day, int months) {
 
 std::string date_picker(std::string_view text) {
   std::string original(text);
+  bool full_year = full_year_text(text);
   int32_t day = date_picker_day(text);
   if (day < 0) {
     // An empty text, and one that is no date, start on today.
@@ -156,7 +177,7 @@ std::string date_picker(std::string_view text) {
     int key = date_key();
     paint_day(page, r.day - 1, 0);
     switch (key) {
-      case kKeyEnter: case kKeyAccept: return date_picker_text(day);
+      case kKeyEnter: case kKeyAccept: return date_picker_text(day, full_year);
       case kKeyEsc: case kKeyCancel: return original;
       case kKeyLeft: day -= 1; break;
       case kKeyRight: day += 1; break;
@@ -167,10 +188,11 @@ std::string date_picker(std::string_view text) {
       case kKeyDatePick: day = clicked(page, day); break;
       default: break;
     }
-    // The text holds two-digit years: the picker gives the dates of the
-    // installation's century, which the text reads back as the same dates.
+    // A two-digit year holds the dates of the installation's century, which
+    // it reads back as the same dates; a full year any of years 1 to 4000.
     int century = installation_century();
-    day = std::clamp(day, day_of(century, 1, 1), day_of(century + 99, 12, 31));
+    if (full_year) day = std::clamp(day, day_of(1, 1, 1), day_of(4000, 12, 31));
+    else day = std::clamp(day, day_of(century, 1, 1), day_of(century + 99, 12, 31));
   }
 }
 

@@ -4,7 +4,9 @@
 // the text the dates layer writes: two-digit day, month and year joined by
 // "/" in the installation's date order. A two-digit year is read back in
 // the installation's century (installation_century of the dates layer), so
-// a date comes back as the same date.
+// a date comes back as the same date; the picker then offers the dates of
+// that century. A text whose year has four digits gets its answer with four
+// digits too, and any year.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,8 @@ std::string date_picker(std::string_view text);
 // installation's date order, two-digit years in the installation's century;
 // -1 for a text that is no date (31/02, 00/00/00, letters).
 int32_t date_picker_day(std::string_view text);
-// The date text of a day number.
-std::string date_picker_text(int32_t day);
+// The date text of a day number, the year in two digits or in full.
+std::string date_picker_text(int32_t day, bool full_year = false);
 
 // A month's page: the day number moves to the month's first day; its
 // weekday (0 Sunday) and its number of days.

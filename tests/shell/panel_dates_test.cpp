@@ -58,7 +58,9 @@ TEST_F(Dates, KeysTable) {
       {"15/07/99", {kKeyRight, kKeyEnter}, "16/07/99"},
       {"31/12/99", {kKeyRight, kKeyEnter}, "31/12/99"},       // the century's end: no further
       {"01/01/00", {kKeyLeft, kKeyEnter}, "01/01/00"},
-      {"15/07/2031", {kKeyEnter}, "15/07/31"},                // four digits in, the stored form out
+      {"15/07/2031", {kKeyEnter}, "15/07/2031"},              // a full year gets its answer in full
+      {"31/12/1999", {kKeyRight, kKeyEnter}, "01/01/2000"},   // and any year
+      {"15/07/1931", {kKeyEnter}, "15/07/1931"},
   };
   for (const PickCase& c : cases) {
     for (int k : c.keys) backend.add_code(k);
