@@ -220,8 +220,7 @@ int UserRightsBuild(int recheck) {
   SignOnState& s = g_sign_on;
   std::string allowed_set = listed ? set_of_groups(allowed) : s.groups;
   if (recheck == 1 && s.signed_on && meets(s.groups, allowed_set)) return 1;
-  if (!listed) return sign_on_unasked(t, setting);
-  int r = sign_on_from_list(t, allowed);
+  int r = listed ? sign_on_from_list(t, allowed) : sign_on_unasked(t, setting);
   if (r && recheck == 0) user_layer_use("U" + std::to_string(s.number), s.name);
   return r;
 }

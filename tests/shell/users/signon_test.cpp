@@ -218,6 +218,44 @@ TEST_F(SignOn, AUserWhoseGroupsWantACodeChoosesOneAtTheFirstSignOn) {
   EXPECT_EQ(file().find("first"), std::string::npos);
 }
 
+TEST_F(SignOn, AJobThatNamesOtherGroupsAsksForSignOnAgain) {
+  settings_are("Interviewers", "");
+  test::ProcessResult r = test::run_in_child(
+      [this] {
+        output_hooks().write = nullptr;
+        int first = UserRightsBuild(0);
+        // A job whose settings let only supervisors use it; then one that
+        // lets interviewers.
+        test::write_file(path("ZQ1.SRF"), settings_file({{kSettingUserGroups.n, 3, 0, "Supervisors"}}));
+        settings_load_layer("ZQ1", kLayerStation);
+        int second = -9;
+        try {
+          second = UserRightsBuild(1);
+        } catch (const RunTimeError& e) {
+          std::printf("\nrun-time error %d\n", e.number);
+        }
+        std::printf("\nfirst %d second %d user %d\n", first, second, sign_on_state().number);
+        return 0;
+      },
+      "1\nivy\n");
+  EXPECT_NE(r.output.find("first 1"), std::string::npos) << r.output;
+  // The list of the job's groups is shown; the input ends there.
+  EXPECT_NE(r.output.find("  1 Sam Super\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("run-time error 292"), std::string::npos) << r.output;
+  // A job whose groups the user is in changes nothing.
+  r = test::run_in_child(
+      [this] {
+        output_hooks().write = nullptr;
+        int first = UserRightsBuild(0);
+        test::write_file(path("ZQ1.SRF"), settings_file({{kSettingUserGroups.n, 3, 0, "Supervisors:Interviewers"}}));
+        settings_load_layer("ZQ1", kLayerStation);
+        std::printf("\nfirst %d second %d user %d\n", first, UserRightsBuild(1), sign_on_state().number);
+        return 0;
+      },
+      "1\nivy\n");
+  EXPECT_NE(r.output.find("first 1 second 1 user 3"), std::string::npos) << r.output;
+}
+
 TEST_F(SignOn, AnEmptyRegisterIsASingleUserInstallation) {
   std::remove(path("DEFAULT.BND").c_str());
   settings_are("Interviewers", "");
