@@ -1,10 +1,12 @@
-// The specification subsystem's modules and services. The compiler VALQUES
-// and the specification tools are not part of the program yet: their
-// modules answer that they are not available.
+// The specification subsystem's modules and services: VALQUES (with its
+// checking step after EDIT) and the compiled-questionnaire check of the
+// module prerequisites. The specification tools are not part of the program
+// yet: their modules answer that they are not available.
 #include "spec/install.h"
 
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "spec/compiler/valques.h"
 #include "spec/questionnaire/loader.h"
 
 namespace zq {
@@ -12,12 +14,9 @@ namespace zq {
 void spec_install() {
   module_register_unavailable(
       {kModuleQuesprint, kModuleCvtext, kModuleDocprint, kModuleSpgen, kModuleJumpmap, kModuleIncdef});
-  // VALQUES returns its error count; its checking step follows an edit of
-  // the questionnaire specification.
-  module_register({.number = kModuleValques,
-                   .run = module_not_available,
-                   .result_kept = true,
-                   .check = module_not_available});
+  // VALQUES returns its result (0 compiled, negative failed); its checking
+  // step follows an edit of the questionnaire specification.
+  module_register({.number = kModuleValques, .run = VALQUES, .result_kept = true, .check = valques_check});
   neighbours().questionnaire = {.questionnaire_check = questionnaire_state};
 }
 

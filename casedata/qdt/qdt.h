@@ -26,11 +26,16 @@
 //           created empty), the index's reach is then the limit
 //   18 u32  the last case number handed out by the case-number counter
 //   22 u16  0 (kept in the handle)
-//   24      kept as found; 32 to 49 hold the job's quota data
+//   24      kept as found
+//   28 u32  the first record of the open code lists' directory (0: none
+//           yet; qdt_code_list_directory)
+//   32      32 to 49 hold the job's quota data
 //
 // Every record's u16 at 0 is its kind: 2 first record of a case, 3 a case's
 // continuation, 7 index, 9 free; 13, 14, 19 and 20 begin the quota file's
-// text chains, 21 and 22 continue them.
+// text chains, 21 and 22 continue them; 15, 16 and 17 are the open code
+// lists' (their layout is the questionnaire readers', in
+// spec/questionnaire/openlist.h).
 //
 // Index record (kind 7), n = L/4 - 4 entries (60 when L is 256):
 //   0  u16  7
@@ -99,6 +104,11 @@ constexpr uint16_t kQdtQuotaCell2 = 19;
 constexpr uint16_t kQdtQuotaTable2 = 20;
 constexpr uint16_t kQdtQuotaMore = 21;
 constexpr uint16_t kQdtQuotaMore2 = 22;
+constexpr uint16_t kQdtCodeListDirectory = 15;
+constexpr uint16_t kQdtCodeList = 16;
+constexpr uint16_t kQdtCodeListMore = 17;
+constexpr int kQdtAtCodeLists = 28;    // the header's u32: the directory's first record
+constexpr int kQdtCodeListSlots = 12;  // a directory record's slots begin here
 
 constexpr int kQdtHeaderView = 50;
 constexpr int kQdtDefaultLength = 256;
@@ -268,6 +278,14 @@ void qdt_set_link(QdtHandle& h, uint32_t back, uint32_t next);
 unsigned char* qdt_record_buffer(QdtHandle& h);
 // A text chain from its first record, read under its shareable lock.
 std::string qdt_read_chain(QdtHandle& h, uint32_t record);
+
+// The first record of the open code lists' directory: when the file has
+// none, `records` records taken as one run from the end of the file,
+// written zero-filled with kind 15 and chained through their link fields,
+// and entered at header offset 28, in one transaction under the header's
+// lock, so that every station finds one whole directory of consecutive
+// records. 0 when the file is not open.
+uint32_t qdt_code_list_directory(QdtHandle& h, uint32_t records);
 
 // Builds an index for a case count (0: one case, no limit) into a file
 // that holds only its header; the first record after it.

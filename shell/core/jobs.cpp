@@ -128,6 +128,13 @@ void job_kinds_derive() {
   g_job.record_length[kKindQDT] = length(kSettingCaseRecordLength, 256);
   g_job.record_length[kKindNBR] = length(kSettingNbrRecordLength, 256);
   g_job.record_length[kKindVQ] = length(kSettingQuestionnaireRecordLength, 80);
+  // Names without a directory (a specification's, the editor's files) are
+  // the current job's: its directory is data path 0, an entry of its table
+  // a data path by number.
+  paths_state().job_directory = [](int index) {
+    const JobState& j = job_state();
+    return as_directory(index >= 0 && index < kDataPaths ? j.data_path[index] : j.data_path[0]);
+  };
 }
 
 std::string as_directory(std::string dir) {

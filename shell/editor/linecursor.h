@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/editor/edbuf.h"
 
@@ -72,6 +73,19 @@ void layout_next_field();
 void layout_prev_field();
 int layout_field_start_col();
 int layout_field_end_col();
+
+// The layout walk of a line without a cursor (the specification checkers'
+// field checks): each field entry that applies, in order, with its fields
+// and its text (the columns of its fields, blanks trimmed). The fields
+// already passed feed the conditions of later entries as the cursor's walk
+// does (on a question line field string 11 holds its letters); the field
+// strings are put back afterwards. Empty when the line's kind has no layout.
+struct LayoutStep {
+  int entry = 0;
+  int first = 0, last = 0;
+  std::string text;
+};
+std::vector<LayoutStep> layout_walk(std::string_view line, int file_type, int width);
 
 // The text re-laid from one number width to the other (the current buffer's
 // file type decides the layouts; without a current buffer, a questionnaire's).

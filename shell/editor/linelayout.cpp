@@ -224,6 +224,31 @@ int layout_field_end_col() {
   return field_end_col(last);
 }
 
+std::vector<LayoutStep> layout_walk(std::string_view line, int file_type, int width) {
+  std::vector<LayoutStep> steps;
+  int start = line.empty() ? -1 : layout_find(file_type, line[0]);
+  if (start < 0) return steps;
+  LineCursorState& s = line_cursor_state();
+  std::string kept[12];
+  for (int k = 0; k < 12; ++k) kept[k] = s.field[k];
+  for (int k = 1; k <= 10; ++k) s.field[k].clear();
+  if (line[0] == 'Q') field_mask_string(question_mask(line, width));
+  int end = layout_section_end(layout_section_start(file_type));
+  for (int e = next_entry(start + 1, 0, end); e >= 0;) {
+    int a = first_field(e), z = last_field(e);
+    int span = field_span_w(a, z, width);
+    std::string t = marked_slice(line, field_col_w(a, width), span >= kNoEnd ? -1 : span);
+    size_t from = t.find_first_not_of(' '), to = t.find_last_not_of(' ');
+    t = from == std::string::npos ? std::string() : t.substr(from, to - from + 1);
+    if (a < kLastField) s.field[a] = t;
+    steps.push_back({e, a, z, t});
+    if (z >= kLastField) break;
+    e = next_entry(e + 1, z, end);
+  }
+  for (int k = 0; k < 12; ++k) s.field[k] = kept[k];
+  return steps;
+}
+
 std::string edbuf_reformat_line(std::string_view text, int old_width, int new_width) {
   EditBuffer scratch;
   EditBuffer* was = edbuf_current();

@@ -207,6 +207,93 @@ namespace zq {
   P(SaveFailed, 3784, "ss", "edit buffers") \
   P(ImportName, 322, "s", "specification import") \
   P(ImportSampleName, 337, "s", "specification import") \
+  /* The questionnaire compiler VALQUES and the specification reader: the */ \
+  /* title row, where a fault is, field checks, the main pass, the closing */ \
+  /* pass, versions, and what the compilation says of itself. */ \
+  P(CompileTitle, 1543, "s", "VALQUES") \
+  P(SpecWhere, 1712, "sl", "specification checks") \
+  P(WhereQuestion, 1505, "sl", "VALQUES") \
+  P(FieldAbove, 1506, "is", "specification checks") \
+  P(FieldBelow, 1507, "is", "specification checks") \
+  P(FieldLetterU, 1508, "is", "specification checks") \
+  P(FieldCharacter, 1511, "is", "specification checks") \
+  P(FieldNotListed, 1512, "is", "specification checks") \
+  P(FieldOrder, 1514, "is", "specification checks") \
+  P(FieldCounter, 1515, "is", "specification checks") \
+  P(FieldBlank, 1516, "i", "specification checks") \
+  P(FieldNoQuestion, 1517, "is", "specification checks") \
+  P(FieldComputed, 1522, "is", "specification checks") \
+  P(FieldComputedLater, 1523, "is", "specification checks") \
+  P(SourceWithoutU, 1509, "i", "VALQUES") \
+  P(NoIncludeSlot, 1529, "s", "VALQUES") \
+  P(SystemVariableRange, 1548, "i", "VALQUES") \
+  P(TextWithoutQuestion, 1553, "", "VALQUES") \
+  P(GoOnWarning, 1556, "", "specification checks") \
+  P(ManyGenerated, 1557, "i", "specification checks") \
+  P(CodeJumpTarget, 1701, "i", "VALQUES") \
+  P(UWithCodes, 1704, "i", "VALQUES") \
+  P(NoCodes, 1705, "i", "VALQUES") \
+  P(AttributeLetter, 1706, "si", "VALQUES") \
+  P(CodeAboveLimit, 1707, "ii", "VALQUES") \
+  P(LineType, 1711, "s", "VALQUES") \
+  P(LabelColon, 1713, "", "VALQUES") \
+  P(CodeOrder, 1714, "i", "VALQUES") \
+  P(BadCondition, 1715, "si", "specification checks") \
+  P(ErrorCount, 1716, "i", "VALQUES") \
+  P(QuestionTwice, 1717, "i", "VALQUES") \
+  P(PresentationMissing, 1722, "i", "VALQUES") \
+  P(PresentationTwice, 1723, "i", "VALQUES") \
+  P(PresentationRange, 1724, "i", "VALQUES") \
+  P(SystemVariable, 1727, "i", "VALQUES") \
+  P(SubGroupRange, 1728, "i", "VALQUES") \
+  P(SubGroupsAbove, 1731, "ii", "VALQUES") \
+  P(ExpressionLong, 1734, "i", "specification checks") \
+  P(QuestionNumberRange, 1737, "ii", "VALQUES") \
+  P(TwoOpenLists, 1738, "ii", "VALQUES") \
+  P(ClauseColon, 1741, "", "specification checks") \
+  P(BlocksOverlap, 1742, "ii", "VALQUES") \
+  P(AnswerAreas, 1743, "i", "VALQUES") \
+  P(ConditionWarning, 1744, "si", "specification checks") \
+  P(UndefinedChoice, 1503, "", "VALQUES") \
+  P(DummyMade, 1504, "i", "VALQUES") \
+  P(ComputationOrder, 1525, "i", "VALQUES") \
+  P(AskMissing, 1526, "i", "VALQUES") \
+  P(AskTwice, 1527, "i", "VALQUES") \
+  P(AskNotQuestion, 1528, "i", "VALQUES") \
+  P(LoopStart, 1530, "i", "VALQUES") \
+  P(JumpCrossesLoop, 1558, "ii", "VALQUES") \
+  P(AskUndefined, 1718, "i", "VALQUES") \
+  P(ComputationFirst, 1719, "i", "VALQUES") \
+  P(RangeCrosses, 1720, "iiii", "specification checks") \
+  P(RangeBackwards, 1725, "ii", "specification checks") \
+  P(RangeBefore, 1729, "iiii", "specification checks") \
+  P(ActionLoops, 1735, "s", "VALQUES") \
+  P(ActionFile, 1736, "s", "VALQUES") \
+  P(ActionLoopCount, 1739, "si", "VALQUES") \
+  P(ActionJumpCount, 1740, "si", "VALQUES") \
+  P(InUse, 1781, "si", "VALQUES") \
+  P(NewVersion, 1726, "", "VALQUES") \
+  P(NoSpecification, 3790, "s", "VALQUES") \
+  P(ListingWord, 3791, "s", "VALQUES") \
+  P(StrayEnd, 3792, "", "VALQUES") \
+  P(JumpTarget, 3793, "i", "VALQUES") \
+  P(TableFull, 3795, "si", "VALQUES") \
+  P(CompiledElsewhere, 3797, "s", "VALQUES") \
+  P(NoVersionLeft, 3798, "s", "VALQUES") \
+  P(WriteFailed, 3799, "ss", "VALQUES") \
+  P(SequenceGroups, 3800, "i", "specification checks") \
+  P(UnknownPragma, 3801, "s", "VALQUES") \
+  P(IncludeItself, 3802, "s", "VALQUES") \
+  P(TooManyRecords, 3803, "i", "VALQUES") \
+  P(TooManyItems, 3804, "ii", "VALQUES") \
+  P(TextPieceLong, 3805, "ii", "VALQUES") \
+  P(CodeEntryLong, 3806, "iii", "VALQUES") \
+  P(CodeWithoutQuestion, 3807, "", "VALQUES") \
+  P(NoCaseFile, 3808, "", "VALQUES") \
+  P(CodeListSlot, 3809, "i", "VALQUES") \
+  P(Compiled, 3810, "si", "VALQUES") \
+  P(RecordLengthBad, 3811, "iii", "VALQUES") \
+  P(NoQuestions, 3812, "", "VALQUES") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \

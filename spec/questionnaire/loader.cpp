@@ -12,6 +12,7 @@
 #include "runtime/files/paths.h"
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
+#include "spec/questionnaire/qrec.h"
 #include "spec/questionnaire/vqformat.h"
 
 namespace zq {
@@ -199,6 +200,18 @@ std::string questionnaire_file_name(char letter) {
   if (n > 0) name += std::string("_") + static_cast<char>(n < 10 ? '0' + n : 'A' + n - 10);
   name += ".VQ";
   if (letter != ' ' && letter != 0) name += letter;
+  return name;
+}
+
+std::string questionnaire_path(char letter) {
+  return job_host_path(as_directory(job_state().kind_dir[kKindVQ]), questionnaire_file_name(letter));
+}
+
+std::string questionnaire_semaphore_name() {
+  int sub = g_loaded.sub_questionnaire;
+  g_loaded.sub_questionnaire = 0;
+  std::string name = de_title(installation_relative(questionnaire_path(' ')));
+  g_loaded.sub_questionnaire = sub;
   return name;
 }
 

@@ -108,6 +108,13 @@ void questionnaire_reopen(char letter, int record_length);
 // sub-questionnaire character, ".VQ" and the letter.
 std::string questionnaire_file_name(char letter);
 
+// The host path of the current job's compiled questionnaire with a version
+// letter (' ' none), and the name of the semaphore that stations
+// interviewing with it hold: "D/E: " and the file's name between stations
+// without its extension and sub-questionnaire (de_title, qrec.h).
+std::string questionnaire_path(char letter);
+std::string questionnaire_semaphore_name();
+
 // The prerequisite check of the shell (neighbours().questionnaire): 0 the
 // job's compiled questionnaire is usable, 1 empty, 2 it begins with another
 // version text, 3 it begins with a blank (not compiled, or a failed

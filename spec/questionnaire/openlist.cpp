@@ -42,8 +42,8 @@ uint32_t code_list_of(QdtHandle& h, int q) {
   int slots = code_list_directory_slots(h.length);
   std::string rec;
   if (!qdt_record_shared(h, first + static_cast<uint32_t>((q - 1) / slots), rec)) return 0;
-  if (u16_at(rec, 0) != kCodeListDirectory) return 0;
-  return u32_at(rec, kCodeListSlots + 4 * ((q - 1) % slots));
+  if (u16_at(rec, 0) != kQdtCodeListDirectory) return 0;
+  return u32_at(rec, kQdtCodeListSlots + 4 * ((q - 1) % slots));
 }
 
 bool code_list_range(QdtHandle& h, int q, int& first, int& count) {
@@ -52,7 +52,7 @@ bool code_list_range(QdtHandle& h, int q, int& first, int& count) {
   if (!open(h) || h.header.size() < 32 || le_u32(h.header.data(), kQdtAtCodeLists) == 0) return false;
   uint32_t list = code_list_of(h, q);
   std::string rec;
-  if (list == 0 || !qdt_record_shared(h, list, rec) || u16_at(rec, 0) != kCodeList) return true;
+  if (list == 0 || !qdt_record_shared(h, list, rec) || u16_at(rec, 0) != kQdtCodeList) return true;
   first = u16_at(rec, kCodeListFirst);
   count = u16_at(rec, kCodeListCount);
   return true;
@@ -62,7 +62,7 @@ std::string open_list_text(int question, int code) {
   QdtHandle& h = qdt_state().job_files[0];
   uint32_t r = code_list_of(h, question);
   std::string rec;
-  if (r == 0 || !qdt_record_shared(h, r, rec) || u16_at(rec, 0) != kCodeList) return {};
+  if (r == 0 || !qdt_record_shared(h, r, rec) || u16_at(rec, 0) != kQdtCodeList) return {};
   int index = code - u16_at(rec, kCodeListFirst);
   if (index < 0) return {};
   // Along the list's chain to the record that holds the code's entry.
@@ -73,10 +73,10 @@ std::string open_list_text(int question, int code) {
     index -= held;
     uint32_t next = u32_at(rec, kAtNext);
     if (next == 0 || !seen.insert(next).second || !qdt_record_shared(h, next, rec) ||
-        u16_at(rec, 0) != kCodeListMore)
+        u16_at(rec, 0) != kQdtCodeListMore)
       return {};
     held = code_list_more_texts(h.length);
-    at = kCodeListSlots;
+    at = kQdtCodeListSlots;
   }
   std::string text;
   for (uint32_t t = u32_at(rec, at + 4 * index); t != 0 && seen.insert(t).second; t = u32_at(rec, kAtNext)) {

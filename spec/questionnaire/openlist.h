@@ -7,6 +7,7 @@
 // lock released at once (on the network).
 //
 //   header (record 1)  u32 at 28: first record of the directory, 0 none yet
+//                      (made by qdt_code_list_directory, casedata/qdt/qdt.h)
 //   directory record   u16 15 at 0, the link fields at 2 (next) and 6
 //                      (back), from 12 S = (L - 12) / 4 u32 slots: question
 //                      q's slot is slot (q - 1) mod S of directory record
@@ -24,15 +25,10 @@
 #include <cstdint>
 #include <string>
 
+#include "casedata/qdt/qdt.h"
+
 namespace zq {
 
-struct QdtHandle;
-
-constexpr int kQdtAtCodeLists = 28;
-constexpr uint16_t kCodeListDirectory = 15;
-constexpr uint16_t kCodeList = 16;
-constexpr uint16_t kCodeListMore = 17;
-constexpr int kCodeListSlots = 12;      // the directory's slots, and a continuation's texts
 constexpr int kCodeListFirst = 12;      // a list's first code
 constexpr int kCodeListCount = 14;      // its number of codes
 constexpr int kCodeListTexts = 16;      // the first record's texts

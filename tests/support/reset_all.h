@@ -66,6 +66,8 @@
 #include "shell/users/bnd.h"
 #include "shell/users/codes.h"
 #include "shell/users/signon.h"
+#include "spec/compiler/compile.h"
+#include "spec/compiler/reader.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
 
@@ -85,6 +87,11 @@ inline void reset_sample_state() {
 }
 
 inline void reset_spec_state() {
+  compile_state_reset();
+  spec_reader_reset();
+  compile_hooks() = CompileHooks{};
+  compile_errors() = 0;
+  compile_stopped() = false;
   qrec_reset();
   loaded_questionnaire_reset();
 }

@@ -1,0 +1,106 @@
+// A table of small faulty specifications: the exact messages, in order, the
+// error count, and that a failed compilation leaves no usable compiled file.
+#include <gtest/gtest.h>
+
+#include "tests/spec/compile_fixture.h"
+
+namespace zq::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A question with two codes.
+Lines question(int n, const char* letters = "", const std::string& label = "Q") {
+  return {q_line(n, letters, label), "/Text", c_line(1, "Yes"), c_line(2, "No")};
+}
+
+Lines operator+(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct BadCase {
+  const char* name;
+  Lines lines;
+  std::vector<int> messages;  // without the file-and-line message 1712
+  int errors;
+};
+
+std::vector<BadCase> bad_cases() {
+  std::string long_text(79, 'x');  // its entry is 81 bytes, a record 80
+  return {
+      {"no lines at all", {}, {3812}, 1},
+      {"a question without codes", question(1) + Lines{q_line(2), "/Text"}, {1705}, 1},
+      {"a question defined twice", question(1) + question(1), {1717}, 1},
+      {"a text line before any question", Lines{"/Text"} + question(1), {1553}, 1},
+      {"a text line after the codes", question(1) + Lines{"/More"}, {1553}, 1},
+      {"an attribute letter that is none", Lines{q_line(1), c_line(1, "Yes;EQ")}, {1706}, 1},
+      {"a code jump without a target", question(1) + Lines{q_line(2), c_line(1, "Yes;J"), c_line(2, "No")},
+       {1701}, 1},
+      {"a condition that is not one", question(1) + Lines{spec_line('=', {"1", "", "1"}, "1((")}, {1715}, 1},
+      {"a presentation list missing a code", question(1) + Lines{spec_line('G', {"", "", "", "", "", "", "", "", "", "P"}, "2")},
+       {1722}, 1},
+      {"a presentation list naming a code twice",
+       question(1) + Lines{spec_line('G', {"", "", "", "", "", "", "", "", "", "P"}, "2,1,2")}, {1723}, 1},
+      {"a presentation list naming no code",
+       question(1) + Lines{spec_line('G', {"", "", "", "", "", "", "", "", "", "P"}, "2,1,5")}, {1724}, 1},
+      {"a sub-group code outside the codes", question(1) + Lines{spec_line('S', {"1", "", "7"}, "Both")}, {1728, 1731}, 1},
+      {"loops that cross", question(1) + question(2) + question(3) + question(4) +
+                               Lines{spec_line('R', {"1", "", "3"}), spec_line('R', {"2", "", "4"})},
+       {1720}, 1},
+      {"a jump into the middle of a loop",
+       question(1) + question(2) + question(3) + question(4) +
+           Lines{spec_line('R', {"2", "", "4"}), spec_line('J', {"1", "", "3"}, "1(1)")},
+       {1558}, 1},
+      {"a jump to no question", question(1) + question(2) + Lines{spec_line('J', {"1", "", "9"}, "1(1)")}, {3793}, 1},
+      {"a question number of 0", question(1) + question(0), {1737}, 1},
+      {"a label continued without a colon", question(1, "", "First") + question(2, "", ":Second"), {1713}, 1},
+      {"a gap in a written ask sequence",
+       Lines{spec_line('L', {"0"}, "1,3")} + question(1) + question(2) + question(3), {1526}, 1},
+      {"a question twice in the ask sequence", Lines{spec_line('L', {"0"}, "1,1,2")} + question(1) + question(2),
+       {1527}, 1},
+      {"an ask sequence naming no question", Lines{spec_line('L', {"0"}, "1,2,7")} + question(1) + question(2),
+       {1528}, 1},
+      {"an S question that starts no loop", question(1) + question(2, "S"), {1530}, 1},
+      {"a line of no known type", question(1) + Lines{"X  1"}, {1711}, 1},
+      {"an include that is missing", question(1) + Lines{"/INCLUDE NOSUCH"}, {204}, 1},
+      {"an include outside the job's directories", question(1) + Lines{"/INCLUDE ../OTHER"}, {204}, 1},
+      {"a U question taking codes from one without U",
+       question(1) + Lines{spec_line('Q', {"2", "U", "", "", "1"}, "Copy")}, {1509, 1704, 1505}, 1},
+      {"a code text longer than a record", Lines{q_line(1), c_line(1, long_text), c_line(2, "No")}, {3806}, 1},
+      {"two open lists in one question", Lines{q_line(1), c_line(1, "\\One"), c_line(2, "Two;D")}, {1738}, 1},
+      {"a system variable past 99", question(1) + Lines{spec_line('=', {"1", "", "1", "S"}, "120S(1)")}, {1548}, 0},
+  };
+}
+
+class BadSpec : public Compile, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadSpec, GivesItsMessagesAndLeavesNoUsableFile) {
+  const BadCase& c = GetParam();
+  // A good compilation first, so that a failed one has a file to spoil.
+  ASSERT_EQ(compile(question(1)), 0) << testing::PrintToString(shown);
+  int r = compile(c.lines);
+  std::vector<int> got;
+  for (int m : faults())
+    if (m != 1712) got.push_back(m);
+  std::vector<int> want = c.messages;
+  if (c.errors > 0) want.push_back(1716);  // the error count at the end
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(r, c.errors > 0 ? -c.errors : 0);
+  ASSERT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
+  EXPECT_EQ(questionnaire_state() == 0, c.errors == 0);
+  if (c.errors > 0) {
+    EXPECT_EQ(error_of([] { questionnaire_load(kLoadTables); }), kErrQuestionnaireUnusable.number);
+  }
+}
+
+std::string case_name(const testing::TestParamInfo<BadCase>& info) {
+  std::string n;
+  for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadSpec, testing::ValuesIn(bad_cases()), case_name);
+
+}  // namespace
+}  // namespace zq::test
