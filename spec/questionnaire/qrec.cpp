@@ -8,6 +8,7 @@
 #include "runtime/files/channels.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/editor/linefields.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/openlist.h"
@@ -91,9 +92,9 @@ int job_record_line(int field, int number, int kind, uint32_t record, int flag) 
   const int w = loaded_questionnaire().width;
   s.rest.clear();
   std::string line = "C" + std::to_string(number);
-  if (line.size() < static_cast<size_t>(spec_field_col(2, w))) line.resize(static_cast<size_t>(spec_field_col(2, w)), ' ');
+  if (line.size() < static_cast<size_t>(field_col_w(2, w))) line.resize(static_cast<size_t>(field_col_w(2, w)), ' ');
   if (record == 0) {
-    line.resize(static_cast<size_t>(spec_field_col(11, w)), ' ');
+    line.resize(static_cast<size_t>(field_col_w(11, w)), ' ');
     QItem head = qitem_at(s.items, 0);
     s.built = line + open_list_text(head.first, number);
     return 0;
@@ -121,7 +122,7 @@ int job_record_line(int field, int number, int kind, uint32_t record, int flag) 
   size_t zero = t.find('\0', at);
   if (zero == std::string::npos) zero = t.size();
   if (bar == std::string::npos || bar > zero) bar = zero;
-  line.resize(static_cast<size_t>(spec_field_col(2, w)), ' ');
+  line.resize(static_cast<size_t>(field_col_w(2, w)), ' ');
   line.append(t, at, bar - at);
   std::string text = bar < zero ? t.substr(bar + 1, zero - bar - 1) : std::string();
   if (s.separator != 0) {
@@ -132,7 +133,7 @@ int job_record_line(int field, int number, int kind, uint32_t record, int flag) 
     }
   }
   if (flag) text = vstr_remove_chars(text, s.strip);
-  if (line.size() < static_cast<size_t>(spec_field_col(11, w))) line.resize(static_cast<size_t>(spec_field_col(11, w)), ' ');
+  if (line.size() < static_cast<size_t>(field_col_w(11, w))) line.resize(static_cast<size_t>(field_col_w(11, w)), ' ');
   s.built = line + text;
   return 0;
 }
@@ -167,7 +168,7 @@ int code_has_s(int code) {
     if (offset < 0 || offset > (it.count & 0xFF)) continue;
     job_record_line((it.count >> 8) + offset, code, kKindVQ, it.record, 0);
     const std::string& line = s.built;
-    size_t f2 = static_cast<size_t>(spec_field_col(2, w)), f3 = static_cast<size_t>(spec_field_col(3, w));
+    size_t f2 = static_cast<size_t>(field_col_w(2, w)), f3 = static_cast<size_t>(field_col_w(3, w));
     if (line.size() <= f2 || line[f2] != '=') return 0;
     size_t end = line.find(' ', f3);
     std::string word = f3 < line.size() ? line.substr(f3, end == std::string::npos ? std::string::npos : end - f3) : "";

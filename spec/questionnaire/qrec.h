@@ -94,9 +94,6 @@ uint16_t qrec_item(int code);
 constexpr int kCodeHasSRefused = -1;
 int code_has_s(int code);
 
-// Column (from 0) of field k of a specification line with number width w.
-inline int spec_field_col(int k, int w) { return (w + 1) * (k / 2) + k % 2; }
-
 // "D/E: " + the name without its extension and without a final "_x" pair:
 // the title of a data-entry screen, and the name of the semaphore that
 // stations interviewing with a questionnaire hold.
