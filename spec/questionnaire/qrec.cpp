@@ -8,7 +8,7 @@
 #include "runtime/files/channels.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
-#include "shell/editor/linefields.h"
+#include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/openlist.h"
