@@ -127,6 +127,9 @@ void compile_state_reset();
 int compile_error(int count, const PanelCall& call, std::initializer_list<MsgArg> args = {});
 // Message 1712 alone (the file and line of a fault already shown).
 int compile_where(int count);
+// A fault of a question found when it closes: its file and line are the
+// question line's (0: the line just read).
+void compile_at_line(int line);
 // A message on its own (notes, questions): the answer.
 int compile_say(const PanelCall& call, std::initializer_list<MsgArg> args = {});
 // The error count and the stop flag of the running check.

@@ -192,7 +192,9 @@ bool deferred_turn(std::string& out) {
       if (f10 == 'S') set_field(d, 10, " ");
       return true;
     }
+    compile_at_line(c.question_line);
     end_of_question_checks();
+    compile_at_line(0);
     g_phase = 3;
     g_deferred_at = 0;
   }
@@ -592,6 +594,7 @@ void code_requirement() {
 void close_question() {
   CompileState& c = g_compile;
   if (c.qn == 0) return;
+  compile_at_line(c.question_line);
   if (c.checks_due) end_of_question_checks();
   QuestionInfo& q = c.q[static_cast<size_t>(c.qn)];
   c.highest = std::max(c.highest, c.qn);
@@ -630,6 +633,7 @@ void close_question() {
   q.qindex = static_cast<uint16_t>(first);
   c.compiled.push_back(c.qn);
   code_requirement();
+  compile_at_line(0);
   c.qn = 0;
   c.items.clear();
 }

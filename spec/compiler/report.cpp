@@ -23,6 +23,7 @@ namespace zq {
 namespace {
 
 CompileHooks g_hooks;
+int g_line = 0;  // the line a closing question's faults name
 int g_errors = 0;
 bool g_stopped = false;
 
@@ -97,8 +98,11 @@ bool& compile_stopped() { return g_stopped; }
 
 int compile_say(const PanelCall& call, std::initializer_list<MsgArg> args) { return show(call, args); }
 
+void compile_at_line(int line) { g_line = line; }
+
 int compile_where(int count) {
-  int answer = show(kPanelSpecWhere, {spec_file_name(), static_cast<long>(spec_line_number())}, 1);
+  long line = g_line > 0 ? g_line : spec_line_number();
+  int answer = show(kPanelSpecWhere, {spec_file_name(), line}, 1);
   g_errors += count;
   if (answer == kPanelCancelled) g_stopped = true;
   return answer;
