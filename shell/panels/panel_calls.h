@@ -278,7 +278,7 @@ namespace zq {
   P(StrayEnd, 3792, "", "VALQUES") \
   P(JumpTarget, 3793, "i", "VALQUES") \
   P(TableFull, 3795, "si", "VALQUES") \
-  P(CompiledElsewhere, 3797, "s", "VALQUES") \
+  P(CompiledElsewhere, 3797, "i", "VALQUES") \
   P(NoVersionLeft, 3798, "s", "VALQUES") \
   P(WriteFailed, 3799, "ss", "VALQUES") \
   P(SequenceGroups, 3800, "i", "specification checks") \

@@ -37,24 +37,32 @@ constexpr int kMsgListingWords = 4;
 constexpr const char* kClaimText = "VALQUES";
 
 // The claim on compiling a job's questionnaire: a lock only one station
-// holds, taken without waiting.
+// holds, taken without waiting, and a semaphore beside it whose value is
+// the holder's station number, so that a station refused can name it.
 class CompileClaim {
  public:
   ~CompileClaim() {
+    if (semaphore_) (void)CloseSemaphore(semaphore_);
     if (held_) record_lock(source_, connection_, 0, kClaimText, kLockRelease);
   }
   bool take(const std::string& path) {
     connection_ = net_path_connection(path);
     if (connection_ == 0) return true;
     source_ = net_file_name(path);
+    std::string name = std::string(kClaimText) + ": " + source_;
+    int count = 0;
     if (record_lock(source_, connection_, 0, kClaimText, kLockTry) != 0) {
-      std::string who;
-      for (const std::string& h : logical_record_holders(lock_name_build(source_, 0, kClaimText)))
-        who += (who.empty() ? "" : "; ") + h;
-      compile_say(kPanelCompiledElsewhere, {who.empty() ? std::string("another station") : who});
+      uint32_t h = 0;
+      int station = 0;
+      if (OpenSemaphore(name, 0, h, count) == 0) {
+        (void)ExamineSemaphore(h, station, count);
+        (void)CloseSemaphore(h);
+      }
+      compile_say(kPanelCompiledElsewhere, {station > 0 ? station : 0});
       return false;
     }
     held_ = true;
+    if (OpenSemaphore(name, rt_config().station, semaphore_, count) != 0) semaphore_ = 0;
     return true;
   }
 
@@ -62,6 +70,7 @@ class CompileClaim {
   std::string source_;
   int connection_ = 0;
   bool held_ = false;
+  uint32_t semaphore_ = 0;
 };
 
 // The windows of a compilation: its title, the progress, the listing and

@@ -1,6 +1,7 @@
 // Compiling specifications: what the compiled questionnaire holds.
 #include <gtest/gtest.h>
 
+#include "shell/core/textlines.h"
 #include "tests/spec/compile_fixture.h"
 #include "tests/support/vq_dump.h"
 
@@ -55,6 +56,63 @@ TEST_F(Compile, TheDemoSpecification) {
     for (const MsgArg& a : values[i]) v += (a.is_text ? a.text : std::to_string(a.number)) + " ";
     std::printf("%d: %s\n", shown[i], v.c_str());
   }
+}
+
+}  // namespace
+}  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// An insert group as the editor stores it: its kind, its content.
+std::string group(char kind, const std::string& content) {
+  return std::string("\x03\x27") + kind + content + "\x03\x28";
+}
+
+// The text pieces of a compiled question.
+std::vector<std::string> texts_of(int qn) {
+  std::vector<std::string> out;
+  if (!load_qrec(qn)) return out;
+  QItem head = qrec_item_at(0);
+  std::string rec;
+  for (int k = 1; k <= head.count; ++k)
+    if (vq_record(head.record + static_cast<uint32_t>(k), rec)) out.push_back(std::string(trim_end(rec)));
+  return out;
+}
+
+TEST_F(Compile, SequenceLinesStepTheirGroupsByLevel) {
+  struct Case {
+    std::string second;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"10,11", {"/001 and 010", "/002 and 011"}},
+      {"2:10,11", {"/001 and 010", "/002 and 010", "/001 and 011", "/002 and 011"}},
+      {" 2:7/8", {"/001 and   7", "/002 and   7", "/001 and   8", "/002 and   8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    ASSERT_EQ(compile({q_line(1), "/" + group('<', "1,2") + " and " + group('<', c.second), c_line(1, "Yes"),
+                       c_line(2, "No")}),
+              0)
+        << testing::PrintToString(shown);
+    load();
+    EXPECT_EQ(texts_of(1), c.texts);
+    job_file_close(kKindVQ);
+  }
+}
+
+TEST_F(Compile, InsertGroupsAndTextDefinitions) {
+  ASSERT_EQ(compile({"*#T  GREETING        Good morning",
+                     "Q" + group('Q', "FIRST") + std::string(17, ' ') + "First",
+                     "/Say " + group('T', "greeting") + " and " + group('T', "nothing") + group('!', "hidden"),
+                     c_line(1, "Yes"), c_line(2, "No"),
+                     q_line(2), "/See question " + group('Q', "first") + ", label " + group('L', "7"),
+                     c_line(1, "Yes"), c_line(2, "No")}),
+            0)
+      << testing::PrintToString(shown);
+  load();
+  EXPECT_EQ(texts_of(1), (std::vector<std::string>{"/Say Good morning and ^Tnothing"}));
+  EXPECT_EQ(texts_of(2), (std::vector<std::string>{"/See question 001, label L07"}));
 }
 
 }  // namespace
