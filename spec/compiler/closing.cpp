@@ -114,10 +114,13 @@ void walk_order(const AskSequence& a) {
   for (int qn : a.order) {
     if (compile_stopped()) return;
     if (!defined(qn)) {
-      int answer = c.all_dummies ? 3 : -1;
+      int answer = 3;
       if (!c.all_dummies) {
         compile_say(kPanelAskUndefined, {qn});
         answer = compile_say(kPanelUndefinedChoice);
+        // Without a choice (no terminal) the numbers that have no question
+        // get dummies: the questionnaire is compiled, each dummy announced.
+        if (answer == kPanelAccepted) answer = 3;
       }
       if (answer == kPanelCancelled) {
         compile_stopped() = true;

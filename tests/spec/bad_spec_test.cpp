@@ -30,6 +30,7 @@ std::vector<BadCase> bad_cases() {
   std::string long_text(79, 'x');  // its entry is 81 bytes, a record 80
   return {
       {"no lines at all", {}, {3812}, 1},
+      {"a gap in the questions' numbers: a dummy", question(1) + question(3), {1718, 1503, 1504}, 0},
       {"a question without codes", question(1) + Lines{q_line(2), "/Text"}, {1705}, 1},
       {"a question defined twice", question(1) + question(1), {1717}, 1},
       {"a text line before any question", Lines{"/Text"} + question(1), {1553}, 1},

@@ -109,6 +109,23 @@ inline QdtImage qdt_read_image(const std::string& path) {
     q.claim(r, "free");
   }
   for (auto [c, f] : q.cases) qdt_case_data(q, c, f);
+  // The open code lists: the directory from the header's u32 at 28 (kind
+  // 15, consecutive, chained), each slot's list (kind 16, continued by 17)
+  // and the code texts' chains.
+  uint32_t dir = q.length > 32 && q.bytes.size() >= 32 ? le_u32(q.bytes.data(), 28) : 0;
+  for (uint32_t d = dir; d != 0 && q.kind(d) == 15; d = q.u32(d, 2) == d + 1 ? d + 1 : 0) {
+    q.claim(d, "code-list directory");
+    for (uint32_t at = 12; at + 4 <= q.length; at += 4) {
+      uint32_t list = q.u32(d, static_cast<int>(at));
+      if (list == 0 || q.use.count(list)) continue;  // a list two questions share is claimed once
+      for (uint32_t l = list; l != 0 && (q.kind(l) == 16 || q.kind(l) == 17) && !q.use.count(l); l = q.u32(l, 2)) {
+        q.claim(l, "code list");
+        uint32_t from = q.kind(l) == 16 ? 16 : 12;
+        for (uint32_t e = from; e + 4 <= q.length; e += 4)
+          for (uint32_t t = q.u32(l, static_cast<int>(e)); t != 0 && !q.use.count(t); t = q.u32(t, 2)) q.claim(t, "code text");
+      }
+    }
+  }
   // The quota file's text chains (kinds 13, 14, 19 and 20 begin them, 21 and
   // 22 continue them) belong to the quota layer.
   for (uint32_t r = 1; r <= q.records(); ++r) {
