@@ -1,5 +1,5 @@
 * The demonstration survey: twenty questions on work and the media.
-* Compile it with VALQUES (Questions menu, or: zq P <dir> MENU:VALQUES.CMD).
+* Compile it with VALQUES (Questions menu, or: zq P <dir> MENU:COMPILE.CMD).
 L  0                 1/20
 L 10                 Thank you for taking part in our survey.
 Q  1                 Gender. The respondent's gender
