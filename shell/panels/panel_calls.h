@@ -273,27 +273,27 @@ namespace zq {
   P(ActionJumpCount, 1740, "si", "VALQUES") \
   P(InUse, 1781, "si", "VALQUES") \
   P(NewVersion, 1726, "", "VALQUES") \
-  P(NoSpecification, 3790, "s", "VALQUES") \
-  P(ListingWord, 3791, "s", "VALQUES") \
-  P(StrayEnd, 3792, "", "VALQUES") \
-  P(JumpTarget, 3793, "i", "VALQUES") \
-  P(TableFull, 3795, "si", "VALQUES") \
-  P(CompiledElsewhere, 3797, "i", "VALQUES") \
-  P(NoVersionLeft, 3798, "s", "VALQUES") \
-  P(WriteFailed, 3799, "ss", "VALQUES") \
-  P(SequenceGroups, 3800, "i", "specification checks") \
-  P(UnknownPragma, 3801, "s", "VALQUES") \
-  P(IncludeItself, 3802, "s", "VALQUES") \
-  P(TooManyRecords, 3803, "i", "VALQUES") \
-  P(TooManyItems, 3804, "ii", "VALQUES") \
-  P(TextPieceLong, 3805, "ii", "VALQUES") \
-  P(CodeEntryLong, 3806, "iii", "VALQUES") \
-  P(CodeWithoutQuestion, 3807, "", "VALQUES") \
-  P(NoCaseFile, 3808, "", "VALQUES") \
-  P(CodeListSlot, 3809, "i", "VALQUES") \
-  P(Compiled, 3810, "si", "VALQUES") \
-  P(RecordLengthBad, 3811, "iii", "VALQUES") \
-  P(NoQuestions, 3812, "", "VALQUES") \
+  P(NoSpecification, 4700, "s", "VALQUES") \
+  P(ListingWord, 4701, "s", "VALQUES") \
+  P(StrayEnd, 4702, "", "VALQUES") \
+  P(JumpTarget, 4703, "i", "VALQUES") \
+  P(TableFull, 4705, "si", "VALQUES") \
+  P(CompiledElsewhere, 4707, "i", "VALQUES") \
+  P(NoVersionLeft, 4708, "s", "VALQUES") \
+  P(WriteFailed, 4709, "ss", "VALQUES") \
+  P(SequenceGroups, 4710, "i", "specification checks") \
+  P(UnknownPragma, 4711, "s", "VALQUES") \
+  P(IncludeItself, 4712, "s", "VALQUES") \
+  P(TooManyRecords, 4713, "i", "VALQUES") \
+  P(TooManyItems, 4714, "ii", "VALQUES") \
+  P(TextPieceLong, 4715, "ii", "VALQUES") \
+  P(CodeEntryLong, 4716, "iii", "VALQUES") \
+  P(CodeWithoutQuestion, 4717, "", "VALQUES") \
+  P(NoCaseFile, 4718, "", "VALQUES") \
+  P(CodeListSlot, 4719, "i", "VALQUES") \
+  P(Compiled, 4720, "si", "VALQUES") \
+  P(RecordLengthBad, 4721, "iii", "VALQUES") \
+  P(NoQuestions, 4722, "", "VALQUES") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \

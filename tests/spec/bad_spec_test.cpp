@@ -29,7 +29,7 @@ struct BadCase {
 std::vector<BadCase> bad_cases() {
   std::string long_text(79, 'x');  // its entry is 81 bytes, a record 80
   return {
-      {"no lines at all", {}, {3812}, 1},
+      {"no lines at all", {}, {4722}, 1},
       {"a gap in the questions' numbers: a dummy", question(1) + question(3), {1718, 1503, 1504}, 0},
       {"a question without codes", question(1) + Lines{q_line(2), "/Text"}, {1705}, 1},
       {"a question defined twice", question(1) + question(1), {1717}, 1},
@@ -53,7 +53,7 @@ std::vector<BadCase> bad_cases() {
        question(1) + question(2) + question(3) + question(4) +
            Lines{spec_line('R', {"2", "", "4"}), spec_line('J', {"1", "", "3"}, "1(1)")},
        {1558}, 1},
-      {"a jump to no question", question(1) + question(2) + Lines{spec_line('J', {"1", "", "9"}, "1(1)")}, {3793}, 1},
+      {"a jump to no question", question(1) + question(2) + Lines{spec_line('J', {"1", "", "9"}, "1(1)")}, {4703}, 1},
       {"a question number of 0", question(1) + question(0), {1737}, 1},
       {"a label continued without a colon", question(1, "", "First") + question(2, "", ":Second"), {1713}, 1},
       {"a gap in a written ask sequence",
@@ -68,7 +68,7 @@ std::vector<BadCase> bad_cases() {
       {"an include outside the job's directories", question(1) + Lines{"/INCLUDE ../OTHER"}, {204}, 1},
       {"a U question taking codes from one without U",
        question(1) + Lines{spec_line('Q', {"2", "U", "", "", "1"}, "Copy")}, {1509, 1704, 1505}, 1},
-      {"a code text longer than a record", Lines{q_line(1), c_line(1, long_text), c_line(2, "No")}, {3806}, 1},
+      {"a code text longer than a record", Lines{q_line(1), c_line(1, long_text), c_line(2, "No")}, {4716}, 1},
       {"two open lists in one question", Lines{q_line(1), c_line(1, "\\One"), c_line(2, "Two;D")}, {1738}, 1},
       {"a system variable past 99", question(1) + Lines{spec_line('=', {"1", "", "1", "S"}, "120S(1)")}, {1548}, 0},
   };

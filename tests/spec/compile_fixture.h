@@ -106,7 +106,7 @@ class Compile : public SpecJob {
   std::vector<int> faults() const {
     std::vector<int> out;
     for (int m : shown)
-      if (m != 3810) out.push_back(m);
+      if (m != 4720) out.push_back(m);
     return out;
   }
   // Loads what was compiled.

@@ -101,7 +101,7 @@ TEST_F(StationCompile, NoVersionFollowsZ) {
   Holder h;
   interviewing(h, 2);
   EXPECT_EQ(compile(two_questions("Too many")), -1);
-  EXPECT_EQ(faults(), (std::vector<int>{1781, 1726, 3798}));
+  EXPECT_EQ(faults(), (std::vector<int>{1781, 1726, 4708}));
   release(h);
 }
 
@@ -118,7 +118,7 @@ TEST_F(StationCompile, ASecondStationCompilingTheJobIsRefused) {
     (void)OpenSemaphore("VALQUES: " + net_file_name(base), 2, sem, count);
   });
   EXPECT_EQ(compile(two_questions("Refused")), -1);
-  ASSERT_EQ(faults(), std::vector<int>{3797});
+  ASSERT_EQ(faults(), std::vector<int>{4707});
   EXPECT_EQ(values[0][0].number, 2);
   release(h);
   EXPECT_EQ(compile(two_questions("Now")), 0);
