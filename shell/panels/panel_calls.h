@@ -210,7 +210,6 @@ namespace zq {
   /* The questionnaire compiler VALQUES and the specification reader: the */ \
   /* title row, where a fault is, field checks, the main pass, the closing */ \
   /* pass, versions, and what the compilation says of itself. */ \
-  P(CompileTitle, 1543, "s", "VALQUES") \
   P(SpecWhere, 1712, "sl", "specification checks") \
   P(WhereQuestion, 1505, "sl", "VALQUES") \
   P(FieldAbove, 1506, "is", "specification checks") \

@@ -123,6 +123,7 @@ void item_step(std::string& line, char type) {
     spec_list_line(line);
     return;
   }
+  c.text_allowed = false;
   int more = 0;
   uint32_t first = c.rec + 1;
   bool continues = !c.items.empty() && last_item().item.kind == type;
@@ -407,7 +408,7 @@ void conditional_piece(const std::string& piece) {
 
 void text_line(const std::string& line) {
   CompileState& c = g_compile;
-  if (c.qn == 0 || c.items.size() != 1) {
+  if (c.qn == 0 || !c.text_allowed) {
     compile_error(1, kPanelTextWithoutQuestion);
     return;
   }

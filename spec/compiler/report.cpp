@@ -80,7 +80,8 @@ int show(const PanelCall& call, std::initializer_list<MsgArg> args, int row = 0)
   PanelValues values(call, args);
   SpecReaderState& r = spec_reader();
   int answer = values.run([&](PanelVars v) {
-    if (!ui_screen() || r.message_window < 0) return form(call, v);
+    if (!ui_screen()) return form(call, v);
+    if (r.message_window < 0) return form_window(call, v);
     windows_state().current = r.message_window;
     if (row == 0) window_cls();
     locate(row, 0);
@@ -127,16 +128,18 @@ void spec_progress(std::string_view text) {
   int per_cent = std::min(100, lines * 100 / total);
   windows_state().current = r.progress_window;
   window_cls();
+  locate(0, 0);
   std::string row = spec_file_name();
   row.resize(13, ' ');
   row.resize(49, ' ');
   std::string pc = std::to_string(per_cent);
   row += std::string(3 - std::min<size_t>(3, pc.size()), ' ') + pc + "% ";
   row += std::string(static_cast<size_t>(per_cent / 4), '\xDB') + std::string(static_cast<size_t>(25 - per_cent / 4), '\xB0');
-  PRINT("SN", {row});
+  window_write(row.data(), static_cast<int>(row.size()));
   std::string second(text);
   second.resize(79, ' ');
-  PRINT("S", {second});
+  locate(1, 0);
+  window_write(second.data(), static_cast<int>(second.size()));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/print.h"
 #include "runtime/files/open_channel.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
@@ -34,6 +35,7 @@ namespace zq {
 namespace {
 
 constexpr int kMsgListingWords = 4;
+constexpr int kMsgTitle = 1543;
 constexpr const char* kClaimText = "VALQUES";
 
 // The claim on compiling a job's questionnaire: a lock only one station
@@ -81,8 +83,9 @@ struct CompileWindows {
     if (!ui_screen()) return;
     int r = startup_state().reserved_rows;
     title = OpenWindow(window_open(0, 0, 0, 79, kWinPlain, 1, 0));
-    StrVar job(vec_copy(job_state().job_name));
-    prompt(kPanelScreen, kPanelCompileTitle, {job});
+    locate(0, 0);
+    std::string text = " " + msg_line(kMsgTitle, 0) + " " + job_state().job_name;
+    window_write(text.data(), static_cast<int>(text.size()));
     progress = OpenWindow(window_open(1, 0, 2, 79, kWinPlain, 0, 0));
     listing = OpenWindow(window_open(3, 0, 22 - r, 79, kWinPlain, 0, 0));
     message = OpenWindow(window_open(23 - r, 0, 24 - r, 79, kWinPlain, 2, 0));

@@ -35,6 +35,8 @@ std::vector<BadCase> bad_cases() {
       {"a question defined twice", question(1) + question(1), {1717}, 1},
       {"a text line before any question", Lines{"/Text"} + question(1), {1553}, 1},
       {"a text line after the codes", question(1) + Lines{"/More"}, {1553}, 1},
+      {"a text line after the codes a source question gave", question(1) + Lines{spec_line('Q', {"2", "", "", "", "1"}, "Copy"), "/Its own text"},
+       {}, 0},
       {"an attribute letter that is none", Lines{q_line(1), c_line(1, "Yes;EQ")}, {1706}, 1},
       {"a code jump without a target", question(1) + Lines{q_line(2), c_line(1, "Yes;J"), c_line(2, "No")},
        {1701}, 1},

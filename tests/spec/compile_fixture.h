@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "casedata/install.h"
+#include "spec/install.h"
 #include "shell/core/modules.h"
 #include "spec/compiler/valques.h"
 #include "spec/questionnaire/loader.h"
@@ -59,6 +60,7 @@ class Compile : public SpecJob {
   void SetUp() override {
     SpecJob::SetUp();
     casedata_install();
+    spec_install();
     self() = this;
     compile_hooks().answer = [](int msg, const std::vector<MsgArg>& args) {
       Compile* t = self();
