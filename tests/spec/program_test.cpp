@@ -12,10 +12,7 @@ namespace {
 class ValquesProgram : public ::testing::Test {
  protected:
   TempDir dir;
-  void SetUp() override {
-    dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
-    std::remove((dir.path() + "DEFAULT.BND").c_str());  // nobody to sign on
-  }
+  void SetUp() override { dir.copy_demo(); }
   ProcessResult run(const std::string& command_file_line) {
     write_file(dir.path() + "RUN.CMD", command_file_line + "\n");
     return run_program(ZQ_BINARY, {"P", dir.path(), "MENU:RUN.CMD"}, "", dir.path());
