@@ -247,6 +247,12 @@ void write_screen_copy(std::FILE* log) {
 // The log entry (its screen copy taken before the report is shown) and the
 // report on the screen.
 void write_report(int16_t n, const std::string& message, const std::string& abandoned) {
+  // What the screen shows is gone when it ends: the report comes again
+  // after the terminal is given back.
+  std::string again = "Error " + std::to_string(n) + " Station " + std::to_string(rt_config().station) + ": " + message;
+  while (!again.empty() && again.back() == '\n') again.pop_back();
+  g_errors.report_again = again;
+  if (g_errors.hooks.note_after_screen) g_errors.hooks.note_after_screen(again);
   std::FILE* log = station_line();
   if (log) {
     write_screen_copy(log);
@@ -272,8 +278,11 @@ void write_report(int16_t n, const std::string& message, const std::string& aban
   out_flush();
   if (abandoned) {
     // A step was left half done: its objects may be in any state, so the
-    // program ends without running their destructors.
+    // program ends without running their destructors, nor the screen's end
+    // that prints the report again: it is printed here.
     if (g_errors.hooks.restore_terminal) g_errors.hooks.restore_terminal();
+    if (g_errors.hooks.note_after_screen && !g_errors.report_again.empty())
+      std::fprintf(stderr, "zq: %s\n", g_errors.report_again.c_str());
     std::fflush(nullptr);
     _exit(1);
   }

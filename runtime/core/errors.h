@@ -65,6 +65,9 @@ struct ErrorHooks {
   // Puts the terminal back as it was, for the way out that skips the exit
   // handlers (a close-down step was abandoned); must be safe to call at any time.
   void (*restore_terminal)() = nullptr;
+  // While a screen is shown: keeps a text to print once the terminal is
+  // given back (the screen's end clears what it showed).
+  void (*note_after_screen)(const std::string& text) = nullptr;
 };
 
 struct ErrorsState {
@@ -77,6 +80,7 @@ struct ErrorsState {
   // A close-down step that has not returned after this many seconds is given
   // up, so that the report is written even when a step waits for ever.
   int closedown_step_seconds = 5;
+  std::string report_again;  // the report as it is printed after the screen
 };
 
 ErrorsState& errors_state();

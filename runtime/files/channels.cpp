@@ -148,13 +148,17 @@ int open_channel(StringVector name, char letter, int record_length, Fd* claimed)
   if (mode < 0) fatal_error(kErrOpen, path, "Illegal OPEN mode");
   if (record_length < 0 || record_length > 0xFFFE) fatal_error(kErrOpen, path, "Illegal record length");
   if (mode != kModeS && mode != kModeD) {
-    if (!device && is_directory(path)) fatal_error(kErrOpen, path, "Open Failure");
+    if (!device && is_directory(path)) fatal_error(kErrOpen, path, "Open Failure (" + system_error_text(EISDIR) + ")");
     int err = 0;
     if (claimed)
       entry.stream = std::make_shared<Stream>(std::move(*claimed), mode_flags(mode));
     else
       entry.stream = device ? open_device(path, mode, err) : Stream::open(path, mode_flags(mode), err);
-    if (!entry.stream) fatal_error(kErrOpen, path, device && err == ENODEV ? "Device not available" : "Open Failure");
+    // The system's reason with the system's own words for it.
+    if (!entry.stream)
+      fatal_error(kErrOpen, path,
+                  device && err == ENODEV ? std::string("Device not available")
+                                          : "Open Failure (" + system_error_text(err) + ")");
   }
   // A file on a server is made shareable at this point on NetWare; files
   // here are always shared, so nothing needs doing. A file marked for

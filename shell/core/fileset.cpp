@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMsgPickerWindow = 1184;
 constexpr int kMsgNewSpecLine = 3710;
+constexpr int kMsgNewSpecDialog = 3718;
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 constexpr const char* kSeparator = " - ";
 
@@ -71,12 +72,12 @@ bool replace_allowed(const std::vector<Spec>& specs, char letter, const StrVar& 
 }
 
 // The extra line: a new table specification, its letter and description,
-// asked in a dialog window.
-void new_spec(int ch, const std::vector<Spec>& specs) {
-  OpenWindow w(form_dialog_open());
+// asked in a dialog window. The new one is made current: true.
+bool new_spec(int ch, const std::vector<Spec>& specs) {
+  OpenWindow w(form_dialog_open(kMsgNewSpecDialog));
   for (;;) {
     StrVar letter, description;
-    if (form(kPanelNewTableSpec, {letter, description}) == kPanelCancelled) break;
+    if (form(kPanelNewTableSpec, {letter, description}) == kPanelCancelled) return false;
     std::string_view l = letter.view();
     char c = l.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(l[0])));
     if (l.size() != 1 || !record_of(c)) {
@@ -86,7 +87,8 @@ void new_spec(int ch, const std::vector<Spec>& specs) {
     if (description.empty()) description = "Untitled";
     if (!replace_allowed(specs, c, description)) continue;
     write_text(ch, record_of(c), description.view());
-    break;
+    table_spec_set(c, description.view());
+    return true;
   }
 }
 
@@ -104,7 +106,8 @@ int file_set_pick() {
   for (;;) {
     std::vector<Spec> specs = read_specs(ch.get());
     std::vector<std::string> lines;
-    int selected = static_cast<int>(specs.size());
+    // The current one, else the first (the line of a new one when there is none).
+    int selected = 0;
     for (size_t i = 0; i < specs.size(); ++i) {
       lines.push_back(std::string(1, specs[i].letter) + kSeparator + specs[i].description);
       if (specs[i].letter == j.table_letter) selected = static_cast<int>(i);
@@ -114,7 +117,7 @@ int file_set_pick() {
     int k = form_pick(lines, &selected, kPickSearchLine | kPickDelete);
     if (k == 0) break;
     if (selected == static_cast<int>(specs.size())) {
-      if (k != kKeyDel) new_spec(ch.get(), specs);
+      if (k != kKeyDel && new_spec(ch.get(), specs)) break;
       continue;
     }
     const Spec& s = specs[static_cast<size_t>(selected)];

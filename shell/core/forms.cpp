@@ -91,14 +91,14 @@ int form_window_open(int msg) {
   return -1;
 }
 
-int form_message_open(int msg) {
+int form_message_open(int) {
   if (!ui_screen()) return -1;
-  return panel_message_window(kMsgWindowHeading, " " + vec_take(message_ref(msg)));
+  return panel_message_window(kMsgWindowHeading);
 }
 
-int form_dialog_open() {
+int form_dialog_open(int title) {
   if (!ui_screen()) return -1;
-  return window_open(10, 5, 15, 75, kWinSingle, kShellColours, 0);
+  return window_open(10, 5, 15, 75, kWinSingle, kShellColours, title ? vec_copy(panel_message(title)) : 0);
 }
 
 void form_window_close(int window) { OpenWindow(window).close(); }

@@ -40,9 +40,8 @@ int form(const PanelCall& call, PanelVars vars = {});
 // kFormInputEnded, for the caller to end the run itself.
 constexpr int kFormInputEnded = -2;
 int form_or_input_end(const PanelCall& call, PanelVars vars = {});
-// The panel in a message window headed "Message" and the reference of the
-// panel's message, closed (the screen put back) at the end. Without a
-// screen: printed; -1.
+// The panel in a message window headed "Message", closed (the screen put
+// back) at the end. Without a screen: printed; -1.
 int form_window(const PanelCall& call, PanelVars vars = {});
 
 // The panel in the current window and then a key (without a screen the
@@ -52,13 +51,12 @@ void form_then_key(const PanelCall& call, PanelVars vars = {});
 // Opens the window a message text gives (its geometry and title) and makes
 // it current; without a screen the title is printed and the result is -1.
 int form_window_open(int msg);
-// The message window that form_window shows a panel in (headed "Message"
-// and the reference of message msg), left open for the caller; -1 without
-// a screen.
+// The message window that form_window shows a panel in (headed "Message"),
+// left open for the caller; -1 without a screen.
 int form_message_open(int msg);
-// A window of the shell's dialogs (rows 10 to 15, columns 5 to 75); -1
-// without a screen.
-int form_dialog_open();
+// A window of the shell's dialogs (rows 10 to 15, columns 5 to 75), titled
+// by the text of message title when it is not 0; -1 without a screen.
+int form_dialog_open(int title = 0);
 // Closes a window of the two above (the screen put back); -1 is none.
 void form_window_close(int window);
 

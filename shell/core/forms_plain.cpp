@@ -111,7 +111,8 @@ class PlainForm {
   bool print_line(std::string_view line) {
     for (size_t at = 0; at < line.size();) {
       size_t open = line.find('{', at);
-      line_ += line.substr(at, open == std::string_view::npos ? std::string_view::npos : open - at);
+      if (skip_depth_ == 0)
+        line_ += line.substr(at, open == std::string_view::npos ? std::string_view::npos : open - at);
       if (open == std::string_view::npos) break;
       size_t close = line.find('}', open);
       std::string_view d = line.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
@@ -123,6 +124,10 @@ class PlainForm {
 
   bool directive(std::string_view d) {
     char kind = directive_kind(d);
+    // A block about a key ("I" and the key's name, to "IE") tells how keys
+    // work on the screen: without one there are no keys, only lines.
+    if (kind == 'I') skip_depth_ += d.size() >= 2 && d[1] == 'E' ? (skip_depth_ > 0 ? -1 : 0) : 1;
+    if (kind == 'I' || skip_depth_ > 0) return true;
     if (kind == 'D') display(d);
     else if (kind == '.') line_ += d.substr(1);
     else if (has_modifier(d, '=')) return true;
@@ -176,6 +181,7 @@ class PlainForm {
   std::vector<std::string> lines_;
   std::string line_;
   std::string last_line_;  // the last line printed that is not blank
+  int skip_depth_ = 0;     // inside blocks about keys
   std::string asked_;
 };
 

@@ -13,7 +13,8 @@
 namespace zq {
 
 // Prints the panel text of message msg: literal text, the values of "D"
-// directives and "." texts, line by line. At each entry field the line so
+// directives and "." texts, line by line; blocks about keys ("I" a key's
+// name to "IE") are left out. At each entry field the line so
 // far and the field's value (in brackets, when it has one) are printed and
 // a line is read: a line that is not empty becomes the value. The answer is
 // printed after the question with a line break, so that the output reads as

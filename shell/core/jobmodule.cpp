@@ -25,6 +25,7 @@ namespace {
 // The list under form 908: from row 3, column 5, to 3 rows above the
 // window's bottom, 4 columns kept at the right; the keys below it.
 constexpr FormListPlace kJobList{3, 5, 3, 4, &kPanelJobKeys};
+constexpr int kMsgJobDialog = 3717;
 
 struct JobLine {
   std::string name, alt, description;
@@ -154,7 +155,7 @@ bool ask_new_job(std::vector<std::string>& names, int selected) {
 }
 
 bool new_or_changed_job(std::vector<std::string>& names, int selected) {
-  OpenWindow w(form_dialog_open());
+  OpenWindow w(form_dialog_open(kMsgJobDialog));
   return ask_new_job(names, selected);
 }
 

@@ -162,14 +162,10 @@ void startup_warning(const std::string& text) {
   StartupState& s = startup_state();
   s.warnings.push_back(text);
   if (s.hold_warnings) return;
-  if (screen_running()) note_after_screen(text);
+  if (screen_running()) screen_note(text);
   else out_printf("%s\n", text.c_str());
 }
 
-void note_after_screen(const std::string& text) {
-  std::string& note = screen_session().note;
-  note += (note.empty() ? "" : "\nzq: ") + text;
-}
 
 // Only the first line counts, and only its first 77 characters. Its words
 // keep their case, as those of the command line do: keywords are matched in

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/doserr.h"
 #include "runtime/files/paths.h"
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
@@ -84,15 +86,19 @@ MenuFile menu_parse(const std::vector<std::string>& lines) {
 
 MenuFile menu_load(const std::string& path) {
   std::vector<std::string> lines;
+  std::string unreadable;
   if (std::FILE* in = std::fopen(path.c_str(), "r")) {
     std::string line;
     while (read_text_line(in, line, kLineMax)) lines.push_back(line);
     std::fclose(in);
+  } else {
+    unreadable = system_error_text(errno);
   }
   for (std::string& l : lines)
     if (l.find("{^") != std::string::npos) l = expand_key_refs_text(l);
   MenuFile f = menu_parse(lines);
   f.name = path;
+  f.unreadable = unreadable;
   if (f.cut) {
     OpenWindow w(form_window_open(kMsgLimitHeading));
     StrVar shown(vec_copy(path));

@@ -42,6 +42,7 @@ struct MenuFile {
   std::string name;                   // the file loaded
   std::vector<MenuHeading> headings;  // [0] the top bar
   bool cut = false;                   // a limit was reached; the rest was ignored
+  std::string unreadable;             // the system's reason when the file could not be read
 };
 
 // One open level: level 0 is the top bar, deeper levels are pull-down boxes.
@@ -58,14 +59,16 @@ struct MenuState {
   int name_index = 0;          // the current name in it
   std::string file_loaded;
   MenuFile file;
+  std::string said;            // the menu file whose lack of a menu was said last
   std::vector<MenuLevel> levels;
   int bar_window = -1;
 };
 MenuState& menu_state();
 void menu_reset();
 
-// Reads a menu file; a missing file gives an empty menu. Limits reached are
-// reported (messages 1185 and 1139) and the rest of the file is ignored.
+// Reads a menu file; a missing file gives an empty menu (and the reason).
+// Limits reached are reported (messages 1185 and 1139) and the rest of the
+// file is ignored.
 MenuFile menu_load(const std::string& path);
 // Parses the lines of a menu file (the loader's work without the file).
 MenuFile menu_parse(const std::vector<std::string>& lines);

@@ -266,6 +266,16 @@ Step run_levels(std::string& text) {
   }
 }
 
+// Why there is no menu to choose from, said once for each file (or for no
+// file named); the module prompt then takes its place.
+void say_no_menu(const std::string& path, const PanelCall& call, PanelVars vars) {
+  MenuState& m = M();
+  std::string key = path.empty() ? std::string("\n") : path;
+  if (m.said == key) return;
+  m.said = key;
+  form_window(call, vars);
+}
+
 // Without a usable menu (no screen, no file, no items) a module line is
 // asked for plainly; a cancel quits. The end of the input quits too, but
 // said so and with a status that is not 0: the input did not end the run
@@ -297,13 +307,22 @@ std::string menu_pick(std::string_view setting) {
   }
   for (;;) {
     std::vector<std::string> names = menu_names(setting);
-    if (!ui_screen() || names.empty()) return ask_line();
+    if (!ui_screen()) return ask_line();
+    if (names.empty()) {
+      say_no_menu("", kPanelNoMenuNamed, {});
+      return ask_line();
+    }
     m.name_index %= static_cast<int>(names.size());
     std::string path = menu_file_path(names[static_cast<size_t>(m.name_index)]);
     if (path != m.file_loaded) menu_levels_close();
     m.file = menu_load(path);
     m.file_loaded = path;
-    if (m.file.headings.empty() || m.file.headings[0].items.empty()) return ask_line();
+    if (m.file.headings.empty() || m.file.headings[0].items.empty()) {
+      StrVar file(vec_copy(path)), reason(vec_copy(m.file.unreadable));
+      if (m.file.unreadable.empty()) say_no_menu(path, kPanelMenuWithoutItems, {file});
+      else say_no_menu(path, kPanelMenuUnreadable, {file, reason});
+      return ask_line();
+    }
     for (MenuLevel& l : m.levels)
       if (static_cast<size_t>(l.heading) >= m.file.headings.size()) l = MenuLevel{};
     if (m.levels.empty()) m.levels.push_back(MenuLevel{});

@@ -9,6 +9,7 @@
 #include "shell/core/modules.h"
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
+#include "shell/input/eventloop.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
@@ -75,24 +76,43 @@ void status_box() {
   put_centred(5, menu_title_line(setting_text_view(kSettingStatusTitle)));
 }
 
+// The bottom box's clock is a live time display: it ticks while the window
+// under the box is there and nothing covers it (clearing that window, as a
+// module's screen does, ends it).
 void bottom_box() {
   int bottom = 21 - startup_reserved_rows();
-  OpenWindow w(window_open(18, 1, bottom, 78, kWinSingle, 3, 0), WindowEnd::kKeep);
+  int window = window_open(18, 1, bottom, 78, kWinSingle, 3, 0);
+  int under = windows_state().previous[window];
   const StartupState& s = startup_state();
   StrVar user(vec_copy(rt_config().user_name.empty() ? "DEFAULT" : rt_config().user_name));
   StrVar printer(vec_copy(printer_destination_text(s.printer.type)));
   StrVar source(vec_copy(panel_message(kMsgDataSource) + panel_message(kMsgSourceNames + s.data_source_mode)));
   int16_t station = static_cast<int16_t>(rt_config().station);
-  form(kPanelBottomBox, {user, station, printer, source});
+  int32_t clock = 0;  // the time of day itself; the slot's number comes back
+  form(kPanelBottomBox, {user, station, clock, printer, source});
+  if (clock >= 0 && clock < kTimeSlots) windows_state().slots[clock].window = under;
+  window_close(window, false);
+  time_slots_update(0, 0);  // shown at once, not only at the next second
 }
 
 }  // namespace
 
 int startup_reserved_rows() { return startup_state().reserved_rows; }
 
+namespace {
+
+// The menu files that the menu names setting lists, as the user knows them.
+std::string menu_files(std::string_view setting) {
+  std::string files;
+  for (const std::string& name : menu_names(setting)) files += (files.empty() ? "" : ", ") + name + ".MNU";
+  return files;
+}
+
+}  // namespace
+
 void menu_status_screen(std::string_view setting) {
   renew_main_window();
-  StrVar stamp(vec_copy(startup_state().build_stamp)), menus(vec_copy(setting));
+  StrVar stamp(vec_copy(startup_state().build_stamp)), menus(vec_copy(menu_files(setting)));
   form(kPanelMainScreen, {stamp, menus});
   status_box();
   bottom_box();

@@ -14,6 +14,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/doserr.h"
 #include "runtime/files/msgfile.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/netshell.h"
@@ -184,7 +185,9 @@ void read_key_names() {
   std::string path = full_path_text(rt_config().config_dir + "ZQ$SYS.VAR");
   std::vector<std::pair<std::string, int>> table;
   if (!sysvar_load(path, table)) {
-    out_printf("%s: %s\n", path.c_str(), std::strerror(errno));
+    int err = errno;
+    out_printf("%s: %s\n", path.c_str(), std::strerror(err));
+    if (err != ENOENT) fatal_error(kErrOpen, path, "Open Failure (" + system_error_text(err) + ")");
     fatal_error(kErrSystemFile, path);
   }
   key_names_state().table = std::move(table);
@@ -257,7 +260,7 @@ void release_warnings() {
     for (const std::string& w : g_startup.warnings) out_printf("%s\n", w.c_str());
     return;
   }
-  for (const std::string& w : g_startup.warnings) note_after_screen(w);
+  for (const std::string& w : g_startup.warnings) screen_note(w);
 }
 
 void claim_station() {

@@ -113,8 +113,6 @@ void make_build_stamp();
 size_t startup_keyword(const std::vector<std::string>& words, size_t i);
 // A warning of the start-up (StartupState::warnings).
 void startup_warning(const std::string& text);
-// A line printed on the standard error once the screen has ended.
-void note_after_screen(const std::string& text);
 // The words of the first line of an environment file: at most 77
 // characters, a final control character dropped, each word as written;
 // false when it cannot be read.

@@ -53,7 +53,7 @@ int time_slot_add(int32_t value, int width) {
     TimeSlot& s = w.slots[i];
     if (s.count != 0) continue;
     const WindowRec& cur = current_window();
-    s = TimeSlot{value, w.current, cur.cursor_row, cur.cursor_col, 1, width};
+    s = TimeSlot{value, w.current, cur.cursor_row, cur.cursor_col, 1, width, cur.attribute};
     put_cells(width, ' ');
     return i;
   }
@@ -72,7 +72,7 @@ uint32_t time_slots_update(int show_cursor, uint32_t last) {
     std::string text = time_text(now + static_cast<uint32_t>(s.value));
     if (static_cast<int>(text.size()) > s.width) text.resize(static_cast<size_t>(s.width));
     for (size_t i = 0; i < text.size(); ++i)
-      vid_put(s.row, s.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), w.win[s.window].attribute);
+      vid_put(s.row, s.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), s.attribute);
     if (l.screen_share_update) l.screen_share_update(rt_config().station, 2);
   }
   (void)show_cursor;

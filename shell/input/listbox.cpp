@@ -15,8 +15,17 @@ namespace list_detail {
 
 namespace {
 
-// The scroll bar's characters of code page 437: arrows and the track.
-constexpr uint8_t kBarUp = 0x18, kBarDown = 0x19, kBarTrack = 0xB0;
+// The scroll bar's characters of code page 437: arrows, the track and the
+// mark of where the current item stands in the list.
+constexpr uint8_t kBarUp = 0x18, kBarDown = 0x19, kBarTrack = 0xB0, kBarMark = 0xDB;
+
+// The track row of the mark: the first for the first item, the last for
+// the last, in proportion between; -1 when there is no track or no item.
+int mark_row(const ListWindow& l) {
+  int track = l.last_row - l.first_row - 1, n = shown_count(l), g = position_of(l, l.current);
+  if (track <= 0 || n <= 0 || g < 0) return -1;
+  return l.first_row + 1 + (n > 1 ? g * (track - 1) / (n - 1) : 0);
+}
 
 }  // namespace
 
@@ -64,8 +73,9 @@ void draw_bar(const ListWindow& l) {
   const WindowRec& w = win_of(l);
   int col = w.left + bar_column(l);
   uint8_t a = w.attribute, reverse = reverse_attr(a);
+  int mark = mark_row(l);
   for (int r = l.first_row; r <= l.last_row; ++r) {
-    uint8_t ch = r == l.first_row ? kBarUp : r == l.last_row ? kBarDown : kBarTrack;
+    uint8_t ch = r == l.first_row ? kBarUp : r == l.last_row ? kBarDown : r == mark ? kBarMark : kBarTrack;
     vid_put(w.top + r, col, ch, r == l.first_row || r == l.last_row ? reverse : a);
   }
 }

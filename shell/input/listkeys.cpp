@@ -146,6 +146,7 @@ int list_window_keys(int key, ListWindow& l) {
   if (l.top != top || all) list_window_draw(l);
   l.current = item_at(l, g);
   paint(l, g, state >= 0 ? state : marked(l, l.current) ? 3 : 2);
+  draw_bar(l);
   return result;
 }
 

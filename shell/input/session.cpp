@@ -90,6 +90,11 @@ bool pump_input(int timeout_ms) {
 }  // namespace
 
 ScreenSessionState& screen_session() { return g_session; }
+
+void screen_note(const std::string& text) {
+  std::string& note = g_session.note;
+  note += (note.empty() ? "" : "\nzq: ") + text;
+}
 bool screen_running() { return g_session.running; }
 
 bool screen_start(ScreenBackend* backend) {
@@ -125,6 +130,7 @@ bool screen_start(ScreenBackend* backend) {
   errors_state().hooks.screen_row = copy_screen_row;
   errors_state().hooks.show_cursor = cursor_show;
   errors_state().hooks.restore_terminal = screen_emergency_restore;
+  errors_state().hooks.note_after_screen = screen_note;
   errors_state().expand_key_refs = expand_key_refs_text;
   session_hooks_install();
   vid_refresh();
@@ -137,6 +143,7 @@ void screen_end() {
   errors_state().hooks.screen_row = nullptr;
   errors_state().hooks.show_cursor = nullptr;
   errors_state().hooks.restore_terminal = nullptr;
+  errors_state().hooks.note_after_screen = nullptr;
   errors_state().expand_key_refs = nullptr;
   session_hooks_remove();
   vid_refresh();

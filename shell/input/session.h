@@ -28,6 +28,10 @@ ScreenSessionState& screen_session();
 void screen_end();
 bool screen_running();
 
+// A line for the user, printed on the standard error (after "zq: ") once the
+// screen has ended: what the screen showed is gone then.
+void screen_note(const std::string& text);
+
 // Gives the terminal back from a signal handler (only async-signal-safe calls).
 void screen_emergency_restore();
 

@@ -56,9 +56,10 @@ int prompt_form(int flags, std::span<const std::string> lines, std::span<StrVar>
   return prompt_form_vars(flags, text, vars.data(), static_cast<int>(vars.size()));
 }
 
+// The window's title is the heading alone: the message's reference is for
+// whoever keeps the message file, not for the user.
 int prompt_window(const PanelCall& call, PanelVars vars) {
-  std::string ref = vec_take(message_ref(call.msg));
-  OpenWindow w(panel_message_window(kMsgWindowHeading, " " + ref));
+  OpenWindow w(panel_message_window(kMsgWindowHeading));
   return prompt(kPanelScreen, call, vars);
 }
 

@@ -37,6 +37,7 @@ struct TextEdit {
   size_t max_length = 1;
   bool read_only = false, upper = false, replace = true;
   ItemPos pos;
+  std::string guide;   // the item's label, shown past the value as when not current
 };
 
 // Keeps the cursor inside the field: scrolls by single bytes (never onto a
@@ -54,6 +55,8 @@ void show(const TextEdit& e) {
   v = v.substr(std::min(e.scroll, v.size()));
   v = v.substr(0, v.find('\n'));
   std::string cells = fit_to_width(v, e.width);
+  // Past the value the field's guide (its label, "____") stays in place.
+  for (size_t i = std::min(v.size(), cells.size()); i < cells.size() && i < e.guide.size(); ++i) cells[i] = e.guide[i];
   uint8_t a = panel_colour_attr(4);
   for (int i = 0; i < e.width && i < static_cast<int>(cells.size()); ++i)
     panel_cell(e.pos.row, e.pos.col + i, static_cast<uint8_t>(cells[static_cast<size_t>(i)]), a);
@@ -195,6 +198,7 @@ int text_field(int field, bool by_mouse) {
   e.upper = has_modifier(d, 'U') || e.kind == 'F';
   e.value = std::string(record_value(field));
   if (!item_position(field, 0, &e.pos)) return kRunNext;
+  e.guide = std::string(item_label(item_text(d, 0)));
   e.width = std::max(e.pos.width, 1);
   e.max_length = static_cast<size_t>(std::max(modifier_number(d, 'L', e.width), 1));
   field_colour(field, 4, 0);
@@ -208,6 +212,10 @@ int text_field(int field, bool by_mouse) {
     key = -1;
   }
   record_set_value(field, e.value);
+  // Left, the field shows as the form draws it: a kind that shows a value
+  // alone shows no guide after it.
+  if (!e.value.empty() && e.kind != 'T' && e.kind != 'l' && e.kind != 't') e.guide.clear();
+  show(e);
   field_colour(field, 2, 0);
   return code;
 }

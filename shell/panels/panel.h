@@ -69,8 +69,8 @@ constexpr int kPanelAccepted = -1;
 
 // The panel of a declared call, its text taken from the message file.
 int prompt(int flags, const PanelCall& call, PanelVars vars = {});
-// The same in a message window headed by message 275 and the reference of
-// the message; the window is closed (the screen put back) at the end.
+// The same in a message window headed by message 275; the window is closed
+// (the screen put back) at the end.
 int prompt_window(const PanelCall& call, PanelVars vars = {});
 // A panel from a text given directly (lines separated by line feeds). The
 // number only names the panel in error reports.

@@ -61,6 +61,9 @@ namespace zq {
   P(Parameter, 134, "ss", "chooser") \
   P(UnevenRange, 208, "s", "chooser") \
   P(MenuTooLong, 1139, "s", "menu file") \
+  P(MenuUnreadable, 3714, "ss", "menu file") \
+  P(MenuWithoutItems, 3715, "s", "menu file") \
+  P(NoMenuNamed, 3716, "", "menu file") \
   P(CaretLoop, 3703, "s", "chooser") \
   P(NoMacros, 3704, "", "chooser") \
   P(AskModule, 3705, "s", "chooser") \
@@ -77,7 +80,7 @@ namespace zq {
   P(NoTableSpec, 1045, "", "menu screen") \
   P(SampleSpec, 1046, "", "menu screen") \
   P(TableSpec, 981, "ss", "menu screen") \
-  P(BottomBox, 983, "siss", "menu screen") \
+  P(BottomBox, 983, "silss", "menu screen") \
   /* JOB: the job list and its keys, a full list, a job name, a new job and a */ \
   /* job whose names change, names cut, printing; the table-specification */ \
   /* picker, a new table specification, its letter, replacing one; no job. */ \
@@ -95,6 +98,7 @@ namespace zq {
   P(BadSpecLetter, 1133, "s", "table-specification picker") \
   P(ReplaceSpec, 1134, "sss", "table-specification picker") \
   P(NoJob, 3708, "", "table-specification picker") \
+  P(PickerKeys, 3719, "", "table-specification picker") \
   /* The run time's screens: the notice of a record-lock wait and the alert */ \
   /* when it fails; a file record locked by another station; a record far */ \
   /* beyond the end of its file; a failed rename; the break-off question; the */ \

@@ -55,6 +55,7 @@ struct ScreenText {
 struct TimeSlot {
   int32_t value = 0;             // added to the current time
   int window = 0, row = 0, col = 0, count = 0, width = 0;
+  uint8_t attribute = 0;         // the colour of the window it was reserved in
 };
 
 struct WindowsState {

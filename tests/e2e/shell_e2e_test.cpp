@@ -52,7 +52,7 @@ TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   // The list and its key line arrive in several writes: wait for both.
   const std::vector<std::string> chooser = {
       "     Name     Alternate name   Description\n     DEMO     Demo             Demonstration survey",
-      " Enter choose   Ins new job or new names   Esc leave"};
+      " Enter make it current   Ins add a job or change one   Esc leave"};
   screen = t.wait_for_all(chooser);
   for (const std::string& text : chooser) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   t.keys("Escape");
@@ -117,6 +117,11 @@ TEST(ShellE2E, MissingInstallationFilesEndWithTheSystemsError) {
   t.keys("E");
   screen = t.wait_for("EXITED");
   EXPECT_EQ(screen.find("EXITED 0"), std::string::npos) << screen;
+  // The screen that showed the report is gone: it is printed again.
+  screen = t.capture_joined();
+  EXPECT_NE(screen.find("zq: Error 6 Station 1: The system file " + demo.dir / "ZQ$SYS.VAR" + " is missing\n"),
+            std::string::npos)
+      << screen;
   std::remove((demo.dir / "zq.env").c_str());
   Tmux t2(demo.command());
   screen = t2.wait_for("EXITED");

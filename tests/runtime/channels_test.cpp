@@ -45,11 +45,12 @@ class ChannelsTest : public FilesTest {
 };
 
 TEST_F(ChannelsTest, OpenFailuresNameTheirCause) {
-  EXPECT_EQ(open_failure([&] { open("missing.txt", 'I'); }), "Open Failure");
+  // A failure the system reports gives the system's reason.
+  EXPECT_EQ(open_failure([&] { open("missing.txt", 'I'); }), "Open Failure (No such file or directory)");
   EXPECT_EQ(open_failure([&] { open("x.txt", 'Q'); }), "Illegal OPEN mode");
   EXPECT_EQ(open_failure([&] { OPEN(vec_copy("COM1:"), 'O', 0); }), "Device not available");
   EXPECT_EQ(open_failure([&] { OPEN(vec_copy("ABCD:"), 'O', 0); }), "Device not available");
-  EXPECT_EQ(open_failure([&] { OPEN(vec_copy("PRN"), 'I', 0); }), "Open Failure");  // printers are written
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy("PRN"), 'I', 0); }), "Open Failure (Permission denied)");  // printers are written
   for (int k = 1; k < kChannelCount; ++k) EXPECT_EQ(open("f" + std::to_string(k), 'O'), k);
   EXPECT_EQ(open_failure([&] { open("one-more", 'O'); }), "out of file space");
 }
@@ -112,8 +113,8 @@ TEST_F(ChannelsTest, NamesAreTheFullPathsOfThePathLayer) {
 }
 
 TEST_F(ChannelsTest, ADirectoryIsNoFile) {
-  EXPECT_EQ(open_failure([&] { OPEN(vec_copy(dir), 'I', 0); }), "Open Failure");
-  EXPECT_EQ(open_failure([&] { OPEN(vec_copy(""), 'R', 4); }), "Open Failure");  // the current directory
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy(dir), 'I', 0); }), "Open Failure (Is a directory)");
+  EXPECT_EQ(open_failure([&] { OPEN(vec_copy(""), 'R', 4); }), "Open Failure (Is a directory)");  // the current directory
 }
 
 TEST_F(ChannelsTest, RandomModeCreatesAndNeverTruncates) {

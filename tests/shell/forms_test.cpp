@@ -44,7 +44,7 @@ TEST_F(ShellForms, MessageWindowsWaitForTheirButtons) {
   scripted().keys = {kKeyEnter};
   EXPECT_EQ(form_window(kPanelNotAvailable, {name}), kPanelAccepted);
   ASSERT_EQ(scripted().screens.size(), 1u);
-  EXPECT_EQ(screen_rows(scripted().screens[0], 7, 15), R"(       ╔═════════════════════════ Message L300 ═════════════════════════╗
+  EXPECT_EQ(screen_rows(scripted().screens[0], 7, 15), R"(       ╔═══════════════════════════ Message ════════════════════════════╗
        ║                                                                ║
        ║ The module STATS is not available yet.                         ║
        ║                                                                ║
@@ -74,7 +74,7 @@ TEST_F(ShellForms, WindowsFromMessageTextsTakeTheirGeometry) {
   int w = form_window_open(1183);
   ASSERT_GT(w, 0);
   const WindowRec& r = windows_state().win[w];
-  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right, r.type}), (std::vector<int>{8, 10, 12, 69, kWinSingle}));
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right, r.type}), (std::vector<int>{8, 10, 15, 69, kWinSingle}));
   EXPECT_EQ(windows_state().colour_set[w], 3);
   EXPECT_NE(screen_rows(screen_text(), 7, 7).find(" Parameter "), std::string::npos) << screen_text();
   form_window_close(w);
@@ -105,7 +105,7 @@ TEST_F(ShellForms, JobChooserListsTheJobsAndInsMakesANewOne) {
 
      Name     Alternate name   Description
      DEMO     Demo             Demonstration survey                         ↑
-                                                                            ░
+                                                                            █
                                                                             ░
                                                                             ░
                                                                             ░
@@ -124,22 +124,22 @@ TEST_F(ShellForms, JobChooserListsTheJobsAndInsMakesANewOne) {
                                                                             ░
                                                                             ↓
 
- Enter choose   Ins new job or new names   Esc leave
+ Enter make it current   Ins add a job or change one   Esc leave
 
 )");
-  EXPECT_EQ(screen_rows(scripted().screens[1], 9, 16), R"(    ┌───────────────────────────────────────────────────────────────────────┐
+  EXPECT_EQ(screen_rows(scripted().screens[1], 9, 16), R"(    ┌───────────────────────────────── Job ─────────────────────────────────┐
     │                                                                       │
-    │ Job name  DEMO                                                        │
+    │ Job name  DEMO____                                                    │
     │                                                                       │
     │                                                                       │
-    │                                                                       │
+    │ Enter or F10 go on   Esc cancel                                       │
     │                                                                       │
     └───────────────────────────────────────────────────────────────────────┘
 )");
-  EXPECT_EQ(screen_rows(scripted().screens[8], 9, 16), R"(    ┌───────────────────────────────────────────────────────────────────────┐
+  EXPECT_EQ(screen_rows(scripted().screens[8], 9, 16), R"(    ┌───────────────────────────────── Job ─────────────────────────────────┐
     │ New job NEWJOB                                                        │
-    │                                                                       │
-    │ Alternate name                                                        │
+    │ F10 accept   Esc cancel   Tab next field                              │
+    │ Alternate name  _________________                                     │
     │ Description                                                           │
     │  __________________________________________________________________   │
     │                                                                       │
@@ -148,47 +148,57 @@ TEST_F(ShellForms, JobChooserListsTheJobsAndInsMakesANewOne) {
 }
 
 // GENSET: the picker lists the job's table specifications and a line for a
-// new one; a new one is asked in a dialog, Del frees a letter, Enter makes
-// one current.
+// new one, and starts on the current one (else the first); a new one is
+// asked in a dialog and made current; Del frees a letter, Enter makes one
+// current.
 TEST_F(ShellForms, PickerAddsDeletesAndChoosesTableSpecifications) {
-  scripted().keys = {kKeyEnter};
+  scripted().keys = {kKeyDown, kKeyEnter};
   type("b");
   scripted().keys.push_back(kKeyEnter);
   type("Brands");
-  scripted().keys.insert(scripted().keys.end(), {kKeyEnter, kKeyUp, kKeyDel, kKeyUp, kKeyEnter});
+  scripted().keys.push_back(kKeyEnter);
   EXPECT_EQ(run_module(kModuleGenset, ""), 1);
-  EXPECT_EQ(job_state().table_letter, 'A');
-  EXPECT_EQ(dir.read("DEMO.CFG").substr(128 * 2, 128), std::string(128, ' '));
-  ASSERT_EQ(scripted().screens.size(), 14u);
-  EXPECT_EQ(screen_rows(scripted().screens[0], 3, 19), R"(         ┌────────────────────────────────────────────────────────────┐
-         │ Table specifications of DEMO                               │
+  EXPECT_EQ(job_state().table_letter, 'B');
+  EXPECT_EQ(job_state().table_description, "Brands");
+  EXPECT_EQ(dir.read("DEMO.CFG").substr(128 * 2, 6), "Brands");
+  ASSERT_GE(scripted().screens.size(), 3u);
+  EXPECT_EQ(screen_rows(scripted().screens[0], 3, 19), R"(         ┌─────────────────── Table specifications ───────────────────┐
+         │ Job DEMO                                                   │
          │                                                            │
+         │ A - Demographics by region                                ↑│
+         │ (a new table specification)                               █│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ░│
+         │                                                           ↓│
          │                                                            │
-         │                                                            │
-         │     │A - Demographics by region                         │↑ │
-         │     │(a new table specification)                        │░ │
-         │     │                                                   │░ │
-         │     │                                                   │░ │
-         │     │                                                   │░ │
-         │     │                                                   │█ │
-         │     │                                                   │█ │
-         │     │                                                   │░ │
-         │     │                                                   │↓ │
-         │      Search:                                               │
+         │ Enter make it current   Del delete it   Esc leave          │
          │                                                            │
          └────────────────────────────────────────────────────────────┘
 )");
-  EXPECT_EQ(screen_rows(scripted().screens[1], 9, 16), R"(    ┌───────────────────────────────────────────────────────────────────────┐
-    │ New table specification                                               │
+  EXPECT_EQ(screen_rows(scripted().screens[2], 9, 16), R"(    ┌─────────────────────── New table specification ───────────────────────┐
     │                                                                       │
-    │ Letter                                                                │
+    │ Letter       _                                                        │
     │ Description  ______________________________________________________   │
     │                                                                       │
+    │ F10 accept   Esc cancel   Tab next field                              │
     │                                                                       │
     └───────────────────────────────────────────────────────────────────────┘
 )");
-  EXPECT_EQ(screen_rows(scripted().screens[10], 3, 10), R"(         ┌────────────────────────────────────────────────────────────┐
-         │ Table specifications of DEMO                               │
+  // Again: the picker starts on B; Del frees it, and Enter on the first
+  // line makes A current.
+  scripted().screens.clear();
+  scripted().keys = {kKeyDel, kKeyEnter};
+  EXPECT_EQ(run_module(kModuleGenset, ""), 1);
+  EXPECT_EQ(job_state().table_letter, 'A');
+  EXPECT_EQ(dir.read("DEMO.CFG").substr(128 * 2, 128), std::string(128, ' '));
+  ASSERT_GE(scripted().screens.size(), 1u);
+  EXPECT_EQ(screen_rows(scripted().screens[0], 3, 9), R"(         ┌─────────────────── Table specifications ───────────────────┐
+         │ Job DEMO                                                   │
          │                                                            │
          │                                                            │
          │                                                            │

@@ -224,12 +224,38 @@ TEST_F(List, FramedListWithScrollBarGolden) {
   EXPECT_EQ(rows(1, 7), R"(         ┌────────────────────────────────────────┐
          │╔══════════════════════════════════════╗│
          │║Item 00           │Item 01            ↑│
-         │║Item 02           │Item 03            ░│
+         │║Item 02           │Item 03            █│
          │║Item 04           │Item 05            ↓│
          │╚══════════════════════════════════════╝│
          │                                        │
 )");
   EXPECT_EQ(l.current, 2);
+}
+
+// The scroll bar marks where the current item stands: the first track row
+// for the first item, the last for the last, in proportion between.
+TEST_F(List, TheScrollBarMarksTheCurrentItem) {
+  Items items(numbered(25));
+  ListWindow l;
+  l.items = items.handles.data();
+  l.count = 25;
+  list_window_init(l, 0, 0, -8, 1, 1);
+  list_window_keys(0, l);
+  const WindowRec& w = windows_state().win[l.window];
+  auto mark_rows = [&] {
+    std::vector<int> rows;
+    for (int r = l.first_row; r <= l.last_row; ++r)
+      if (vid_char(w.top + r, w.left + l.first_col + l.item_width + 1) == 0xDB) rows.push_back(r - l.first_row);
+    return rows;
+  };
+  struct Case {
+    int key, current, row;
+  } cases[] = {{0, 0, 1}, {kKeyDown, 1, 1}, {kKeyLast, 24, 6}, {kKeyPgUp, 16, 4}, {kKeyFirst, 0, 1}};
+  for (const Case& c : cases) {
+    list_window_keys(c.key, l);
+    EXPECT_EQ(l.current, c.current) << c.key;
+    EXPECT_EQ(mark_rows(), std::vector<int>{c.row}) << c.key;
+  }
 }
 
 }  // namespace

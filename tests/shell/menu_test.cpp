@@ -10,6 +10,7 @@
 #include "shell/core/settings_file.h"
 #include "shell/input/keys.h"
 #include "tests/shell/shell_screen_fixture.h"
+#include "tests/support/fixed_clock.h"
 
 namespace zq {
 namespace {
@@ -126,6 +127,23 @@ TEST_F(MenuScreen, HotKeyOpensAPullDownEscClosesItAndEnterChooses) {
   EXPECT_EQ(pick({kKeyEsc, kKeyEsc}), "");
   EXPECT_TRUE(shows("DEMO"));
   EXPECT_TRUE(shows("Data source: case data file"));
+}
+
+// The status screen names its menu files as files, and its clock ticks
+// while the screen stands; a module's screen that clears the window under
+// it ends the clock.
+TEST_F(MenuScreen, TheStatusScreenNamesItsMenuFilesAndItsClockTicks) {
+  test::FixedClock clock(test::local_seconds(2024, 7, 15, 14, 20, 33));
+  EXPECT_EQ(pick({kKeyEsc}, "ONE:TWO"), "");
+  EXPECT_TRUE(shows("    Menu file ONE.MNU, TWO.MNU ")) << screen_text();
+  EXPECT_TRUE(shows("Station 0   14:20:33")) << screen_text();
+  clock.at.seconds += 2;
+  time_slots_update(0, 0);
+  EXPECT_TRUE(shows("Station 0   14:20:35")) << screen_text();
+  window_cls();  // the main window, as a module's screen clears it
+  clock.at.seconds += 2;
+  time_slots_update(0, 0);
+  EXPECT_FALSE(shows("14:20:37")) << screen_text();
 }
 
 TEST_F(MenuScreen, TheNextMenuKeyGoesThroughTheMenuNames) {

@@ -298,10 +298,10 @@ TEST_F(Engine, KeyNamesAndSymbolsAreClickable) {
   StrVar a;
   click(4, 6);  // on "[F10]"
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{U;__} {+K_ACCEPT}", {a}), kPanelAccepted);
-  EXPECT_EQ(rows(4, 4), "     [F10]\n");  // the field shows its (empty) value
+  EXPECT_EQ(rows(4, 4), " __  [F10]\n");  // the field, left empty, shows its guide as the form drew it
   click(5, 5);  // on the corner of the Enter symbol
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{U;__}{Ar}", {a}), kPanelAccepted);
-  EXPECT_EQ(rows(5, 5), "    ←┘\n");
+  EXPECT_EQ(rows(5, 5), " __ ←┘\n");
 }
 
 // ---- Printing ----
@@ -343,7 +343,8 @@ TEST_F(Engine, PromptWindowShowsTheFormUnderTheMessageHeading) {
   panels_state().hooks.keymap_context_push = [](int) { texts()[1] = screen_lines()[4]; };
   prompt_window(kCall);
   EXPECT_NE(texts()[1].find("╔"), std::string::npos);
-  EXPECT_NE(texts()[1].find(" Message L5602 "), std::string::npos) << texts()[1];
+  EXPECT_NE(texts()[1].find(" Message "), std::string::npos) << texts()[1];
+  EXPECT_EQ(texts()[1].find("L5602"), std::string::npos) << texts()[1];  // no reference for the user
   EXPECT_EQ(rows(4, 6), "\n\n\n");  // closed again, the screen put back
 }
 

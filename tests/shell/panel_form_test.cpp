@@ -39,8 +39,8 @@ TEST_F(Form, FilledAndAcceptedWithTheButton) {
   EXPECT_EQ(p.town.view(), "Oslo");
   EXPECT_EQ(rows(4, 11), R"(         ╔════════════════ Person ═════════════════╗
          ║←Name→   Anna                            ║
-         ║←Age→    42                              ║
-         ║←Town→   Oslo                            ║
+         ║←Age→    42_                             ║
+         ║←Town→   Oslo______                      ║
          ║         OK    Cancel                    ║
          ║                                         ║
          ║                                         ║

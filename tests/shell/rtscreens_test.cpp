@@ -98,7 +98,7 @@ TEST_F(RuntimeScreens, ALockFailureCoversTheScreenUntilRetryIsPressed) {
 TEST_F(RuntimeScreens, ALockedFileRecordIsShownWhileItsRetryWaits) {
   std::string before = screen_text();
   channels_state().hooks.lock_wait_notice("read", "/jobs/DEMO.QDT", 17, 0);
-  EXPECT_EQ(screen_rows(screen_text(), 7, 15), R"(       ╔═════════════════════════ Message A280 ═════════════════════════╗
+  EXPECT_EQ(screen_rows(screen_text(), 7, 15), R"(       ╔═══════════════════════════ Message ════════════════════════════╗
        ║                                                                ║
        ║ A read of the file                                             ║
        ║ /jobs/DEMO.QDT                                                 ║
@@ -142,7 +142,7 @@ TEST_F(RuntimeScreens, AMissingFileAndAFailedRenameAreShownInMessageWindows) {
   scripted().keys = {kKeyEnter};
   EXPECT_FALSE(rename_text(dir / "NOFILE.DAT", dir / "OTHER.DAT", 2));
   ASSERT_EQ(scripted().screens.size(), 2u);
-  EXPECT_TRUE(shows(scripted().screens[1], " Message A201 ")) << scripted().screens[1];
+  EXPECT_TRUE(shows(scripted().screens[1], " Message ")) << scripted().screens[1];
   EXPECT_TRUE(shows(scripted().screens[1], " could not be renamed to ")) << scripted().screens[1];
   EXPECT_EQ(screen_text(), before);
 }

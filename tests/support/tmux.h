@@ -40,6 +40,9 @@ class Tmux {
   Tmux& operator=(const Tmux&) = delete;
 
   std::string capture() { return run_shell(tmux() + " capture-pane -p"); }
+  // The pane with the lines that the terminal wrapped joined again (what a
+  // program printed after its screen ended, whatever its length).
+  std::string capture_joined() { return run_shell(tmux() + " capture-pane -p -J"); }
   void keys(const std::string& keys) { run_shell(tmux() + " send-keys " + keys); }
   // The pane once it shows every one of the texts (or what it shows after 15
   // seconds). A screen reaches the terminal in more than one write, so a
