@@ -98,7 +98,6 @@ namespace zq {
   P(BadSpecLetter, 1133, "s", "table-specification picker") \
   P(ReplaceSpec, 1134, "sss", "table-specification picker") \
   P(NoJob, 3708, "", "table-specification picker") \
-  P(PickerKeys, 3719, "", "table-specification picker") \
   /* The run time's screens: the notice of a record-lock wait and the alert */ \
   /* when it fails; a file record locked by another station; a record far */ \
   /* beyond the end of its file; a failed rename; the break-off question; the */ \

@@ -165,18 +165,18 @@ TEST_F(ShellForms, PickerAddsDeletesAndChoosesTableSpecifications) {
   EXPECT_EQ(screen_rows(scripted().screens[0], 3, 19), R"(         ┌─────────────────── Table specifications ───────────────────┐
          │ Job DEMO                                                   │
          │                                                            │
-         │ A - Demographics by region                                ↑│
-         │ (a new table specification)                               █│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ░│
-         │                                                           ↓│
          │                                                            │
-         │ Enter make it current   Del delete it   Esc leave          │
+         │                                                            │
+         │     │A - Demographics by region                         │↑ │
+         │     │(a new table specification)                        │░ │
+         │     │                                                   │░ │
+         │     │                                                   │█ │
+         │     │                                                   │█ │
+         │     │                                                   │░ │
+         │     │                                                   │░ │
+         │     │                                                   │░ │
+         │     │                                                   │↓ │
+         │      Search:                                               │
          │                                                            │
          └────────────────────────────────────────────────────────────┘
 )");
@@ -204,7 +204,6 @@ TEST_F(ShellForms, PickerAddsDeletesAndChoosesTableSpecifications) {
          │                                                            │
          │     │A - Demographics by region                         │↑ │
          │     │B - Brands                                         │░ │
-         │     │(a new table specification)                        │░ │
 )");
 }
 
