@@ -240,7 +240,7 @@ bool ask_rights(BndGroupEntry& g) {
   std::vector<std::pair<std::string, int>> modules;
   for (int m = 1; m < kModuleCount; ++m) {
     const char* name = module_descriptor(m).name;
-    if (!name || !*name) break;
+    if (!name || !*name) continue;  // numbers that hold no module
     if (*name != ' ') modules.push_back({name, m});
   }
   std::sort(modules.begin(), modules.end());

@@ -156,6 +156,22 @@ TEST_F(Bindery, UsersPaneWithoutATerminal) {
   EXPECT_EQ(t.users[1].text, "Ivy Inter");
 }
 
+TEST_F(Bindery, ModuleRightsOfferEveryModuleOfTheTable) {
+  // The groups pane, Interviewers, Module rights; then leave all three.
+  test::ProcessResult r = test::run_in_child(
+      [this] {
+        output_hooks().write = nullptr;
+        bnd_reset();
+        test::forget_network();
+        bindery("GROUPS");
+        return 0;
+      },
+      "2\n3\n\n\n\n");
+  for (const char* line : {"[ ] All\n", "[x] ENTRY\n", "[x] JOB\n", "[ ] BINDERY\n", "[ ] STATS\n", "[ ] INCDEF\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+  EXPECT_EQ(r.output.find("CVTEXT"), std::string::npos) << "a module no menu word reaches is not offered";
+}
+
 TEST_F(Bindery, OneStationAtATimeAndNeitherChangeIsLost) {
   test::write_file(path("A.TXT"), "add 20\n{\nname From A\n}\n");
   test::write_file(path("B.TXT"), "add 21\n{\nname From B\n}\n");
