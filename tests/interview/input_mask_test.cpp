@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "interview/input/actions.h"
+#include "interview/input/field.h"
 #include "interview/input/mask.h"
 #include "shell/input/keys.h"
 
@@ -139,6 +140,86 @@ TEST(InterviewKeys, ActionsOfTheKeys) {
   for (const Case& c : cases) EXPECT_EQ(key_action(c.key, c.restricted), c.action) << c.key;
   EXPECT_TRUE(key_action_confirms(kKeyLoopSeparator));
   EXPECT_FALSE(key_action_confirms(kKeyBackOne));
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+// Keys typed into a field, then the answer or the refusal.
+struct FieldCase {
+  const char* format;
+  bool coded, multi;
+  const char* typed;   // the keys, Enter at the end
+  int result;          // of the last key
+  const char* answer;  // with kFieldDone
+  int status;          // with kFieldRefused
+};
+
+TEST(AnswerField, KeysTurnIntoAnswers) {
+  FieldCase cases[] = {
+      {"", true, false, "2", kFieldDone, "2", 0},
+      {"", true, true, "1,3", kFieldDone, "1,3", 0},
+      {"", true, true, "1,3,", kFieldDone, "1,3", 0},       // a trailing separator goes
+      {"", true, false, "1,3", kFieldRefused, "", kStatusCharacter},  // one code only
+      {"", true, false, "", kFieldRefused, "", kStatusEmpty},         // nothing entered
+      {"", true, false, "123", kFieldRefused, "", kStatusNoFit},      // wider than the code field
+      {"", true, false, "x", kFieldRefused, "", kStatusCharacter},
+      {"", true, false, ".", kFieldDone, ".", 0},            // '.' on an empty field
+      {"n3", false, false, "42", kFieldDone, "42", 0},
+      {"n3", false, false, "4a", kFieldRefused, "", kStatusNoFit},    // a letter in a number
+      {"n3", false, false, "1234", kFieldRefused, "", kStatusNoFit},  // more than the mask holds
+      {"10", false, false, "ACME Ltd", kFieldDone, "ACME Ltd", 0},
+      {"U5", false, false, "abc", kFieldDone, "ABC", 0},    // upper case
+      {"D", false, false, "31122026", kFieldDone, "31/12/2026", 0},
+      {"D", false, false, "3/1/2026", kFieldDone, "03/01/2026", 0},
+      {"D", false, false, "3112", kFieldRefused, "", kStatusIncomplete},
+  };
+  for (const FieldCase& c : cases) {
+    AnswerMask m = question_mask(c.format, MaskFacts{.coded = c.coded, .code_width = 2, .label_width = 10});
+    AnswerFieldFacts facts;
+    facts.coded = c.coded;
+    facts.multi = c.multi;
+    facts.code_width = 2;
+    AnswerField f = answer_field_start(m, facts);
+    std::string answer;
+    int r = answer_field_line(f, c.typed, answer);
+    EXPECT_EQ(r, c.result) << c.typed;
+    if (r == kFieldDone) EXPECT_EQ(answer, c.answer) << c.typed;
+    else EXPECT_EQ(f.status, c.status) << c.typed;
+  }
+}
+
+TEST(AnswerField, InterviewKeysGiveCommandsAndBackspaceEdits) {
+  AnswerMask m = question_mask("", MaskFacts{.coded = true, .code_width = 2});
+  AnswerFieldFacts facts;
+  facts.coded = true;
+  facts.code_width = 2;
+  AnswerField f = answer_field_start(m, facts);
+  std::string answer;
+  EXPECT_EQ(answer_field_key(f, '1', answer), kFieldGoOn);
+  EXPECT_EQ(answer_field_key(f, '2', answer), kFieldGoOn);
+  EXPECT_EQ(answer_field_key(f, kKeyBs, answer), kFieldGoOn);
+  EXPECT_EQ(f.shown, "1");
+  EXPECT_EQ(answer_field_key(f, kKeyBackOne, answer), kFieldDone);
+  EXPECT_EQ(answer, std::string("\0\x08", 2));
+  // Reviewing: the end keys are refused as any other key.
+  facts.restricted = true;
+  AnswerField r = answer_field_start(m, facts);
+  EXPECT_EQ(answer_field_key(r, kKeyEndCode1, answer), kFieldRefused);
+  // A special key stands alone.
+  facts.key_list = "X";
+  AnswerField s = answer_field_start(m, facts);
+  EXPECT_EQ(answer_field_key(s, 'X', answer), kFieldGoOn);
+  EXPECT_EQ(answer_field_key(s, '1', answer), kFieldRefused);
+  EXPECT_EQ(answer_field_key(s, kKeyEnter, answer), kFieldDone);
+  EXPECT_EQ(answer, "X");
+  // The loop separator asks first.
+  AnswerField sep = answer_field_start(m, AnswerFieldFacts{});
+  EXPECT_EQ(answer_field_key(sep, kKeyLoopSeparator, answer), kFieldDone);
+  EXPECT_TRUE(sep.confirm);
 }
 
 }  // namespace
