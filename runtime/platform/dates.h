@@ -95,6 +95,14 @@ StringVector date_format(StringVector format, StringVector date);
 // Today's full numeric date (date_format "F").
 StringVector date_text_full();
 
+// The era of a date in the era form of date order 2: its letter and base
+// (the year before the era's first year), the boundaries falling on the
+// days the eras began: 'R' from 1 May 2019, 'H' from 8 January 1989, 'S'
+// from 25 December 1926, 'T' from 30 July 1912, 'M' before.
+void era_of_date(int year, int month, int day, char* letter, int* base);
+// The base an era letter sets; 0 for a letter that names no era.
+int era_base(char letter);
+
 // A text's value as a signed 32-bit number: blanks and tabs skipped, an
 // optional sign, the decimal digits up to the first other character; no
 // digits give 0. Too many digits wrap around in 32 bits.

@@ -29,13 +29,9 @@ struct Scanner {
   // In date order 2 a year may be preceded by an era letter, which sets the base.
   void era(int* base) {
     if (rt_config().date_format != 2) return;
-    switch (peek()) {
-      case 'H': *base = 1988; break;
-      case 'S': *base = 1925; break;
-      case 'T': *base = 1911; break;
-      case 'M': *base = 1867; break;
-      default: return;
-    }
+    int b = era_base(peek());
+    if (b == 0) return;
+    *base = b;
     ++i;
   }
 };
@@ -180,14 +176,6 @@ int32_t parse_date_text(std::string_view text, int base) {
 
 namespace {
 
-// The era of a year in date order 2: letter and base.
-void era_of(int year, char* letter, int* base) {
-  if (year >= 1989) *letter = 'H', *base = 1988;
-  else if (year >= 1926) *letter = 'S', *base = 1925;
-  else if (year >= 1912) *letter = 'T', *base = 1911;
-  else *letter = 'M', *base = 1867;
-}
-
 std::string full_date(const Ymd& d, char size) {
   const DatesState& st = dates_state();
   int order = rt_config().date_format;
@@ -209,18 +197,55 @@ std::string full_date(const Ymd& d, char size) {
   return day + " " + month + " " + year;
 }
 
-std::string year_text(int year, char size) {
-  if (size == 'S') return two(year);
+std::string year_text(const Ymd& d, char size) {
+  if (size == 'S') return two(d.year);
   if (size == 'L' && rt_config().date_format == 2) {
     char letter;
     int base;
-    era_of(year, &letter, &base);
-    return letter + std::to_string(year - base);
+    era_of_date(d.year, d.month, d.day, &letter, &base);
+    return letter + std::to_string(d.year - base);
   }
-  return std::to_string(year);
+  return std::to_string(d.year);
 }
 
 }  // namespace
+
+namespace {
+
+// The first day of each era, the newest first: its letter and base (the
+// year before its first year).
+struct Era {
+  int year, month, day;
+  char letter;
+  int base;
+};
+constexpr Era kEras[] = {
+    {2019, 5, 1, 'R', 2018},   // 1 May 2019
+    {1989, 1, 8, 'H', 1988},   // 8 January 1989
+    {1926, 12, 25, 'S', 1925}, // 25 December 1926
+    {1912, 7, 30, 'T', 1911},  // 30 July 1912
+};
+
+}  // namespace
+
+void era_of_date(int year, int month, int day, char* letter, int* base) {
+  for (const Era& e : kEras) {
+    bool on_or_after = year != e.year ? year > e.year : month != e.month ? month > e.month : day >= e.day;
+    if (on_or_after) {
+      *letter = e.letter;
+      *base = e.base;
+      return;
+    }
+  }
+  *letter = 'M';
+  *base = 1867;
+}
+
+int era_base(char letter) {
+  for (const Era& e : kEras)
+    if (e.letter == letter) return e.base;
+  return letter == 'M' ? 1867 : 0;
+}
 
 std::string format_date(std::string_view format, const std::string_view* date) {
   Ymd d = today();
@@ -240,7 +265,7 @@ std::string format_date(std::string_view format, const std::string_view* date) {
       if (size == 'L') return st.month_long[d.month - 1];
       if (size == 'S') return st.month_short[d.month - 1];
       return std::to_string(d.month);
-    case 'Y': return year_text(d.year, size);
+    case 'Y': return year_text(d, size);
     case 'F': return full_date(d, size);
     default: return {};
   }
