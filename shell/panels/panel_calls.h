@@ -341,7 +341,38 @@ namespace zq {
   P(InterviewersCut, 3907, "", "BINDERY") \
   P(ListUnreadable, 3904, "s", "BINDERY") \
   P(ImportNumberUsed, 3905, "il", "BINDERY") \
-  P(ImportCodeRefused, 3906, "il", "BINDERY")
+  P(ImportCodeRefused, 3906, "il", "BINDERY") \
+  /* The interview engine's walk: a refused answer (question, reason), the */ \
+  /* answers running out, a walk that asks nothing, a jump that goes nowhere, */ \
+  /* a loop without end, a jump's message and confirmation, the reasons of */ \
+  /* the replays, backing up and its kept answers, a loop ended by ".", the */ \
+  /* spawning trace, a variant refused, a questionnaire the engine cannot */ \
+  /* follow, edits of earlier answers and the list form; the titles of the */ \
+  /* pick lists. */ \
+  P(AnswerRefused, 5007, "ss", "question walker") \
+  P(AnswersRanOut, 5006, "s", "question walker") \
+  P(WalkStalled, 5001, "s", "question walker") \
+  P(JumpNowhere, 5002, "s", "question walker") \
+  P(LoopWithoutEnd, 5003, "ss", "question walker") \
+  P(JumpMessage, 5005, "s", "question walker") \
+  P(JumpConfirm, 1901, "s", "question walker") \
+  P(WalkerReason, 2026, "s", "question walker") \
+  P(BackUp, 1811, "s", "back-up") \
+  P(Restart, 1844, "", "back-up") \
+  P(StackFull, 5004, "", "back-up") \
+  P(StackCleared, 2017, "", "path stack") \
+  P(StackDiscard, 2023, "", "path stack") \
+  P(EmptyAnswer, 2057, "", "per-question step") \
+  P(LoopEnded, 1826, "", "per-question step") \
+  P(Spawning, 5008, "", "per-question step") \
+  P(VariantRefused, 5009, "ss", "per-question step") \
+  P(QuestionnaireFault, 5010, "ss", "questionnaire opening") \
+  P(EditStart, 5011, "s", "navigation") \
+  P(ListForm, 5012, "ss", "navigation") \
+  P(JumpPickTitle, 2084, "", "navigation") \
+  P(EditPickTitle, 1907, "", "navigation") \
+  P(BackMarkTitle, 2094, "", "navigation") \
+  P(ForwardMarkTitle, 2095, "", "navigation")
 // clang-format on
 
 #define ZQ_PANEL_CONSTANT(name, message, kinds, caller) inline constexpr PanelCall kPanel##name{message, kinds, caller};

@@ -11,7 +11,11 @@
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
 #include "interview/engine/ask_order.h"
+#include "interview/engine/computed.h"
+#include "interview/engine/pathstack.h"
 #include "interview/engine/replay.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/output.h"
@@ -77,6 +81,10 @@ namespace zq::test {
 namespace detail {
 
 inline void reset_interview_state() {
+  engine_state_reset();
+  walker_reset();
+  path_stack_reset();
+  computed_hooks() = ComputedHooks{};
   ask_order_reset();
   interview_replay_reset();
 }

@@ -1,0 +1,62 @@
+// Case control and the case loop: choosing the next case, reading a stored
+// case back and finding where an interrupted interview resumes, writing the
+// case when the interview ends, the loop over cases, and the sub-routines
+// of questionnaire texts. ENTRY's set-up (interview/entry) opens the
+// questionnaire and the case data file, entry_loop runs the cases, and
+// entry_close ends the run.
+//
+// How a case meets the walker (interview/engine):
+//   engine_case_start();                 // answers, loops, path stack cleared
+//   ... the case's number chosen, its stored answers read back into
+//       engine_state().q_answer (items separated by loop field characters,
+//       without answer-end marks), cur_pos set to the resume position - 1 ...
+//   int r = interview_case();            // 0 complete, 1 an end code, 2 stopped
+//   walker_state().result_type           // 0 going on, 1 or 2 the end codes
+//   case_write(*e.case_handle, 0, e.last_pos + e.tail_count);
+// A walk that stopped (r 2: the answers ran out, a fault of the
+// questionnaire) keeps the case as far as it was answered: it is written
+// with the result 0, as an interview still going on.
+//
+// The engine declares here what it calls; the case loop (interview/cases)
+// defines it. The contracts are the ones below.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zq {
+
+struct QdtHandle;
+
+// The state of the case loop.
+struct CaseControlState {
+  int32_t case_number = 0;      // the current case, 0 none
+  int result_type = 0;          // the interview's result type (-1 complete, 0 going on, 1, 2)
+  bool skip_next_write = false; // the walker asked that the next write write nothing
+  int resume_pos = 0;           // where a reloaded case goes on (0 the start)
+  int cases_done = 0;           // cases written in this run
+};
+CaseControlState& case_control();
+void case_control_reset();
+
+// Writes the current case (its answers 1 .. count) inside transaction 2:
+// the write's result (0, or kCaseFailed with the data file unchanged).
+// With skip_next_write set it writes nothing, clears the flag and gives 0.
+int case_write(QdtHandle& handle, int part, int count);
+// Reads the current case inside transaction 2 into the answers: the read's
+// result (the case's status, or kCaseFailed).
+int case_read_locked(QdtHandle& handle, int part, int count);
+// Reads the current case and prepares it to go on: the read result + 1, 0
+// when a replay mask refuses the case, -1 when it does not exist and that
+// is to fail.
+int case_resume(int flag);
+// Prepares the engine for the next interview and chooses its case: 0, or
+// -1 when the loop is to end.
+int next_case();
+// Runs a questionnaire sub-routine text: the numeric value of its result.
+int run_sub(std::string_view text);
+
+// ENTRY's second call: the cases of the run, one after another.
+void entry_loop();
+
+}  // namespace zq

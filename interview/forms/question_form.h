@@ -1,0 +1,39 @@
+// The question screen-form builder: a question's text lines carry caret
+// directives (a caret, a letter or a number, parameters); the builder
+// copies the plain text to the output and turns each directive into text
+// (answers, dates, values) or into a field directive of the panels' form
+// mode (shell/panels/panel.h, prompt_form). In form mode the output goes
+// into the form lines, which the keyboard driver hands to prompt_form;
+// otherwise it is the question window's text.
+//
+// The walker reaches it through run_sub (sub-routines, case_control.h) and
+// list_form (navigation); the keyboard driver through the question's
+// presentation. The engine declares here what it calls; the question forms
+// (interview/forms) define it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zq {
+
+struct QuestionFormState {
+  bool form_mode = false;
+  std::vector<std::string> lines;   // the form lines (at most 500)
+  int next_position = 0;            // the next ask-order position fields take questions from
+};
+QuestionFormState& question_form();
+void question_form_reset();
+
+// Processes one text line (the current line's text) into the output.
+void QuestionFormBuild(std::string_view line, int context);
+// Appends text to the output; starts a new output line.
+void form_text_out(std::string_view text);
+void form_line_end(std::string_view text = {});
+
+// The question's text lines (the "/" records of its question record) built
+// into lines, for a driver that shows the question.
+std::vector<std::string> question_text_lines(int qn);
+
+}  // namespace zq
