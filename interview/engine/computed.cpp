@@ -13,6 +13,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "shell/core/jobs.h"
+#include "shell/input/linefields.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
 
@@ -32,7 +33,7 @@ struct Action {
 };
 
 int number_field(std::string_view rec, int k, int w) {
-  size_t col = static_cast<size_t>(spec_field_col(k, w));
+  size_t col = static_cast<size_t>(field_col_w(k, w));
   if (col >= rec.size()) return 0;
   return std::atoi(std::string(rec.substr(col, static_cast<size_t>(w))).c_str());
 }
@@ -49,11 +50,11 @@ Action action_of(int qn) {
     std::string rec;
     if (!vq_record(it.record, rec)) return a;
     int w = loaded_questionnaire().width;
-    size_t c2 = static_cast<size_t>(spec_field_col(2, w));
+    size_t c2 = static_cast<size_t>(field_col_w(2, w));
     a.letter = c2 < rec.size() ? rec[c2] : ' ';
     a.first = number_field(rec, 3, w);
     a.second = number_field(rec, 5, w);
-    size_t c11 = static_cast<size_t>(spec_field_col(11, w));
+    size_t c11 = static_cast<size_t>(field_col_w(11, w));
     a.text = c11 < rec.size() ? rec.substr(c11) : std::string();
     while (!a.text.empty() && a.text.back() == ' ') a.text.pop_back();
     return a;

@@ -12,6 +12,7 @@
 #include "runtime/core/rtconfig.h"
 #include "shell/core/chooser.h"
 #include "shell/core/settings.h"
+#include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
@@ -30,13 +31,13 @@ struct Directive {
 int width() { return loaded_questionnaire().width; }
 
 int number_at(const std::string& rec, int k) {
-  size_t col = static_cast<size_t>(spec_field_col(k, width()));
+  size_t col = static_cast<size_t>(field_col_w(k, width()));
   if (col >= rec.size()) return 0;
   return std::atoi(rec.substr(col, static_cast<size_t>(width() + (k == 1 ? 1 : 0))).c_str());
 }
 
 char char_at(const std::string& rec, int k) {
-  size_t col = static_cast<size_t>(spec_field_col(k, width()));
+  size_t col = static_cast<size_t>(field_col_w(k, width()));
   return col < rec.size() ? rec[col] : ' ';
 }
 
@@ -50,7 +51,7 @@ std::string trimmed(std::string s) {
 bool read_directives(std::vector<Directive>& out) {
   const LoadedQuestionnaire& q = loaded_questionnaire();
   std::string rec;
-  size_t c11 = static_cast<size_t>(spec_field_col(11, width()));
+  size_t c11 = static_cast<size_t>(field_col_w(11, width()));
   for (uint32_t r = static_cast<uint32_t>(q.directives_start); vq_record(r, rec); ++r) {
     char kind = rec.empty() ? ' ' : rec[0];
     if (kind == 'E') return true;
