@@ -63,21 +63,28 @@ int form_or_input_end(const PanelCall& call, PanelVars vars) {
   if (ui_screen()) return prompt(kPanelScreen, call, vars);
   check_declared(call, vars);
   std::string asked;
-  return plain_form(call.msg, vars, &asked);
+  return plain_form(call.msg, vars, kPlainAskAll, &asked);
 }
 
 int form(const PanelCall& call, PanelVars vars) {
   if (ui_screen()) return prompt(kPanelScreen, call, vars);
   check_declared(call, vars);
   std::string asked;
-  return answered(plain_form(call.msg, vars, &asked), asked);
+  return answered(plain_form(call.msg, vars, kPlainAskAll, &asked), asked);
 }
 
 int form_window(const PanelCall& call, PanelVars vars) {
   if (ui_screen()) return prompt_window(call, vars);
   check_declared(call, vars);
-  plain_form(call.msg, vars);
-  return kPanelAccepted;
+  std::string asked;
+  return answered(plain_form(call.msg, vars, kPlainAskButtons, &asked), asked);
+}
+
+int form_report(const PanelCall& call, PanelVars vars) {
+  if (ui_screen()) return prompt(kPanelScreen, call, vars);
+  check_declared(call, vars);
+  std::string asked;
+  return answered(plain_form(call.msg, vars, kPlainPrintOnly, &asked), asked);
 }
 
 void form_then_key(const PanelCall& call, PanelVars vars) {

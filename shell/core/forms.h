@@ -41,8 +41,13 @@ int form(const PanelCall& call, PanelVars vars = {});
 constexpr int kFormInputEnded = -2;
 int form_or_input_end(const PanelCall& call, PanelVars vars = {});
 // The panel in a message window headed "Message", closed (the screen put
-// back) at the end. Without a screen: printed; -1.
+// back) at the end. Without a screen: printed; -1, or, for a question
+// (buttons and no entry), the answer read (as form reads it).
 int form_window(const PanelCall& call, PanelVars vars = {});
+// As form, but without a screen a question is only printed and the result
+// is -1: for a caller that goes on by itself when nobody is there to
+// choose (the compiler lists every message of a run from a command file).
+int form_report(const PanelCall& call, PanelVars vars = {});
 
 // The panel in the current window and then a key (without a screen the
 // panel is only printed).

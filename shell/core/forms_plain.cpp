@@ -11,6 +11,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "runtime/strings/convert.h"
+#include "runtime/strings/nocase.h"
 #include "shell/core/jobs.h"
 #include "shell/input/keycodes.h"
 #include "shell/core/textlines.h"
@@ -72,7 +73,7 @@ class PlainForm {
   // The question at which the standard input ended.
   const std::string& asked() const { return asked_; }
 
-  int run(std::string_view text) {
+  int run(std::string_view text, bool may_ask) {
     for (size_t at = 0, k = 0; at <= text.size(); ++k) {
       size_t end = text.find('\n', at);
       std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
@@ -83,6 +84,9 @@ class PlainForm {
       at = end + 1;
     }
     print_pending(true);
+    // Buttons to choose from, and no entry that answers the form: a
+    // question (Yes or No), read from the input like an entry.
+    if (may_ask && !entries_ && buttons_.size() >= 2) return choose_button();
     return kPanelAccepted;
   }
 
@@ -131,6 +135,7 @@ class PlainForm {
     if (kind == 'D') display(d);
     else if (kind == '.') line_ += d.substr(1);
     else if (has_modifier(d, '=')) return true;
+    else if (kind == 'E') button(d);
     else if (kind && std::strchr(kEntryKinds, kind)) return entry(take(), has_modifier(d, '*'));
     else if (const FieldKind* k = field_kind(kind); k && k->var != VarKind::None) take();
     return true;
@@ -157,8 +162,47 @@ class PlainForm {
     }
   }
 
+  // A button: its label and the result it gives ("|R" in its item, else
+  // its ordinal among the form's buttons, as the screen gives it).
+  void button(std::string_view d) {
+    std::string_view item = item_text(d, 0);
+    std::string label(trim_end(item_label(item)));
+    label.erase(0, std::min(label.size(), label.find_first_not_of(' ')));
+    if (label.empty()) return;
+    int ordinal = static_cast<int>(buttons_.size());
+    buttons_.push_back({label, modifier_number(item, 'R', ordinal)});
+  }
+
+  // The buttons' labels as a prompt, until an answer begins one of them
+  // (ignoring case): that button's result. kFormInputEnded, the question in
+  // asked, when the input ends first.
+  int choose_button() {
+    std::string question(trim_end(last_line_));
+    question.erase(0, std::min(question.size(), question.find_first_not_of(' ')));
+    std::string choices;
+    for (const Button& b : buttons_) choices += (choices.empty() ? "" : " / ") + b.label;
+    for (;;) {
+      out_printf("%s: ", choices.c_str());
+      out_flush();
+      std::string answer;
+      if (!read_stdin_line(answer)) {
+        asked_ = question + " (" + choices + ")";
+        out_write("\n");
+        return kFormInputEnded;
+      }
+      echo_answer(answer, false);
+      std::string_view a = trim_end(answer);
+      a.remove_prefix(std::min(a.size(), a.find_first_not_of(' ')));
+      if (a.empty()) continue;
+      for (const Button& b : buttons_)
+        if (a.size() <= b.label.size() && equal_nocase(a, std::string_view(b.label).substr(0, a.size())))
+          return b.result;
+    }
+  }
+
   // An entry field: the form so far and the value, then the answer.
   bool entry(const PanelVar* v, bool masked) {
+    ++entries_;
     std::string value = masked ? std::string() : var_text(v);
     if (!value.empty()) line_ += "[" + value + "] ";
     std::string question(trim_end(line_));
@@ -183,12 +227,18 @@ class PlainForm {
   std::string last_line_;  // the last line printed that is not blank
   int skip_depth_ = 0;     // inside blocks about keys
   std::string asked_;
+  struct Button {
+    std::string label;
+    int result;
+  };
+  std::vector<Button> buttons_;
+  int entries_ = 0;
 };
 
 }  // namespace
 
-int plain_form(int msg, PanelVars vars, std::string* asked) {
-  std::string text = asked ? panel_text_required(msg) : panel_message(msg);
+int plain_form(int msg, PanelVars vars, PlainAsk ask, std::string* asked) {
+  std::string text = ask == kPlainAskAll ? panel_text_required(msg) : panel_message(msg);
   if (text.empty()) {
     // A report the file does not have: its number and the values, so that
     // nothing the caller meant to say is lost.
@@ -199,7 +249,7 @@ int plain_form(int msg, PanelVars vars, std::string* asked) {
     return kPanelAccepted;
   }
   PlainForm f(vars);
-  int r = f.run(text);
+  int r = f.run(text, ask != kPlainPrintOnly);
   if (asked) *asked = f.asked();
   return r;
 }

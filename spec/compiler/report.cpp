@@ -80,7 +80,7 @@ int show(const PanelCall& call, std::initializer_list<MsgArg> args, int row = 0)
   PanelValues values(call, args);
   SpecReaderState& r = spec_reader();
   int answer = values.run([&](PanelVars v) {
-    if (!ui_screen()) return form(call, v);
+    if (!ui_screen()) return form_report(call, v);
     if (r.message_window < 0) return form_window(call, v);
     windows_state().current = r.message_window;
     if (row == 0) window_cls();

@@ -94,7 +94,11 @@ TEST_F(DemoRun, JobactAddsAJobWithItsFilesAndRefusesOthers) {
   }
   r = run("JOBACT\n", "Ins\nsecond\nC:\\JOBS\\SECOND\\\\\n\n");
   EXPECT_EQ(trimmed_slot(2), "ASECOND  JOBS\\SECOND\\") << r.output;
-  r = run("JOBACT\n", "Del 1\n\n");
+  // Del asks first: No keeps the job, Yes removes it.
+  r = run("JOBACT\n", "Del 1\nno\n\n");
+  EXPECT_NE(r.output.find("Remove the job DEMO from the active jobs?\nYes / No: no\n"), std::string::npos) << r.output;
+  EXPECT_NE(trimmed_slot(1), "");
+  r = run("JOBACT\n", "Del 1\nYes\n\n");
   EXPECT_EQ(trimmed_slot(1), "");
   EXPECT_EQ(trimmed_slot(2), "ASECOND  JOBS\\SECOND\\");  // not moved up
 }

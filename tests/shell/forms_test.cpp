@@ -290,6 +290,43 @@ TEST_F(PlainForms, FormsArePrintedAndTheirEntriesReadFromTheInput) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
 }
 
+// A question (buttons and no entry) reads its answer without a screen as
+// every other question does: an answer that begins a label, ignoring case,
+// chooses that button; another is asked again; the end of the input ends
+// the run naming the question. form_report only prints it.
+TEST_F(PlainForms, AYesOrNoQuestionReadsItsAnswer) {
+  struct Case {
+    const char* input;
+    int result;
+    const char* transcript;
+  } cases[] = {
+      {"y\n", kPanelAccepted, "Yes / No: y\n"},
+      {"NO\n", kPanelCancelled, "Yes / No: NO\n"},
+      {"\nmaybe\nYes\n", kPanelAccepted, "Yes / No: \nYes / No: maybe\nYes / No: Yes\n"},
+  };
+  StrVar letter(vec_copy("A")), old(vec_copy("Demographics")), now(vec_copy("Ages"));
+  for (const Case& c : cases) {
+    auto r = test::run_in_child([&] { return form_window(kPanelReplaceSpec, {letter, old, now}) == c.result ? 0 : 1; },
+                                c.input);
+    EXPECT_EQ(r.exit_code, 0) << c.input << r.output;
+    EXPECT_EQ(r.output, std::string(" Table specification A is \"Demographics\".\n Replace it by \"Ages\"?\n") +
+                            c.transcript)
+        << c.input;
+  }
+  auto r = test::run_in_child([&] {
+    try {
+      form_window(kPanelReplaceSpec, {letter, old, now});
+    } catch (const RunTimeError& e) {
+      return e.number == 292 && e.args.at(0).text == "Replace it by \"Ages\"? (Yes / No)" ? 0 : 1;
+    }
+    return 2;
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  r = test::run_in_child([&] { return form_report(kPanelReplaceSpec, {letter, old, now}) == kPanelAccepted ? 0 : 1; });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("Yes / No"), std::string::npos) << r.output;
+}
+
 TEST_F(PlainForms, MessagesWindowsAndListsArePrintedAsLines) {
   auto r = test::run_in_child([] {
     int16_t alt = 17, description = 111;

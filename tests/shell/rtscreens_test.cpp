@@ -258,7 +258,8 @@ TEST_F(PlainRuntimeScreens, TheScreensArePrintedAsLines) {
 }
 
 // The spool file's name is read from the standard input; a break asked for
-// is taken.
+// is taken when the answer is Yes (a question without a screen reads its
+// answer as every other question does).
 TEST_F(PlainRuntimeScreens, TheQuestionsAreAnsweredFromTheInput) {
   auto r = test::run_in_child(
       [] {
@@ -267,11 +268,11 @@ TEST_F(PlainRuntimeScreens, TheQuestionsAreAnsweredFromTheInput) {
         int window = 0;
         return named && user_break_check(&window) != 0 ? 0 : 1;
       },
-      "REPORT.PRN\n");
+      "REPORT.PRN\nyes\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output,
             "\nPrint to a file\n The name of the file to print to:\n REPORT.PRN\n"
-            "\nBreak off\n Break off what is running?\n");
+            "\nBreak off\n Break off what is running?\nYes / No: yes\n");
 }
 
 // Start-up puts the screens in place once the message file is open.

@@ -122,8 +122,16 @@ TEST_F(Bindery, BadInputLeavesTheRegisterAsItWas) {
 TEST_F(Bindery, InterviewerListReplacesTheUsers) {
   test::write_file(path("_ZQINTS.SEQ"), "Interviewers of the spring wave\n12 Una One\n7 Sid Seven\n12 Una Again\n"
                                         "40 Fay Forty\nend of list /\n99 Not Read\n");
-  std::string out = bindery("INTERVIEWERS");
-  EXPECT_NE(out.find("Line 4: user 12 is in the register already"), std::string::npos) << out;
+  // The question before the users are replaced is answered from the input.
+  test::ProcessResult r = test::run_in_child(
+      [this] {
+        output_hooks().write = nullptr;
+        bindery("INTERVIEWERS");
+        return 0;
+      },
+      "replace\n");
+  EXPECT_NE(r.output.find("Line 4: user 12 is in the register already"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Replace / Keep: replace\n"), std::string::npos) << r.output;
   BndTables t = now();
   ASSERT_EQ(t.users.size(), 3u);
   EXPECT_EQ(t.users[0].number, 7);
