@@ -8,8 +8,10 @@
 // makes sure that the field lies inside the buffer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace zq {
@@ -33,9 +35,29 @@ inline void store(void* buf, size_t at, int width, uint64_t v) {
 
 }  // namespace bytes_detail
 
-inline uint16_t le_u16(const void* buf, size_t at) { return static_cast<uint16_t>(bytes_detail::load(buf, at, 2)); }
-inline uint32_t le_u32(const void* buf, size_t at) { return static_cast<uint32_t>(bytes_detail::load(buf, at, 4)); }
-inline uint64_t le_u64(const void* buf, size_t at) { return bytes_detail::load(buf, at, 8); }
+// The fixed widths in one move on a little-endian host (the heap's block
+// tags are read and written on every allocation).
+namespace bytes_detail {
+template <class T>
+inline T load_fixed(const void* buf, size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    T v;
+    std::memcpy(&v, at_of(buf, at), sizeof v);
+    return v;
+  } else {
+    return static_cast<T>(load(buf, at, sizeof(T)));
+  }
+}
+template <class T>
+inline void store_fixed(void* buf, size_t at, T v) {
+  if constexpr (std::endian::native == std::endian::little) std::memcpy(at_of(buf, at), &v, sizeof v);
+  else store(buf, at, sizeof(T), v);
+}
+}  // namespace bytes_detail
+
+inline uint16_t le_u16(const void* buf, size_t at) { return bytes_detail::load_fixed<uint16_t>(buf, at); }
+inline uint32_t le_u32(const void* buf, size_t at) { return bytes_detail::load_fixed<uint32_t>(buf, at); }
+inline uint64_t le_u64(const void* buf, size_t at) { return bytes_detail::load_fixed<uint64_t>(buf, at); }
 inline int16_t le_i16(const void* buf, size_t at) { return static_cast<int16_t>(le_u16(buf, at)); }
 inline int32_t le_i32(const void* buf, size_t at) { return static_cast<int32_t>(le_u32(buf, at)); }
 
@@ -44,9 +66,9 @@ inline uint32_t le_uint(const void* buf, size_t at, int width) {
   return static_cast<uint32_t>(bytes_detail::load(buf, at, width));
 }
 
-inline void le_put_u16(void* buf, size_t at, uint16_t v) { bytes_detail::store(buf, at, 2, v); }
-inline void le_put_u32(void* buf, size_t at, uint32_t v) { bytes_detail::store(buf, at, 4, v); }
-inline void le_put_u64(void* buf, size_t at, uint64_t v) { bytes_detail::store(buf, at, 8, v); }
+inline void le_put_u16(void* buf, size_t at, uint16_t v) { bytes_detail::store_fixed(buf, at, v); }
+inline void le_put_u32(void* buf, size_t at, uint32_t v) { bytes_detail::store_fixed(buf, at, v); }
+inline void le_put_u64(void* buf, size_t at, uint64_t v) { bytes_detail::store_fixed(buf, at, v); }
 inline void le_put_i16(void* buf, size_t at, int16_t v) { le_put_u16(buf, at, static_cast<uint16_t>(v)); }
 inline void le_put_i32(void* buf, size_t at, int32_t v) { le_put_u32(buf, at, static_cast<uint32_t>(v)); }
 

@@ -4,6 +4,7 @@
 #include "runtime/core/heap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +60,37 @@ int free_slot() {
   return -1;
 }
 
+// The slot enters the address index at its place.
+void index_address(int j) {
+  const char* base = g_heaps.heap[j].base;
+  int at = g_heaps.addressed;
+  while (at > 0 && g_heaps.heap[g_heaps.by_address[at - 1]].base > base) {
+    g_heaps.by_address[at] = g_heaps.by_address[at - 1];
+    --at;
+  }
+  g_heaps.by_address[at] = static_cast<uint8_t>(j);
+  ++g_heaps.addressed;
+}
+
+void unindex_address(int j) {
+  uint8_t* end = g_heaps.by_address + g_heaps.addressed;
+  uint8_t* at = std::find(g_heaps.by_address, end, static_cast<uint8_t>(j));
+  if (at == end) return;
+  std::copy(at + 1, end, at);
+  --g_heaps.addressed;
+}
+
+// Records whether heap j's rover offers room, after anything that moved it.
+void note_room(int j) {
+  const HeapSlot& h = g_heaps.heap[j];
+  uint64_t* bits = g_heaps.with_room[h.type & kHeapKindMask];
+  uint64_t bit = uint64_t{1} << (j % 64);
+  if (h.type && avail(h.base) > 0) bits[j / 64] |= bit;
+  else bits[j / 64] &= ~bit;
+}
+
+void forget_room(int j, int kind) { g_heaps.with_room[kind][j / 64] &= ~(uint64_t{1} << (j % 64)); }
+
 // size bytes whose start is 2 mod 4, so that every data pointer (start + 14
 // + a multiple of 4) is 4-byte aligned.
 void* heap_memory(uint32_t size, char** base) {
@@ -103,6 +135,8 @@ int heap_create(int k, uint32_t n) {
   init_descriptor(base, size);
   g_heaps.heap[j] = HeapSlot{static_cast<uint8_t>(k), base, mem};
   g_heaps.count = std::max(g_heaps.count, j + 1);
+  index_address(j);
+  note_room(j);
   return j;
 }
 
@@ -129,16 +163,22 @@ int heap_find_room(int k, uint32_t n) {
   for (int j = 0; j < g_heaps.count; ++j) {
     HeapSlot& h = g_heaps.heap[j];
     if ((h.type & kHeapKindMask) != k || (h.type & kHeapFullBit)) continue;
-    if (heap_scan(h.base, n)) return j;
+    bool found = heap_scan(h.base, n);
+    note_room(j);
+    if (found) return j;
     h.type |= kHeapFullBit;
   }
   return heap_create(k, n);
 }
 
+// The first heap of the kind whose rover offers n bytes (only those whose
+// rover offers any room are looked at), else a walk for room.
 int heap_with_room(int k, uint32_t n) {
-  for (int j = 0; j < g_heaps.count; ++j) {
-    const HeapSlot& h = g_heaps.heap[j];
-    if ((h.type & kHeapKindMask) == k && avail(h.base) >= n) return j;
+  for (int w = 0; w < kMaxHeaps / 64; ++w) {
+    for (uint64_t bits = g_heaps.with_room[k][w]; bits; bits &= bits - 1) {
+      int j = w * 64 + std::countr_zero(bits);
+      if (avail(g_heaps.heap[j].base) >= n) return j;
+    }
   }
   return heap_find_room(k, n);
 }
@@ -180,7 +220,7 @@ void* carve_free(char* b, uint32_t r, uint32_t s, uint32_t n) {
   return b + r + 2;
 }
 
-void* carve(int j, uint32_t n) {
+void* carve_at_rover(int j, uint32_t n) {
   HeapSlot& h = g_heaps.heap[j];
   h.type &= ~kHeapFullBit;
   char* b = h.base;
@@ -191,6 +231,12 @@ void* carve(int j, uint32_t n) {
   if ((hdr & kFreeBit) && s >= n && block_fits(b, r, s)) return carve_free(b, r, s, n);
   set_avail(b, 0);  // the rover no longer offers what it said
   return nullptr;
+}
+
+void* carve(int j, uint32_t n) {
+  void* p = carve_at_rover(j, n);
+  note_room(j);
+  return p;
 }
 
 void after_alloc(int j, int served, int asked) {
@@ -272,6 +318,7 @@ void free_in_heap(int j, uint32_t off, uint16_t h) {
   if (avail(b) > now) g_heaps.heap[j].type &= ~kHeapFullBit;
   set_rover(b, m.start);
   set_avail(b, now);
+  note_room(j);
 }
 
 // Room in place for the block at off of size h: itself, a free block after
@@ -306,6 +353,7 @@ void* resize_in_place(int j, uint32_t off, uint16_t h, uint32_t n, uint32_t room
   add_free_bytes(b, static_cast<int32_t>(h) - static_cast<int32_t>(m));
   set_avail(b, 0);
   g_heaps.heap[j].type &= ~kHeapFullBit;
+  note_room(j);
   return b + off + 2;
 }
 
@@ -319,14 +367,22 @@ namespace heapblk {
 
 int heap_of(const void* p) {
   const char* c = static_cast<const char*>(p);
-  for (int j = 0; j < g_heaps.count; ++j) {
-    const HeapSlot& h = g_heaps.heap[j];
-    if (h.type && c >= h.base + kFirstBlock + 2 && c < h.base + size_of(h.base)) return j;
+  // The last heap that starts at or below p is the only one that can hold it.
+  int lo = 0, hi = g_heaps.addressed;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (g_heaps.heap[g_heaps.by_address[mid]].base <= c) lo = mid + 1;
+    else hi = mid;
   }
-  return -1;
+  if (lo == 0) return -1;
+  int j = g_heaps.by_address[lo - 1];
+  const HeapSlot& h = g_heaps.heap[j];
+  return h.type && c >= h.base + kFirstBlock + 2 && c < h.base + size_of(h.base) ? j : -1;
 }
 
 void release_heap(int j) {
+  unindex_address(j);
+  forget_room(j, g_heaps.heap[j].type & kHeapKindMask);
   std::free(g_heaps.heap[j].memory);
   g_heaps.heap[j] = HeapSlot{};
   while (g_heaps.count > 0 && g_heaps.heap[g_heaps.count - 1].type == 0) --g_heaps.count;
@@ -419,10 +475,6 @@ void* heap_realloc(int kind, void* p, uint32_t size) {
   std::memcpy(q, p, h);
   free_(p);
   return q;
-}
-
-uint16_t heap_block_size(const void* p) {
-  return le_u16(static_cast<const char*>(p) - 2, 0);
 }
 
 int heap_kind_of(const void* p) {

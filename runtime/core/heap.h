@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "runtime/core/bytes.h"
+
 namespace zq {
 
 enum HeapKind : int { kHeapNear = 1, kHeapFar = 2, kHeapSmall = 3 };
@@ -55,6 +57,14 @@ struct HeapsState {
   HeapSlot heap[kMaxHeaps];
   int count = 0;  // slots in use: the highest used + 1
 
+  // Indexes kept beside the table so that no call walks every heap:
+  // the slots in use in the order of their memory (the heap holding a
+  // pointer is found by halving), and per kind the slots whose rover offers
+  // some room (available-at-rover above 0), one bit a slot.
+  uint8_t by_address[kMaxHeaps] = {};
+  int addressed = 0;
+  uint64_t with_room[4][kMaxHeaps / 64] = {};
+
   // Blocks of the standard allocator handed out under MSOFT (data pointers).
   std::unordered_set<void*> msoft_blocks;
 
@@ -94,7 +104,7 @@ void free_(void* p);
 void* heap_realloc(int kind, void* p, uint32_t size);
 
 // The data size recorded in front of a block (its capacity).
-uint16_t heap_block_size(const void* p);
+inline uint16_t heap_block_size(const void* p) { return le_u16(static_cast<const char*>(p) - 2, 0); }
 
 // The kind of heap that holds p (1, 2 or 3), or 0 when p lies in no heap of
 // the run time (for example a standard-allocator block under MSOFT).

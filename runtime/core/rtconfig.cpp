@@ -2,11 +2,10 @@
 
 namespace zq {
 
-namespace {
+namespace rtconfig_detail {
 RuntimeConfig g_config;
 }
 
-RuntimeConfig& rt_config() { return g_config; }
-void rt_config_reset() { g_config = RuntimeConfig{}; }
+void rt_config_reset() { rtconfig_detail::g_config = RuntimeConfig{}; }
 
 }  // namespace zq

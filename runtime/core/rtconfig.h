@@ -45,7 +45,11 @@ struct RuntimeConfig {
   int video_mode = 0;            // :VMODE
 };
 
-RuntimeConfig& rt_config();
+namespace rtconfig_detail {
+extern RuntimeConfig g_config;
+}
+// Inline: the string store reads it on every assignment.
+inline RuntimeConfig& rt_config() { return rtconfig_detail::g_config; }
 void rt_config_reset();
 
 }  // namespace zq

@@ -200,11 +200,93 @@ StringVector cat_to_block(Cat& c) {
   return h;
 }
 
-StringVector cat(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
-                 uint16_t reserve, bool flagged) {
+// The quick way's view of one source: its descriptor (null for handle 0) and
+// type; false when the whole way must take it (a released handle, a value
+// that is no handle, or characters inside the variable's own).
+inline bool quick_source(StringVector h, uintptr_t base, uint32_t old_length, const VectorDescriptor*& sd,
+                         uint8_t& type) {
+  sd = nullptr;
+  type = 0;
+  if (h == 0) return true;
+  if (h >= kFirstMarker || (type = type_of(h)) == kVecTypeFree) return false;
+  sd = desc_slot(h);
+  return reinterpret_cast<uintptr_t>(sd->data) - base >= old_length;
+}
+
+// The variable's block takes a result of total characters, its NUL and the
+// spare byte, without more than the idle bytes that make CAT shrink it.
+inline bool quick_fits(const char* base, uint32_t total) {
+  uint32_t capacity = heap_block_size(base);
+  return total + 2 <= capacity && capacity - total <= kShrinkIdle;
+}
+
+inline void quick_copy(char*& at, const VectorDescriptor* sd) {
+  if (!sd) return;
+  std::memmove(at, sd->data, sd->length);
+  at += sd->length;
+}
+
+// Several sources for the quick way: all checked and the result's fit
+// before any is copied. t gets the temporary bit when one is a temporary.
+[[gnu::noinline]] bool quick_sources(const CatSource* src, const CatSource* end, uintptr_t from, uint32_t old_length,
+                                     uint32_t total, char*& at, uint8_t& t) {
+  const VectorDescriptor* sd;
+  uint8_t temps = 0;
+  for (const CatSource* s = src; s != end; ++s) {
+    if (!quick_source(s->h, from, old_length, sd, t)) return false;
+    total += sd ? sd->length : 0;
+    temps |= t & kVecTempBit;
+  }
+  if (!quick_fits(reinterpret_cast<const char*>(from), total)) return false;
+  for (const CatSource* s = src; s != end; ++s) quick_copy(at, s->h ? desc_slot(s->h) : nullptr);
+  t = temps;
+  return true;
+}
+
+// The common assignment done at once: a permanent variable in the heap
+// asked for whose block takes the result without shrinking, the sources
+// outside its characters (or the variable itself first, appended to), and
+// nothing watched or counted. False, with nothing changed, sends the call the
+// whole way, which does the same in those cases.
+inline bool cat_quick(StringVector* dest, const CatSource* src, const CatSource* end, CatHeap heap,
+                      StringVector& result) {
+  StringVector d = dest ? *dest : 0;
+  uint8_t want = (static_cast<uint16_t>(heap) & 1) ? kVecPermNear : kVecPermFar;
+  if (d == 0 || type_of(d) != want) return false;
+  const RuntimeConfig& cfg = rt_config();
+  if (cfg.trace_level == 2000 || cfg.watch_vector == d || cfg.watch_variable == dest) return false;
+  VectorDescriptor* dd = desc_slot(d);
+  char* base = dd->data;
+  uint32_t old_length = dd->length, total = 0;
+  if (src != end && src->h == d) {
+    total = old_length;
+    ++src;
+  }
+  if (end - src > kMaxSources || !base || base == empty_text()) return false;
+  char* at = base + total;
+  auto from = reinterpret_cast<uintptr_t>(base);
+  const VectorDescriptor* sd;
+  uint8_t t;
+  if (end - src == 1) {  // one source, assigned or appended: the most frequent CAT
+    if (!quick_source(src->h, from, old_length, sd, t) || !quick_fits(base, total + (sd ? sd->length : 0)))
+      return false;
+    quick_copy(at, sd);
+  } else if (!quick_sources(src, end, from, old_length, total, at, t)) {
+    return false;
+  }
+  *at = '\0';
+  dd->length = static_cast<uint16_t>(at - base);
+  // Temporaries are consumed once every source is in place.
+  if (t & kVecTempBit)
+    for (const CatSource* s = src; s != end; ++s) vec_free_temp(s->h);
+  result = d;
+  return true;
+}
+
+[[gnu::noinline]] StringVector cat(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
+                                   uint16_t reserve, bool flagged) {
   Cat c;
-  auto marker = static_cast<uint16_t>(heap);
-  c.kind = (marker & 1) ? kHeapNear : kHeapFar;
+  c.kind = (static_cast<uint16_t>(heap) & 1) ? kHeapNear : kHeapFar;
   if (flagged && !rt_config().msoft) c.kind = kHeapSmall;
   c.reserve_marker = heap == CatHeap::NearReserve || heap == CatHeap::FarReserve;
   c.reserve = reserve;
@@ -223,6 +305,8 @@ CatSource::CatSource(const char* literal) : h(vec_literal(literal)) {}
 
 StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
                         uint16_t reserve) {
+  StringVector done;
+  if (cat_quick(dest, sources.begin(), sources.end(), heap, done)) return done;
   return cat(dest, sources, heap, reserve, false);
 }
 

@@ -240,6 +240,43 @@ TEST_F(Cat, ATemporaryFoundInTheVariableIsConsumed) {
   EXPECT_TRUE(all_sections_released());
 }
 
+// Assignments whose result fits the variable's block: the block and handle
+// stay, temporaries among the sources are consumed, a released source counts
+// as empty, and nothing is left in use.
+TEST_F(Cat, AnAssignmentThatFitsKeepsTheBlockAndConsumesTemporaries) {
+  StringVector v = 0, w = 0;
+  cat_assign(&v, {"x"}, CatHeap::FarReserve, 60);
+  cat_assign(&w, {"w"}, CatHeap::Far);
+  char* block = vec_data(v);
+  StringVector h = v;
+  int before = in_use();
+  struct Step {
+    std::function<void()> cat;
+    std::string expect;
+  } steps[] = {
+      {[&] { cat_assign(&v, {"abc", w, vec_copy("def")}, CatHeap::Far); }, "abcwdef"},
+      {[&] { cat_assign(&v, {v, vec_copy("gh")}, CatHeap::Far); }, "abcwdefgh"},
+      {[&] { cat_assign(&v, {vec_copy("one")}, CatHeap::Far); }, "one"},
+      {[&] { cat_assign(&v, {v, StringVector{0}, w}, CatHeap::Far); }, "onew"},
+      {[&] { cat_assign(&v, {StringVector{0}}, CatHeap::Far); }, ""},
+  };
+  for (const Step& s : steps) {
+    s.cat();
+    EXPECT_EQ(vec_view(v), s.expect);
+    EXPECT_EQ(vec_data(v)[s.expect.size()], '\0');
+    EXPECT_EQ(v, h);
+    EXPECT_EQ(vec_data(v), block);
+    EXPECT_EQ(in_use(), before) << s.expect;
+  }
+  StringVector gone = vec_copy("gone");
+  vec_free_temp(gone);
+  cat_assign(&v, {w, gone}, CatHeap::Far);
+  EXPECT_EQ(vec_view(v), "w");
+  EXPECT_EQ(printed(), "\n CAT freetp2 vector argument zeroed");
+  strfree({&v, &w});
+  EXPECT_TRUE(all_sections_released());
+}
+
 TEST_F(Cat, SourcesMayBeAnyBytes) {
   const char bytes[] = {'a', '\0', '\xff', '\x7f'};
   StringVector v = 0;

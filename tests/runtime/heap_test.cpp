@@ -226,6 +226,46 @@ TEST_F(Heaps, The257thHeapIsError111) {
   EXPECT_EQ(heaps_state().count, 0);
 }
 
+// Blocks spread over many heaps of every kind, some heaps released between
+// them: each block is found in its own heap, the released ones in none, and
+// new blocks go to the first heap of their kind with room.
+TEST_F(Heaps, EachBlockIsFoundInItsHeapAmongMany) {
+  std::vector<char*> blocks;
+  std::vector<int> kinds;
+  for (int i = 0; i < 90; ++i) {
+    int kind = i % 3 == 0 ? kHeapNear : i % 3 == 1 ? kHeapFar : kHeapSmall;
+    uint32_t n = kind == kHeapSmall ? 2000 : kind == kHeapNear ? 32000 : 64000;  // one heap each
+    blocks.push_back(alloc(kind, n));
+    kinds.push_back(kind);
+  }
+  for (size_t i = 0; i < blocks.size(); i += 4) {
+    free_(blocks[i]);
+    blocks[i] = nullptr;
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!blocks[i]) continue;
+    EXPECT_EQ(heap_kind_of(blocks[i]), kinds[i]) << i;
+    EXPECT_EQ(heap_kind_of(blocks[i] + heap_block_size(blocks[i]) - 1), kinds[i]) << i;
+    int j = heapblk::heap_of(blocks[i]);
+    ASSERT_GE(j, 0);
+    EXPECT_EQ(heaps_state().heap[j].base + kFirstBlock + 2, blocks[i]) << i;
+  }
+  int stack_value = 0;
+  EXPECT_EQ(heap_kind_of(&stack_value), 0);
+  // A small block goes into the first small heap that has room at its rover.
+  int first_small = -1;
+  for (int j = 0; j < heaps_state().count && first_small < 0; ++j)
+    if ((heaps_state().heap[j].type & kHeapKindMask) == kHeapSmall && heapblk::avail(heaps_state().heap[j].base) >= 4)
+      first_small = j;
+  ASSERT_GE(first_small, 0);
+  char* s = alloc(kHeapSmall, 4);
+  EXPECT_EQ(heapblk::heap_of(s), first_small);
+  free_(s);
+  for (char* p : blocks)
+    if (p) free_(p);
+  EXPECT_EQ(heaps_in_use(), 0);
+}
+
 void fill(char* p, uint32_t n, char seed) {
   for (uint32_t i = 0; i < n; ++i) p[i] = static_cast<char>(seed + i * 7);
 }
