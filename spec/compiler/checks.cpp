@@ -237,8 +237,12 @@ ExpressionResult spec_check_expression(std::string_view text, char type, const s
 
 void spec_range_check(const std::vector<SpecRange>& ranges, int kind) {
   bool backwards = false;
+  auto at = [](const SpecRange& g) {
+    if (g.place.line > 0) compile_at(g.place);
+  };
   for (const SpecRange& g : ranges)
     if (g.to < g.from) {
+      at(g);
       compile_error(1, kPanelRangeBackwards, {g.from, g.to});
       backwards = true;
     }
@@ -253,6 +257,7 @@ void spec_range_check(const std::vector<SpecRange>& ranges, int kind) {
       open.push_back(g);
       continue;
     }
+    at(g);
     if (g.from < o.from) compile_error(1, kPanelRangeBefore, {g.from, g.to, o.from, o.to});
     else compile_error(1, kPanelRangeCrosses, {g.from, g.to, o.from, o.to});
   }

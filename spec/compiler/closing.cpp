@@ -326,19 +326,27 @@ bool is_target(int qn) {
 struct Jump {
   std::string line;
   int from = 0, to = 0, end = 0;
+  SpecPlace place;
+};
+
+struct SortedJump {
+  int from;
+  std::string line;
+  SpecPlace place;
 };
 
 std::vector<Jump> resolved_jumps(const AskSequence& a) {
   CompileState& c = compile_state();
-  std::vector<std::pair<int, std::string>> sorted;
-  for (const std::string& j : c.jumps) {
-    std::string line = spec_resolve_names(std::string_view(j).substr(2));
-    sorted.emplace_back(std::max(0, field_number(line, 1)), line);
+  std::vector<SortedJump> sorted;
+  for (const CompileState::Directive& j : c.jumps) {
+    std::string line = spec_resolve_names(std::string_view(j.line).substr(2));
+    sorted.push_back({std::max(0, field_number(line, 1)), line, j.place});
   }
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& x, const auto& y) { return x.from < y.from; });
   std::vector<Jump> out;
-  for (auto& [n, line] : sorted) {
+  for (auto& [n, line, place] : sorted) {
     Jump j;
+    j.place = place;
     std::string start = field_text(line, 1);
     j.from = n;
     if (field_char(line, 2) == '+') {
@@ -402,6 +410,7 @@ void jumps_and_loops(const AskSequence& a) {
   spec_progress(msg_line(kMsgJumps, 0));
   std::vector<Jump> jumps = resolved_jumps(a);
   for (Jump& j : jumps) {
+    compile_at(j.place);
     for (int target : {j.from, j.to, j.end})
       if (target > 0 && !is_target(target)) compile_error(1, kPanelJumpTarget, {target});
     write_directive(j.line);
@@ -412,18 +421,20 @@ void jumps_and_loops(const AskSequence& a) {
   std::vector<SpecRange> ranges;
   std::vector<std::pair<int, int>> loops;
   std::set<int> loop_starts;
-  for (std::string line : c.loops) {
-    line = spec_resolve_names(line);
+  for (const CompileState::Directive& d : c.loops) {
+    compile_at(d.place);
+    std::string line = spec_resolve_names(d.line);
     int from = field_number(line, 1), to = field_number(line, 3);
     loop_starts.insert(from);
     auto pos = [&](int q) { return q > 0 && q < static_cast<int>(a.pos.size()) ? a.pos[static_cast<size_t>(q)] : 0; };
-    ranges.push_back({pos(from), pos(to), line});
+    ranges.push_back({pos(from), pos(to), line, d.place});
     loops.emplace_back(pos(from), pos(to));
     write_directive(line);
     if (compile_stopped()) return;
   }
   c.loop_records = static_cast<int>(c.loops.size());
   spec_range_check(ranges, 0);
+  compile_at({});
   for (int n = 1; n <= c.highest; ++n) {
     const QuestionInfo& q = c.q[static_cast<size_t>(n)];
     if ((q.flags & kQfDefined) && (q.flags & kQfLetterS) && !(q.flags & kQfComputed) && !loop_starts.count(n))
@@ -431,9 +442,12 @@ void jumps_and_loops(const AskSequence& a) {
   }
   store_line("E");
   auto pos = [&](int q) { return q > 0 && q < static_cast<int>(a.pos.size()) ? a.pos[static_cast<size_t>(q)] : 0; };
-  for (const Jump& j : jumps)
+  for (const Jump& j : jumps) {
+    compile_at(j.place);
     for (int x : {j.to, j.end})
       if (crosses(loops, pos(j.from), pos(x))) compile_error(1, kPanelJumpCrossesLoop, {j.from, x});
+  }
+  compile_at({});
 }
 
 }  // namespace

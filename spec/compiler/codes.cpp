@@ -36,16 +36,43 @@ uint16_t attribute_bit(char c) {
   }
 }
 
+}  // namespace
+
+bool table_full(size_t used, int limit, int limit_setting, int name_line) {
+  if (static_cast<int64_t>(used) < limit) return false;
+  compile_error(1, kPanelTableFull, {msg_line(kTableNames, name_line), limit_setting});
+  compile_stopped() = true;
+  return true;
+}
+
+namespace {
+
 bool add_deferred(std::string line) {
   CompileState& c = compile_state();
-  if (static_cast<int>(c.deferred.size()) >= setting_number(kSettingDeferredLimit)) {
-    compile_error(1, kPanelTableFull, {msg_line(kTableNames, 5), kSettingDeferredLimit.n});
-    compile_stopped() = true;
-    return false;
-  }
+  if (table_full(c.deferred.size(), setting_number(kSettingDeferredLimit), kSettingDeferredLimit.n, 5)) return false;
   c.deferred.push_back(std::move(line));
   return true;
 }
+
+}  // namespace
+
+void add_jump(const std::string& line) {
+  CompileState& c = compile_state();
+  if (table_full(c.jumps.size(), setting_number(kSettingJumpLimit), kSettingJumpLimit.n, 1)) return;
+  std::string seq(2, '\0');
+  seq[0] = static_cast<char>(c.jump_sequence & 0xFF);
+  seq[1] = static_cast<char>(c.jump_sequence >> 8);
+  ++c.jump_sequence;
+  c.jumps.push_back({seq + line + std::string(static_cast<size_t>(c.w), ' '), spec_place()});
+}
+
+void add_loop(const std::string& line) {
+  CompileState& c = compile_state();
+  if (table_full(c.loops.size(), setting_number(kSettingLoopLimit), kSettingLoopLimit.n, 19)) return;
+  c.loops.push_back({line, spec_place()});
+}
+
+namespace {
 
 // Fields 1 to 10 of a code line (blank after field 1 when field 2 is '=').
 std::string fields_1_to_10(std::string_view line, bool plain) {
@@ -85,16 +112,7 @@ void code_jump(std::string_view rest, int code) {
   j.resize(static_cast<size_t>(field_col_w(11, c.w)), ' ');
   j += std::to_string(c.qn) + "(" + (negate ? "N" : "") + std::to_string(code) + ")" + more;
   if (j.size() > kJumpLineMax) j.resize(kJumpLineMax);
-  if (static_cast<int>(c.jumps.size()) >= setting_number(kSettingJumpLimit)) {
-    compile_error(1, kPanelTableFull, {msg_line(kTableNames, 1), kSettingJumpLimit.n});
-    compile_stopped() = true;
-    return;
-  }
-  std::string seq(2, '\0');
-  seq[0] = static_cast<char>(c.jump_sequence & 0xFF);
-  seq[1] = static_cast<char>(c.jump_sequence >> 8);
-  ++c.jump_sequence;
-  c.jumps.push_back(seq + j + std::string(static_cast<size_t>(c.w), ' '));
+  add_jump(j);
 }
 
 struct Attributes {
@@ -140,11 +158,7 @@ Attributes attributes_of(std::string& text, int code) {
 
 void add_attribute(int code, uint16_t bits) {
   CompileState& c = compile_state();
-  if (static_cast<int>(c.attributes.size()) >= c.M) {
-    compile_error(1, kPanelTableFull, {msg_line(kTableNames, 0), kSettingQuestionLimit.n});
-    compile_stopped() = true;
-    return;
-  }
+  if (table_full(c.attributes.size(), c.M, kSettingQuestionLimit.n, 0)) return;
   c.attributes.emplace_back(code, bits);
 }
 

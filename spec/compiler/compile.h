@@ -11,6 +11,7 @@
 
 #include "shell/panels/panel.h"
 #include "spec/compiler/image.h"
+#include "spec/compiler/reader.h"
 #include "spec/compiler/valques.h"
 #include "spec/questionnaire/vqformat.h"
 
@@ -85,7 +86,7 @@ struct CompileState {
   std::string previous_label;   // the label of the question line before
   uint32_t code_record = 0;     // the record the current code block's entries go into
   size_t code_used = 0;         // its bytes used
-  int question_line = 0;        // the line of the current question line
+  SpecPlace question_place;     // the current question line
   // Answer areas.
   int areas = 0, pending_b = 0;
   std::vector<int> branch_saved, branch_reached;
@@ -93,8 +94,14 @@ struct CompileState {
   std::array<std::string, 99> labels{};
   std::array<bool, 99> label_set{};
   // Collected lines.
-  std::vector<std::string> jumps;  // each with its 2-byte sequence number in front
-  std::vector<std::string> loops;
+  // Jump and loop lines, written by the closing pass: each jump with its
+  // 2-byte sequence number in front.
+  struct Directive {
+    std::string line;
+    SpecPlace place;
+  };
+  std::vector<Directive> jumps;
+  std::vector<Directive> loops;
   std::vector<std::string> deferred;
   int jump_sequence = 0;
   PendingExpression pending;
@@ -127,9 +134,10 @@ void compile_state_reset();
 int compile_error(int count, const PanelCall& call, std::initializer_list<MsgArg> args = {});
 // Message 1712 alone (the file and line of a fault already shown).
 int compile_where(int count);
-// A fault of a question found when it closes: its file and line are the
-// question line's (0: the line just read).
-void compile_at_line(int line);
+// Faults found later than their line was read (a question's when it
+// closes, the jump and loop lines the closing pass writes) name that line;
+// an empty place goes back to the line just read.
+void compile_at(const SpecPlace& place);
 // A message on its own (notes, questions): the answer.
 int compile_say(const PanelCall& call, std::initializer_list<MsgArg> args = {});
 // The error count and the stop flag of the running check.
@@ -147,6 +155,14 @@ std::string field_text(std::string_view line, int k);
 char field_char(std::string_view line, int k);
 // The line with field k (a number field) written as value, left-justified.
 void set_field(std::string& line, int k, std::string_view value);
+// True when a table of the compilation already holds limit entries: the
+// message names the table (its line of message 117) and the limit's
+// setting, and the compilation stops.
+bool table_full(size_t used, int limit, int limit_setting, int name_line);
+// A jump line (with its sequence number) or a loop line for the closing
+// pass, which writes and checks it naming the line read now.
+void add_jump(const std::string& line);
+void add_loop(const std::string& line);
 
 // ---- The main pass (mainpass.cpp) ----
 void main_pass();

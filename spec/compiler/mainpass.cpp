@@ -199,17 +199,8 @@ void dispatch(std::string& line) {
       return;
     }
     case 'J': {
-      spec_field_check(line, c.qn);
-      std::string seq(2, '\0');
-      seq[0] = static_cast<char>(c.jump_sequence & 0xFF);
-      seq[1] = static_cast<char>(c.jump_sequence >> 8);
-      ++c.jump_sequence;
-      if (static_cast<int>(c.jumps.size()) >= setting_number(kSettingJumpLimit)) {
-        compile_error(1, kPanelTableFull, {msg_line(117, 1), kSettingJumpLimit.n});
-        compile_stopped() = true;
-        return;
-      }
-      c.jumps.push_back(seq + line + std::string(static_cast<size_t>(c.w), ' '));
+      // Jump and loop lines are checked when the closing pass writes them.
+      add_jump(line);
       return;
     }
     case 'L':
@@ -218,22 +209,10 @@ void dispatch(std::string& line) {
       spec_list_line(line);
       return;
     case 'Q': question_line(line); return;
-    case 'R':
-      spec_field_check(line, c.qn);
-      if (static_cast<int>(c.loops.size()) >= setting_number(kSettingLoopLimit)) {
-        compile_error(1, kPanelTableFull, {msg_line(117, 19), kSettingLoopLimit.n});
-        compile_stopped() = true;
-        return;
-      }
-      c.loops.push_back(line);
-      return;
+    case 'R': add_loop(line); return;
     case 'S':
       spec_field_check(line, c.qn);
-      if (static_cast<int>(c.subgroups.size()) >= setting_number(kSettingSubGroupLimit)) {
-        compile_error(1, kPanelTableFull, {msg_line(117, 17), kSettingSubGroupLimit.n});
-        compile_stopped() = true;
-        return;
-      }
+      if (table_full(c.subgroups.size(), setting_number(kSettingSubGroupLimit), kSettingSubGroupLimit.n, 17)) return;
       c.subgroups.push_back(line);
       c.subgroup_high = std::max(c.subgroup_high, field_number(line, 3));
       c.checks_due = true;

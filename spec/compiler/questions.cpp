@@ -193,9 +193,9 @@ bool deferred_turn(std::string& out) {
       if (f10 == 'S') set_field(d, 10, " ");
       return true;
     }
-    compile_at_line(c.question_line);
+    compile_at(c.question_place);
     end_of_question_checks();
-    compile_at_line(0);
+    compile_at({});
     g_phase = 3;
     g_deferred_at = 0;
   }
@@ -494,7 +494,7 @@ void open_question(const std::string& line, int qn, int source) {
   c.checks_due = true;
   c.text_allowed = true;
   c.code_record = 0;
-  c.question_line = spec_line_number();
+  c.question_place = spec_place();
   uint32_t r = next_record();
   c.image.put(r, line);
   c.items.push_back({{'Q', static_cast<uint16_t>(qn), static_cast<uint16_t>(r), 0}, false, 0});
@@ -584,7 +584,7 @@ void code_requirement() {
   bool codes = (q.flags & kQfCodes) != 0;
   if ((q.flags & kQfLetterU) && codes) {
     compile_say(kPanelUWithCodes, {c.qn});
-    compile_say(kPanelWhereQuestion, {spec_file_name(), static_cast<long>(c.question_line)});
+    compile_say(kPanelWhereQuestion, {c.question_place.file, static_cast<long>(c.question_place.line)});
   } else if (!(q.flags & kQfLetterU) && !codes) {
     compile_error(1, kPanelNoCodes, {c.qn});
   }
@@ -595,7 +595,7 @@ void code_requirement() {
 void close_question() {
   CompileState& c = g_compile;
   if (c.qn == 0) return;
-  compile_at_line(c.question_line);
+  compile_at(c.question_place);
   if (c.checks_due) end_of_question_checks();
   QuestionInfo& q = c.q[static_cast<size_t>(c.qn)];
   c.highest = std::max(c.highest, c.qn);
@@ -634,7 +634,7 @@ void close_question() {
   q.qindex = static_cast<uint16_t>(first);
   c.compiled.push_back(c.qn);
   code_requirement();
-  compile_at_line(0);
+  compile_at({});
   c.qn = 0;
   c.items.clear();
 }

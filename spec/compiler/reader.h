@@ -109,6 +109,14 @@ bool spec_next_line(bool compiling);
 // number of the line just read.
 std::string spec_file_name();
 int spec_line_number();
+// A line of the specification: its file (as spec_file_name gives it) and
+// its number.
+struct SpecPlace {
+  std::string file;
+  int line = 0;
+};
+// The line just read.
+SpecPlace spec_place();
 // Opens an include (its host path) in a free slot, chained to the current
 // buffer: false when no slot is free (the caller reports it).
 bool spec_include_open(const std::string& path);
@@ -140,6 +148,7 @@ ExpressionResult spec_check_expression(std::string_view text, char type,
 struct SpecRange {
   int from = 0, to = 0;
   std::string line;
+  SpecPlace place = {};  // when set, the line a fault names
 };
 void spec_range_check(const std::vector<SpecRange>& ranges, int kind);
 

@@ -23,7 +23,7 @@ namespace zq {
 namespace {
 
 CompileHooks g_hooks;
-int g_line = 0;  // the line a closing question's faults name
+SpecPlace g_place;  // the line later faults name (empty: the line just read)
 int g_errors = 0;
 bool g_stopped = false;
 
@@ -99,23 +99,19 @@ bool& compile_stopped() { return g_stopped; }
 
 int compile_say(const PanelCall& call, std::initializer_list<MsgArg> args) { return show(call, args); }
 
-void compile_at_line(int line) { g_line = line; }
+void compile_at(const SpecPlace& place) { g_place = place; }
 
 int compile_where(int count) {
-  long line = g_line > 0 ? g_line : spec_line_number();
-  int answer = show(kPanelSpecWhere, {spec_file_name(), line}, 1);
+  SpecPlace at = g_place.line > 0 ? g_place : spec_place();
+  int answer = show(kPanelSpecWhere, {at.file, static_cast<long>(at.line)}, 1);
   g_errors += count;
   if (answer == kPanelCancelled) g_stopped = true;
   return answer;
 }
 
+// The message, then where it was found (whose answer goes on or stops).
 int compile_error(int count, const PanelCall& call, std::initializer_list<MsgArg> args) {
-  int answer = show(call, args);
-  if (g_hooks.answer) {
-    g_errors += count;
-    if (answer == kPanelCancelled) g_stopped = true;
-    return answer;
-  }
+  show(call, args);
   return compile_where(count);
 }
 

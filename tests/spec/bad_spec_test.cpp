@@ -1,5 +1,8 @@
 // A table of small faulty specifications: the exact messages, in order, the
 // error count, and that a failed compilation leaves no usable compiled file.
+#include <algorithm>
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "tests/spec/compile_fixture.h"
@@ -19,15 +22,33 @@ Lines operator+(Lines a, const Lines& b) {
   return a;
 }
 
+// A line of number width 4 (a question limit above 999): the type, field 1
+// right-justified, the text from field 11's column.
+std::string wide(char type, int number, const std::string& text = {}) {
+  std::string n = std::to_string(number);
+  std::string l = std::string(1, type) + std::string(4 - std::min<size_t>(4, n.size()), ' ') + n;
+  l.resize(26, ' ');
+  return l + text;
+}
+Lines wide_question(int n) { return {wide('Q', n), "/Text", wide('C', 1, "Yes"), wide('C', 2, "No")}; }
+
 struct BadCase {
   const char* name;
   Lines lines;
   std::vector<int> messages;  // without the file-and-line message 1712
   int errors;
+  int question_limit = 0;     // setting 260 for the compilation
+  int line = 0;               // when set: the line the first fault names
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BadCase> bad_cases() {
   std::string long_text(79, 'x');  // its entry is 81 bytes, a record 80
+  std::string thirty_one_groups;
+  for (int k = 0; k < 31; ++k) thirty_one_groups += group('<', "1");
+  std::vector<int> past_maximum{1737, 1718, 1503};
+  past_maximum.insert(past_maximum.end(), 998, 1504);
   return {
       {"no lines at all", {}, {4722}, 1},
       {"a gap in the questions' numbers: a dummy", question(1) + question(3), {1718, 1503, 1504}, 0},
@@ -73,6 +94,55 @@ std::vector<BadCase> bad_cases() {
       {"a code text longer than a record", Lines{q_line(1), c_line(1, long_text), c_line(2, "No")}, {4716}, 1},
       {"two open lists in one question", Lines{q_line(1), c_line(1, "\\One"), c_line(2, "Two;D")}, {1738}, 1},
       {"a system variable past 99", question(1) + Lines{spec_line('=', {"1", "", "1", "S"}, "120S(1)")}, {1548}, 0},
+      {"a system variable outside the first columns", question(1) + Lines{spec_line('=', {"1", "", "1", "S"}, "5S(1)")},
+       {1727}, 0},
+      // The fields' rules of the layout table.
+      {"a jump from no question", question(1) + question(2) + Lines{spec_line('J', {"", "", "2"}, "1(1)")}, {1516}, 1, 0, 9},
+      {"a letter where only B may stand", question(1) + question(2) + Lines{spec_line('J', {"1", "X", "2"}, "1(1)")},
+       {1511}, 1},
+      {"a label numbered 99", question(1) + Lines{spec_line('L', {"99"}, "1(1)")}, {1512}, 1},
+      {"a loop ending before it starts", question(1) + question(2) + question(3) + Lines{spec_line('R', {"3", "", "1"})},
+       {1507, 1725}, 2, 0, 13},
+      {"a source question not defined", question(1) + Lines{spec_line('Q', {"2", "", "", "", "7"}, "Copy")}, {1517, 1705}, 2},
+      // Codes and their blocks.
+      {"code blocks out of order", Lines{q_line(1), "/Text", c_line(3, "C"), c_line(4, "D"), c_line(1, "A"), c_line(2, "B")},
+       {1714}, 0, 0, 1},
+      {"code blocks that overlap", Lines{q_line(1), "/Text", c_line(1, "A"), c_line(2, "B"), c_line(2, "Again")}, {1742}, 0},
+      {"a code line before any question", Lines{c_line(1, "Yes")} + question(1), {4717}, 1, 0, 1},
+      {"a text piece longer than a record", Lines{q_line(1), "/" + std::string(85, 'x'), c_line(1, "Yes")}, {4715}, 1, 0, 2},
+      // Taken as question 1000: the numbers between get dummies (there is
+      // nobody to ask).
+      {"a question number past the maximum", wide_question(1) + wide_question(1001), past_maximum, 1, 1000},
+      {"a code above the highest code", Lines{wide('Q', 1), "/Text", wide('C', 1, "Yes"), wide('C', 1001, "No")},
+       {1707}, 1, 1000, 4},
+      // Expressions and ranges.
+      {"an expression too long", question(1) + Lines{spec_line('=', {"1", "", "1"}, std::string(240, '1'))}, {1734}, 1},
+      {"a result clause with =: and no further colon", question(1) + Lines{spec_line('=', {"1", "", "1"}, "1(1);=:5")},
+       {1741}, 0},
+      {"a condition naming a question past the maximum", question(1) + Lines{spec_line('=', {"1", "", "1"}, "1200(1)")},
+       {1744}, 0},
+      {"a loop starting before the one before", question(1) + question(2) + question(3) + question(4) +
+                                                     Lines{spec_line('R', {"3", "", "4"}), spec_line('R', {"1", "", "2"})},
+       {1729}, 1},
+      // The ask sequence and computation questions.
+      {"a plain question after computation questions",
+       Lines{spec_line('L', {"0"}, "2,1")} + question(1) + question(2) + Lines{spec_line('=', {"2", "", "1"}, "1(1)")},
+       {1525, 1719, 1556}, 0},
+      {"computation questions out of order",
+       Lines{spec_line('L', {"0"}, "1,3,2")} + question(1) + question(2) + Lines{spec_line('=', {"2", "", "1"}, "1(1)")} +
+           question(3) + Lines{spec_line('=', {"3", "", "1"}, "1(1)")},
+       {1525}, 0},
+      // Pragmas, sequence lines and the answer areas.
+      {"a pragma that is none", Lines{"*pragma NOSUCH"} + question(1), {4711}, 0},
+      // The thirty groups kept make a text of 90 characters.
+      {"a line of more than 30 sequence groups", Lines{q_line(1), "/" + thirty_one_groups, c_line(1, "Yes")}, {4710, 4715},
+       2},
+      {"a sequence line making more than 500 lines", Lines{q_line(1), "/" + group('<', "1/501"), c_line(1, "Yes")},
+       {1557, 1556}, 0},
+      {"a B question whose text has no answer area", Lines{q_line(1, "B"), "/Text", c_line(1, "Yes")} + question(2),
+       {1743}, 0},
+      {"a B question whose text has its answer area", Lines{q_line(1, "B"), "/Text ^B", c_line(1, "Yes")} + question(2),
+       {}, 0},
   };
 }
 
@@ -82,13 +152,22 @@ TEST_P(BadSpec, GivesItsMessagesAndLeavesNoUsableFile) {
   const BadCase& c = GetParam();
   // A good compilation first, so that a failed one has a file to spoil.
   ASSERT_EQ(compile(question(1)), 0) << testing::PrintToString(shown);
+  set_setting_number(kLayerInstall, kSettingQuestionLimit.n, c.question_limit);
+  set_setting_flag(kLayerInstall, kSettingFourDigitNumbers.n, c.question_limit > 999);
   int r = compile(c.lines);
+  set_setting_number(kLayerInstall, kSettingQuestionLimit.n, 0);
+  set_setting_flag(kLayerInstall, kSettingFourDigitNumbers.n, 0);
   std::vector<int> got;
   for (int m : faults())
     if (m != 1712) got.push_back(m);
   std::vector<int> want = c.messages;
   if (c.errors > 0) want.push_back(1716);  // the error count at the end
   EXPECT_EQ(got, want);
+  if (c.line > 0) {
+    auto where = std::find(shown.begin(), shown.end(), 1712);
+    ASSERT_NE(where, shown.end());
+    EXPECT_EQ(values[static_cast<size_t>(where - shown.begin())][1].number, c.line);
+  }
   EXPECT_EQ(r, c.errors > 0 ? -c.errors : 0);
   ASSERT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
   EXPECT_EQ(questionnaire_state() == 0, c.errors == 0);

@@ -38,6 +38,11 @@ inline std::string spec_line(char type, std::initializer_list<const char*> field
   return line + text;
 }
 
+// An insert group as the editor stores it: its kind, its content.
+inline std::string group(char kind, const std::string& content) {
+  return std::string("\x03\x27") + kind + content + "\x03\x28";
+}
+
 // Common lines: a question, a text, a code.
 inline std::string q_line(int n, const char* letters = "", const std::string& label = {}) {
   std::string l(letters);

@@ -64,11 +64,6 @@ TEST_F(Compile, TheDemoSpecification) {
 namespace zq::test {
 namespace {
 
-// An insert group as the editor stores it: its kind, its content.
-std::string group(char kind, const std::string& content) {
-  return std::string("\x03\x27") + kind + content + "\x03\x28";
-}
-
 // The text pieces of a compiled question.
 std::vector<std::string> texts_of(int qn) {
   std::vector<std::string> out;

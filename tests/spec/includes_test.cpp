@@ -66,7 +66,7 @@ TEST_F(Includes, ALineTypedWithEEndsNothing) {
   spec.push_back("E");
   for (const std::string& l : yes_no(2)) spec.push_back(l);
   ASSERT_EQ(compile(spec), 0);
-  EXPECT_EQ(faults(), std::vector<int>{4702});
+  EXPECT_EQ(faults(), (std::vector<int>{4702, 1712}));
   load();
   EXPECT_NE(loaded_questionnaire().qindex[2], 0);
 }

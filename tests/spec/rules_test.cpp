@@ -134,7 +134,7 @@ TEST_F(Rules, AFullTableFailsTheCompilation) {
   Lines spec = with(with(yes_no(1), yes_no(2)), yes_no(3));
   spec = with(spec, {spec_line('J', {"1", "", "3"}, "1(1)"), spec_line('J', {"2", "", "3"}, "2(1)")});
   EXPECT_EQ(compile(spec), -1);
-  EXPECT_EQ(faults(), (std::vector<int>{4705, 1716}));
+  EXPECT_EQ(faults(), (std::vector<int>{4705, 1712, 1716}));
   EXPECT_EQ(values[0][1].number, kSettingJumpLimit.n);
 }
 
