@@ -169,13 +169,10 @@ int extra_limit(NumberSetting s) {
 // An action line 30: the second compiled questionnaire it names (data path
 // 8) must be one, and fit the interview's tables.
 void action_check(const std::string& line) {
-  CompileState& c = compile_state();
   if (field_number(line, 1) != kActionQuestionnaire) return;
   std::string text = field_text(line, 11);
   std::string name = text.substr(0, text.find(' '));
-  std::string path = name.empty() || name.find("..") != std::string::npos || name.find_first_of("/\\:") != std::string::npos
-                         ? std::string()
-                         : job_host_path(job_state().data_path[8], name);
+  std::string path = spec_named_path(8, name);
   std::string head;
   if (!path.empty() && file_exists_text(path)) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -193,7 +190,6 @@ void action_check(const std::string& line) {
   if (h.loop > 1 && field_char(line, 10) != 'F') compile_error(0, kPanelActionLoops, {name});
   if (h.loop >= extra_limit(kSettingExtraLoops)) compile_error(0, kPanelActionLoopCount, {name, static_cast<int>(h.loop)});
   if (h.jump >= extra_limit(kSettingExtraJumps)) compile_error(0, kPanelActionJumpCount, {name, static_cast<int>(h.jump)});
-  (void)c;
 }
 
 char summary_separator() { return rt_config().charset == 0 ? '\xB3' : '|'; }

@@ -165,6 +165,10 @@ void add_jump(const std::string& line);
 void add_loop(const std::string& line);
 
 // ---- The main pass (mainpass.cpp) ----
+// The host path of a file a specification names in data path data_path of
+// the job; empty when the name could reach outside the job's directories
+// (a "..", a directory separator or a drive letter).
+std::string spec_named_path(int data_path, std::string_view name);
 void main_pass();
 void item_step(std::string& line, char type);
 void code_line(std::string& line);

@@ -19,6 +19,12 @@
 
 namespace zq {
 
+std::string spec_named_path(int data_path, std::string_view name) {
+  if (name.empty() || name.find("..") != std::string_view::npos || name.find_first_of("/\\:") != std::string_view::npos)
+    return {};
+  return job_host_path(job_state().data_path[static_cast<size_t>(data_path)], name);
+}
+
 namespace {
 
 constexpr int kMsgPragmaNames = 1559;
@@ -71,9 +77,7 @@ std::string include_path(std::string_view line, std::string& name) {
   size_t end = rest.find('(');
   if (end == std::string_view::npos) end = rest.find(' ');
   name = std::string(rest.substr(0, end));
-  if (name.empty() || name.find("..") != std::string::npos || name.find_first_of("/\\:") != std::string::npos)
-    return {};
-  return job_host_path(job_state().data_path[0], name + ".SPC");
+  return spec_named_path(0, name + ".SPC");
 }
 
 void include_line(const std::string& line) {

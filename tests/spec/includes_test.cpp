@@ -1,6 +1,8 @@
 // Files a specification names: includes read in place of their lines (and
 // nested), an include that includes itself, names that would reach outside
 // the job's directories, and the second questionnaire of an action line.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/spec/compile_fixture.h"
@@ -95,6 +97,58 @@ TEST_F(Includes, TheSecondQuestionnaireOfAnActionLine) {
       if (m != 1712) got.push_back(m);
     EXPECT_EQ(got, c.warnings);
   }
+}
+
+// The action line's questionnaire must fit the interview's tables: loops
+// need an F in field 10, and its loops and jumps must stay below the extra
+// slots (settings 132 and 131).
+TEST_F(Includes, AnActionLinesQuestionnaireWithLoopsAndJumps) {
+  Lines other = yes_no(1);
+  for (int n = 2; n <= 3; ++n)
+    for (const std::string& l : yes_no(n)) other.push_back(l);
+  other.push_back(spec_line('R', {"2", "", "3"}));
+  other.push_back(spec_line('J', {"1", "", "2"}, "1(2)"));  // to the loop's start
+  ASSERT_EQ(compile(other), 0) << testing::PrintToString(shown);
+  write_file(dir.path() + "LOOPS.VQ", read_file(vq_path()));
+  struct Case {
+    const char* f;
+    int extra_loops, extra_jumps;
+    std::vector<int> warnings;
+  } cases[] = {
+      {"F", 0, 0, {}},
+      {"", 0, 0, {1735, 1712}},
+      {"F", 2, 0, {1739, 1712}},
+      {"F", 0, 2, {1740, 1712}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.f << " " << c.extra_loops << " " << c.extra_jumps);
+    set_setting_number(kLayerInstall, kSettingExtraLoops.n, c.extra_loops);
+    set_setting_number(kLayerInstall, kSettingExtraJumps.n, c.extra_jumps);
+    Lines spec = yes_no(1);
+    spec.push_back(spec_line('A', {"30", "", "", "", "", "", "", "", "", c.f}, "LOOPS.VQ"));
+    EXPECT_EQ(compile(spec), 0) << testing::PrintToString(shown);
+    std::vector<int> got = faults();
+    EXPECT_EQ(got, c.warnings);
+  }
+  set_setting_number(kLayerInstall, kSettingExtraLoops.n, 0);
+  set_setting_number(kLayerInstall, kSettingExtraJumps.n, 0);
+}
+
+// Includes nest only as deep as there are edit buffers to read them.
+TEST_F(Includes, IncludesNestedDeeperThanTheBuffers) {
+  const int depth = 12;
+  for (int k = 1; k <= depth; ++k) {
+    Lines inner = yes_no(k + 1);
+    if (k < depth) inner.push_back("/INCLUDE INC" + std::to_string(k + 1));
+    write_include("INC" + std::to_string(k), inner);
+  }
+  Lines spec = yes_no(1);
+  spec.push_back("/INCLUDE INC1");
+  EXPECT_LT(compile(spec), 0);
+  std::vector<int> got = faults();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(std::count(got.begin(), got.end(), 1529), 1) << testing::PrintToString(got);
+  EXPECT_EQ(got.back(), 1716);
 }
 
 }  // namespace

@@ -94,6 +94,21 @@ TEST_F(OpenLists, AFailedCompilationLeavesTheCaseDataFileAsItWas) {
   EXPECT_EQ(le_u32(f.bytes.data(), kQdtAtCodeLists), 0u);
 }
 
+// Without the job's case data file open there is nowhere to keep the
+// lists: the compilation fails and leaves its file unusable.
+TEST_F(OpenLists, WithoutTheCaseDataFileTheCompilationFails) {
+  ASSERT_EQ(compile(open_question(1)), 0);
+  write_spec(open_question(1));
+  shown.clear();
+  ASSERT_EQ(job_file_open(kKindVQ, 0, 1, "DEMO"), 1);
+  job_state().open_mask = kFileVQ;
+  EXPECT_EQ(valques_compile(kListNone), -1);
+  job_files_close();
+  EXPECT_EQ(shown, (std::vector<int>{4718, 1712, 1716}));
+  ASSERT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
+  EXPECT_NE(questionnaire_state(), 0);
+}
+
 TEST_F(OpenLists, ReadersFindACodesTextThroughTheList) {
   ASSERT_EQ(compile(open_question(1)), 0);
   // A code text as the interview adds one: a text record, and the list's

@@ -138,5 +138,28 @@ TEST_F(Rules, AFullTableFailsTheCompilation) {
   EXPECT_EQ(values[0][1].number, kSettingJumpLimit.n);
 }
 
+// The record length of setting 76: one the header fits in and the record
+// numbers can address compiles and loads; any other is refused before the
+// specification is read.
+TEST_F(Rules, TheRecordLengthOfSetting76) {
+  struct Case {
+    int length;
+    int result;
+    std::vector<int> messages;
+  } cases[] = {{128, 0, {}}, {kVqHeaderBytes - 1, -1, {4721}}, {kVqRecordMax + 1, -1, {4721}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    set_setting_number(kLayerInstall, kSettingQuestionnaireRecordLength.n, c.length);
+    EXPECT_EQ(compile(yes_no(1)), c.result);
+    EXPECT_EQ(faults(), c.messages);
+    if (c.result == 0) {
+      load();
+      EXPECT_EQ(loaded_questionnaire().ques, 3);  // the highest question + 2
+      job_file_close(kKindVQ);
+    }
+  }
+  set_setting_number(kLayerInstall, kSettingQuestionnaireRecordLength.n, 80);
+}
+
 }  // namespace
 }  // namespace zq::test
