@@ -20,13 +20,14 @@ namespace {
 
 constexpr int kMsgOperations = 352;
 constexpr int kMsgWorking = 273;
-enum Operation { kUsersByName = 1, kGroups = 2, kInterviewers = 3, kImport = 4, kUsersByNumber = 5 };
+enum Operation { kUsersByName = 1, kGroups = 2, kInterviewers = 3, kImport = 4, kUsersByNumber = 5, kExport = 6 };
 
 bool run_operation(int op, BndTables& t, StrVar& argument) {
   switch (op) {
     case kGroups: return bindery_groups_pane(t);
     case kInterviewers: return bindery_interviewers(t, job_state().data_path[3] + "_ZQINTS.SEQ");
     case kImport: return bindery_import(t, full_path_text(vec_take(arg_next_word(argument))));
+    case kExport: (void)bindery_export(t, full_path_text(vec_take(arg_next_word(argument)))); return false;
     default: return bindery_users_pane(t, op == kUsersByNumber);
   }
 }

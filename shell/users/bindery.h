@@ -5,9 +5,11 @@
 // The first word of the argument is one of the lines of message 352: 1 the
 // users by name (also without a word), 2 the groups, 3 the interviewer
 // list, 4 an import from the file the next word names, 5 the users by
-// number. Only one station keeps the register at a time (the register's
-// "Fixing: " claim); what changed is written back under the register's
-// change mark, the change stamp raised and RESTORE.BND refreshed.
+// number, 6 an export of the users into the file the next word names, in
+// the form an import reads (to move users to another installation). Only
+// one station keeps the register at a time (the register's "Fixing: "
+// claim); what changed is written back under the register's change mark,
+// the change stamp raised and RESTORE.BND refreshed.
 #pragma once
 
 #include <string>
@@ -23,6 +25,9 @@ int BINDERY(ModuleCall& call);
 // The operations on the tables, true when something changed.
 bool bindery_import(BndTables& t, const std::string& path);
 bool bindery_interviewers(BndTables& t, const std::string& path);
+// Writes every user, by number, as the lines of an import that adds them
+// (a personal code only as its hash); false, said so, when it cannot.
+bool bindery_export(const BndTables& t, const std::string& path);
 bool bindery_users_pane(BndTables& t, bool by_number);
 bool bindery_groups_pane(BndTables& t);
 

@@ -53,23 +53,34 @@ std::string first_word(const std::string& line, std::string* rest) {
   return line.substr(0, blank);
 }
 
+// The group set of blank-separated group names, ignoring case; a name of
+// several words is taken where the words that follow make it (the longest
+// such name first). Unknown words are left out.
+std::string groups_of_names(const BndTables& t, std::string_view names) {
+  std::string set(kBndSetBytes, '\0');
+  while (!names.empty()) {
+    while (!names.empty() && names.front() == ' ') names.remove_prefix(1);
+    const BndGroupEntry* best = nullptr;
+    for (const BndGroupEntry& g : t.groups) {
+      size_t n = g.name.size();
+      bool whole = n <= names.size() && (n == names.size() || names[n] == ' ');
+      if (n && whole && text_compare_nocase(g.name, names.substr(0, n)) == 0 && (!best || n > best->name.size()))
+        best = &g;
+    }
+    size_t used = best ? best->name.size() : std::min(names.find(' '), names.size());
+    if (best) set_group(set, best->number, true);
+    names.remove_prefix(used);
+  }
+  return set;
+}
+
 // One field line of a block; an import carries a code only as its hash.
 void apply_field(BndTables& t, BndUserEntry& u, const std::string& line, size_t at) {
   std::string value;
   int field = msg_choice_index(first_word(line, &value), kMsgFields);
   if (field == kName) u.text = text_join(value, text_second(u.text));
   if (field == kSecond) u.text = text_join(text_name(u.text), value);
-  if (field == kGroupNames) {
-    u.groups.assign(16, '\0');
-    std::string rest = value;
-    while (!rest.empty()) {
-      std::string next;
-      std::string name = first_word(rest, &next);
-      for (const BndGroupEntry& g : t.groups)
-        if (text_compare_nocase(g.name, name) == 0) set_group(u.groups, g.number, true);
-      rest = next;
-    }
-  }
+  if (field == kGroupNames) u.groups = groups_of_names(t, value);
   if (field != kCode) return;
   if (value.empty()) {
     u.code_cleared = true;
@@ -133,6 +144,40 @@ bool bindery_import(BndTables& t, const std::string& path) {
     }
   }
   return true;
+}
+
+namespace {
+
+// A user as the lines of an import that adds it.
+std::string user_lines(const BndTables& t, const BndUserEntry& u) {
+  std::string out = msg_line(kMsgCommands, kAdd - 1) + " " + std::to_string(u.number) + "\n{\n";
+  auto field = [&](Field f, const std::string& value) {
+    if (!value.empty()) out += msg_line(kMsgFields, f - 1) + " " + value + "\n";
+  };
+  field(kName, text_name(u.text));
+  field(kSecond, text_second(u.text));
+  CodeHash h;
+  if (user_code(u, h)) field(kCode, code_hash_format(h));
+  std::string names;
+  for (const BndGroupEntry& g : t.groups)
+    if (in_group(u.groups, g.number)) names += (names.empty() ? "" : " ") + g.name;
+  field(kGroupNames, names);
+  return out + "}\n";
+}
+
+}  // namespace
+
+bool bindery_export(const BndTables& t, const std::string& path) {
+  std::vector<const BndUserEntry*> order;
+  for (const BndUserEntry& u : t.users) order.push_back(&u);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const BndUserEntry* a, const BndUserEntry* b) { return a->number < b->number; });
+  std::string text;
+  for (const BndUserEntry* u : order) text += user_lines(t, *u);
+  if (private_file_write(path, text) == 0) return true;
+  StrVar name(vec_copy(path));
+  form_window(kPanelExportUnwritable, {name});
+  return false;
 }
 
 bool bindery_interviewers(BndTables& t, const std::string& path) {

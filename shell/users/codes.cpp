@@ -102,6 +102,17 @@ bool code_hash_parse(std::string_view s, CodeHash& out) {
          params_sound(out);
 }
 
+std::string code_hash_format(const CodeHash& h) {
+  auto base64 = [](const auto& bytes) {
+    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL_NO_PADDING), '\0');
+    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+  };
+  return "$argon2id$v=19$m=" + std::to_string(h.memory_kib) + ",t=" + std::to_string(h.passes) + ",p=1$" +
+         base64(h.salt) + "$" + base64(h.hash);
+}
+
 bool code_record_read(uint32_t record, uint16_t user, CodeHash& out) {
   if (record < kBndFirstRecord || record >= bnd_state().next_new) return false;
   BndRecord r;

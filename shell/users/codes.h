@@ -39,6 +39,8 @@ bool code_matches(const CodeHash& h, std::string_view typed);
 // base64 without padding, a 16-byte salt and 32-byte hash), as an import
 // carries it; false for anything else (a code in clear among them).
 bool code_hash_parse(std::string_view encoded, CodeHash& out);
+// The hash in that encoded form, as an export writes it.
+std::string code_hash_format(const CodeHash& h);
 
 // The code record of a user; false when the record is not one, or not that
 // user's.

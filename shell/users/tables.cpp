@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <cstring>
 
@@ -112,22 +113,29 @@ uint32_t write_group(const BndGroupEntry& g, uint32_t link) {
 }
 
 // Copies records 1 to next new - 1 into RESTORE.BND, written beside it and
-// put in its place, readable and writable by owner and group only.
+// put in its place.
 void restore_copy() {
   BndRecord h = bnd_header_read();
   uint32_t last = le_u32(h.data(), kBndAtNextNew);
-  std::string path = full_path_text(rt_config().config_dir + "RESTORE.BND");
-  FileReplacement out(path);
-  if (out.error() || fchmod(out.fd(), 0660) != 0) return;
+  std::string bytes;
   for (uint32_t r = 1; r < last; ++r) {
     BndRecord rec;
     bnd_get(r, rec, 1);
-    if (out.write({reinterpret_cast<const char*>(rec.data()), rec.size()}) != 0) return;
+    bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
   }
-  (void)out.commit();  // a copy that cannot be made leaves the last one
+  // A copy that cannot be made leaves the last one.
+  (void)private_file_write(full_path_text(rt_config().config_dir + "RESTORE.BND"), bytes);
 }
 
 }  // namespace
+
+int private_file_write(const std::string& path, std::string_view bytes) {
+  FileReplacement out(path);
+  if (out.error()) return out.error();
+  if (fchmod(out.fd(), 0660) != 0) return errno;
+  if (int err = out.write(bytes)) return err;
+  return out.commit();
+}
 
 bool in_group(const std::string& set, int g) {
   size_t byte = static_cast<size_t>(g) / 8;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/users/codes.h"
@@ -67,6 +68,10 @@ void set_group(std::string& set, int group, bool on);
 // sign-on, a code chosen at the first sign-on. False when no such user.
 bool sign_on_time_write_at(int number, uint32_t when);
 bool user_code_write(int number, const CodeHash& h);
+
+// Writes the whole file in place of path, beside it first, readable and
+// writable by its owner and group only: 0 or the errno.
+int private_file_write(const std::string& path, std::string_view bytes);
 
 // Raises the change stamp, and refreshes the copy RESTORE.BND.
 void register_changed();

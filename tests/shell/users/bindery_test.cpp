@@ -1,6 +1,8 @@
 // BINDERY: imports of users from a text file, the interviewer list, the
 // users pane without a terminal, and a second station refused while one
 // keeps the register.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "runtime/core/output.h"
@@ -63,9 +65,11 @@ TEST_F(Bindery, ImportAddsChangesAndDeletesUsers) {
                    "delete 1\n"
                    "add 0\nfly 5\n\n"                   // no number, no command
                    "change 99\n{\nname Nobody\n}\n"
-                   "add 18\n");
+                   "add 18\n"
+                   "add 17\n{\nname Zed Twice\n}\n");  // the file's own user again
   std::string out = bindery("IMPORT " + path("IN.TXT"));
   EXPECT_NE(out.find("Line 12: user 1 is in the register already"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 28: user 17 is in the register already"), std::string::npos) << out;
   EXPECT_NE(out.find("the personal code of user 3 is taken only as its Argon2id"), std::string::npos) << out;
   BndTables t = now();
   ASSERT_EQ(t.users.size(), 3u);
@@ -116,6 +120,68 @@ TEST_F(Bindery, BadInputLeavesTheRegisterAsItWas) {
   EXPECT_NE(out.find("does not know the operation FROBNICATE"), std::string::npos) << out;
   out = bindery("INTERVIEWERS");  // no _ZQINTS.SEQ
   EXPECT_NE(out.find("cannot be read"), std::string::npos) << out;
+  EXPECT_EQ(file(), before);
+}
+
+TEST_F(Bindery, ExportedUsersImportIntoAnotherInstallationAsTheyWere) {
+  BndTables t = now();
+  t.groups.push_back({0, "Field Team", rights_of({kModuleEntry}), 5});
+  t.groups.push_back({0, "Field", rights_of({kModuleJob}), 6});
+  t.users.push_back(user(9, "Fay Field|shift=late", {2, 5, 6}, "fay"));
+  t.users.push_back(user(4, "Flo Field", {6}));
+  write_register(t);
+  std::string out = bindery("EXPORT " + path("USERS.TXT"));
+  EXPECT_EQ(out.find("cannot"), std::string::npos) << out;
+  std::string text = test::read_file(path("USERS.TXT"));
+  std::string ada_code = text.substr(text.find("CODE ") + 5, text.find('\n', text.find("CODE ")) - text.find("CODE ") - 5);
+  EXPECT_EQ(ada_code.rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << text;
+  size_t fay = text.find("ADD 9\n");
+  ASSERT_NE(fay, std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, text.find("CODE ")), "ADD 1\n{\nNAME Ada Admin\n");
+  EXPECT_NE(text.find("}\nADD 3\n{\nNAME Ivy Inter\nGROUPS Interviewers\n}\nADD 4\n{\nNAME Flo Field\nGROUPS Field\n}\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("NAME Fay Field\nTEXT shift=late\nCODE $argon2id$"), std::string::npos) << text;
+  EXPECT_NE(text.find("GROUPS Field Field Team Interviewers\n}\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("fay"), std::string::npos) << "no code in clear";
+  struct stat st;
+  ASSERT_EQ(stat(path("USERS.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+  // Another installation with the same groups and no users imports them.
+  bnd_reset();
+  std::remove(path("DEFAULT.BND").c_str());
+  bnd_open();
+  BndTables other;
+  tables_load_groups(other);
+  for (const BndGroupEntry& g : t.groups)
+    if (g.number != 0) other.groups.push_back({0, g.name, g.rights, g.number});
+  write_register(other);
+  bindery("IMPORT " + path("USERS.TXT"));
+  BndTables back = now();
+  BndTables was = t;
+  tables_sort_users(was, true);
+  ASSERT_EQ(back.users.size(), was.users.size());
+  for (size_t i = 0; i < back.users.size(); ++i) {
+    EXPECT_EQ(back.users[i].number, was.users[i].number);
+    EXPECT_EQ(back.users[i].text, was.users[i].text);
+    EXPECT_EQ(back.users[i].groups, was.users[i].groups) << back.users[i].text;
+    EXPECT_EQ(user_has_code(back.users[i]), user_has_code(was.users[i])) << back.users[i].text;
+  }
+  CodeHash h;
+  ASSERT_TRUE(user_code(back.users[0], h));
+  EXPECT_TRUE(code_matches(h, "ADMIN"));
+  ASSERT_TRUE(user_code(back.users[3], h));
+  EXPECT_TRUE(code_matches(h, "fay"));
+  // Exported again, the text is the same.
+  bindery("EXPORT " + path("AGAIN.TXT"));
+  EXPECT_EQ(test::read_file(path("AGAIN.TXT")), text);
+}
+
+TEST_F(Bindery, AnExportThatCannotBeWrittenSaysSoAndChangesNothing) {
+  std::string before = file();
+  std::string out = bindery("EXPORT " + path("NO/SUCH/DIR/USERS.TXT"));
+  EXPECT_NE(out.find("cannot be written: nothing was exported"), std::string::npos) << out;
   EXPECT_EQ(file(), before);
 }
 

@@ -180,6 +180,83 @@ TEST_F(Register, ListsReadBackAsWrittenAndTheBackupIsACopy) {
   EXPECT_EQ(file().find("SECRET"), std::string::npos);
 }
 
+// Bytes in hexadecimal, for comparisons that show where they differ.
+std::string hex_of(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15], ' '};
+  return out;
+}
+
+// A field scrambled as the register keeps it: the text, zero-filled, each
+// byte XOR 0xA5 XOR 29 times its place (registers of every station and
+// every version read it so).
+std::string scrambled(const std::string& text, size_t width) {
+  std::string f(width, '\0');
+  f.replace(0, std::min(text.size(), width), text.substr(0, width));
+  for (size_t i = 0; i < width; ++i) f[i] = static_cast<char>(f[i] ^ (0xA5 ^ (i * 29)));
+  return f;
+}
+
+TEST_F(Register, TheFileHoldsEveryFieldAtItsOffsetAndReadsBackAsWritten) {
+  bnd_open();
+  BndTables t;
+  tables_load_groups(t);
+  t.groups.push_back({0, "Interviewers", rights_of({24, 36}), 1});
+  t.users.push_back(user(3, "Zoe Field|shift=late", {1}));
+  t.users.push_back(user(1, "Anna Admin", {0, 1}));
+  write_register(t);
+  // The records as the layout gives them: the new register's group list was
+  // written again (names in reverse order, each linked to the one before),
+  // its old record 5 freed and taken by the first user.
+  auto rec = [](std::initializer_list<std::pair<int, std::string>> fields) {
+    std::string r(80, '\0');
+    for (const auto& [at, bytes] : fields) r.replace(static_cast<size_t>(at), bytes.size(), bytes);
+    return r;
+  };
+  auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  auto u32 = [&](uint32_t v) { return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16)); };
+  std::string set_0_1(16, '\0'), set_1(16, '\0'), rights(16, '\0'), all(16, '\0');
+  set_0_1[0] = 3, set_1[0] = 2, rights[3] = 1, rights[4] = 0x10, all[0] = 1;
+  std::string expected = rec({{2, u16(80)}, {4, u32(9)}, {12, u16(3)}, {44, u16(1)}}) +  // the header
+                         rec({}) +                                                         // record 2
+                         rec({{2, u32(7)}, {12, u16(2)}}) +                                // the groups
+                         rec({{2, u32(8)}, {10, u16(1)}, {12, u16(2)}}) +                  // the users
+                         rec({{0, u16(4)}, {10, u16(3)}, {12, scrambled("Zoe Field|shift=late", 32)}, {60, set_1}}) +
+                         rec({{0, u16(3)}, {10, u16(1)}, {12, scrambled("Interviewers", 32)}, {44, rights}}) +
+                         rec({{0, u16(3)}, {2, u32(6)}, {12, scrambled("Administrators", 32)}, {44, all}}) +
+                         rec({{0, u16(4)}, {2, u32(5)}, {10, u16(1)}, {12, scrambled("Anna Admin", 32)}, {60, set_0_1}});
+  ASSERT_EQ(file().size(), expected.size());
+  for (size_t r = 0; r < expected.size() / 80; ++r)
+    EXPECT_EQ(hex_of(file().substr(r * 80, 80)), hex_of(expected.substr(r * 80, 80))) << "record " << r + 1;
+  // Read back and written again, with a sign-on between: each record holds
+  // the same bytes but its link, and the sign-on is kept.
+  ASSERT_TRUE(sign_on_time_write_at(3, 1234567890));
+  BndTables back;
+  tables_load_groups(back);
+  tables_load_users(back, false);
+  write_register(back);
+  auto records_of = [this](uint32_t head) {
+    std::multiset<std::string> out;
+    BndCursor c;
+    for (uint32_t r = bnd_first(c, head); r; r = bnd_next(c)) {
+      std::string bytes(reinterpret_cast<const char*>(bnd_record().data()), 80);
+      bytes.replace(kBndAtNext, 4, 4, '\0');
+      out.insert(bytes);
+    }
+    return out;
+  };
+  std::multiset<std::string> users_were, groups_were;
+  for (int r : {5, 8}) users_were.insert(expected.substr(static_cast<size_t>(r - 1) * 80, 80).replace(2, 4, 4, '\0'));
+  for (int r : {6, 7}) groups_were.insert(expected.substr(static_cast<size_t>(r - 1) * 80, 80).replace(2, 4, 4, '\0'));
+  std::multiset<std::string> users_now = records_of(kBndUserHead);
+  EXPECT_EQ(records_of(kBndGroupHead), groups_were);
+  ASSERT_EQ(users_now.size(), 2u);
+  std::string zoe = expected.substr(4 * 80, 80).replace(2, 4, 4, '\0').replace(76, 4, u32(1234567890));
+  EXPECT_EQ(users_now.count(zoe), 1u);
+  EXPECT_EQ(users_now.count(expected.substr(7 * 80, 80).replace(2, 4, 4, '\0')), 1u);
+}
+
 TEST_F(Register, UserTextsAndNames) {
   BndTables t;
   bnd_open();
