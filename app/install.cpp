@@ -7,6 +7,7 @@
 #include "sample/install.h"
 #include "shell/core/program.h"
 #include "shell/users/install.h"
+#include "shell/modules/install.h"
 #include "spec/install.h"
 #include "tab/install.h"
 
@@ -15,6 +16,7 @@ namespace zq {
 void program_install() {
   shell_install();
   users_install();
+  shell_modules_install();
   casedata_install();
   spec_install();
   sample_install();

@@ -120,6 +120,9 @@ class FileReplacement {
 
 // The whole file as bytes, through a FileReplacement: 0 or the errno.
 [[nodiscard]] int replace_file(const std::string& path, std::string_view bytes);
+// The bytes of a whole file (a host path, not followed when it is a link):
+// false, with errno set, when it cannot be read.
+[[nodiscard]] bool read_whole_file(const std::string& path, std::string& bytes);
 
 // ---- The system's routines over string vectors (arguments consumed) ----
 StringVector net_path(StringVector name, int* connection);

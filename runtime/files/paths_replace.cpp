@@ -92,4 +92,18 @@ int replace_file(const std::string& path, std::string_view bytes) {
   return err ? err : file.commit();
 }
 
+bool read_whole_file(const std::string& path, std::string& bytes) {
+  Fd fd = fd_open(path, O_RDONLY | O_NOFOLLOW);
+  if (!fd) return false;
+  bytes.clear();
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace zq

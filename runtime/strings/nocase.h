@@ -15,4 +15,9 @@ inline bool equal_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// True when s begins with prefix, ignoring the case of ASCII letters.
+inline bool starts_nocase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && equal_nocase(s.substr(0, prefix.size()), prefix);
+}
+
 }  // namespace zq

@@ -13,7 +13,9 @@
 #include "shell/core/startup.h"
 #include "shell/core/textlines.h"
 #include "shell/input/eventloop.h"
+#include "shell/input/keymap.h"
 #include "shell/panels/engine.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -135,6 +137,18 @@ void apply_message_file(StartupState& s) {
 }
 
 }  // namespace
+
+void keymap_check_said(std::string_view name) {
+  std::string why = keymap_check(name);
+  if (why.empty() || why == kKeymapMissing) return;
+  std::string path = keymap_file_path(name, ".KMP");
+  if (!startup_state().started) {
+    startup_warning("The key map " + path + " cannot be loaded: " + why + ".");
+    return;
+  }
+  StrVar file(vec_copy(path)), reason(vec_copy(why));
+  form_window(kPanelKeymapRefused, {file, reason});
+}
 
 void settings_apply(int flag) {
   StartupState& s = startup_state();

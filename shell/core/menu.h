@@ -89,5 +89,8 @@ std::string menu_title_line(std::string_view text);
 // The interactive menu: shows the menus of the setting's current file and
 // returns the command text of the item chosen (empty when none was).
 std::string menu_pick(std::string_view setting);
+// Asks whether the program is to end (the window of message 270 with the
+// question of message 45): true on yes.
+bool leave_confirmed();
 
 }  // namespace zq

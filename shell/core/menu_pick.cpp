@@ -25,8 +25,10 @@ constexpr int kMsgMoreMenus = 105;
 constexpr uint8_t kSubmenuMark = 0x10;
 constexpr int kBarTop = 1;
 
+constexpr int kMsgLeaveWindow = 270;
+
 // What a level's keys come to.
-enum Step { kStay, kChosen, kClose, kLeft, kRight, kNextMenu, kCancelAll };
+enum Step { kStay, kChosen, kClose, kLeft, kRight, kNextMenu, kCancelAll, kLeave };
 
 MenuState& M() { return menu_state(); }
 const MenuHeading& heading_of(const MenuLevel& l) { return M().file.headings[static_cast<size_t>(l.heading)]; }
@@ -178,9 +180,13 @@ Step bar_key(int key, std::string& text) {
   switch (key) {
     case kKeyLeft: bar.selected = (bar.selected + n - 1) % n; return kStay;
     case kKeyRight: bar.selected = (bar.selected + 1) % n; return kStay;
-    case kKeyEnter: case kKeyDown: case kKeyAccept: return choose(0, bar.selected, text);
+    case kKeyLineStart: case kKeyFirst: bar.selected = 0; return kStay;
+    case kKeyLineEnd: case kKeyLast: bar.selected = n - 1; return kStay;
+    case kKeyEnter: case kKeyDown: return choose(0, bar.selected, text);
     case kKeyNext: return kNextMenu;
-    case kKeyEsc: case kKeyCancel: return kCancelAll;
+    // Cancel and accept at the top bar are done with the menus: the
+    // program ends once the user says so.
+    case kKeyEsc: case kKeyCancel: case kKeyAccept: return kLeave;
     case kKeyMouse: {
       int row = 0, col = 0;
       int bits = mouse_row_col(&row, &col);
@@ -202,6 +208,8 @@ Step box_key(size_t depth, int key, std::string& text) {
   switch (key) {
     case kKeyUp: if (n) l.selected = (l.selected + n - 1) % n; return kStay;
     case kKeyDown: if (n) l.selected = (l.selected + 1) % n; return kStay;
+    case kKeyLineStart: case kKeyFirst: l.selected = 0; return kStay;
+    case kKeyLineEnd: case kKeyLast: if (n) l.selected = n - 1; return kStay;
     case kKeyEnter: case kKeyAccept: return n ? choose(depth, l.selected, text) : kStay;
     case kKeyLeft: return kLeft;
     case kKeyRight: return kRight;
@@ -254,6 +262,7 @@ Step run_levels(std::string& text) {
     if (key < 0) return kCancelAll;
     Step s = depth == 0 ? bar_key(key, text) : box_key(depth, key, text);
     if (s == kChosen || s == kNextMenu || s == kCancelAll) return s;
+    if (s == kLeave && leave_confirmed()) return s;
     if (s == kClose || s == kLeft || s == kRight) {
       close_box(depth);
       m.levels.pop_back();
@@ -292,6 +301,13 @@ std::string ask_line() {
 }
 
 }  // namespace
+
+bool leave_confirmed() {
+  int window = form_window_open(kMsgLeaveWindow);
+  int answer = form(kPanelLeave);
+  form_window_close(window);
+  return answer == 1;
+}
 
 void menu_levels_close() {
   close_all_levels();
@@ -336,6 +352,7 @@ std::string menu_pick(std::string_view setting) {
       m.levels.clear();
       continue;
     }
+    if (s == kLeave) return "QUIT";
     // A chosen command leaves the path to it open for the next time; the
     // box it came from shows its first item again only when it is closed.
     return s == kChosen ? text : std::string();

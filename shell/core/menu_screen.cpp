@@ -48,13 +48,22 @@ void put_centred(int row, const std::string& text) {
   for (size_t i = 0; i < t.size(); ++i) vid_put(w.top + row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), w.attribute);
 }
 
-// A panel shown on a row of the status box, centred there.
-void centred_form(int row, const PanelCall& call, PanelVars vars = {}) {
+// A panel shown on a row of the current window (and a second one after it),
+// centred there.
+void centred_form(int row, const PanelCall& call, PanelVars vars = {}, const PanelCall* more = nullptr) {
   const WindowRec& w = current();
   locate(row, 0);
   form(call, vars);
-  std::string text;
-  for (int c = w.left; c <= w.right; ++c) text += static_cast<char>(vid_char(w.top + row, c));
+  auto row_text = [&] {
+    std::string text;
+    for (int c = w.left; c <= w.right; ++c) text += static_cast<char>(vid_char(w.top + row, c));
+    return text;
+  };
+  if (more) {
+    locate(row, static_cast<int>(row_text().find_last_not_of(' ') + 1));
+    form(*more);
+  }
+  std::string text = row_text();
   size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
   if (first == std::string::npos) return;
   for (int c = w.left; c <= w.right; ++c) vid_put(w.top + row, c, ' ', w.attribute);
@@ -95,6 +104,14 @@ void bottom_box() {
   time_slots_update(0, 0);  // shown at once, not only at the next second
 }
 
+// The keys of the menus, on the row under the bottom box, named as the key
+// map binds them.
+void hint_line(std::string_view setting) {
+  int row = 23 - startup_reserved_rows();
+  if (menu_names(setting).size() > 1) centred_form(row, kPanelMenuHint, {}, &kPanelMenuHintMore);
+  else centred_form(row, kPanelMenuHint);
+}
+
 }  // namespace
 
 int startup_reserved_rows() { return startup_state().reserved_rows; }
@@ -116,6 +133,7 @@ void menu_status_screen(std::string_view setting) {
   form(kPanelMainScreen, {stamp, menus});
   status_box();
   bottom_box();
+  hint_line(setting);
 }
 
 }  // namespace zq

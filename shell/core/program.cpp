@@ -21,6 +21,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/input/keycodes.h"
+#include "shell/input/keymap.h"
 #include "shell/input/listbox.h"
 #include "shell/input/screentest.h"
 #include "shell/input/session.h"
@@ -105,8 +106,12 @@ void shell_install() {
   about_register();
   module_register({.number = kModuleQuit, .run = QUIT});
   // The shell's modules whose code is not part of the program yet.
-  module_register_unavailable({kModuleZqref, kModuleContmenu, kModuleIredit, kModuleEdit, kModuleKeys, kModuleMacro,
-                               kModuleDtype, kModuleHelp, kModuleWinset, kModuleScript});
+  module_register_unavailable({kModuleZqref, kModuleIredit, kModuleEdit});
+  keymap_install();
+  ShellHooks& h = shell_hooks();
+  h.keymap_context_push = panels_state().hooks.keymap_context_push = keymap_context_push;
+  h.keymap_context_pop = panels_state().hooks.keymap_context_pop = keymap_context_pop;
+  h.keymap_check = keymap_check_said;
   panels_state().hooks.current_name = job_current_name;
   panels_state().hooks.help_key = [] { return dispatcher_state().help_key.view(); };
   list_box_hooks().search_notice = panel_search_notice;

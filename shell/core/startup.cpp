@@ -332,6 +332,7 @@ void startup(char** argv, int argc) {
   claim_station();
   if (ui_screen()) dispatcher_state().main_window = form_window_open(kMsgMainWindow);
   settings_refused_show();
+  g_startup.started = true;
 }
 
 }  // namespace zq

@@ -94,6 +94,7 @@ struct StartupState {
   int question_limit = 1000;
   char loop_code_letter = 'D';     // 'A' to 'H'
   std::string keymap_name;
+  bool started = false;            // start-up is over: its reports are the screen's
   int32_t extra_questions = 12, extra_jumps = 12, extra_loops = 12;  // the interview tables' extra slots
   PrinterTable printer;
 };
@@ -121,6 +122,10 @@ void startup_warning(const std::string& text);
 // Copies the settings into the shell's globals; a non-zero flag also checks
 // the key map.
 void settings_apply(int flag);
+// Loads the key map of that name; one that cannot be loaded is said (a
+// warning of the start-up while it runs, a message afterwards) and the keys
+// stay as they were. A map that is not there is no news.
+void keymap_check_said(std::string_view name);
 
 // The key names of ZQ$SYS.VAR into the key-name table; false when the file
 // cannot be read.

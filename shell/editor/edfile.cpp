@@ -141,7 +141,7 @@ int ask_new_type(const std::string& path) {
 // damaged, or a file of another program.
 bool holds_zero_byte(const std::string& path) {
   std::string bytes;
-  return read_whole(path, bytes) && bytes.find('\0') != std::string::npos;
+  return read_whole_file(path, bytes) && bytes.find('\0') != std::string::npos;
 }
 
 // The form and type of an existing file opened with the caller's type.
@@ -188,7 +188,7 @@ bool make_work_file(EditBuffer& b, bool exists, int flags, bool& fresh, bool& re
 // The lines of a text or settings file put into a fresh work file.
 bool fill_lines(EditBuffer& b) {
   std::string bytes;
-  if (!read_whole(b.file_name, bytes)) return false;
+  if (!read_whole_file(b.file_name, bytes)) return false;
   int window = edit_working_open();
   edbuf_top();
   edbuf_cache_header(&b);
@@ -201,7 +201,7 @@ bool fill_lines(EditBuffer& b) {
 // After a recovered text's work file: the text form comes from the file.
 void text_form_of_file(EditBuffer& b) {
   std::string bytes;
-  if (read_whole(b.file_name, bytes)) text_form_flags(b, bytes);
+  if (read_whole_file(b.file_name, bytes)) text_form_flags(b, bytes);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "runtime/files/channels.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/timers.h"
 #include "shell/core/settings.h"
@@ -32,7 +33,7 @@ bool save_buffer(EditBuffer& b) {
     case FileForm::Text: return replace_with_bytes(b.file_name, text_image(b), backup);
     case FileForm::Settings: {
       std::string old;
-      if (!read_whole(b.file_name, old)) old.clear();
+      if (!read_whole_file(b.file_name, old)) old.clear();
       bool ok = replace_with_bytes(b.file_name, settings_image(b, old), backup);
       // The store reopens the file it writes into: the old one is gone.
       settings_close_file();

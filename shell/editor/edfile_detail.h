@@ -11,8 +11,6 @@
 namespace zq::edfile_detail {
 
 // ---- Whole files ----
-// The bytes of a file; false when it cannot be read.
-bool read_whole(const std::string& path, std::string& bytes);
 // The file replaced by new bytes: written beside it under a fresh name,
 // synced, the old file kept as the backup when one is named (an older backup
 // goes), then renamed over it. False (the file as it was) on failure.

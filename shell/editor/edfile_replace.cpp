@@ -28,24 +28,10 @@ bool keep_backup(const std::string& path, const std::string& backup) {
   if (exists(backup) && unlink(backup.c_str()) != 0) return false;
   if (link(path.c_str(), backup.c_str()) == 0) return true;
   std::string bytes;
-  return read_whole(path, bytes) && replace_with_bytes(backup, bytes, {});
+  return read_whole_file(path, bytes) && replace_with_bytes(backup, bytes, {});
 }
 
 }  // namespace
-
-bool read_whole(const std::string& path, std::string& bytes) {
-  Fd fd = fd_open(path, O_RDONLY | O_NOFOLLOW);
-  if (!fd) return false;
-  bytes.clear();
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-}
 
 std::string unused_name(const std::string& name) {
   for (int k = 1; k < 1000; ++k) {
@@ -61,7 +47,7 @@ bool replace_with_bytes(const std::string& path, std::string_view bytes, const s
 
 bool replace_with_file(const std::string& path, const std::string& from, const std::string& backup) {
   std::string bytes;
-  if (!read_whole(from, bytes) || !replace_with_bytes(path, bytes, backup)) return false;
+  if (!read_whole_file(from, bytes) || !replace_with_bytes(path, bytes, backup)) return false;
   unlink(from.c_str());
   return true;
 }

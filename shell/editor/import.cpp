@@ -35,12 +35,12 @@ std::string upper(std::string_view s) {
 std::vector<std::string> read_cards(const std::string& card_path, const std::string& index_path) {
   std::string cards, index;
   std::vector<std::string> out;
-  if (!edfile_detail::read_whole(card_path, cards)) return out;
+  if (!read_whole_file(card_path, cards)) return out;
   size_t count = cards.size() / kCard;
   auto card = [&](size_t n) {
     if (n >= 1 && n <= count) out.push_back(cards.substr((n - 1) * kCard, kCard));
   };
-  if (!edfile_detail::read_whole(index_path, index) || index.size() < 4) {
+  if (!read_whole_file(index_path, index) || index.size() < 4) {
     for (size_t n = 1; n <= count; ++n) card(n);
     return out;
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "runtime/strings/nocase.h"
 #include "shell/editor/linecursor.h"
 #include "shell/input/linefields.h"
 
@@ -26,13 +27,6 @@ std::string rtrim(std::string s) {
   size_t end = s.find_last_not_of(' ');
   s.resize(end == std::string::npos ? 0 : end + 1);
   return s;
-}
-
-bool starts_nocase(std::string_view s, std::string_view with) {
-  if (s.size() < with.size()) return false;
-  for (size_t k = 0; k < with.size(); ++k)
-    if (std::toupper(static_cast<unsigned char>(s[k])) != with[k]) return false;
-  return true;
 }
 
 bool is_continuation(const std::string& card) { return !card.empty() && card[0] == '/' && !starts_nocase(card, "/INCLUDE"); }

@@ -82,8 +82,8 @@ int line_key(LineField& f, int key) {
         f.p = at;
       }
       return 0;
-    case kKeyHome: f.p = 0; return 0;
-    case kKeyEnd: f.p = f.text.size(); return 0;
+    case kKeyHome: case kKeyLineStart: f.p = 0; return 0;
+    case kKeyEnd: case kKeyLineEnd: f.p = f.text.size(); return 0;
     case kKeyLeft: if (f.p > 0) f.p = char_before(f.text, f.p); return 0;
     case kKeyRight: if (f.p < f.text.size()) f.p += char_bytes(f.text, f.p); return 0;
     case kKeyDel: if (f.p < f.text.size()) f.text.erase(f.p, char_bytes(f.text, f.p)); return 0;

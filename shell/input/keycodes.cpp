@@ -31,10 +31,6 @@ constexpr Special kSpecials[] = {
     {"Num 5", kKeyNumCentre},        {"Num /", kKeyNumSlash},    {"Num Enter", kKeyNumEnter},
     {"Ret", kKeyEnter}};
 
-bool starts_nocase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && equal_nocase(s.substr(0, prefix.size()), prefix);
-}
-
 // The decimal number of a text of digits; -1 when it is empty or not all digits.
 int number_of(std::string_view s) {
   if (s.empty() || s.size() > 5) return -1;
@@ -111,6 +107,11 @@ int named_code(std::string_view name) {
 
 KeyNamesState& key_names_state() { return g_names; }
 void key_names_reset() { g_names = KeyNamesState{}; }
+
+void key_names_from_catalogue() {
+  g_names.table.clear();
+  for (const LogicalKeyName& k : kLogicalKeyNames) g_names.table.emplace_back(k.name, k.code);
+}
 
 std::string key_name_text(int code) {
   if (code > kKeyTextDoubleByte) return {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF)};

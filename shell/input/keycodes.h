@@ -24,6 +24,9 @@ struct KeyNamesState {
 
 KeyNamesState& key_names_state();
 void key_names_reset();
+// The names of the program's own catalogue (what the build writes into
+// ZQ$SYS.VAR), for the tools and tests that have no installation to read.
+void key_names_from_catalogue();
 
 StringVector key_name(int code);
 StringVector key_name_scan(int scan);

@@ -114,8 +114,8 @@ int list_window_keys(int key, ListWindow& l) {
     case kKeyRight: ++g; break;
     case kKeyPgUp: l.top -= page; g -= page; break;
     case kKeyPgDn: l.top += page; g += page; break;
-    case kKeyFirst: g = 0; break;
-    case kKeyLast: g = n - 1; break;
+    case kKeyFirst: case kKeyLineStart: g = 0; break;
+    case kKeyLast: case kKeyLineEnd: g = n - 1; break;
     case kKeyMouse: g = toggle_click(l, g); break;
     case kKeyMarkFirst: case kKeyMarkFirst + 1: case kKeyMarkFirst + 2: case kKeyMarkFirst + 3:
       state = key - kKeyMarkFirst;  // the first four marks choose the cursor bar's colour pair

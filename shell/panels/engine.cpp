@@ -10,7 +10,6 @@
 #include "runtime/core/errors.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/msgfile.h"
-#include "shell/input/interim_keys.h"
 #include "shell/input/keys.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/draw.h"
@@ -52,7 +51,6 @@ class PanelEntry {
     F() = next;
     if (S().depth++ == 0) {
       cat_assign(&S().help_context, {vec_copy(S().hooks.help_key ? S().hooks.help_key() : std::string_view{})});
-      interim_ = interim_keymap_install();  // no key map loaded: the interim keys
     }
     if (keymap_ && S().hooks.keymap_context_push) S().hooks.keymap_context_push(0);
   }
@@ -67,7 +65,6 @@ class PanelEntry {
     --S().depth;
     cat_assign(&S().help_context, {help_});
     if (hold_ == 0) popup_close(kKeyHoldPanel);
-    if (interim_) interim_keymap_remove();
   }
   PanelEntry(const PanelEntry&) = delete;
   PanelEntry& operator=(const PanelEntry&) = delete;
@@ -77,7 +74,6 @@ class PanelEntry {
   StringVector help_ = 0;
   bool keymap_;
   int hold_ = 0;
-  bool interim_ = false;
 };
 
 void decode_flags(int flags) {

@@ -72,6 +72,10 @@ namespace zq {
   P(NoSuchModule, 3712, "s", "chooser") \
   P(CommandFileStopped, 3713, "s", "chooser") \
   P(ModuleRefused, 279, "s", "dispatcher") \
+  P(KeymapRefused, 3730, "ss", "key maps") \
+  P(Leave, 45, "", "menu, leave hot key") \
+  P(MenuHint, 3731, "", "menu screen") \
+  P(MenuHintMore, 3732, "", "menu screen") \
   P(NotAvailable, 3700, "s", "dispatcher") \
   /* The screen behind the menus: the build and the menus, the status box (no */ \
   /* table specification, a sample specification, a table specification) and */ \

@@ -339,8 +339,8 @@ int list_key(Run& r, int key) {
     case kKeyRight: if (searching) step_matching(r, 1); else r.cursor += r.g.rows; break;
     case kKeyPgUp: if (searching) step_matching(r, -1); else r.cursor -= r.g.page(); break;
     case kKeyPgDn: if (searching) step_matching(r, 1); else r.cursor += r.g.page(); break;
-    case kKeyFirst: r.cursor = 1; break;
-    case kKeyLast: r.cursor = r.l.count - 1; break;
+    case kKeyFirst: case kKeyLineStart: r.cursor = 1; break;
+    case kKeyLast: case kKeyLineEnd: r.cursor = r.l.count - 1; break;
     case kKeyAccept: return r.cursor;
     case kKeyCancel: return 0;
     case kKeyNext: next_search_column(r); break;

@@ -48,8 +48,10 @@ int field_exit_code(int key) {
     case kKeyDown: return kRunDown;
     case kKeyCancel: return kRunCancel;
     case kKeyAccept: return kRunFinish;
-    case kKeyFirst: return kRunFirst;
-    case kKeyLast: return kRunLast;
+    // The start and the end of a line, where no field takes them, are the
+    // form's first and last field.
+    case kKeyFirst: case kKeyLineStart: return kRunFirst;
+    case kKeyLast: case kKeyLineEnd: return kRunLast;
     case kKeyMouse: return kRunClick;
     case kKeyFindField: return kRunFind;
     case kKeyLanguage: return kRunLanguage;

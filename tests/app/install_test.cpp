@@ -61,7 +61,7 @@ TEST_F(Install, EveryModuleOfTheTableHasItsEntry) {
 }
 
 // The checkers an edit may be followed by carry their checking steps (the
-// interim ones say they are not available).
+// modules not built yet say they are not available).
 TEST_F(Install, TheCheckersHaveTheirCheckingSteps) {
   for (ModuleNumber c : {kModuleValques, kModuleValtab, kModuleValsms}) {
     const ModuleEntry* e = module_entry(c);

@@ -37,7 +37,10 @@ const Layering& layering() {
               // Edit buffers, work files, the layout table and the line
               // cursor: on the forms, settings and jobs of the core.
               {"shell/editor"},
-              {"shell/journal", "shell/users"},
+              // The journal, the user register and the shell's own modules
+              // and hot keys (key maps, keystroke macros, help, control
+              // menus, window settings): the top of the shell.
+              {"shell/journal", "shell/users", "shell/modules"},
               {"casedata"},
               {"spec"},
               {"sample"},

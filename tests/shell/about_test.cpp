@@ -3,6 +3,7 @@
 #include <string>
 
 #include "panel_fixture.h"
+#include "shell/input/keymap.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/core/about.h"
 #include "shell/core/modules.h"
@@ -16,7 +17,7 @@ using About = PanelScreen;
 std::string g_shown;
 int keys_seen_on_screen(int show_cursor) {
   g_shown = PanelScreen::screen();
-  return interim_keymap_get_key(show_cursor);
+  return keymap_get_key(show_cursor);
 }
 
 // How the form looks, over the main menu, is the golden case shell/about.

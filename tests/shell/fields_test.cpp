@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "panel_fixture.h"
+#include "shell/input/keymap.h"
 #include "runtime/strings/vstr.h"
 
 namespace zq {
@@ -52,7 +53,7 @@ TEST_F(Fields, LineFieldRefusesMarksAndCanBeCancelled) {
   EXPECT_EQ(line_input_field(t), 13);
   EXPECT_EQ(t.view(), "keep");
   EXPECT_EQ(backend.tones, tones + 10);
-  event_loop_state().keymap_get_key = interim_keymap_get_key;
+  event_loop_state().keymap_get_key = keymap_get_key;
   type("more");
   keys({kKeyEsc});
   EXPECT_EQ(line_input_field(t), kKeyCancel);
@@ -133,7 +134,7 @@ TEST_F(Fields, DoubleByteCodesBeginAtTheirThresholds) {
     EXPECT_EQ(field.view(), c.field_inserts ? two : "") << c.code;
     EXPECT_EQ(backend.tones, tones + (c.field_inserts ? 0 : 2)) << c.code;  // the alarm: two tones
   }
-  event_loop_state().keymap_get_key = interim_keymap_get_key;
+  event_loop_state().keymap_get_key = keymap_get_key;
 }
 
 TEST_F(Fields, TextAreaEndsWithASecondLineFeed) {

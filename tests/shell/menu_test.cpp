@@ -124,7 +124,12 @@ TEST_F(MenuScreen, HotKeyOpensAPullDownEscClosesItAndEnterChooses) {
   // The menu comes back as it was left: Esc closes the box first.
   EXPECT_EQ(pick({kKeyEsc, 's'}), "STATS");
   EXPECT_EQ(pick({kKeyRight, kKeyEnter, kKeyEnter}), "JOB b");
-  EXPECT_EQ(pick({kKeyEsc, kKeyEsc}), "");
+  // Esc at the top bar asks whether to leave: no keeps the menu, yes quits.
+  size_t before = scripted().screens.size();
+  EXPECT_EQ(pick({kKeyEsc, kKeyEsc, kKeyCancel}), "");
+  ASSERT_GT(scripted().screens.size(), before + 2);
+  EXPECT_NE(scripted().screens[before + 2].find("End the program?"), std::string::npos) << scripted().screens[before + 2];
+  EXPECT_EQ(pick({kKeyAccept, kKeyEnter}), "QUIT");
   EXPECT_TRUE(shows("DEMO"));
   EXPECT_TRUE(shows("Data source: case data file"));
 }
@@ -134,7 +139,7 @@ TEST_F(MenuScreen, HotKeyOpensAPullDownEscClosesItAndEnterChooses) {
 // it ends the clock.
 TEST_F(MenuScreen, TheStatusScreenNamesItsMenuFilesAndItsClockTicks) {
   test::FixedClock clock(test::local_seconds(2024, 7, 15, 14, 20, 33));
-  EXPECT_EQ(pick({kKeyEsc}, "ONE:TWO"), "");
+  EXPECT_EQ(pick({kKeyEsc, kKeyCancel}, "ONE:TWO"), "");  // asked to leave: no
   EXPECT_TRUE(shows("    Menu file ONE.MNU, TWO.MNU ")) << screen_text();
   EXPECT_TRUE(shows("Station 0   14:20:33")) << screen_text();
   clock.at.seconds += 2;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/input/keymap.h"
 #include "panel_fixture.h"
 #include "runtime/core/rtconfig.h"
 #include "tests/support/fixed_clock.h"

@@ -1,6 +1,6 @@
-// A headless screen with the panels reset, the interim keys (Esc cancels,
-// F10 accepts, Tab and Shift-Tab move), and message texts that a test sets
-// over those of the message sources.
+// A headless screen with the panels reset, the default key map (Esc
+// cancels, F10 accepts, Tab and Shift-Tab move), and message texts that a
+// test sets over those of the message sources.
 #pragma once
 
 #include <map>
@@ -10,9 +10,9 @@
 #include "message_sources.h"
 #include "screen_fixture.h"
 #include "shell/input/fields.h"
-#include "shell/input/interim_keys.h"
 #include "shell/panels/field_kind.h"
 #include "shell/panels/panel.h"
+#include "tests/support/default_keymap.h"
 
 namespace zq {
 
@@ -20,7 +20,7 @@ class PanelScreen : public HeadlessScreen {
  protected:
   void SetUp() override {
     HeadlessScreen::SetUp();
-    interim_keymap_install();
+    test::load_default_keymap();
     texts() = message_sources(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "messages");
     panels_state().hooks.message_text = [](int n) {
       auto it = texts().find(n);

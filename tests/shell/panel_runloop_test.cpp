@@ -3,15 +3,16 @@
 // language switch and the exit-button feedback.
 #include <string>
 
+#include "shell/input/keymap.h"
 #include "panel_fixture.h"
 
 namespace zq {
 namespace {
 
-// Control letters stand for the logical keys the interim keys do not give.
+// Control letters stand for the logical keys the default key map does not give.
 constexpr int kFind = 6, kLanguage = 12, kOther = 11;
 int test_keys(int show_cursor) {
-  int k = interim_keymap_get_key(show_cursor);
+  int k = keymap_get_key(show_cursor);
   switch (k) {
     case kFind: return 635;
     case kLanguage: return 670;

@@ -4,8 +4,8 @@
 // tests/shell/screens/NAME.screen. ZQ_GOLDEN_UPDATE=1 rewrites the file
 // instead (check the change before committing it).
 //
-// The same key read gives the logical keys that the interim keys do not:
-// a test types logical(kKey...) for them (a control character each).
+// The same key read gives the logical keys that the default key map does
+// not bind: a test types logical(kKey...) for them (a control character each).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 
 #include "shell/input/eventloop.h"
-#include "shell/input/interim_keys.h"
+#include "shell/input/keymap.h"
 #include "panel_fixture.h"
 #include "tests/support/screen_block.h"
 
@@ -57,7 +57,7 @@ inline TakenScreens& taken_screens() {
 inline int snapping_get_key(int show_cursor) {
   TakenScreens& t = taken_screens();
   for (;;) {
-    int k = t.inner ? t.inner(show_cursor) : interim_keymap_get_key(show_cursor);
+    int k = t.inner ? t.inner(show_cursor) : keymap_get_key(show_cursor);
     for (const TestKey& m : kTestKeys)
       if (k == m.physical) return m.logical;
     if (k != kSnap) return k;
@@ -66,7 +66,7 @@ inline int snapping_get_key(int show_cursor) {
 }
 
 // Installs the snapping key read over the key read there is (the fixture's
-// test keys, or the interim keys).
+// test keys, or the key map's).
 inline void test_key_read() {
   TakenScreens& t = taken_screens();
   t = TakenScreens{};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/input/keymap.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/session.h"

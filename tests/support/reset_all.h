@@ -58,6 +58,7 @@
 #include "shell/input/fields.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/keycodes.h"
+#include "shell/input/keymap.h"
 #include "shell/input/linefields.h"
 #include "shell/input/listbox.h"
 #include "shell/input/session.h"
@@ -138,6 +139,7 @@ inline void reset_shell_state() {
   input_fields_reset();
   keyboard_reset();
   key_names_reset();
+  keymap_reset();
   list_box_hooks_reset();
   windows_reset();
   video_reset();

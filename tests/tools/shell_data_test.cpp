@@ -117,6 +117,24 @@ TEST(KeyNamesTool, WritesTheNamedConstants) {
     EXPECT_NE(h.find(want), std::string::npos) << want << "\nin:\n" << h;
 }
 
+// The key-map compiler: the program's own, its errors by line.
+TEST(KeyMapTool, CompilesASourceAndRefusesOneWithErrors) {
+  ToolRun r = run_tool("zqkbd", "* comment\n[F1] [K_HELP]\n");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string want = std::string("\x30\0", 2) + std::string(96, '\0') + std::string("\x05\0\x3B\x01\x07\x02", 6);
+  EXPECT_EQ(r.file, want);
+  r = run_tool("zqkbd", "a b\n[Nope] c\na d\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("SRC.TXT:2: Invalid key [Nope]"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("SRC.TXT:3: Duplicate definition"), std::string::npos) << r.output;
+  EXPECT_EQ(r.file, "");
+}
+
+TEST(DemoInstallation, TheKeyMapIsTheCompiledSourceBesideIt) {
+  EXPECT_FALSE(demo_file("DEFAULT.KBD").empty());
+  EXPECT_EQ(demo_file("DEFAULT.KMP"), run_tool("zqkbd", demo_file("DEFAULT.KBD")).file);
+}
+
 TEST(RecordsTool, FillsPadsAndGrows) {
   ToolRun r = run_tool("zqrecs", "RECORDS 8 2 blank\n1 ab|5cd\n4 \\x41\n");
   ASSERT_EQ(r.exit_code, 0) << r.output;

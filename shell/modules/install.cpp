@@ -1,0 +1,12 @@
+#include "shell/modules/install.h"
+
+#include "shell/core/modules.h"
+
+namespace zq {
+
+void shell_modules_install() {
+  module_register_unavailable({kModuleContmenu, kModuleKeys, kModuleMacro, kModuleDtype, kModuleHelp, kModuleWinset,
+                               kModuleScript});
+}
+
+}  // namespace zq
