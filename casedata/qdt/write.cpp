@@ -68,8 +68,8 @@ std::string new_data(int count, const std::vector<std::string>& answers, const O
       data += a;
     else if (e.keep_old)
       data += a.empty() ? o : a;
-    else if (!o.empty() && a.substr(0, o.size()) == o)
-      data += a;  // the answer carries the stored one on already (a resumed case)
+    else if (o.empty() || a.substr(0, o.size()) == o)
+      data += a;  // nothing stored, or the answer carries the stored one on already (a resumed case)
     else
       (data += o) += join, data += a;
     data += end;

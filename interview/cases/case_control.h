@@ -35,6 +35,7 @@ struct CaseControlState {
   bool skip_next_write = false; // the walker asked that the next write write nothing
   int resume_pos = 0;           // where a reloaded case goes on (0 the start)
   int cases_done = 0;           // cases written in this run
+  int stored = 0;               // what the read found of the case (its status, kCaseNoData, kCaseFailed)
 };
 CaseControlState& case_control();
 void case_control_reset();

@@ -36,4 +36,21 @@ void form_line_end(std::string_view text = {});
 // into lines, for a driver that shows the question.
 std::vector<std::string> question_text_lines(int qn);
 
+// The builder's whole state (interview/forms/builder.h): the fields, the
+// faults of the directives, why a form was refused.
+struct FormBuild;
+FormBuild& question_form_build();
+// Starts a new output: a form (form mode) whose fields take their
+// questions from the ask order at position, or a question's text.
+void question_form_start(bool form_mode, int position);
+// The lines a question shows: its text lines built without fields.
+std::vector<std::string> question_shown_lines(int qn);
+
+// The codes of a question and their response texts, in code order.
+struct QuestionCode {
+  int code = 0;
+  std::string text;
+};
+std::vector<QuestionCode> question_codes(int qn);
+
 }  // namespace zq

@@ -190,6 +190,20 @@ namespace zq {
   P(IndexBad, 3764, "sll", "case data file") \
   P(DataHeaderBad, 3765, "s", "case data file") \
   P(FilterOpsCollide, 3761, "is", "filter language") \
+  /* Case control: the case number typed, one outside the range, a case held */ \
+  /* by another station, one that cannot be read or written, a stored case */ \
+  /* taken up again; an earlier answer edited; a question's form refused and */ \
+  /* a directive of its text that is none. */ \
+  P(CaseNumberAsk, 1822, "s", "case control") \
+  P(CaseNumberRange, 2003, "sss", "case control") \
+  P(CaseInUse, 2037, "s", "case control") \
+  P(CaseUnreadable, 5101, "s", "case control") \
+  P(CaseResumed, 5102, "ss", "case control") \
+  P(CaseStored, 5103, "ss", "case control") \
+  P(CaseNotWritten, 5104, "s", "case control") \
+  P(AnswerEdit, 5105, "ss", "keyboard driver") \
+  P(FormRefused, 5106, "ss", "question forms") \
+  P(DirectiveNone, 5107, "ss", "question forms") \
   /* Edit buffers: the same file open in another slot, another station editing */ \
   /* it, broken line links, the type of a new file, work files too large or of */ \
   /* an older code page or layout, progress; a work file left behind by a run */ \

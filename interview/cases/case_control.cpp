@@ -1,0 +1,268 @@
+// Case control: choosing the next case, locking it, reading a stored case
+// back and finding where its interview goes on, and writing it when the
+// interview ends, with its quota counts and journal events in the same
+// transaction.
+#include "interview/cases/case_control.h"
+
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "casedata/qdt/qdt.h"
+#include "interview/cases/quota_counting.h"
+#include "interview/engine/driver.h"
+#include "interview/engine/load.h"
+#include "interview/engine/pathstack.h"
+#include "interview/engine/positions.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "interview/forms/question_form.h"
+#include "runtime/net/semaphores.h"
+#include "shell/core/settings.h"
+#include "shell/core/setting_names.h"
+#include "shell/panels/panel_calls.h"
+
+namespace zq {
+
+namespace {
+
+CaseControlState g_cases;
+constexpr int kUnreadableLimit = 3;
+
+int answers_count() {
+  const EngineState& e = engine_state();
+  int n = e.last_pos + e.tail_count;
+  int most = static_cast<int>(e.q_answer.size()) - 1;
+  return n < most ? n : most;
+}
+
+// The engine's answers as the data file takes them: by question number.
+std::vector<std::string> answers_out(int count) {
+  const EngineState& e = engine_state();
+  std::vector<std::string> a(static_cast<size_t>(count) + 1);
+  for (int q = 1; q <= count; ++q) a[static_cast<size_t>(q)] = e.q_answer[static_cast<size_t>(q)];
+  return a;
+}
+
+// Stored answers into the engine, each without its answer-end mark.
+void answers_in(const std::vector<std::string>& a) {
+  EngineState& e = engine_state();
+  const uint8_t end = code_chars().end;
+  for (size_t q = 1; q < a.size() && q < e.q_answer.size(); ++q) {
+    std::string t = a[q];
+    if (!t.empty() && static_cast<uint8_t>(t.back()) == end) t.pop_back();
+    e.q_answer[q] = t;
+  }
+}
+
+// The position after the last position of the main sequence whose
+// question has an answer: where an interview that was cut off goes on.
+int resume_position() {
+  const EngineState& e = engine_state();
+  for (int pos = e.last_pos; pos >= 1; --pos) {
+    int qn = e.ask_order.get(pos);
+    if (qn > 0 && static_cast<size_t>(qn) < e.q_answer.size() && !e.q_answer[static_cast<size_t>(qn)].empty())
+      return pos + 1;
+  }
+  return 0;
+}
+
+// True when the case holds an answer.
+bool answered() {
+  const EngineState& e = engine_state();
+  for (int q = 1; q <= answers_count(); ++q)
+    if (!e.q_answer[static_cast<size_t>(q)].empty()) return true;
+  return false;
+}
+
+// A finished case's answers kept on the path stack, the first position's
+// on top, and the walk started afresh: each question is offered its stored
+// answer again.
+void offer_again() {
+  EngineState& e = engine_state();
+  for (int pos = e.last_pos; pos >= 1; --pos) {
+    int qn = e.ask_order.get(pos);
+    if (qn < 1 || static_cast<size_t>(qn) >= e.q_answer.size() || e.q_answer[static_cast<size_t>(qn)].empty()) continue;
+    walk_pos_set(pos);
+    if (!stack_push_item(stack_item_text(e.q_answer[static_cast<size_t>(qn)]))) break;
+  }
+  for (std::string& a : e.q_answer) a.clear();
+  goto_pos(0);
+  walk_pos_set(0);
+}
+
+// The case number the interviewer types; 0 when none is typed (the run ends).
+int32_t typed_case_number() {
+  EngineState& e = engine_state();
+  for (;;) {
+    std::vector<std::string> out;
+    int r = engine_question(kPanelCaseNumberAsk, {""}, kPanelCancelled, &out);
+    if (r == kPanelCancelled || out.empty()) return 0;
+    std::string t = out[0];
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.empty()) return 0;
+    bool digits = t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+    int32_t n = digits ? static_cast<int32_t>(std::stol(t)) : 0;
+    if (n >= 1 && (e.case_last == 0 || (n >= e.case_first && n <= e.case_last))) return n;
+    engine_notice(kPanelCaseNumberRange,
+                  {t, std::to_string(e.case_first), e.case_last ? std::to_string(e.case_last) : std::string("no limit")});
+  }
+}
+
+// A new case number from the data file's counter: every station gets its own.
+int32_t new_case_number() {
+  EngineState& e = engine_state();
+  if (!e.case_handle) return 0;
+  int32_t n = qdt_header_get(*e.case_handle, 3, 0);
+  if (e.case_last != 0 && n > e.case_last) return 0;
+  return n;
+}
+
+bool by_number() { return engine_state().entry_kind == 1; }
+
+// A case whose record another station holds: said, and passed over.
+bool lock_case(int32_t n) {
+  EngineState& e = engine_state();
+  if (!e.case_handle) return true;
+  if (qdt_case_try(*e.case_handle, n)) return true;
+  engine_notice(kPanelCaseInUse, {std::to_string(n)});
+  return false;
+}
+
+}  // namespace
+
+CaseControlState& case_control() { return g_cases; }
+void case_control_reset() { g_cases = CaseControlState{}; }
+
+int case_write(QdtHandle& handle, int part, int count) {
+  CaseControlState& c = g_cases;
+  if (c.skip_next_write) {
+    c.skip_next_write = false;
+    if (part == 0) quota_after_interview(0);
+    return 0;
+  }
+  Transaction t;
+  handle.current_case = c.case_number;
+  QdtEngine& qe = qdt_state().engine;
+  qe.result = c.result_type;
+  // A case written while its interview was going on is this interview's
+  // own to finish, whatever the job says of rewriting finished cases.
+  int rewrite = qe.rewrite;
+  if (c.stored == kCaseInProgress) qe.rewrite = 1;
+  int r = qdt_write_case(handle, engine_state().engine_mode, count, answers_out(count));
+  qe.rewrite = rewrite;
+  if (r == kCaseFailed) return r;
+  if (part == 0) quota_after_interview(0);
+  case_journal_event(c.case_number, c.result_type, kCaseEventWritten);
+  t.end();
+  return r;
+}
+
+int case_read_locked(QdtHandle& handle, int part, int count) {
+  (void)part;
+  handle.current_case = g_cases.case_number;
+  if (qdt_case_to_rec(handle, g_cases.case_number) < 1) return kCaseNoData;  // not stored yet
+  std::vector<std::string> a;
+  int r = qdt_read_case(handle, engine_state().engine_mode, count, a);
+  if (r != kCaseFailed && r != kCaseNoData) {
+    answers_in(a);
+    case_journal_event(g_cases.case_number, r, kCaseEventRead);
+  }
+  return r;
+}
+
+int case_resume(int flag) {
+  (void)flag;
+  EngineState& e = engine_state();
+  CaseControlState& c = g_cases;
+  c.resume_pos = 0;
+  c.stored = kCaseNoData;
+  if (!e.case_handle) return 1;
+  int r = case_read_locked(*e.case_handle, 0, answers_count());
+  c.stored = r;
+  if (r == kCaseFailed) return 0;
+  if (r == kCaseNoData) return 1;
+  if (r == kCaseInProgress) {
+    // Cut off: it goes on after its last answer.
+    c.resume_pos = resume_position();
+    if (c.resume_pos > 1) {
+      e.cur_pos = e.walk_pos = c.resume_pos - 1;
+      engine_notice(kPanelCaseResumed, {std::to_string(c.case_number), std::to_string(e.ask_order.get(c.resume_pos))});
+      return r + 1;
+    }
+    return r + 1;
+  }
+  // A finished case: its answers are offered again from the first question.
+  engine_notice(kPanelCaseStored, {std::to_string(c.case_number), std::to_string(r)});
+  offer_again();
+  return r + 1;
+}
+
+int next_case() {
+  EngineState& e = engine_state();
+  CaseControlState& c = g_cases;
+  int unreadable = 0;
+  for (;;) {
+    if (e.module_quit) return -1;
+    engine_case_start();
+    c.result_type = 0;
+    c.skip_next_write = false;
+    c.case_number = 0;
+    if (e.case_handle) qdt_case_release(*e.case_handle);
+    int32_t n = by_number() ? typed_case_number() : new_case_number();
+    if (n <= 0) return -1;
+    if (!lock_case(n)) continue;
+    c.case_number = e.case_number = n;
+    if (case_resume(0) == 0) {
+      engine_notice(kPanelCaseUnreadable, {std::to_string(n)});
+      qdt_case_release(*e.case_handle);
+      // New numbers that cannot be read one after another: the file is at fault.
+      if (!by_number() && ++unreadable >= kUnreadableLimit) return -1;
+      continue;
+    }
+    // A new number that another station stored meanwhile is never taken over.
+    if (!by_number() && c.stored != kCaseNoData) {
+      qdt_case_release(*e.case_handle);
+      continue;
+    }
+    return 0;
+  }
+}
+
+int run_sub(std::string_view text) {
+  QuestionFormState& f = question_form();
+  QuestionFormState saved = f;
+  EngineState& e = engine_state();
+  int pos = e.cur_pos;
+  f.form_mode = true;
+  e.cur_pos = 9999;
+  QuestionFormBuild(text, 0);
+  std::string result = f.lines.empty() ? std::string() : f.lines.back();
+  e.cur_pos = pos;
+  f = saved;
+  return std::atoi(result.c_str());
+}
+
+void entry_loop() {
+  EngineState& e = engine_state();
+  CaseControlState& c = g_cases;
+  if (e.module_quit) return;
+  while (next_case() == 0) {
+    int r = interview_case();
+    const WalkerState& w = walker_state();
+    // An end code stands; a walk that reached the end is complete; one
+    // that stopped keeps the case as an interview still going on.
+    c.result_type = w.result_type ? w.result_type : (r == 0 && !w.stopped ? -1 : 0);
+    if (w.no_write) c.skip_next_write = true;
+    // A case the walk stopped in before anything was answered is not made.
+    if ((r == 2 || w.stopped) && c.stored == kCaseNoData && !answered()) break;
+    if (case_write(*e.case_handle, 0, answers_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
+    else ++c.cases_done;
+    qdt_case_release(*e.case_handle);
+    if (r == 2 || w.stopped) break;
+  }
+  if (e.case_handle) qdt_case_release(*e.case_handle);
+}
+
+}  // namespace zq

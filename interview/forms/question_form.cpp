@@ -1,0 +1,149 @@
+// The question form builder on the engine's state: the builder's source
+// filled from the engine's tables and the loaded questionnaire, the
+// question's text lines and codes read from its question record.
+#include "interview/forms/question_form.h"
+
+#include "casedata/answers/codechars.h"
+#include "interview/engine/state.h"
+#include "interview/forms/builder.h"
+#include "runtime/platform/dates.h"
+#include "shell/core/jobs.h"
+#include "shell/input/linefields.h"
+#include "spec/questionnaire/loader.h"
+#include "spec/questionnaire/qrec.h"
+
+namespace zq {
+
+namespace {
+
+QuestionFormState g_form;
+FormBuild g_build;
+
+size_t index_of(int qn) { return static_cast<size_t>(qn < 0 ? -qn : qn); }
+
+int src_ask_order(int pos) { return engine_state().ask_order.get(pos); }
+
+// The answer of the current loop iteration: the text after the last loop
+// field character.
+std::string src_answer(int qn) {
+  const EngineState& e = engine_state();
+  if (index_of(qn) >= e.q_answer.size()) return {};
+  const std::string& a = e.q_answer[index_of(qn)];
+  size_t from = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (is_loop_field_char(static_cast<uint8_t>(a[i]))) from = i + 1;
+  std::string item = a.substr(from);
+  if (!item.empty() && static_cast<uint8_t>(item[0]) == code_chars().blank) item.clear();
+  return item;
+}
+
+uint16_t src_flags(int qn) { return engine_state().q_flags.get(qn); }
+int src_length(int qn) { return engine_state().q_maxcode.get(qn); }
+bool src_asked(int qn) { return !src_answer(qn).empty(); }
+
+std::string src_code_text(int qn, int code) {
+  for (const QuestionCode& c : question_codes(qn))
+    if (c.code == code) return c.text;
+  return {};
+}
+
+std::string src_text_table(int n) {
+  const EngineState& e = engine_state();
+  size_t i = static_cast<size_t>(n - 1);
+  return i < e.text_list.size() ? e.text_list[i] : std::string();
+}
+
+std::string src_interviewer() { return engine_state().station_text; }
+std::string src_today() { return vec_take(date_format(vec_copy("DL"), 0)); }
+
+FormSource engine_source() {
+  return FormSource{.ask_order = src_ask_order, .answer = src_answer, .flags = src_flags, .answer_length = src_length,
+                    .asked = src_asked, .code_text = src_code_text, .text_table = src_text_table,
+                    .interviewer = src_interviewer, .today = src_today};
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+QuestionFormState& question_form() { return g_form; }
+void question_form_reset() {
+  g_form = QuestionFormState{};
+  g_build = FormBuild{};
+}
+FormBuild& question_form_build() { return g_build; }
+
+void question_form_start(bool form_mode, int position) {
+  g_build = FormBuild{};
+  g_build.form_mode = form_mode;
+  g_build.next_position = position;
+  g_form.form_mode = form_mode;
+  g_form.next_position = position;
+  g_form.lines.clear();
+}
+
+void QuestionFormBuild(std::string_view line, int context) {
+  g_build.form_mode = g_form.form_mode;
+  if (g_form.next_position) g_build.next_position = g_form.next_position;
+  form_build_line(g_build, engine_source(), line, context);
+  g_form.next_position = g_build.next_position;
+  g_form.lines = g_build.lines;
+}
+
+void form_text_out(std::string_view text) {
+  form_out(g_build, text);
+  g_form.lines = g_build.lines;
+}
+
+void form_line_end(std::string_view text) {
+  form_end_line(g_build, text);
+  g_form.lines = g_build.lines;
+}
+
+std::vector<std::string> question_text_lines(int qn) {
+  std::vector<std::string> out;
+  if (!load_qrec(qn)) return out;
+  QItem head = qrec_item_at(0);
+  for (uint32_t r = head.record + 1u; r <= static_cast<uint32_t>(head.record) + head.count; ++r) {
+    std::string rec;
+    if (!vq_record(r, rec)) break;
+    if (rec.empty() || rec[0] != '/') continue;
+    out.push_back(trimmed(rec.substr(1)));
+  }
+  return out;
+}
+
+std::vector<QuestionCode> question_codes(int qn) {
+  std::vector<QuestionCode> out;
+  if (!load_qrec(qn)) return out;
+  const int col = field_col_w(11, loaded_questionnaire().width);
+  for (int k = 1; k < qrec_state().item_count; ++k) {
+    QItem it = qrec_item_at(k);
+    if (it.kind != 'C') continue;
+    bool open = it.count == kOpenList;
+    int codes = open ? 0 : (it.count & 0xFF) + 1;
+    int skip = open ? 0 : it.count >> 8;
+    for (int c = 0; c < codes; ++c) {
+      if (job_record_line(skip + c, it.first + c, kKindVQ, it.record, 0) != 0) continue;
+      const std::string& built = qrec_state().built;
+      out.push_back({it.first + c, built.size() > static_cast<size_t>(col) ? trimmed(built.substr(static_cast<size_t>(col))) : std::string()});
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> question_shown_lines(int qn) {
+  question_form_start(false, 0);
+  for (const std::string& line : question_text_lines(qn)) {
+    QuestionFormBuild(line, 0);
+    form_line_end();
+  }
+  std::vector<std::string> lines = g_build.lines;
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace zq

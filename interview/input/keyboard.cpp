@@ -1,0 +1,242 @@
+// The keyboard driver: a person at the station answers the interview. Each
+// question is shown in the question window (its text built from its caret
+// directives, its codes, the answer kept for it, why the last answer was
+// refused) with the answer field below; the keys go to the masked answer
+// field. Without a terminal the same is printed as lines and a line of the
+// standard input is the answer (commands written as the scripted driver's,
+// "@back", "@jump 5", "=" for the kept answer).
+#include <string>
+#include <vector>
+
+#include "interview/engine/script.h"
+#include "interview/engine/state.h"
+#include "interview/forms/builder.h"
+#include "interview/forms/question_form.h"
+#include "interview/input/answer_input.h"
+#include "interview/input/field.h"
+#include "runtime/core/output.h"
+#include "shell/core/forms.h"
+#include "shell/core/settings.h"
+#include "shell/input/keys.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kQuestionColours = 3;
+constexpr uint16_t kFlagOpen = 0x0002, kFlagMulti = 0x0001;
+
+// The summary's parts: the label after the number and its separator, and
+// the format after the first tab.
+std::string label_text(std::string_view summary) {
+  std::string_view s = summary.substr(0, summary.find('\t'));
+  size_t at = s.find_first_of(" .:");
+  if (!s.empty() && s[0] == '#' && at != std::string_view::npos) s = s.substr(at + 1);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return std::string(s);
+}
+std::string format_text(std::string_view summary) {
+  size_t tab = summary.find('\t');
+  return tab == std::string_view::npos ? std::string() : std::string(summary.substr(tab + 1));
+}
+
+bool coded(const AskContext& c) { return !(c.flags & kFlagOpen) && c.highest_code > 0; }
+
+AnswerField field_for(const AskContext& c) {
+  int width = code_field_width(c.highest_code, static_cast<int>(setting_number(kSettingCodeWidth)));
+  MaskFacts mf{.coded = coded(c), .code_width = width, .label_width = 40};
+  AnswerFieldFacts ff;
+  ff.coded = coded(c);
+  ff.multi = (c.flags & kFlagMulti) != 0;
+  ff.code_width = width;
+  return answer_field_start(question_mask(format_text(c.label), mf), ff);
+}
+
+const char* status_text(int status) {
+  switch (status) {
+    case kStatusEmpty: return "Nothing was entered.";
+    case kStatusCharacter: return "That key is not taken here.";
+    case kStatusNoFit: return "That does not fit the answer field.";
+    case kStatusIncomplete: return "The answer is not complete.";
+    default: return "";
+  }
+}
+
+// What the question shows: heading, text, codes.
+std::vector<std::string> question_lines(const AskContext& c) {
+  std::vector<std::string> out;
+  out.push_back("Question " + std::to_string(c.qn) + ": " + label_text(c.label));
+  for (std::string& l : question_shown_lines(c.qn)) {
+    if (!l.empty() && l[0] == kFormContinuation) l[0] = ' ';
+    out.push_back(" " + l);
+  }
+  if (coded(c)) {
+    for (const QuestionCode& code : question_codes(c.qn)) {
+      std::string n = std::to_string(code.code);
+      out.push_back(std::string(n.size() < 3 ? 3 - n.size() : 0, ' ') + n + "  " + code.text);
+    }
+  }
+  return out;
+}
+
+// ---- Without a terminal ----
+
+// A line of the standard input; false at its end.
+bool read_line(std::string& line) {
+  line.clear();
+  for (;;) {
+    int k = ui_key();
+    if (k < 0) return !line.empty();
+    if (k == '\n') return true;
+    if (k != '\r') line += static_cast<char>(k);
+  }
+}
+
+AskResult ask_plain(const AskContext& c, std::string& answer) {
+  for (const std::string& l : question_lines(c)) out_printf("%s\n", l.c_str());
+  if (!c.offered.empty()) out_printf("(kept answer: %s; = takes it)\n", std::string(c.offered).c_str());
+  if (!c.refusal.empty()) out_printf("! %s\n", std::string(c.refusal).c_str());
+  for (;;) {
+    out_write("> ");
+    std::string line;
+    if (!read_line(line)) {
+      out_write("\n");
+      return kAskEnded;
+    }
+    out_printf("%s\n", line.c_str());
+    if (!line.empty() && (line[0] == '@' || line == "=")) {
+      if (script_answer(line, c.offered, answer)) return kAskAnswered;
+      out_printf("! \"%s\" is not a command of the interview\n", line.c_str());
+      continue;
+    }
+    AnswerField f = field_for(c);
+    if (answer_field_line(f, line, answer) == kFieldDone) return kAskAnswered;
+    out_printf("! %s\n", status_text(f.status));
+  }
+}
+
+// ---- On the screen ----
+
+void draw_question(const AskContext& c, const AnswerField& f, std::string_view status) {
+  window_cls();
+  std::vector<std::string> lines = question_lines(c);
+  int rows = window_height(windows_state().current);
+  int row = 0;
+  for (const std::string& l : lines) {
+    if (row >= rows - 4) break;
+    locate(row++, 0);
+    window_write(l.data(), static_cast<int>(l.size() < 76 ? l.size() : 76));
+  }
+  if (!c.offered.empty()) {
+    std::string kept = "Kept answer: " + std::string(c.offered);
+    locate(rows - 4, 0);
+    window_write(kept.data(), static_cast<int>(kept.size()));
+  }
+  if (!status.empty()) {
+    locate(rows - 3, 0);
+    window_write(status.data(), static_cast<int>(status.size() < 76 ? status.size() : 76));
+  }
+  std::string prompt = "Answer: " + f.shown;
+  locate(rows - 1, 0);
+  window_write(prompt.data(), static_cast<int>(prompt.size()));
+  locate(rows - 1, static_cast<int>(8 + f.typed.size()));
+}
+
+AskResult ask_screen(const AskContext& c, std::string& answer) {
+  OpenWindow w(window_open(1, 1, 23, 80, kWinSingle, kQuestionColours, vec_copy("Interview")));
+  AnswerField f = field_for(c);
+  std::string status(c.refusal);
+  for (;;) {
+    draw_question(c, f, status);
+    int key = ui_key();
+    if (key < 0) return kAskEnded;
+    int r = answer_field_key(f, key, answer);
+    if (r == kFieldDone) return kAskAnswered;
+    if (r == kFieldRefused) {
+      beep(1, 1);
+      status = status_text(f.status);
+    } else {
+      status.clear();
+    }
+  }
+}
+
+}  // namespace
+
+bool KeyboardDriver::person() const { return true; }
+
+AskResult KeyboardDriver::ask(const AskContext& context, std::string& answer) {
+  return ui_screen() ? ask_screen(context, answer) : ask_plain(context, answer);
+}
+
+}  // namespace zq
+
+namespace zq {
+
+namespace {
+
+// A declared panel over a list of text values (at most eight).
+int form_over(const PanelCall& call, std::vector<StrVar>& v) {
+  switch (v.size()) {
+    case 0: return form_or_input_end(call);
+    case 1: return form_or_input_end(call, {v[0]});
+    case 2: return form_or_input_end(call, {v[0], v[1]});
+    case 3: return form_or_input_end(call, {v[0], v[1], v[2]});
+    case 4: return form_or_input_end(call, {v[0], v[1], v[2], v[3]});
+    case 5: return form_or_input_end(call, {v[0], v[1], v[2], v[3], v[4]});
+    case 6: return form_or_input_end(call, {v[0], v[1], v[2], v[3], v[4], v[5]});
+    case 7: return form_or_input_end(call, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+    default: return form_or_input_end(call, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+  }
+}
+
+int panel_over(const PanelCall& call, std::vector<std::string>& values) {
+  std::vector<StrVar> v;
+  for (const std::string& s : values) v.emplace_back(vec_copy(s));
+  int r = form_over(call, v);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = std::string(v[i].view());
+  return r;
+}
+
+}  // namespace
+
+int KeyboardDriver::question(const PanelCall& call, std::vector<std::string>& values, int otherwise) {
+  int r = panel_over(call, values);
+  return r == kFormInputEnded ? otherwise : r;
+}
+
+void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string>& values) {
+  std::vector<std::string> v = values;
+  if (ui_screen()) {
+    OpenWindow w(form_message_open(call.msg));
+    panel_over(call, v);
+    (void)ui_key();
+    return;
+  }
+  panel_over(call, v);
+}
+
+int KeyboardDriver::pick(int title, const std::vector<PickItem>& items) {
+  std::vector<std::string> lines;
+  for (const PickItem& i : items) lines.push_back(i.text);
+  if (lines.empty()) return 0;
+  (void)title;
+  int selected = 0;
+  int r = form_list(FormListPlace{}, lines, &selected, {});
+  if (r != 13 || selected < 0 || static_cast<size_t>(selected) >= items.size()) return 0;
+  return items[static_cast<size_t>(selected)].value;
+}
+
+bool KeyboardDriver::edit(const std::string& heading, std::string& text) {
+  std::vector<std::string> v = {heading, text};
+  int r = panel_over(kPanelAnswerEdit, v);
+  if (r != kPanelAccepted || v[1] == text) return false;
+  text = v[1];
+  return true;
+}
+
+}  // namespace zq

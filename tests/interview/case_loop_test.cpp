@@ -1,0 +1,154 @@
+// The case loop over a real case data file: new cases one after another,
+// a case typed by number, an interview cut off and taken up again where it
+// stopped, a finished case offered again, and a case another station holds.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "casedata/qdt/qdt.h"
+#include "interview/cases/case_control.h"
+#include "interview/engine/load.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "shell/panels/panel_calls.h"
+#include "tests/interview/engine_fixture.h"
+
+namespace zq::test {
+namespace {
+
+// Four coded questions; question 2 may take several codes.
+std::vector<std::string> four() {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 4; ++n) {
+    lines.push_back(q(n, n == 2 ? "M" : ""));
+    for (int code = 1; code <= 3; ++code) lines.push_back(c(code));
+  }
+  return lines;
+}
+
+// The scripted driver that also types case numbers.
+class CaseDriver : public ScriptDriver {
+ public:
+  CaseDriver(std::vector<std::string> answers, std::deque<std::string> numbers)
+      : ScriptDriver(std::move(answers)), numbers_(std::move(numbers)) {}
+  int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override {
+    if (call.msg != kPanelCaseNumberAsk.msg) return ScriptDriver::question(call, values, otherwise);
+    messages.push_back(call.msg);
+    if (numbers_.empty()) return kPanelCancelled;
+    values[0] = numbers_.front();
+    numbers_.pop_front();
+    return kPanelAccepted;
+  }
+
+ private:
+  std::deque<std::string> numbers_;
+};
+
+class CaseLoop : public EngineJob {
+ protected:
+  void SetUp() override {
+    EngineJob::SetUp();
+    file_ = dir.path() + "/CASES.QDT";
+    ASSERT_EQ(qdt_open_file(h_, file_, 0), 1);
+    qdt_state().quiet = true;
+  }
+  void TearDown() override {
+    qdt_close(h_);
+    case_control_reset();
+    EngineJob::TearDown();
+  }
+  // Runs the case loop with the script: kind 1 by typed numbers, 2 new cases.
+  void run_loop(int kind, const std::vector<std::string>& answers, std::deque<std::string> numbers = {}) {
+    load(four());
+    CaseDriver driver(answers, std::move(numbers));
+    DriverScope scope(&driver);
+    ASSERT_EQ(engine_questionnaire_open(), 0);
+    EngineState& e = engine_state();
+    e.case_handle = &h_;
+    e.entry_kind = kind;
+    entry_loop();
+    messages = driver.messages;
+    engine_questionnaire_close();
+  }
+  // Case n's stored answers (readable: the end marks dropped) and status.
+  std::string stored(int32_t n, int* status = nullptr) {
+    std::vector<std::string> a;
+    h_.current_case = n;
+    int r = qdt_read_case(h_, 0, 4, a);
+    if (status) *status = r;
+    std::string out;
+    for (size_t i = 1; i < a.size(); ++i) {
+      std::string t = a[i];
+      if (!t.empty() && t.back() == '^') t.pop_back();
+      out += (i > 1 ? " " : "") + (t.empty() ? std::string("-") : t);
+    }
+    return out;
+  }
+  std::string file_;
+  QdtHandle h_;
+  std::vector<int> messages;
+};
+
+TEST_F(CaseLoop, NewCasesAreWrittenOneAfterAnother) {
+  // Two whole cases; the script ends at the third's first question, which
+  // is then not stored (nothing was answered).
+  run_loop(2, {"1", "1,3", "2", "3", "2", "2", "1", "1"});
+  int status = -9;
+  EXPECT_EQ(stored(1, &status), "1 1,3 2 3");
+  EXPECT_EQ(status, kCaseComplete);
+  EXPECT_EQ(stored(2, &status), "2 2 1 1");
+  EXPECT_EQ(status, kCaseComplete);
+  stored(3, &status);
+  EXPECT_EQ(status, kCaseFailed);  // never made
+  EXPECT_EQ(case_control().cases_done, 2);
+}
+
+TEST_F(CaseLoop, AnInterviewCutOffIsKeptAndGoesOnWhereItStopped) {
+  run_loop(1, {"2", "1"}, {"7"});
+  int status = -9;
+  EXPECT_EQ(stored(7, &status), "2 1 - -");
+  EXPECT_EQ(status, kCaseInProgress);
+  // Taken up again by its number: the walk goes on at question 3.
+  run_loop(1, {"3", "1"}, {"7"});
+  EXPECT_EQ(stored(7, &status), "2 1 3 1");
+  EXPECT_EQ(status, kCaseComplete);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseResumed.msg), messages.end());
+}
+
+TEST_F(CaseLoop, AFinishedCaseOffersItsAnswersAgain) {
+  run_loop(1, {"1", "2", "3", "1"}, {"4"});
+  // The job lets finished cases be written again: "=" takes each kept
+  // answer, and the case is stored as it was.
+  qdt_state().engine.rewrite = 1;
+  run_loop(1, {"=", "=", "=", "="}, {"4"});
+  int status = -9;
+  EXPECT_EQ(stored(4, &status), "1 2 3 1");
+  EXPECT_EQ(status, kCaseComplete);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseStored.msg), messages.end());
+  // It does not: the case stays as it was, and the interviewer is told.
+  qdt_state().engine.rewrite = 0;
+  run_loop(1, {"3", "=", "=", "="}, {"4"});
+  EXPECT_EQ(stored(4), "1 2 3 1");
+  EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseNotWritten.msg), messages.end());
+}
+
+TEST_F(CaseLoop, TypedNumbersOutsideTheRangeAreAskedAgain) {
+  load(four());
+  CaseDriver driver({"1", "1", "1", "1"}, {"abc", "0", "12"});
+  DriverScope scope(&driver);
+  ASSERT_EQ(engine_questionnaire_open(), 0);
+  EngineState& e = engine_state();
+  e.case_handle = &h_;
+  e.entry_kind = 1;
+  e.case_first = 1;
+  e.case_last = 20;
+  entry_loop();
+  engine_questionnaire_close();
+  EXPECT_EQ(std::count(driver.messages.begin(), driver.messages.end(), kPanelCaseNumberRange.msg), 2);
+  EXPECT_EQ(stored(12), "1 1 1 1");
+}
+
+}  // namespace
+}  // namespace zq::test
