@@ -359,6 +359,7 @@ namespace zq {
   P(InterviewersCut, 3907, "", "BINDERY") \
   P(ListUnreadable, 3904, "s", "BINDERY") \
   P(ExportUnwritable, 3914, "s", "BINDERY") \
+  P(ExportWritten, 3915, "ls", "BINDERY") \
   P(ImportNumberUsed, 3905, "il", "BINDERY") \
   P(ImportCodeRefused, 3906, "il", "BINDERY") \
   /* The interview engine's walk: a refused answer (question, reason), the */ \

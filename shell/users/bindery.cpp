@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "runtime/core/bytes.h"
+#include "runtime/core/rtconfig.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "shell/core/chooser.h"
@@ -22,12 +23,19 @@ constexpr int kMsgOperations = 352;
 constexpr int kMsgWorking = 273;
 enum Operation { kUsersByName = 1, kGroups = 2, kInterviewers = 3, kImport = 4, kUsersByNumber = 5, kExport = 6 };
 
+// The file an import or export names; without a name, the installation's
+// USERS.TXT.
+std::string users_file(StrVar& argument) {
+  std::string name = vec_take(arg_next_word(argument));
+  return full_path_text(name.empty() ? rt_config().config_dir + "USERS.TXT" : name);
+}
+
 bool run_operation(int op, BndTables& t, StrVar& argument) {
   switch (op) {
     case kGroups: return bindery_groups_pane(t);
     case kInterviewers: return bindery_interviewers(t, job_state().data_path[3] + "_ZQINTS.SEQ");
-    case kImport: return bindery_import(t, full_path_text(vec_take(arg_next_word(argument))));
-    case kExport: (void)bindery_export(t, full_path_text(vec_take(arg_next_word(argument)))); return false;
+    case kImport: return bindery_import(t, users_file(argument));
+    case kExport: (void)bindery_export(t, users_file(argument)); return false;
     default: return bindery_users_pane(t, op == kUsersByNumber);
   }
 }

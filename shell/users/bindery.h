@@ -6,7 +6,8 @@
 // users by name (also without a word), 2 the groups, 3 the interviewer
 // list, 4 an import from the file the next word names, 5 the users by
 // number, 6 an export of the users into the file the next word names, in
-// the form an import reads (to move users to another installation). Only
+// the form an import reads (to move users to another installation); an
+// import or export without a file name takes the installation's USERS.TXT. Only
 // one station keeps the register at a time (the register's "Fixing: "
 // claim); what changed is written back under the register's change mark,
 // the change stamp raised and RESTORE.BND refreshed.

@@ -174,10 +174,12 @@ bool bindery_export(const BndTables& t, const std::string& path) {
                    [](const BndUserEntry* a, const BndUserEntry* b) { return a->number < b->number; });
   std::string text;
   for (const BndUserEntry* u : order) text += user_lines(t, *u);
-  if (private_file_write(path, text) == 0) return true;
   StrVar name(vec_copy(path));
-  form_window(kPanelExportUnwritable, {name});
-  return false;
+  bool written = private_file_write(path, text) == 0;
+  int32_t count = static_cast<int32_t>(order.size());
+  if (written) form_window(kPanelExportWritten, {count, name});
+  else form_window(kPanelExportUnwritable, {name});
+  return written;
 }
 
 bool bindery_interviewers(BndTables& t, const std::string& path) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "runtime/core/bytes.h"
+#include "shell/core/startup.h"
 #include "tests/casedata/qdt_fixture.h"
 
 namespace zq::test {
@@ -235,6 +236,7 @@ namespace zq::test {
 namespace {
 
 TEST_F(CaseFile, TelephoneCasesStoreTheirOutcomeAndDrawTheirSerial) {
+  startup_state().sysid = 4242;  // the installation's system number stamps every new case
   open();
   QdtEngine& e = qdt_state().engine;
   e.telephone = true;
@@ -262,6 +264,7 @@ TEST_F(CaseFile, TelephoneCasesStoreTheirOutcomeAndDrawTheirSerial) {
     // The serial is drawn once, for the new case, and kept by every rewrite.
     if (serial == 0) serial = le_u32(first, 20);
     EXPECT_EQ(le_u32(first, 20), serial);
+    EXPECT_EQ(le_u16(first, 24), 4242);
   }
   EXPECT_NE(serial, 0u);
   // Outside telephone interviewing a rewrite keeps what is stored.

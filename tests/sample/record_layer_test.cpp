@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/net/locks.h"
+#include "shell/core/startup.h"
 #include "tests/sample/sample_fixture.h"
 
 namespace zq::test {
@@ -108,6 +109,7 @@ TEST_F(RecordLayer, AnEmptyTextFreesTheWholeChain) {
 }
 
 TEST_F(RecordLayer, PutDatStoresLengthsAndStampsOnce) {
+  startup_state().sysid = 4242;  // the installation's system number, as in a new case
   uint32_t r = SMSAllocRec(d_);
   SMSBlankRec(d_);
   ASSERT_EQ(sms_section_put(d_, kSecCati, "5551234"), 1);
@@ -118,6 +120,7 @@ TEST_F(RecordLayer, PutDatStoresLengthsAndStampsOnce) {
   EXPECT_EQ(rec_u16(d_, kRecFixedLength), kSmsFixed);
   uint32_t serial = rec_u32(d_, kRecStampSerial);
   EXPECT_NE(serial, 0u);
+  EXPECT_EQ(rec_u16(d_, kRecStampWord), 4242);
   EXPECT_EQ(put_dat(d_, r), r);
   ASSERT_EQ(SMSGetRec(d_, r), 1);
   EXPECT_EQ(rec_u32(d_, kRecStampSerial), serial);

@@ -173,9 +173,17 @@ TEST_F(Bindery, ExportedUsersImportIntoAnotherInstallationAsTheyWere) {
   EXPECT_TRUE(code_matches(h, "ADMIN"));
   ASSERT_TRUE(user_code(back.users[3], h));
   EXPECT_TRUE(code_matches(h, "fay"));
-  // Exported again, the text is the same.
-  bindery("EXPORT " + path("AGAIN.TXT"));
+  // Exported again, the text is the same; without a file name, into the
+  // installation's USERS.TXT, which an import without one reads.
+  out = bindery("EXPORT " + path("AGAIN.TXT"));
+  EXPECT_NE(out.find("4 users were written to " + path("AGAIN.TXT")), std::string::npos) << out;
   EXPECT_EQ(test::read_file(path("AGAIN.TXT")), text);
+  std::remove(path("USERS.TXT").c_str());
+  bindery("EXPORT");
+  EXPECT_EQ(test::read_file(path("USERS.TXT")), text);
+  test::write_file(path("USERS.TXT"), "delete 4\n");
+  bindery("IMPORT");
+  EXPECT_EQ(now().users.size(), 3u);
 }
 
 TEST_F(Bindery, AnExportThatCannotBeWrittenSaysSoAndChangesNothing) {

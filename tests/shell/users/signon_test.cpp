@@ -256,6 +256,44 @@ TEST_F(SignOn, AJobThatNamesOtherGroupsAsksForSignOnAgain) {
   EXPECT_NE(r.output.find("first 1 second 1 user 3"), std::string::npos) << r.output;
 }
 
+TEST_F(SignOn, RightsOfModulesPastTheTableGrantNothing) {
+  // A group whose rights name only module numbers past the module table.
+  bnd_open();
+  BndTables t;
+  tables_load_groups(t);
+  tables_load_users(t, false);
+  std::string beyond(16, '\0');
+  for (int m = kModuleCount; m < 128; ++m) set_group(beyond, m, true);
+  t.groups.push_back({0, "Beyond", beyond, 9});
+  t.users.push_back(user(6, "Bea Beyond", {9}));
+  write_register(t);
+  settings_are("", "Beyond");
+  rt_config().station = 6;
+  ASSERT_EQ(UserRightsBuild(0), 1);
+  for (int m = 1; m < kModuleCount; ++m) EXPECT_EQ(module_allowed(m), module_everyone_may_run(m)) << m;
+}
+
+TEST_F(SignOn, TenThousandUsers) {
+  bnd_open();
+  BndTables t;
+  tables_load_groups(t);
+  tables_load_users(t, false);
+  for (int i = 0; i < 10000; ++i)
+    t.users.push_back(user(static_cast<uint16_t>(100 + i), "User " + std::to_string(i), {kInterviewers}));
+  write_register(t);
+  bnd_close();
+  settings_are("=5100", "Interviewers");
+  ASSERT_EQ(UserRightsBuild(0), 1);
+  EXPECT_EQ(sign_on_state().name, "User 5000");
+  EXPECT_TRUE(module_allowed(kModuleEntry));
+  EXPECT_FALSE(module_allowed(kModuleBindery));
+  // From the list of all of them: Ivy comes before the "User" names.
+  settings_are("Interviewers", "");
+  test::ProcessResult r = sign_on_with("1\nivy\n");
+  EXPECT_NE(r.output.find("result 1 user 3"), std::string::npos) << r.output.substr(0, 2000);
+  EXPECT_NE(r.output.find("User 9999\n"), std::string::npos);
+}
+
 TEST_F(SignOn, AnEmptyRegisterIsASingleUserInstallation) {
   std::remove(path("DEFAULT.BND").c_str());
   settings_are("Interviewers", "");
