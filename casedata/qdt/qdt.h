@@ -278,6 +278,23 @@ void qdt_set_link(QdtHandle& h, uint32_t back, uint32_t next);
 unsigned char* qdt_record_buffer(QdtHandle& h);
 // A text chain from its first record, read under its shareable lock.
 std::string qdt_read_chain(QdtHandle& h, uint32_t record);
+// Record r whole (L bytes, the station's held writes seen); false past the
+// end of the file and for record 0. For records of the quota layer, which
+// takes their locks itself; the other kinds have their own routines.
+bool qdt_record_get(QdtHandle& h, uint32_t r, std::vector<unsigned char>& out);
+// Writes the first L bytes of rec as record r.
+void qdt_record_put(QdtHandle& h, uint32_t r, const std::vector<unsigned char>& rec);
+
+// ---- The quota layer's header fields (bytes 32 to 49) ----
+constexpr int kQdtQuotaFields = 32;
+constexpr int kQdtQuotaFieldsEnd = kQdtHeaderView;
+// Read from the file again, without the header's lock, so that a counting
+// routine inside a transaction takes no shareable lock of the header (see
+// the note on locks above): the 18 bytes.
+std::vector<unsigned char> qdt_quota_fields(QdtHandle& h);
+// Writes the 18 bytes under the header's exclusive lock; the rest of the
+// header stays as the file has it.
+void qdt_quota_fields_put(QdtHandle& h, const std::vector<unsigned char>& fields);
 
 // The first record of the open code lists' directory: when the file has
 // none, `records` records taken as one run from the end of the file,

@@ -1,4 +1,5 @@
 // Records, the header, the locks and the free list of the case data file.
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -208,6 +209,28 @@ std::string qdt_read_chain(QdtHandle& h, uint32_t record) {
   }
   if (h.network) unlock_record(h.channel, record, kChainLock);
   return text;
+}
+
+bool qdt_record_get(QdtHandle& h, uint32_t r, std::vector<unsigned char>& out) { return get(h, r, out); }
+
+void qdt_record_put(QdtHandle& h, uint32_t r, const std::vector<unsigned char>& rec) {
+  Record whole(rec.begin(), rec.begin() + std::min(rec.size(), static_cast<size_t>(h.length)));
+  whole.resize(static_cast<size_t>(h.length), 0);
+  put(h, r, whole);
+}
+
+std::vector<unsigned char> qdt_quota_fields(QdtHandle& h) {
+  header_read(h);
+  return {h.header.begin() + kQdtQuotaFields, h.header.begin() + kQdtQuotaFieldsEnd};
+}
+
+void qdt_quota_fields_put(QdtHandle& h, const std::vector<unsigned char>& fields) {
+  header_lock(h, true);
+  header_read(h);
+  std::copy_n(fields.begin(), std::min<size_t>(fields.size(), kQdtQuotaFieldsEnd - kQdtQuotaFields),
+              h.header.begin() + kQdtQuotaFields);
+  header_write(h);
+  header_unlock(h);
 }
 
 namespace qdt_detail {
