@@ -40,6 +40,7 @@
 #include "runtime/strings/vstore.h"
 #include "runtime/strings/vstr.h"
 #include "sample/files/smsfile.h"
+#include "sample/quota/quota.h"
 #include "sample/zones/zones.h"
 #include "shell/core/chooser.h"
 #include "shell/core/hooks.h"
@@ -92,6 +93,7 @@ inline void reset_interview_state() {
 
 inline void reset_sample_state() {
   sample_state_reset();
+  quota_reset();
   zones_reset();
 }
 

@@ -1,0 +1,85 @@
+// What the quota files share among themselves: the cell locks, reading and
+// changing one cell, walking a chain, matching a table, testing a
+// condition and reporting a fault. Code outside sample/quota uses quota.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "casedata/filter/filter.h"
+#include "runtime/net/locks.h"
+#include "shell/panels/panel.h"
+#include "sample/quota/quota.h"
+
+namespace zq::quota_detail {
+
+using Record = std::vector<unsigned char>;
+
+// The text of every quota record's lock (beside the record's number).
+constexpr const char* kQuotaLock = "QUOTA";
+
+// A cell's lock: exclusive, or shareable when only read outside a
+// transaction. None on a file that is not shared.
+RecordLock cell_lock(QdtHandle& h, uint32_t record, bool change);
+
+// The cell record's fields, and the record with the cell's fields put back
+// (the bytes the cell does not know stay as they are).
+QuotaCell cell_of(uint32_t record, const Record& rec);
+void cell_put_counts(Record& rec, int32_t pending, int32_t complete);
+// Reads record r as a cell (lock held by the caller); false, reported,
+// when it is not one.
+bool cell_get(QdtHandle& h, uint32_t r, Record& rec, QuotaCell& cell);
+
+// One cell's read-modify-write under its exclusive lock: decide() is given
+// the cell as read and returns what to add to its counters; the record is
+// written when that changes anything. False, reported, when the record is
+// not a cell.
+struct CountChange {
+  int32_t pending = 0, complete = 0;
+};
+bool cell_change(QdtHandle& h, uint32_t record, const std::function<CountChange(const QuotaCell&)>& decide);
+
+// The records of a single-cell chain from its head, each of kind 13; the
+// walk ends (reported) at a record that is no cell or comes round again.
+// visit() is called with each record under its lock (exclusive when
+// change); it may change the record itself.
+void chain_walk(QdtHandle& h, uint32_t head, bool change, const std::function<void(uint32_t, const QuotaCell&)>& visit);
+// The tables of a chain, each read whole; a refused table is passed over.
+void table_walk(QdtHandle& h, uint32_t head, const std::function<void(const QuotaTable&)>& visit);
+
+// Making cells and tables: the highest cell number of the job, a new cell
+// record, and linking a new cell or table at the end of its kind's chain.
+// Makers hold the quota change lock (record 0 and "QUOTA"), so that two of
+// them never take one number or one chain end.
+RecordLock change_lock(QdtHandle& h);
+int highest_cell(QdtHandle& h);
+uint32_t new_cell(QdtHandle& h, uint16_t number, uint16_t table, uint32_t back, std::string_view condition,
+                  int32_t target);
+void chain_append(QdtHandle& h, int kind, bool tables, uint32_t r);
+
+// Whether a filter holds: of the sample record (facts given) or of the
+// case's answers (facts null). A filter that does not parse is reported
+// (with the panel of a cell's or a table's condition and its number), once
+// a walk, and is false. A multiple condition (quota_condition's "M" form)
+// is tested as a matched part.
+struct Tester {
+  const SmsRecordFacts* facts = nullptr;
+  std::string_view record_text;
+  bool parses(std::string_view filter, const PanelCall& what, int number) const;
+  bool holds(std::string_view filter, const PanelCall& what, int number) const;
+};
+// The index of the cell a record or case falls in, found level by level
+// with the joined level conditions; -1 when none.
+int table_match(const QuotaTable& t, const Tester& tester);
+
+// A fault: logged now, shown later (quota_faults_show).
+void fault(const PanelCall& panel, std::string text, int32_t a, int32_t b);
+// The start of a public call: each fault is reported once a walk.
+void walk_begin();
+// Its end: the faults shown when no transaction is open.
+void walk_end();
+
+}  // namespace zq::quota_detail
