@@ -92,9 +92,12 @@ void quota_faults_show() {
   std::vector<QuotaFault> faults = std::move(g_quota.faults);
   g_quota.faults.clear();
   if (!sms_person_present() || !msg_file_open()) return;
+  // Each panel takes its values in the order its text names them.
   for (QuotaFault& f : faults) {
     StrVar text(vec_copy(f.text));
-    form_window(*f.panel, {text, f.a, f.b});
+    if (f.panel == &kPanelQuotaNotCell) form_window(*f.panel, {text, f.a, f.b});
+    else if (f.panel == &kPanelQuotaTableBad) form_window(*f.panel, {f.a, f.b, text});
+    else form_window(*f.panel, {f.a, text, f.b});
   }
 }
 

@@ -231,6 +231,21 @@ std::string quota_update(SMSDesc& d, QdtHandle& h, int mode, std::string_view ol
 // record written, all in one transaction.
 void QuotaRecount(SMSDesc& d, QdtHandle& h, int old_status, int new_status, uint32_t record);
 
+// ---- The server's tests before it hands a record out ----
+// 1 when the record (its CATI_ section the record text) may be handed out,
+// 0 when a sample cell or a sample-table cell that it matches is full.
+// Cells whose condition is empty never refuse a record. The cells are read
+// from the file at every test (so cells another station added or changed
+// are seen), each under its shareable lock.
+int QuotaTestRecord(SMSDesc& d, QdtHandle& h, std::string_view record_text);
+// Whether the numbered quota n ("L" n "=" conditions of the single sample
+// cells) is full: bit 1 when one of its cells is, bit 2 when one whose "N"
+// stands before its "=" is; 1 for a number above 255. A full result and a
+// job without numbered quotas are remembered until quota_check_forget,
+// which the server calls at the start of each next-record request.
+int QuotaCellCheck(QdtHandle& h, int n);
+void quota_check_forget();
+
 // ---- Counting at the end of an interview ----
 // The interview cells (single, then of the interview tables) that the
 // case's answers qualify for, as a list. The answers are the engine's
@@ -262,6 +277,10 @@ struct QuotaFault {
 struct QuotaState {
   std::vector<QuotaFault> faults;   // logged, not yet shown
   std::vector<std::string> seen;    // reported in this walk (each once)
+  // QuotaCellCheck's memo: no numbered quota at all, or the last quota
+  // number found full and its result.
+  bool check_none = false;
+  int check_number = 0, check_result = 0;
 };
 QuotaState& quota_state();
 void quota_reset();

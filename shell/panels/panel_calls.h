@@ -144,12 +144,12 @@ namespace zq {
   P(SmsLockLeft, 2805, "l", "sample record layer") \
   P(SmsLockTable, 2806, "ii", "sample record layer") \
   /* The quota cells: a cell's or a table's condition that does not parse */ \
-  /* (the text, the number, the position); a table refused (the reason, its */ \
-  /* number, its record); a chain record that is no cell (the file, the */ \
-  /* record, its kind). */ \
-  P(QuotaCellCondition, 2180, "sll", "quota counting") \
-  P(QuotaTableCondition, 2181, "sll", "quota counting") \
-  P(QuotaTableBad, 2182, "sll", "quota counting") \
+  /* (the number, the text, the position); a table refused (its number, */ \
+  /* its record, the reason); a chain record that is no cell (the file, */ \
+  /* the record, its kind). */ \
+  P(QuotaCellCondition, 2180, "lsl", "quota counting") \
+  P(QuotaTableCondition, 2181, "lsl", "quota counting") \
+  P(QuotaTableBad, 2182, "lls", "quota counting") \
   P(QuotaNotCell, 2184, "sll", "quota counting") \
   /* The job activity semaphores: a sample module refused the job. */ \
   P(JobChanging, 2667, "s", "job activity") \

@@ -355,6 +355,112 @@ TEST_F(QuotaRecords, StatusMovesCountTheSampleCellsAndTheCasesInterviewCellsAlik
   }
 }
 
+// ---- The server's counting and tests ----
+
+class QuotaServer : public QuotaRecords {
+ protected:
+  // Sets a cell's counters and flags in its record, as another station
+  // would have left them.
+  void set_cell(int number, int32_t pending, int32_t complete, uint8_t flags = 0) {
+    std::vector<unsigned char> rec;
+    ASSERT_TRUE(qdt_record_get(h_, cell(number).record, rec));
+    le_put_u32(rec.data(), kCellPending, static_cast<uint32_t>(pending));
+    le_put_u32(rec.data(), kCellComplete, static_cast<uint32_t>(complete));
+    rec[kCellFlags] = flags;
+    qdt_record_put(h_, cell(number).record, rec);
+  }
+  std::vector<int32_t> pendings(int last) {
+    std::vector<int32_t> out;
+    for (int n = 1; n <= last; ++n) out.push_back(cell(n).pending);
+    return out;
+  }
+  uint32_t record(const std::string& cati) {
+    uint32_t r = new_record(d_, 1, 0, cati);
+    EXPECT_NE(r, 0u);
+    return r;
+  }
+};
+
+TEST_F(QuotaServer, ARecordThatMovesBetweenCellsGivesBackWhatItLeavesAndKeepsWhatItStaysIn) {
+  for (int n = 1; n <= 9; ++n) quota_cell_add(h_, kQuotaSample, n == 7 || n == 9 ? "1(1)" : "1(2)", 10);
+  record("1^");
+  // It was counted in 3 and 7; it now matches 7 and 9.
+  set_cell(3, 1, 0);
+  set_cell(7, 1, 0);
+  EXPECT_EQ(quota_update(d_, h_, kQuotaUpdatePending, ",7,3,", "1^"), ",9,7,");
+  EXPECT_EQ(pendings(9), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(quota_update(d_, h_, kQuotaResetPending, ",9,7,", "1^"), "");
+  EXPECT_EQ(pendings(9), (std::vector<int32_t>(9, 0)));
+}
+
+TEST_F(QuotaServer, InterviewCellsMoveOnlyByTheListAfterTheBar) {
+  quota_cell_add(h_, kQuotaInterview, "", 10);                    // 1
+  quota_table_add(h_, kQuotaInterview, 2, {{"1(1)", "1(2)"}}, 10);  // 2 and 3
+  quota_table_add(h_, kQuotaSample, 3, {{"1(1)", "1(2)"}, {"2(1)"}}, 10);  // 4 and 5
+  record("2^2^");
+  // No bar: no interview cell is touched, and the record falls in no cell of
+  // the sample table (no level of its second dimension holds).
+  EXPECT_EQ(quota_update(d_, h_, kQuotaUpdatePending, ",5,", "2^2^"), "");
+  EXPECT_EQ(pendings(5), (std::vector<int32_t>{0, 0, 0, 0, -1}));
+  EXPECT_EQ(quota_update(d_, h_, kQuotaUpdateComplete, "|,3,1,", "2^1^"), ",5,");
+  EXPECT_EQ(cell(1).complete, 1);
+  EXPECT_EQ(cell(2).complete, 0);
+  EXPECT_EQ(cell(3).complete, 1);
+  EXPECT_EQ(cell(5).complete, 1);
+  EXPECT_EQ(quota_update(d_, h_, kQuotaResetComplete, ",5,|,3,1,", "2^1^"), "");
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(cell(n).complete, 0) << n;
+}
+
+TEST_F(QuotaServer, ARecordIsRefusedWhenACellItMatchesIsFull) {
+  quota_cell_add(h_, kQuotaSample, "1(1)", 10);  // 1
+  quota_cell_add(h_, kQuotaSample, "", 0);       // 2: full, but empty conditions never refuse
+  quota_table_add(h_, kQuotaSample, 1, {{"2(1)", "2(2)"}}, 10);  // 3 and 4
+  struct Case {
+    const char* what;
+    int cell;
+    int32_t pending, complete;
+    uint8_t flags;
+    uint16_t mode;
+    std::string cati;
+    int result;
+  } cases[] = {
+      {"nine of ten complete", 1, 5, 9, 0, 0, "1^1^", 1},
+      {"with the pending ones", 1, 5, 9, 0, 1, "1^1^", 0},
+      {"complete", 1, 0, 10, 0, 0, "1^1^", 0},
+      {"a full cell it does not match", 1, 0, 10, 0, 0, "2^1^", 1},
+      {"disabled", 1, 0, 0, kCellDisabled, 0, "1^1^", 0},
+      {"a full table cell", 4, 0, 10, 0, 0, "2^2^", 0},
+      {"another table cell full", 4, 0, 10, 0, 0, "2^1^", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (int n = 1; n <= 4; ++n) set_cell(n, 0, 0);
+    set_cell(k.cell, k.pending, k.complete, k.flags);
+    quota_mode_set(h_, k.mode);
+    record(k.cati);
+    EXPECT_EQ(QuotaTestRecord(d_, h_, k.cati), k.result);
+  }
+}
+
+TEST_F(QuotaServer, ANumberedQuotaIsFullWhenOneOfItsCellsIs) {
+  EXPECT_EQ(QuotaCellCheck(h_, 300), 1);  // above 255: nothing read
+  EXPECT_EQ(QuotaCellCheck(h_, 4), 0);    // no numbered quota at all, remembered
+  quota_cell_add(h_, kQuotaSample, "L4=1(1)", 1);   // 1
+  quota_cell_add(h_, kQuotaSample, "L4N=1(2)", 1);  // 2
+  quota_cell_add(h_, kQuotaSample, "L5=1(3)", 1);   // 3
+  set_cell(1, 0, 1);
+  set_cell(2, 0, 1);
+  EXPECT_EQ(QuotaCellCheck(h_, 4), 0);  // the memo until the server forgets it
+  quota_check_forget();
+  EXPECT_EQ(QuotaCellCheck(h_, 4), 3);
+  EXPECT_EQ(QuotaCellCheck(h_, 5), 0);
+  EXPECT_EQ(QuotaCellCheck(h_, 44), 0);
+  set_cell(1, 0, 0);
+  EXPECT_EQ(QuotaCellCheck(h_, 4), 3);  // remembered
+  quota_check_forget();
+  EXPECT_EQ(QuotaCellCheck(h_, 4), 2);
+}
+
 // ---- Stations ----
 
 TEST_F(Quota, TwoStationsCountingTheSameCellsLoseAndDoubleNothing) {
