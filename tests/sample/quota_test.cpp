@@ -4,7 +4,10 @@
 // that do not parse, and two stations counting the same cells at once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <random>
 
 #include "runtime/core/bytes.h"
 #include "tests/sample/quota_fixture.h"
@@ -484,6 +487,39 @@ TEST_F(Quota, TwoStationsCountingTheSameCellsLoseAndDoubleNothing) {
     EXPECT_EQ(cell(n).complete, 0) << n;
   }
   EXPECT_EQ(cell(3).pending, 0);
+}
+
+TEST_F(Quota, AStationKilledWhileCountingLeavesEveryCellOfTheCaseCountedOrNone) {
+  quota_cell_add(h_, kQuotaInterview, "", 0);
+  quota_table_add(h_, kQuotaInterview, 1, {{"1(1)", "1(2)"}}, 0);  // cells 2 and 3
+  const int runs = kSanitized ? 15 : 60;
+  std::mt19937 random(77);
+  int32_t last = 0, interrupted = 0;
+  std::string file = file_;
+  for (int run = 0; run < runs; ++run) {
+    Signal started;
+    pid_t counter = station(2, [&] {
+      QdtHandle h;
+      if (qdt_open_file(h, file, 0) != 1) return 2;
+      started.notify();
+      for (;;)
+        if (quota_count(h, ",3,1,", 1, 2) != 2) return 3;
+    });
+    started.wait();
+    usleep(std::uniform_int_distribution<useconds_t>(0, 5000)(random));
+    kill_station(counter);
+    if (!read_file(path("ZQTTS002.SYS")).empty()) ++interrupted;
+    // The next lock taken rolls back what the dead station left half done.
+    QuotaCell one = cell(1), three = cell(3);
+    ASSERT_EQ(one.pending, three.pending) << "run " << run;
+    ASSERT_EQ(one.complete, 2 * one.pending) << "run " << run;
+    ASSERT_EQ(three.complete, 2 * three.pending) << "run " << run;
+    ASSERT_GE(one.pending, last) << "run " << run;
+    last = one.pending;
+  }
+  EXPECT_EQ(cell(2).pending, 0);
+  EXPECT_GT(last, 0);
+  EXPECT_GT(interrupted, 0);  // some kills land inside a count
 }
 
 }  // namespace
