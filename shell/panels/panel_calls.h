@@ -74,6 +74,12 @@ namespace zq {
   P(ModuleRefused, 279, "s", "dispatcher") \
   P(KeymapRefused, 3730, "ss", "key maps") \
   P(Leave, 45, "", "menu, leave hot key") \
+  /* The hot keys: the outside shell refused, a screen dump not written, */ \
+  /* the stopwatch running and standing. */ \
+  P(OutsideShellRefused, 3733, "", "outside-shell hot key") \
+  P(ScreenDumpFailed, 3734, "ss", "screen-dump hot key") \
+  P(StopwatchRunning, 2055, "s", "stopwatch hot key") \
+  P(StopwatchStart, 2056, "", "stopwatch hot key") \
   P(MenuHint, 3731, "", "menu screen") \
   P(MenuHintMore, 3732, "", "menu screen") \
   P(NotAvailable, 3700, "s", "dispatcher") \

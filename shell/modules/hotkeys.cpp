@@ -1,0 +1,382 @@
+#include "shell/modules/hotkeys.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/rtconfig.h"
+#include "runtime/strings/nocase.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/fd.h"
+#include "runtime/platform/timers.h"
+#include "shell/core/chooser.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/menu.h"
+#include "shell/core/modules.h"
+#include "shell/core/program.h"
+#include "shell/core/settings.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keyboard.h"
+#include "shell/input/keycodes.h"
+#include "shell/input/keymap.h"
+#include "shell/input/listbox.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+HotkeysState g_hot;
+
+constexpr int kMsgKeyPopup = 1962, kMsgKeyPopupAlternative = 1961;
+constexpr int kMsgStopwatchWindow = 2054;
+constexpr int kPopupRows = 22;
+constexpr int kTitleRoom = 10;  // " Message " and the frame's corners  // the most entries the pop-up shows at once (rows 1 to 24)
+
+// A flag that stays set while its owner runs; a second entry finds it set.
+class Guard {
+ public:
+  explicit Guard(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+  ~Guard() {
+    if (entered_) flag_ = false;
+  }
+  bool entered() const { return entered_; }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+ private:
+  bool& flag_;
+  bool entered_;
+};
+
+class Busy {
+ public:
+  Busy() { busy_enter(); }
+  ~Busy() { busy_leave(); }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
+
+int& message_window() { return windows_state().hotkey_message_window; }
+
+void outside_shell() {
+  if (!outside_shell_allowed()) {
+    alarm_beep();
+    form_window(kPanelOutsideShellRefused);
+    return;
+  }
+  run_command("");
+}
+
+// The built-in keys: true when key is one, with what it comes to in out
+// (0 consumed).
+bool built_in(int key, int& out) {
+  out = 0;
+  switch (key) {
+    case kKeyDos: outside_shell(); return true;
+    case kKeyLeave: hotkey_exit(); return true;
+    case kKeyScreenDump:
+      if (int err = hotkey_screen_dump(); err != 0) {
+        StrVar file(vec_copy(screen_dump_path())), reason(vec_copy(std::strerror(err)));
+        form_window(kPanelScreenDumpFailed, {file, reason});
+      }
+      return true;
+    case kKeyMessageOpen: out = hotkey_message() ? key : 0; return true;
+    case kKeyMessageClose: hotkey_message_close(); return true;
+    case kKeyMessageKey:
+      kbd_key_read();
+      hotkey_message_close();
+      return true;
+    default: return false;
+  }
+}
+
+// ---- The message window ----
+
+struct Composed {
+  std::string text;
+  int lines = 1, longest = 0;
+};
+
+Composed compose() {
+  Composed c;
+  int column = 0;
+  for (int k = get_key_nomouse(0); k != kKeyMessageOpen; k = get_key_nomouse(0)) {
+    if (k == kKeyEnter) {
+      c.text += '\n';
+      ++c.lines;
+      column = 0;
+      continue;
+    }
+    if (k >= 1 && k <= 255) c.text += static_cast<char>(k);
+    else if (k >= kKeyDoubleByte) c.text += {static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
+    else continue;
+    column += k >= kKeyDoubleByte ? 2 : 1;
+    c.longest = std::max(c.longest, column);
+  }
+  return c;
+}
+
+// "?" + row + "," + column at the start of a text places it; the number read
+// from at, or 0.
+int number_at(const std::string& t, size_t& at) {
+  int n = 0;
+  while (at < t.size() && t[at] >= '0' && t[at] <= '9' && n < 1000) n = n * 10 + (t[at++] - '0');
+  return n;
+}
+
+void show_message(const Composed& c) {
+  std::string text = c.text;
+  int row = 23, col = 1;
+  if (!text.empty() && text[0] == '?') {
+    size_t at = 1;
+    row = std::max(1, number_at(text, at));
+    if (at < text.size() && text[at] == ',') ++at;
+    col = std::max(1, number_at(text, at));
+    text.erase(0, at);
+  }
+  int bottom = row + c.lines;
+  if (bottom > 23) {
+    row = std::max(1, row - (bottom - 23));
+    bottom = 23;
+  }
+  int right = col + c.longest + 1;
+  if (right > 78) {
+    col = std::max(1, 77 - c.longest);
+    right = 78;
+  }
+  right = std::max(right, col + kTitleRoom);  // room for the title in the frame
+  int before = windows_state().current;
+  message_window() = window_open(row, col, bottom, right, kWinSingle, 3, vec_copy("Message"));
+  size_t at = 0;
+  for (int line = 0; line <= bottom - row && at <= text.size(); ++line) {
+    size_t end = text.find('\n', at);
+    std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    locate(line, 0);
+    window_write(piece.data(), static_cast<int>(std::min<size_t>(piece.size(), static_cast<size_t>(right - col + 1))));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  windows_state().current = before;
+}
+
+// ---- The key pop-up ----
+
+struct PopupEntry {
+  std::string text;
+  int code;
+};
+
+std::vector<PopupEntry> popup_entries() {
+  std::vector<PopupEntry> out;
+  std::string lines = panel_message(g_hot.popup.alternative ? kMsgKeyPopupAlternative : kMsgKeyPopup);
+  for (size_t at = 0; at < lines.size();) {
+    size_t end = lines.find('\n', at);
+    std::string line = lines.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? lines.size() : end + 1;
+    size_t blank = line.find(' ');
+    if (blank == std::string::npos) continue;
+    std::string name = line.substr(0, blank);
+    int code = key_code_of(name);
+    std::string shown = keymap_key_text_of(code);
+    bool bound = code != 0 && shown.size() > 2 && shown.front() == '[' && shown.back() == ']' &&
+                 !equal_nocase(shown.substr(1, shown.size() - 2), name);
+    if (bound) out.push_back({line.substr(blank + 1), code});
+  }
+  const KeyPopupExtra& x = g_hot.popup;
+  for (size_t i = 0; i < x.allowed.size(); ++i)
+    out.push_back({i < x.texts.size() ? x.texts[i] : std::string(), static_cast<uint8_t>(x.allowed[i])});
+  return out;
+}
+
+StringVector popup_text(int index, const void* items) {
+  const auto& e = *static_cast<const std::vector<PopupEntry>*>(items);
+  return vec_copy(e[static_cast<size_t>(index)].text);
+}
+
+int run_popup(const std::vector<PopupEntry>& entries) {
+  int longest = 1;
+  for (const PopupEntry& e : entries) longest = std::max(longest, static_cast<int>(e.text.size()));
+  longest = std::min(longest, 70);
+  int rows = std::min(static_cast<int>(entries.size()), kPopupRows);
+  OpenWindow w(window_open(1, 77 - longest, rows + 2, 77, kWinPlain, 3, 0));
+  ListWindow l;
+  l.text = popup_text;
+  l.items = &entries;
+  l.count = static_cast<int>(entries.size());
+  l.no_search = true;
+  list_window_setup(l, 1, 1, -rows, 0, 1, 2);
+  list_window_keys(0, l);
+  for (;;) {
+    int k = get_key_list(0, l);
+    if (k == kKeyEnter || k == kKeyAccept) return entries[static_cast<size_t>(l.current)].code;
+    if (k == kKeyEsc || k == kKeyCancel) return 0;
+    list_window_keys(k, l);
+  }
+}
+
+// ---- The stopwatch ----
+
+std::string elapsed_text(uint32_t seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return buf;
+}
+
+bool stopwatch_round() {
+  OpenWindow w(form_window_open(kMsgStopwatchWindow));
+  if (g_hot.timer.state == 2) {
+    StrVar elapsed(vec_copy(elapsed_text(static_cast<uint32_t>(interview_timer(4)))));
+    if (form(kPanelStopwatchRunning, {elapsed}) == 1) interview_timer(3);
+    return false;
+  }
+  if (form(kPanelStopwatchStart) != 1) return false;
+  interview_timer(2);
+  return true;
+}
+
+}  // namespace
+
+HotkeysState& hotkeys_state() { return g_hot; }
+void hotkeys_reset() { g_hot = HotkeysState{}; }
+
+void hotkeys_install() { event_loop_state().hotkey_dispatch = hotkey_dispatch; }
+
+void hotkey_register(int key, HotkeyCallback callback) {
+  if (!callback) {
+    if (HotkeyEntry* e = hotkey_find(key)) *e = HotkeyEntry{};
+    return;
+  }
+  for (HotkeyEntry& e : g_hot.entries)
+    if (!e.callback) {
+      e = {.busy = 0, .key = key, .callback = callback};
+      return;
+    }
+}
+
+HotkeyEntry* hotkey_find(int key) {
+  for (HotkeyEntry& e : g_hot.entries)
+    if (e.callback && e.key == key) return &e;
+  return nullptr;
+}
+
+int hotkey_dispatch(int* key) {
+  Busy busy;
+  int out = 0;
+  if (built_in(*key, out)) {
+    if (out == 0) return 0;
+    *key = out;
+    return 1;
+  }
+  HotkeyEntry* e = hotkey_find(*key);
+  if (!e || e->busy) return 1;
+  e->busy = 1;
+  int r = e->callback();
+  // The entry may have been removed or reused meanwhile.
+  for (HotkeyEntry& x : g_hot.entries)
+    if (&x == e) x.busy = 0;
+  if (r == 0) return 0;
+  *key = r;
+  return 1;
+}
+
+int hotkey_message() {
+  Guard g(g_hot.composing);
+  if (!g.entered()) return 1;
+  Composed c = compose();
+  hotkey_message_close();
+  if (!c.text.empty() && ui_screen()) show_message(c);
+  return 0;
+}
+
+void hotkey_message_close() {
+  int& w = message_window();
+  if (w >= 0 && windows_state().win[w].open) window_close(w, true);
+  w = -1;
+}
+
+std::string screen_dump_path() {
+  return job_host_path(job_state().data_path[8], "ZQ" + std::to_string(rt_config().station) + ".SDP");
+}
+
+int hotkey_screen_dump() {
+  std::string dump = "\f";
+  const VideoState& v = video_state();
+  for (int r = 0; r < v.rows; ++r) {
+    std::string row;
+    for (int c = 0; c < v.cols; ++c) row += static_cast<char>(vid_char(r, c));
+    row.erase(row.find_last_not_of(' ') + 1);
+    dump += row + "\n";
+  }
+  Fd fd = fd_open(screen_dump_path(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0660);
+  if (!fd) return errno;
+  // A file made earlier with wider rights is narrowed to the installation's users.
+  struct stat st;
+  if (fstat(fd.get(), &st) == 0 && (st.st_mode & 0007) && fchmod(fd.get(), st.st_mode & 0770) != 0) return errno;
+  for (size_t at = 0; at < dump.size();) {
+    ssize_t n = ::write(fd.get(), dump.data() + at, dump.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    at += static_cast<size_t>(n);
+  }
+  return fd.close() ? 0 : errno;
+}
+
+void hotkey_exit() {
+  Guard g(g_hot.leaving);
+  if (!g.entered() || !leave_confirmed()) return;
+  shutdown();
+  std::exit(3);
+}
+
+bool outside_shell_allowed() {
+  if (!setting_flag(kSettingOutsideShellKey)) return false;
+  const DispatcherState& d = dispatcher_state();
+  if (!d.register_exists) return true;
+  return !d.rights.empty() && (static_cast<unsigned char>(d.rights[0]) & 1);
+}
+
+int key_popup() {
+  Guard g(g_hot.popup_open);
+  if (!g.entered() || !ui_screen()) return kKeyKeyPopup;
+  std::vector<PopupEntry> entries = popup_entries();
+  if (entries.empty()) {
+    alarm_beep();
+    return 0;
+  }
+  return run_popup(entries);
+}
+
+int stopwatch_key() {
+  while (stopwatch_round()) {
+  }
+  return 0;
+}
+
+int32_t interview_timer(int mode) {
+  InterviewTimer& t = g_hot.timer;
+  uint32_t now = time_now();
+  switch (mode) {
+    case 1: t = InterviewTimer{}; return 0;
+    case 2: t.start = now, t.state = 2; return 0;
+    case 3:
+      if (t.state == 2) t.end = now, t.state = 3;
+      return 0;
+    case 4: return static_cast<int32_t>(t.state == 2 ? now - t.start : t.end - t.start);
+    case 5: return static_cast<int32_t>(t.start);
+    case 6: return t.state;
+    default: return 0;
+  }
+}
+
+}  // namespace zq
