@@ -26,6 +26,7 @@
 #include "shell/input/keycodes.h"
 #include "shell/input/keymap.h"
 #include "shell/input/listbox.h"
+#include "shell/modules/help.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
@@ -83,6 +84,10 @@ void outside_shell() {
 bool built_in(int key, int& out) {
   out = 0;
   switch (key) {
+    case kKeyHelp: case kKeyModuleHelp:
+      if (help_state().running) return false;  // inside help the keys are the viewer's own
+      out = help_viewer(key);
+      return true;
     case kKeyDos: outside_shell(); return true;
     case kKeyLeave: hotkey_exit(); return true;
     case kKeyScreenDump:

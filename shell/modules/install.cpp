@@ -2,12 +2,15 @@
 
 #include "shell/core/modules.h"
 #include "shell/modules/hotkeys.h"
+#include "shell/modules/small.h"
 
 namespace zq {
 
 void shell_modules_install() {
-  module_register_unavailable({kModuleContmenu, kModuleKeys, kModuleMacro, kModuleDtype, kModuleHelp, kModuleWinset,
+  module_register_unavailable({kModuleContmenu, kModuleKeys, kModuleMacro, kModuleWinset,
                                kModuleScript});
+  module_register({.number = kModuleDtype, .run = DTYPE});
+  module_register({.number = kModuleHelp, .run = HELP});
   hotkeys_install();
 }
 

@@ -80,6 +80,17 @@ namespace zq {
   P(ScreenDumpFailed, 3734, "ss", "screen-dump hot key") \
   P(StopwatchRunning, 2055, "s", "stopwatch hot key") \
   P(StopwatchStart, 2056, "", "stopwatch hot key") \
+  /* The help viewer: the keys of a topic and of the topic index, another */ \
+  /* document's name, a search text, a topic not there, a document that */ \
+  /* cannot be used. */ \
+  P(HelpKeys, 17, "", "help viewer") \
+  P(HelpIndexKeys, 16, "", "help viewer") \
+  P(HelpFile, 19, "s", "help viewer") \
+  P(HelpSearch, 34, "s", "help viewer") \
+  P(HelpTopicMissing, 217, "ss", "help viewer") \
+  P(HelpUnusable, 3735, "ss", "help viewer") \
+  /* DTYPE: the question of the data source. */ \
+  P(DataSourceAsk, 931, "", "DTYPE") \
   P(MenuHint, 3731, "", "menu screen") \
   P(MenuHintMore, 3732, "", "menu screen") \
   P(NotAvailable, 3700, "s", "dispatcher") \

@@ -61,6 +61,7 @@
 #include "shell/input/keycodes.h"
 #include "shell/input/keymap.h"
 #include "shell/input/linefields.h"
+#include "shell/modules/help.h"
 #include "shell/modules/hotkeys.h"
 #include "shell/input/listbox.h"
 #include "shell/input/session.h"
@@ -118,6 +119,7 @@ inline void reset_casedata_state() {
 inline void reset_shell_state() {
   if (screen_running()) screen_end();
   hotkeys_reset();
+  help_reset();
   edbuf_reset();
   layout_reset();
   line_cursor_state_reset();

@@ -1,0 +1,364 @@
+#include "shell/modules/help.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/modules.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
+#include "shell/core/startup.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keymap.h"
+#include "shell/input/keys.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/panels/panel_state.h"
+#include "shell/screen/open_window.h"
+#include "shell/screen/window.h"
+
+namespace zq {
+
+namespace {
+
+HelpState g_help;
+
+constexpr int kMsgStatusWindow = 264, kMsgTextWindow = 265;
+constexpr int kMostNested = 4;  // deeper references replace the topic shown
+
+// A reference on the page: where it stands and the topic it names.
+struct Reference {
+  int row, col, length;
+  std::string topic;
+};
+
+std::vector<Reference> references_in(const std::string& text, int row) {
+  std::vector<Reference> out;
+  char mark = kDocReference;
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+    size_t end = at + 1;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+    if (end > at + 1) out.push_back({row, static_cast<int>(at), static_cast<int>(end - at), text.substr(at + 1, end - at - 1)});
+  }
+  return out;
+}
+
+bool contains_nocase(const std::string& text, const std::string& what) {
+  auto it = std::search(text.begin(), text.end(), what.begin(), what.end(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  });
+  return it != text.end();
+}
+
+void say_unusable(const std::string& file, const std::string& why) {
+  StrVar f(vec_copy(file)), w(vec_copy(why));
+  form_window(kPanelHelpUnusable, {f, w});
+}
+
+// The keys of a topic, in the status window.
+void status_keys() {
+  windows_state().current = g_help.status_window;
+  window_cls();
+  form(kPanelHelpKeys);
+}
+
+// A question in a dialog over the help windows.
+int ask(const PanelCall& call, StrVar& answer) {
+  OpenWindow dialog(form_dialog_open());
+  return form(call, {answer});
+}
+
+// One browse level: the page shown and the references on it.
+class Browse {
+ public:
+  Browse(const DocLine& line, DocFile& doc) : doc_(doc), first_(line.offset), top_(line) {}
+
+  int run() {
+    draw();
+    for (;;) {
+      int k = get_key_nomouse(0);
+      if (k == kKeyAccept) return kKeyAccept;
+      if (k == kKeyCancel || k == kKeyEsc) return kKeyCancel;
+      if (int r = act(k); r != 0) return r;
+    }
+  }
+
+ private:
+  int height() const { return std::max(1, window_height(g_help.text_window)); }
+
+  void draw() {
+    windows_state().current = g_help.text_window;
+    window_cls();
+    refs_.clear();
+    DocLine l = top_;
+    last_ = top_;
+    bool more = !(l.flags & kDocEnd);
+    for (int row = 0; row < height() && more; ++row) {
+      locate(row, 0);
+      window_write(l.text.data(), static_cast<int>(std::min<size_t>(l.text.size(), static_cast<size_t>(window_width(g_help.text_window)))));
+      for (const Reference& r : references_in(l.text, row)) refs_.push_back(r);
+      last_ = l;
+      more = doc_next_line(l, doc_);
+    }
+    selected_ = refs_.empty() ? -1 : 0;
+    mark_text(search_mark_);
+    search_mark_.clear();
+    paint_selected();
+  }
+
+  void mark_text(const std::string& what) {
+    if (what.empty()) return;
+    DocLine l = top_;
+    for (int row = 0; row < height() && !(l.flags & kDocEnd); ++row) {
+      std::string upper = l.text, w = what;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (size_t at = upper.find(w); at != std::string::npos; at = upper.find(w, at + 1))
+        paint_field(row, static_cast<int>(at), static_cast<int>(w.size()), 2);
+      if (!doc_next_line(l, doc_)) break;
+    }
+  }
+
+  void paint_selected() {
+    if (selected_ < 0) return;
+    const Reference& r = refs_[static_cast<size_t>(selected_)];
+    paint_field(r.row, r.col, r.length, 2);
+  }
+
+  void select(int step) {
+    if (refs_.empty()) return alarm_beep();
+    const Reference& r = refs_[static_cast<size_t>(selected_)];
+    paint_field(r.row, r.col, r.length, 0);
+    selected_ = (selected_ + step + static_cast<int>(refs_.size())) % static_cast<int>(refs_.size());
+    paint_selected();
+  }
+
+  void show_from(const DocLine& l) {
+    top_ = l;
+    draw();
+  }
+
+  // Replaces the topic shown by the one at l.
+  void replace(const DocLine& l) {
+    first_ = l.offset;
+    show_from(l);
+  }
+
+  bool topic_found(const std::string& topic, DocLine& l) {
+    std::string why;
+    if (doc_find_topic(topic, l, doc_, &why)) return true;
+    StrVar t(vec_copy(topic)), f(vec_copy(doc_.name));
+    form_window(kPanelHelpTopicMissing, {t, f});
+    return false;
+  }
+
+  int follow() {
+    if (selected_ < 0) {
+      alarm_beep();
+      return 0;
+    }
+    DocFile saved = doc_;
+    DocLine l;
+    if (!topic_found(refs_[static_cast<size_t>(selected_)].topic, l)) return 0;
+    if (g_help.depth > kMostNested) {
+      replace(l);
+      return 0;
+    }
+    int r = doc_browse(l, doc_);
+    if (r == kKeyAccept) return r;
+    doc_ = std::move(saved);
+    show_from(top_);
+    return 0;
+  }
+
+  void search() {
+    StrVar text(vec_copy(g_help.search));
+    if (ask(kPanelHelpSearch, text) == 0 || text.view().empty()) return;
+    g_help.search = std::string(text.view());
+    DocLine l = top_;
+    while (doc_next_line(l, doc_))
+      if (contains_nocase(l.text, g_help.search)) {
+        search_mark_ = g_help.search;
+        return show_from(l);
+      }
+    alarm_beep();
+  }
+
+  // Another document: asked until one opens or the answer is empty.
+  void other_file() {
+    for (;;) {
+      StrVar name;
+      if (ask(kPanelHelpFile, name) == 0 || name.view().empty()) return;
+      DocFile other;
+      std::string why = doc_open(name.view(), other);
+      if (why.empty()) {
+        doc_ = std::move(other);
+        return index();
+      }
+      say_unusable(doc_path(name.view()), why);
+    }
+  }
+
+  void index() {
+    DocLine l;
+    bool chosen = doc_index(l, doc_);
+    status_keys();
+    if (chosen) replace(l);
+    else show_from(top_);
+  }
+
+  int act(int k) {
+    switch (k) {
+      case kKeyUp: {
+        DocLine l = top_;
+        doc_back_lines(l, doc_, 1, first_);
+        show_from(l);
+        return 0;
+      }
+      case kKeyPgUp: {
+        DocLine l = top_;
+        doc_back_lines(l, doc_, height(), first_);
+        show_from(l);
+        return 0;
+      }
+      case kKeyDown: {
+        DocLine l = last_;
+        if ((last_.flags & kDocLast) || !doc_next_line(l, doc_)) {
+          alarm_beep();
+          return 0;
+        }
+        DocLine t = top_;
+        doc_next_line(t, doc_);
+        show_from(t);
+        return 0;
+      }
+      case kKeyPgDn: {
+        DocLine l = last_;
+        if ((last_.flags & kDocLast) || !doc_next_line(l, doc_)) {
+          alarm_beep();
+          return 0;
+        }
+        show_from(l);
+        return 0;
+      }
+      case kKeyLeft: case kKeyPrevious: select(-1); return 0;
+      case kKeyRight: case kKeyNext: select(1); return 0;
+      case kKeySearch: search(); return 0;
+      case kKeyEnter: return follow();
+      case kKeyHelp: other_file(); return 0;
+      case kKeyHelpIndex: index(); return 0;
+      default: alarm_beep(); return 0;
+    }
+  }
+
+  DocFile& doc_;
+  uint32_t first_;
+  DocLine top_, last_;
+  std::vector<Reference> refs_;
+  int selected_ = -1;
+  std::string search_mark_;
+};
+
+class Depth {
+ public:
+  Depth() { ++g_help.depth; }
+  ~Depth() { --g_help.depth; }
+  Depth(const Depth&) = delete;
+  Depth& operator=(const Depth&) = delete;
+};
+
+// The topic of the current screen: the form's help context while a form
+// runs, else the help key the module and the menus set.
+std::string context_topic() {
+  std::string_view panel = vec_view(panels_state().help_context);
+  if (!panel.empty()) return std::string(panel);
+  return std::string(dispatcher_state().help_key.view());
+}
+
+class KeymapContext {
+ public:
+  KeymapContext() { keymap_context_push(0); }
+  ~KeymapContext() { keymap_context_pop(); }
+  KeymapContext(const KeymapContext&) = delete;
+  KeymapContext& operator=(const KeymapContext&) = delete;
+};
+
+}  // namespace
+
+HelpState& help_state() { return g_help; }
+void help_reset() { g_help = HelpState{}; }
+
+std::string program_help_file() {
+  std::string tag = startup_state().program_tag;
+  return tag.substr(0, tag.find(' '));
+}
+
+int doc_browse(DocLine& line, DocFile& doc) {
+  Depth d;
+  status_keys();
+  return Browse(line, doc).run();
+}
+
+bool doc_index(DocLine& line, DocFile& doc) {
+  std::vector<std::string> titles;
+  std::vector<uint32_t> offsets = doc_title_list(doc);
+  for (uint32_t o : offsets) {
+    DocTitle t;
+    titles.push_back(doc_title_at(doc, o, t) ? t.text : std::string());
+  }
+  if (titles.empty()) {
+    alarm_beep();
+    return false;
+  }
+  windows_state().current = g_help.status_window;
+  window_cls();
+  form(kPanelHelpIndexKeys);
+  windows_state().current = g_help.text_window;
+  window_cls();
+  int chosen = 0;
+  if (form_list({}, titles, &chosen, {}) != kKeyEnter) return false;
+  DocTitle t;
+  if (!doc_title_at(doc, offsets[static_cast<size_t>(chosen)], t)) return false;
+  line = DocLine{};
+  line.offset = t.link & kDocOffsetMask;
+  doc_read_line(line, doc);
+  return true;
+}
+
+int help_show(const std::string& file, const std::string& topic) {
+  DocFile doc;
+  if (std::string why = doc_open(file, doc); !why.empty()) {
+    say_unusable(doc_path(file), why);
+    return 0;
+  }
+  DocLine line;
+  std::string why;
+  if (!doc_find_topic(topic, line, doc, &why)) {
+    StrVar t(vec_copy(topic)), f(vec_copy(doc.name));
+    form_window(kPanelHelpTopicMissing, {t, f});
+    return 0;
+  }
+  return doc_browse(line, doc);
+}
+
+int help_viewer(int key) {
+  if (g_help.running || !ui_screen()) return 0;
+  g_help.running = true;
+  KeymapContext context;
+  int before = windows_state().current;
+  {
+    OpenWindow status(form_window_open(kMsgStatusWindow));
+    OpenWindow text(form_window_open(kMsgTextWindow));
+    g_help.status_window = status.get();
+    g_help.text_window = text.get();
+    std::string topic = key == kKeyModuleHelp
+                            ? "0." + std::to_string(dispatcher_state().current_module) + "."
+                            : context_topic();
+    help_show(program_help_file(), topic);
+  }
+  windows_state().current = before;
+  g_help.running = false;
+  return 0;
+}
+
+}  // namespace zq

@@ -1,0 +1,38 @@
+// The help viewer: opens a document file at a topic (the current screen's
+// help key, or the module's topic in the program's help file), shows it a
+// page at a time, follows its references (nested up to four levels, deeper
+// ones replace the topic shown), lists the topics, searches the text and
+// switches to other documents. It runs inside a hot key and leaves the
+// screen, the window and the key-map context as it found them.
+#pragma once
+
+#include <string>
+
+#include "shell/modules/docfile.h"
+
+namespace zq {
+
+struct HelpState {
+  bool running = false;       // the re-entry guard
+  int depth = 0;              // nested browses
+  std::string search;         // kept between searches
+  int status_window = -1, text_window = -1;
+};
+
+HelpState& help_state();
+void help_reset();
+
+// The program's help file: the program tag + ".HLP" in data path 7.
+std::string program_help_file();
+// The help hot keys (help for the current context or for the module): 0.
+int help_viewer(int key);
+// Opens the document at the topic and browses it: 513 or 514 as the browse
+// ended, 0 when the document or the topic could not be shown (said so).
+int help_show(const std::string& file, const std::string& topic);
+
+// The browse of a document from line: 513 (leave every level) or 514 (back).
+int doc_browse(DocLine& line, DocFile& doc);
+// The topic index: true when a title was chosen (line is its first line).
+bool doc_index(DocLine& line, DocFile& doc);
+
+}  // namespace zq
