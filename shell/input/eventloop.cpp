@@ -69,7 +69,7 @@ int remote_key(int s) {
 }
 
 void record_interview(int key) {
-  if (g_loop.interview.record) g_loop.interview.record(key);
+  if (g_loop.interview.record && !g_loop.unseen) g_loop.interview.record(key);
 }
 
 bool mouse_waiting(MouseEvent* e) { return mousedrv_next_event(false, e); }
@@ -121,6 +121,9 @@ int keyboard_or_mouse(int show_cursor) {
 }  // namespace
 
 EventLoopState& event_loop_state() { return g_loop; }
+
+UnseenKeys::UnseenKeys() : before_(g_loop.unseen) { g_loop.unseen = true; }
+UnseenKeys::~UnseenKeys() { g_loop.unseen = before_; }
 void event_loop_reset() { g_loop = EventLoopState{}; }
 
 int read_raw_key(int show_cursor) {
@@ -155,7 +158,7 @@ int get_key(int show_cursor) {
   for (;;) {
     int k = l.keymap_get_key ? l.keymap_get_key(show_cursor) : read_raw_key(show_cursor);
     if (k == kKeyMouse) return k;
-    if (l.hotkey_recording && l.hotkey_recording() && k != kKeyRecord && k != kKeyRecordNamed) {
+    if (l.hotkey_recording && l.hotkey_recording() && !l.unseen && k != kKeyRecord && k != kKeyRecordNamed) {
       if (l.hotkey_record) l.hotkey_record(k);
       beep(4000, 1);
     }

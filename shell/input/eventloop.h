@@ -41,6 +41,9 @@ struct EventLoopState {
   bool direct_read = false;       // kSettingDirectRead: no idle work while waiting
   MouseEvent menu_event;          // the event get_key_menu took for its caller
   bool cursor_shown = false;      // this layer showed the cursor since the last read
+  // Set while something unseen is typed (a personal code): no recording
+  // takes those keys.
+  bool unseen = false;
   uint32_t last_slot_second = 0;  // the second the time displays were last drawn
 
   // Menu keys: the disabled key, and the six codes from the restricted base
@@ -68,6 +71,18 @@ struct EventLoopState {
   std::string remote_text = "Remote";
   int remote_window = -1;
   bool remote_drawn = false;
+};
+
+// Sets the unseen flag for its life.
+class UnseenKeys {
+ public:
+  UnseenKeys();
+  ~UnseenKeys();
+  UnseenKeys(const UnseenKeys&) = delete;
+  UnseenKeys& operator=(const UnseenKeys&) = delete;
+
+ private:
+  bool before_;
 };
 
 EventLoopState& event_loop_state();

@@ -2,6 +2,7 @@
 
 #include "shell/core/modules.h"
 #include "shell/modules/hotkeys.h"
+#include "shell/modules/macros.h"
 #include "shell/modules/small.h"
 
 namespace zq {
@@ -12,6 +13,7 @@ void shell_modules_install() {
   module_register({.number = kModuleDtype, .run = DTYPE});
   module_register({.number = kModuleHelp, .run = HELP});
   hotkeys_install();
+  macros_install();
 }
 
 }  // namespace zq

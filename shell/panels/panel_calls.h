@@ -89,6 +89,12 @@ namespace zq {
   P(HelpSearch, 34, "s", "help viewer") \
   P(HelpTopicMissing, 217, "ss", "help viewer") \
   P(HelpUnusable, 3735, "ss", "help viewer") \
+  /* Keystroke files: the letter of a file to record into or replay, a */ \
+  /* file's name, a file that cannot be replayed. */ \
+  P(RecordLetter, 47, "", "record key") \
+  P(ReplayLetter, 48, "", "replay key") \
+  P(MacroName, 49, "s", "record and replay keys") \
+  P(KeystrokeFileUnusable, 3736, "ss", "replay keys") \
   /* DTYPE: the question of the data source. */ \
   P(DataSourceAsk, 931, "", "DTYPE") \
   P(MenuHint, 3731, "", "menu screen") \

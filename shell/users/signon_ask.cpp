@@ -24,6 +24,7 @@ bool code_in_window(const PanelCall& call, std::string& typed) {
 }  // namespace
 
 bool code_typed(std::string& typed) {
+  UnseenKeys unseen;  // never recorded
   typed.clear();
   for (;;) {
     int k = ui_key();

@@ -110,7 +110,7 @@ TEST(ProgramRun, CaretFileReturnsToTheMenuAndASelfLoopIsStopped) {
 TEST(ProgramRun, AMacroBlockEndsAtItsCloser) {
   Installation inst("{\nab\n}\n$echo after the block\n");
   auto r = inst.run({"MENU:START.CMD"});
-  EXPECT_NE(r.output.find("Keystroke macros are not available yet"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Keystroke macros are not available yet"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("after the block"), std::string::npos) << r.output;
 }
 

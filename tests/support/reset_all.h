@@ -63,6 +63,7 @@
 #include "shell/input/linefields.h"
 #include "shell/modules/help.h"
 #include "shell/modules/hotkeys.h"
+#include "shell/modules/macros.h"
 #include "shell/input/listbox.h"
 #include "shell/input/session.h"
 #include "shell/journal/journal.h"
@@ -120,6 +121,7 @@ inline void reset_shell_state() {
   if (screen_running()) screen_end();
   hotkeys_reset();
   help_reset();
+  macro_reset();
   edbuf_reset();
   layout_reset();
   line_cursor_state_reset();
