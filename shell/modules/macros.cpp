@@ -19,6 +19,7 @@
 #include "shell/input/eventloop.h"
 #include "shell/input/kbd.h"
 #include "shell/input/keys.h"
+#include "shell/modules/small.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
@@ -31,11 +32,6 @@ MacroState g_macro;
 
 constexpr int kMsgRecordWindow = 267, kMsgReplayWindow = 268;
 constexpr int kMostNameLength = 8;
-
-bool present(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 std::string macro_dir() { return job_state().data_path[6]; }
 
@@ -98,7 +94,7 @@ std::string chosen_file(int window, const PanelCall& letter_prompt, bool named, 
     return "";
   }
   std::string path = macro_letter_path(c, true);
-  if (replaying && !present(path) && present(macro_letter_path(c, false)))
+  if (replaying && !file_present(path) && file_present(macro_letter_path(c, false)))
     path = macro_letter_path(c, false);
   return path;
 }
@@ -120,7 +116,7 @@ void start_replay(bool named) {
   if (path.empty()) return;
   ReplayChannel c;
   if (std::string why = keystroke_file_read(path, c.keys); !why.empty()) {
-    if (!present(path)) return alarm_beep();
+    if (!file_present(path)) return alarm_beep();
     StrVar file(vec_copy(path)), reason(vec_copy(why));
     form_window(kPanelKeystrokeFileUnusable, {file, reason});
     return;

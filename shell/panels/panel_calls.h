@@ -73,6 +73,15 @@ namespace zq {
   P(CommandFileStopped, 3713, "s", "chooser") \
   P(ModuleRefused, 279, "s", "dispatcher") \
   P(KeymapRefused, 3730, "ss", "key maps") \
+  /* KEYS: the name and what to do, a source error, a source not there, a */ \
+  /* map not written, a map compiled, the editor not there. */ \
+  P(KeymapAsk, 320, "s", "KEYS") \
+  P(KeymapError, 3737, "sis", "KEYS") \
+  P(KeymapMoreErrors, 3741, "i", "KEYS") \
+  P(KeymapSourceMissing, 507, "s", "KEYS") \
+  P(KeymapNotWritten, 3738, "ss", "KEYS") \
+  P(KeymapCompiled, 3739, "", "KEYS") \
+  P(KeymapNoEditor, 3740, "", "KEYS") \
   P(Leave, 45, "", "menu, leave hot key") \
   /* The hot keys: the outside shell refused, a screen dump not written, */ \
   /* the stopwatch running and standing. */ \

@@ -1,0 +1,98 @@
+// KEYS: compiles a key-map source (.KBD) of the configuration directory
+// into its compiled map (.KMP), written beside the old one and put in its
+// place whole, so that no station ever loads half a map; and loads a map
+// for this station.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "runtime/files/paths.h"
+#include "shell/core/forms.h"
+#include "shell/core/startup.h"
+#include "shell/input/kbd.h"
+#include "shell/input/keymap.h"
+#include "shell/modules/small.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/screen/open_window.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgWorkingWindow = 273;
+constexpr size_t kMostShown = 10;
+constexpr int kAnswerCompile = -1, kAnswerEdit = 2, kAnswerLoad = 3;
+
+// The first errors one by one, then how many more there are.
+void say_errors(const std::string& source, const std::vector<KbdError>& errors) {
+  for (size_t i = 0; i < errors.size(); ++i) {
+    if (i == kMostShown) {
+      int16_t more = static_cast<int16_t>(std::min<size_t>(errors.size() - i, 32767));
+      form_window(kPanelKeymapMoreErrors, {more});
+      return;
+    }
+    const KbdError& e = errors[i];
+    StrVar file(vec_copy(source)), what(vec_copy(e.text + (e.name.empty() ? "" : " " + e.name)));
+    int16_t line = static_cast<int16_t>(e.line);
+    form_window(kPanelKeymapError, {file, line, what});
+  }
+}
+
+}  // namespace
+
+int keymap_compile(std::string_view name) {
+  std::string source = keymap_file_path(name, ".KBD");
+  std::string text;
+  if (!read_whole_file(source, text)) {
+    StrVar file(vec_copy(source));
+    form_window(kPanelKeymapSourceMissing, {file});
+    return 1;
+  }
+  KbdResult r;
+  {
+    OpenWindow w(form_window_open(kMsgWorkingWindow));
+    r = kbd_compile(text);
+  }
+  if (!r.errors.empty()) {
+    say_errors(source, r.errors);
+    return static_cast<int>(r.errors.size());
+  }
+  std::string target = keymap_file_path(name, ".KMP");
+  if (int err = replace_file(target, r.kmp); err != 0) {
+    StrVar file(vec_copy(target)), reason(vec_copy(std::strerror(err)));
+    form_window(kPanelKeymapNotWritten, {file, reason});
+    return 1;
+  }
+  form_window(kPanelKeymapCompiled);
+  return 0;
+}
+
+int KEYS(ModuleCall&) {
+  std::string name = keymap_state().name.empty() ? "DEFAULT" : keymap_state().name;
+  for (;;) {
+    StrVar answer(vec_copy(name));
+    int r = form(kPanelKeymapAsk, {answer});
+    name = std::string(answer.view());
+    if (r == 0 || name.empty()) return 0;
+    if (r == kAnswerCompile) {
+      keymap_compile(name);
+    } else if (r == kAnswerEdit) {
+      form_window(kPanelKeymapNoEditor);
+    } else if (r == kAnswerLoad) {
+      std::string source = keymap_file_path(name, ".KBD");
+      if (!file_present(source)) {
+        StrVar file(vec_copy(source));
+        form_window(kPanelKeymapSourceMissing, {file});
+        continue;
+      }
+      if (std::string why = keymap_check(name); !why.empty()) {
+        StrVar file(vec_copy(keymap_file_path(name, ".KMP"))), reason(vec_copy(why));
+        form_window(kPanelKeymapRefused, {file, reason});
+        continue;
+      }
+      return 0;
+    }
+  }
+}
+
+}  // namespace zq

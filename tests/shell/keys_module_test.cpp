@@ -1,0 +1,119 @@
+// KEYS over a copy of the demo installation on the headless screen: a
+// source compiled into its map (written whole, and only without errors),
+// each error said with its line, and a damaged map refused on loading
+// while the map in use stays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/input/kbd.h"
+#include "shell/input/keymap.h"
+#include "shell/modules/install.h"
+#include "shell/modules/small.h"
+#include "tests/shell/shell_screen_fixture.h"
+#include "tests/support/default_keymap.h"
+
+namespace zq {
+namespace {
+
+class Keys : public ShellScreen {
+ protected:
+  void SetUp() override {
+    ShellScreen::SetUp();
+    ASSERT_TRUE(test::load_default_keymap());
+    event_loop_state().keymap_get_key = scripted_key;
+    shell_modules_install();
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir.path() + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir.path() + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool said(const std::string& text) {
+    for (const std::string& s : scripted().screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // KEYS with the name it offers changed to name, then the button.
+  void run_keys(const std::string& name, int button, std::initializer_list<int> after) {
+    auto& k = scripted().keys;
+    k.push_back(kKeyLineEnd);
+    for (int i = 0; i < 8; ++i) k.push_back(kKeyBs);
+    for (char c : name) k.push_back(static_cast<unsigned char>(c));
+    for (int i = 0; i < button; ++i) k.push_back(kKeyNext);  // past the name, to the button
+    k.push_back(kKeyEnter);
+    for (int a : after) k.push_back(a);
+    k.push_back(kKeyCancel);  // the name is asked again: leave
+    run_module(kModuleKeys, "");
+  }
+};
+
+TEST_F(Keys, CompilesASourceIntoItsMapAndLoadsIt) {
+  write("MINE.KBD", "[F2] [K_HELP]\n");
+  run_keys("MINE", 1, {kKeyEnter});  // Compile, then OK under "compiled"
+  EXPECT_TRUE(said("The key map is compiled")) << scripted().screens.back();
+  KbdResult expected = kbd_compile("[F2] [K_HELP]\n");
+  EXPECT_EQ(read("MINE.KMP"), expected.kmp);
+  run_keys("MINE", 3, {});  // Load
+  EXPECT_EQ(keymap_state().name, "MINE");
+}
+
+TEST_F(Keys, ASourceWithErrorsSaysEachWithItsLineAndWritesNothing) {
+  struct Case {
+    std::string source;
+    std::string said;
+  } cases[] = {
+      {"[F2] [K_HELP]\n[F2] [K_ACCEPT]\n", "line 2"},
+      {"* a comment\n[NOSUCH] a\n", "Invalid key [NOSUCH]"},
+      {std::string(), ""},
+      {std::string(), ""},
+  };
+  // 10,000 lines: more keys than the compiler's tables take.
+  // Twenty errors: ten are said one by one, then how many more there are.
+  for (int i = 0; i < 20; ++i) cases[2].source += "[F2] a\n";
+  cases[2].said = "9 more errors";
+  for (int i = 0; i < 10000; ++i) cases[3].source += "\"" + std::to_string(100000 + i) + "\" a\n";
+  cases[3].said = "at most 300 keys";
+  for (const Case& c : cases) {
+    write("MINE.KMP", "old map");
+    write("MINE.KBD", c.source);
+    scripted() = ScriptedKeys{};
+    auto& k = scripted().keys;
+    k.push_back(kKeyLineEnd);
+    for (int i = 0; i < 8; ++i) k.push_back(kKeyBs);
+    for (char ch : std::string("MINE")) k.push_back(ch);
+    k.push_back(kKeyNext);
+    k.push_back(kKeyEnter);
+    // OK under each error shown: the first ten, then the count of the rest.
+    size_t errors = kbd_compile(c.source).errors.size();
+    ASSERT_GT(errors, 0u) << c.said;
+    for (size_t i = 0; i < std::min<size_t>(errors, 10) + (errors > 10); ++i) k.push_back(kKeyEnter);
+    k.push_back(kKeyCancel);
+    run_module(kModuleKeys, "");
+    EXPECT_TRUE(said(c.said)) << c.said;
+    EXPECT_EQ(read("MINE.KMP"), "old map");
+  }
+}
+
+TEST_F(Keys, ADamagedMapIsRefusedAndTheMapInUseStays) {
+  KbdResult good = kbd_compile("[F2] [K_HELP]\n");
+  write("MINE.KBD", "[F2] [K_HELP]\n");
+  write("MINE.KMP", good.kmp.substr(0, good.kmp.size() - 3));  // truncated
+  std::string before = keymap_state().name;
+  run_keys("MINE", 3, {kKeyEnter});
+  EXPECT_TRUE(said("cannot be loaded")) << scripted().screens.back();
+  EXPECT_EQ(keymap_state().name, before);
+  // A source that is not there is said, and the name asked again.
+  run_keys("NONE", 3, {kKeyEnter});
+  EXPECT_TRUE(said("NONE.KBD is not there"));
+}
+
+}  // namespace
+}  // namespace zq
