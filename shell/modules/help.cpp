@@ -24,7 +24,8 @@ namespace {
 HelpState g_help;
 
 constexpr int kMsgStatusWindow = 264, kMsgTextWindow = 265;
-constexpr int kMostNested = 4;  // deeper references replace the topic shown
+constexpr int kMostNested = 4;
+constexpr const char* kContentsTopic = "0.";  // deeper references replace the topic shown
 
 // A reference on the page: where it stands and the topic it names.
 struct Reference {
@@ -272,7 +273,8 @@ class Depth {
 std::string context_topic() {
   std::string_view panel = vec_view(panels_state().help_context);
   if (!panel.empty()) return std::string(panel);
-  return std::string(dispatcher_state().help_key.view());
+  std::string key(dispatcher_state().help_key.view());
+  return key.empty() ? kContentsTopic : key;  // a screen without a topic of its own
 }
 
 class KeymapContext {
