@@ -128,14 +128,8 @@ TEST(DocCheck, EveryTruncationAndEveryByteChangeIsRefusedOrReadInBounds) {
 
 // ---- The viewer ----
 
-class Help : public ShellScreen {
+class Help : public ShellModulesScreen {
  protected:
-  void SetUp() override {
-    ShellScreen::SetUp();
-    ASSERT_TRUE(test::load_default_keymap());
-    event_loop_state().keymap_get_key = scripted_key;
-    hotkeys_install();
-  }
   void write_doc(const std::string& name, const std::string& source) {
     DocBuild b = doc_build(source, kDocReference);
     ASSERT_TRUE(b.errors.empty()) << b.errors[0].text;

@@ -21,14 +21,8 @@
 namespace zq {
 namespace {
 
-class Hotkeys : public ShellScreen {
+class Hotkeys : public ShellModulesScreen {
  protected:
-  void SetUp() override {
-    ShellScreen::SetUp();
-    ASSERT_TRUE(test::load_default_keymap());
-    event_loop_state().keymap_get_key = scripted_key;  // the keys as the map gives them
-    hotkeys_install();
-  }
   // The leave question (Yes 1, No 0) with the keys given before its answer.
   int ask(std::initializer_list<int> keys) {
     for (int k : keys) scripted().keys.push_back(k);

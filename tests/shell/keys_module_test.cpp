@@ -19,14 +19,8 @@
 namespace zq {
 namespace {
 
-class Keys : public ShellScreen {
+class Keys : public ShellModulesScreen {
  protected:
-  void SetUp() override {
-    ShellScreen::SetUp();
-    ASSERT_TRUE(test::load_default_keymap());
-    event_loop_state().keymap_get_key = scripted_key;
-    shell_modules_install();
-  }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir.path() + "/" + name, std::ios::binary) << bytes;
   }

@@ -15,7 +15,9 @@
 #include "shell/screen/mouse.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
+#include "shell/modules/install.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/default_keymap.h"
 
 namespace zq {
 
@@ -67,6 +69,19 @@ class ShellScreen : public ShellInstall {
     ShellInstall::TearDown();
   }
   HeadlessBackend backend;
+};
+
+// The same with the shell's modules, hot keys and keystroke files
+// installed and the demo's key map loaded: the script's keys are the
+// logical keys the map gives.
+class ShellModulesScreen : public ShellScreen {
+ protected:
+  void SetUp() override {
+    ShellScreen::SetUp();
+    ASSERT_TRUE(test::load_default_keymap());
+    event_loop_state().keymap_get_key = scripted_key;
+    shell_modules_install();
+  }
 };
 
 }  // namespace zq

@@ -16,15 +16,7 @@
 namespace zq {
 namespace {
 
-class SmallModules : public ShellScreen {
- protected:
-  void SetUp() override {
-    ShellScreen::SetUp();
-    ASSERT_TRUE(test::load_default_keymap());
-    event_loop_state().keymap_get_key = scripted_key;
-    shell_modules_install();
-  }
-};
+using SmallModules = ShellModulesScreen;
 
 TEST_F(SmallModules, DtypeTakesTheSettingOrAsks) {
   struct Case {
