@@ -8,10 +8,11 @@
 namespace zq {
 
 void shell_modules_install() {
-  module_register_unavailable({kModuleContmenu, kModuleMacro, kModuleWinset,
+  module_register_unavailable({kModuleMacro, kModuleWinset,
                                kModuleScript});
   module_register({.number = kModuleDtype, .run = DTYPE});
   module_register({.number = kModuleKeys, .run = KEYS});
+  module_register({.number = kModuleContmenu, .run = CONTMENU});
   module_register({.number = kModuleHelp, .run = HELP});
   hotkeys_install();
   macros_install();

@@ -20,6 +20,9 @@ int KEYS(ModuleCall& call);
 // line): the number of errors.
 int keymap_compile(std::string_view name);
 
+// CONTMENU: runs the control menu its argument names.
+int CONTMENU(ModuleCall& call);
+
 int DTYPE(ModuleCall& call);
 int HELP(ModuleCall& call);
 

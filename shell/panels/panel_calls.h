@@ -104,6 +104,17 @@ namespace zq {
   P(ReplayLetter, 48, "", "replay key") \
   P(MacroName, 49, "s", "record and replay keys") \
   P(KeystrokeFileUnusable, 3736, "ss", "replay keys") \
+  /* CONTMENU: the file and menu over the choices, a choice that set */ \
+  /* something, a menu without lines, a file not read, a name that is no */ \
+  /* file name, menus too deep, a menu too long, a value asked for. */ \
+  P(CfmHeading, 948, "ss", "CONTMENU") \
+  P(CfmDone, 949, "", "CONTMENU") \
+  P(CfmMenuEmpty, 1117, "ss", "CONTMENU") \
+  P(CfmMissing, 3745, "s", "CONTMENU") \
+  P(CfmBadName, 3744, "s", "CONTMENU") \
+  P(CfmTooDeep, 3743, "s", "CONTMENU") \
+  P(CfmTooLong, 3742, "s", "CONTMENU") \
+  P(CfmValue, 3748, "ss", "CONTMENU") \
   /* DTYPE: the question of the data source. */ \
   P(DataSourceAsk, 931, "", "DTYPE") \
   P(MenuHint, 3731, "", "menu screen") \

@@ -1,0 +1,13 @@
+%Station settings
+Data source of the analysis
+ >S
+ =L85 0 case data file, 1 inverted file, 2 ask each time
+ L85 @1
+Drain typed-ahead keys after each module
+ >S
+ =B31 True or False
+ B31 @1
+Editor tab width
+ >U
+ =L34 Tab width (0: 4)
+ L34 @1

@@ -1,0 +1,94 @@
+// CONTMENU over a copy of the demo installation on the headless screen:
+// choices that set settings (asked values put in), menus that lead to
+// menus and files, and the limits on depth, names and length.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "shell/core/settings.h"
+#include "shell/modules/small.h"
+#include "tests/shell/shell_screen_fixture.h"
+
+namespace zq {
+namespace {
+
+class Contmenu : public ShellModulesScreen {
+ protected:
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir.path() + "/" + name) << text; }
+  void press(std::initializer_list<int> keys) {
+    for (int k : keys) scripted().keys.push_back(k);
+  }
+  void type(const std::string& text) {
+    for (char c : text) scripted().keys.push_back(static_cast<unsigned char>(c));
+  }
+  bool said(const std::string& text) {
+    for (const std::string& s : scripted().screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(Contmenu, AChoiceSetsSettingsWithTheValueAskedFor) {
+  write("OPS.CFM",
+        "%Main\n"
+        "Tab width\n"
+        " >S\n"
+        " =L34 Tab width\n"
+        " L34 @1\n"
+        " S35 D@@@1\n"
+        "Nothing\n");
+  press({kKeyEnter});  // the first choice
+  press({kKeyLineEnd, kKeyBs, kKeyBs, kKeyBs});
+  type("6");
+  press({kKeyEnter, kKeyEnter});  // the value, then OK under "changed"
+  run_module(kModuleContmenu, "ops");
+  EXPECT_TRUE(said("Control menu OPS: Main"));
+  EXPECT_TRUE(said("The settings are changed"));
+  EXPECT_EQ(setting_number(34), 6);
+  EXPECT_EQ(setting_text_view(35), "D@6");
+  EXPECT_EQ(setting_layer(34), kLayerStation);
+}
+
+TEST_F(Contmenu, MenusAndFilesThatCallEachOtherWithoutEndAreStopped) {
+  write("LOOP.CFM", "%A\nAgain\n $LOOP\n");
+  for (int i = 0; i < 20; ++i) press({kKeyEnter});
+  run_module(kModuleContmenu, "LOOP");
+  EXPECT_TRUE(said("call each other too deep"));
+  write("JUMP.CFM", "%A\nTo B\n %B\n%B\nTo A\n %A\n");
+  scripted() = ScriptedKeys{};
+  for (int i = 0; i < 20; ++i) press({kKeyEnter});
+  run_module(kModuleContmenu, "JUMP");
+  EXPECT_TRUE(said("call each other too deep"));
+}
+
+TEST_F(Contmenu, ANameThatIsAPathIsRefusedAndBadFilesAreSaid) {
+  struct Case {
+    std::string argument, file, text, said;
+  } cases[] = {
+      {"../../etc/passwd", "", "", "is not the name of a control menu"},
+      {"NONE", "", "", "cannot be read"},
+      {"EMPTY", "EMPTY.CFM", "%Only\n\n", "has no lines"},
+      {"GARBAGE", "GARBAGE.CFM", "\x01\x02 no menu here\n\xff\xfe\n", "has no lines"},
+      {"OUT", "OUT.CFM", "%A\nGo\n $../X\n", "is not the name of a control menu"},
+  };
+  for (const Case& c : cases) {
+    scripted() = ScriptedKeys{};
+    if (!c.file.empty()) write(c.file, c.text);
+    press({kKeyEnter, kKeyEnter, kKeyCancel});
+    run_module(kModuleContmenu, c.argument);
+    EXPECT_TRUE(said(c.said)) << c.argument;
+  }
+}
+
+TEST_F(Contmenu, AMenuTooLongIsSaidNotAFault) {
+  std::string text = "%Big\n";
+  for (int i = 0; i < 300; ++i) text += "Choice " + std::to_string(i) + "\n";
+  write("BIG.CFM", text);
+  press({kKeyEnter});
+  run_module(kModuleContmenu, "BIG");
+  EXPECT_TRUE(said("is too long"));
+}
+
+}  // namespace
+}  // namespace zq
