@@ -1,15 +1,22 @@
 // Full-screen redraws through the terminal backend onto a pseudo-terminal,
-// against writing the same 4,000 characters to it raw; and the bytes the
-// backend sends when all, one or none of the cells changed.
+// against one write(2) a frame of the very bytes the backend sent for it, in
+// rounds that alternate the two (the median round of each is kept); and the
+// bytes the backend sends when all, one or none of the cells changed. A
+// reader thread empties the terminal; a round ends when it has read
+// everything the round wrote.
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "shell/screen/termframe.h"
 #include "shell/screen/terminal.h"
 #include "shell/screen/video.h"
 
@@ -20,34 +27,112 @@ namespace {
 
 std::atomic<long> g_bytes{0};
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_capture{false};
+std::mutex g_captured_lock;
+std::string g_captured;
 
 void drain(int fd) {
   char buf[65536];
   while (!g_stop) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) break;
+    if (g_capture) {
+      std::lock_guard<std::mutex> hold(g_captured_lock);
+      g_captured.append(buf, static_cast<size_t>(n));
+    }
     g_bytes += n;
   }
 }
 
-// Waits until the reader has taken everything written so far.
-void settle() {
-  long last = -1;
-  while (last != g_bytes) {
-    last = g_bytes;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+// Until the reader has taken `total` bytes in all (no sleeping: the time
+// counts).
+void reach(long total) {
+  while (g_bytes < total) std::this_thread::yield();
 }
 
+// Every cell changes from one frame to the next; frame f and f + 26 are the
+// same image, so a round of a multiple of 26 frames starts where the last
+// ended. The images are made before the rounds.
 void fill(VideoState& v, int frame) {
+  v.cells.assign(static_cast<size_t>(v.rows * v.cols) * 2, 0);
   for (size_t i = 0; i < v.cells.size(); i += 2) {
     v.cells[i] = static_cast<uint8_t>('A' + (i / 2 + frame) % 26);
     v.cells[i + 1] = static_cast<uint8_t>(frame % 2 ? 0x1E : 0x70);
   }
 }
 
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
+std::vector<VideoState> g_images;
+
+constexpr int kFrames = 260;
+constexpr int kRounds = 9;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A round of the backend's redraws; each frame's bytes go to frames when asked.
+double backend_round(ScreenBackend& backend, std::vector<std::string>* frames) {
+  unsigned long& sent = terminal_state().bytes_sent;
+  long start = g_bytes;
+  unsigned long first = sent;
+  std::vector<unsigned long> ends;
+  auto t0 = Clock::now();
+  for (int f = 0; f < kFrames; ++f) {
+    backend.draw(g_images[static_cast<size_t>(f % 26)]);
+    ends.push_back(sent);
+  }
+  reach(start + static_cast<long>(sent - first));
+  double t = seconds_since(t0);
+  if (frames) {
+    std::lock_guard<std::mutex> hold(g_captured_lock);
+    unsigned long at = 0;
+    for (unsigned long end : ends) {
+      frames->push_back(g_captured.substr(at, end - first - at));
+      at = end - first;
+    }
+  }
+  return t;
+}
+
+// A round of the same frames, each written in one call.
+double raw_round(int fd, const std::vector<std::string>& frames) {
+  long start = g_bytes, total = 0;
+  auto t0 = Clock::now();
+  for (const std::string& frame : frames) {
+    size_t done = 0;
+    while (done < frame.size()) {
+      ssize_t n = write(fd, frame.data() + done, frame.size() - done);
+      if (n > 0) done += static_cast<size_t>(n);
+    }
+    total += static_cast<long>(frame.size());
+  }
+  reach(start + total);
+  return seconds_since(t0);
+}
+
+// The encoding alone, into memory: microseconds a frame.
+double encode_only() {
+  TermCaps caps = ansi_caps(true);
+  FrameState st;
+  std::string out;
+  auto t0 = Clock::now();
+  size_t sum = 0;
+  for (int f = 0; f < kFrames * 4; ++f) {
+    out.clear();
+    encode_frame(caps, g_images[static_cast<size_t>(f % 26)], 25, 80, st, out);
+    sum += out.size();
+  }
+  double us = seconds_since(t0) * 1e6 / (kFrames * 4);
+  return sum ? us : 0;
+}
+
+unsigned long bytes_of_draw(ScreenBackend& backend, const VideoState& v) {
+  unsigned long before = terminal_state().bytes_sent;
+  backend.draw(v);
+  return terminal_state().bytes_sent - before;
 }
 
 }  // namespace
@@ -73,53 +158,44 @@ int main() {
     reader.join();
     return 1;
   }
+  g_images.resize(26);
+  for (int f = 0; f < 26; ++f) fill(g_images[static_cast<size_t>(f)], f);
+
+  // A first round brings the screen to the rounds' starting image; the
+  // second is captured, frame by frame, for the raw writes.
+  backend_round(*backend, nullptr);
+  reach(static_cast<long>(terminal_state().bytes_sent));
+  g_capture = true;
+  long captured_from = g_bytes;
+  std::vector<std::string> frames;
+  {
+    std::lock_guard<std::mutex> hold(g_captured_lock);
+    g_captured.clear();
+  }
+  backend_round(*backend, &frames);
+  g_capture = false;
+  long frame_bytes = g_bytes - captured_from;
+
+  std::vector<double> ours, raw;
+  for (int r = 0; r < kRounds; ++r) {
+    ours.push_back(backend_round(*backend, nullptr));
+    raw.push_back(raw_round(slave, frames));
+  }
+  double mo = median(ours), mr = median(raw);
+
   VideoState v;
-  v.cells.assign(static_cast<size_t>(v.rows * v.cols) * 2, 0);
-  const int frames = 400;
-
-  settle();
-  auto t0 = Clock::now();
-  for (int f = 0; f < frames; ++f) {
-    fill(v, f);
-    backend->draw(v);
-  }
-  settle();
-  double drawn = seconds_since(t0);
-
-  std::string raw(4000, 'x');
-  t0 = Clock::now();
-  for (int f = 0; f < frames; ++f) {
-    raw[static_cast<size_t>(f) % raw.size()] = static_cast<char>('a' + f % 26);
-    size_t done = 0;
-    while (done < raw.size()) {
-      ssize_t n = write(slave, raw.data() + done, raw.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-  }
-  settle();
-  double written = seconds_since(t0);
-
-  long before = g_bytes;
   fill(v, 1);
-  backend->draw(v);
-  fill(v, 2);
-  backend->draw(v);
-  settle();
-  long all = g_bytes - before;
-  before = g_bytes;
+  unsigned long all = bytes_of_draw(*backend, v);
   v.cells[2 * (12 * 80 + 40)] = '#';
-  backend->draw(v);
-  settle();
-  long one = g_bytes - before;
-  before = g_bytes;
-  backend->draw(v);
-  settle();
-  long none = g_bytes - before;
+  unsigned long one = bytes_of_draw(*backend, v);
+  unsigned long none = bytes_of_draw(*backend, v);
 
-  std::printf("full-screen redraws: %.0f per second\n", frames / drawn);
-  std::printf("raw 4000-character writes: %.0f per second\n", frames / written);
-  std::printf("ratio (redraws / raw writes): %.2f\n", written / drawn);
-  std::printf("bytes sent: two full changes %ld, one cell %ld, no change %ld\n", all, one, none);
+  std::printf("full-screen redraws: %.0f per second; the same bytes in one write a frame: %.0f per second\n",
+              kFrames / mo, kFrames / mr);
+  std::printf("bytes sent: a frame of every cell changed %ld, one cell %lu, no change %lu (full frame again: %lu)\n",
+              frame_bytes / kFrames, one, none, all);
+  std::printf("encoding alone: %.1f us a frame\n", encode_only());
+  std::printf("ratio: %.2f (ours / baseline)\n", mo / mr);
   backend.reset();
   g_stop = true;
   close(slave);

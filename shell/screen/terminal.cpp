@@ -1,8 +1,9 @@
-// The terminal backend over ncursesw. Output: the cell image is compared with
-// what was last drawn and only the cells that changed go to curses, which
-// sends the least it can. Input: bytes are read from the terminal directly
-// and decoded by the one key table, so that keys and mouse reports share one
-// stream whatever curses knows of the terminal.
+// The terminal backend. Curses sets the terminal up (its description, modes,
+// mouse reports) and gives it back; the frames are our own: the cells that
+// changed since the last frame, encoded from the capabilities read once from
+// terminfo, go out in one write. Input: bytes are read from the terminal
+// directly and decoded by the one key table, so that keys and mouse reports
+// share one stream whatever curses knows of the terminal.
 #define NCURSES_NOMACROS
 #define _XOPEN_SOURCE_EXTENDED 1
 #include "shell/screen/terminal.h"
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "runtime/platform/fd.h"
-#include "runtime/strings/cp437.h"
+#include "shell/screen/termframe.h"
 #include "shell/screen/termkeys.h"
 #include "shell/screen/video.h"
 
@@ -35,17 +36,6 @@ TerminalState g_terminal;
 constexpr short kCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Plain characters for the glyphs when the terminal cannot take UTF-8.
-char ascii_of(uint8_t b) {
-  if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
-  if (b == 0xB3 || b == 0xBA) return '|';
-  if (b == 0xC4 || b == 0xCD) return '-';
-  if ((b >= 0xB4 && b <= 0xDA && b != 0xB3 && b != 0xBA && b != 0xC4 && b != 0xCD)) return '+';
-  if (b >= 0xB0 && b <= 0xB2) return '#';
-  if (b >= 0xDB && b <= 0xDF) return '#';
-  return b == 0 ? ' ' : '?';
-}
-
 void append_bytes(EmergencyRestore& r, const char* s) {
   size_t n = std::strlen(s);
   if (r.length + n >= sizeof r.bytes) return;
@@ -53,9 +43,51 @@ void append_bytes(EmergencyRestore& r, const char* s) {
   r.length += static_cast<int>(n);
 }
 
-void append_cap(EmergencyRestore& r, const char* cap) {
-  char* s = tigetstr(cap);
-  if (s && s != reinterpret_cast<char*>(-1)) append_bytes(r, s);
+// A string capability of the current terminal; empty when it has none.
+std::string cap_of(const char* name) {
+  char* s = tigetstr(name);
+  return s && s != reinterpret_cast<char*>(-1) ? std::string(s) : std::string();
+}
+
+void append_cap(EmergencyRestore& r, const char* cap) { append_bytes(r, cap_of(cap).c_str()); }
+
+// The colours the terminal takes as the adapter's (0, 8 or 16), and their
+// strings, in the adapter's numbering.
+void read_colours(TermCaps& caps) {
+  std::string setaf = cap_of("setaf"), setab = cap_of("setab");
+  bool ansi = !setaf.empty() && !setab.empty();
+  if (!ansi) setaf = cap_of("setf"), setab = cap_of("setb");  // these number colours as the adapter does
+  int colors = tigetnum("colors"), pairs = tigetnum("pairs");
+  caps.colours = setaf.empty() || setab.empty() ? 0 : colors >= 16 && pairs >= 128 ? 16 : colors >= 8 && pairs >= 64 ? 8 : 0;
+  for (int i = 0; i < caps.colours; ++i) {
+    int n = ansi ? kCurses[i & 7] + (i & 8) : i;
+    caps.setaf[i] = tiparm(setaf.c_str(), n);
+    if (i < 8) caps.setab[i] = tiparm(setab.c_str(), n);
+  }
+}
+
+// The capabilities the frames use, read once; false when the terminal cannot
+// address its cursor.
+bool read_caps(TermCaps& caps, bool utf8) {
+  std::string cup = cap_of("cup");
+  if (cup.empty()) return false;
+  // The usual form is written directly; any other goes through terminfo.
+  bool ansi = std::string(tiparm(cup.c_str(), 4, 7)) == "\033[5;8H" &&
+              std::string(tiparm(cup.c_str(), 23, 79)) == "\033[24;80H";
+  if (!ansi) caps.cup = [cup](std::string& out, int row, int col) { out += tiparm(cup.c_str(), row, col); };
+  caps.sgr0 = cap_of("sgr0");
+  caps.bold = cap_of("bold");
+  caps.blink = cap_of("blink");
+  caps.rev = cap_of("rev");
+  caps.op = cap_of("op");
+  caps.civis = cap_of("civis");
+  caps.cnorm = cap_of("cnorm");
+  caps.cvvis = cap_of("cvvis");
+  caps.clear = cap_of("clear");
+  caps.skip_last_cell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  read_colours(caps);
+  term_glyphs(caps, utf8);
+  return true;
 }
 
 // Whether a terminal description of the name is installed, looked up where
@@ -103,9 +135,8 @@ class TerminalBackend : public ScreenBackend {
  private:
   void stop();
   void check_size();
-  attr_t attrs_of(uint8_t attr, short& pair) const;
-  void put_cell(int row, int col, uint8_t ch, uint8_t attr);
-  void size_notice(const VideoState& video);
+  void send(const std::string& bytes);
+  void leave_screen();
 
   SCREEN* screen_ = nullptr;
   FILE* out_ = nullptr;
@@ -113,9 +144,12 @@ class TerminalBackend : public ScreenBackend {
   int in_fd_ = -1;
   bool utf8_ = true;
   bool mouse_ = false;
-  int colours_ = 0;                  // 0 none, 8, or 16 (bright colours of their own)
+  int out_fd_ = -1;                  // the output stream's descriptor, for the frames
+  int rows_ = 0, cols_ = 0;          // the terminal's size
+  TermCaps caps_;
+  FrameState shown_;                 // what the terminal shows
+  std::string frame_;
   TermDecoder decoder_;
-  std::vector<uint8_t> shown_;       // the cells as last drawn; empty: draw everything
   bool eof_ = false;
 };
 
@@ -157,15 +191,13 @@ bool TerminalBackend::start(const TerminalOptions& o, std::string& error, std::s
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
-  if (has_colors() && start_color() == OK) {
-    // Pair bg x n + fg; pair 0 (black on black) stays the terminal's default.
-    colours_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
-    for (int bg = 0; bg < 8 && colours_; ++bg)
-      for (int fg = 0; fg < colours_; ++fg)
-        if (bg * colours_ + fg > 0)
-          init_pair(static_cast<short>(bg * colours_ + fg), static_cast<short>(kCurses[fg & 7] + (fg & 8)),
-                    kCurses[bg]);
+  if (!read_caps(caps_, utf8_)) {
+    error = "the terminal type \"" + term + "\" cannot move its cursor";
+    return false;
   }
+  rows_ = LINES;
+  cols_ = COLS;
+  out_fd_ = out_fd;
   r.fd = out_fd;
   r.length = 0;
   if (o.mouse && mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
@@ -177,14 +209,28 @@ bool TerminalBackend::start(const TerminalOptions& o, std::string& error, std::s
   append_cap(r, "cnorm");
   append_cap(r, "rmcup");
   r.armed = 1;
+  // Curses clears the screen and sends what it has set up (the mouse
+  // reports) once; the frames follow.
+  wrefresh(stdscr);
   // Reads follow poll(), so the descriptor stays blocking: it shares its
   // open file with the output, which must not turn non-blocking.
   return true;
 }
 
+// Before curses gives the terminal back: attributes and cursor as curses
+// left them, the cursor where curses believes it is (the top left corner).
+void TerminalBackend::leave_screen() {
+  std::string bytes = caps_.sgr0;
+  if (shown_.cursor_mode != 1) bytes += caps_.cnorm;
+  term_move(caps_, bytes, 0, 0);
+  send(bytes);
+  shown_.forget();
+}
+
 void TerminalBackend::stop() {
   if (!screen_) return;
   set_term(screen_);
+  leave_screen();
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
@@ -195,86 +241,63 @@ void TerminalBackend::stop() {
 
 void TerminalBackend::suspend() {
   if (!screen_) return;
+  set_term(screen_);
+  leave_screen();
   endwin();
   terminal_state().restore.armed = 0;
 }
 
+// Curses takes the terminal again and clears it; the image is sent whole.
 void TerminalBackend::resume() {
   if (!screen_) return;
   terminal_state().restore.armed = 1;
-  shown_.clear();
+  set_term(screen_);
   wrefresh(stdscr);
+  shown_.forget();
+  draw(video_state());
 }
 
-attr_t TerminalBackend::attrs_of(uint8_t attr, short& pair) const {
-  int fg = attr & 15, bg = (attr >> 4) & 7;
-  attr_t a = (attr & 0x80) ? A_BLINK : A_NORMAL;
-  if (colours_ == 16) {
-    pair = static_cast<short>(bg * 16 + fg);
-  } else if (colours_ == 8) {
-    pair = static_cast<short>(bg * 8 + (fg & 7));
-    if (fg & 8) a |= A_BOLD;
-  } else {
-    // No colours: bright as bold, a coloured background as reverse video.
-    pair = 0;
-    if (fg & 8) a |= A_BOLD;
-    if (bg != 0) a |= A_REVERSE;
+// All of it, however the terminal takes it: a write cut short goes on, a
+// full terminal is waited for.
+void TerminalBackend::send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, -1);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;  // the terminal went away; the hang-up signal ends the program
+    }
   }
-  return a;
+  terminal_state().bytes_sent += done;
 }
 
-void TerminalBackend::put_cell(int row, int col, uint8_t ch, uint8_t attr) {
-  short pair = 0;
-  attr_t a = attrs_of(attr, pair);
-  wchar_t w[2] = {utf8_ ? static_cast<wchar_t>(cp437_to_unicode(ch)) : static_cast<wchar_t>(ascii_of(ch)), 0};
-  cchar_t cc;
-  setcchar(&cc, w, a, pair, nullptr);
-  mvwadd_wch(stdscr, row, col, &cc);
-}
-
-void TerminalBackend::size_notice(const VideoState& video) {
-  if (LINES >= video.rows && COLS >= video.cols) return;
-  char text[96];
-  std::snprintf(text, sizeof text, " The screen needs %d x %d; this terminal is %d x %d ", video.cols,
-                video.rows, COLS, LINES);
-  wattrset(stdscr, A_REVERSE);
-  mvwaddnstr(stdscr, LINES - 1, 0, text, COLS);
-  wattrset(stdscr, A_NORMAL);
-  shown_.clear();  // the notice covers cells: draw them again next time
-}
-
+// After a resize the terminal is cleared and every cell sent again.
 void TerminalBackend::check_size() {
   TerminalState& s = terminal_state();
   if (!s.resized) return;
   s.resized = 0;
   winsize ws{};
-  if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resize_term(ws.ws_row, ws.ws_col);
-  wclear(stdscr);
-  shown_.clear();
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+    resize_term(rows_, cols_);  // curses gives the terminal back at its bottom line
+  }
+  shown_.forget();
+  frame_ += caps_.sgr0;
+  frame_ += caps_.clear;
 }
 
 void TerminalBackend::draw(const VideoState& video) {
   if (!screen_) return;
   set_term(screen_);
+  frame_.clear();
   check_size();
-  bool all = shown_.size() != video.cells.size();
-  if (all) shown_.assign(video.cells.size(), 0);
-  int rows = std::min(video.rows, LINES), cols = std::min(video.cols, COLS);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      size_t i = static_cast<size_t>(r * video.cols + c) * 2;
-      if (!all && shown_[i] == video.cells[i] && shown_[i + 1] == video.cells[i + 1]) continue;
-      put_cell(r, c, video.cells[i], video.cells[i + 1]);
-      shown_[i] = video.cells[i];
-      shown_[i + 1] = video.cells[i + 1];
-    }
-  }
-  size_notice(video);
-  bool visible = (video.cursor_start & kCursorOffLine) == 0 && video.cur_row < LINES && video.cur_col < COLS;
-  curs_set(visible ? (video.cursor_end - video.cursor_start >= 3 ? 2 : 1) : 0);
-  if (visible) wmove(stdscr, video.cur_row, video.cur_col);
-  wrefresh(stdscr);
+  encode_frame(caps_, video, rows_, cols_, shown_, frame_);
+  if (!frame_.empty()) send(frame_);
 }
 
 void TerminalBackend::poll_input(int timeout_ms, std::vector<InputEvent>& out) {

@@ -1,6 +1,7 @@
-// The terminal backend: the cell image drawn with ncursesw (code page 437 as
-// Unicode, the adapter's colours as curses colour pairs), and the terminal's
-// key and mouse input turned into keyboard words and mouse reports.
+// The terminal backend: the cell image sent as frames of the cells that
+// changed (code page 437 as Unicode, the adapter's colours as the terminal's),
+// the terminal set up and given back by ncursesw, and the terminal's key and
+// mouse input turned into keyboard words and mouse reports.
 #pragma once
 
 #include <termios.h>
@@ -27,6 +28,7 @@ struct EmergencyRestore {
 struct TerminalState {
   EmergencyRestore restore;
   volatile sig_atomic_t resized = 0;  // SIGWINCH came: the size is read again before drawing
+  unsigned long bytes_sent = 0;       // what the frames have sent to the terminal
 };
 
 TerminalState& terminal_state();
