@@ -36,12 +36,21 @@ std::string channel_name(int channel) { return std::string(vec_view(GetFCB(chann
 
 // The bytes of the text record at offset; past the end of the file the
 // text is shorter or empty.
+// The length and the first bytes come in one read, which holds most texts
+// whole; a longer one reads the rest.
+constexpr size_t kFirstRead = 512;
+
 void read_record(uint32_t offset, int channel, std::string& text) {
-  unsigned char len[2];
+  char first[kFirstRead];
   text.clear();
-  if (channel_read_at(channel, offset, reinterpret_cast<char*>(len), 2) != 2) return;
-  text.resize(std::min<size_t>(le_u16(len, 0), kLongestText));
-  text.resize(channel_read_at(channel, uint64_t{offset} + 2, text.data(), text.size()));
+  size_t got = channel_read_at(channel, offset, first, sizeof first);
+  if (got < 2) return;
+  size_t length = std::min<size_t>(le_u16(first, 0), kLongestText);
+  size_t have = std::min(length, got - 2);
+  text.assign(first + 2, have);
+  if (have == length || got < sizeof first) return;  // whole, or the file ended
+  text.resize(length);
+  text.resize(have + channel_read_at(channel, uint64_t{offset} + 2 + have, text.data() + have, length - have));
 }
 
 // The variant record at the entry's offset gives the text of the first

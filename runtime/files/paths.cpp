@@ -109,14 +109,32 @@ bool exists(const std::string& p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
+// The installation root when it is a directory as written (each of its
+// components then exists as written), else empty; looked up once a root.
+const std::string& found_root() {
+  std::string root = installation_root();
+  if (g_paths.root_found != root) {
+    struct stat st;
+    g_paths.root_found = stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? root : std::string();
+  }
+  return g_paths.root_found;
+}
+
+// Whether dir (no '/' at its end) is the found root or one of the
+// directories above it.
+bool inside_found_root(const std::string& root, const std::string& dir) {
+  return root.size() > dir.size() && root.compare(0, dir.size(), dir) == 0 && root[dir.size()] == '/';
+}
+
 // Each component as it exists on disk; from the first one that does not
 // exist on, upper case.
 std::string resolve(const std::vector<std::string>& comps, size_t written_from) {
   std::string path = "/";
   bool found = true;
+  const std::string& root = found_root();
   for (size_t k = 0; k < comps.size(); ++k) {
     std::string c = comps[k];
-    if (found && !exists(path + c)) {
+    if (found && !inside_found_root(root, path + c) && !exists(path + c)) {
       std::string match = find_nocase(path, c);
       found = !match.empty();
       c = found ? match : k >= written_from ? upper_name(c) : c;
@@ -200,6 +218,15 @@ std::string real_directory(const std::string& dir) {
   return realpath(dir.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+// The real path of the installation root, kept while the root stays.
+std::string real_root_of(const std::string& root) {
+  if (g_paths.root_real_of != root || g_paths.root_real.empty()) {
+    g_paths.root_real = real_directory(root);
+    g_paths.root_real_of = root;
+  }
+  return g_paths.root_real;
+}
+
 // path below root (both full paths, root ending in '/') as the part after
 // the root; false when it does not lie there.
 bool relative_to(const std::string& path, const std::string& root, std::string* rest) {
@@ -218,9 +245,10 @@ std::string installation_relative(std::string_view name) {
   // Symbolic links of the directory are resolved, so that two spellings of
   // one file give one name; a directory that does not exist yet stays as written.
   size_t slash = lexical.rfind('/');
-  std::string dir = real_directory(slash == 0 ? "/" : lexical.substr(0, slash));
+  std::string root = installation_root(), real_root = real_root_of(root), rest;
+  std::string written_dir = slash == 0 ? "/" : lexical.substr(0, slash);
+  std::string dir = written_dir + "/" == root ? real_root : real_directory(written_dir);
   std::string resolved = dir.empty() ? lexical : (dir == "/" ? "" : dir) + lexical.substr(slash);
-  std::string root = installation_root(), real_root = real_directory(root), rest;
   if (!real_root.empty() && relative_to(resolved, real_root == "/" ? "/" : real_root + "/", &rest)) return rest;
   if (relative_to(lexical, root, &rest)) return rest;
   return resolved;

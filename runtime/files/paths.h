@@ -39,6 +39,11 @@ struct PathsState {
   // Filled by the job layer: the current job's directory (index -1) or entry
   // `index` of its directory table, ending in '/'.
   std::string (*job_directory)(int index) = nullptr;
+  // The installation root once it was found to be a directory, exactly as
+  // written, and its real path: every file name passes through them, so
+  // they are looked up once instead of for each name.
+  std::string root_found;
+  std::string root_real_of, root_real;
 };
 
 PathsState& paths_state();

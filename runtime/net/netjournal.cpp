@@ -12,6 +12,7 @@
 // order of the stations' one counter, skipping the writes that a checkpoint
 // has already made durable (ZQ$DURA.SYS). Replaying writes the same bytes
 // again, so it may run any number of times, and be killed and run again.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
@@ -283,8 +285,34 @@ bool net_raise_durable_marks(const std::vector<std::pair<NetFileId, std::string>
 
 // ---- After a restart of the machine ----
 
+namespace {
+// The connections whose redo log is in the installation directory, from one
+// listing of it (each name is still opened and checked as before); every
+// connection when the directory cannot be listed.
+std::vector<bool> logs_listed(int root_fd) {
+  std::vector<bool> listed(kNetConnections + 1, false);
+  int fd = openat(root_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) close(fd);
+    listed.assign(listed.size(), true);
+    return listed;
+  }
+  while (dirent* e = readdir(d)) {
+    int c = 0;
+    char tail = 0;
+    if (std::strlen(e->d_name) == 12 && std::sscanf(e->d_name, "ZQTTS%3d.SY%c", &c, &tail) == 2 && tail == 'S' &&
+        c >= 1 && c <= kNetConnections && net_log_name(c) == e->d_name)
+      listed[static_cast<size_t>(c)] = true;
+  }
+  closedir(d);
+  return listed;
+}
+}  // namespace
+
 uint8_t net_recover_all_logs() {
   NetState& n = net_state();
+  std::vector<bool> listed = logs_listed(n.root_fd);
   struct Log {
     int c;
     int fd;
@@ -294,6 +322,7 @@ uint8_t net_recover_all_logs() {
   std::vector<Log> logs;
   uint8_t rc = kNetOk;
   for (int c = 1; c <= kNetConnections && rc == kNetOk; ++c) {
+    if (!listed[static_cast<size_t>(c)]) continue;
     int fd = net_open_existing(n.root_fd, net_log_name(c).c_str(), O_RDWR);
     if (fd < 0) continue;
     Log l{c, fd, {}, {}};

@@ -51,20 +51,32 @@ constexpr int kMsgDestinations = 72;
 constexpr int kDefaultPitch = 10;
 constexpr int kDefaultLines = 66;
 
-// The whole record (zero bytes past the end of the file).
-std::string raw_record(int ch, int n) {
-  if (!rec_access_long(kGet, ch, n)) return std::string(kRecord, '\0');
-  return std::string(GetFCB(ch).buffer, kRecord);
+// The records a printer file's readers look at, read in one go: a record
+// cut short by the end of the file reads as zero bytes.
+constexpr int kImageRecords = 20;
+
+std::string record_image(int ch) {
+  std::string image(static_cast<size_t>(kImageRecords) * kRecord, '\0');
+  size_t got = channel_read_at(ch, 0, image.data(), std::min<size_t>(image.size(), GetFCB(ch).length));
+  std::fill(image.begin() + static_cast<std::ptrdiff_t>(got / kRecord * kRecord), image.end(), '\0');
+  return image;
 }
 
-std::string record_text(int ch, int n) { return std::string(trim_end(raw_record(ch, n), kRecordFill)); }
-
-int32_t record_number(int ch, int n) {
-  return le_i32(raw_record(ch, n).data(), 0);
+// The whole record n (from 1) of the image.
+std::string raw_record(const std::string& image, int n) {
+  return image.substr(static_cast<size_t>(n - 1) * kRecord, kRecord);
 }
 
-std::string length_text(int ch, int n) {
-  std::string t = raw_record(ch, n);
+std::string record_text(const std::string& image, int n) {
+  return std::string(trim_end(raw_record(image, n), kRecordFill));
+}
+
+int32_t record_number(const std::string& image, int n) {
+  return le_i32(raw_record(image, n).data(), 0);
+}
+
+std::string length_text(const std::string& image, int n) {
+  std::string t = raw_record(image, n);
   return t.substr(1, std::min<size_t>(static_cast<unsigned char>(t[0]), kRecord - 1));
 }
 
@@ -88,7 +100,7 @@ int open_printer_file(const std::string& path, int records) {
   return ch;
 }
 
-void read_definition(int ch, PrinterTable& p) {
+void read_definition(const std::string& ch, PrinterTable& p) {
   p.name = record_text(ch, 2) + "/" + record_text(ch, 1);
   p.type = record_number(ch, 3);
   p.file_name = record_text(ch, 4);
@@ -140,7 +152,7 @@ void scale_fonts(PrinterTable& p) {
   p.page_length = d.lines;
 }
 
-void read_description(int ch, PrinterTable& p) {
+void read_description(const std::string& ch, PrinterTable& p) {
   p.emphasis_on = length_text(ch, 2);
   p.emphasis_off = length_text(ch, 3);
   p.start_text = length_text(ch, 4);
@@ -161,11 +173,12 @@ void printer_load() {
   std::string description;
   {
     OpenChannel ch(open_printer_file(p.file, kPrinterRecords));
-    read_definition(ch.get(), p);
-    description = printer_file_base(record_text(ch.get(), 2));
+    std::string image = record_image(ch.get());
+    read_definition(image, p);
+    description = printer_file_base(record_text(image, 2));
   }
   OpenChannel ch(open_printer_file(full_path_text(rt_config().config_dir + description + ".PDF"), kDefinitionRecords));
-  read_description(ch.get(), p);
+  read_description(record_image(ch.get()), p);
   ch.close();
   printer_definition_apply(p);
 }

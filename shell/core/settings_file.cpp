@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/bytes.h"
@@ -66,9 +67,8 @@ std::string layer_directory(int layer) {
   return rt_config().config_dir;
 }
 
-// The setting in the record buffer, stored into the store.
-void store_record(int n, int layer) {
-  const char* b = record_buffer();
+// The setting in the record b, stored into the store.
+void store_record(int n, int layer, const char* b) {
   int type = le_u16(b, 0);
   uint32_t value = le_u32(b, 2);
   switch (type) {
@@ -169,11 +169,14 @@ bool settings_load_layer(std::string_view name, int layer) {
   std::string path = settings_file_name(layer);
   if (path.empty() || !file_present(path)) return true;
   if (!settings_open_layer(layer)) return false;
-  // Settings 1 .. 319; a record cut short ends the file.
-  for (int n = 1; n < kSettings; ++n) {
-    if (!rec_access_long(kGet, settings().channel, n + 1)) break;
-    store_record(n, layer);
-  }
+  // Settings 1 .. 319 (records 2 .. 320), read in one go; a record cut
+  // short ends the file.
+  std::string records(static_cast<size_t>(kSettings - 1) * kSettingRecord, '\0');
+  uint32_t length = GetFCB(settings().channel).length;
+  size_t want = std::min<size_t>(records.size(), length > kSettingRecord ? length - kSettingRecord : 0);
+  size_t got = channel_read_at(settings().channel, kSettingRecord, records.data(), want);
+  for (int n = 1; n < kSettings && static_cast<size_t>(n) * kSettingRecord <= got; ++n)
+    store_record(n, layer, records.data() + static_cast<size_t>(n - 1) * kSettingRecord);
   return true;
 }
 
