@@ -14,36 +14,29 @@ EditMessagesState g_messages;
 
 constexpr int kMsgWorking = 273;
 
-// The caller's values as the panel's variables (a panel takes at most three
-// of them here), and the panel in a message window.
+// The panel with the caller's values in a message window.
 int show(const PanelCall& call, const std::vector<EditMsgArg>& args) {
-  std::deque<StrVar> texts;
-  std::deque<int32_t> numbers;
-  std::deque<int16_t> shorts;
-  std::vector<PanelVar> vars;
-  for (size_t k = 0; k < args.size(); ++k) {
-    char kind = call.vars[k] ? call.vars[k] : 's';
-    const EditMsgArg& a = args[k];
-    if (kind == 's') {
-      texts.emplace_back(vec_copy(a.is_text ? a.text : std::to_string(a.number)));
-      vars.emplace_back(texts.back());
-    } else if (kind == 'i') {
-      shorts.push_back(static_cast<int16_t>(a.number));
-      vars.emplace_back(shorts.back());
-    } else {
-      numbers.push_back(static_cast<int32_t>(a.number));
-      vars.emplace_back(numbers.back());
-    }
-  }
-  switch (vars.size()) {
-    case 0: return form_window(call);
-    case 1: return form_window(call, {vars[0]});
-    case 2: return form_window(call, {vars[0], vars[1]});
-    default: return form_window(call, {vars[0], vars[1], vars[2]});
-  }
+  return MessageValues(call, args).run([&](PanelVars v) { return form_window(call, v); });
 }
 
 }  // namespace
+
+MessageValues::MessageValues(const PanelCall& call, const std::vector<EditMsgArg>& args) {
+  for (size_t k = 0; k < args.size() && k < 4; ++k) {
+    char kind = call.vars[k] ? call.vars[k] : 's';
+    const EditMsgArg& a = args[k];
+    if (kind == 's') {
+      texts_.emplace_back(vec_copy(a.is_text ? a.text : std::to_string(a.number)));
+      vars_.emplace_back(texts_.back());
+    } else if (kind == 'i') {
+      shorts_.push_back(static_cast<int16_t>(a.number));
+      vars_.emplace_back(shorts_.back());
+    } else {
+      longs_.push_back(static_cast<int32_t>(a.number));
+      vars_.emplace_back(longs_.back());
+    }
+  }
+}
 
 EditMessagesState& edit_messages_state() { return g_messages; }
 void edit_messages_reset() { g_messages = EditMessagesState{}; }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,6 +30,30 @@ struct EditMsgArg {
   EditMsgArg(long n) : number(n) {}
   EditMsgArg(int n) : number(n) {}
   EditMsgArg(unsigned n) : number(static_cast<long>(n)) {}
+};
+
+// The values of a message as the panel's variables, in the kinds its
+// declaration gives (a text, a 16-bit or a 32-bit number; at most four).
+class MessageValues {
+ public:
+  MessageValues(const PanelCall& call, const std::vector<EditMsgArg>& args);
+  // The panel through a show routine that takes the variables.
+  template <class F>
+  int run(F show) const {
+    switch (vars_.size()) {
+      case 0: return show(PanelVars{});
+      case 1: return show(PanelVars{vars_[0]});
+      case 2: return show(PanelVars{vars_[0], vars_[1]});
+      case 3: return show(PanelVars{vars_[0], vars_[1], vars_[2]});
+      default: return show(PanelVars{vars_[0], vars_[1], vars_[2], vars_[3]});
+    }
+  }
+
+ private:
+  std::deque<StrVar> texts_;
+  std::deque<int16_t> shorts_;
+  std::deque<int32_t> longs_;
+  std::vector<PanelVar> vars_;
 };
 
 struct EditMessagesState {

@@ -134,6 +134,7 @@ void walk_order(const AskSequence& a) {
       }
       continue;
     }
+    compile_at(c.q[static_cast<size_t>(qn)].place);
     if (computed(qn)) {
       if (seen_computed && qn < previous) compile_error(0, kPanelComputationOrder, {qn});
       seen_computed = true;
@@ -145,6 +146,7 @@ void walk_order(const AskSequence& a) {
       if (answer == kPanelCancelled) ++compile_errors();
     }
   }
+  compile_at({});
 }
 
 // The lines of an item of a question in the image: each line with its
@@ -433,9 +435,12 @@ void jumps_and_loops(const AskSequence& a) {
   compile_at({});
   for (int n = 1; n <= c.highest; ++n) {
     const QuestionInfo& q = c.q[static_cast<size_t>(n)];
-    if ((q.flags & kQfDefined) && (q.flags & kQfLetterS) && !(q.flags & kQfComputed) && !loop_starts.count(n))
+    if ((q.flags & kQfDefined) && (q.flags & kQfLetterS) && !(q.flags & kQfComputed) && !loop_starts.count(n)) {
+      compile_at(q.place);
       compile_error(1, kPanelLoopStart, {n});
+    }
   }
+  compile_at({});
   store_line("E");
   auto pos = [&](int q) { return q > 0 && q < static_cast<int>(a.pos.size()) ? a.pos[static_cast<size_t>(q)] : 0; };
   for (const Jump& j : jumps) {

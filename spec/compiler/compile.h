@@ -36,6 +36,7 @@ constexpr uint16_t kAttrOpenList = 0x10;
 struct QuestionInfo {
   uint16_t flags = 0;
   uint16_t qindex = 0, t2 = 0, t3 = 0, t4 = 0, groups = 0;
+  SpecPlace place;  // its question line, which the closing pass's faults name
 };
 
 // An item of the current question while it is built: its 7 bytes, and for

@@ -495,6 +495,7 @@ void open_question(const std::string& line, int qn, int source) {
   c.text_allowed = true;
   c.code_record = 0;
   c.question_place = spec_place();
+  c.q[static_cast<size_t>(qn)].place = c.question_place;
   uint32_t r = next_record();
   c.image.put(r, line);
   c.items.push_back({{'Q', static_cast<uint16_t>(qn), static_cast<uint16_t>(r), 0}, false, 0});

@@ -1,6 +1,5 @@
 // What a specification check tells the user: its messages with the file and
 // the line, the answers that stop it, the progress window and the listing.
-#include <deque>
 
 #include "runtime/core/output.h"
 #include "runtime/files/print.h"
@@ -32,52 +31,13 @@ constexpr int kMsgPage = 1550;
 constexpr int kMsgPrinted = 1551;
 constexpr int kListColumns = 80;
 
-// The values as the panel's variables, in the kinds its declaration gives.
-class PanelValues {
- public:
-  PanelValues(const PanelCall& call, std::initializer_list<MsgArg> args) {
-    size_t k = 0;
-    for (const MsgArg& a : args) {
-      char kind = call.vars[k] ? call.vars[k] : 's';
-      ++k;
-      if (kind == 's') {
-        texts_.emplace_back(vec_copy(a.is_text ? a.text : std::to_string(a.number)));
-        vars_.emplace_back(texts_.back());
-      } else if (kind == 'i') {
-        shorts_.push_back(static_cast<int16_t>(a.number));
-        vars_.emplace_back(shorts_.back());
-      } else {
-        longs_.push_back(static_cast<int32_t>(a.number));
-        vars_.emplace_back(longs_.back());
-      }
-    }
-  }
-  // The panel through a show routine that takes the variables.
-  template <class F>
-  int run(F show) {
-    switch (vars_.size()) {
-      case 0: return show(PanelVars{});
-      case 1: return show(PanelVars{vars_[0]});
-      case 2: return show(PanelVars{vars_[0], vars_[1]});
-      case 3: return show(PanelVars{vars_[0], vars_[1], vars_[2]});
-      default: return show(PanelVars{vars_[0], vars_[1], vars_[2], vars_[3]});
-    }
-  }
-
- private:
-  std::deque<StrVar> texts_;
-  std::deque<int16_t> shorts_;
-  std::deque<int32_t> longs_;
-  std::vector<PanelVar> vars_;
-};
-
 // Shows a panel where the check shows its messages: the message window's
 // row while the check's windows are open (cleared first for a new
 // message), else printed or in a window of its own; and on the printer too
 // while the listing goes there.
 int show(const PanelCall& call, std::initializer_list<MsgArg> args, int row = 0) {
   if (g_hooks.answer) return g_hooks.answer(call.msg, std::vector<MsgArg>(args));
-  PanelValues values(call, args);
+  MessageValues values(call, std::vector<MsgArg>(args));
   SpecReaderState& r = spec_reader();
   int answer = values.run([&](PanelVars v) {
     if (!ui_screen()) return form_report(call, v);

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/editor/edmessages.h"
+
 namespace zq {
 
 struct ModuleCall;
@@ -44,16 +46,8 @@ enum ListingMode : int {
   kListPrinter = 3,
 };
 
-// One value of a message: a text or a number.
-struct MsgArg {
-  bool is_text = false;
-  std::string text;
-  long number = 0;
-  MsgArg(const char* s) : is_text(true), text(s) {}
-  MsgArg(std::string s) : is_text(true), text(std::move(s)) {}
-  MsgArg(int n) : number(n) {}
-  MsgArg(long n) : number(n) {}
-};
+// One value of a message: a text or a number (as the editor's messages).
+using MsgArg = EditMsgArg;
 
 // Tests (and tools) take the messages instead of the screen: each message
 // number with its values; the answer is the panel's (-1 go on or yes, 0

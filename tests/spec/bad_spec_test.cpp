@@ -85,7 +85,7 @@ std::vector<BadCase> bad_cases() {
        {1527}, 1},
       {"an ask sequence naming no question", Lines{spec_line('L', {"0"}, "1,2,7")} + question(1) + question(2),
        {1528}, 1},
-      {"an S question that starts no loop", question(1) + question(2, "S"), {1530}, 1},
+      {"an S question that starts no loop", question(1) + question(2, "S"), {1530}, 1, 0, 5},
       {"a line of no known type", question(1) + Lines{"X  1"}, {1711}, 1},
       {"an include that is missing", question(1) + Lines{"/INCLUDE NOSUCH"}, {204}, 1},
       {"an include outside the job's directories", question(1) + Lines{"/INCLUDE ../OTHER"}, {204}, 1},
@@ -131,7 +131,7 @@ std::vector<BadCase> bad_cases() {
       {"computation questions out of order",
        Lines{spec_line('L', {"0"}, "1,3,2")} + question(1) + question(2) + Lines{spec_line('=', {"2", "", "1"}, "1(1)")} +
            question(3) + Lines{spec_line('=', {"3", "", "1"}, "1(1)")},
-       {1525}, 0},
+       {1525}, 0, 0, 6},
       // Pragmas, sequence lines and the answer areas.
       {"a pragma that is none", Lines{"*pragma NOSUCH"} + question(1), {4711}, 0},
       // The thirty groups kept make a text of 90 characters.

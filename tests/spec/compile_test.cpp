@@ -37,32 +37,55 @@ TEST_F(Compile, ASmallQuestionnaire) {
   EXPECT_EQ(qrec_state().built, padded("C3", 21) + "East");
 }
 
-}  // namespace
-}  // namespace zq::test
 
-namespace zq::test {
-namespace {
-
-TEST_F(Compile, TheDemoSpecification) {
-  std::string text = read_file(std::string(ZQ_SOURCE_DIR) + "/data/demo/DEMO.SPC");
-  write_file(spc_path(), text);
+TEST_F(Compile, TheDemoSpecificationCompilesWithoutAFault) {
+  write_file(spc_path(), read_file(std::string(ZQ_SOURCE_DIR) + "/data/demo/DEMO.SPC"));
   open_job_files();
-  int r = valques_compile(kListNone);
+  EXPECT_EQ(valques_compile(kListNone), 0) << testing::PrintToString(shown);
   job_files_close();
-  EXPECT_EQ(r, 0) << testing::PrintToString(shown);
-  std::printf("%s", vq_dump(vq_path()).c_str());
-  for (size_t i = 0; i < shown.size(); ++i) {
-    std::string v;
-    for (const MsgArg& a : values[i]) v += (a.is_text ? a.text : std::to_string(a.number)) + " ";
-    std::printf("%d: %s\n", shown[i], v.c_str());
+  EXPECT_EQ(faults(), std::vector<int>{});
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0][1].number, 20);  // "Questions: 20."
+}
+
+// The demo's questionnaire with its question records overwritten here and
+// there by pseudo-random bytes (the header and the tables intact): the
+// readers take every question, its items, code lines and lookups without
+// running past what they read.
+TEST_F(Compile, TheReadersGoOnOverDamagedQuestionRecords) {
+  write_file(spc_path(), read_file(std::string(ZQ_SOURCE_DIR) + "/data/demo/DEMO.SPC"));
+  open_job_files();
+  ASSERT_EQ(valques_compile(kListNone), 0) << testing::PrintToString(shown);
+  job_files_close();
+  const std::string good = read_file(vq_path());
+  const size_t body_end = (le_u16(good.data(), kVqAtTables) - 1u) * 80u;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::string bad = good;
+    for (int k = 0; k < 60; ++k) bad[80 + next() % (body_end - 80)] = static_cast<char>(next() >> 16);
+    write_file(vq_path(), bad);
+    load();
+    int questions = 0;
+    for (int qn = 1; qn < loaded_questionnaire().ques; ++qn) {
+      if (!load_qrec(qn)) continue;
+      ++questions;
+      for (int k = 0; k < qrec_state().item_count; ++k) {
+        QItem it = qrec_item_at(k);
+        if (it.kind != 'C' || it.count == kOpenList) continue;
+        for (int c = 0; c <= (it.count & 0xFF); ++c) (void)job_record_line(2, it.first + c, kKindVQ, it.record, 0);
+      }
+      for (int code = 0; code <= 12; ++code) {
+        (void)qrec_item(code);
+        (void)code_has_s(code);
+      }
+    }
+    EXPECT_GT(questions, 0);
+    job_file_close(kKindVQ);
   }
 }
 
-}  // namespace
-}  // namespace zq::test
-
-namespace zq::test {
-namespace {
 
 // The text pieces of a compiled question.
 std::vector<std::string> texts_of(int qn) {
