@@ -191,6 +191,12 @@ struct EngineState {
   int32_t start_value = 0;     // the interview's 32-bit start value
   int elapsed = 0;             // the last elapsed time (seconds)
   int interview_count = 0;     // interviews of this run
+  int64_t run_start = 0;       // when ENTRY's set-up began (the totals' time)
+  int answer_text_index = -1;  // the answer text in use (-1 none)
+  // The replay's choice: its variant (1 listed cases, 2 chosen questions)
+  // and the case numbers listed.
+  int replay_variant = 0;
+  std::vector<bool> replay_cases;
 };
 
 EngineState& engine_state();

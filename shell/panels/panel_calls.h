@@ -443,7 +443,23 @@ namespace zq {
   P(JumpPickTitle, 2084, "", "navigation") \
   P(EditPickTitle, 1907, "", "navigation") \
   P(BackMarkTitle, 2094, "", "navigation") \
-  P(ForwardMarkTitle, 2095, "", "navigation")
+  P(ForwardMarkTitle, 2095, "", "navigation") \
+  /* ENTRY's set-up and close-down: a word it does not know, the telephone */ \
+  /* road not there yet, a data file without cases, the replay's variant, */ \
+  /* its lists and case numbers, the case ranges, the totals of mode */ \
+  /* TOTALS; TESTMODE without a test data name. */ \
+  P(EntryWord, 5013, "s", "ENTRY") \
+  P(TelephoneNotYet, 5014, "", "ENTRY") \
+  P(EntryNoCases, 5015, "s", "ENTRY") \
+  P(ReplayVariant, 1980, "", "ENTRY") \
+  P(ReplayQuestions, 1909, "", "ENTRY") \
+  P(ReplayLists, 2096, "", "ENTRY") \
+  P(ReplayNone, 5016, "", "ENTRY") \
+  P(ReplayCases, 1979, "s", "ENTRY") \
+  P(ReplayRange, 5017, "ss", "ENTRY") \
+  P(CaseRange, 5018, "ss", "ENTRY") \
+  P(EntryTotals, 920, "sss", "ENTRY") \
+  P(TestNameEmpty, 5019, "", "TESTMODE")
 // clang-format on
 
 #define ZQ_PANEL_CONSTANT(name, message, kinds, caller) inline constexpr PanelCall kPanel##name{message, kinds, caller};

@@ -1,0 +1,368 @@
+// ENTRY's set-up and close-down, entry_run and TESTMODE.
+#include "interview/entry/entry.h"
+
+#include <cstdlib>
+
+#include "casedata/qdt/qdt.h"
+#include "interview/engine/driver.h"
+#include "interview/engine/load.h"
+#include "interview/engine/pathstack.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/platform/clock.h"
+#include "shell/core/chooser.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/modules.h"
+#include "shell/core/settings.h"
+#include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/loader.h"
+
+namespace zq {
+
+namespace {
+
+EntryParts g_parts;
+
+constexpr int kModeWords = 65;   // the lines of the mode word
+constexpr int kKindWords = 127;  // the lines of the entry kind
+constexpr int kRangeWordLine = 5;
+constexpr int kRerunLine = 7;
+// The replay's marks in a question's flag word: checked by the replay, and
+// kept checked (chosen by the user).
+constexpr uint16_t kReplayChecked = 0x0040;
+constexpr uint16_t kReplayKept = 0x0800;
+constexpr int kModeOfLine[] = {-1, kModeInterview, kModeTotals, kModeReplayAsk, kModeReplay, kModeOne, kModeRange,
+                               kModeInterview};
+
+// The argument words, taken one at a time; a word not used goes back.
+struct Words {
+  std::string text;
+  std::string next() {
+    size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) {
+      text.clear();
+      return {};
+    }
+    size_t e = text.find(' ', b);
+    std::string w = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    text = e == std::string::npos ? std::string() : text.substr(e + 1);
+    return w;
+  }
+  void put_back(const std::string& w) { text = text.empty() ? w : w + " " + text; }
+};
+
+void quit() { engine_state().module_quit = true; }
+
+// A word that is none of a message's lines: the module ends, saying so.
+bool refuse_word(const std::string& word) {
+  engine_notice(kPanelEntryWord, {word.empty() ? std::string("(none)") : word});
+  return false;
+}
+
+// The partial re-run's tables: the re-run flags, the jump and list marks.
+void rerun_tables() {
+  EngineState& e = engine_state();
+  e.rerun_mode = 2;
+  e.rerun_flags.assign(static_cast<size_t>(e.ques + e.extra_ques + 1), 0);
+  e.jump_mark.assign(static_cast<size_t>(e.jump + e.extra_jumps + 1), 0);
+  e.rerun_qmark.assign(static_cast<size_t>(e.gspecs + 1), 0);
+}
+
+// The mode and kind words; false when the module ends.
+bool read_words(std::string& words) {
+  EngineState& e = engine_state();
+  Words w{words};
+  std::string first = w.next();
+  int line = msg_choice_index(first, kModeWords);
+  if (line < 1 || line > kRerunLine) return refuse_word(first);
+  e.engine_mode = kModeOfLine[line];
+  if (line == kRerunLine) rerun_tables();
+  std::string second = w.next();
+  int kind = msg_choice_index(second, kKindWords);
+  if (kind < 1 || kind > 4) return refuse_word(second);
+  e.entry_kind = kind;
+  for (std::string more = w.next(); !more.empty(); more = w.next()) {
+    if (msg_choice_index(more, kKindWords) != kRangeWordLine) {
+      w.put_back(more);
+      break;
+    }
+    e.range_switch = static_cast<uint8_t>(e.range_switch & ~2);
+  }
+  words = w.text;
+  return true;
+}
+
+// The entry kind: false when the module ends.
+bool take_kind() {
+  EngineState& e = engine_state();
+  if (e.entry_kind == 1 || e.entry_kind == 4) {
+    e.answer_mode.clear();
+    e.cati_flag = false;
+  }
+  if (e.entry_kind == 3 || e.entry_kind == 4) {
+    // The telephone road (sample server, call screen, dialer) is not part
+    // of the program yet.
+    engine_notice(kPanelTelephoneNotYet);
+    return false;
+  }
+  if (e.entry_kind == 2) e.answer_mode.assign(1, 'Y');
+  return true;
+}
+
+// The case range of the data file and the settings that narrow it.
+void case_range() {
+  EngineState& e = engine_state();
+  e.case_first = 1;
+  QdtHandle* h = e.case_handle;
+  // A data file that names no highest case takes case numbers from 1 up.
+  e.case_last = h && h->max_case ? h->case_count : INT32_MAX;
+  int32_t first = setting_number(kSettingFirstCase), last = setting_number(kSettingLastCase);
+  if (first >= e.case_first && first <= e.case_last) e.case_first = first;
+  if (last >= e.case_first && last <= e.case_last) e.case_last = last;
+}
+
+// The data file's case count: false when a data file of a fixed size has
+// no cases (the module ends).
+bool refresh_count() {
+  EngineState& e = engine_state();
+  QdtHandle& h = qdt_state().job_files[0];
+  e.case_handle = h.kind ? &h : nullptr;
+  if (!e.case_handle) return true;
+  qdt_reread_header(h);
+  h.case_count = qdt_case_count(h);
+  if (h.max_case && h.case_count <= 0) {
+    engine_notice(kPanelEntryNoCases, {h.path});
+    return false;
+  }
+  return true;
+}
+
+// The switch bytes and flags of the settings.
+void take_switches() {
+  EngineState& e = engine_state();
+  e.auto_flag = !e.answer_mode.empty() && e.answer_mode[0] == 'Y';
+  e.telephone_record = e.cati_flag || setting_flag(kSettingTelephoneRecord);
+  bool replay = e.engine_mode == kModeReplay;
+  e.force_answers = replay || setting_flag(kSettingForceAnswers);
+  e.replay_show = replay || setting_flag(kSettingReplayShow);
+  e.replay_check = replay || setting_flag(kSettingReplayCheck);
+}
+
+// The case numbers of a list ("3 7 12" or "3,7,12") into the bit map.
+void take_replay_cases(const std::string& list) {
+  EngineState& e = engine_state();
+  e.replay_cases.clear();
+  const char* p = list.c_str();
+  while (*p) {
+    char* end = nullptr;
+    long n = std::strtol(p, &end, 10);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    if (n > 0 && n <= 1000000) {
+      if (e.replay_cases.size() <= static_cast<size_t>(n)) e.replay_cases.resize(static_cast<size_t>(n) + 1, false);
+      e.replay_cases[static_cast<size_t>(n)] = true;
+    }
+    p = end;
+  }
+}
+
+// The replay's choices of mode 3 with replay-check: false when it ends.
+bool replay_choice() {
+  EngineState& e = engine_state();
+  if (!(e.engine_mode == kModeReplay && e.replay_check)) return true;
+  int v = engine_question(kPanelReplayVariant, {}, 1);
+  if (v == 0) return false;
+  if (v == 2) replay_question_list(kPanelReplayQuestions.msg);
+  if (v == 1) {
+    std::vector<std::string> list;
+    if (engine_question(kPanelReplayCases, {std::string()}, kPanelAccepted, &list) == kPanelCancelled) return false;
+    take_replay_cases(list.empty() ? std::string() : list[0]);
+  }
+  e.replay_variant = v;
+  e.engine_mode = kModeInterview;
+  return true;
+}
+
+// Two case numbers asked for: false when the question is cancelled.
+bool ask_range(const PanelCall& call, int otherwise, int* result) {
+  EngineState& e = engine_state();
+  std::vector<std::string> v;
+  int r = engine_question(call, {std::to_string(e.case_first), std::to_string(e.case_last)}, otherwise, &v);
+  *result = r;
+  if (r == kPanelCancelled) return false;
+  if (v.size() == 2) {
+    int32_t a = std::atoi(v[0].c_str()), b = std::atoi(v[1].c_str());
+    if (a >= 1 && a <= b) e.case_first = a, e.case_last = b;
+  }
+  return true;
+}
+
+// The range modes of set-up: false when the module ends.
+bool range_modes() {
+  EngineState& e = engine_state();
+  int r = 0;
+  if (e.engine_mode == kModeReplayAsk) {
+    if (!ask_range(kPanelReplayRange, 1, &r) || (r != 1 && r != 2)) return false;
+    e.engine_mode = kModeReplay;
+    e.replay_variant = r;
+  } else if (e.engine_mode == kModeRange) {
+    if (!ask_range(kPanelCaseRange, kPanelAccepted, &r)) return false;
+  }
+  return true;
+}
+
+void keep_identity() {
+  EngineState& e = engine_state();
+  e.station_text = std::to_string(rt_config().station);
+  const JobState& j = job_state();
+  e.job_title = j.description.empty() ? j.job_name : j.description;
+}
+
+}  // namespace
+
+EntryParts& entry_parts() { return g_parts; }
+
+void engine_load(int run, std::string& words) {
+  EngineState& e = engine_state();
+  if (!refresh_count()) return quit();
+  e.answer_text_index = -1;
+  init_text_list();
+  hotkeys_read();
+  e.force_answers = e.replay_show = e.replay_check = 0;
+  tbl_file_read();
+  e.statistics = setting_flag(kSettingStatistics);
+  e.start_case_setting = setting_number(kSettingStartCase);
+  e.module_quit = false;
+  if (run) {
+    e.engine_mode = kModeRun;
+    e.entry_kind = 2;
+  } else if (!read_words(words)) {
+    return quit();
+  }
+  if (!take_kind()) return quit();
+  keep_identity();
+  case_range();
+  take_switches();
+  if (!replay_choice()) return quit();
+}
+
+void engine_reset(int run, std::string words) {
+  engine_state_reset();
+  walker_reset();
+  path_stack_reset();
+  entry_files_reset();
+  EngineState& e = engine_state();
+  e.run_start = local_now().seconds;
+  e.job_name = e.saved_job_name = job_state().job_name;
+  e.presentation = presentation_switches(setting_text_view(kSettingPresentation));
+  e.dialing = setting_number(kSettingDialingMode);
+  if (engine_questionnaire_open(kTblOpen) != 0) return quit();
+  engine_load(run, words);
+  if (e.module_quit) return;
+  if (!range_modes()) quit();
+}
+
+void entry_close() {
+  EngineState& e = engine_state();
+  if (!e.saved_job_name.empty() && job_state().job_name != e.saved_job_name) {
+    job_state().job_name = e.saved_job_name;
+    job_names_derive();
+  }
+  if (e.engine_mode == kModeTotals) {
+    int64_t seconds = local_now().seconds - e.run_start;
+    int cases = e.interview_count;
+    std::string rate = cases ? std::to_string(seconds / cases) : std::string("0");
+    engine_notice(kPanelEntryTotals, {std::to_string(cases), std::to_string(seconds), rate});
+  }
+  engine_questionnaire_close();
+  entry_files_reset();
+  engine_state_reset();
+  walker_reset();
+  path_stack_reset();
+}
+
+int ENTRY(ModuleCall& call) {
+  if (!g_parts.loop || !g_parts.keyboard) {
+    // Interviewing at the station needs the case loop and the answer input.
+    StrVar name(vec_copy("ENTRY"));
+    form_window(kPanelNotAvailable, {name});
+    return -1;
+  }
+  DriverScope scope(g_parts.keyboard());
+  std::string words = vec_take(vec_copy(call.argument.view()));
+  module_log_start(kModuleEntry, 0);
+  engine_reset(0, words);
+  bool quit_early = engine_state().module_quit;
+  if (!quit_early) g_parts.loop();
+  entry_close();
+  module_log_end(0);
+  return quit_early ? -1 : 0;
+}
+
+void entry_run() {
+  engine_reset(1);
+  if (!engine_state().module_quit && g_parts.loop) g_parts.loop();
+  entry_close();
+}
+
+void replay_question_list(int title) {
+  EngineState& e = engine_state();
+  InterviewDriver* d = interview_driver();
+  std::vector<PickItem> lists;
+  for (int n = 70; n <= 79; ++n) {
+    const std::string& t = e.line_text[static_cast<size_t>(n - 10)];
+    if (t.find('=') != std::string::npos) lists.push_back({n, t.substr(t.find('=') + 1)});
+  }
+  if (!lists.empty()) {
+    // A named list chooses the questions; the others of the main sequence
+    // leave the replay unless they were chosen for it before.
+    int chosen = d ? d->pick(kPanelReplayLists.msg, lists) : 0;
+    if (chosen == 0) return;
+    for (int pos = 1; pos <= e.last_pos; ++pos) {
+      int qn = e.ask_order.get(pos);
+      uint16_t f = e.q_flags.get(qn);
+      if (qlist_has(qn, chosen)) f = static_cast<uint16_t>(f | kReplayChecked);
+      else if ((f & (kReplayChecked | kReplayKept)) != (kReplayChecked | kReplayKept)) f = static_cast<uint16_t>(f & ~kReplayChecked);
+      e.q_flags.set(qn, f);
+    }
+    return;
+  }
+  // Without named lists each question of the replay is switched on and
+  // off in a pick list.
+  std::vector<PickItem> items;
+  for (int pos = 1; pos <= e.last_pos; ++pos) {
+    int qn = e.ask_order.get(pos);
+    uint16_t f = e.q_flags.get(qn);
+    if (!(f & kReplayChecked) || (f & kReplayKept)) continue;
+    e.q_flags.set(qn, static_cast<uint16_t>(f | kReplayKept));
+    items.push_back({qn, static_cast<size_t>(qn) < e.q_label.size() ? e.q_label[static_cast<size_t>(qn)] : std::string()});
+  }
+  if (items.empty()) {
+    engine_notice(kPanelReplayNone);
+    return;
+  }
+  for (int qn = d ? d->pick(title, items) : 0; qn != 0; qn = d->pick(title, items))
+    e.q_flags.set(qn, static_cast<uint16_t>(e.q_flags.get(qn) ^ kReplayKept));
+}
+
+int TESTMODE(ModuleCall& call) {
+  JobState& j = job_state();
+  j.test_mode = false;
+  std::string word = vec_take(arg_next_word(call.argument));
+  if (!word.empty() && word[0] == '*') {
+    if (setting_text_view(kSettingTestDataName).empty()) {
+      form_window(kPanelTestNameEmpty);
+      job_data_name_derive();
+      return -1;
+    }
+    j.test_mode = true;
+  }
+  job_data_name_derive();
+  return 1;
+}
+
+}  // namespace zq
