@@ -27,7 +27,7 @@ enum BackMessage : int {
 constexpr int kUndoAsked = 0;    // an answer the interviewer gave was undone
 constexpr int kUndoPassed = 1;   // an item of a question passed over (or nothing) was undone
 constexpr int kUndoFull = -3;    // the path stack is full: nothing undone, the back-up stops
-constexpr int kBackFirst = 1;    // back_one: the walker stands before the first position
+constexpr int kBackFirst = 2;    // back_one: the walker stands before the first position (apart from the two above)
 
 // Undoes the last item of the question at the walker position and keeps it
 // on the path stack.

@@ -3,6 +3,9 @@
 // that must come out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "casedata/answers/codechars.h"
 #include "interview/engine/walker.h"
 #include "tests/interview/engine_fixture.h"
 
@@ -29,7 +32,21 @@ struct WalkCase {
   bool ended = true;
 };
 
-class Walker : public EngineJob {};
+class Walker : public EngineJob {
+ protected:
+  // Each case over six questions: its stored answers, path and end.
+  template <size_t N>
+  void walks(const WalkCase (&cases)[N]) {
+    for (const WalkCase& t : cases) {
+      SCOPED_TRACE(t.name);
+      ScriptRun out = run(six(t.directives), t.answers);
+      ASSERT_TRUE(out.loaded);
+      EXPECT_EQ(joined(answers_of(out, 6)), t.stored);
+      EXPECT_EQ(joined(out.path), t.path);
+      EXPECT_EQ(out.ended, t.ended);
+    }
+  }
+};
 
 TEST_F(Walker, JumpsTakeTheirTargetsAndPassQuestionsOver) {
   const WalkCase cases[] = {
@@ -50,14 +67,143 @@ TEST_F(Walker, JumpsTakeTheirTargetsAndPassQuestionsOver) {
       {"a later target before the position backs up too", {j(4, 2, 0, "3(3)")}, {"1", "2", "3", "2", "1", "1", "1", "1"},
        "1 2 1 1 1 1", "1 2 3 2 3 4 5 6"},
   };
-  for (const WalkCase& t : cases) {
-    SCOPED_TRACE(t.name);
-    ScriptRun out = run(six(t.directives), t.answers);
-    ASSERT_TRUE(out.loaded);
-    EXPECT_EQ(joined(answers_of(out, 6)), t.stored);
-    EXPECT_EQ(joined(out.path), t.path);
-    EXPECT_EQ(out.ended, t.ended);
+  walks(cases);
+}
+
+TEST_F(Walker, LoopsRepeatWhileTheirConditionHolds) {
+  const WalkCase cases[] = {
+      {"a loop without a condition runs once", {r(2, 3)}, {"1", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1",
+       "1 2 3 4 5 6"},
+      {"a loop repeats while its condition holds", {r(2, 3, "3(1)")}, {"1", "2", "1", "3", "2", "1", "1", "1"},
+       "1 2A3 1A2 1 1 1", "1 2 3 2 3 4 5 6"},
+      {"disjoint loops", {r(1, 2, "2(1)"), r(4, 5, "5(1)")}, {"1", "1", "2", "2", "3", "3", "1", "2", "2", "3"},
+       "1A2 1A2 3 3A2 1A2 3", "1 2 1 2 3 4 5 4 5 6"},
+      {"a nested loop runs inside each iteration", {r(2, 5, "5(1)"), r(3, 4, "4(1)")},
+       {"1", "1", "1", "1", "2", "3", "1", "3", "3", "2", "2", "1"}, "1 1A3 1B2A3 1B3A2 1A2 1",
+       "1 2 3 4 3 4 5 2 3 4 5 6"},
+      {"the inner loop repeats alone", {r(2, 5, "5(1)"), r(3, 4, "4(1)")},
+       {"1", "1", "1", "1", "2", "1", "2", "3", "2", "2"}, "1 1 1B2B2 1B1B3 2 2", "1 2 3 4 3 4 3 4 5 6"},
+  };
+  walks(cases);
+}
+
+// Eight questions of three codes; question 3 open and reordering the
+// questions after it with its answer.
+std::vector<std::string> eight_with_sequence() {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 8; ++n) {
+    lines.push_back(q(n, n == 3 ? "UL" : ""));
+    if (n != 3)
+      for (int code = 1; code <= 3; ++code) lines.push_back(c(code));
   }
+  return lines;
+}
+
+TEST_F(Walker, AnAskSequenceReordersTheQuestionsAfterIt) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> answers;
+    const char* path;
+    int refusals;
+  } rows[] = {
+      {"a range and a number", {"1", "1", "5/7,4", "1", "2", "3", "1", "2"}, "1 2 3 5 6 7 4 8", 0},
+      {"the order as it stands", {"1", "1", "4,5", "1", "1", "1", "1", "1"}, "1 2 3 4 5 6 7 8", 0},
+      {"a question from outside the range is refused and asked again",
+       {"1", "1", "4,9", "5/7,4", "1", "2", "3", "1", "2"}, "1 2 3 5 6 7 4 8", 1},
+      {"a question named twice is refused", {"1", "1", "4,4", "4,5", "1", "1", "1", "1", "1"}, "1 2 3 4 5 6 7 8", 1},
+      {"more questions than follow are refused", {"1", "1", "4/12", "4", "1", "1", "1", "1", "1"},
+       "1 2 3 4 5 6 7 8", 1},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.name);
+    ScriptRun out = run(eight_with_sequence(), t.answers);
+    ASSERT_TRUE(out.loaded);
+    EXPECT_EQ(joined(out.path), t.path);
+    EXPECT_TRUE(out.ended);
+    EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), 5007), t.refusals);
+  }
+}
+
+TEST_F(Walker, BackingUpOffersTheKeptAnswers) {
+  const WalkCase cases[] = {
+      {"back one and answer again", {}, {"1", "2", "@back", "3", "1", "1", "1", "1"}, "1 3 1 1 1 1", "1 2 2 3 4 5 6"},
+      {"back one and take the kept answer", {}, {"1", "2", "@back", "=", "1", "1", "1", "1"}, "1 2 1 1 1 1",
+       "1 2 2 3 4 5 6"},
+      {"back over the first question", {}, {"1", "@back", "@back", "2", "1", "1", "1", "1", "1"}, "2 1 1 1 1 1",
+       "1 1 2 3 4 5 6"},
+      {"back to the question before a jump", {j(2, 5, 0, "1(2)")}, {"2", "1", "@back", "3", "2"}, "2 _ _ _ 3 2",
+       "1 5 5 6"},
+      {"back across a jump to the question it started from", {j(2, 5, 0, "1(2)")},
+       {"2", "@back", "3", "1", "1", "1", "1", "1"}, "3 1 1 1 1 1", "1 1 2 3 4 5 6"},
+      {"back inside a loop's iteration", {r(2, 3, "3(1)")}, {"1", "2", "1", "3", "@back", "3", "2", "1", "1", "1"},
+       "1 2A3 1A2 1 1 1", "1 2 3 2 2 3 4 5 6"},
+      {"back across a loop's first question into the iteration before", {r(2, 3, "3(1)")},
+       {"1", "2", "1", "@back", "2", "1", "1", "1"}, "1 2 2 1 1 1", "1 2 3 3 4 5 6"},
+      {"a jump back to a question", {}, {"1", "2", "3", "@jump 1", "2", "=", "=", "1", "1", "1"}, "2 2 3 1 1 1",
+       "1 2 3 1 2 3 4 5 6"},
+      {"an edit of an earlier answer", {}, {"1", "2", "@edit 1 3", "3", "1", "1", "1"}, "3 2 3 1 1 1",
+       "1 2 3 4 5 6"},
+  };
+  walks(cases);
+}
+
+TEST_F(Walker, BadAnswersAreRefusedAndTheCaseKept) {
+  const WalkCase cases[] = {
+      {"a code above the highest", {}, {"4", "1", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1", "1 2 3 4 5 6"},
+      {"several codes where one is allowed", {}, {"1,2", "1", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1",
+       "1 2 3 4 5 6"},
+      {"a byte the code set keeps for itself", {}, {"1^", "1", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1",
+       "1 2 3 4 5 6"},
+      {"the script runs out: the case keeps what was answered", {}, {"2", "3"}, "2 3 - - - -", "1 2", false},
+      {"the spawning trace shows and goes on", {}, {"1", "@spawn", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1",
+       "1 2 3 4 5 6"},
+  };
+  walks(cases);
+}
+
+TEST_F(Walker, ALoopNestedPastTheLoopFieldCodesIsRefusedNotFatal) {
+  // Only one loop field code (64): a loop's second iteration would need 65.
+  load(six({r(2, 3, "3(1)")}));
+  code_chars().highest_loop_code = 64;
+  ScriptInput in;
+  in.answers = {"1", "2", "1", "3", "3"};
+  ScriptRun out = interview_script_run(in);
+  ASSERT_TRUE(out.loaded);
+  EXPECT_FALSE(out.ended);  // the script ran out on the refused answer
+  EXPECT_GE(std::count(out.messages.begin(), out.messages.end(), 5007), 1);
+  EXPECT_EQ(joined(answers_of(out, 3)), "1 2 1");  // kept as far as it was answered
+}
+
+
+TEST_F(Walker, QuestionnairesTheEngineCannotFollowAreRefusedWithTheirFault) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> directives;
+  } rows[] = {
+      {"a jump to a question that does not exist", {j(2, 40, 0, "1(1)")}},
+      {"a loop that ends before it starts", {r(4, 2, "")}},
+      {"loops that cross", {r(1, 3, ""), r(2, 4, "")}},
+      {"an ask order that names a question twice", {l(0, "1,1,2,3,4,5")}},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.name);
+    ScriptRun out = run(six(t.directives), {"1", "1", "1", "1", "1", "1"});
+    EXPECT_FALSE(out.loaded);
+    ASSERT_FALSE(out.messages.empty());
+    EXPECT_EQ(out.messages.front(), 5010);
+  }
+}
+
+TEST_F(Walker, ALoopThatNeverEndsStopsWithTheCaseKept) {
+  // The loop's only question is computed, and its condition always holds.
+  std::vector<std::string> lines = {q(1), c(1), c(2), q(2, "T"), a(4), c(1), q(3), c(1)};
+  lines.push_back(r(2, 2, "1(1)"));
+  ScriptRun out = run(lines, {"1", "1"});
+  ASSERT_TRUE(out.loaded);
+  EXPECT_FALSE(out.ended);
+  // The walk goes round without asking anything: it says so and stops.
+  EXPECT_EQ(out.messages, std::vector<int>{5001});
+  EXPECT_EQ(out.answers[1], "1");
 }
 
 }  // namespace
