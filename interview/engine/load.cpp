@@ -11,6 +11,7 @@
 #include "interview/engine/walker.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/core/chooser.h"
+#include "shell/core/jobs.h"
 #include "shell/core/settings.h"
 #include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
@@ -285,6 +286,13 @@ int engine_questionnaire_open(int mode) {
 void engine_questionnaire_close() {
   engine_answers_detach();
   engine_tables_free();
+}
+
+void engine_identity_take() {
+  EngineState& e = engine_state();
+  e.station_text = std::to_string(rt_config().station);
+  const JobState& j = job_state();
+  e.job_title = j.description.empty() ? j.job_name : j.description;
 }
 
 void engine_case_start() {

@@ -46,6 +46,9 @@ int tbl_open(int mode, std::string* fault = nullptr);
 // (extra questions, jumps and loops).
 void engine_counts_take();
 
+// The station number as text and the job title, for the computed answers.
+void engine_identity_take();
+
 // A new case: answers, positions, loop counters, the path stack and the
 // walker's per-case words cleared; the walk starts before position 1.
 void engine_case_start();

@@ -140,6 +140,8 @@ ScriptRun interview_script_run(const ScriptInput& in) {
   }
   run.loaded = true;
   EngineState& e = engine_state();
+  engine_identity_take();
+  e.interview_count = 0;  // a run of its own
   for (int c = 0; c < in.cases; ++c) {
     engine_case_start();
     driver.reset_script();

@@ -215,13 +215,6 @@ bool range_modes() {
   return true;
 }
 
-void keep_identity() {
-  EngineState& e = engine_state();
-  e.station_text = std::to_string(rt_config().station);
-  const JobState& j = job_state();
-  e.job_title = j.description.empty() ? j.job_name : j.description;
-}
-
 }  // namespace
 
 EntryParts& entry_parts() { return g_parts; }
@@ -244,7 +237,7 @@ void engine_load(int run, std::string& words) {
     return quit();
   }
   if (!take_kind()) return quit();
-  keep_identity();
+  engine_identity_take();
   case_range();
   take_switches();
   if (!replay_choice()) return quit();

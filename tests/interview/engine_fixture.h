@@ -23,6 +23,10 @@ class EngineJob : public SpecJob {
   // 15 July 2024, 14:20:33, a Monday.
   FixedClock clock{local_seconds(2024, 7, 15, 14, 20, 33)};
 
+  void SetUp() override {
+    SpecJob::SetUp();
+    clock_state().clock = &clock;  // the one reset of every state forgot it
+  }
   void TearDown() override {
     job_files_close();
     SpecJob::TearDown();
