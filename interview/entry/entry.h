@@ -67,7 +67,7 @@ void interview_files_open(const std::string& job);
 void hotkeys_read();
 
 // One quota table of the .TBL file.
-struct QuotaTable {
+struct TblQuotaTable {
   char kind = 0;
   int row_q = 0, col_q = 0, second = 0;
   std::string name;
@@ -75,7 +75,7 @@ struct QuotaTable {
   int open_first = 0, open_last = 0, open_text = 0;
 };
 struct EntryFiles {
-  std::vector<QuotaTable> quota;
+  std::vector<TblQuotaTable> quota;
   std::vector<std::string> open_texts;
 };
 EntryFiles& entry_files();

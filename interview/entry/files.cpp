@@ -87,7 +87,7 @@ bool groups_of(const std::string& line, std::vector<std::string>& groups) {
   return !groups.empty();
 }
 
-void set_cells(QuotaTable& t, const std::vector<int>& rows, const std::vector<int>& cols) {
+void set_cells(TblQuotaTable& t, const std::vector<int>& rows, const std::vector<int>& cols) {
   const EngineState& e = engine_state();
   int width = e.q_maxcode.get(t.col_q) + 1;
   for (int r : rows)
@@ -101,7 +101,7 @@ void set_cells(QuotaTable& t, const std::vector<int>& rows, const std::vector<in
 }
 
 // A table's first line: its kind and questions, and a name.
-bool table_head(const std::string& line, QuotaTable& t) {
+bool table_head(const std::string& line, TblQuotaTable& t) {
   std::istringstream in(line);
   std::string kind;
   if (!(in >> kind) || kind.empty()) return false;
@@ -151,7 +151,7 @@ int tbl_file_read() {
   if (!read_lines(job_host_path(job_state().data_path[2], job_state().data_name + ".TBL"), lines)) return 0;
   int base = e.text_list_count;
   bool texts = false;
-  QuotaTable* table = nullptr;
+  TblQuotaTable* table = nullptr;
   for (const std::string& raw : lines) {
     std::string line = trim_right(raw.substr(0, kTblRecord));
     if (line.empty()) continue;
@@ -179,7 +179,7 @@ int tbl_file_read() {
       set_cells(*table, rows, cols);
       continue;
     }
-    QuotaTable t;
+    TblQuotaTable t;
     if (!table_head(line, t)) fatal_error(kErrQuotaTableLine, line);
     g_files.quota.push_back(t);
     table = &g_files.quota.back();

@@ -129,7 +129,7 @@ TEST_F(Entry, TheTableFileGivesTextsAndQuotaCells) {
   EXPECT_EQ(e.text_list[static_cast<size_t>(e.text_list_count - 3)], "first extra");
   EXPECT_EQ(e.text_list[static_cast<size_t>(e.text_list_count - 1)], "third extra");
   ASSERT_EQ(entry_files().quota.size(), 1u);
-  const QuotaTable& t = entry_files().quota[0];
+  const TblQuotaTable& t = entry_files().quota[0];
   EXPECT_EQ(t.row_q, 2);
   EXPECT_EQ(t.col_q, 1);
   EXPECT_EQ(t.name, "Age by sex");
