@@ -5,8 +5,10 @@
 // job identity.
 #include "interview/install.h"
 
+#include "interview/engine/computed.h"
 #include "interview/engine/replay.h"
 #include "interview/entry/entry.h"
+#include "interview/overlay/overlay.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 
@@ -21,6 +23,7 @@ void interview_install() {
   module_register({.number = kModuleTestmode, .run = TESTMODE, .result_kept = true});
   neighbours().interview = {.engine_prereq_reset = engine_reset_none};
   interview_replay_install();
+  computed_hooks().overlay_field = overlay_field;
 }
 
 }  // namespace zq

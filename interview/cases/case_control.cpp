@@ -4,6 +4,7 @@
 // transaction.
 #include "interview/cases/case_control.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -230,19 +231,7 @@ int next_case() {
   }
 }
 
-int run_sub(std::string_view text) {
-  QuestionFormState& f = question_form();
-  QuestionFormState saved = f;
-  EngineState& e = engine_state();
-  int pos = e.cur_pos;
-  f.form_mode = true;
-  e.cur_pos = 9999;
-  QuestionFormBuild(text, 0);
-  std::string result = f.lines.empty() ? std::string() : f.lines.back();
-  e.cur_pos = pos;
-  f = saved;
-  return std::atoi(result.c_str());
-}
+int run_sub(std::string_view text) { return std::atoi(question_text_expand(text).c_str()); }
 
 void entry_loop() {
   EngineState& e = engine_state();

@@ -23,14 +23,7 @@ namespace {
 
 ComputedHooks g_hooks;
 
-// The first action line of the current question: its fields.
-struct Action {
-  bool found = false;
-  int number = 0;
-  char letter = ' ';
-  int first = 0, second = 0;
-  std::string text;
-};
+using Action = ComputedAction;
 
 int number_field(std::string_view rec, int k, int w) {
   size_t col = static_cast<size_t>(field_col_w(k, w));
@@ -301,5 +294,7 @@ int computed_answer(int mode) {
   e.line = compute(a, mode);
   return static_cast<int>(e.line.size());
 }
+
+ComputedAction computed_action(int qn) { return action_of(qn); }
 
 }  // namespace zq

@@ -49,6 +49,17 @@ struct ComputedHooks {
 };
 ComputedHooks& computed_hooks();
 
+// The first action line of a question: its number (field 1), the letter of
+// field 2, fields 3 and 5, and the text of field 11.
+struct ComputedAction {
+  bool found = false;
+  int number = 0;
+  char letter = ' ';
+  int first = 0, second = 0;
+  std::string text;
+};
+ComputedAction computed_action(int qn);
+
 // Computes the current question's answer into the current line; its
 // length. mode 2 takes the stored values of other questions.
 int computed_answer(int mode);

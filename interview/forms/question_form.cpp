@@ -135,6 +135,12 @@ std::vector<QuestionCode> question_codes(int qn) {
   return out;
 }
 
+std::string question_text_expand(std::string_view text) {
+  FormBuild b;
+  form_build_line(b, engine_source(), text, 0);
+  return b.lines.empty() ? std::string() : b.lines[0];
+}
+
 std::vector<std::string> question_shown_lines(int qn) {
   question_form_start(false, 0);
   for (const std::string& line : question_text_lines(qn)) {

@@ -43,6 +43,9 @@ FormBuild& question_form_build();
 // Starts a new output: a form (form mode) whose fields take their
 // questions from the ask order at position, or a question's text.
 void question_form_start(bool form_mode, int position);
+// A text with its directives expanded (answers, dates ...), no fields:
+// the words and items of overlay fields and sub-routines.
+std::string question_text_expand(std::string_view text);
 // The lines a question shows: its text lines built without fields.
 std::vector<std::string> question_shown_lines(int qn);
 

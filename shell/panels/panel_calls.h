@@ -255,6 +255,8 @@ namespace zq {
   P(AnswerEdit, 5105, "ss", "keyboard driver") \
   P(FormRefused, 5106, "ss", "question forms") \
   P(DirectiveNone, 5107, "ss", "question forms") \
+  P(OverlayCommand, 5108, "ss", "overlay fields") \
+  P(OverlayQuestionnaire, 5109, "ss", "overlay fields") \
   /* Edit buffers: the same file open in another slot, another station editing */ \
   /* it, broken line links, the type of a new file, work files too large or of */ \
   /* an older code page or layout, progress; a work file left behind by a run */ \

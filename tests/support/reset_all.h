@@ -10,12 +10,16 @@
 #include "casedata/answers/codechars.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
+#include "interview/cases/case_control.h"
+#include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/replay.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
+#include "interview/forms/question_form.h"
+#include "interview/overlay/overlay.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/output.h"
@@ -92,6 +96,10 @@ inline void reset_interview_state() {
   computed_hooks() = ComputedHooks{};
   ask_order_reset();
   interview_replay_reset();
+  case_control_reset();
+  quota_counting_reset();
+  question_form_reset();
+  overlay_reset();
 }
 
 inline void reset_sample_state() {

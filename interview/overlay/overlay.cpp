@@ -1,0 +1,215 @@
+// Overlay fields and the outside command.
+#include "interview/overlay/overlay.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "interview/engine/computed.h"
+#include "interview/engine/driver.h"
+#include "interview/engine/state.h"
+#include "interview/forms/question_form.h"
+#include "runtime/platform/fd.h"
+#include "shell/core/jobs.h"
+#include "shell/panels/panel_calls.h"
+
+extern char** environ;
+
+namespace zq {
+
+namespace {
+
+constexpr char kSeparator = ',';
+
+struct OverlayState {
+  std::string kept;     // the value number 50 kept
+  int32_t value = 0;    // the value number 55 kept
+};
+OverlayState g_overlay;
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::vector<std::string> split(std::string_view s, char by) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at <= s.size()) {
+    size_t next = s.find(by, at);
+    if (next == std::string_view::npos) next = s.size();
+    out.push_back(std::string(s.substr(at, next - at)));
+    at = next + 1;
+  }
+  return out;
+}
+
+bool plain_file_name(std::string_view name) {
+  if (name.empty() || name[0] == '.' || name.find("..") != std::string_view::npos) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+
+// A file written whole: made anew (an old one goes first), never through a link.
+bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
+  unlink(path.c_str());
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0640));
+  if (fd.get() < 0) return false;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// Runs the command in the job's directory: its exit status, -1 when it
+// could not be started.
+int run_argv(const std::vector<std::string>& argv, const std::string& dir) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&quiet, dir.c_str());
+  pid_t pid = 0;
+  int r = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (r != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string expand(std::string_view word) { return question_text_expand(word); }
+
+int32_t numeric(std::string_view text) { return static_cast<int32_t>(std::atol(std::string(text).c_str())); }
+
+std::string current_answer(int qn) {
+  const EngineState& e = engine_state();
+  if (qn < 1 || static_cast<size_t>(qn) >= e.q_answer.size()) return {};
+  return e.q_answer[static_cast<size_t>(qn)];
+}
+
+// Number 29: a number from 0 to n, the same again for the same question
+// and answers.
+std::string random_value(const ComputedAction& a) {
+  const EngineState& e = engine_state();
+  uint32_t seed = 1;
+  seed += static_cast<uint32_t>((seed % 16) * 4096);
+  seed += static_cast<uint32_t>(e.cur_qn);
+  seed += static_cast<uint32_t>(a.second ? numeric(current_answer(a.second)) : g_overlay.value);
+  std::minstd_rand gen(seed);
+  gen();
+  gen();
+  uint32_t n = a.first > 0 ? static_cast<uint32_t>(a.first) : 999u;
+  return std::to_string(gen() % (n + 1));
+}
+
+std::string outside_value(const ComputedAction& a) {
+  OutsideCommand c = outside_command(a.text, expand);
+  std::string v = c.fault.empty() ? outside_command_run(c, a.first, kSeparator) : std::string();
+  if (!c.fault.empty()) engine_notice(kPanelOverlayCommand, {std::to_string(engine_state().cur_qn), c.fault});
+  return v;
+}
+
+// Number 30: the overlay questionnaire's file checked; running it is not
+// part of the program yet, and the case goes on.
+std::string questionnaire_value(const ComputedAction& a) {
+  std::string name = trim(a.text);
+  std::string path = overlay_file_path(name);
+  std::string why;
+  if (path.empty()) why = "its name is not a plain file name of the job";
+  else if (path == overlay_file_path(job_state().job_name + ".VQ")) why = "it is the questionnaire it runs in";
+  else if (access(path.c_str(), R_OK) != 0) why = "it is not there";
+  else why = "overlay questionnaires are not run yet";
+  engine_notice(kPanelOverlayQuestionnaire, {name, why});
+  return {};
+}
+
+}  // namespace
+
+std::string overlay_file_path(std::string_view name) {
+  std::string n = trim(name);
+  if (!plain_file_name(n)) return {};
+  return job_host_path(job_state().data_path[0], n);
+}
+
+OutsideCommand outside_command(std::string_view text, std::string (*expand_word)(std::string_view)) {
+  OutsideCommand c;
+  size_t in = text.find('<'), out = text.find('>');
+  size_t cmd_end = std::min(in, out);
+  for (const std::string& w : split(text.substr(0, std::min(cmd_end, text.size())), ' '))
+    if (!w.empty()) c.argv.push_back(expand_word ? expand_word(w) : w);
+  if (c.argv.empty() || c.argv[0].empty()) {
+    c.fault = "no command is given";
+    return c;
+  }
+  if (in != std::string_view::npos) {
+    std::string_view part = text.substr(in + 1, out != std::string_view::npos && out > in ? out - in - 1 : std::string_view::npos);
+    std::vector<std::string> items = split(part, ',');
+    c.input = overlay_file_path(items[0]);
+    if (c.input.empty()) c.fault = "the input file \"" + trim(items[0]) + "\" is not a plain file name of the job";
+    for (size_t i = 1; i < items.size(); ++i) c.items.push_back(expand_word ? expand_word(trim(items[i])) : trim(items[i]));
+  }
+  if (out != std::string_view::npos) {
+    std::string_view part = text.substr(out + 1, in != std::string_view::npos && in > out ? in - out - 1 : std::string_view::npos);
+    c.output = overlay_file_path(part);
+    if (c.output.empty()) c.fault = "the output file \"" + trim(part) + "\" is not a plain file name of the job";
+  }
+  return c;
+}
+
+std::string outside_command_run(OutsideCommand& c, int lines, char separator) {
+  if (!c.fault.empty()) return {};
+  if (!c.input.empty() && !write_lines(c.input, c.items)) {
+    c.fault = "the input file cannot be written";
+    return {};
+  }
+  if (!c.output.empty()) unlink(c.output.c_str());
+  if (run_argv(c.argv, job_host_path(job_state().data_path[0], "")) < 0) {
+    c.fault = "the command " + c.argv[0] + " cannot be run";
+    return {};
+  }
+  if (c.output.empty()) return {};
+  std::ifstream f(c.output);
+  std::string value, line;
+  for (int k = 0; k < (lines > 0 ? lines : 1) && std::getline(f, line); ++k) {
+    if (k) value += separator;
+    value += line;
+  }
+  return value;
+}
+
+std::string overlay_field(int number) {
+  const EngineState& e = engine_state();
+  ComputedAction a = computed_action(e.cur_qn);
+  switch (number) {
+    case 2:
+    case 45: return std::to_string(elapsed_seconds(static_cast<int>(e.start_seconds % 86400)));
+    case 29: return random_value(a);
+    case 30: return questionnaire_value(a);
+    case 36: return outside_value(a);
+    case 50: return g_overlay.kept = expand(a.text);
+    case 51: return g_overlay.kept;
+    case 55: {
+      g_overlay.value = numeric(current_answer(a.first));
+      return std::to_string(g_overlay.value);
+    }
+    default: return std::string(1, kSeparator);
+  }
+}
+
+void overlay_reset() { g_overlay = OverlayState{}; }
+
+}  // namespace zq
