@@ -161,13 +161,14 @@ int case_write(QdtHandle& handle, int part, int count) {
 }
 
 int case_read_locked(QdtHandle& handle, int part, int count) {
-  (void)part;
   handle.current_case = g_cases.case_number;
   if (qdt_case_to_rec(handle, g_cases.case_number) < 1) return kCaseNoData;  // not stored yet
   std::vector<std::string> a;
   int r = qdt_read_case(handle, engine_state().engine_mode, count, a);
   if (r != kCaseFailed && r != kCaseNoData) {
     answers_in(a);
+    g_cases.stored = r;
+    if (part == 0) quota_after_interview(1);
     case_journal_event(g_cases.case_number, r, kCaseEventRead);
   }
   return r;

@@ -1,7 +1,9 @@
 // Quota counting at the end of an interview, and the journal's case events.
 #include "interview/cases/quota_counting.h"
 
+#include "interview/cases/case_control.h"
 #include "interview/engine/state.h"
+#include "sample/quota/quota.h"
 #include "shell/core/settings.h"
 #include "shell/core/setting_names.h"
 #include "shell/journal/journal.h"
@@ -10,20 +12,57 @@ namespace zq {
 
 namespace {
 
-std::string g_list;
+struct QuotaCounting {
+  std::string list;      // the cells the case counts in now
+  std::string previous;  // the cells it counted in when it was read back
+  int previous_result = 0;  // how it counted then: -1 complete, 1 pending, 0 nothing
+};
+QuotaCounting g_counting;
 
 int interview_kind() {
   const EngineState& e = engine_state();
   return e.replay_check ? 4 : e.engine_mode;
 }
 
+bool counting() {
+  const EngineState& e = engine_state();
+  return e.engine_mode == kModeInterview && !e.replay_check && e.case_handle;
+}
+
+// The counts a result takes: complete for -1, pending for 1, none else.
+void count(QdtHandle& h, const std::string& list, int result, int sign) {
+  if (list.empty()) return;
+  if (result == -1) (void)quota_count(h, list, 0, sign);
+  else if (result == 1) (void)quota_count(h, list, sign, 0);
+}
+
 }  // namespace
 
-const std::string& quota_case_list() { return g_list; }
-void quota_counting_reset() { g_list.clear(); }
+const std::string& quota_case_list() { return g_counting.list; }
+void quota_counting_reset() { g_counting = QuotaCounting{}; }
 
 void quota_after_interview(int flag) {
-  (void)flag;
+  QuotaCounting& q = g_counting;
+  if (!counting()) {
+    q = QuotaCounting{};
+    return;
+  }
+  QdtHandle& h = *engine_state().case_handle;
+  std::string cells = quota_case_cells(h);
+  if (flag) {
+    // Read back: what the stored case counts in, given back when it is
+    // written again, so that a case never counts twice.
+    int status = case_control().stored;
+    q.previous = cells;
+    q.previous_result = status == kCaseComplete ? -1 : status == 1 ? 1 : 0;
+    q.list = cells;
+    return;
+  }
+  count(h, q.previous, q.previous_result, -1);
+  count(h, cells, case_control().result_type, 1);
+  q.list = cells;
+  q.previous.clear();
+  q.previous_result = 0;
 }
 
 void case_journal_event(int32_t case_number, int result, int subtype) {

@@ -14,10 +14,13 @@ constexpr int kCaseEventWritten = 2;
 // After a case is written (flag 0) or read back (flag 1): in an ordinary
 // interview (mode 0, no replay check) a written case counts in every
 // interview cell its answers qualify for: complete for the result -1,
-// pending for the end code 1, nothing for 2. The qualified cells are kept
-// as the case's list; every count change is the quota layer's
-// read-modify-write under the cell's lock, inside the caller's
-// transaction.
+// pending for the end code 1, nothing for 2 or an interview still going on.
+// A case read back gives back, when it is written again, what it counted
+// when it was read, so that no case ever counts twice and the counters
+// always equal a recount of the stored cases. The qualified cells are kept
+// as the case's list (",7,3,", the quota layer's one form); every count
+// change is the quota layer's read-modify-write under the cell's lock,
+// inside the caller's transaction.
 void quota_after_interview(int flag);
 // The qualified cells of the case last counted (",7,3," newest first).
 const std::string& quota_case_list();

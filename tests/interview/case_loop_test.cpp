@@ -12,6 +12,7 @@
 #include "interview/engine/load.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
+#include "sample/quota/quota.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/interview/engine_fixture.h"
 
@@ -68,7 +69,9 @@ class CaseLoop : public EngineJob {
     EngineState& e = engine_state();
     e.case_handle = &h_;
     e.entry_kind = kind;
+    engine_answers_attach();
     entry_loop();
+    engine_answers_detach();
     messages = driver.messages;
     engine_questionnaire_close();
   }
@@ -148,6 +151,31 @@ TEST_F(CaseLoop, TypedNumbersOutsideTheRangeAreAskedAgain) {
   engine_questionnaire_close();
   EXPECT_EQ(std::count(driver.messages.begin(), driver.messages.end(), kPanelCaseNumberRange.msg), 2);
   EXPECT_EQ(stored(12), "1 1 1 1");
+}
+
+TEST_F(CaseLoop, QuotaCellsCountEachCaseOnce) {
+  quota_cell_add(h_, kQuotaInterview, "1(1)", 10);
+  quota_cell_add(h_, kQuotaInterview, "1(2)", 10);
+  auto counts = [&] {
+    std::string out;
+    for (const QuotaCell& cell : quota_cells(h_))
+      out += cell.condition + " C" + std::to_string(cell.complete) + " P" + std::to_string(cell.pending) + "; ";
+    return out;
+  };
+  run_loop(1, {"1", "1", "1", "1"}, {"5"});
+  EXPECT_EQ(counts(), "1(1) C1 P0; 1(2) C0 P0; ");
+  // Written again as it was: what it counted is given back first.
+  qdt_state().engine.rewrite = 1;
+  run_loop(1, {"=", "=", "=", "="}, {"5"});
+  EXPECT_EQ(counts(), "1(1) C1 P0; 1(2) C0 P0; ");
+  // Ended with end code 1: pending.
+  run_loop(1, {"2", "@end1"}, {"6"});
+  EXPECT_EQ(counts(), "1(1) C1 P0; 1(2) C0 P1; ");
+  // Cut off: nothing counts until it is finished.
+  run_loop(1, {"2"}, {"8"});
+  EXPECT_EQ(counts(), "1(1) C1 P0; 1(2) C0 P1; ");
+  run_loop(1, {"1", "1", "1"}, {"8"});
+  EXPECT_EQ(counts(), "1(1) C1 P0; 1(2) C1 P1; ");
 }
 
 }  // namespace

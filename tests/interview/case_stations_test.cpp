@@ -19,6 +19,7 @@
 #include "interview/engine/load.h"
 #include "interview/engine/state.h"
 #include "runtime/core/rtconfig.h"
+#include "sample/quota/quota.h"
 #include "tests/interview/engine_fixture.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/support/qdt_dump.h"
@@ -33,6 +34,7 @@ constexpr int kCases = 3;  // fewer rounds under the sanitizers
 constexpr int kCases = 6;
 #endif
 constexpr int kKilledCase = 2;  // killed stations stop in their second case
+const char* const kCells[] = {"2(1)", "2(3)", "3(2)"};
 
 // Question 1 names the station and the case; 2 and 3 are coded.
 std::vector<std::string> questionnaire() {
@@ -76,6 +78,8 @@ class CaseStations : public EngineJob, public ::testing::WithParamInterface<int>
     rt_config().network = true;
     QdtHandle h;
     ASSERT_EQ(qdt_open_file(h, file_, 0), 1);  // made here, so the stations find it
+    // Interview cells on the answers of questions 2 and 3.
+    for (const char* condition : kCells) quota_cell_add(h, kQuotaInterview, condition, 1000);
     qdt_close(h);
   }
   // One station: its cases one after another through the case loop.
@@ -88,12 +92,15 @@ class CaseStations : public EngineJob, public ::testing::WithParamInterface<int>
       for (const std::string& a : case_of(s, i)) answers.push_back(a);
     HaltingDriver driver(answers, (kKilledCase - 1) * 3 + 2, halted);
     DriverScope scope(&driver);
+    case_control_reset();
     if (engine_questionnaire_open() != 0) return 3;
+    engine_answers_attach();
     EngineState& e = engine_state();
     e.case_handle = &h;
     e.entry_kind = 2;
     entry_loop();
     int done = case_control().cases_done;
+    engine_answers_detach();
     engine_questionnaire_close();
     qdt_close(h);
     return done == kCases ? 0 : 4;
@@ -149,6 +156,7 @@ TEST_P(CaseStations, EveryFinishedCaseIsStoredOnceAndWhole) {
   QdtHandle h;
   ASSERT_EQ(qdt_open_file(h, file_, 0), 1);
   std::map<std::string, int> seen;
+  std::map<std::string, int> recount;  // the cells' complete counts from the stored cases
   for (const auto& [n, record] : image.cases) {
     (void)record;
     std::vector<std::string> a;
@@ -161,6 +169,18 @@ TEST_P(CaseStations, EveryFinishedCaseIsStoredOnceAndWhole) {
     ASSERT_EQ(std::sscanf(a[1].c_str(), "s%dc%d", &s, &i), 2) << a[1];
     EXPECT_EQ(std::vector<std::string>(a.begin() + 1, a.end()), case_of(s, i)) << n;
     ++seen[a[1]];
+    if (a[2] == "1") ++recount["2(1)"];
+    if (a[2] == "3") ++recount["2(3)"];
+    if (a[3] == "2") ++recount["3(2)"];
+  }
+  // The counters equal the recount: no count lost, none doubled, none
+  // left by a station killed in its case.
+  std::vector<QuotaCell> cells = quota_cells(h);
+  EXPECT_EQ(cells.size(), 3u);
+  for (const QuotaCell& cell : cells) {
+    EXPECT_GT(recount[cell.condition], 0) << cell.condition;
+    EXPECT_EQ(cell.complete, recount[cell.condition]) << cell.condition;
+    EXPECT_EQ(cell.pending, 0) << cell.condition;
   }
   qdt_close(h);
   for (int s = 1; s <= stations; ++s) {
