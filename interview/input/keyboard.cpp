@@ -147,7 +147,7 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
 }
 
 AskResult ask_screen(const AskContext& c, std::string& answer) {
-  OpenWindow w(window_open(1, 1, 23, 80, kWinSingle, kQuestionColours, vec_copy("Interview")));
+  OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy("Interview")));
   AnswerField f = field_for(c);
   std::string status(c.refusal);
   for (;;) {

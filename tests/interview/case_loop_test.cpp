@@ -14,6 +14,7 @@
 #include "interview/engine/walker.h"
 #include "sample/quota/quota.h"
 #include "shell/panels/panel_calls.h"
+#include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
 
 namespace zq::test {
@@ -28,24 +29,6 @@ std::vector<std::string> four() {
   }
   return lines;
 }
-
-// The scripted driver that also types case numbers.
-class CaseDriver : public ScriptDriver {
- public:
-  CaseDriver(std::vector<std::string> answers, std::deque<std::string> numbers)
-      : ScriptDriver(std::move(answers)), numbers_(std::move(numbers)) {}
-  int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override {
-    if (call.msg != kPanelCaseNumberAsk.msg) return ScriptDriver::question(call, values, otherwise);
-    messages.push_back(call.msg);
-    if (numbers_.empty()) return kPanelCancelled;
-    values[0] = numbers_.front();
-    numbers_.pop_front();
-    return kPanelAccepted;
-  }
-
- private:
-  std::deque<std::string> numbers_;
-};
 
 class CaseLoop : public EngineJob {
  protected:

@@ -20,6 +20,7 @@
 #include "interview/engine/state.h"
 #include "runtime/core/rtconfig.h"
 #include "sample/quota/quota.h"
+#include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/support/qdt_dump.h"
@@ -106,25 +107,10 @@ class CaseStations : public EngineJob, public ::testing::WithParamInterface<int>
     return done == kCases ? 0 : 4;
   }
   pid_t station(int s, Signal* halted) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    forget_network();
-    rt_config().station = s;
-    int code = 0;
-    try {
-      code = station_work(file_, s, halted);
-    } catch (...) {
-      code = 99;
-    }
-    std::fflush(nullptr);
-    _exit(code);
+    std::string file = file_;
+    return fork_station(s, [file, s, halted] { return station_work(file, s, halted); });
   }
-  static int finish(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1000;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
+  static int finish(pid_t pid) { return station_exit_code(pid); }
   std::string file_;
 };
 
@@ -201,23 +187,6 @@ INSTANTIATE_TEST_SUITE_P(Counts, CaseStations, ::testing::Values(8, 32),
 namespace zq::test {
 namespace {
 
-// The scripted driver that types case numbers.
-class NumberDriver : public ScriptDriver {
- public:
-  NumberDriver(std::vector<std::string> answers, std::vector<std::string> numbers)
-      : ScriptDriver(std::move(answers)), numbers_(std::move(numbers)) {}
-  int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override {
-    if (call.msg != kPanelCaseNumberAsk.msg) return ScriptDriver::question(call, values, otherwise);
-    if (next_ >= numbers_.size()) return kPanelCancelled;
-    values[0] = numbers_[next_++];
-    return kPanelAccepted;
-  }
-
- private:
-  std::vector<std::string> numbers_;
-  size_t next_ = 0;
-};
-
 class CaseLock : public CaseStations {};
 
 TEST_F(CaseLock, ACaseAnotherStationHoldsIsPassedOverAndTheStationsOwnIsNot) {
@@ -240,7 +209,7 @@ TEST_F(CaseLock, ACaseAnotherStationHoldsIsPassedOverAndTheStationsOwnIsNot) {
   qdt_state().quiet = true;
   // The station holds case 10 itself already: it is not passed over.
   ASSERT_EQ(qdt_case_try(h, 10), 1);
-  NumberDriver driver({"s1c10", "1", "2"}, {"9", "10"});
+  CaseDriver driver({"s1c10", "1", "2"}, {"9", "10"});
   DriverScope scope(&driver);
   ASSERT_EQ(engine_questionnaire_open(), 0);
   EngineState& e = engine_state();

@@ -60,6 +60,34 @@ class Signal {
   Fd read_end_, write_end_;
 };
 
+// Forks a station process with the given number, its network state its
+// own; its body's result is the exit code, a run-time error exits with the
+// error number.
+inline pid_t fork_station(int number, const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  forget_network();
+  rt_config().station = number;
+  int code = 0;
+  try {
+    code = body();
+  } catch (const RunTimeError& e) {
+    code = e.number & 0xFF;
+  } catch (...) {
+    code = 99;
+  }
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+// The exit code of a station, or -signal when a signal ended it.
+inline int station_exit_code(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1000;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 class Installation : public ::testing::Test, protected ErrorNumbers {
  protected:
   void SetUp() override {
@@ -78,30 +106,10 @@ class Installation : public ::testing::Test, protected ErrorNumbers {
 
   // Forks a station with the given number; its body's result is the exit
   // code, a run-time error exits with the error number.
-  pid_t station(int number, const std::function<int()>& body) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    forget_network();
-    rt_config().station = number;
-    int code = 0;
-    try {
-      code = body();
-    } catch (const RunTimeError& e) {
-      code = e.number & 0xFF;
-    } catch (...) {
-      code = 99;
-    }
-    std::fflush(nullptr);
-    _exit(code);
-  }
+  pid_t station(int number, const std::function<int()>& body) { return fork_station(number, body); }
 
   // The exit code of a station, or -signal when a signal ended it.
-  static int finish(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1000;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
+  static int finish(pid_t pid) { return station_exit_code(pid); }
 
   static void kill_station(pid_t pid) {
     kill(pid, SIGKILL);
