@@ -1,13 +1,15 @@
 // The interview's modules: ENTRY runs its set-up, the case loop and its
 // close-down (it journals its own events, so the dispatcher writes no
-// module records for it; until the case loop and the answer input fill
-// entry_parts it says it is not available), TESTMODE switches the station's
-// job identity.
+// module records for it; the case loop and the keyboard driver are its
+// entry_parts), TESTMODE switches the station's job identity. Overlay
+// fields are the computed answers' hook.
 #include "interview/install.h"
 
+#include "interview/cases/case_control.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/replay.h"
 #include "interview/entry/entry.h"
+#include "interview/input/answer_input.h"
 #include "interview/overlay/overlay.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
@@ -16,6 +18,10 @@ namespace zq {
 
 namespace {
 void engine_reset_none() {}
+InterviewDriver* keyboard() {
+  static KeyboardDriver driver;
+  return &driver;
+}
 }  // namespace
 
 void interview_install() {
@@ -24,6 +30,7 @@ void interview_install() {
   neighbours().interview = {.engine_prereq_reset = engine_reset_none};
   interview_replay_install();
   computed_hooks().overlay_field = overlay_field;
+  entry_parts() = {.loop = entry_loop, .keyboard = keyboard};
 }
 
 }  // namespace zq

@@ -245,12 +245,15 @@ void entry_loop() {
     // that stopped keeps the case as an interview still going on.
     c.result_type = w.result_type ? w.result_type : (r == 0 && !w.stopped ? -1 : 0);
     if (w.no_write) c.skip_next_write = true;
-    // A case the walk stopped in before anything was answered is not made.
-    if ((r == 2 || w.stopped) && c.stored == kCaseNoData && !answered()) break;
+    // A walk that stopped keeps a stored case as it was, and makes no case
+    // of nothing answered.
+    bool stopped = r == 2 || w.stopped;
+    bool finished_before = c.stored != kCaseNoData && c.stored != kCaseInProgress;
+    if (stopped && (finished_before || !answered())) break;
     if (case_write(*e.case_handle, 0, answers_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
     else ++c.cases_done;
     qdt_case_release(*e.case_handle);
-    if (r == 2 || w.stopped) break;
+    if (stopped) break;
   }
   if (e.case_handle) qdt_case_release(*e.case_handle);
 }

@@ -34,9 +34,13 @@ constexpr uint16_t kFlagOpen = 0x0002, kFlagMulti = 0x0001;
 // the format after the first tab.
 std::string label_text(std::string_view summary) {
   std::string_view s = summary.substr(0, summary.find('\t'));
-  size_t at = s.find_first_of(" .:");
-  if (!s.empty() && s[0] == '#' && at != std::string_view::npos) s = s.substr(at + 1);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  if (!s.empty() && s[0] == '#') {
+    size_t i = 1;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    s = s.substr(i < s.size() ? i + 1 : i);  // the number and the separator after it
+  }
+  size_t open = s.rfind('(');
+  if (open != std::string_view::npos && s.back() == ')') s = s.substr(0, open);
   return std::string(s);
 }
 std::string format_text(std::string_view summary) {
