@@ -1,0 +1,117 @@
+// The demo questionnaire interviewed as a new user would, under tmux at
+// 80 x 25: Interview, Interview from the menu, a case number typed, every
+// question answered (a loop, a jump, a back-up and an edited answer), the
+// next case, then an empty case number to stop; the case data file then
+// holds both cases with the answers typed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "casedata/qdt/qdt.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+using test::Tmux;
+
+// Types an answer and waits for the next question's text.
+void answer(Tmux& t, const std::string& keys, const std::string& next) {
+  t.keys(keys + " Enter");
+  std::string screen = t.wait_for(next);
+  ASSERT_NE(screen.find(next), std::string::npos) << keys << " -> " << next << "\n" << screen;
+}
+
+// The stored answers of a case, the end marks dropped, joined by blanks.
+std::string stored(QdtHandle& h, int32_t n, int count) {
+  std::vector<std::string> a;
+  h.current_case = n;
+  if (qdt_read_case(h, 0, count, a) < 0) return "(none)";
+  std::string out;
+  for (size_t i = 1; i < a.size(); ++i) {
+    std::string v = a[i];
+    if (!v.empty() && static_cast<uint8_t>(v.back()) == code_chars().end) v.pop_back();
+    for (char& c : v)
+      if (static_cast<uint8_t>(c) >= 0x80) c = '|';  // a loop's iterations, a question passed over
+    out += (i > 1 ? " " : "") + (v.empty() ? std::string("-") : v);
+  }
+  return out;
+}
+
+TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+  // The questionnaire compiled first, as the demo's command file does.
+  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  Tmux t(zq);
+  t.wait_for("Survey Research");
+  t.keys("i i");
+  std::string screen = t.wait_for("Case number");
+  ASSERT_NE(screen.find("Case number"), std::string::npos) << screen;
+  answer(t, "1", "Are you male or female?");
+  answer(t, "1", "How old are you?");
+  answer(t, "2", "In which region do you live?");
+  // Back one question: the age is offered again, and changed.
+  t.keys("PPage");
+  screen = t.wait_for_all({"How old are you?", "Kept answer: 2"});
+  ASSERT_NE(screen.find("Kept answer: 2"), std::string::npos) << screen;
+  answer(t, "3", "In which region do you live?");
+  answer(t, "3", "Do you have paid work at the moment?");
+  answer(t, "1", "How many hours a week do you work?");
+  answer(t, "2", "Do you watch television?");
+  answer(t, "1", "Which channels do you watch?");
+  answer(t, "1,3", "How many hours a day do you watch television?");
+  answer(t, "2", "Which radio station do you listen to?");
+  // The loop over radio stations, twice.
+  answer(t, "1", "On how many days a week do you listen to it?");
+  answer(t, "2", "Do you listen to another station as well?");
+  answer(t, "1", "Which radio station do you listen to?");
+  answer(t, "2", "On how many days a week do you listen to it?");
+  answer(t, "3", "Do you listen to another station as well?");
+  answer(t, "2", "Which newspaper do you read most?");
+  answer(t, "1", "Do you use the internet at home?");
+  answer(t, "1", "Do you read the news online?");
+  answer(t, "1", "Do you watch films or series online?");
+  answer(t, "2", "Do you listen to podcasts?");
+  answer(t, "1", "How much do you trust what the media report?");
+  answer(t, "2", "May we call you again for a later survey?");
+  answer(t, "1", "Case number");
+  // The next case: not working jumps over the hours of work.
+  answer(t, "2", "Are you male or female?");
+  answer(t, "2", "How old are you?");
+  answer(t, "1", "In which region do you live?");
+  answer(t, "4", "Do you have paid work at the moment?");
+  answer(t, "3", "Do you watch television?");
+  answer(t, "1", "Which channels do you watch?");
+  answer(t, "2", "How many hours a day do you watch television?");
+  answer(t, "1", "Which radio station do you listen to?");
+  answer(t, "4", "On how many days a week do you listen to it?");
+  answer(t, "1", "Do you listen to another station as well?");
+  answer(t, "2", "Which newspaper do you read most?");
+  answer(t, "3", "Do you use the internet at home?");
+  answer(t, "1", "Do you read the news online?");
+  answer(t, "2", "Do you watch films or series online?");
+  answer(t, "2", "Do you listen to podcasts?");
+  answer(t, "2", "How much do you trust what the media report?");
+  answer(t, "4", "May we call you again for a later survey?");
+  answer(t, "2", "Case number");
+  // An empty case number ends the interviewing: the menu comes back.
+  t.keys("Enter");
+  screen = t.wait_gone("Case number");
+  EXPECT_NE(screen.find(" Job  Questions  Data "), std::string::npos) << screen;
+  t.keys("q");
+  t.wait_for("EXITED");
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
+  EXPECT_EQ(stored(h, 1, 18), "1 3 3 1 2 1 1,3 2 1|2 2|3 1|2 1 1 1 2 1 2 1");
+  EXPECT_EQ(stored(h, 2, 18), "2 1 4 3 | 1 2 1 4 1 2 3 1 2 2 2 4 2");
+  qdt_close(h);
+}
+
+}  // namespace
+}  // namespace zq
