@@ -38,10 +38,10 @@ case "${1:-build}" in
   run)
     build
     # On a copy of the demo installation, so that the one the tests start
-    # from stays as the build made it: the copy keeps what runs add (users'
-    # settings, new jobs) and gets the demo's own files afresh each time.
-    mkdir -p "$BUILD_DIR/run"
-    cp -r "$BUILD_DIR/demo/." "$BUILD_DIR/run/"
+    # from stays as the build made it: the copy keeps what the user changed
+    # and added (the job's table specifications and settings, new jobs) and
+    # gets the system's own files afresh each time.
+    tools/demo_copy.sh "$BUILD_DIR/demo" "$BUILD_DIR/run"
     exec "$BUILD_DIR/app/zq" P "$BUILD_DIR/run/" ;;
   test)
     build

@@ -2,10 +2,7 @@
 
 #include <sys/utsname.h>
 
-#include <cstdio>
-
 #include "runtime/core/rtconfig.h"
-#include "runtime/net/netshell.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
@@ -20,33 +17,19 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgModeWord = 938;
-
-void os_version(int16_t& major, int16_t& minor) {
-  utsname u{};
-  if (uname(&u) != 0) return;
-  int a = 0, b = 0;
-  std::sscanf(u.release, "%d.%d", &a, &b);
-  major = static_cast<int16_t>(a);
-  minor = static_cast<int16_t>(b);
-}
-
-// The build stamp and time the start-up made, the mode word (the program
-// runs under a protected-mode host), the system's version and :SYSID.
+// The build stamp and time the start-up made; the platform (the kernel's
+// name and release); the installation directory and its identifier
+// (:SYSID). No mode word (the program runs under no protected-mode host)
+// and no file server's version: the stations share a directory, not a
+// server of their own.
 void show_forms() {
   const StartupState& s = startup_state();
-  StrVar stamp(vec_copy(s.build_stamp)), built(vec_copy(s.build_time)), mode(vec_copy(panel_message(kMsgModeWord)));
-  int16_t major = 0, minor = 0;
-  os_version(major, minor);
+  utsname u{};
+  if (uname(&u) != 0) u = utsname{};
+  StrVar stamp(vec_copy(s.build_stamp)), built(vec_copy(s.build_time)), system(vec_copy(u.sysname)),
+      release(vec_copy(u.release)), installation(vec_copy(rt_config().config_dir));
   int32_t sysid = s.sysid;
-  form(kPanelAbout, {stamp, built, mode, major, minor, sysid});
-  if (rt_config().network) {
-    FileServerInfo info;  // its defaults stand when the server cannot be asked
-    if (get_file_server_info(info) != kNetOk) info = FileServerInfo{};
-    int16_t a = info.version_major, b = info.version_minor;
-    StrVar revision;
-    form(kPanelAboutServer, {a, b, revision});
-  }
+  form(kPanelAbout, {stamp, built, system, release, installation, sysid});
   form(kPanelAboutClose);
 }
 

@@ -1,5 +1,5 @@
 // ABOUT (module 28): the build, the platform and the installation in a
-// window, and the file server's version when the network is in use. With
+// window. With
 // the word FORMS it shows the demo form instead: every kind of form field
 // on one screen (demo_form.cpp).
 #pragma once

@@ -4,6 +4,7 @@
 
 #include "runtime/files/channels.h"
 #include "runtime/files/open_channel.h"
+#include "runtime/net/locks.h"
 #include "shell/core/chooser.h"
 #include "shell/core/chooser_lines.h"
 #include "shell/core/forms.h"
@@ -61,19 +62,36 @@ std::vector<Spec> read_specs(int ch) {
   return specs;
 }
 
-// True when a table specification in use may be replaced by the new one.
-bool replace_allowed(const std::vector<Spec>& specs, char letter, const StrVar& description) {
-  for (const Spec& s : specs) {
-    if (s.letter != letter) continue;
-    StrVar shown(vec_copy(std::string(1, letter))), old(vec_copy(s.description)), now(description);
-    return form_window(kPanelReplaceSpec, {shown, old, now}) != kPanelCancelled;
+// True when the user lets the new table specification replace the one of
+// that letter.
+bool replace_allowed(char letter, const std::string& old_text, const StrVar& description) {
+  StrVar shown(vec_copy(std::string(1, letter))), old(vec_copy(old_text)), now(description);
+  return form_window(kPanelReplaceSpec, {shown, old, now}) != kPanelCancelled;
+}
+
+// Writes the new table specification unless the letter has one, which the
+// user is asked about first; looked at again under the record's lock just
+// before the write, so that one another station has just made is never
+// overwritten unasked. False when the user keeps the one there.
+bool spec_written(int ch, char letter, const StrVar& description) {
+  std::string agreed;  // the text the user agreed to replace
+  for (bool asked = false;; asked = true) {
+    {
+      RecordLock lock = RecordLock::exclusive(ch, static_cast<uint32_t>(record_of(letter)));
+      std::string there = read_text(ch, record_of(letter));
+      if (there.empty() || (asked && there == agreed)) {
+        write_text(ch, record_of(letter), description.view());
+        return true;
+      }
+      agreed = there;
+    }
+    if (!replace_allowed(letter, agreed, description)) return false;
   }
-  return true;
 }
 
 // The extra line: a new table specification, its letter and description,
 // asked in a dialog window. The new one is made current: true.
-bool new_spec(int ch, const std::vector<Spec>& specs) {
+bool new_spec(int ch) {
   OpenWindow w(form_dialog_open(kMsgNewSpecDialog));
   for (;;) {
     StrVar letter, description;
@@ -85,8 +103,7 @@ bool new_spec(int ch, const std::vector<Spec>& specs) {
       continue;
     }
     if (description.empty()) description = "Untitled";
-    if (!replace_allowed(specs, c, description)) continue;
-    write_text(ch, record_of(c), description.view());
+    if (!spec_written(ch, c, description)) continue;
     table_spec_set(c, description.view());
     return true;
   }
@@ -100,6 +117,7 @@ int file_set_pick() {
     form_window(kPanelNoJob);
     return 0;
   }
+  if (cfg_damaged(j.job_name)) return job_file_refused(j.job_name);
   OpenWindow w(form_window_open(kMsgPickerWindow));
   OpenChannel ch = cfg_open(j.job_name);
   StrVar job(vec_copy(j.job_name));
@@ -117,7 +135,7 @@ int file_set_pick() {
     int k = form_pick(lines, &selected, kPickSearchLine | kPickDelete);
     if (k == 0) break;
     if (selected == static_cast<int>(specs.size())) {
-      if (k != kKeyDel && new_spec(ch.get(), specs)) break;
+      if (k != kKeyDel && new_spec(ch.get())) break;
       continue;
     }
     const Spec& s = specs[static_cast<size_t>(selected)];

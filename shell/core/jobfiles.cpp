@@ -1,15 +1,21 @@
 // The job's files by kind, and the job configuration file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/semaphores.h"
+#include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/neighbours.h"
+#include "shell/panels/panel_calls.h"
 
 namespace zq {
 
@@ -121,8 +127,7 @@ void job_files_close() {
 }
 
 OpenChannel cfg_open(std::string_view name) {
-  std::string_view word = name.substr(0, name.find(' '));
-  std::string path = job_host_path(job_state().data_path[9], std::string(word) + ".CFG");
+  std::string path = cfg_path(name);
   bool fresh = !file_is_there(path);
   OpenChannel ch(vec_copy(path), 'R', kCfgRecord);
   char* b = GetFCB(ch.get()).buffer;
@@ -132,6 +137,43 @@ OpenChannel cfg_open(std::string_view name) {
   }
   if (!rec_access_long(kGet, ch.get(), 1)) std::memset(b, ' ', kCfgRecord);
   return ch;
+}
+
+std::string cfg_path(std::string_view name) {
+  std::string_view word = name.substr(0, name.find(' '));
+  return job_host_path(job_state().data_path[9], std::string(word) + ".CFG");
+}
+
+bool cfg_damaged(std::string_view name) {
+  std::FILE* f = std::fopen(cfg_path(name).c_str(), "rb");
+  if (!f) return false;
+  char b[kCfgRecord];
+  size_t total = 0, got = 0;
+  bool damaged = false;
+  while (!damaged && (got = std::fread(b, 1, sizeof b, f)) > 0) {
+    total += got;
+    damaged = got != sizeof b ||
+              std::any_of(b, b + got, [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+  }
+  std::fclose(f);
+  return damaged || total > static_cast<size_t>(kCfgRecords) * kCfgRecord;
+}
+
+bool job_file_refused(std::string_view name) {
+  StrVar shown(vec_copy(cfg_path(name)));
+  form_window(kPanelJobDamaged, {shown});
+  return false;
+}
+
+bool cfg_create(std::string_view name) {
+  int fd = open(cfg_path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno != EEXIST;  // another fault: the open that follows reports it
+  // Written blank at once; a write that falls short leaves records that
+  // the readers write blank when they miss them.
+  std::string blank(static_cast<size_t>(kCfgRecords - 1) * kCfgRecord, ' ');
+  if (write(fd, blank.data(), blank.size()) != static_cast<ssize_t>(blank.size())) errno = 0;
+  close(fd);
+  return true;
 }
 
 }  // namespace zq

@@ -15,6 +15,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/textlines.h"
 #include "shell/input/keys.h"
+#include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 
@@ -27,8 +28,11 @@ namespace {
 constexpr FormListPlace kJobList{3, 5, 3, 4, &kPanelJobKeys};
 constexpr int kMsgJobDialog = 3717;
 
+constexpr int kMsgDamagedJobLine = 3719;
+
 struct JobLine {
   std::string name, alt, description;
+  bool damaged = false;  // its configuration file is not one (its names are not read)
 };
 
 std::string trimmed(const char* p, size_t n) { return std::string(trim_end({p, n}, kRecordFill)); }
@@ -37,6 +41,8 @@ std::string trimmed(const char* p, size_t n) { return std::string(trim_end({p, n
 JobLine read_job_line(const std::string& name) {
   JobLine l;
   l.name = name;
+  l.damaged = cfg_damaged(name);
+  if (l.damaged) return l;
   OpenChannel ch = cfg_open(name);
   const char* b = GetFCB(ch.get()).buffer;
   l.alt = trimmed(b, kCfgAltName);
@@ -88,6 +94,7 @@ std::vector<std::string> job_names(bool* full) {
 std::string list_entry(const JobLine& l) {
   std::string e = l.name;
   e.resize(9, ' ');
+  if (l.damaged) return e + panel_message(kMsgDamagedJobLine);
   std::string alt = l.alt;
   alt.resize(kCfgAltName, ' ');
   return e + alt + l.description;
@@ -96,6 +103,7 @@ std::string list_entry(const JobLine& l) {
 // Makes the job current and checks the user's rights for it; when the
 // user may not use it, the job that was current is made current again.
 bool choose_job(const JobLine& l) {
+  if (l.damaged) return job_file_refused(l.name);
   JobState& j = job_state();
   JobLine before{j.job_name, j.alt_name, j.description};
   job_make_current(l.name, l.alt, l.description);
@@ -135,6 +143,16 @@ bool ask_job_names(JobLine& l, bool known) {
   return true;
 }
 
+// A new job that another station has made meanwhile (its file was there
+// when this one was to be created): true when the user lets this
+// station's names replace that station's.
+bool replace_allowed(const std::string& name) {
+  JobLine there = read_job_line(name);
+  if (there.damaged) return job_file_refused(name);
+  StrVar shown(vec_copy(name)), alt(vec_copy(there.alt)), description(vec_copy(there.description));
+  return form_window(kPanelJobMadeMeanwhile, {shown, alt, description}) != kPanelCancelled;
+}
+
 // Ins: a new job, or new names for the highlighted one, asked in the
 // current window.
 bool ask_new_job(std::vector<std::string>& names, int selected) {
@@ -147,10 +165,14 @@ bool ask_new_job(std::vector<std::string>& names, int selected) {
     return false;
   }
   JobLine l = known ? read_job_line(name) : JobLine{name, "", ""};
+  if (l.damaged) return job_file_refused(name);
   if (!ask_job_names(l, known)) return false;
+  if (!known) {
+    names.push_back(name);
+    std::sort(names.begin(), names.end());
+    if (!cfg_create(name) && !replace_allowed(name)) return false;
+  }
   write_job_line(l);
-  if (!known) names.push_back(name);
-  std::sort(names.begin(), names.end());
   return choose_job(l);
 }
 

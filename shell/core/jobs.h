@@ -114,6 +114,18 @@ void job_files_close();
 // The configuration file of the first word of name, created with 37 blank
 // records when missing; record 1 read into the buffer. Returns the channel.
 OpenChannel cfg_open(std::string_view name);
+// The path of that file.
+std::string cfg_path(std::string_view name);
+// True when that file is there but no configuration file: its length is no
+// whole number of its records (or more than it has), or it holds bytes that
+// are no text (control characters), as random or cut-short files do.
+bool cfg_damaged(std::string_view name);
+// Creates the configuration file of a new job with its 37 blank records,
+// only when there is none (exclusively, so that of two stations making the
+// same job at once one creates it): false when the file was there.
+bool cfg_create(std::string_view name);
+// Says that the job's configuration file is damaged (naming it); false.
+bool job_file_refused(std::string_view name);
 // The full host name of a file of the job layer: directory and name, found
 // whatever its case, formed upper case when new.
 std::string job_host_path(std::string_view dir, std::string_view name);

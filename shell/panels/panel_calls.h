@@ -35,10 +35,8 @@ namespace zq {
   P(FileHeading, 2, "", "file selection") \
   P(NoFileMatches, 204, "s", "file selection") \
   P(MonthHeading, 1964, "si", "date picker") \
-  /* ABOUT: the build, the platform and the installation; the file server; */ \
-  /* the closing prompt. */ \
-  P(About, 930, "sssiil", "ABOUT") \
-  P(AboutServer, 939, "iis", "ABOUT") \
+  /* ABOUT: the build, the platform and the installation; the closing prompt. */ \
+  P(About, 930, "sssssl", "ABOUT") \
   P(AboutClose, 940, "", "ABOUT") \
   /* ABOUT FORMS: what the demo form gave back; without a screen, no form. */ \
   P(DemoSummary, 3796, "sssssssssssssssssssssssss", "ABOUT FORMS") \
@@ -139,6 +137,8 @@ namespace zq {
   P(NewJob, 961, "sss", "JOB") \
   P(ChangeJob, 962, "sss", "JOB") \
   P(NamesCut, 3709, "ii", "JOB") \
+  P(JobDamaged, 3720, "s", "JOB") \
+  P(JobMadeMeanwhile, 3721, "sss", "JOB") \
   P(NoPrinting, 3707, "", "JOB") \
   P(TableSpecs, 980, "s", "table-specification picker") \
   P(NewTableSpec, 979, "ss", "table-specification picker") \

@@ -33,6 +33,15 @@ TEST(ScreenE2E, FramedWindowKeyNamesAndCleanExit) {
                                           "Key [Bs] = 8"};
   screen = t.wait_for_all(lines);
   for (const std::string& line : lines) EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  // F11 and F12 and their shifted forms by their names; a click (the
+  // terminal's press and release at row 8, column 20) in words.
+  t.keys("F11 S-F12 C-F11 M-F12");
+  t.keys("-l \"$(printf '\\033[<0;20;8M\\033[<0;20;8m')\"");
+  const std::vector<std::string> more = {"Key [F11] = 389", "Key [Shift F12] = 392", "Key [Ctrl F11] = 393",
+                                         "Key [Alt F12] = 396", "Mouse left button pressed at row 7, column 19",
+                                         "Mouse left button released at row 7, column 19"};
+  screen = t.wait_for_all(more);
+  for (const std::string& line : more) EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   t.keys("Escape");
   screen = t.wait_for("END OF STTY");
   EXPECT_NE(screen.find("Screen test ended.\nEXITED 0"), std::string::npos) << screen;

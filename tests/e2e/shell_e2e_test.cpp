@@ -72,12 +72,15 @@ TEST(ShellE2E, AboutFormFromTheMenu) {
   t.wait_for("Survey Research");
   t.keys("h a");
   const std::vector<std::string> about = {"\u2502 ZQ survey research system", "\u2502 Version 7.2.038 (",
-                                          "\u2502 Operating system ", "OK"};
+                                          "\u2502 Platform Linux ", "\u2502 Installation " + demo.dir.path(),
+                                          "\u2502 Identifier 0", "OK"};
   std::string screen = t.wait_for_all(about);
   for (const std::string& line : about)
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   t.keys("Enter");
-  screen = t.wait_gone("Operating system");
+  EXPECT_EQ(screen.find("Protected mode"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("File server"), std::string::npos) << screen;
+  screen = t.wait_gone("Platform Linux");
   EXPECT_NE(screen.find("Survey Research"), std::string::npos) << screen;
   t.keys("Escape");
   t.wait_gone("About");

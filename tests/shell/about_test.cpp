@@ -38,7 +38,7 @@ TEST_F(About, ShowsTheInstallationIdentifierOfTheStartUp) {
   keys({kKeyEnter});
   ModuleCall call = module_call(kModuleAbout);
   ABOUT(call);
-  EXPECT_NE(g_shown.find("│ Installation 4711"), std::string::npos) << g_shown;
+  EXPECT_NE(g_shown.find("│ Identifier 4711"), std::string::npos) << g_shown;
 }
 
 // ABOUT FORMS: the demo form (how it looks is the golden case
