@@ -89,8 +89,11 @@ void make_build_stamp() {
 
 namespace {
 
+constexpr const char* kUsage = "usage: zq P <installation directory> [keyword ...]";
+
 // Step 2: the words of ZQ and of the command line; Z and the last P word are
-// taken at once, because they decide which environment file is read.
+// taken at once, because they decide which environment file is read. A P
+// with nothing after it is a command line the program cannot follow.
 std::vector<std::string> collect_words(char** argv, int argc) {
   std::vector<std::string> words;
   if (const char* env = std::getenv("ZQ")) words = split_blanks(env);
@@ -98,6 +101,11 @@ std::vector<std::string> collect_words(char** argv, int argc) {
   for (size_t i = 0; i < words.size();) {
     std::string up = upper_name(words[i]);
     if (up == "Z") g_startup.network_off = true;
+    if (up == "P" && i + 1 == words.size()) {
+      out_printf("zq: P names no installation directory\n%s\n", kUsage);
+      out_flush();
+      std::exit(-1);
+    }
     i = !up.empty() && up[0] == 'P' ? startup_keyword(words, i) : i + 1;
   }
   return words;
@@ -112,8 +120,6 @@ void decide_network() {
   }
   rt_config().network = on;
 }
-
-constexpr const char* kUsage = "usage: zq P <installation directory> [keyword ...]";
 
 bool is_directory(const std::string& path) {
   struct stat st;

@@ -72,6 +72,18 @@ TEST(ProgramRun, CommandFileGoesOnPastWhatCannotRunAndAFailedModuleDropsTheRest)
   EXPECT_EQ(r.output.find("Module:"), std::string::npos) << r.output;  // no prompt for a person
 }
 
+// A command file whose last line is a module that is not available ends
+// the program at its end, with nothing read from the input and no prompt,
+// however the input stands.
+TEST(ProgramRun, ACommandFileEndingOnAModuleNotAvailableEndsTheRun) {
+  Installation inst("STATS\n");
+  for (const char* input : {"", "STATS\n"}) {
+    auto r = inst.run({"MENU:START.CMD"}, input);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output, " The module STATS is not available yet.\n") << input;
+  }
+}
+
 TEST(ProgramRun, LoopOverThreeValuesRunsItsModulesValueByValue) {
   Installation inst("~LIST ,a,b,c\nGENSET !~\n$echo spec !G\nJOB DEMO\n$echo job !J\n");
   auto r = inst.run({"MENU:START.CMD"});
@@ -163,6 +175,10 @@ TEST(ProgramRun, MissingInstallationFilesEndTheRun) {
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.output, "zq: installation directory not found: " + empty / "nowhere/" +
                           "\nusage: zq P <installation directory> [keyword ...]\n");
+  // P with nothing after it.
+  r = run_program(ZQ_BINARY, {"P"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "zq: P names no installation directory\nusage: zq P <installation directory> [keyword ...]\n");
   // Given none, where none is (no environment file here, none beside the program).
   r = run_program(ZQ_BINARY, {}, "", empty.path());
   EXPECT_EQ(r.exit_code, 255);
