@@ -115,7 +115,8 @@ TEST(ShellE2E, MissingInstallationFilesEndWithTheSystemsError) {
   Demo demo;
   std::remove((demo.dir / "ZQ$SYS.VAR").c_str());
   Tmux t(demo.command());
-  std::string screen = t.wait_for("ZQ$SYS.VAR");
+  // The file's name comes first in a line the reader prints, then in the report.
+  std::string screen = t.wait_for_all({"ZQ$SYS.VAR", "is missing"});
   EXPECT_NE(screen.find("is missing"), std::string::npos) << screen;
   t.keys("E");
   screen = t.wait_for("EXITED");
