@@ -112,7 +112,10 @@ TEST_P(BadInput, WithATerminal) {
     Tmux t(std::string(ZQ_BINARY) + " P " + inst.dir.path());
     std::string shown, screen;
     bool ended = false;
-    for (int step = 0; step < 12 && !ended; ++step) {
+    // Twelve answers at the most; a screen that shows none of these yet
+    // (the program still starting on a busy machine) is waited on, for
+    // twenty seconds at the most.
+    for (int step = 0, waits = 0; step < 12 && waits < 200 && !ended; ++step) {
       screen = settled(t);
       shown += screen;
       if (screen.find("EXITED ") != std::string::npos) ended = true;
@@ -120,6 +123,7 @@ TEST_P(BadInput, WithATerminal) {
       else if (screen.find(" OK ") != std::string::npos) t.keys("Enter");
       else if (screen.find("Module:") != std::string::npos) t.keys("QUIT Enter");
       else if (screen.find("Survey Research") != std::string::npos) t.keys("u");
+      else --step, ++waits;
     }
     ASSERT_TRUE(ended) << what << " did not end:\n" << screen;
     size_t at = screen.find("EXITED ");
