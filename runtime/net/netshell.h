@@ -138,6 +138,8 @@ struct NetState {
   int checkpoint_every = 64;     // commits between checkpoints
   // Tests: end the station at this step (see net_step); -1 never.
   long crash_at_step = -1;
+  // Tests: end the station in the middle of announcing its next commit.
+  bool crash_announcing = false;
   std::string last_error;        // what the last failure was, for reports
 };
 

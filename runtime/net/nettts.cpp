@@ -78,10 +78,19 @@ void finish_transaction() {
 
 // Our applying word: a number no greater than the commit's while it is being
 // taken, then the commit's own (see net_wait_appliers_below).
+//
+// The count of applying stations lets a station that takes a lock skip the
+// look at every applying word while it is 0, so it must never be 0 while a
+// word is set: it goes up before our word is set and down only after it is
+// cleared. A station killed between the two leaves it one too high, which
+// costs that look and nothing else; one too low would let a half-applied
+// commit of a dead station go unreplayed.
 uint64_t announce_commit() {
-  int me = net_state().connection_number;
-  shared_store(applying_word(me), shared_load(kConnCommitSeq) + 1);
+  NetState& n = net_state();
+  int me = n.connection_number;
   shared_add(kConnApplyingCount, 1);
+  if (n.crash_announcing) kill(getpid(), SIGKILL);
+  shared_store(applying_word(me), shared_load(kConnCommitSeq) + 1);
   uint64_t seq = shared_add(kConnCommitSeq, 1) + 1;
   shared_store(applying_word(me), seq);
   return seq;

@@ -101,6 +101,33 @@ TEST_F(Recovery, ThousandsOfKillsAtRandomPointsOfCommitsCheckpointsAndRecovery) 
   EXPECT_GT(killed_in_recovery, 0);
 }
 
+// A station that is already running trusts a lock after one look while no
+// commit is being applied. A writer killed in the middle of announcing its
+// commit (before anything of it is in the log) must not make that look miss
+// a later writer's half-applied commit: at every write in place where the
+// later one dies, the lock alone brings both files whole after it.
+TEST_F(Recovery, AKillWhileACommitIsAnnouncedHidesNoLaterHalfAppliedCommit) {
+  ASSERT_EQ(state_after_recovery(), 0);  // this station runs throughout
+  std::string a = a_, b = b_;
+  auto writer = [&](uint32_t from, bool announcing, long step) {
+    return station(2, [&, from, announcing, step] {
+      int fa = open_rw(a), fb = open_rw(b);
+      net_state().crash_announcing = announcing;
+      net_state().crash_at_step = step;
+      transaction(fa, fb, from);
+      return 0;
+    });
+  };
+  for (long step = 2; step < 16; ++step) {
+    int before = state_after_recovery();
+    ASSERT_GE(before, 0) << step;
+    ASSERT_EQ(finish(writer(static_cast<uint32_t>(before), true, -1)), -SIGKILL) << step;
+    EXPECT_EQ(state_after_recovery(), before) << "step " << step << ": nothing of an announced commit lands";
+    ASSERT_EQ(finish(writer(static_cast<uint32_t>(before), false, step)), -SIGKILL) << step;
+    EXPECT_EQ(state_after_recovery(), before + 1) << "step " << step << ": the files are torn";
+  }
+}
+
 TEST_F(Recovery, ACommittedTransactionSurvivesAKillRightAfterIt) {
   std::string a = a_, b = b_;
   Signal committed;
