@@ -268,6 +268,25 @@ void plain_window_title(int msg) {
   if (title != std::string::npos) out_printf("\n%s\n", t.substr(title).c_str());
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view t) {
+  size_t a = t.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+// The number of the first line whose text is the answer, or 0.
+int line_of_text(const std::vector<std::string>& lines, std::string_view answer) {
+  std::string_view want = trimmed(answer);
+  if (want.empty()) return 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (equal_nocase(trimmed(lines[i]), want)) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
 int plain_list(const std::vector<std::string>& lines, int* selected, std::initializer_list<int> pass) {
   for (size_t i = 0; i < lines.size(); ++i) out_printf("%3zu %s\n", i + 1, lines[i].c_str());
   out_write("> ");
@@ -287,6 +306,9 @@ int plain_list(const std::vector<std::string>& lines, int* selected, std::initia
     return key;
   }
   int n = std::atoi(answer.c_str());
+  // The text of a line, typed whole in any case, chooses it as its number
+  // does: the list shows names, and a person types the name.
+  if (n == 0) n = line_of_text(lines, answer);
   if (n < 1 || n > static_cast<int>(lines.size())) return 0;
   *selected = n - 1;
   return 13;

@@ -373,7 +373,7 @@ namespace zq {
   P(NoCodeLists, 2039, "", "question records") \
   /* Sign-on: the list of users, the personal code typed unseen, a wrong */ \
   /* code, a new code chosen at the first sign-on (twice), codes that */ \
-  /* differ, nobody who may sign on. */ \
+  /* differ, nobody who may sign on, a sign-on left. */ \
   P(SignOnList, 340, "", "sign-on") \
   P(CodeAsk, 341, "", "sign-on") \
   P(CodeWrong, 347, "", "sign-on") \
@@ -381,6 +381,7 @@ namespace zq {
   P(CodeAgain, 3901, "", "sign-on") \
   P(CodesDiffer, 3902, "", "sign-on") \
   P(NobodySignsOn, 3903, "", "sign-on") \
+  P(SignOnLeft, 3916, "", "sign-on") \
   /* BINDERY: an operation it does not know, the register kept elsewhere, */ \
   /* the panes and their help, the menus' questions and refusals, deleting, */ \
   /* lists of marks, writing, the interviewer list and imports. */ \

@@ -154,10 +154,10 @@ int sign_on_from_list(const BndTables& t, const std::vector<int>& allowed) {
   for (const BndUserEntry* u : shown) lines.push_back(u->text.substr(0, u->text.find('|')));
   int selected = 0;
   for (;;) {
-    if (!sign_on_choose_user(lines, selected)) return 0;
+    if (!sign_on_choose_user(lines, selected)) return sign_on_say_left(), 0;
     const BndUserEntry& u = *shown[static_cast<size_t>(selected)];
     Check c = check_code(t, u);
-    if (c == Check::kAbandoned) return 0;
+    if (c == Check::kAbandoned) return sign_on_say_left(), 0;
     if (c == Check::kWrong) continue;
     g_sign_on.wrong_in_row = 0;
     sign_on(t, u.number, true, nullptr);

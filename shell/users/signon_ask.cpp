@@ -76,5 +76,6 @@ bool sign_on_choose_code(CodeHash& out) {
 
 void sign_on_say_wrong() { form_window(kPanelCodeWrong); }
 void sign_on_say_nobody() { form_window(kPanelNobodySignsOn); }
+void sign_on_say_left() { form_window(kPanelSignOnLeft); }
 
 }  // namespace zq

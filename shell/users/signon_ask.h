@@ -21,6 +21,8 @@ bool sign_on_choose_code(CodeHash& out);
 bool code_typed(std::string& typed);
 
 void sign_on_say_wrong();
+// Nobody signed on (the list or the code was left): the program ends.
+void sign_on_say_left();
 void sign_on_say_nobody();
 
 }  // namespace zq

@@ -78,11 +78,25 @@ TEST(SignOnProgram, ACodeChosenAtTheFirstSignOnIsAskedFromThenOn) {
 }
 
 TEST(SignOnProgram, AnAbandonedSignOnEndsTheProgram) {
-  for (const char* input : {"\x1b\n", "1\n\x1b\n", ""}) {
+  for (const char* input : {"\x1b\n", "1\n\x1b\n", "", "Nobody Known\n"}) {
     Demo demo;
     ProcessResult r = demo.run("$echo ran\nQUIT\n", input);
     EXPECT_EQ(r.output.find("ran\n"), std::string::npos) << r.output;
     EXPECT_NE(r.exit_code, 0) << r.output;
+    if (*input) {
+      EXPECT_NE(r.output.find("Nobody signed on: the program ends."), std::string::npos) << r.output;
+    }
+  }
+}
+
+// The list shows names: a name typed whole, in any case, signs that user on
+// as the line's number does.
+TEST(SignOnProgram, ANameTypedWholeChoosesItsLine) {
+  for (const char* input : {"3\n", "Iris Interviewer\n", "  iris interviewer \n"}) {
+    Demo demo;
+    ProcessResult r = demo.run("$echo ran\nQUIT\n", input);
+    EXPECT_NE(r.output.find("ran\n"), std::string::npos) << input << r.output;
+    EXPECT_EQ(r.exit_code, 0) << input << r.output;
   }
 }
 
