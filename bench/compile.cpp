@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/demo_installation.h"
 #include "casedata/install.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/paths.h"
@@ -114,15 +115,7 @@ Result round(const std::string& dir, int n) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-  char tmpl[] = "/tmp/zq-bench-compile-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = std::string(tmpl) + "/";
-  fs::copy(std::string(ZQ_DEMO_DIR), dir, fs::copy_options::recursive);
-  zq::rt_config().config_dir = dir;
-  zq::rt_config().network = false;
-  zq::settings_load_layer("DEFAULT", zq::kLayerInstall);
-  zq::settings_apply(0);
-  zq::job_names_derive();
+  std::string dir = zq::bench::demo_installation("compile");
   zq::set_setting_number(zq::kLayerInstall, zq::kSettingQuestionLimit.n, 9999);
   zq::set_setting_flag(zq::kLayerInstall, zq::kSettingFourDigitNumbers.n, 1);
   zq::settings_apply(3);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/demo_installation.h"
 #include "casedata/filter/filter.h"
 #include "casedata/install.h"
 #include "interview/engine/script.h"
@@ -107,15 +108,7 @@ Result round(const std::string& dir, int n, int cases) {
 
 int main(int argc, char** argv) {
   int cases = argc > 1 ? std::atoi(argv[1]) : 1000;
-  char tmpl[] = "/tmp/zq-bench-interview-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = std::string(tmpl) + "/";
-  fs::copy(std::string(ZQ_DEMO_DIR), dir, fs::copy_options::recursive);
-  zq::rt_config().config_dir = dir;
-  zq::rt_config().network = false;
-  zq::settings_load_layer("DEFAULT", zq::kLayerInstall);
-  zq::settings_apply(0);
-  zq::job_names_derive();
+  std::string dir = zq::bench::demo_installation("interview");
   zq::casedata_install();
 
   const int sizes[] = {250, 500};
