@@ -211,25 +211,33 @@ std::string taken_answer(const StackItem& it) {
   return e.cur_qflags & kQOpen ? "0" : " ";
 }
 
+// Drops the items of the stack's text above the first one that is wanted,
+// which then stands on top; false, and nothing dropped, when none is.
+template <typename Wanted>
+bool drop_above(Wanted wanted) {
+  std::string_view rest = g_stack.text;
+  size_t offset = 0;
+  while (!rest.empty()) {
+    std::string_view next;
+    std::string_view item = first_item(rest, &next);
+    if (wanted(stack_item_parse(item))) {
+      g_stack.text.erase(0, offset);
+      return true;
+    }
+    offset += item.size() + 1;
+    rest = next;
+  }
+  return false;
+}
+
 // Searches the stack for an item of the current question with the current
 // loop data, joining segments while the text is short; true when it now
 // stands on top.
 bool search_item() {
   const EngineState& e = engine_state();
   for (;;) {
-    std::string_view rest = g_stack.text;
-    size_t offset = 0;
-    while (!rest.empty()) {
-      std::string_view next;
-      std::string_view item = first_item(rest, &next);
-      StackItem it = stack_item_parse(item);
-      if (it.marked && it.qn == e.cur_qn && (stack_loop_test(it) & 1)) {
-        g_stack.text.erase(0, offset);
-        return true;
-      }
-      offset += item.size() + 1;
-      rest = next;
-    }
+    if (drop_above([&](const StackItem& it) { return it.marked && it.qn == e.cur_qn && (stack_loop_test(it) & 1); }))
+      return true;
     if (g_stack.segments.empty() || g_stack.text.size() >= kStackJoinLimit) return false;
     stack_join();
   }
@@ -323,21 +331,9 @@ int shrink_data(int position) {
   }
   const EngineState& e = engine_state();
   int qn = e.ask_order.get(position);
-  std::string_view rest = g_stack.text;
-  size_t offset = 0;
-  while (!rest.empty()) {
-    std::string_view next;
-    std::string_view item = first_item(rest, &next);
-    StackItem it = stack_item_parse(item);
-    if (it.marked && it.qn == qn) {
-      g_stack.text.erase(0, offset);
-      stack_pop();
-      return 4;
-    }
-    offset += item.size() + 1;
-    rest = next;
-  }
-  return 0;
+  if (!drop_above([qn](const StackItem& it) { return it.marked && it.qn == qn; })) return 0;
+  stack_pop();
+  return 4;
 }
 
 // Mode 2: a loop head.
