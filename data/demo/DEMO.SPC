@@ -34,7 +34,7 @@ Q  6                 TV. Watches television
 /Do you watch television?
 C  1                 Yes
 C  2                 No
-J  6   9             6(2)
+J  6+  9             6(2)
 Q  7M                Channels. Channels watched
 /Which channels do you watch?■(Read out; all that apply)
 C  1                 Channel One

@@ -3,6 +3,8 @@
 // question's text lines and codes read from its question record.
 #include "interview/forms/question_form.h"
 
+#include <algorithm>
+
 #include "casedata/answers/codechars.h"
 #include "interview/engine/state.h"
 #include "interview/forms/builder.h"
@@ -10,6 +12,7 @@
 #include "shell/core/jobs.h"
 #include "shell/input/linefields.h"
 #include "spec/questionnaire/loader.h"
+#include "spec/questionnaire/openlist.h"
 #include "spec/questionnaire/qrec.h"
 
 namespace zq {
@@ -116,6 +119,19 @@ std::vector<std::string> question_text_lines(int qn) {
   return out;
 }
 
+namespace {
+
+// The codes of question qn's open list in the case data file above its
+// first code, in code order.
+void open_list_codes(int qn, int shown, std::vector<QuestionCode>& out) {
+  int first = 0, count = 0;
+  if (!code_list_range(qdt_state().job_files[0], qn, first, count)) return;
+  for (int code = std::max(first, shown + 1); code < first + count; ++code)
+    out.push_back({code, open_list_text(qn, code)});
+}
+
+}  // namespace
+
 std::vector<QuestionCode> question_codes(int qn) {
   std::vector<QuestionCode> out;
   if (!load_qrec(qn)) return out;
@@ -124,13 +140,16 @@ std::vector<QuestionCode> question_codes(int qn) {
     QItem it = qrec_item_at(k);
     if (it.kind != 'C') continue;
     bool open = it.count == kOpenList;
-    int codes = open ? 0 : (it.count & 0xFF) + 1;
+    // An open list's block holds its first code; the codes added while
+    // interviewing are in the case data file's list.
+    int codes = open ? 1 : (it.count & 0xFF) + 1;
     int skip = open ? 0 : it.count >> 8;
     for (int c = 0; c < codes; ++c) {
       if (job_record_line(skip + c, it.first + c, kKindVQ, it.record, 0) != 0) continue;
       const std::string& built = qrec_state().built;
       out.push_back({it.first + c, built.size() > static_cast<size_t>(col) ? trimmed(built.substr(static_cast<size_t>(col))) : std::string()});
     }
+    if (open) open_list_codes(qrec_item_at(0).first, it.first, out);
   }
   return out;
 }

@@ -39,8 +39,10 @@ std::string label_text(std::string_view summary) {
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
     s = s.substr(i < s.size() ? i + 1 : i);  // the number and the separator after it
   }
+  // The summary ends in the highest code in parentheses and the label's
+  // letters ("Channels(4)M"): neither is part of the title.
   size_t open = s.rfind('(');
-  if (open != std::string_view::npos && s.back() == ')') s = s.substr(0, open);
+  if (open != std::string_view::npos) s = s.substr(0, open);
   return std::string(s);
 }
 std::string format_text(std::string_view summary) {

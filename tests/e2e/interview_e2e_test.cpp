@@ -1,6 +1,6 @@
 // The demo questionnaire interviewed as a new user would, under tmux at
 // 80 x 25: Interview, Interview from the menu, a case number typed, every
-// question answered (a loop, a jump, a back-up and an edited answer), the
+// question answered (a loop, two jumps, a back-up and an edited answer), the
 // next case, then an empty case number to stop; the case data file then
 // holds both cases with the answers typed.
 #include <gtest/gtest.h>
@@ -87,9 +87,10 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   answer(t, "1", "In which region do you live?");
   answer(t, "4", "Do you have paid work at the moment?");
   answer(t, "3", "Do you watch television?");
-  answer(t, "1", "Which channels do you watch?");
-  answer(t, "2", "How many hours a day do you watch television?");
-  answer(t, "1", "Which radio station do you listen to?");
+  // No television: the channels and the hours of television are passed over.
+  answer(t, "2", "Which radio station do you listen to?");
+  screen = t.capture();
+  EXPECT_EQ(screen.find("Which channels do you watch?"), std::string::npos) << screen;
   answer(t, "4", "On how many days a week do you listen to it?");
   answer(t, "1", "Do you listen to another station as well?");
   answer(t, "2", "Which newspaper do you read most?");
@@ -109,7 +110,7 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   QdtHandle h;
   ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
   EXPECT_EQ(stored(h, 1, 18), "1 3 3 1 2 1 1,3 2 1|2 2|3 1|2 1 1 1 2 1 2 1");
-  EXPECT_EQ(stored(h, 2, 18), "2 1 4 3 | 1 2 1 4 1 2 3 1 2 2 2 4 2");
+  EXPECT_EQ(stored(h, 2, 18), "2 1 4 3 | 2 | | 4 1 2 3 1 2 2 2 4 2");
   qdt_close(h);
 }
 

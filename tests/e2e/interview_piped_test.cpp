@@ -1,0 +1,53 @@
+// The demo questionnaire interviewed without a terminal: the module line
+// and the answers piped in, the questions printed as lines. The titles are
+// the questions' labels alone, every code of a question is listed (the open
+// list's first code too), and the jump over the television questions is
+// taken when the respondent watches none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+
+std::string interview(TempDir& dir, const std::string& answers) {
+  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  std::string input = dir.path() + "answers.txt";
+  test::run_shell("printf '" + answers + "' >" + input);
+  return test::run_shell(zq + " <" + input + " 2>&1");
+}
+
+TEST(InterviewPiped, TitlesCodesAndTheJumpOverTelevision) {
+  TempDir dir;
+  dir.copy_demo();
+  // Case 1: no television (6 = 2), so 7 and 8 are passed over; then the
+  // radio loop once, newspaper code 4, and the rest.
+  std::string out = interview(dir,
+                              "ENTRY INTERVIEW CASES\\n1\\n1\\n2\\n3\\n1\\n2\\n2\\n2\\n1\\n2\\n4\\n1\\n1\\n1\\n2\\n"
+                              "1\\n2\\n\\nQUIT\\n");
+  EXPECT_NE(out.find("Question 6: TV\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Question 7:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Question 8:"), std::string::npos) << out;
+  EXPECT_NE(out.find("Question 9: Station\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  4  Another newspaper (named)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Question 18: Contact\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(")S\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("(4)"), std::string::npos) << out;
+}
+
+TEST(InterviewPiped, TheChannelsTitleWhenTheJumpIsNotTaken) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string out = interview(dir, "ENTRY INTERVIEW CASES\\n1\\n1\\n2\\n3\\n1\\n2\\n1\\n1,3\\n");
+  EXPECT_NE(out.find("Question 7: Channels\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Question 8: TV hours\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace zq
