@@ -160,6 +160,21 @@ int case_write(QdtHandle& handle, int part, int count) {
   return r;
 }
 
+int32_t case_store_new(QdtHandle& handle) {
+  int32_t n = qdt_header_get(handle, 3, 0);
+  if (n <= 0 || !qdt_case_try(handle, n)) return 0;
+  QdtEngine& qe = qdt_state().engine;
+  int result = qe.result;
+  qe.result = -1;
+  Transaction t;
+  handle.current_case = n;
+  int r = qdt_write_case(handle, engine_state().engine_mode, answers_count(), answers_out(answers_count()));
+  qe.result = result;
+  if (r != kCaseFailed) t.end();
+  qdt_case_release(handle);
+  return r == kCaseFailed ? 0 : n;
+}
+
 int case_read_locked(QdtHandle& handle, int part, int count) {
   handle.current_case = g_cases.case_number;
   if (qdt_case_to_rec(handle, g_cases.case_number) < 1) return kCaseNoData;  // not stored yet

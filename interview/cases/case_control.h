@@ -44,6 +44,10 @@ void case_control_reset();
 // the write's result (0, or kCaseFailed with the data file unchanged).
 // With skip_next_write set it writes nothing, clears the flag and gives 0.
 int case_write(QdtHandle& handle, int part, int count);
+// Stores the engine's answers as a new finished case of another data file
+// (an overlay questionnaire's own), under the new case's lock: its case
+// number, 0 when it could not be stored.
+int32_t case_store_new(QdtHandle& handle);
 // Reads the current case inside transaction 2 into the answers: the read's
 // result (the case's status, or kCaseFailed).
 int case_read_locked(QdtHandle& handle, int part, int count);

@@ -45,6 +45,9 @@ Action action_of(int qn) {
     int w = loaded_questionnaire().width;
     size_t c2 = static_cast<size_t>(field_col_w(2, w));
     a.letter = c2 < rec.size() ? rec[c2] : ' ';
+    size_t c4 = static_cast<size_t>(field_col_w(4, w)), c10 = static_cast<size_t>(field_col_w(10, w));
+    a.letter4 = c4 < rec.size() ? rec[c4] : ' ';
+    a.letter10 = c10 < rec.size() ? rec[c10] : ' ';
     a.first = number_field(rec, 3, w);
     a.second = number_field(rec, 5, w);
     size_t c11 = static_cast<size_t>(field_col_w(11, w));

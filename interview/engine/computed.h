@@ -55,6 +55,7 @@ struct ComputedAction {
   bool found = false;
   int number = 0;
   char letter = ' ';
+  char letter4 = ' ', letter10 = ' ';  // the letters of fields 4 and 10
   int first = 0, second = 0;
   std::string text;
 };

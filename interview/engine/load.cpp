@@ -10,9 +10,11 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/clock.h"
 #include "shell/core/chooser.h"
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
+#include "shell/input/eventloop.h"
 #include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
@@ -268,9 +270,13 @@ int tbl_open(int mode, std::string* fault) {
 }
 
 int engine_questionnaire_open(int mode) {
-  EngineState& e = engine_state();
   questionnaire_load(kLoadInterview);
   engine_counts_take();
+  return engine_questionnaire_fill(mode);
+}
+
+int engine_questionnaire_fill(int mode) {
+  EngineState& e = engine_state();
   engine_tables_allocate();
   copy_question_tables();
   std::string why;
@@ -304,7 +310,9 @@ void engine_case_start() {
   walker_case_reset();
   goto_pos(0);
   walk_pos_set(0);
-  e.start_seconds = 0;
+  e.start_seconds = local_now().seconds;
+  e.key_start = event_loop_state().key_counter;
+  e.total_seconds = e.total_keys = 0;
 }
 
 }  // namespace zq

@@ -37,6 +37,10 @@ constexpr int kTblReopen = -1;  // another questionnaire: the .TBL file is not r
 // load type 1 and fills the engine's counts and tables; then tbl_open. 0,
 // or -1 when the questionnaire was refused (the fault shown).
 int engine_questionnaire_open(int mode = kTblOpen);
+// The engine's tables for the counts taken (engine_counts_take) of the
+// questionnaire just loaded, its question tables copied in, then tbl_open:
+// 0, or -1 when it was refused (the fault shown).
+int engine_questionnaire_fill(int mode = kTblOpen);
 // Frees the tables of the present questionnaire.
 void engine_questionnaire_close();
 // The directive section into the jump, loop and line tables: 0, or -1 and

@@ -188,6 +188,8 @@ struct EngineState {
 
   // ---- Interview clocks ----
   int64_t start_seconds = 0;   // the interview's start (the time value)
+  uint16_t key_start = 0;      // the keys read when the interview started
+  int32_t total_seconds = 0, total_keys = 0;  // the running totals of the case's earlier visits
   int32_t start_value = 0;     // the interview's 32-bit start value
   int elapsed = 0;             // the last elapsed time (seconds)
   int interview_count = 0;     // interviews of this run

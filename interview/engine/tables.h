@@ -31,6 +31,21 @@ class EngineTable {
   ~EngineTable() { release(); }
   EngineTable(const EngineTable&) = delete;
   EngineTable& operator=(const EngineTable&) = delete;
+  // Moved whole: an overlay questionnaire sets the caller's tables aside.
+  EngineTable(EngineTable&& o) noexcept : data_(o.data_), size_(o.size_) {
+    o.data_ = nullptr;
+    o.size_ = 0;
+  }
+  EngineTable& operator=(EngineTable&& o) noexcept {
+    if (this != &o) {
+      release();
+      data_ = o.data_;
+      size_ = o.size_;
+      o.data_ = nullptr;
+      o.size_ = 0;
+    }
+    return *this;
+  }
 
   void allocate(int entries, TableHeap heap) {
     release();

@@ -89,7 +89,9 @@ int stack_answer() {
   e.line.clear();
   if (e.cur_qflags & kQComputed) {
     computed_answer(0);
-    return 0;
+    // An overlay questionnaire whose answers ran out stops the walk here,
+    // the question left unanswered so that a resumed case runs it again.
+    return w.stopped ? 1 : 0;
   }
   if (replaying()) {
     int r = replay_answer();

@@ -14,10 +14,14 @@
 #include "interview/engine/computed.h"
 #include "interview/engine/driver.h"
 #include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "interview/overlay/overlay_run.h"
+#include "interview/overlay/overlay_state.h"
 #include "interview/forms/question_form.h"
 #include "runtime/platform/fd.h"
 #include "shell/core/jobs.h"
 #include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/loader.h"
 
 extern char** environ;
 
@@ -25,12 +29,8 @@ namespace zq {
 
 namespace {
 
-constexpr char kSeparator = ',';
+constexpr char kSeparator = kOverlaySeparator;
 
-struct OverlayState {
-  std::string kept;     // the value number 50 kept
-  int32_t value = 0;    // the value number 55 kept
-};
 OverlayState g_overlay;
 
 std::string trim(std::string_view s) {
@@ -101,15 +101,20 @@ std::string current_answer(int qn) {
   return e.q_answer[static_cast<size_t>(qn)];
 }
 
-// Number 29: a number from 0 to n, the same again for the same question
-// and answers.
+// Number 29: a number from 0 to n, the same again for the same loop
+// answers, sample record, question and answer of question q.
 std::string random_value(const ComputedAction& a) {
   const EngineState& e = engine_state();
   uint32_t seed = 1;
+  for (int k = 1; k < e.loop_count; ++k)
+    if (e.loop_start.get(k) <= e.cur_pos && e.cur_pos <= e.loop_end.get(k))
+      seed *= static_cast<uint32_t>(numeric(answer_value_text(e.ask_order.get(e.loop_start.get(k)), false)));
+  // The sample record number times 16 adds nothing: outside telephone
+  // interviewing there is none.
   seed += static_cast<uint32_t>((seed % 16) * 4096);
   seed += static_cast<uint32_t>(e.cur_qn);
   seed += static_cast<uint32_t>(a.second ? numeric(current_answer(a.second)) : g_overlay.value);
-  std::minstd_rand gen(seed);
+  std::minstd_rand gen(seed ? seed : 1);
   gen();
   gen();
   uint32_t n = a.first > 0 ? static_cast<uint32_t>(a.first) : 999u;
@@ -123,21 +128,45 @@ std::string outside_value(const ComputedAction& a) {
   return v;
 }
 
-// Number 30: the overlay questionnaire's file checked; running it is not
-// part of the program yet, and the case goes on.
+bool running(const std::string& path) {
+  if (path == overlay_questionnaire_path(questionnaire_file_name(' ')) ||
+      path == overlay_questionnaire_path(job_state().job_name + ".VQ"))
+    return true;
+  for (const std::string& p : g_overlay.running)
+    if (p == path) return true;
+  return false;
+}
+
+// Number 30: the overlay questionnaire run inside the case. One that
+// cannot run is said and the case goes on; one whose interview stopped
+// stops the case too.
 std::string questionnaire_value(const ComputedAction& a) {
   std::string name = trim(a.text);
-  std::string path = overlay_file_path(name);
+  std::string path = overlay_questionnaire_path(name);
   std::string why;
   if (path.empty()) why = "its name is not a plain file name of the job";
-  else if (path == overlay_file_path(job_state().job_name + ".VQ")) why = "it is the questionnaire it runs in";
+  else if (running(path)) why = "it is the questionnaire it runs in";
   else if (access(path.c_str(), R_OK) != 0) why = "it is not there";
-  else why = "overlay questionnaires are not run yet";
-  engine_notice(kPanelOverlayQuestionnaire, {name, why});
-  return {};
+  OverlayResult r;
+  if (why.empty()) {
+    g_overlay.running.push_back(path);
+    r = overlay_questionnaire_run(name, a.letter10 == 'F' && !g_overlay.no_own_case);
+    g_overlay.running.pop_back();
+    why = r.fault;
+  }
+  if (!why.empty()) engine_notice(kPanelOverlayQuestionnaire, {name, why});
+  if (r.stopped) walker_state().stopped = true;
+  g_overlay.last_value = r.value;
+  return r.value;
 }
 
 }  // namespace
+
+std::string overlay_questionnaire_path(std::string_view name) {
+  std::string n = trim(name);
+  if (!plain_file_name(n)) return {};
+  return job_host_path(as_directory(job_state().kind_dir[kKindVQ]), n);
+}
 
 std::string overlay_file_path(std::string_view name) {
   std::string n = trim(name);
@@ -194,9 +223,9 @@ std::string outside_command_run(OutsideCommand& c, int lines, char separator) {
 std::string overlay_field(int number) {
   const EngineState& e = engine_state();
   ComputedAction a = computed_action(e.cur_qn);
+  std::string value;
+  if (overlay_table_value(number, a, value)) return value;
   switch (number) {
-    case 2:
-    case 45: return std::to_string(elapsed_seconds(static_cast<int>(e.start_seconds % 86400)));
     case 29: return random_value(a);
     case 30: return questionnaire_value(a);
     case 36: return outside_value(a);
@@ -210,6 +239,7 @@ std::string overlay_field(int number) {
   }
 }
 
+OverlayState& overlay_state() { return g_overlay; }
 void overlay_reset() { g_overlay = OverlayState{}; }
 
 }  // namespace zq

@@ -3,7 +3,7 @@
 // kept between questions, the numeric value of an answer, the result of an
 // outside command. The engine's computed answers hand them the computation
 // number; the question's action line gives the arguments (field 3 n, field
-// 5 q, field 2 a letter, the text of field 11).
+// 5 q, field 10 a letter, the text of field 11).
 //
 // The outside command (number 36): the text is a command and its
 // arguments, optionally followed by "<" with a file name and the items to
@@ -15,10 +15,11 @@
 // runs. The files named after "<" and ">" are plain names in the job's
 // directory; a name that is absolute or climbs out is refused.
 //
-// The overlay questionnaire (number 30): its file is a plain name in the
-// job's directory and may not be the questionnaire it runs in; one that is
-// missing, too large or no compiled questionnaire is reported and the case
-// goes on (running overlay questionnaires is not part of the program yet).
+// The overlay questionnaire (number 30, overlay_run.h): its file is a
+// plain name among the job's compiled questionnaires and may not be the
+// questionnaire it runs in (nor one of the overlays running); one that is
+// missing, damaged, too large or no compiled questionnaire is said and the
+// case goes on.
 #pragma once
 
 #include <string>
@@ -41,9 +42,12 @@ OutsideCommand outside_command(std::string_view text, std::string (*expand)(std:
 // joined by the separator; empty when it could not run (fault set).
 std::string outside_command_run(OutsideCommand& c, int lines, char separator);
 
-// A file name of an overlay: the host path in the job's directory, empty
-// when the name is not a plain name.
+// A file name of an outside command: the host path in the job's
+// directory, empty when the name is not a plain name.
 std::string overlay_file_path(std::string_view name);
+// An overlay questionnaire's file: the host path in the directory of the
+// job's compiled questionnaires, empty when the name is not a plain name.
+std::string overlay_questionnaire_path(std::string_view name);
 
 // The value of overlay field `number` for the current question.
 std::string overlay_field(int number);

@@ -23,7 +23,15 @@ LoadedQuestionnaire g_loaded;
 
 int vq_channel() { return job_state().files[kKindVQ].channel; }
 
+// A load that reports its fault instead of ending the program (an overlay
+// questionnaire opened in the middle of a case) throws it to its caller.
+bool g_checked_load = false;
+struct LoadRefused {
+  std::string why;
+};
+
 [[noreturn]] void damaged(const char* why) {
+  if (g_checked_load) throw LoadRefused{why};
   fatal_error(kErrQuestionnaireDamaged, job_state().files[kKindVQ].name, why);
 }
 
@@ -300,6 +308,20 @@ void questionnaire_load(int level) {
   s.table(r.t5 ? &q.t5 : nullptr, q.ques);
   if (r.groups || r.summaries) read_strings(s, level);
   if (r.cache) fill_cache();
+}
+
+std::string questionnaire_load_checked(int level) {
+  if (!questionnaire_check()) return "it is no compiled questionnaire";
+  g_checked_load = true;
+  std::string why;
+  try {
+    questionnaire_load(level);
+  } catch (const LoadRefused& r) {
+    why = r.why;
+    loaded_questionnaire_reset();
+  }
+  g_checked_load = false;
+  return why;
 }
 
 int questionnaire_state() {

@@ -96,6 +96,11 @@ void loaded_questionnaire_reset();
 // The load; see above.
 void questionnaire_load(int level);
 
+// The load of a file that may be damaged: empty when loaded, else why it
+// cannot be (no compiled questionnaire, or the damage the load found; the
+// loaded questionnaire is then forgotten). The program goes on either way.
+std::string questionnaire_load_checked(int level);
+
 // 1 when the open compiled file (job file kind 7) is usable: its record 1
 // begins with the tag, after following a version letter and reopening with
 // the header's record length; 0 otherwise (also when kind 7 is not open).

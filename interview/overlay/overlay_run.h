@@ -1,0 +1,31 @@
+// An overlay questionnaire run inside the case in progress (overlay field
+// number 30): another compiled questionnaire of the job interviewed as part
+// of the case, after which the case goes on at the question that called it,
+// its answers, path and loops as they were.
+#pragma once
+
+#include <string>
+
+namespace zq {
+
+struct OverlayResult {
+  // The overlay's answers put together: ";n=answer" for each of its
+  // questions answered, in question order (the value of the calling
+  // question).
+  std::string value;
+  // Why it could not run or its case could not be stored (empty: it ran):
+  // its file is missing, no compiled questionnaire or damaged, it needs
+  // more room for questions, jumps or loops than the interview has, or its
+  // data file cannot be opened.
+  std::string fault;
+  // Its interview stopped without an end (the answers ran out): the case
+  // in progress stops too, kept as far as it was answered.
+  bool stopped = false;
+};
+
+// Runs the overlay whose compiled file is `name` in the directory of the
+// job's compiled questionnaires; with own_case its answers are also stored
+// as a new case of its own data file (its name with ".QDT").
+OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case);
+
+}  // namespace zq
