@@ -11,6 +11,7 @@
 #include "casedata/answers/codechars.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/driver.h"
+#include "interview/engine/form_route.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
 #include "interview/engine/state.h"
@@ -186,6 +187,7 @@ std::string answer_refusal(std::string_view a, int qn) {
   const EngineState& e = engine_state();
   uint16_t flags = qn ? e.q_flags.get(qn) : e.cur_qflags;
   int highest = qn ? e.q_maxcode.get(qn) : e.cur_maxcode;
+  if (special_answer_index(a) >= 0) return {};  // a special answer, its comment after it
   std::string why = character_fault(a);
   if (!why.empty()) return why;
   if (a.empty() || a == " ") return {};

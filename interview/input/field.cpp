@@ -128,6 +128,16 @@ int answer_field_key(AnswerField& f, int key, std::string& answer) {
   return f.facts.coded ? coded_char(f, key) : open_char(f, key);
 }
 
+const char* answer_field_status_text(int status) {
+  switch (status) {
+    case kStatusEmpty: return "Nothing was entered.";
+    case kStatusCharacter: return "That key is not taken here.";
+    case kStatusNoFit: return "That does not fit the answer field.";
+    case kStatusIncomplete: return "The answer is not complete.";
+    default: return "";
+  }
+}
+
 int answer_field_line(AnswerField& f, std::string_view line, std::string& answer) {
   for (unsigned char ch : line) {
     int r = answer_field_key(f, ch, answer);

@@ -55,6 +55,9 @@ constexpr int kStatusCharacter = 2;   // a character the field does not take
 constexpr int kStatusNoFit = 4;       // the characters do not fit the mask
 constexpr int kStatusIncomplete = 5;  // the mask is not filled
 
+// The status line's text of a refusal's code.
+const char* answer_field_status_text(int status);
+
 AnswerField answer_field_start(const AnswerMask& mask, const AnswerFieldFacts& facts);
 // One key. The answer is set with kFieldDone.
 int answer_field_key(AnswerField& f, int key, std::string& answer);

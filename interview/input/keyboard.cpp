@@ -14,6 +14,7 @@
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
 #include "interview/input/field.h"
+#include "interview/input/form_driver.h"
 #include "runtime/core/output.h"
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
@@ -59,17 +60,8 @@ AnswerField field_for(const AskContext& c) {
   ff.coded = coded(c);
   ff.multi = (c.flags & kFlagMulti) != 0;
   ff.code_width = width;
+  for (const SpecialAnswer& s : special_answers()) ff.key_list += s.key;
   return answer_field_start(question_mask(format_text(c.label), mf), ff);
-}
-
-const char* status_text(int status) {
-  switch (status) {
-    case kStatusEmpty: return "Nothing was entered.";
-    case kStatusCharacter: return "That key is not taken here.";
-    case kStatusNoFit: return "That does not fit the answer field.";
-    case kStatusIncomplete: return "The answer is not complete.";
-    default: return "";
-  }
 }
 
 // What the question shows: heading, text, codes.
@@ -120,8 +112,11 @@ AskResult ask_plain(const AskContext& c, std::string& answer) {
       continue;
     }
     AnswerField f = field_for(c);
-    if (answer_field_line(f, line, answer) == kFieldDone) return kAskAnswered;
-    out_printf("! %s\n", status_text(f.status));
+    if (answer_field_line(f, line, answer) == kFieldDone) {
+      answer = special_answer_stored(answer);
+      return kAskAnswered;
+    }
+    out_printf("! %s\n", answer_field_status_text(f.status));
   }
 }
 
@@ -161,10 +156,13 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
     int key = ui_key();
     if (key < 0) return kAskEnded;
     int r = answer_field_key(f, key, answer);
-    if (r == kFieldDone) return kAskAnswered;
+    if (r == kFieldDone) {
+      answer = special_answer_stored(answer);
+      return kAskAnswered;
+    }
     if (r == kFieldRefused) {
       beep(1, 1);
-      status = status_text(f.status);
+      status = answer_field_status_text(f.status);
     } else {
       status.clear();
     }
@@ -176,6 +174,7 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
 bool KeyboardDriver::person() const { return true; }
 
 AskResult KeyboardDriver::ask(const AskContext& context, std::string& answer) {
+  if (AskResult r; form_ask(context, r, answer)) return r;
   return ui_screen() ? ask_screen(context, answer) : ask_plain(context, answer);
 }
 

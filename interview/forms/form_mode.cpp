@@ -1,0 +1,463 @@
+// Form mode: the run of one form of question-tied fields.
+#include "interview/forms/form_mode.h"
+
+#include <cctype>
+
+#include "interview/engine/form_route.h"
+#include "interview/engine/state.h"
+#include "interview/input/actions.h"
+#include "shell/input/keys.h"
+
+namespace zq {
+
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string fills(int n) { return std::string(static_cast<size_t>(n > 0 ? n : 0), kMaskFill); }
+
+int take_number(std::string_view s, size_t& i) {
+  int n = 0;
+  while (i < s.size() && digit(s[i])) n = n * 10 + (s[i++] - '0');
+  return n;
+}
+
+// Passes over a part opened at s[i] up to its closing character.
+void skip_to(std::string_view s, size_t& i, char close) {
+  size_t at = s.find(close, i + 1);
+  i = at == std::string_view::npos ? s.size() : at + 1;
+}
+
+FormModeField& current(FormRun& r) { return r.fields[static_cast<size_t>(r.cursor)]; }
+
+std::string keys_of(const FormServices& s) {
+  std::string k;
+  for (const SpecialAnswer& a : s.specials) k += a.key;
+  return k;
+}
+
+AnswerField fresh_input(const FormModeField& f, const FormRun& r) {
+  const FormServices& s = r.services;
+  std::string format = s.format ? s.format(f.qn) : std::string();
+  int highest = s.highest_code ? s.highest_code(f.qn) : 0;
+  MaskFacts mf{.coded = f.coded, .code_width = code_field_width(highest, s.code_width), .label_width = 40,
+               .date_order = s.date_order};
+  AnswerMask mask = question_mask(format, mf);
+  if (!f.coded) {
+    std::string prefix, picture_mask;
+    if (form_picture_split(form_picture(format, s.date_order), prefix, picture_mask)) mask.text = picture_mask;
+  }
+  AnswerFieldFacts ff{.coded = f.coded, .multi = (f.flags & kQMulti) != 0, .code_width = mf.code_width,
+                      .key_list = keys_of(s), .date_order = s.date_order};
+  return answer_field_start(mask, ff);
+}
+
+int refuse(FormRun& r, std::string why) {
+  r.status = std::move(why);
+  return kFormRefused;
+}
+
+// The codes of a coded answer (its texts between quotes passed over).
+std::vector<int> codes_of(std::string_view a) {
+  std::vector<int> out;
+  size_t i = 0;
+  while (i < a.size()) {
+    if (!digit(a[i])) {
+      if (a[i] == '"') skip_to(a, i, '"');
+      else ++i;
+      continue;
+    }
+    out.push_back(take_number(a, i));
+  }
+  return out;
+}
+
+uint16_t attributes(const FormRun& r, int qn, int code) {
+  return r.services.code_attributes ? r.services.code_attributes(qn, code) : 0;
+}
+
+// An exclusive code given with other codes: why the answer is refused.
+std::string exclusive_fault(const FormRun& r, int qn, std::string_view a) {
+  std::vector<int> codes = codes_of(a);
+  if (codes.size() < 2) return {};
+  for (int c : codes)
+    if (attributes(r, qn, c) & 0x01) return "Code " + std::to_string(c) + " cannot be given with other codes.";
+  return {};
+}
+
+// The typed answer in the engine's form: a special key becomes its stored
+// character; the comments kept for codes go behind them.
+std::string engine_answer(const FormRun& r, const FormModeField& f, std::string typed, const std::string& comment,
+                          int comment_code) {
+  if (typed.size() == 1 && form_special(r.services, static_cast<unsigned char>(typed[0]))) {
+    const SpecialAnswer* sa = form_special(r.services, static_cast<unsigned char>(typed[0]));
+    std::string out(1, special_answer_char(static_cast<int>(sa - r.services.specials.data())));
+    if (!comment.empty()) out += "\"" + comment + "\"";
+    return out;
+  }
+  if (!f.coded || comment.empty()) return typed;
+  std::string out;
+  size_t i = 0;
+  while (i <= typed.size()) {
+    size_t comma = typed.find(',', i);
+    std::string item = typed.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+    out += item;
+    if (!item.empty() && std::atoi(item.c_str()) == comment_code) out += "\"" + comment + "\"";
+    if (comma == std::string::npos) break;
+    out += ',';
+    i = comma + 1;
+  }
+  return out;
+}
+
+// Why a value is not an answer of the field's question (empty: it is).
+std::string check(const FormRun& r, const FormModeField& f, std::string_view value) {
+  if (value.empty()) return "Nothing was entered.";
+  if (f.coded && special_answer_index(value) < 0) {
+    std::string why = exclusive_fault(r, f.qn, value);
+    if (!why.empty()) return why;
+  }
+  return r.services.refusal ? r.services.refusal(f.qn, value) : std::string();
+}
+
+void enter_field(FormRun& r, int i) {
+  r.cursor = i;
+  FormModeField& f = current(r);
+  f.skipped = false;
+  f.touched = false;
+  f.input = fresh_input(f, r);
+  if (!f.fault.empty()) r.status = f.fault;
+  if (r.services.log_question) r.services.log_question(f.qn);
+}
+
+std::vector<int> questions_of(const FormRun& r) {
+  std::vector<int> q;
+  for (const FormModeField& f : r.fields) q.push_back(f.qn);
+  return q;
+}
+std::vector<std::string> answers_of(const FormRun& r) {
+  std::vector<std::string> a;
+  for (const FormModeField& f : r.fields) a.push_back(f.skipped ? std::string() : f.value);
+  return a;
+}
+
+// Every field checked in order: the first that fails gets the cursor.
+int finish(FormRun& r) {
+  for (size_t i = 0; i < r.fields.size(); ++i) {
+    const FormModeField& f = r.fields[i];
+    if (f.skipped) continue;
+    std::string why = check(r, f, f.value);
+    if (why.empty()) continue;
+    enter_field(r, static_cast<int>(i));
+    return refuse(r, "Question " + std::to_string(f.qn) + ": " + why);
+  }
+  return kFormFinished;
+}
+
+// The routing after the current field: the next field to enter.
+int next_field(FormRun& r) {
+  int here = r.cursor;
+  int size = static_cast<int>(r.fields.size());
+  if (!r.routing || !r.services.route) return here + 1;
+  int to = r.services.route(questions_of(r), answers_of(r), here);
+  if (to < 0) {
+    r.routing = false;
+    return here + 1;
+  }
+  if (to <= here) return here + 1;
+  // The fields after this one follow this answer's jump, not an earlier one's.
+  for (int k = here + 1; k < size; ++k) {
+    FormModeField& f = r.fields[static_cast<size_t>(k)];
+    f.skipped = k < to;
+    if (f.skipped) f.value.clear();
+  }
+  if (to > here + 1 && to < size) r.status = "Jumped to question " + std::to_string(r.fields[static_cast<size_t>(to)].qn) + ".";
+  return to;
+}
+
+// Leaves the current field forward: its entry checked and taken.
+int leave_forward(FormRun& r, std::string comment = {}) {
+  FormModeField& f = current(r);
+  std::string answer = f.value;
+  if (f.touched || f.value.empty()) {
+    std::string typed;
+    int k = answer_field_key(f.input, kKeyEnter, typed);
+    if (k != kFieldDone) return refuse(r, answer_field_status_text(f.input.status));
+    int comment_code = 0;
+    if (!comment.empty() && f.coded) {
+      std::vector<int> codes = codes_of(typed);
+      comment_code = codes.empty() ? 0 : codes.back();
+    }
+    answer = engine_answer(r, f, typed, comment, comment_code);
+  }
+  std::string why = check(r, f, answer);
+  if (!why.empty()) return refuse(r, why);
+  if ((f.flags & kQRepeatCheck) && f.touched && answer != f.value) {
+    if (f.kept != answer) {
+      f.kept = answer;
+      f.input = fresh_input(f, r);
+      f.touched = false;
+      return refuse(r, "Enter the answer again.");
+    }
+  }
+  f.value = answer;
+  f.kept.clear();
+  f.touched = false;
+  f.input = fresh_input(f, r);
+  r.status.clear();
+  int next = next_field(r);
+  if (next >= static_cast<int>(r.fields.size())) return finish(r);
+  std::string jumped = r.status;
+  enter_field(r, next);
+  if (r.status.empty()) r.status = jumped;
+  return kFormGoOn;
+}
+
+int leave_backward(FormRun& r) {
+  for (int k = r.cursor - 1; k >= 0; --k) {
+    if (r.fields[static_cast<size_t>(k)].skipped) continue;
+    current(r).input = fresh_input(current(r), r);
+    current(r).touched = false;
+    current(r).kept.clear();
+    enter_field(r, k);
+    r.status.clear();
+    return kFormGoOn;
+  }
+  return refuse(r, "This is the form's first field.");
+}
+
+bool interview_key(int key) {
+  switch (key) {
+    case kKeyBackMarked: case kKeyForwardMarked: case kKeyBackOne: case kKeyEndCode1: case kKeyEndCode2:
+    case kKeyJump: case kKeyEditAnswer: case kKeyForward: case kKeyEndItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A comment for the current field: the last code typed, or its special answer.
+int comment_key(FormRun& r, std::string& comment) {
+  FormModeField& f = current(r);
+  const std::string& t = f.touched ? f.input.typed : std::string();
+  bool allowed = false;
+  if (t.size() == 1 && form_special(r.services, static_cast<unsigned char>(t[0])))
+    allowed = form_special(r.services, static_cast<unsigned char>(t[0]))->comment;
+  else if (f.coded && !codes_of(t).empty())
+    allowed = (attributes(r, f.qn, codes_of(t).back()) & 0x20) != 0;
+  if (!allowed) return refuse(r, "This answer takes no comment.");
+  if (!r.given_comment.empty()) comment = r.given_comment;
+  else if (r.services.comment_edit) r.services.comment_edit(comment);
+  if (comment.empty()) return refuse(r, "No comment was written.");
+  return kFormGoOn;
+}
+
+}  // namespace
+
+std::string form_picture(std::string_view format, int date_order) {
+  std::string p;
+  bool alpha = false;
+  for (size_t i = 0; i < format.size();) {
+    char c = format[i];
+    switch (c) {
+      case 'D': p += date_order == 2 ? "/D____/__/__" : "/D__/__/____"; break;
+      case 'd': p += date_order == 2 ? "/d____/__" : "/d__/____"; break;
+      case 'S': p += "/S__/__"; break;
+      case 'A': alpha = true; break;
+      case '!': {
+        size_t at = format.find('!', i + 1);
+        size_t end = at == std::string_view::npos ? format.size() : at;
+        p += format.substr(i + 1, end - i - 1);
+        i = end == format.size() ? end : end + 1;
+        continue;
+      }
+      case 'B': i += i + 1 < format.size() && digit(format[i + 1]) ? 2 : 1; continue;
+      case '\'': skip_to(format, i, '\''); continue;
+      case '(': skip_to(format, i, ')'); continue;
+      case '{': skip_to(format, i, '}'); continue;
+      default:
+        if (digit(c)) {
+          int w = take_number(format, i);
+          char letter = alpha ? 'A' : 'N';
+          if (i + 1 < format.size() && format[i] == '.' && digit(format[i + 1])) {
+            ++i;
+            int d = take_number(format, i);
+            p += std::string(".") + letter + fills(w) + "." + fills(d);
+          } else {
+            p += letter + fills(w);
+          }
+          continue;
+        }
+        break;  // C H I L M N R T n t & and blanks say nothing of the picture
+    }
+    ++i;
+  }
+  return p;
+}
+
+bool form_picture_split(std::string_view picture, std::string& prefix, std::string& mask) {
+  size_t at = picture.find_first_of(kMaskLetters);
+  if (at == std::string_view::npos) return false;
+  prefix = std::string(picture.substr(0, at));
+  if (!prefix.empty() && prefix.back() == '/') prefix.pop_back();  // the mask's own mark
+  mask = "/" + std::string(picture.substr(at));
+  return true;
+}
+
+int form_key(int key, bool supervisor) {
+  switch (key) {
+    case kKeyBackMarked: return 521;
+    case kKeyForwardMarked: return 528;
+    case kKeyBackOne: return 520;
+    case kKeyEndCode1: return supervisor ? 0 : 519;
+    case kKeyEndCode2: return supervisor ? 0 : 522;
+    case kKeyJump: return 525;
+    case kKeyEditAnswer: return 523;
+    case kKeyForward: return 527;
+    case kKeyEndItem: return 526;
+    default: return 0;
+  }
+}
+
+int tie_field_of_code(std::string_view d, int code) {
+  int count = 0;
+  for (size_t at = d.find("|R"); at != std::string_view::npos; at = d.find("|R", at + 2)) {
+    size_t i = at + 2;
+    bool negative = i < d.size() && d[i] == '-';
+    if (negative) ++i;
+    int n = take_number(d, i);
+    if ((negative ? -n : n) == code) return count;
+    ++count;
+  }
+  return count;
+}
+
+const SpecialAnswer* form_special(const FormServices& s, int key) {
+  for (const SpecialAnswer& a : s.specials)
+    if (key > 0 && key < 256 && static_cast<unsigned char>(a.key) == key) return &a;
+  return nullptr;
+}
+
+FormRun form_run_start(const std::vector<int>& questions, const std::vector<std::string>& values, const FormServices& s) {
+  FormRun r;
+  r.services = s;
+  for (size_t i = 0; i < questions.size(); ++i) {
+    FormModeField f;
+    f.qn = questions[i] < 0 ? -questions[i] : questions[i];
+    f.flags = s.flags ? s.flags(f.qn) : 0;
+    f.coded = !(f.flags & kQOpen) && (s.highest_code ? s.highest_code(f.qn) : 0) > 0;
+    f.value = i < values.size() ? values[i] : std::string();
+    if (!f.coded) {
+      std::string picture = form_picture(s.format ? s.format(f.qn) : std::string(), s.date_order);
+      std::string prefix, mask;
+      if (!picture.empty() && !form_picture_split(picture, prefix, mask))
+        f.fault = "The input picture \"" + picture + "\" of question " + std::to_string(f.qn) +
+                  " has no class letter: the question's own field is used.";
+      f.prefix = prefix;
+    }
+    r.fields.push_back(std::move(f));
+  }
+  if (!r.fields.empty()) enter_field(r, 0);
+  return r;
+}
+
+int form_run_key(FormRun& r, int key) {
+  if (r.fields.empty()) return kFormFinished;
+  FormModeField& f = current(r);
+  if (interview_key(key)) {
+    if (!form_key(key)) return refuse(r, "That key does nothing here.");
+    if (f.touched && r.services.accept_first && r.services.accept_first()) {
+      int k = leave_forward(r);
+      if (k == kFormRefused) return k;
+    }
+    r.command_key = key;
+    return kFormCommand;
+  }
+  switch (key) {
+    case kKeyEnter: case kKeyNumEnter: case kKeyTab: case kKeyDown: return leave_forward(r);
+    case kKeyUp: case kKeyShiftTab: return leave_backward(r);
+    case kKeyAccept: {
+      if (f.touched) {
+        int k = leave_forward(r);
+        if (k != kFormGoOn) return k;
+      }
+      return finish(r);
+    }
+    case kKeyComment: {
+      std::string comment;
+      int k = comment_key(r, comment);
+      return k == kFormGoOn ? leave_forward(r, comment) : k;
+    }
+    case kKeyRestore:
+      f.input = fresh_input(f, r);
+      f.touched = false;
+      r.status.clear();
+      return kFormGoOn;
+    default: break;
+  }
+  if (key == '.' && f.input.typed.empty()) return refuse(r, "A loop cannot be ended inside a form.");
+  std::string answer;
+  int k = answer_field_key(f.input, key, answer);
+  if (k == kFieldDone) {
+    r.command_key = key;
+    return kFormCommand;
+  }
+  if (k == kFieldRefused) return refuse(r, answer_field_status_text(f.input.status));
+  f.touched = true;
+  r.status.clear();
+  return kFormGoOn;
+}
+
+int form_run_line(FormRun& r, std::string_view line) {
+  if (r.fields.empty()) return kFormFinished;
+  FormModeField& f = current(r);
+  if (f.touched) {  // a line is a whole entry: what a refused line left goes
+    f.input = fresh_input(f, r);
+    f.touched = false;
+  }
+  std::string comment;
+  size_t quote = line.find('"');
+  if (quote != std::string_view::npos) {
+    size_t close = line.find('"', quote + 1);
+    comment = std::string(line.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1));
+    line = line.substr(0, quote);
+  }
+  for (unsigned char ch : line) {
+    int k = form_run_key(r, ch);
+    if (k != kFormGoOn) return k;
+  }
+  if (comment.empty()) return leave_forward(r);
+  r.given_comment = comment;
+  int k = form_run_key(r, kKeyComment);
+  r.given_comment.clear();
+  return k;
+}
+
+std::string form_field_shown(const FormRun& r, int i) {
+  const FormModeField& f = r.fields[static_cast<size_t>(i)];
+  if (f.skipped) return {};
+  if (i == r.cursor && f.touched) {
+    const std::string& t = f.input.typed;
+    const SpecialAnswer* sa = t.size() == 1 ? form_special(r.services, static_cast<unsigned char>(t[0])) : nullptr;
+    return sa ? sa->text : f.input.shown;
+  }
+  std::string_view v = f.value;
+  int special = special_answer_index(v);
+  std::string shown;
+  if (special >= 0 && static_cast<size_t>(special) < r.services.specials.size()) {
+    shown = r.services.specials[static_cast<size_t>(special)].text;
+    v.remove_prefix(1);
+  }
+  for (size_t k = 0; k < v.size(); ++k) {
+    if (v[k] != '"') {
+      shown += v[k];
+      continue;
+    }
+    size_t close = v.find('"', k + 1);
+    shown += " (" + std::string(v.substr(k + 1, close == std::string_view::npos ? std::string_view::npos : close - k - 1)) + ")";
+    k = close == std::string_view::npos ? v.size() : close;
+  }
+  return shown;
+}
+
+}  // namespace zq

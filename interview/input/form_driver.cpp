@@ -1,0 +1,314 @@
+// The keyboard driver's form mode: the form built from the question's
+// text, run on the screen or, without a terminal, one field a line.
+#include "interview/input/form_driver.h"
+
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "interview/engine/form_route.h"
+#include "interview/engine/positions.h"
+#include "interview/engine/script.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "interview/forms/builder.h"
+#include "interview/forms/question_form.h"
+#include "interview/input/answer_input.h"
+#include "runtime/core/output.h"
+#include "shell/core/forms.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
+#include "shell/input/keys.h"
+#include "shell/panels/directive.h"
+#include "shell/screen/open_window.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+#include "spec/questionnaire/qrec.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kFormColours = 3;
+
+// The answers a form left for the questions after its first.
+std::deque<std::pair<int, std::string>> g_waiting;
+
+// ---- The engine's side ----
+
+std::string refusal(int qn, std::string_view a) { return answer_refusal(a, qn); }
+uint16_t flags(int qn) { return engine_state().q_flags.get(qn); }
+int highest(int qn) { return engine_state().q_maxcode.get(qn); }
+std::string format(int qn) {
+  const EngineState& e = engine_state();
+  std::string label = qn > 0 && static_cast<size_t>(qn) < e.q_label.size() ? e.q_label[static_cast<size_t>(qn)] : "";
+  size_t tab = label.find('\t');
+  return tab == std::string::npos ? std::string() : label.substr(tab + 1);
+}
+uint16_t code_attributes(int qn, int code) { return load_qrec(qn) ? qrec_item(code) : 0; }
+bool comment_edit(std::string& text) { return KeyboardDriver().edit("Comment", text); }
+
+bool accept_first() {
+  if (!ui_screen()) return true;
+  std::string ask = "Take what was typed in this field first? (Y/N)";
+  locate(window_height(windows_state().current) - 1, 0);
+  window_write(ask.data(), static_cast<int>(ask.size()));
+  int k = ui_key();
+  return k == 'y' || k == 'Y' || k == kKeyEnter;
+}
+
+// True when the question's text holds a directive that makes fields of
+// the questions after it.
+bool holds_form(int qn) {
+  for (const std::string& line : question_text_lines(qn))
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+      if (line[i] == '^' && std::string_view("BbEePpAa").find(line[i + 1]) != std::string_view::npos) return true;
+  return false;
+}
+
+struct BuiltForm {
+  std::vector<std::string> lines;
+  std::vector<int> questions;
+  std::vector<std::string> values;
+  std::string refused;
+  std::string note;  // fields left out, said on the status line
+};
+
+BuiltForm build_form(const AskContext& c) {
+  BuiltForm f;
+  question_form_start(true, c.pos + 1);
+  for (const std::string& line : question_text_lines(c.qn)) {
+    QuestionFormBuild(line, c.pos + 1);
+    form_line_end();
+  }
+  const FormBuild& b = question_form_build();
+  f.refused = b.refused;
+  f.lines = b.lines;
+  while (!f.lines.empty() && f.lines.back().empty()) f.lines.pop_back();
+  f.questions.push_back(c.qn);
+  f.values.emplace_back(c.offered);
+  const EngineState& e = engine_state();
+  for (const FormField& field : b.fields) {
+    int qn = field.qn < 0 ? -field.qn : field.qn;
+    int pos = qn > 0 && qn < e.ques ? position_of(qn) : e.ques;
+    if (pos >= e.ques || pos > e.last_pos || pos <= c.pos) {
+      f.note = "Question " + std::to_string(qn) + " cannot be a field of this form (it is not asked after question " +
+               std::to_string(c.qn) + "): its field is left out.";
+      continue;
+    }
+    f.questions.push_back(qn);
+    f.values.push_back(field.value);
+  }
+  return f;
+}
+
+// ---- Drawing ----
+
+std::string boxed(const std::string& shown, int width) {
+  std::string s = shown.size() > static_cast<size_t>(width) ? shown.substr(0, static_cast<size_t>(width)) : shown;
+  return "[" + s + std::string(static_cast<size_t>(width) - s.size(), ' ') + "]";
+}
+
+int field_width(const FormModeField& f, const FormRun& r) {
+  (void)r;
+  int w = static_cast<int>(f.input.shown.size());
+  return w < 6 ? 6 : w > 40 ? 40 : w;
+}
+
+// The codes a coded field offers, as the field's definition lists them.
+std::string codes_line(int qn) {
+  std::string out;
+  for (const QuestionCode& code : question_codes(qn)) out += "  " + std::to_string(code.code) + " " + code.text;
+  return out;
+}
+
+std::string field_text(const FormRun& r, int i) {
+  const FormModeField& f = r.fields[static_cast<size_t>(i)];
+  std::string s = (i == r.cursor ? ">" : " ") + f.prefix + boxed(form_field_shown(r, i), field_width(f, r));
+  if (f.coded && !f.skipped) s += codes_line(f.qn);
+  return s;
+}
+
+std::string cut(std::string s) {
+  if (s.size() > 76) s.resize(76);
+  return s;
+}
+
+// The form's printed text: field i drawn where its directive stands.
+std::string line_with_fields(const std::string& line, const FormRun& r, int& next) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == kFormContinuation) {
+      out += ' ';
+      continue;
+    }
+    if (line[i] != '{') {
+      out += line[i];
+      continue;
+    }
+    size_t close = line.find('}', i);
+    std::string_view d = std::string_view(line).substr(i + 1, (close == std::string::npos ? line.size() : close) - i - 1);
+    if (has_modifier(d, 'Q') && next < static_cast<int>(r.fields.size())) out += field_text(r, next++);
+    i = close == std::string::npos ? line.size() : close;
+  }
+  return out;
+}
+
+// ---- Running the form ----
+
+bool run_line(FormRun& r, const std::vector<std::string>& lines, bool& shown, int& k) {
+  if (!shown)
+    for (const std::string& row : form_rows(lines, r)) out_printf("%s\n", row.c_str());
+  shown = true;
+  if (!r.status.empty()) out_printf("! %s\n", r.status.c_str());
+  out_printf("Question %d> ", r.fields[static_cast<size_t>(r.cursor)].qn);
+  std::string line;
+  for (int key = ui_key(); key != '\n'; key = ui_key()) {
+    if (key < 0) {
+      if (line.empty()) {
+        out_write("\n");
+        return false;
+      }
+      break;
+    }
+    if (key != '\r') line += static_cast<char>(key);
+  }
+  out_printf("%s\n", line.c_str());
+  std::string command;
+  if (!line.empty() && line[0] == '@') {
+    if (!script_answer(line, {}, command)) {
+      r.status = "\"" + line + "\" is not a command of the interview";
+      k = kFormRefused;
+      return true;
+    }
+    r.command_key = -answer_command(command);
+    k = kFormCommand;
+    return true;
+  }
+  k = form_run_line(r, line);
+  return true;
+}
+
+bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
+  window_cls();
+  int rows = window_height(windows_state().current);
+  int row = 0;
+  for (const std::string& l : form_rows(lines, r)) {
+    if (row >= rows - 2) break;
+    locate(row++, 0);
+    std::string s = cut(l);
+    window_write(s.data(), static_cast<int>(s.size()));
+  }
+  std::string status = cut(r.status.empty() ? "Enter: next field  Up: back  F10: done" : r.status);
+  locate(rows - 1, 0);
+  window_write(status.data(), static_cast<int>(status.size()));
+  int key = ui_key();
+  if (key < 0) return false;
+  k = form_run_key(r, key);
+  if (k == kFormRefused) beep(1, 1);
+  return true;
+}
+
+std::string command_of(const FormRun& r) {
+  if (r.command_key < 0) return command_answer(static_cast<AnswerCommand>(-r.command_key));
+  int action = key_action(r.command_key);
+  return action ? command_answer(static_cast<AnswerCommand>(action)) : std::string();
+}
+
+}  // namespace
+
+std::vector<SpecialAnswer> special_answers() {
+  std::vector<SpecialAnswer> out;
+  std::string_view s = setting_text_view(kSettingSpecialAnswers);
+  while (!s.empty()) {
+    size_t bar = s.find('|');
+    std::string_view e = s.substr(0, bar);
+    s = bar == std::string_view::npos ? std::string_view{} : s.substr(bar + 1);
+    if (e.empty() || out.size() >= 9) continue;
+    SpecialAnswer a;
+    a.key = e[0];
+    std::string_view text = e.substr(1);
+    size_t semi = text.find(';');
+    a.comment = semi != std::string_view::npos && text.substr(semi).find('C') != std::string_view::npos;
+    a.text = std::string(text.substr(0, semi));
+    out.push_back(a);
+  }
+  return out;
+}
+
+std::string special_answer_stored(std::string_view typed) {
+  if (typed.size() != 1) return std::string(typed);
+  std::vector<SpecialAnswer> s = special_answers();
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i].key == typed[0]) return std::string(1, special_answer_char(static_cast<int>(i)));
+  return std::string(typed);
+}
+
+FormServices engine_form_services() {
+  FormServices s;
+  s.refusal = refusal;
+  s.route = form_route;
+  s.flags = flags;
+  s.format = format;
+  s.highest_code = highest;
+  s.code_attributes = code_attributes;
+  s.comment_edit = comment_edit;
+  s.accept_first = accept_first;
+  s.specials = special_answers();
+  s.code_width = static_cast<int>(setting_number(kSettingCodeWidth));
+  return s;
+}
+
+std::vector<std::string> form_rows(const std::vector<std::string>& lines, const FormRun& r) {
+  std::vector<std::string> rows;
+  int next = 1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string row = line_with_fields(lines[i], r, next);
+    if (i == 0 && !r.fields.empty()) row += " " + field_text(r, 0);
+    rows.push_back(row);
+  }
+  if (lines.empty() && !r.fields.empty()) rows.push_back(field_text(r, 0));
+  return rows;
+}
+
+void form_driver_reset() { g_waiting.clear(); }
+
+bool form_ask(const AskContext& c, AskResult& result, std::string& answer) {
+  if (!g_waiting.empty() && g_waiting.front().first == c.qn && c.refusal.empty()) {
+    answer = g_waiting.front().second;
+    g_waiting.pop_front();
+    result = kAskAnswered;
+    return true;
+  }
+  g_waiting.clear();
+  if (!holds_form(c.qn)) return false;
+  BuiltForm built = build_form(c);
+  if (!built.refused.empty() || built.questions.size() < 2) return false;
+  FormRun r = form_run_start(built.questions, built.values, engine_form_services());
+  if (!built.note.empty()) r.status = built.note;
+  if (!c.refusal.empty()) r.status = std::string(c.refusal);
+  bool shown = false;
+  std::optional<OpenWindow> w;
+  if (ui_screen()) w.emplace(window_open(1, 1, 22, 78, kWinSingle, kFormColours, vec_copy("Interview form")));
+  for (;;) {
+    int k = kFormGoOn;
+    if (!(ui_screen() ? run_screen(r, built.lines, k) : run_line(r, built.lines, shown, k))) {
+      result = kAskEnded;
+      return true;
+    }
+    if (k == kFormCommand) {
+      answer = command_of(r);
+      if (answer.empty()) continue;
+      result = kAskAnswered;
+      return true;
+    }
+    if (k != kFormFinished) continue;
+    answer = r.fields[0].value;
+    for (size_t i = 1; i < r.fields.size(); ++i)
+      if (!r.fields[i].skipped) g_waiting.emplace_back(r.fields[i].qn, r.fields[i].value);
+    result = kAskAnswered;
+    return true;
+  }
+}
+
+}  // namespace zq

@@ -1,0 +1,38 @@
+// The keyboard driver's form mode: a question whose text holds field
+// directives for the questions after it (^B, ^E, ^P, ^A) is asked as one
+// form with their fields (interview/forms/form_mode.h). The form's first
+// answer goes back to the walker at once; the others wait, and the walker
+// takes each when it comes to its question (a question its jumps reach
+// another way, or one refused after all, is asked on its own).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interview/engine/driver.h"
+#include "interview/forms/form_mode.h"
+
+namespace zq {
+
+// True when the driver answered the question through a form (or from the
+// answers a form left waiting): result and answer are set.
+bool form_ask(const AskContext& context, AskResult& result, std::string& answer);
+// Forgets the answers waiting (a new case, tests).
+void form_driver_reset();
+
+// The interview's special answers from their setting: entries separated
+// by "|", each its key and its text ("?Don't know"), ";C" after the text
+// when the answer takes a comment.
+std::vector<SpecialAnswer> special_answers();
+// The form services filled from the engine.
+FormServices engine_form_services();
+// A special key typed alone as a question's answer, in the engine's form.
+std::string special_answer_stored(std::string_view typed);
+
+// What the form shows, one text per row: the form's lines with each
+// field drawn in place (its value, or its entry, between brackets; a
+// coded field followed by its codes). For the screen and for the lines
+// printed without a terminal.
+std::vector<std::string> form_rows(const std::vector<std::string>& lines, const FormRun& r);
+
+}  // namespace zq

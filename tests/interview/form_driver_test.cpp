@@ -1,0 +1,124 @@
+// Forms in a real interview: a questionnaire compiled from its lines, whose
+// first question's text makes fields of the three after it, interviewed by
+// the keyboard driver without a terminal (lines of input, the printed form
+// read back): the answers the walker stores, the jump followed inside the
+// form, special answers, comments, double entry, and bad input.
+#include "interview/input/form_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interview/engine/load.h"
+#include "interview/engine/script.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "interview/input/answer_input.h"
+#include "runtime/core/output.h"
+#include "tests/spec/compile_fixture.h"
+
+namespace zq::test {
+namespace {
+
+std::string g_printed;
+std::string g_typed;
+size_t g_at = 0;
+
+void print(std::string_view s) { g_printed += s; }
+int key() { return g_at < g_typed.size() ? static_cast<unsigned char>(g_typed[g_at++]) : -1; }
+
+// Question 1's text holds the form: fields for questions 2, 3 and 4. Its
+// code 2 jumps to question 4; question 3 takes several codes (2 with a
+// comment, 3 alone); question 4 is typed twice.
+std::vector<std::string> media(const std::string& extra = {}) {
+  return {q_line(1, "", "Media. Media at home"), "/Do you use the internet at home?",
+          "/Do you read the news online? ^B", "/Which devices do you use? ^B", "/How often do you go online? ^B" + extra,
+          c_line(1, "Yes"), c_line(2, "No;J4"),
+          q_line(2, "", "News"), "/Do you read the news online?", c_line(1, "Yes"), c_line(2, "No"),
+          q_line(3, "M", "Devices"), "/Which devices do you use?", c_line(1, "Phone"), c_line(2, "Laptop;C"),
+          c_line(3, "None;E"),
+          q_line(4, "V", "Often"), "/How often do you go online?", c_line(1, "Daily"), c_line(2, "Weekly"),
+          c_line(3, "Less"),
+          q_line(5, "", "Trust"), "/How much do you trust the media?", c_line(1, "A lot"), c_line(2, "Some"),
+          c_line(3, "Not at all")};
+}
+
+class FormInterview : public Compile {
+ protected:
+  void SetUp() override {
+    Compile::SetUp();
+    output_hooks().write = print;
+    output_hooks().read_key = key;
+    g_printed.clear();
+    form_driver_reset();
+  }
+  void TearDown() override {
+    output_hooks().write = nullptr;
+    output_hooks().read_key = nullptr;
+    form_driver_reset();
+    Compile::TearDown();
+  }
+  // The stored answers of questions 1 to 5 after an interview of the input.
+  std::string interview(const std::vector<std::string>& lines, const std::string& input) {
+    EXPECT_EQ(compile(lines), 0) << testing::PrintToString(shown);
+    EXPECT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
+    g_typed = input;
+    g_at = 0;
+    KeyboardDriver driver;
+    DriverScope scope(&driver);
+    EXPECT_EQ(engine_questionnaire_open(), 0);
+    engine_identity_take();
+    engine_case_start();
+    interview_case();
+    const EngineState& e = engine_state();
+    std::string out;
+    for (size_t q = 1; q <= 5; ++q) {
+      std::string a = q < e.q_answer.size() ? script_readable(e.q_answer[q]) : "?";
+      out += (q > 1 ? " " : "") + (a.empty() ? std::string("-") : a);
+    }
+    engine_questionnaire_close();
+    return out;
+  }
+  static bool printed(const std::string& text) { return g_printed.find(text) != std::string::npos; }
+};
+
+TEST_F(FormInterview, AFormAnsweredStoresEachQuestionsAnswer) {
+  EXPECT_EQ(interview(media(), "1\n2\n2\"at work\"\n3\n3\n1\n"), "1 2 2\"at work\" 3 1");
+  // The form is printed once, with its fields in place.
+  EXPECT_TRUE(printed("Do you read the news online?  [      ]  1 Yes  2 No")) << g_printed;
+  EXPECT_TRUE(printed("Enter the answer again.")) << g_printed;
+  // The fifth question is asked on its own.
+  EXPECT_TRUE(printed("How much do you trust the media?")) << g_printed;
+}
+
+TEST_F(FormInterview, AJumpInsideTheFormPassesItsFieldsOver) {
+  std::string stored = interview(media(), "2\n1\n1\n2\n");
+  EXPECT_EQ(stored.substr(0, 2), "2 ");
+  EXPECT_EQ(stored.substr(stored.size() - 4), " 1 2");
+  EXPECT_TRUE(printed("Jumped to question 4.")) << g_printed;
+  EXPECT_FALSE(printed("Question 2>")) << g_printed;
+}
+
+TEST_F(FormInterview, SpecialAnswersCommentsAndRefusals) {
+  std::string stored = interview(media(), "?\nx\n!\"busy\"\n1,3\n1\n2\n1\n1\n3\n");
+  EXPECT_TRUE(printed("That key is not taken here.")) << g_printed;
+  EXPECT_TRUE(printed("Code 3 cannot be given with other codes.")) << g_printed;
+  EXPECT_TRUE(printed("Enter the answer again.")) << g_printed;
+  EXPECT_EQ(stored.substr(stored.size() - 6), " 1 1 3") << stored;
+  EXPECT_EQ(special_answer_stored("?"), std::string(1, static_cast<char>(0xD0)));
+}
+
+TEST_F(FormInterview, AFieldForAQuestionNotInTheFormIsLeftOutAndSaid) {
+  std::string stored = interview(media(" ^99"), "1\n1\n1\n1\n1\n2\n");
+  EXPECT_TRUE(printed("Question 99 cannot be a field of this form")) << g_printed;
+  EXPECT_EQ(stored, "1 1 1 1 2");
+}
+
+TEST_F(FormInterview, InputThatEndsInTheFormStopsTheInterview) {
+  EXPECT_EQ(interview(media(), "1\n2\n"), "- - - - -");
+  EXPECT_TRUE(walker_state().stopped);
+}
+
+}  // namespace
+}  // namespace zq::test

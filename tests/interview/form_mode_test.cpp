@@ -1,0 +1,244 @@
+// Form mode over a small questionnaire of its own: the input pictures, the
+// interview keys, the fields tied to their questions and checked, special
+// answers and comments, exclusive codes, double entry and the routing
+// inside the form.
+#include "interview/forms/form_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "interview/engine/form_route.h"
+#include "interview/engine/state.h"
+#include "shell/input/keys.h"
+
+namespace zq {
+namespace {
+
+// Question 1 coded (codes 1 to 3); 2 several codes (1 to 4, 4 exclusive,
+// 3 takes a comment); 3 a date; 4 coded, typed twice (double entry); 5
+// open with a picture that has no class letter. Code 3 of question 1
+// jumps to question 4.
+uint16_t flags(int qn) {
+  switch (qn) {
+    case 2: return kQMulti;
+    case 3: case 5: return kQOpen;
+    case 4: return kQRepeatCheck;
+    default: return 0;
+  }
+}
+int highest(int qn) { return qn == 1 ? 3 : qn == 2 ? 4 : qn == 4 ? 2 : 0; }
+std::string format(int qn) { return qn == 3 ? "D" : qn == 5 ? "!xyz!" : ""; }
+uint16_t attributes(int qn, int code) { return qn == 2 && code == 4 ? 0x01 : qn == 2 && code == 3 ? 0x20 : 0; }
+std::string refusal(int qn, std::string_view a) {
+  if (special_answer_index(a) >= 0 || !highest(qn)) return {};
+  for (char ch : a)
+    if (ch >= '0' && ch <= '9' && ch - '0' > highest(qn)) return "the code " + std::string(1, ch) + " is above the highest code";
+  return {};
+}
+int route(const std::vector<int>& q, const std::vector<std::string>& a, int from) {
+  if (q[static_cast<size_t>(from)] == 1 && a[static_cast<size_t>(from)] == "3") {
+    for (size_t k = 0; k < q.size(); ++k)
+      if (q[k] == 4) return static_cast<int>(k);
+  }
+  return from + 1;
+}
+int accepted = 0;
+bool accept_first() { return ++accepted, true; }
+
+class FormMode : public ::testing::Test {
+ protected:
+  void SetUp() override { job_code_chars(0); }
+  FormServices services() {
+    FormServices s;
+    s.refusal = refusal;
+    s.route = route;
+    s.flags = flags;
+    s.format = format;
+    s.highest_code = highest;
+    s.code_attributes = attributes;
+    s.accept_first = accept_first;
+    s.specials = {{'?', "Don't know", false}, {'!', "Refused", true}};
+    return s;
+  }
+  FormRun start(std::vector<int> q = {1, 2, 3, 4}, std::vector<std::string> v = {}) {
+    return form_run_start(q, v, services());
+  }
+  static std::string sp(int i) { return std::string(1, special_answer_char(i)); }
+};
+
+TEST_F(FormMode, InputPicturesFromTheFormatText) {
+  struct Case {
+    const char* format;
+    int date_order;
+    const char* picture;
+  } cases[] = {
+      {"D", 0, "/D__/__/____"},     {"D", 2, "/D____/__/__"}, {"d", 0, "/d__/____"},  {"d", 2, "/d____/__"},
+      {"S", 0, "/S__/__"},          {"5", 0, "N_____"},       {"5.2", 0, ".N_____.__"}, {"A8", 0, "A________"},
+      {"!(+44) /N___!", 0, "(+44) /N___"}, {"B3'x'(y){z}CHILMNRTnt& ", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(form_picture(c.format, c.date_order), c.picture) << c.format;
+  std::string prefix, mask;
+  ASSERT_TRUE(form_picture_split("(+44) /N___", prefix, mask));
+  EXPECT_EQ(prefix, "(+44) ");
+  EXPECT_EQ(mask, "/N___");
+  ASSERT_TRUE(form_picture_split("/D__/__/____", prefix, mask));
+  EXPECT_EQ(prefix, "");
+  EXPECT_EQ(mask, "/D__/__/____");
+  EXPECT_FALSE(form_picture_split("xyz", prefix, mask));
+}
+
+TEST_F(FormMode, InterviewKeysAndTheItemsOfCodes) {
+  struct Case {
+    int key, code, supervised;
+  } cases[] = {
+      {kKeyBackMarked, 521, 521}, {kKeyForwardMarked, 528, 528}, {kKeyBackOne, 520, 520}, {kKeyEndCode1, 519, 0},
+      {kKeyEndCode2, 522, 0},     {kKeyJump, 525, 525},          {kKeyEditAnswer, 523, 523}, {kKeyForward, 527, 527},
+      {kKeyEndItem, 526, 526},    {kKeyEnter, 0, 0},             {kKeyStationFlag, 0, 0},    {kKeyInterviewNote, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(form_key(c.key), c.code) << c.key;
+    EXPECT_EQ(form_key(c.key, true), c.supervised) << c.key;
+  }
+  std::string_view d = "S|Q5;Yes|R1;No|R2;Not known|R-9";
+  EXPECT_EQ(tie_field_of_code(d, 1), 0);
+  EXPECT_EQ(tie_field_of_code(d, 2), 1);
+  EXPECT_EQ(tie_field_of_code(d, -9), 2);
+  EXPECT_EQ(tie_field_of_code(d, 7), 3);
+}
+
+TEST_F(FormMode, AFormAnsweredFieldByField) {
+  FormRun r = start({1, 2, 3, 5});
+  EXPECT_EQ(form_run_line(r, "2"), kFormGoOn);
+  EXPECT_EQ(r.cursor, 1);
+  EXPECT_EQ(form_run_line(r, "1,3\"the ads\""), kFormGoOn);
+  EXPECT_EQ(form_run_line(r, "15072024"), kFormGoOn);
+  // An input picture with no class letter is said; the field takes text.
+  EXPECT_NE(r.status.find("no class letter"), std::string::npos) << r.status;
+  EXPECT_EQ(form_run_line(r, "zyx"), kFormFinished);
+  EXPECT_EQ(r.fields[0].value, "2");
+  EXPECT_EQ(r.fields[1].value, "1,3\"the ads\"");
+  EXPECT_EQ(form_field_shown(r, 1), "1,3 (the ads)");
+  EXPECT_EQ(r.fields[2].value, "15/07/2024");
+  EXPECT_EQ(r.fields[3].value, "zyx");
+}
+
+TEST_F(FormMode, RefusalsKeepTheCursorOnTheField) {
+  struct Case {
+    const char* name;
+    int field;
+    const char* line;
+    const char* status;
+  } cases[] = {
+      {"a key the code set refuses", 0, "x", "That key is not taken here."},
+      {"a code above the highest", 0, "7", "the code 7 is above the highest code"},
+      {"nothing entered", 0, "", "Nothing was entered."},
+      {"an exclusive code with others", 1, "1,4", "Code 4 cannot be given with other codes."},
+      {"a comment on a code that takes none", 1, "1\"why\"", "This answer takes no comment."},
+      {"a special answer that takes none", 1, "?\"why\"", "This answer takes no comment."},
+      {"a date that does not fit", 2, "1234567890123", "That does not fit the answer field."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormRun r = start();
+    for (int k = 0; k < c.field; ++k) ASSERT_EQ(form_run_line(r, k == 0 ? "1" : "2"), kFormGoOn);
+    EXPECT_EQ(form_run_line(r, c.line), kFormRefused);
+    EXPECT_EQ(r.cursor, c.field);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.fields[static_cast<size_t>(c.field)].value, "");
+  }
+}
+
+TEST_F(FormMode, SpecialAnswersAndTheirComments) {
+  FormRun r = start();
+  ASSERT_EQ(form_run_key(r, '?'), kFormGoOn);
+  EXPECT_EQ(form_field_shown(r, 0), "Don't know");
+  ASSERT_EQ(form_run_key(r, kKeyEnter), kFormGoOn);
+  EXPECT_EQ(r.fields[0].value, sp(0));
+  EXPECT_EQ(form_field_shown(r, 0), "Don't know");
+  // A special answer is alone in its field: a code after it is refused.
+  ASSERT_EQ(form_run_key(r, '!'), kFormGoOn);
+  EXPECT_EQ(form_run_key(r, '2'), kFormRefused);
+  // A line is a whole entry: the special answer and its comment.
+  ASSERT_EQ(form_run_line(r, "!\"on the phone\""), kFormGoOn);
+  EXPECT_EQ(r.fields[1].value, sp(1) + "\"on the phone\"");
+  EXPECT_EQ(form_field_shown(r, 1), "Refused (on the phone)");
+}
+
+TEST_F(FormMode, DoubleEntryTakesAnAnswerTypedTwiceAlike) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> lines;
+    std::vector<int> results;
+    const char* value;
+  } cases[] = {
+      {"typed twice alike", {"1", "1"}, {kFormRefused, kFormFinished}, "1"},
+      {"a mismatch is kept aside instead", {"1", "2", "2"}, {kFormRefused, kFormRefused, kFormFinished}, "2"},
+      {"an entry that changes nothing", {"", "2"}, {kFormFinished}, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormRun r = start({4}, {std::string(c.lines[0]).empty() ? "2" : ""});
+    std::vector<int> got;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      if (std::string(c.lines[i]).empty()) {
+        got.push_back(form_run_key(r, kKeyEnter));
+        break;
+      }
+      got.push_back(form_run_line(r, c.lines[i]));
+      if (got.back() == kFormRefused) {
+        EXPECT_EQ(r.status, "Enter the answer again.");
+      }
+    }
+    EXPECT_EQ(got, c.results);
+    EXPECT_EQ(r.fields[0].value, c.value);
+  }
+}
+
+TEST_F(FormMode, RoutingInsideTheFormPassesFieldsOver) {
+  FormRun r = start();
+  ASSERT_EQ(form_run_line(r, "3"), kFormGoOn);
+  EXPECT_EQ(r.cursor, 3);
+  EXPECT_TRUE(r.fields[1].skipped);
+  EXPECT_TRUE(r.fields[2].skipped);
+  EXPECT_EQ(r.status, "Jumped to question 4.");
+  EXPECT_EQ(form_field_shown(r, 1), "");
+  // Back up: the fields passed over are passed over again.
+  ASSERT_EQ(form_run_key(r, kKeyUp), kFormGoOn);
+  EXPECT_EQ(r.cursor, 0);
+  // Another answer: no jump, the next field is asked.
+  ASSERT_EQ(form_run_key(r, kKeyRestore), kFormGoOn);
+  ASSERT_EQ(form_run_line(r, "1"), kFormGoOn);
+  EXPECT_EQ(r.cursor, 1);
+  EXPECT_FALSE(r.fields[1].skipped);
+}
+
+TEST_F(FormMode, FinishingChecksEveryFieldInOrder) {
+  FormRun r = start({1, 2, 3}, {"1", "", "01/02/2024"});
+  EXPECT_EQ(form_run_key(r, kKeyAccept), kFormRefused);
+  EXPECT_EQ(r.cursor, 1);
+  EXPECT_EQ(r.status, "Question 2: Nothing was entered.");
+  ASSERT_EQ(form_run_line(r, "2"), kFormGoOn);
+  EXPECT_EQ(form_run_key(r, kKeyAccept), kFormFinished);
+}
+
+TEST_F(FormMode, InterviewKeysEndTheForm) {
+  accepted = 0;
+  FormRun r = start();
+  ASSERT_EQ(form_run_key(r, kKeyBackOne), kFormCommand);
+  EXPECT_EQ(r.command_key, kKeyBackOne);
+  EXPECT_EQ(accepted, 0);
+  // Keys typed first: the field is taken first when the user says so.
+  ASSERT_EQ(form_run_key(r, '2'), kFormGoOn);
+  ASSERT_EQ(form_run_key(r, kKeyJump), kFormCommand);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(r.fields[0].value, "2");
+  // A field that fails its check keeps the form.
+  ASSERT_EQ(form_run_key(r, '9'), kFormGoOn);
+  EXPECT_EQ(form_run_key(r, kKeyJump), kFormRefused);
+}
+
+}  // namespace
+}  // namespace zq
