@@ -29,10 +29,10 @@
 #include "interview/engine/state.h"
 #include "interview/entry/entry.h"
 #include "runtime/core/errors.h"
-#include "runtime/core/rtconfig.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
+#include "shell/modules/winset.h"
 
 namespace zq {
 
@@ -189,10 +189,10 @@ int tbl_file_read() {
 
 void interview_files_open(const std::string& job) {
   EngineState& e = engine_state();
-  std::string path = job_host_path(job_state().data_path[0], job + ".IWS");
+  std::string path = iws_job_path(job);  // where WINSET writes them
   std::vector<std::string> raw;
   if (!read_lines(path, raw)) {
-    path = job_host_path(as_directory(rt_config().config_dir), "DEFAULT.IWS");
+    path = iws_default_path();
     if (!read_lines(path, raw)) return;
   }
   e.iws_lines.clear();

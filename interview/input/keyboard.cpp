@@ -19,6 +19,7 @@
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
 #include "shell/input/keys.h"
+#include "shell/modules/help.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
@@ -148,6 +149,7 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
 }
 
 AskResult ask_screen(const AskContext& c, std::string& answer) {
+  QuestionHelp help(c.qn);  // the help key shows this question's topic
   OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy("Interview")));
   AnswerField f = field_for(c);
   std::string status(c.refusal);

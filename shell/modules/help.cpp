@@ -12,6 +12,7 @@
 #include "shell/input/eventloop.h"
 #include "shell/input/keymap.h"
 #include "shell/input/keys.h"
+#include "shell/modules/small.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/panel_state.h"
 #include "shell/screen/open_window.h"
@@ -54,6 +55,14 @@ bool contains_nocase(const std::string& text, const std::string& what) {
 void say_unusable(const std::string& file, const std::string& why) {
   StrVar f(vec_copy(file)), w(vec_copy(why));
   form_window(kPanelHelpUnusable, {f, w});
+}
+
+// Finds the topic, or says that the document has none.
+bool topic_found_or_said(const std::string& topic, DocLine& line, DocFile& doc) {
+  if (doc_find_topic(topic, line, doc, nullptr)) return true;
+  StrVar t(vec_copy(topic)), f(vec_copy(doc.name));
+  form_window(kPanelHelpTopicMissing, {t, f});
+  return false;
 }
 
 // The keys of a topic, in the status window.
@@ -145,14 +154,6 @@ class Browse {
     show_from(l);
   }
 
-  bool topic_found(const std::string& topic, DocLine& l) {
-    std::string why;
-    if (doc_find_topic(topic, l, doc_, &why)) return true;
-    StrVar t(vec_copy(topic)), f(vec_copy(doc_.name));
-    form_window(kPanelHelpTopicMissing, {t, f});
-    return false;
-  }
-
   int follow() {
     if (selected_ < 0) {
       alarm_beep();
@@ -160,7 +161,7 @@ class Browse {
     }
     DocFile saved = doc_;
     DocLine l;
-    if (!topic_found(refs_[static_cast<size_t>(selected_)].topic, l)) return 0;
+    if (!topic_found_or_said(refs_[static_cast<size_t>(selected_)].topic, l, doc_)) return 0;
     if (g_help.depth > kMostNested) {
       replace(l);
       return 0;
@@ -246,7 +247,9 @@ class Browse {
       case kKeyRight: case kKeyNext: select(1); return 0;
       case kKeySearch: search(); return 0;
       case kKeyEnter: return follow();
-      case kKeyHelp: other_file(); return 0;
+      case kKeyHelp:
+        if (!g_help.question_mode) other_file();
+        return 0;
       case kKeyHelpIndex: index(); return 0;
       default: alarm_beep(); return 0;
     }
@@ -334,14 +337,37 @@ int help_show(const std::string& file, const std::string& topic) {
     return 0;
   }
   DocLine line;
-  std::string why;
-  if (!doc_find_topic(topic, line, doc, &why)) {
-    StrVar t(vec_copy(topic)), f(vec_copy(doc.name));
-    form_window(kPanelHelpTopicMissing, {t, f});
-    return 0;
-  }
+  if (!topic_found_or_said(topic, line, doc)) return 0;
   return doc_browse(line, doc);
 }
+
+std::string question_help_file() {
+  return job_host_path(job_state().data_path[5], job_state().job_name + ".HLP");
+}
+
+namespace {
+
+// Help on the interview's question from the job's document: its topic, or
+// the document's contents when it has none for the question; false when
+// the job has no document (the screen's own help is shown then).
+bool question_help() {
+  std::string file = question_help_file();
+  if (g_help.question <= 0 || job_state().job_name.empty() || !file_present(file)) return false;
+  DocFile doc;
+  if (std::string why = doc_open(file, doc); !why.empty()) {
+    say_unusable(file, why);
+    return true;
+  }
+  g_help.question_mode = true;
+  DocLine line;
+  if (doc_find_topic(std::to_string(g_help.question) + ".", line, doc, nullptr) ||
+      topic_found_or_said(kContentsTopic, line, doc))
+    doc_browse(line, doc);
+  g_help.question_mode = false;
+  return true;
+}
+
+}  // namespace
 
 int help_viewer(int key) {
   if (g_help.running || !ui_screen()) return 0;
@@ -356,7 +382,7 @@ int help_viewer(int key) {
     std::string topic = key == kKeyModuleHelp
                             ? "0." + std::to_string(dispatcher_state().current_module) + "."
                             : context_topic();
-    help_show(program_help_file(), topic);
+    if (key == kKeyModuleHelp || !question_help()) help_show(program_help_file(), topic);
   }
   windows_state().current = before;
   g_help.running = false;

@@ -14,6 +14,10 @@ namespace zq {
 
 struct HelpState {
   bool running = false;       // the re-entry guard
+  // The question the interview asks while its help is on (0: none); the
+  // interview sets it through QuestionHelp.
+  int question = 0;
+  bool question_mode = false;  // the job's help document shows the question's topic
   int depth = 0;              // nested browses
   std::string search;         // kept between searches
   int status_window = -1, text_window = -1;
@@ -29,6 +33,24 @@ int help_viewer(int key);
 // Opens the document at the topic and browses it: 513 or 514 as the browse
 // ended, 0 when the document or the topic could not be shown (said so).
 int help_show(const std::string& file, const std::string& topic);
+
+// The job's help document (data path 5, the job name + ".HLP"), which
+// the help key opens at the question's topic ("12." for question 12, else
+// "0.") while the interview asks a question.
+std::string question_help_file();
+
+// The question the help key shows while the owner lives (the interview
+// makes one for each question it asks at the screen).
+class QuestionHelp {
+ public:
+  explicit QuestionHelp(int question) : saved_(help_state().question) { help_state().question = question; }
+  ~QuestionHelp() { help_state().question = saved_; }
+  QuestionHelp(const QuestionHelp&) = delete;
+  QuestionHelp& operator=(const QuestionHelp&) = delete;
+
+ private:
+  int saved_;
+};
 
 // The browse of a document from line: 513 (leave every level) or 514 (back).
 int doc_browse(DocLine& line, DocFile& doc);

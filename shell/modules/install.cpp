@@ -4,16 +4,17 @@
 #include "shell/modules/hotkeys.h"
 #include "shell/modules/macros.h"
 #include "shell/modules/small.h"
+#include "shell/modules/winset.h"
 
 namespace zq {
 
 void shell_modules_install() {
-  module_register_unavailable({kModuleMacro, kModuleWinset,
-                               kModuleScript});
+  module_register_unavailable({kModuleMacro, kModuleScript});
   module_register({.number = kModuleDtype, .run = DTYPE});
   module_register({.number = kModuleKeys, .run = KEYS});
   module_register({.number = kModuleContmenu, .run = CONTMENU});
   module_register({.number = kModuleHelp, .run = HELP});
+  module_register({.number = kModuleWinset, .run = WINSET});
   hotkeys_install();
   macros_install();
 }

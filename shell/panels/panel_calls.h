@@ -113,6 +113,33 @@ namespace zq {
   P(CfmTooDeep, 3743, "s", "CONTMENU") \
   P(CfmTooLong, 3742, "s", "CONTMENU") \
   P(CfmValue, 3748, "ss", "CONTMENU") \
+  /* WINSET: its words; a file unreadable, wrong as a whole, a wrong line, a */ \
+  /* section not there; saving, a file changed meanwhile, written, not */ \
+  /* written; the window editor's texts; the entry editor's texts. */ \
+  P(WinsetUsage, 3960, "", "WINSET") \
+  P(WinsetUnreadable, 3961, "ss", "WINSET") \
+  P(WinsetBadFile, 3962, "ss", "WINSET") \
+  P(WinsetBadLine, 3963, "sis", "WINSET") \
+  P(WinsetNoSection, 3964, "sii", "WINSET") \
+  P(WinsetSave, 2416, "", "WINSET") \
+  P(WinsetChanged, 3965, "s", "WINSET") \
+  P(WinsetWritten, 3966, "s", "WINSET") \
+  P(WinsetNotWritten, 3967, "ss", "WINSET") \
+  P(WinsetInside, 1959, "", "WINSET window") \
+  P(WinsetBrowse, 2761, "", "WINSET window") \
+  P(WinsetMove, 2762, "", "WINSET window") \
+  P(WinsetGrow, 2763, "", "WINSET window") \
+  P(WinsetShrink, 2764, "", "WINSET window") \
+  P(WinsetKeys, 86, "", "WINSET window") \
+  P(WinsetMode, 2765, "", "WINSET window") \
+  P(WinsetLayout, 2767, "sss", "WINSET window") \
+  P(WinsetNeedsScreen, 3968, "", "WINSET window") \
+  P(WinsetEntries, 2427, "ss", "WINSET entries") \
+  P(WinsetEntry, 2429, "sss", "WINSET entries") \
+  P(WinsetEntryRefused, 2430, "si", "WINSET entries") \
+  P(WinsetDelete, 2428, "s", "WINSET entries") \
+  P(WinsetLastEntry, 3969, "", "WINSET entries") \
+  P(WinsetFull, 284, "i", "WINSET entries") \
   /* DTYPE: the question of the data source. */ \
   P(DataSourceAsk, 931, "", "DTYPE") \
   P(MenuHint, 3731, "", "menu screen") \

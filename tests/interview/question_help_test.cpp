@@ -1,0 +1,98 @@
+// Help on the question being asked, on the headless screen: while the
+// keyboard driver asks a question, the help key opens the job's help
+// document at the question's topic (or its contents when the question has
+// none, or the screen's own help when the job has no document).
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interview/input/answer_input.h"
+#include "shell/core/jobs.h"
+#include "shell/modules/help.h"
+#include "shell/modules/hotkeys.h"
+#include "shell/screen/backend.h"
+#include "shell/screen/video.h"
+#include "tests/interview/engine_fixture.h"
+#include "tests/support/default_keymap.h"
+
+namespace zq::test {
+namespace {
+
+std::deque<int>& keys() {
+  static std::deque<int> k;
+  return k;
+}
+std::vector<std::string>& screens() {
+  static std::vector<std::string> s;
+  return s;
+}
+int scripted(int) {
+  screens().push_back(screen_text());
+  if (keys().empty()) return -1;
+  int k = keys().front();
+  keys().pop_front();
+  return k;
+}
+
+class QuestionHelpTest : public EngineJob {
+ protected:
+  void SetUp() override {
+    EngineJob::SetUp();
+    ASSERT_TRUE(screen_start(&backend));
+    ASSERT_TRUE(load_default_keymap());
+    event_loop_state().keymap_get_key = scripted;
+    hotkeys_install();
+    load({q(3, "", "Region"), c(1, "North"), c(2, "South"), q(4, "", "Work"), c(1, "Yes"), c(2, "No")});
+  }
+  void TearDown() override {
+    keys().clear();
+    screens().clear();
+    EngineJob::TearDown();
+  }
+  // Asks question qn with the keys given, then answers it with "1".
+  std::string ask(int qn, std::initializer_list<int> typed) {
+    keys().insert(keys().end(), typed);
+    keys().insert(keys().end(), {'1', kKeyEnter});
+    AskContext c;
+    c.qn = qn;
+    c.highest_code = 2;
+    c.label = qn == 3 ? "#3 Region" : "#4 Work";
+    KeyboardDriver driver;
+    std::string answer;
+    EXPECT_EQ(driver.ask(c, answer), kAskAnswered);
+    EXPECT_EQ(help_state().question, 0);  // only while the question is asked
+    return answer;
+  }
+  bool shown(const std::string& text) const {
+    for (const std::string& s : screens())
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  HeadlessBackend backend;
+};
+
+TEST_F(QuestionHelpTest, TheHelpKeyShowsTheQuestionsTopicAndStaysInTheJobsDocument) {
+  // The help key again inside the question's help opens no other document.
+  EXPECT_EQ(ask(4, {kKeyHelp, kKeyHelp, kKeyCancel}), "1");
+  EXPECT_TRUE(shown("Paid work of any kind counts"));
+  EXPECT_FALSE(shown("The help document to read"));
+}
+
+TEST_F(QuestionHelpTest, AQuestionWithoutATopicShowsTheJobsContents) {
+  EXPECT_EQ(ask(3, {kKeyHelp, kKeyCancel}), "1");
+  EXPECT_TRUE(shown("Twenty questions on work and the media"));
+  EXPECT_FALSE(shown("There is no topic"));
+}
+
+TEST_F(QuestionHelpTest, WithoutTheJobsDocumentTheScreensOwnHelpIsShown) {
+  std::filesystem::remove(question_help_file());
+  EXPECT_EQ(ask(4, {kKeyHelp, kKeyCancel}), "1");
+  EXPECT_FALSE(shown("Paid work of any kind counts"));
+  EXPECT_TRUE(shown("This document describes the program's menus"));
+}
+
+}  // namespace
+}  // namespace zq::test
