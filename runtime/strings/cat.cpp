@@ -226,59 +226,67 @@ inline void quick_copy(char*& at, const VectorDescriptor* sd) {
   at += sd->length;
 }
 
-// Several sources for the quick way: all checked and the result's fit
-// before any is copied. t gets the temporary bit when one is a temporary.
-[[gnu::noinline]] bool quick_sources(const CatSource* src, const CatSource* end, uintptr_t from, uint32_t old_length,
-                                     uint32_t total, char*& at, uint8_t& t) {
-  const VectorDescriptor* sd;
-  uint8_t temps = 0;
-  for (const CatSource* s = src; s != end; ++s) {
-    if (!quick_source(s->h, from, old_length, sd, t)) return false;
-    total += sd ? sd->length : 0;
-    temps |= t & kVecTempBit;
-  }
-  if (!quick_fits(reinterpret_cast<const char*>(from), total)) return false;
-  for (const CatSource* s = src; s != end; ++s) quick_copy(at, s->h ? desc_slot(s->h) : nullptr);
-  t = temps;
-  return true;
+// A result that needs a new block: the block of total characters and the
+// NUL, or null when the whole way must take it (an append, whose block
+// grows; a reserve; a block that has room but would shrink; a result too
+// long for a block, or no memory, which the whole way reports).
+inline char* quick_new_block(const char* base, uint32_t total, bool append, CatHeap heap, int kind) {
+  bool reserve = heap == CatHeap::NearReserve || heap == CatHeap::FarReserve;
+  if (append || reserve || total + 2 <= heap_block_size(base) || total + 1 > 0xFFFF) return nullptr;
+  return static_cast<char*>(store_alloc(kind, total + 1));
 }
 
 // The common assignment done at once: a permanent variable in the heap
-// asked for whose block takes the result without shrinking, the sources
-// outside its characters (or the variable itself first, appended to), and
-// nothing watched or counted. False, with nothing changed, sends the call the
+// asked for, the sources outside its characters (or the variable itself
+// first, appended to), and nothing watched or counted; the result goes into
+// the variable's block when it fits without shrinking it, else into a new
+// block that replaces it. False, with nothing changed, sends the call the
 // whole way, which does the same in those cases.
 inline bool cat_quick(StringVector* dest, const CatSource* src, const CatSource* end, CatHeap heap,
                       StringVector& result) {
   StringVector d = dest ? *dest : 0;
-  uint8_t want = (static_cast<uint16_t>(heap) & 1) ? kVecPermNear : kVecPermFar;
-  if (d == 0 || type_of(d) != want) return false;
+  bool near = static_cast<uint16_t>(heap) & 1;
+  if (d == 0 || type_of(d) != (near ? kVecPermNear : kVecPermFar)) return false;
   const RuntimeConfig& cfg = rt_config();
   if (cfg.trace_level == 2000 || cfg.watch_vector == d || cfg.watch_variable == dest) return false;
   VectorDescriptor* dd = desc_slot(d);
   char* base = dd->data;
   uint32_t old_length = dd->length, total = 0;
-  if (src != end && src->h == d) {
+  bool append = src != end && src->h == d;
+  if (append) {
     total = old_length;
     ++src;
   }
   if (end - src > kMaxSources || !base || base == empty_text()) return false;
-  char* at = base + total;
+  // Every source checked before anything changes.
+  const VectorDescriptor* sds[kMaxSources];
+  uint8_t temps = 0;
   auto from = reinterpret_cast<uintptr_t>(base);
-  const VectorDescriptor* sd;
-  uint8_t t;
-  if (end - src == 1) {  // one source, assigned or appended: the most frequent CAT
-    if (!quick_source(src->h, from, old_length, sd, t) || !quick_fits(base, total + (sd ? sd->length : 0)))
-      return false;
-    quick_copy(at, sd);
-  } else if (!quick_sources(src, end, from, old_length, total, at, t)) {
-    return false;
+  for (const CatSource* s = src; s != end; ++s) {
+    const VectorDescriptor*& sd = sds[s - src];
+    uint8_t t;
+    if (!quick_source(s->h, from, old_length, sd, t)) return false;
+    total += sd ? sd->length : 0;
+    temps |= t & kVecTempBit;
   }
+  char* block = base;
+  if (!quick_fits(base, total)) {
+    block = quick_new_block(base, total, append, heap, near ? kHeapNear : kHeapFar);
+    if (!block) return false;
+  }
+  char* at = block + (append ? old_length : 0);
+  for (const CatSource* s = src; s != end; ++s) quick_copy(at, sds[s - src]);
   *at = '\0';
-  dd->length = static_cast<uint16_t>(at - base);
-  // Temporaries are consumed once every source is in place.
-  if (t & kVecTempBit)
+  // Temporaries are consumed once every source is in place; then the old
+  // block goes.
+  if (temps)
     for (const CatSource* s = src; s != end; ++s) vec_free_temp(s->h);
+  if (block != base) {
+    store_free(base);
+    dd->data = block;
+    *type_slot(d) = block_is_far(block, near ? kHeapNear : kHeapFar) ? kVecPermFar : kVecPermNear;
+  }
+  dd->length = static_cast<uint16_t>(at - block);
   result = d;
   return true;
 }

@@ -277,6 +277,29 @@ TEST_F(Cat, AnAssignmentThatFitsKeepsTheBlockAndConsumesTemporaries) {
   EXPECT_TRUE(all_sections_released());
 }
 
+// A result that outgrows the variable's block: a new block of the result's
+// size replaces it under the same handle, temporaries among the sources are
+// consumed, and the old block goes back to its heap.
+TEST_F(Cat, AnAssignmentThatOutgrowsTheBlockTakesANewOneUnderTheSameHandle) {
+  for (CatHeap heap : {CatHeap::Near, CatHeap::Far}) {
+    StringVector v = 0, w = 0;
+    cat_assign(&v, {"ab"}, heap);
+    cat_assign(&w, {"0123456789"}, heap);
+    StringVector h = v;
+    int before = in_use();
+    cat_assign(&v, {w, vec_copy("-temp-"), w}, heap);
+    EXPECT_EQ(v, h);
+    EXPECT_EQ(vec_view(v), "0123456789-temp-0123456789");
+    EXPECT_EQ(vec_data(v)[26], '\0');
+    EXPECT_GE(capacity(v), 27);
+    EXPECT_LT(capacity(v), 32);
+    EXPECT_EQ((vec_type(v) & kVecFarBit) != 0, heap_kind_of(vec_data(v)) != kHeapNear);
+    EXPECT_EQ(in_use(), before);
+    strfree({&v, &w});
+  }
+  EXPECT_TRUE(all_sections_released());
+}
+
 TEST_F(Cat, SourcesMayBeAnyBytes) {
   const char bytes[] = {'a', '\0', '\xff', '\x7f'};
   StringVector v = 0;
