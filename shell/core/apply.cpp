@@ -115,25 +115,42 @@ void apply_keymap(StartupState& s, int flag) {
 
 // The message file setting: "NAME:VARIANTS" names the file and the variants; "NAME.EXT"
 // names NAME.BIN with EXT as the variants.
-void apply_message_file(StartupState& s) {
-  job_file_close(kKindDOC);
-  msg_open(0);
-  std::string t(setting_text_view(kSettingMessageFile));
-  if (t.empty()) return;
-  std::string file, variants;
+void message_file_setting(std::string_view t, std::string& file, std::string& variants) {
   size_t colon = t.find(':');
   if (colon != std::string::npos) {
     file = t.substr(0, colon);
     variants = t.substr(colon + 1);
   } else {
     size_t dot = t.find('.');
-    file = t.substr(0, dot) + ".BIN";
+    file = std::string(t.substr(0, dot)) + ".BIN";
     variants = dot == std::string::npos ? "" : t.substr(dot + 1);
   }
+}
+
+void apply_message_file(StartupState& s) {
+  std::string t(setting_text_view(kSettingMessageFile));
+  std::string file, variants;
+  if (!t.empty()) message_file_setting(t, file, variants);
+  // The same file in the same directory with the same variants gives the
+  // same texts: an earlier pass of the start-up has them already.
+  std::string chosen = t.empty() ? "" : job_state().kind_dir[kKindDOC] + "|" + file + "|" + variants;
+  if (s.layering && !chosen.empty() && chosen == s.message_file_kept && msg_file_open()) return;
+  s.message_file_kept.clear();
+  job_file_close(kKindDOC);
+  msg_open(0);
+  if (t.empty()) return;
   if (!job_file_open(kKindDOC, 1, 0, file)) return;
   msg_load(job_state().files[kKindDOC].channel, vec_copy(variants));
   s.title_text = panel_message(kMsgTitle);
   s.message_lines = split_lines(panel_message(kMsgLines));
+  if (s.layering) s.message_file_kept = chosen;
+}
+
+void apply_printer(StartupState& s) {
+  std::string chosen = rt_config().config_dir + "|" + std::string(setting_text_view(kSettingPrinterFile));
+  if (s.layering && chosen == s.printer_kept) return;
+  printer_load();
+  s.printer_kept = s.layering ? chosen : "";
 }
 
 }  // namespace
@@ -159,7 +176,7 @@ void settings_apply(int flag) {
   apply_numbers(s);
   apply_keymap(s, flag);
   apply_message_file(s);
-  printer_load();
+  apply_printer(s);
   job_data_name_derive();
 }
 

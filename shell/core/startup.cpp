@@ -233,6 +233,7 @@ void installation_settings_check() {
 
 void load_settings_layers() {
   installation_settings_check();
+  g_startup.layering = true;
   if (!settings_load_layer("DEFAULT", kLayerInstall))
     fatal_error(kErrSettingsFileDamaged, settings_file_name(kLayerInstall));
   g_startup.station_text = std::to_string(rt_config().station);
@@ -244,6 +245,9 @@ void load_settings_layers() {
   settings_apply(0);
   settings_load_layer(job_state().job_name, kLayerJob);
   settings_apply(3);
+  g_startup.layering = false;
+  g_startup.message_file_kept.clear();
+  g_startup.printer_kept.clear();
 }
 
 // Without its message file the station can show nothing: one that the

@@ -95,6 +95,11 @@ struct StartupState {
   char loop_code_letter = 'D';     // 'A' to 'H'
   std::string keymap_name;
   bool started = false;            // start-up is over: its reports are the screen's
+  // While start-up applies the settings layer after layer, the message file
+  // and the printer files that an earlier pass opened, named the same, are
+  // kept instead of read again: what each pass opened, empty when nothing.
+  bool layering = false;
+  std::string message_file_kept, printer_kept;
   int32_t extra_questions = 12, extra_jumps = 12, extra_loops = 12;  // the interview tables' extra slots
   PrinterTable printer;
 };

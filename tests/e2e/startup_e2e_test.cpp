@@ -1,0 +1,40 @@
+// Start-up on a copy of the demo installation: the settings layers applied
+// one after another, each able to name another message file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace zq {
+namespace {
+
+constexpr int kMessageFileSetting = 26;
+
+// The job's settings naming a message file: the last layer's choice is the
+// one opened, though an earlier pass of the start-up had the installation's
+// file open already.
+TEST(StartupLayers, TheJobsMessageFileIsTheOneOpened) {
+  struct Case {
+    const char* setting;
+    bool runs;
+  } cases[] = {{"NOSUCH.BIN:ENGLISH", false}, {"ZQMSG.BIN:ENGLISH", true}, {"ZQMSG.ENGLISH", true}};
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.copy_demo();
+    dir.write("DEMO.JRF", settings_file({{kMessageFileSetting, 3, 0, c.setting}}));
+    auto r = test::run_program(ZQ_BINARY, {"P", dir.path()}, std::string("quit\n"));
+    if (c.runs) {
+      EXPECT_EQ(r.exit_code, 0) << c.setting << "\n" << r.output;
+      EXPECT_NE(r.output.find("Module: quit\n"), std::string::npos) << c.setting << "\n" << r.output;
+    } else {
+      EXPECT_NE(r.exit_code, 0) << c.setting << "\n" << r.output;
+      EXPECT_NE(r.output.find("NOSUCH.BIN"), std::string::npos) << c.setting << "\n" << r.output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zq
