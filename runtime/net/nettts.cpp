@@ -466,6 +466,14 @@ uint8_t open_marks(std::string_view path, short type, std::string* name) {
   *name = net_fit_name(net_file_name(path));
   return lock_marks(type) ? kNetOk : kNetFailure;
 }
+
+// A table with no record marks no file: its size, read in one call, says
+// so without locking it. Another station's first mark, written after the
+// size was read, comes after this answer as it would after a locked read.
+bool no_marks() {
+  struct stat st {};
+  return net_ready() && fstat(net_state().attr_fd, &st) == 0 && st.st_size < static_cast<off_t>(kAttrRecordSize);
+}
 }  // namespace
 
 uint8_t GetExtendedFileAttr(std::string_view path, uint8_t& attributes) {
@@ -498,6 +506,7 @@ uint8_t SetExtendedFileAttr(std::string_view path, uint8_t attributes) {
 }
 
 bool tts_file_marked(std::string_view path) {
+  if (no_marks()) return false;
   uint8_t attributes = 0;
   return GetExtendedFileAttr(path, attributes) == kNetOk && (attributes & kAttrTransactional);
 }
