@@ -285,6 +285,31 @@ void say_no_menu(const std::string& path, const PanelCall& call, PanelVars vars)
   form_window(call, vars);
 }
 
+// The menu file of the current name loaded; false when there is none to
+// choose from, said once with the file and the reason. Without a screen the
+// module prompt is all there is, but a missing or empty menu file is said
+// all the same (a file already looked at is not read again).
+bool menu_ready(const std::vector<std::string>& names) {
+  MenuState& m = M();
+  if (names.empty()) {
+    say_no_menu("", kPanelNoMenuNamed, {});
+    return false;
+  }
+  m.name_index %= static_cast<int>(names.size());
+  std::string path = menu_file_path(names[static_cast<size_t>(m.name_index)]);
+  if (path != m.file_loaded) menu_levels_close();
+  else if (!ui_screen()) return false;
+  m.file = menu_load(path);
+  m.file_loaded = path;
+  if (m.file.headings.empty() || m.file.headings[0].items.empty()) {
+    StrVar file(vec_copy(path)), reason(vec_copy(m.file.unreadable));
+    if (m.file.unreadable.empty()) say_no_menu(path, kPanelMenuWithoutItems, {file});
+    else say_no_menu(path, kPanelMenuUnreadable, {file, reason});
+    return false;
+  }
+  return true;
+}
+
 // Without a usable menu (no screen, no file, no items) a module line is
 // asked for plainly; a cancel quits. The end of the input quits too, but
 // said so and with a status that is not 0: the input did not end the run
@@ -323,22 +348,8 @@ std::string menu_pick(std::string_view setting) {
   }
   for (;;) {
     std::vector<std::string> names = menu_names(setting);
-    if (!ui_screen()) return ask_line();
-    if (names.empty()) {
-      say_no_menu("", kPanelNoMenuNamed, {});
-      return ask_line();
-    }
-    m.name_index %= static_cast<int>(names.size());
-    std::string path = menu_file_path(names[static_cast<size_t>(m.name_index)]);
-    if (path != m.file_loaded) menu_levels_close();
-    m.file = menu_load(path);
-    m.file_loaded = path;
-    if (m.file.headings.empty() || m.file.headings[0].items.empty()) {
-      StrVar file(vec_copy(path)), reason(vec_copy(m.file.unreadable));
-      if (m.file.unreadable.empty()) say_no_menu(path, kPanelMenuWithoutItems, {file});
-      else say_no_menu(path, kPanelMenuUnreadable, {file, reason});
-      return ask_line();
-    }
+    bool ready = menu_ready(names);
+    if (!ui_screen() || !ready) return ask_line();
     for (MenuLevel& l : m.levels)
       if (static_cast<size_t>(l.heading) >= m.file.headings.size()) l = MenuLevel{};
     if (m.levels.empty()) m.levels.push_back(MenuLevel{});
