@@ -164,7 +164,7 @@ struct ErrorName {
   E(PatternKeyPieces, 230, "") \
   E(HeapRequest, 231, "iii") \
   E(RecordFarOut, 232, "is") \
-  E(UserRegisterDamaged, 233, "iii") \
+  E(UserRegisterDamaged, 233, "siii") \
   /* ---- Heaps (010-heaps.txt) ---- */ \
   E(OutOfMemory, 82, "si") \
   /* ---- Strings (10-strings.txt) ---- */ \

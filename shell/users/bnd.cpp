@@ -27,16 +27,21 @@ BndState g_bnd;
 constexpr uint32_t kCheckTicks = 18;  // a scan looks at the semaphore at most this often
 constexpr const char* kAdministrators = "Administrators";
 
+// The register's records do not hold together: the error names the file.
+[[noreturn]] void damaged(uint32_t record, int place) {
+  fatal_error(kErrUserRegisterDamaged, g_bnd.path, static_cast<int>(g_bnd.next_new), static_cast<int>(record), place);
+}
+
 // Record numbers must lie inside the file, and the file must have its four
 // fixed records.
 void check(uint32_t record, int place) {
   if (g_bnd.next_new < kBndFirstRecord || record == 0 || record >= g_bnd.next_new)
-    fatal_error(kErrUserRegisterDamaged, static_cast<int>(g_bnd.next_new), static_cast<int>(record), place);
+    damaged(record, place);
 }
 
 void raw_get(uint32_t record, BndRecord& out, int place) {
   if (rec_access_long(kGet, g_bnd.channel, static_cast<int32_t>(record)) != 1)
-    fatal_error(kErrUserRegisterDamaged, static_cast<int>(g_bnd.next_new), static_cast<int>(record), place);
+    damaged(record, place);
   std::memcpy(out.data(), GetFCB(g_bnd.channel).buffer, out.size());
 }
 
@@ -83,7 +88,7 @@ void create_file(const std::string& path) {
 void note_header(const BndRecord& h) {
   g_bnd.next_new = le_u32(h.data(), kBndAtNextNew);
   if (le_u16(h.data(), kBndAtLength) != kBndRecordLength || le_u16(h.data(), kBndAtThree) != 3)
-    fatal_error(kErrUserRegisterDamaged, static_cast<int>(g_bnd.next_new), 1, 11);
+    damaged(1, 11);
 }
 
 // The semaphore check of a scan: while a change is marked, the record about
@@ -109,7 +114,7 @@ uint32_t scan_read(BndCursor& c, uint32_t record, int place, int next_place) {
   if (record == 0) return 0;
   check(record, place);
   if (++c.steps > g_bnd.next_new)
-    fatal_error(kErrUserRegisterDamaged, static_cast<int>(g_bnd.next_new), static_cast<int>(record), place);
+    damaged(record, place);
   bool locked = scan_lock_due(c);
   {
     RecordLock lock = locked ? RecordLock::shareable(g_bnd.channel, record) : RecordLock();
@@ -120,7 +125,7 @@ uint32_t scan_read(BndCursor& c, uint32_t record, int place, int next_place) {
     // A record freed by a rewrite in progress ends the scan; anywhere else
     // it is a damaged list.
     if (change_marked()) return c.current = 0;
-    fatal_error(kErrUserRegisterDamaged, static_cast<int>(g_bnd.next_new), static_cast<int>(record), place);
+    damaged(record, place);
   }
   c.next = le_u32(g_bnd.record.data(), kBndAtNext);
   if (c.next) check(c.next, next_place);
@@ -157,7 +162,7 @@ void bnd_open() {
     BndRecord h{};
     if (rec_access_long(kGet, g_bnd.channel, 1) != 1) create_register();
     raw_get(kBndHeader, h, 1);
-    if (le_u32(h.data(), kBndAtNextNew) == 0) fatal_error(kErrUserRegisterDamaged, 0, 1, 11);
+    if (le_u32(h.data(), kBndAtNextNew) == 0) fatal_error(kErrUserRegisterDamaged, g_bnd.path, 0, 1, 11);
     note_header(h);
     check(kBndUserHead, 1);
     BndRecord last;
@@ -232,8 +237,7 @@ void bnd_free(uint32_t record) {
     uint32_t old_head = le_u32(h.data(), kBndAtFreeHead);
     if (old_head) check(old_head, 4);
     check(record, 5);
-    if (record < kBndFirstRecord) fatal_error(kErrUserRegisterDamaged, static_cast<int>(g_bnd.next_new),
-                                              static_cast<int>(record), 5);
+    if (record < kBndFirstRecord) damaged(record, 5);
     BndRecord f{};
     le_put_u32(f.data(), kBndAtFreeHead, old_head);
     raw_put(record, f);

@@ -3,7 +3,10 @@
 // random bytes, and the real program started on it with a terminal (under
 // tmux) and without one (piped input). Every run ends, within a few
 // seconds, either normally or with a non-zero status and a message that
-// names the damaged file; never a hang, a crash or a flood of output.
+// names the damaged file; never a hang, a crash or a flood of output. The
+// user register is tried in a copy that keeps it (a multi-user
+// installation, whose user signs on first); a missing or empty one is made
+// anew with no users, which signs nobody on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,11 +41,13 @@ std::vector<std::string> demo_files() {
   return names;
 }
 
-// A copy of the demo installation with one file damaged.
+// A copy of the demo installation with one file damaged; with users, the
+// copy keeps the demo's user register.
 struct Damaged {
   TempDir dir;
-  Damaged(const std::string& file, Damage how) {
+  Damaged(const std::string& file, Damage how, bool users) {
     dir.copy_demo();
+    if (users) std::filesystem::copy_file(std::string(ZQ_BUILD_DIR) + "/demo/DEFAULT.BND", dir / "DEFAULT.BND");
     std::string bytes = dir.read(file);
     std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(file)));
     switch (how) {
@@ -65,16 +70,14 @@ void expect_sound_end(int status, const std::string& shown, const std::string& f
                                                  << shown;
 }
 
-class BadInput : public ::testing::TestWithParam<std::string> {};
-
-// Without a terminal: the module prompt answered QUIT.
-TEST_P(BadInput, WithoutATerminal) {
-  const std::string& file = GetParam();
+// Without a terminal: the sign-on answered with an interviewer's line
+// (when there are users), the module prompt with QUIT.
+void without_a_terminal(const std::string& file, bool users) {
   for (Damage how : kDamages) {
     std::string what = file + " " + kDamageNames[how];
-    Damaged inst(file, how);
+    Damaged inst(file, how, users);
     test::ChildOptions options;
-    options.input = "quit\n";
+    options.input = users ? "3\nquit\n" : "quit\n";
     options.time_limit_seconds = 10;
     auto r = test::run_program(ZQ_BINARY, {"P", inst.dir.path()}, options);
     EXPECT_FALSE(r.killed) << what << " did not end\n" << r.output.substr(0, 2000);
@@ -103,12 +106,12 @@ std::string settled(Tmux& t) {
 
 // With a terminal: what is on the screen is answered as a user would (the
 // run-time error's E, a message's OK, QUIT at the module prompt, the
-// menu's Quit) until the program has ended.
-TEST_P(BadInput, WithATerminal) {
-  const std::string& file = GetParam();
+// menu's Quit, an interviewer's line at the sign-on) until the program has
+// ended.
+void with_a_terminal(const std::string& file, bool users) {
   for (Damage how : kDamages) {
     std::string what = file + " " + kDamageNames[how];
-    Damaged inst(file, how);
+    Damaged inst(file, how, users);
     Tmux t(std::string(ZQ_BINARY) + " P " + inst.dir.path());
     std::string shown, screen;
     bool ended = false;
@@ -123,6 +126,7 @@ TEST_P(BadInput, WithATerminal) {
       else if (screen.find(" OK ") != std::string::npos) t.keys("Enter");
       else if (screen.find("Module:") != std::string::npos) t.keys("QUIT Enter");
       else if (screen.find("Survey Research") != std::string::npos) t.keys("u");
+      else if (screen.find("Choose your name") != std::string::npos) t.keys("Down Enter");
       else --step, ++waits;
     }
     ASSERT_TRUE(ended) << what << " did not end:\n" << screen;
@@ -132,6 +136,14 @@ TEST_P(BadInput, WithATerminal) {
     expect_sound_end(status, shown + t.capture_joined(), file, what);
   }
 }
+
+class BadInput : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BadInput, WithoutATerminal) { without_a_terminal(GetParam(), false); }
+TEST_P(BadInput, WithATerminal) { with_a_terminal(GetParam(), false); }
+
+TEST(BadUserRegister, WithoutATerminal) { without_a_terminal("DEFAULT.BND", true); }
+TEST(BadUserRegister, WithATerminal) { with_a_terminal("DEFAULT.BND", true); }
 
 std::string case_name(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;

@@ -118,7 +118,7 @@ TEST(SignOnProgram, ADamagedRegisterSignsNobodyOnAndIsLeftAsItWas) {
     c.damage(f);
     demo.dir.write("DEFAULT.BND", f);
     ProcessResult r = demo.run("$echo ran\nQUIT\n", "1\n");
-    EXPECT_NE(r.output.find("The user register is damaged"), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find("The user register " + demo.dir.path() + "DEFAULT.BND is damaged"), std::string::npos) << c.what << "\n" << r.output;
     EXPECT_EQ(r.output.find("ran\n"), std::string::npos) << c.what;
     EXPECT_NE(r.exit_code, 0) << c.what;
     EXPECT_EQ(r.signal, 0) << c.what;
