@@ -291,6 +291,67 @@ inline bool cat_quick(StringVector* dest, const CatSource* src, const CatSource*
   return true;
 }
 
+// The commonest CAT of all, a variable appended to (v = v + s), done with
+// no walk over a source list and few registers: the variable a permanent
+// one in the heap asked for, s a permanent or literal outside its
+// characters, and the result in the variable's block as the quick way
+// would put it. 0, with nothing changed, sends the call on (a temporary s
+// too, which the quick way consumes).
+inline StringVector append_quick(StringVector* dest, const CatSource* src, CatHeap heap) {
+  StringVector d = dest ? *dest : 0;
+  StringVector h = src[1].h;
+  if (d == 0 || src[0].h != d || h == 0 || h >= kFirstMarker) return 0;
+  uint8_t* dt = type_slot(d);
+  uint8_t* ht = type_slot(h);
+  bool near = static_cast<uint16_t>(heap) & 1;
+  if (!dt || !ht || *dt != (near ? kVecPermNear : kVecPermFar) || *ht == kVecTypeFree || (*ht & kVecTempBit)) return 0;
+  const RuntimeConfig& cfg = rt_config();
+  if (cfg.trace_level == 2000 || cfg.watch_vector == d || cfg.watch_variable == dest) return 0;
+  VectorDescriptor* dd = desc_slot(d);
+  const VectorDescriptor* sd = desc_slot(h);
+  char* base = dd->data;
+  uint32_t old_length = dd->length, total = old_length + sd->length;
+  if (!base || base == empty_text() || reinterpret_cast<uintptr_t>(sd->data) - reinterpret_cast<uintptr_t>(base) < old_length)
+    return 0;
+  if (!quick_fits(base, total)) return 0;
+  dd->length = static_cast<uint16_t>(total);
+  base[total] = '\0';
+  std::memcpy(base + old_length, sd->data, total - old_length);
+  return d;
+}
+
+// A variable with no value yet given one source (with a reserve or not),
+// as the whole way would: a block of the source's length and the extra
+// bytes (the reserve, else the NUL's), a new handle, the source consumed
+// when it is a temporary. False, with nothing changed, sends the call on
+// (the whole way also reports a block that cannot be had).
+inline bool first_value_quick(StringVector* dest, const CatSource* src, CatHeap heap, uint16_t reserve,
+                              StringVector& result) {
+  StringVector h = src->h;
+  if (!dest || *dest != 0 || h == 0 || h >= kFirstMarker) return false;
+  uint8_t* ht = type_slot(h);
+  if (!ht || *ht == kVecTypeFree) return false;
+  const RuntimeConfig& cfg = rt_config();
+  if (cfg.trace_level == 2000 || cfg.watch_variable == dest || cfg.watch_vector != 0) return false;
+  const VectorDescriptor* sd = desc_slot(h);
+  bool near = static_cast<uint16_t>(heap) & 1;
+  bool reserving = heap == CatHeap::NearReserve || heap == CatHeap::FarReserve;
+  uint32_t size = sd->length + (reserving && reserve ? reserve : 1u);
+  int kind = near ? kHeapNear : kHeapFar;
+  char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(kind, size)) : nullptr;
+  if (!p) return false;
+  std::memcpy(p, sd->data, sd->length);
+  p[sd->length] = '\0';
+  uint16_t length = sd->length;
+  if (*ht & kVecTempBit) vec_free_temp(h);
+  StringVector d = alloc_t2();
+  *desc_slot(d) = VectorDescriptor{length, p};
+  *type_slot(d) = block_is_far(p, kind) ? kVecPermFar : kVecPermNear;
+  *dest = d;
+  result = d;
+  return true;
+}
+
 [[gnu::noinline]] StringVector cat(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
                                    uint16_t reserve, bool flagged) {
   Cat c;
@@ -311,11 +372,24 @@ inline bool cat_quick(StringVector* dest, const CatSource* src, const CatSource*
 
 CatSource::CatSource(const char* literal) : h(vec_literal(literal)) {}
 
-StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
-                        uint16_t reserve) {
+namespace {
+
+// Every CAT but the append the caller did at once.
+[[gnu::noinline]] StringVector cat_assign_other(StringVector* dest, std::initializer_list<CatSource> sources,
+                                                CatHeap heap, uint16_t reserve) {
   StringVector done;
+  if (sources.size() == 1 && first_value_quick(dest, sources.begin(), heap, reserve, done)) return done;
   if (cat_quick(dest, sources.begin(), sources.end(), heap, done)) return done;
   return cat(dest, sources, heap, reserve, false);
+}
+
+}  // namespace
+
+StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
+                        uint16_t reserve) {
+  if (sources.size() == 2)
+    if (StringVector d = append_quick(dest, sources.begin(), heap)) return d;
+  return cat_assign_other(dest, sources, heap, reserve);
 }
 
 StringVector cat_assign_flagged(StringVector* dest, std::initializer_list<CatSource> sources,

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/strings_fixture.h"
 
@@ -297,6 +299,57 @@ TEST_F(Cat, AnAssignmentThatOutgrowsTheBlockTakesANewOneUnderTheSameHandle) {
     EXPECT_EQ(in_use(), before);
     strfree({&v, &w});
   }
+  EXPECT_TRUE(all_sections_released());
+}
+
+// The common CATs (a first value, an append, an assignment) are done at
+// once; counting at trace level 2000 sends every CAT the whole way, which
+// must give the same values in blocks of the same size and types, and
+// consume the same temporaries.
+TEST_F(Cat, TheQuickWaysGiveWhatTheWholeWayGives) {
+  using Step = std::function<void(StringVector&, StringVector&)>;
+  const std::pair<const char*, Step> steps[] = {
+      {"a first value", [](StringVector& v, StringVector& w) { cat_assign(&v, {w}, CatHeap::Far); }},
+      {"an append", [](StringVector& v, StringVector& w) { cat_assign(&v, {v, w}, CatHeap::Far); }},
+      {"an append of a temporary", [](StringVector& v, StringVector&) { cat_assign(&v, {v, vec_copy("-t-")}, CatHeap::Far); }},
+      {"the variable appended to itself", [](StringVector& v, StringVector&) { cat_assign(&v, {v, v}, CatHeap::Far); }},
+      {"an append asking the other heap", [](StringVector& v, StringVector& w) { cat_assign(&v, {v, w}, CatHeap::Near); }},
+      {"an append past the block", [](StringVector& v, StringVector& w) {
+         for (int i = 0; i < 8; ++i) cat_assign(&v, {v, w}, CatHeap::Near);
+       }},
+      {"a first value with a reserve", [](StringVector& v, StringVector& w) {
+         strfree({&v});
+         cat_assign(&v, {w}, CatHeap::FarReserve, 200);
+       }},
+      {"appends into the reserve", [](StringVector& v, StringVector& w) {
+         for (int i = 0; i < 12; ++i) cat_assign(&v, {v, w}, CatHeap::Far);
+       }},
+      {"a first value from a temporary", [](StringVector& v, StringVector&) {
+         strfree({&v});
+         cat_assign(&v, {vec_copy("a temporary")}, CatHeap::Near);
+       }},
+      {"a first value of nothing", [](StringVector& v, StringVector&) {
+         strfree({&v});
+         cat_assign(&v, {StringVector{0}}, CatHeap::Far);
+       }},
+  };
+  auto run = [&](int trace_level) {
+    std::vector<std::string> seen;
+    StringVector v = 0, w = 0;
+    cat_assign(&w, {"0123456789"}, CatHeap::Far);
+    rt_config().trace_level = trace_level;
+    for (const auto& [what, step] : steps) {
+      step(v, w);
+      seen.push_back(std::string(what) + ": " + std::string(vec_view(v)) + " in " + std::to_string(capacity(v)) +
+                     " bytes, type " + std::to_string(vec_type(v)) + ", " + std::to_string(in_use()) + " in use");
+    }
+    rt_config().trace_level = 0;
+    strfree({&v, &w});
+    return seen;
+  };
+  std::vector<std::string> quick = run(0), whole = run(2000);
+  ASSERT_EQ(quick.size(), whole.size());
+  for (size_t i = 0; i < quick.size(); ++i) EXPECT_EQ(quick[i], whole[i]);
   EXPECT_TRUE(all_sections_released());
 }
 
