@@ -10,12 +10,14 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/input/eventloop.h"
+#include "shell/input/keyboard.h"
 #include "shell/input/keymap.h"
 #include "shell/input/keys.h"
 #include "shell/modules/small.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/panel_state.h"
 #include "shell/screen/open_window.h"
+#include "shell/screen/video.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -173,17 +175,39 @@ class Browse {
     return 0;
   }
 
+  // From the line after the page's first: the page starts at the first
+  // line that holds the text. The headings passed are shown under the keys,
+  // so that a long search shows where it is; a key stops it.
   void search() {
     StrVar text(vec_copy(g_help.search));
     if (ask(kPanelHelpSearch, text) == 0 || text.view().empty()) return;
     g_help.search = std::string(text.view());
     DocLine l = top_;
-    while (doc_next_line(l, doc_))
+    while (doc_next_line(l, doc_)) {
+      if (l.flags & kDocHeading) show_search_heading(l.text);
       if (contains_nocase(l.text, g_help.search)) {
         search_mark_ = g_help.search;
         return show_from(l);
       }
+      if (search_stopped()) break;
+    }
     alarm_beep();
+  }
+
+  void show_search_heading(const std::string& heading) {
+    windows_state().current = g_help.status_window;
+    locate(std::min(1, window_height(g_help.status_window) - 1), 0);
+    window_write(heading.data(), static_cast<int>(std::min<size_t>(heading.size(), static_cast<size_t>(window_width(g_help.status_window)))));
+    clear_row_tail();
+    vid_refresh();
+    windows_state().current = g_help.text_window;
+  }
+
+  // A key typed while the search runs stops it (and is dropped).
+  static bool search_stopped() {
+    if (!kbd_key_ready()) return false;
+    if (!keyboard_state().buffer.empty()) (void)kbd_key_read();
+    return true;
   }
 
   // Another document: asked until one opens or the answer is empty.

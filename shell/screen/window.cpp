@@ -281,7 +281,9 @@ void paint_field(int row, int col, int length, int colour_index) {
   const int16_t* c = colours();
   int at = colour_index == 5 ? 4 : std::clamp(colour_index, 0, 4) & ~1;
   int fg = c[at] + (colour_index == 5 ? 16 : 0);
-  paint_rect(row, col, row, col + length - 1, fg, c[at + 1]);
+  // row and col are the window's, from its inner area's first cell (as locate).
+  const WindowRec& w = current_window();
+  paint_rect(w.top + row, w.left + col, w.top + row, w.left + col + length - 1, fg, c[at + 1]);
 }
 
 int message_window(StringVector message, int colour_set) {

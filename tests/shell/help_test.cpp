@@ -247,5 +247,46 @@ TEST_F(Help, SearchStartsThePageAtTheLineFoundAndUpStopsAtTheTopic) {
   EXPECT_NE(screen_rows(s.back(), 1, 1).find("line 45 needle"), std::string::npos) << s.back();
 }
 
+// A topic in three parts, with a heading before each; the needle is in the
+// last part.
+std::string three_parts() {
+  std::string source = "@1. Long topic\n";
+  for (const char* part : {"First part", "Second part", "Third part"}) {
+    source += std::string("# ") + part + "\n";
+    for (int i = 1; i <= 20; ++i) source += "line " + std::to_string(i) + "\n";
+  }
+  return source + "the needle\n";
+}
+
+TEST_F(Help, SearchShowsTheHeadingsItPassesUnderTheKeys) {
+  write_doc("ZQPROG.HLP", three_parts());
+  dispatcher_state().help_key = vec_copy("1.");
+  press({kKeySearch});
+  type("NEEDLE");
+  press({kKeyEnter, kKeyAccept});
+  help_viewer(kKeyHelp);
+  const std::string& s = scripted().screens.back();
+  EXPECT_NE(screen_rows(s, 1, 1).find("the needle"), std::string::npos) << s;
+  // The status window's second row holds the last heading passed.
+  EXPECT_NE(screen_rows(s, 23, 23).find("Third part"), std::string::npos) << s;
+  EXPECT_NE(screen_rows(s, 22, 22).find("search"), std::string::npos) << s;  // the keys stay
+  EXPECT_EQ(backend.tones, 0);
+}
+
+TEST_F(Help, AKeyTypedDuringASearchStopsItWhereItIs) {
+  write_doc("ZQPROG.HLP", three_parts());
+  dispatcher_state().help_key = vec_copy("1.");
+  press({kKeySearch});
+  type("NEEDLE");
+  press({kKeyEnter, kKeyAccept});
+  keyboard_state().buffer.push_back('x');  // typed while it searches
+  help_viewer(kKeyHelp);
+  const std::string& s = scripted().screens.back();
+  EXPECT_NE(screen_rows(s, 1, 1).find("Long topic"), std::string::npos) << s;  // the page stays
+  EXPECT_NE(screen_rows(s, 23, 23).find("First part"), std::string::npos) << s;
+  EXPECT_GT(backend.tones, 0);                   // said with the alarm
+  EXPECT_TRUE(keyboard_state().buffer.empty());  // the key that stopped it is spent
+}
+
 }  // namespace
 }  // namespace zq
