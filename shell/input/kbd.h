@@ -15,6 +15,7 @@
 //   [K_QTIME t]    key 674 and the bytes of t, a 0 byte, and a 0 pad byte
 //   [K_QLOOP t]    when needed to make the length even (675 for K_QLOOP)
 //   [name]         the key of that name (key_code)
+//   [#n]           the key of code n (1 to 65535), named or not
 //   \c             the key c (a backslash at the end is dropped)
 //   ^c             the control key c - 64, for c from @ to _ (^ and any
 //                  other character: both dropped)

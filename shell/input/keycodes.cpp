@@ -129,6 +129,11 @@ int key_code_of(std::string_view text) {
     name = text.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
   }
   if (name.size() <= 1) return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  // "#" + a number: the key of that code, for the codes no name gives back.
+  if (name[0] == '#') {
+    int n = number_of(name.substr(1));
+    return n > 0 && n <= 0xFFFF ? n : 0;
+  }
   if (name.size() == 5 && starts_nocase(name, "Alt ")) {
     if (int c = alt_code(name[4])) return c;
   } else if (name.size() == 6 && starts_nocase(name, "Ctrl ") && name[5] >= 'A' && name[5] <= '_') {

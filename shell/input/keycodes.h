@@ -28,6 +28,9 @@ void key_names_reset();
 // ZQ$SYS.VAR), for the tools and tests that have no installation to read.
 void key_names_from_catalogue();
 
+// key_code also takes "#" + a number from 1 to 65535 as that code, so that a
+// code no name gives back (an unnamed key, a logical key the installation
+// does not name) can still be written in a text.
 StringVector key_name(int code);
 StringVector key_name_scan(int scan);
 int key_code(StringVector text);

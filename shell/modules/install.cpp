@@ -9,7 +9,8 @@
 namespace zq {
 
 void shell_modules_install() {
-  module_register_unavailable({kModuleMacro, kModuleScript});
+  module_register({.number = kModuleMacro, .run = MACRO});
+  module_register({.number = kModuleScript, .run = SCRIPT});
   module_register({.number = kModuleDtype, .run = DTYPE});
   module_register({.number = kModuleKeys, .run = KEYS});
   module_register({.number = kModuleContmenu, .run = CONTMENU});

@@ -20,25 +20,25 @@ namespace zq {
 namespace {
 
 constexpr int kMsgWorkingWindow = 273;
-constexpr size_t kMostShown = 10;
 constexpr int kAnswerCompile = -1, kAnswerEdit = 2, kAnswerLoad = 3;
 
-// The first errors one by one, then how many more there are.
-void say_errors(const std::string& source, const std::vector<KbdError>& errors) {
+}  // namespace
+
+void say_source_errors(const std::string& file, const std::vector<KbdError>& errors, const PanelCall& error,
+                       const PanelCall& more) {
+  constexpr size_t kMostShown = 10;
   for (size_t i = 0; i < errors.size(); ++i) {
     if (i == kMostShown) {
-      int16_t more = static_cast<int16_t>(std::min<size_t>(errors.size() - i, 32767));
-      form_window(kPanelKeymapMoreErrors, {more});
+      int16_t rest = static_cast<int16_t>(std::min<size_t>(errors.size() - i, 32767));
+      form_window(more, {rest});
       return;
     }
     const KbdError& e = errors[i];
-    StrVar file(vec_copy(source)), what(vec_copy(e.text + (e.name.empty() ? "" : " " + e.name)));
+    StrVar f(vec_copy(file)), what(vec_copy(e.text + (e.name.empty() ? "" : " " + e.name)));
     int16_t line = static_cast<int16_t>(e.line);
-    form_window(kPanelKeymapError, {file, line, what});
+    form_window(error, {f, line, what});
   }
 }
-
-}  // namespace
 
 int keymap_compile(std::string_view name) {
   std::string source = keymap_file_path(name, ".KBD");
@@ -54,7 +54,7 @@ int keymap_compile(std::string_view name) {
     r = kbd_compile(text);
   }
   if (!r.errors.empty()) {
-    say_errors(source, r.errors);
+    say_source_errors(source, r.errors, kPanelKeymapError, kPanelKeymapMoreErrors);
     return static_cast<int>(r.errors.size());
   }
   std::string target = keymap_file_path(name, ".KMP");

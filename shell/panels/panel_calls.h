@@ -102,6 +102,25 @@ namespace zq {
   P(ReplayLetter, 48, "", "replay key") \
   P(MacroName, 49, "s", "record and replay keys") \
   P(KeystrokeFileUnusable, 3736, "ss", "replay keys") \
+  /* MACRO: the keystroke file's name, what to do with it, its text */ \
+  /* written, a file not turned into text, a text there already, a new */ \
+  /* name whose text is there, no text, a text's errors, the keys compiled, */ \
+  /* a file not written, the editor, a name that is no keystroke file's. */ \
+  P(MacroScriptName, 331, "s", "MACRO") \
+  P(MacroAction, 3850, "s", "MACRO") \
+  P(MacroTextWritten, 3851, "ssi", "MACRO") \
+  P(MacroUnreadable, 3852, "ss", "MACRO") \
+  P(MacroTextThere, 3853, "s", "MACRO") \
+  P(MacroTextOnly, 3854, "ss", "MACRO") \
+  P(MacroTextMissing, 3855, "s", "MACRO") \
+  P(MacroTextError, 3856, "sis", "MACRO") \
+  P(MacroMoreErrors, 3857, "i", "MACRO") \
+  P(MacroCompiled, 3858, "ss", "MACRO") \
+  P(MacroNotWritten, 3859, "ss", "MACRO") \
+  P(MacroNoEditor, 3860, "s", "MACRO") \
+  P(MacroBadName, 3861, "s", "MACRO") \
+  /* SCRIPT: the editor. */ \
+  P(ScriptNoEditor, 3862, "s", "SCRIPT") \
   /* CONTMENU: the file and menu over the choices, a choice that set */ \
   /* something, a menu without lines, a file not read, a name that is no */ \
   /* file name, menus too deep, a menu too long, a value asked for. */ \

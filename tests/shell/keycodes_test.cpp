@@ -36,7 +36,8 @@ TEST_F(KeyNames, AcceptedNames) {
       {"shift f2", 341},  {"F11", 0},         {"Foo", 0},          {"Ret", 13},
       {"x", 120},         {"K_COLR_0", 530},  {"[K_help]", 519},   {"K_SPEC_3", 210},
       {"Num Home", 426},  {"ctrl pgup", 388}, {"[Ctrl Left", 371}, {"", 0},
-      {"Nonsense", 0},    {"ALT F1", 360}};
+      {"Nonsense", 0},    {"ALT F1", 360},    {"[#330]", 330},     {"#65535", 65535},
+      {"#0", 0},          {"#65536", 0},      {"#x1", 0}};
   for (const auto& [name, code] : cases) EXPECT_EQ(key_code_of(name), code) << name;
 }
 
