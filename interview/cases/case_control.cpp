@@ -17,6 +17,7 @@
 #include "interview/engine/positions.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
+#include "interview/entry/rerun.h"
 #include "interview/forms/question_form.h"
 #include "runtime/net/semaphores.h"
 #include "shell/core/settings.h"
@@ -265,7 +266,9 @@ void entry_loop() {
     bool stopped = r == 2 || w.stopped;
     bool finished_before = c.stored != kCaseNoData && c.stored != kCaseInProgress;
     if (stopped && (finished_before || !answered())) break;
-    if (case_write(*e.case_handle, 0, answers_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
+    // A re-run that keeps the cases as they are writes none of them.
+    if (e.rerun_mode & kRerunKeepCases) ++c.cases_done;
+    else if (case_write(*e.case_handle, 0, answers_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
     else ++c.cases_done;
     qdt_case_release(*e.case_handle);
     if (stopped) break;

@@ -184,7 +184,7 @@ struct EngineState {
   std::string station_text, job_title;
   std::vector<std::string> iws_lines;
   std::vector<int> iws_groups;
-  bool job_semaphore = false;
+  uint32_t job_semaphore = 0;  // the job's claim held while its cases are interviewed (0 none)
 
   // ---- Interview clocks ----
   int64_t start_seconds = 0;   // the interview's start (the time value)

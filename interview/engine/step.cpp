@@ -1,3 +1,4 @@
+#include "interview/entry/rerun.h"
 #include "interview/engine/step.h"
 
 #include <cstdlib>
@@ -254,6 +255,7 @@ int per_question_step() {
     refuse(why);
   }
   store_answer(e.line);
+  rerun_mark(e.cur_qn);
   w.refusal.clear();
   uint16_t f = e.cur_qflags;
   if ((f & (kQVariant | kQNoDups)) == (kQVariant | kQNoDups) && !(f & kQMulti)) {

@@ -234,12 +234,13 @@ int jump_eval(int preview, std::string* message) {
     JumpText t = jump_text(e.jump_cond[static_cast<size_t>(j)]);
     bool holds = t.filter.empty() || filter_true(t.filter);
     int target = holds ? e.jump_to.get(j) : e.jump_alt.get(j);
+    // A re-run marks the branch taken (1 the alternative or going on, 2 the target).
+    if (e.rerun_mode && static_cast<size_t>(j) < e.jump_mark.size())
+      e.jump_mark[static_cast<size_t>(j)] |= holds ? 2 : 1;
     if (target == 0 || target == kJumpEnd) continue;  // no target (an alternative of 0 or 9999 is none)
     w.jumping = true;
     bool same = std::abs(target) == e.cur_pos;
     if (same && !((e.q_flags.get(0) & kOptionJumpAfter) && (w.replay_state == 1 || target < 0))) continue;
-    if (e.rerun_mode && static_cast<size_t>(j) < e.jump_mark.size())
-      e.jump_mark[static_cast<size_t>(j)] |= holds ? 2 : 1;
     if (target_missing(target)) {
       engine_notice(kPanelJumpNowhere, {std::to_string(e.cur_qn)});
       w.stopped = true;

@@ -9,11 +9,13 @@
 #include "interview/engine/pathstack.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
+#include "interview/entry/rerun.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/core/jobsem.h"
 #include "shell/core/modules.h"
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
@@ -215,6 +217,18 @@ bool range_modes() {
   return true;
 }
 
+// The job's claim while its cases are interviewed, taken when the data
+// file is shared on the network: a repair of the job (FIX) is refused
+// while a station interviews, and interviewing while a station repairs.
+bool job_claim_take() {
+  EngineState& e = engine_state();
+  if (!e.case_handle || !e.case_handle->network) return true;
+  const std::string& name = job_state().data_name;
+  if (job_semaphore(name, kAccessChanging, &e.job_semaphore, nullptr, kPathCaseData) == 0) return true;
+  engine_notice(kPanelEntryJobRepaired, {name});
+  return false;
+}
+
 }  // namespace
 
 EntryParts& entry_parts() { return g_parts; }
@@ -236,8 +250,10 @@ void engine_load(int run, std::string& words) {
   } else if (!read_words(words)) {
     return quit();
   }
+  if (!rerun_ask()) return quit();
   if (!take_kind()) return quit();
   engine_identity_take();
+  if (!job_claim_take()) return quit();
   case_range();
   take_switches();
   if (!replay_choice()) return quit();
@@ -271,6 +287,8 @@ void entry_close() {
     std::string rate = cases ? std::to_string(seconds / cases) : std::string("0");
     engine_notice(kPanelEntryTotals, {std::to_string(cases), std::to_string(seconds), rate});
   }
+  rerun_close_report();
+  sem_close_if(e.job_semaphore);
   engine_questionnaire_close();
   entry_files_reset();
   engine_state_reset();

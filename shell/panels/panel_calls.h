@@ -509,6 +509,12 @@ namespace zq {
   P(ReplayRange, 5017, "ss", "ENTRY") \
   P(CaseRange, 5018, "ss", "ENTRY") \
   P(EntryTotals, 920, "sss", "ENTRY") \
+  P(EntryJobRepaired, 5180, "s", "ENTRY") \
+  P(RerunRange, 1987, "ssssss", "ENTRY") \
+  P(RerunRangeBad, 5181, "ss", "ENTRY") \
+  P(RerunQuestions, 1988, "s", "ENTRY") \
+  P(RerunLists, 1993, "s", "ENTRY") \
+  P(RerunJumps, 1990, "s", "ENTRY") \
   P(TestNameEmpty, 5019, "", "TESTMODE")
 // clang-format on
 

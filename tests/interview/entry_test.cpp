@@ -3,12 +3,17 @@
 // files) and TESTMODE, with a script answering the questions set-up asks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "interview/engine/load.h"
 #include "interview/engine/state.h"
+#include "interview/engine/walker.h"
 #include "interview/entry/entry.h"
 #include "runtime/core/errors.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/core/settings.h"
+#include "shell/panels/panel_calls.h"
 #include "tests/interview/engine_fixture.h"
 
 namespace zq::test {
@@ -96,6 +101,49 @@ TEST_F(Entry, ReplayAsksItsVariantAndCaseNumbers) {
   EXPECT_EQ(engine_state().engine_mode, kModeInterview);
   EXPECT_EQ(engine_state().replay_variant, 1);
   EXPECT_NE(std::find(d.messages.begin(), d.messages.end(), 1979), d.messages.end());
+  entry_close();
+}
+
+TEST_F(Entry, TheReplayChoosesItsQuestionsFromANamedListOrOneByOne) {
+  // Named lists 70 and 71: the user picks 71 (questions 2 to 4); question 1
+  // leaves the replay, unless it was kept for it before.
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 4; ++n) lines.insert(lines.end(), {q(n), c(1), c(2)});
+  lines.push_back(l(70, "1,3=Short list"));
+  lines.push_back(l(71, "2/4=Other list"));
+  load(lines);
+  ScriptDriver d({"71"});
+  d.prompts = {{1980, {2}}};
+  {
+    DriverScope scope(&d);
+    engine_reset(0, "REPLAY CASES");
+  }
+  const EngineState& e = engine_state();
+  ASSERT_FALSE(e.module_quit);
+  EXPECT_EQ(e.replay_variant, 2);
+  std::string chosen;
+  for (int qn = 1; qn <= 4; ++qn) chosen += (e.q_flags.get(qn) & 0x0040) ? '+' : '-';
+  EXPECT_EQ(chosen, "-+++");
+  // The replay then interviews as usual: the chosen questions are asked.
+  {
+    DriverScope scope(&d);
+    ScriptDriver walk({"1", "2", "1", "2"});
+    DriverScope inner(&walk);
+    engine_case_start();
+    EXPECT_EQ(interview_case(), 0);
+    EXPECT_EQ(walk.path, (std::vector<int>{1, 2, 3, 4}));
+  }
+  entry_close();
+  // Without named lists only questions the replay checks are offered one
+  // by one; plain questions are none, and that is said.
+  load({q(1), c(1), q(2), c(1)});
+  ScriptDriver one({});
+  one.prompts = {{1980, {2}}};
+  {
+    DriverScope scope(&one);
+    engine_reset(0, "REPLAY CASES");
+  }
+  EXPECT_NE(std::find(one.messages.begin(), one.messages.end(), kPanelReplayNone.msg), one.messages.end());
   entry_close();
 }
 

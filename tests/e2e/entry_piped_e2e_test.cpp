@@ -1,0 +1,87 @@
+// ENTRY run from a command file with its answers piped in, no terminal: a
+// small questionnaire of the demo job whose question 2 runs an overlay
+// questionnaire, one case typed by number and interviewed through both, an
+// empty case number to stop. The case data file then holds the case with
+// the overlay's answers, and the overlay's own data file its case; an
+// overlay that is missing is said and the case is stored all the same.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "casedata/qdt/qdt.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vq_writer.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+
+void put(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+// The questionnaires: DEMO asks 1 (open), runs NAME as 2 (F: its own case
+// too), asks 3 (coded); EXTRA asks a coded and an open question.
+void questionnaires(const TempDir& dir, const std::string& name) {
+  using namespace test;
+  std::vector<std::string> outer = {q(1, "U", "Name"), q(2, "U", "Extra"),
+                                    spec_fields('A', {"30", "", "", "", "", "", "", "", "", "F"}, name),
+                                    q(3, "", "Again"), c(1), c(2)};
+  put(dir.path() + "DEMO.VQ", vq_from_lines(outer).bytes());
+  put(dir.path() + "EXTRA.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Why")}).bytes());
+  put(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+}
+
+// Case 1 of a data file, the end marks dropped, the answers joined by blanks.
+std::string stored(const std::string& path, int count) {
+  QdtHandle h;
+  if (qdt_open_file(h, path, 0) != 1) return "(no file)";
+  std::vector<std::string> a;
+  h.current_case = 1;
+  int r = qdt_read_case(h, 0, count, a);
+  qdt_close(h);
+  if (r < 0) return "(none)";
+  std::string out;
+  for (size_t i = 1; i < a.size(); ++i) {
+    std::string v = a[i];
+    if (!v.empty() && static_cast<uint8_t>(v.back()) == code_chars().end) v.pop_back();
+    out += (i > 1 ? " " : "") + (v.empty() ? std::string("-") : v);
+  }
+  return out;
+}
+
+test::ProcessResult entry(const TempDir& dir, const std::string& input) {
+  test::ChildOptions options;
+  options.input = input;
+  options.time_limit_seconds = 30;
+  return test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:ENTRY.CMD"}, options);
+}
+
+TEST(EntryPiped, ACaseThroughAnOverlayQuestionnaire) {
+  TempDir dir;
+  dir.copy_demo();
+  questionnaires(dir, "EXTRA.VQ");
+  test::ProcessResult r = entry(dir, "1\nAnn\n2\nblue sky\n1\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_EQ(stored(dir.path() + "DEMO.QDT", 3), "Ann ;1=2;2=blue sky 1") << r.output;
+  EXPECT_EQ(stored(dir.path() + "EXTRA.QDT", 2), "2 blue sky") << r.output;
+}
+
+TEST(EntryPiped, AMissingOverlayIsSaidAndTheCaseStored) {
+  TempDir dir;
+  dir.copy_demo();
+  questionnaires(dir, "NOSUCH.VQ");
+  test::ProcessResult r = entry(dir, "1\nAnn\n2\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("NOSUCH.VQ"), std::string::npos) << r.output;
+  EXPECT_EQ(stored(dir.path() + "DEMO.QDT", 3), "Ann 0 2") << r.output;
+}
+
+}  // namespace
+}  // namespace zq

@@ -1,0 +1,171 @@
+// The partial re-run (ENTRY RERUN): the range asked at set-up, what lies
+// outside it counted as reached, the jump from its end back to its start,
+// the walk's marks, close-down's report of what was never reached, a
+// cancelled prompt, a range that is none, and a re-run that keeps the
+// stored cases as they are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "casedata/qdt/qdt.h"
+#include "interview/cases/case_control.h"
+#include "interview/engine/load.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "interview/entry/entry.h"
+#include "interview/entry/rerun.h"
+#include "shell/panels/panel_calls.h"
+#include "tests/interview/engine_fixture.h"
+
+namespace zq::test {
+namespace {
+
+// Four coded questions; a jump from question 3 to 4 when question 2 is 1.
+std::vector<std::string> four() {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 4; ++n) lines.insert(lines.end(), {q(n), c(1), c(2)});
+  lines.push_back(j(3, 4, 0, "2(1)"));
+  return lines;
+}
+
+// Answers the script's questions; the re-run prompt gets the range typed.
+class RerunDriver : public ScriptDriver {
+ public:
+  RerunDriver(std::vector<std::string> answers, std::vector<std::string> range)
+      : ScriptDriver(std::move(answers)), range_(std::move(range)) {}
+  int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override {
+    if (call.msg != kPanelRerunRange.msg || range_.empty()) return ScriptDriver::question(call, values, otherwise);
+    messages.push_back(call.msg);
+    texts.push_back({});
+    std::copy(range_.begin(), range_.end(), values.begin() + 2);
+    return kPanelAccepted;
+  }
+
+ private:
+  std::vector<std::string> range_;
+};
+
+class Rerun : public EngineJob {
+ protected:
+  void TearDown() override {
+    case_control_reset();
+    EngineJob::TearDown();
+  }
+  // Set-up of ENTRY RERUN CASES with the range typed, then one walk of the
+  // script's answers for each case.
+  void setup(RerunDriver& d) {
+    load(four());
+    DriverScope scope(&d);
+    engine_reset(0, "RERUN CASES");
+  }
+  void walk(RerunDriver& d) {
+    DriverScope scope(&d);
+    engine_case_start();
+    d.reset_script();
+    interview_case();
+  }
+  void close(RerunDriver& d) {
+    DriverScope scope(&d);
+    entry_close();
+  }
+  static std::string said(const RerunDriver& d, int msg) {
+    for (size_t i = 0; i < d.messages.size(); ++i)
+      if (d.messages[i] == msg) return d.texts[i];
+    return "(none)";
+  }
+};
+
+TEST_F(Rerun, TheWholeQuestionnaireAndTheBranchesNotTaken) {
+  RerunDriver d({"1", "2", "1", "1"}, {});
+  setup(d);
+  ASSERT_FALSE(engine_state().module_quit);
+  walk(d);
+  RerunReport r = rerun_report();
+  EXPECT_TRUE(r.questions.empty());
+  ASSERT_EQ(r.jumps.size(), 1u);  // question 2 was not 1: the jump was never taken
+  EXPECT_EQ(r.jumps[0], "3 to 4 else - \"2(1)\"");
+  close(d);
+  EXPECT_EQ(said(d, kPanelRerunJumps.msg), "3 to 4 else - \"2(1)\"");
+  EXPECT_EQ(said(d, kPanelRerunQuestions.msg), "(none)");
+}
+
+TEST_F(Rerun, QuestionsNeverReachedAreReported) {
+  // The jump is taken: question 3 is passed over and never asked.
+  RerunDriver d({"1", "1", "2"}, {});
+  setup(d);
+  walk(d);
+  RerunReport r = rerun_report();
+  ASSERT_EQ(r.questions.size(), 1u);
+  EXPECT_EQ(r.questions[0].substr(0, 4), "3 #3");
+  EXPECT_EQ(r.jumps.size(), 1u);  // taken one way only
+}
+
+TEST_F(Rerun, ARangeCountsWhatLiesOutsideItAndGoesBackToItsStart) {
+  RerunDriver d({"2", "1", "2", "2"}, {"2", "3", "N", "N"});
+  setup(d);
+  ASSERT_FALSE(engine_state().module_quit);
+  const EngineState& e = engine_state();
+  // The jump back from the range's end (position 3) to its start.
+  ASSERT_EQ(e.jump_count, 2);
+  EXPECT_EQ(e.jump_from.get(2), 3);
+  EXPECT_EQ(e.jump_to.get(2), -2);
+  walk(d);
+  RerunReport r = rerun_report();
+  EXPECT_TRUE(r.questions.empty());
+}
+
+TEST_F(Rerun, ACancelledPromptEndsTheModuleWithoutAReport) {
+  RerunDriver d({}, {});
+  d.prompts[kPanelRerunRange.msg] = {kPanelCancelled};
+  setup(d);
+  EXPECT_TRUE(engine_state().module_quit);
+  EXPECT_TRUE(engine_state().rerun_mode & kRerunCancelled);
+  close(d);
+  EXPECT_EQ(said(d, kPanelRerunQuestions.msg), "(none)");
+  EXPECT_EQ(said(d, kPanelRerunJumps.msg), "(none)");
+}
+
+TEST_F(Rerun, ARangeThatIsNoneIsSaid) {
+  struct Case {
+    std::vector<std::string> range;
+  } cases[] = {{{"3", "1", "N", "N"}}, {{"0", "2", "N", "N"}}, {{"2", "9", "N", "N"}}, {{"x", "", "N", "N"}}};
+  for (const Case& c : cases) {
+    RerunDriver d({}, c.range);
+    setup(d);
+    EXPECT_TRUE(engine_state().module_quit) << c.range[0] << "-" << c.range[1];
+    EXPECT_NE(said(d, kPanelRerunRangeBad.msg), "(none)");
+    close(d);
+  }
+}
+
+TEST_F(Rerun, TheCallsChoiceNeedsTheTelephoneRoad) {
+  RerunDriver d({}, {"1", "4", "N", "Y"});
+  setup(d);
+  EXPECT_TRUE(engine_state().module_quit);
+  EXPECT_NE(said(d, kPanelTelephoneNotYet.msg), "(none)");
+  close(d);
+}
+
+TEST_F(Rerun, KeptCasesAreNotWrittenAgain) {
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "CASES.QDT", 0), 1);
+  qdt_state().quiet = true;
+  RerunDriver d({"1", "2", "1", "1"}, {"1", "4", "Y", "N"});
+  setup(d);
+  {
+    DriverScope scope(&d);
+    EngineState& e = engine_state();
+    ASSERT_TRUE(e.rerun_mode & kRerunKeepCases);
+    e.case_handle = &h;
+    e.entry_kind = 2;
+    e.case_last = 1;
+    entry_loop();
+  }
+  close(d);
+  EXPECT_LT(qdt_case_to_rec(h, 1), 1);  // nothing stored
+  qdt_close(h);
+}
+
+}  // namespace
+}  // namespace zq::test
