@@ -17,6 +17,7 @@
 #include "interview/engine/positions.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
+#include "interview/entry/entry.h"
 #include "interview/entry/rerun.h"
 #include "interview/forms/question_form.h"
 #include "runtime/net/semaphores.h"
@@ -223,6 +224,9 @@ int next_case() {
   int unreadable = 0;
   for (;;) {
     if (e.module_quit) return -1;
+    // A questionnaire compiled again while the run went on is taken up
+    // between two cases.
+    if (questionnaire_newer() && interview_open(e.job_name, true) != 0) return -1;
     engine_case_start();
     c.result_type = 0;
     c.skip_next_write = false;

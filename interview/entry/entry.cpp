@@ -2,6 +2,7 @@
 #include "interview/entry/entry.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include "casedata/qdt/qdt.h"
 #include "interview/engine/driver.h"
@@ -20,6 +21,7 @@
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
+#include "spec/questionnaire/vqformat.h"
 
 namespace zq {
 
@@ -273,6 +275,41 @@ void engine_reset(int run, std::string words) {
   engine_load(run, words);
   if (e.module_quit) return;
   if (!range_modes()) quit();
+}
+
+bool questionnaire_newer() {
+  std::ifstream f(questionnaire_path(' '), std::ios::binary);
+  char head[kVqHeaderBytes] = {};
+  if (!f.read(head, sizeof head)) return false;
+  char letter = head[kVqAtLetter] == 0 ? ' ' : head[kVqAtLetter];
+  return letter != ' ' && letter != loaded_questionnaire().letter;
+}
+
+int interview_open(const std::string& job, bool keep) {
+  EngineState& e = engine_state();
+  (void)job;  // the job stays the one of the run: its own questionnaire is opened again
+  // The texts that set-up read for the run outlive the questionnaire's tables.
+  std::vector<std::string> texts = e.text_list, hotkeys = e.hotkey_texts;
+  int text_count = e.text_list_count;
+  engine_questionnaire_close();
+  job_file_close(kKindVQ);
+  std::string why;
+  if (!job_file_open(kKindVQ, 0, 0, questionnaire_file_name(' '))) why = "it is not there";
+  if (why.empty()) why = questionnaire_load_checked(kLoadInterview);
+  if (why.empty()) {
+    engine_counts_take();
+    if (engine_questionnaire_fill(kTblReopen) != 0) why = "its tables cannot be followed";
+  }
+  if (!why.empty()) {
+    engine_notice(kPanelQuestionnaireFault, {questionnaire_file_name(' '), why});
+    quit();
+    return -1;
+  }
+  e.text_list = std::move(texts);
+  e.text_list_count = text_count;
+  e.hotkey_texts = std::move(hotkeys);
+  if (!keep) refresh_count();
+  return 0;
 }
 
 void entry_close() {

@@ -53,6 +53,16 @@ int TESTMODE(ModuleCall& call);
 // argument string).
 void engine_reset(int run, std::string words = {});
 void engine_load(int run, std::string& words);
+// Opens the job's compiled questionnaire again in the middle of a run, as
+// a newer version compiled while stations interview: the present tables
+// are released and the new questionnaire's read in their place, the run's
+// texts and switches kept; without keep the case data file's count is
+// read again too. 0, or -1 when the new one cannot be interviewed (said;
+// the run ends).
+int interview_open(const std::string& job, bool keep);
+// True when the job's compiled questionnaire names a version other than
+// the one loaded (it was compiled again since).
+bool questionnaire_newer();
 // Close-down: releases every table and puts back the job name saved at
 // set-up.
 void entry_close();
