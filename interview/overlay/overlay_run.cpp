@@ -66,9 +66,10 @@ void bring_back(SetAside& s) {
   walker_state() = s.walker;
   path_stack() = s.stack;
   loaded_questionnaire() = std::move(s.loaded);
-  // Question records read from the overlay must never pass for the caller's.
+  // Question records read from the overlay must never pass for the
+  // caller's: the load count goes on, so the record kept is read again.
   loaded_questionnaire().generation = generation + 1;
-  qrec_reset();
+  qrec_state() = s.qrec;
   question_form() = s.form;
   case_control() = s.cases;
   engine_answers_attach();
