@@ -196,6 +196,18 @@ std::string check(std::string& answer) {
   return {};
 }
 
+// A value the engine computed may hold loop field characters (a summary
+// separates its items with one); the rest is checked as an answer is.
+std::string computed_check(const std::string& value) {
+  const CodeChars& cc = code_chars();
+  std::string v = value;
+  for (char& ch : v) {
+    int code = static_cast<uint8_t>(ch) - cc.code_base;
+    if (code >= 64 && code <= cc.highest_loop_code) ch = static_cast<char>(cc.list);
+  }
+  return check(v);
+}
+
 }  // namespace
 
 void store_answer(std::string_view answer) {
@@ -250,9 +262,15 @@ int per_question_step() {
       if (loop_innermost() == 1) shrink("dot point", 0, e.cur_pos);
       w.walk_state = kWalkNone;
     }
-    std::string why = check(e.line);
+    std::string why = (e.cur_qflags & kQComputed) ? computed_check(e.line) : check(e.line);
     if (why.empty()) break;
     refuse(why);
+    // A computed value would come out the same however often it was asked
+    // for: it is said once and the question is left passed over.
+    if (e.cur_qflags & kQComputed) {
+      e.line.assign(1, separator_char());
+      break;
+    }
   }
   store_answer(e.line);
   rerun_mark(e.cur_qn);

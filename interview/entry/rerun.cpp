@@ -47,11 +47,14 @@ void mark_outside(int first, int last) {
 }
 
 // The jump from the re-run's end back to its start: no condition, marked.
+// It leaves from the position after the range, so that the range's last
+// question is asked before the walk goes back (jumps are taken before the
+// question of their position).
 void jump_back(int start, int end) {
   EngineState& e = engine_state();
   int j = e.jump_count + 1;
   if (j + 1 >= e.jump_from.size()) return;
-  e.jump_from.set(j, static_cast<int16_t>(end));
+  e.jump_from.set(j, static_cast<int16_t>(end + 1));
   e.jump_to.set(j, static_cast<int16_t>(-start));
   e.jump_alt.set(j, 0);
   e.jump_cond[static_cast<size_t>(j)].clear();
@@ -95,7 +98,7 @@ bool rerun_ask() {
       e.rerun_mode |= kRerunCancelled;
       return false;
     }
-    if (out.size() == 4) std::copy(out.begin(), out.end(), v.begin() + 2);
+    if (out.size() == v.size()) v = out;
     int start = typed_position(v[2]), end = typed_position(v[3]);
     if (start && end && start <= end) return rerun_take(start, end, yes(v[4]), yes(v[5]));
     engine_notice(kPanelRerunRangeBad, {v[2], v[3]});

@@ -29,10 +29,10 @@ class EntryClaim : public EngineJob {
     rt_config().station = 1;
     qdt_state().quiet = true;
     load({q(1), c(1), c(2)});
-    ASSERT_EQ(job_file_open(kKindQDT, 0, 1, "DEMO"), 1);
+    ASSERT_EQ(qdt_job_open(0, dir.path() + "DEMO.QDT", 0), 1);
   }
   void TearDown() override {
-    job_file_close(kKindQDT);
+    qdt_job_close(0);
     EngineJob::TearDown();
   }
   // Another station: runs `body` and reports its answer, then waits to go.

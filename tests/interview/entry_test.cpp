@@ -47,7 +47,7 @@ TEST_F(Entry, ArgumentWordsChooseTheModeAndTheKind) {
       {"TOTALS AUTO", kModeTotals, 2, false, 0},
       {"SINGLE CASES", kModeOne, 1, false, 0},
       {"RERUN", kModeInterview, 0, true, 5013},
-      {"RERUN CASES", kModeInterview, 1, false, 0},
+      {"RERUN CASES", kModeInterview, 1, false, 1987},  // the re-run's range asked
       {"BOGUS CASES", kModeInterview, 0, true, 5013},
       {"", kModeInterview, 0, true, 5013},
       {"INTERVIEW NOTAKIND", kModeInterview, 0, true, 5013},

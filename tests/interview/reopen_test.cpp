@@ -52,6 +52,17 @@ class Reopen : public EngineJob {
     case_control_reset();
     EngineJob::TearDown();
   }
+  // The case loop by typed numbers over the data file, the driver answering.
+  void cases(CompilingDriver& d, QdtHandle& h) {
+    DriverScope scope(&d);
+    ASSERT_EQ(engine_questionnaire_open(), 0);
+    EngineState& e = engine_state();
+    e.case_handle = &h;
+    e.entry_kind = 1;
+    e.case_last = 10;
+    engine_answers_attach();
+    entry_loop();
+  }
   std::string stored(QdtHandle& h, int32_t n) {
     std::vector<std::string> a;
     h.current_case = n;
@@ -80,14 +91,7 @@ TEST_F(Reopen, TheNextCaseTakesUpTheNewVersion) {
   // Case 1: "5" is refused by the old version (asked again: "2"); the
   // version is compiled meanwhile. Case 2 takes "5".
   CompilingDriver d({"1", "5", "2", "1", "5"}, {"1", "2"}, 2, compile);
-  DriverScope scope(&d);
-  ASSERT_EQ(engine_questionnaire_open(), 0);
-  EngineState& e = engine_state();
-  e.case_handle = &h;
-  e.entry_kind = 1;
-  e.case_last = 10;
-  engine_answers_attach();
-  entry_loop();
+  cases(d, h);
   EXPECT_EQ(loaded_questionnaire().letter, 'A');
   EXPECT_EQ(stored(h, 1), "1 2");
   EXPECT_EQ(stored(h, 2), "1 5");
@@ -107,17 +111,10 @@ TEST_F(Reopen, AVersionThatCannotBeReadEndsTheRun) {
     write_file(vq_path(), base);
   };
   CompilingDriver d({"1", "2", "1", "2"}, {"1", "2"}, 1, compile);
-  DriverScope scope(&d);
-  ASSERT_EQ(engine_questionnaire_open(), 0);
-  EngineState& e = engine_state();
-  e.case_handle = &h;
-  e.entry_kind = 1;
-  e.case_last = 10;
-  engine_answers_attach();
-  entry_loop();
+  cases(d, h);
   EXPECT_EQ(stored(h, 1), "1 2");
   EXPECT_EQ(stored(h, 2), "(none)");
-  EXPECT_TRUE(e.module_quit);
+  EXPECT_TRUE(engine_state().module_quit);
   engine_questionnaire_close();
   qdt_close(h);
 }

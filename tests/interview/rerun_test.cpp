@@ -102,15 +102,18 @@ TEST_F(Rerun, QuestionsNeverReachedAreReported) {
 }
 
 TEST_F(Rerun, ARangeCountsWhatLiesOutsideItAndGoesBackToItsStart) {
-  RerunDriver d({"2", "1", "2", "2"}, {"2", "3", "N", "N"});
+  RerunDriver d({"2", "2", "1"}, {"2", "3", "N", "N"});
   setup(d);
   ASSERT_FALSE(engine_state().module_quit);
   const EngineState& e = engine_state();
-  // The jump back from the range's end (position 3) to its start.
+  // The jump back from behind the range's end (position 3) to its start.
   ASSERT_EQ(e.jump_count, 2);
-  EXPECT_EQ(e.jump_from.get(2), 3);
+  EXPECT_EQ(e.jump_from.get(2), 4);
   EXPECT_EQ(e.jump_to.get(2), -2);
   walk(d);
+  // Questions 2 and 3 asked, then back at 2 (the script ends there).
+  EXPECT_EQ(joined(d.path), "1 2 3");
+  EXPECT_EQ(e.cur_qn, 2);
   RerunReport r = rerun_report();
   EXPECT_TRUE(r.questions.empty());
 }
