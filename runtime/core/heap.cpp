@@ -365,8 +365,16 @@ const char* heap_name(int kind) { return kind == kHeapNear ? "NEAR" : "FAR"; }
 
 namespace heapblk {
 
+namespace {
+bool heap_holds(const HeapSlot& h, const char* c) {
+  return h.type && c >= h.base + kFirstBlock + 2 && c < h.base + size_of(h.base);
+}
+}  // namespace
+
 int heap_of(const void* p) {
   const char* c = static_cast<const char*>(p);
+  // Blocks of one heap come in runs: the heap found last is tried first.
+  if (heap_holds(g_heaps.heap[g_heaps.last_found], c)) return g_heaps.last_found;
   // The last heap that starts at or below p is the only one that can hold it.
   int lo = 0, hi = g_heaps.addressed;
   while (lo < hi) {
@@ -376,8 +384,9 @@ int heap_of(const void* p) {
   }
   if (lo == 0) return -1;
   int j = g_heaps.by_address[lo - 1];
-  const HeapSlot& h = g_heaps.heap[j];
-  return h.type && c >= h.base + kFirstBlock + 2 && c < h.base + size_of(h.base) ? j : -1;
+  if (!heap_holds(g_heaps.heap[j], c)) return -1;
+  g_heaps.last_found = j;
+  return j;
 }
 
 void release_heap(int j) {

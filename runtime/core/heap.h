@@ -63,6 +63,7 @@ struct HeapsState {
   // some room (available-at-rover above 0), one bit a slot.
   uint8_t by_address[kMaxHeaps] = {};
   int addressed = 0;
+  int last_found = 0;  // the slot the last search found, tried first (checked like any other)
   uint64_t with_room[4][kMaxHeaps / 64] = {};
 
   // Blocks of the standard allocator handed out under MSOFT (data pointers).

@@ -325,8 +325,8 @@ inline StringVector append_quick(StringVector* dest, const CatSource* src, CatHe
 // bytes (the reserve, else the NUL's), a new handle, the source consumed
 // when it is a temporary. False, with nothing changed, sends the call on
 // (the whole way also reports a block that cannot be had).
-inline bool first_value_quick(StringVector* dest, const CatSource* src, CatHeap heap, uint16_t reserve,
-                              StringVector& result) {
+[[gnu::noinline]] bool first_value_quick(StringVector* dest, const CatSource* src, CatHeap heap, uint16_t reserve,
+                                         StringVector& result) {
   StringVector h = src->h;
   if (!dest || *dest != 0 || h == 0 || h >= kFirstMarker) return false;
   uint8_t* ht = type_slot(h);
@@ -374,11 +374,10 @@ CatSource::CatSource(const char* literal) : h(vec_literal(literal)) {}
 
 namespace {
 
-// Every CAT but the append the caller did at once.
+// Every CAT but those the caller did at once.
 [[gnu::noinline]] StringVector cat_assign_other(StringVector* dest, std::initializer_list<CatSource> sources,
                                                 CatHeap heap, uint16_t reserve) {
   StringVector done;
-  if (sources.size() == 1 && first_value_quick(dest, sources.begin(), heap, reserve, done)) return done;
   if (cat_quick(dest, sources.begin(), sources.end(), heap, done)) return done;
   return cat(dest, sources, heap, reserve, false);
 }
@@ -387,8 +386,12 @@ namespace {
 
 StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
                         uint16_t reserve) {
-  if (sources.size() == 2)
+  if (sources.size() == 2) {
     if (StringVector d = append_quick(dest, sources.begin(), heap)) return d;
+  } else if (sources.size() == 1) {
+    StringVector done;
+    if (first_value_quick(dest, sources.begin(), heap, reserve, done)) return done;
+  }
   return cat_assign_other(dest, sources, heap, reserve);
 }
 
