@@ -1,7 +1,9 @@
 // Start-up on a copy of the demo installation: the settings layers applied
-// one after another, each able to name another message file.
+// one after another, each able to name another message file; the menu file
+// that is missing or empty said without a terminal too.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/shell/shell_fixture.h"
@@ -33,6 +35,30 @@ TEST(StartupLayers, TheJobsMessageFileIsTheOneOpened) {
       EXPECT_NE(r.exit_code, 0) << c.setting << "\n" << r.output;
       EXPECT_NE(r.output.find("NOSUCH.BIN"), std::string::npos) << c.setting << "\n" << r.output;
     }
+  }
+}
+
+// Without a terminal the module prompt takes the menu's place, but a menu
+// file that is missing or holds no menu is said once, with its name and
+// why, as on a terminal.
+TEST(StartupMenu, WithoutATerminalAMissingOrEmptyMenuFileIsSaid) {
+  struct Case {
+    const char* what;
+    bool remove;
+    const char* said;
+  } cases[] = {{"missing", true, "cannot be read"}, {"empty", false, "has no menu"}};
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.copy_demo();
+    if (c.remove) std::filesystem::remove(dir / "ZQ.MNU");
+    else dir.write("ZQ.MNU", "");
+    auto r = test::run_program(ZQ_BINARY, {"P", dir.path()}, std::string("about\nquit\n"));
+    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.output;
+    size_t at = r.output.find("The menu file " + dir.path() + "ZQ.MNU");
+    ASSERT_NE(at, std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.said, at), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_EQ(r.output.find("The menu file", at + 1), std::string::npos) << c.what << " said twice\n" << r.output;
+    EXPECT_NE(r.output.find("Module: quit\n"), std::string::npos) << c.what << "\n" << r.output;
   }
 }
 
