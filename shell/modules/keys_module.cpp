@@ -77,7 +77,8 @@ int KEYS(ModuleCall&) {
     if (r == kAnswerCompile) {
       keymap_compile(name);
     } else if (r == kAnswerEdit) {
-      form_window(kPanelKeymapNoEditor);
+      StrVar source(vec_copy(installation_relative(keymap_file_path(name, ".KBD"))));
+      form_window(kPanelKeymapNoEditor, {source});
     } else if (r == kAnswerLoad) {
       std::string source = keymap_file_path(name, ".KBD");
       if (!file_present(source)) {

@@ -79,7 +79,7 @@ namespace zq {
   P(KeymapSourceMissing, 507, "s", "KEYS") \
   P(KeymapNotWritten, 3738, "ss", "KEYS") \
   P(KeymapCompiled, 3739, "", "KEYS") \
-  P(KeymapNoEditor, 3740, "", "KEYS") \
+  P(KeymapNoEditor, 3740, "s", "KEYS") \
   P(Leave, 45, "", "menu, leave hot key") \
   /* The hot keys: the outside shell refused, a screen dump not written, */ \
   /* the stopwatch running and standing. */ \
