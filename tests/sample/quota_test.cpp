@@ -501,6 +501,10 @@ TEST_F(Quota, AStationKilledWhileCountingLeavesEveryCellOfTheCaseCountedOrNone) 
     pid_t counter = station(2, [&] {
       QdtHandle h;
       if (qdt_open_file(h, file, 0) != 1) return 2;
+      // One whole count before the kill can land, so that the counts grow
+      // however slowly the station runs (a sanitized build on a loaded
+      // machine may not finish one in the kill's window).
+      if (quota_count(h, ",3,1,", 1, 2) != 2) return 3;
       started.notify();
       for (;;)
         if (quota_count(h, ",3,1,", 1, 2) != 2) return 3;
