@@ -11,6 +11,7 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/entry/rerun.h"
+#include "interview/qlog/windows.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
 #include "shell/core/chooser.h"
@@ -345,7 +346,11 @@ int ENTRY(ModuleCall& call) {
   module_log_start(kModuleEntry, 0);
   engine_reset(0, words);
   bool quit_early = engine_state().module_quit;
-  if (!quit_early) g_parts.loop();
+  if (!quit_early) {
+    interview_windows_begin();
+    g_parts.loop();
+    interview_windows_end();
+  }
   entry_close();
   module_log_end(0);
   return quit_early ? -1 : 0;

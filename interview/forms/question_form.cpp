@@ -132,6 +132,18 @@ void open_list_codes(int qn, int shown, std::vector<QuestionCode>& out) {
 
 }  // namespace
 
+std::string summary_label(std::string_view summary) {
+  std::string_view s = summary.substr(0, summary.find('\t'));
+  if (!s.empty() && s[0] == '#') {
+    size_t i = 1;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    s = s.substr(i < s.size() ? i + 1 : i);  // the number and the separator after it
+  }
+  size_t open = s.rfind('(');
+  if (open != std::string_view::npos) s = s.substr(0, open);
+  return std::string(s);
+}
+
 std::vector<QuestionCode> question_codes(int qn) {
   std::vector<QuestionCode> out;
   if (!load_qrec(qn)) return out;

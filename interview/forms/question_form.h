@@ -55,5 +55,8 @@ struct QuestionCode {
   std::string text;
 };
 std::vector<QuestionCode> question_codes(int qn);
+// The label of a question's summary ("#7", its mark, "Channels(4)M", tab
+// parts): without the number, the highest code and the label's letters.
+std::string summary_label(std::string_view summary);
 
 }  // namespace zq

@@ -4,7 +4,8 @@
 // refused) with the answer field below; the keys go to the masked answer
 // field. Without a terminal the same is printed as lines and a line of the
 // standard input is the answer (commands written as the scripted driver's,
-// "@back", "@jump 5", "=" for the kept answer).
+// "@back", "@jump 5", "=" for the kept answer; "@log" and the other window
+// commands print the interviewer's windows).
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "interview/input/answer_input.h"
 #include "interview/input/field.h"
 #include "interview/input/form_driver.h"
+#include "interview/qlog/qlog.h"
+#include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
@@ -32,21 +35,7 @@ namespace {
 constexpr int kQuestionColours = 3;
 constexpr uint16_t kFlagOpen = 0x0002, kFlagMulti = 0x0001;
 
-// The summary's parts: the label after the number and its separator, and
-// the format after the first tab.
-std::string label_text(std::string_view summary) {
-  std::string_view s = summary.substr(0, summary.find('\t'));
-  if (!s.empty() && s[0] == '#') {
-    size_t i = 1;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    s = s.substr(i < s.size() ? i + 1 : i);  // the number and the separator after it
-  }
-  // The summary ends in the highest code in parentheses and the label's
-  // letters ("Channels(4)M"): neither is part of the title.
-  size_t open = s.rfind('(');
-  if (open != std::string_view::npos) s = s.substr(0, open);
-  return std::string(s);
-}
+// The format after the summary's first tab.
 std::string format_text(std::string_view summary) {
   size_t tab = summary.find('\t');
   return tab == std::string_view::npos ? std::string() : std::string(summary.substr(tab + 1));
@@ -68,7 +57,7 @@ AnswerField field_for(const AskContext& c) {
 // What the question shows: heading, text, codes.
 std::vector<std::string> question_lines(const AskContext& c) {
   std::vector<std::string> out;
-  out.push_back("Question " + std::to_string(c.qn) + ": " + label_text(c.label));
+  out.push_back("Question " + std::to_string(c.qn) + ": " + summary_label(c.label));
   for (std::string& l : question_shown_lines(c.qn)) {
     if (!l.empty() && l[0] == kFormContinuation) l[0] = ' ';
     out.push_back(" " + l);
@@ -108,6 +97,7 @@ AskResult ask_plain(const AskContext& c, std::string& answer) {
     }
     out_printf("%s\n", line.c_str());
     if (!line.empty() && (line[0] == '@' || line == "=")) {
+      if (interview_window_command(line)) continue;
       if (script_answer(line, c.offered, answer)) return kAskAnswered;
       out_printf("! \"%s\" is not a command of the interview\n", line.c_str());
       continue;
@@ -176,6 +166,7 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
 bool KeyboardDriver::person() const { return true; }
 
 AskResult KeyboardDriver::ask(const AskContext& context, std::string& answer) {
+  qlog_question(context.qn);
   if (AskResult r; form_ask(context, r, answer)) return r;
   return ui_screen() ? ask_screen(context, answer) : ask_plain(context, answer);
 }

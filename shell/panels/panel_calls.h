@@ -494,6 +494,8 @@ namespace zq {
   P(EditPickTitle, 1907, "", "navigation") \
   P(BackMarkTitle, 2094, "", "navigation") \
   P(ForwardMarkTitle, 2095, "", "navigation") \
+  /* The interviewer's windows: the note outside telephone interviewing. */ \
+  P(NoteTelephoneOnly, 5206, "", "interview windows") \
   /* ENTRY's set-up and close-down: a word it does not know, the telephone */ \
   /* road not there yet, a data file without cases, the replay's variant, */ \
   /* its lists and case numbers, the case ranges, the totals of mode */ \

@@ -49,5 +49,21 @@ TEST(InterviewPiped, TheChannelsTitleWhenTheJumpIsNotTaken) {
   EXPECT_NE(out.find("Question 8: TV hours\n"), std::string::npos) << out;
 }
 
+// The interviewer's windows typed as commands: printed, and the question
+// is asked again.
+TEST(InterviewPiped, TheWindowsAsCommands) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string out = interview(dir, "ENTRY INTERVIEW CASES\\n1\\n1\\n@log\\n@where\\n@codes\\n@quota\\n@note\\n\\n@nothing\\n2\\n");
+  EXPECT_NE(out.find("Question log\n Question 1  "), std::string::npos) << out;
+  EXPECT_NE(out.find("   Are you male or female?\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Current question\n Question 2: Age\n Data position 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Timed codes\n Talking "), std::string::npos) << out;
+  EXPECT_NE(out.find("Quota cells\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("edited only when interviewing by telephone"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"@nothing\" is not a command of the interview"), std::string::npos) << out;
+  EXPECT_NE(out.find("Question 3: Region"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace zq

@@ -1,0 +1,58 @@
+// The question log: the station's replay file records, while a case is
+// interviewed, each question shown. The file is 2-byte words, low byte
+// first; keys recorded into it are words below 512. Under the log switch:
+//   bit 1  658, then the question number
+//   bit 2  675, then the question's screen text two characters a word, and
+//          a last word holding the odd last character or 0
+//   bit 4  674, then the time stamp "%.19s.%hu %s" (date and time, the
+//          hundredths, the year) in the same word form
+// The file ("ZQ" + station + ".QLG" in the case data directory) belongs to
+// its station alone; it is kept from one run to the next and cut back to a
+// whole word when it is opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/platform/fd.h"
+
+namespace zq {
+
+constexpr uint16_t kQlogQuestion = 658, kQlogTime = 674, kQlogText = 675;
+constexpr int kQlogNumber = 1, kQlogScreen = 2, kQlogStamp = 4;
+
+struct QlogState {
+  Fd file;
+  std::string path;
+  int log_switch = kQlogNumber | kQlogScreen | kQlogStamp;
+  bool suspended = false;
+};
+
+QlogState& qlog_state();
+void qlog_reset();
+
+std::string qlog_path();
+// Mode 1 opens the station's file (made when missing), 0 closes it; false
+// when it cannot be opened (nothing is logged).
+bool qlog_open(int mode);
+void qlog_question(int qn);
+void qlog_text(std::string_view text);
+// The time stamp text of a date text ("Wed Jun 30 21:49:08 1993") and the
+// hundredths of its second.
+std::string qlog_stamp(std::string_view date, int hundredths);
+
+// One question read back from a log.
+struct QlogEntry {
+  int question = 0;
+  std::vector<std::string> text;  // the screen text's lines
+  std::string stamp;
+};
+// The questions of a log's words; truncated is set when the words end
+// inside an entry (the whole entries before it are kept).
+std::vector<QlogEntry> qlog_decode(const std::vector<uint16_t>& words, bool& truncated);
+// The words of a file (an odd last byte dropped); false when it cannot be read.
+bool qlog_read(const std::string& path, std::vector<uint16_t>& words);
+
+}  // namespace zq
