@@ -123,6 +123,12 @@ bool qlog_read(const std::string& path, std::vector<uint16_t>& words) {
   words.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  // A long log is read from its last part only, from a whole word.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long size = std::ftell(f);
+    long from = size > kQlogReadBytes ? (size - kQlogReadBytes) & ~1L : 0;
+    if (std::fseek(f, from, SEEK_SET) != 0) std::rewind(f);
+  }
   unsigned char b[2];
   while (std::fread(b, 1, 2, f) == 2) words.push_back(static_cast<uint16_t>(b[0] | b[1] << 8));
   std::fclose(f);

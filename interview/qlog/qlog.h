@@ -8,7 +8,7 @@
 //          hundredths, the year) in the same word form
 // The file ("ZQ" + station + ".QLG" in the case data directory) belongs to
 // its station alone; it is kept from one run to the next and cut back to a
-// whole word when it is opened.
+// whole word when it is opened. A long log is shown from its last part.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,9 @@ struct QlogEntry {
 // The questions of a log's words; truncated is set when the words end
 // inside an entry (the whole entries before it are kept).
 std::vector<QlogEntry> qlog_decode(const std::vector<uint16_t>& words, bool& truncated);
-// The words of a file (an odd last byte dropped); false when it cannot be read.
+// The words of a file (an odd last byte dropped), of a long one its last
+// kQlogReadBytes only; false when it cannot be read.
+constexpr long kQlogReadBytes = 1L << 20;
 bool qlog_read(const std::string& path, std::vector<uint16_t>& words);
 
 }  // namespace zq

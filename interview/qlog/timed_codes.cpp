@@ -221,7 +221,7 @@ int timed_codes_finish(std::vector<TimedEntry>& e) {
     if (!(def.flags & kTimedDerived)) continue;
     auto at = [&](int n) { return n >= 0 && n < kTimedCodes ? e[static_cast<size_t>(n)] : TimedEntry{}; };
     TimedEntry a = at(def.from), b = at(def.less);
-    e[d] = {a.time - b.time, a.count - b.count};
+    e[d] = {a.time > b.time ? a.time - b.time : 0, a.count > b.count ? a.count - b.count : 0};
   }
   return base;
 }

@@ -209,14 +209,17 @@ int question_line_refresh() {
 
 namespace {
 
-std::string g_note;  // the interview note outside a sample record
+InterviewWindowsState g_windows;
 
 int note_key() {
-  note_edit(g_note);
+  note_edit(g_windows.note);
   return 0;
 }
 
 }  // namespace
+
+InterviewWindowsState& interview_windows_state() { return g_windows; }
+void interview_windows_reset() { g_windows = InterviewWindowsState{}; }
 
 bool interview_window_command(std::string_view word) {
   struct Command {
@@ -259,7 +262,7 @@ void interview_windows_keys(bool on) {
     if (on) hotkey_register(k.key, k.run);
   }
   // The key pop-up and the stopwatch, unless the interview has them already.
-  static bool ours[2] = {false, false};
+  bool* ours = g_windows.shell_keys;
   const Key kShell[] = {{kKeyKeyPopup, key_popup}, {kKeyStopwatch, stopwatch_key}};
   for (int i = 0; i < 2; ++i) {
     if (on && !hotkey_find(kShell[i].key)) {

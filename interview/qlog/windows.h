@@ -19,6 +19,13 @@ namespace zq {
 
 constexpr int kTextWindowWidth = 76;
 
+struct InterviewWindowsState {
+  std::string note;                      // the interview note outside a sample record
+  bool shell_keys[2] = {false, false};   // the key pop-up and the stopwatch registered here
+};
+InterviewWindowsState& interview_windows_state();
+void interview_windows_reset();
+
 // The lines in the text window of message msg.
 void text_window_show(int msg, const std::vector<std::string>& lines);
 // The lines of a window's text: wide lines cut, with a last line saying so.

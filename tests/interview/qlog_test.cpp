@@ -24,6 +24,7 @@ class QlogJob : public test::EngineJob {
     qlog_open(0);
     timed_codes_reset();
     qlog_reset();
+    interview_windows_reset();
     EngineJob::TearDown();
   }
   void write_text(const std::string& name, const std::string& text) {
@@ -159,6 +160,23 @@ TEST_F(QlogJob, NoDefinitionsFileCountsNothing) {
   EXPECT_EQ(timed_codes_report(2, lines, 1), 0);
 }
 
+TEST_F(QlogJob, RandomDefinitionsAndCountsFiles) {
+  std::string noise;
+  uint32_t x = 777;
+  for (int i = 0; i < 5000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  write_text("DEFAULT.ISS", noise);
+  write_text("ZQ$STATS.SYS", noise.substr(0, 1000));  // records 1 to 3 and a part of 4
+  rt_config().station = 1;
+  ASSERT_TRUE(timed_codes_load());
+  EXPECT_LE(timed_codes_state().defs.size(), 40u);
+  for (int k = 0; k < 70; ++k) timed_code_count(k, k * 3, k);
+  std::vector<std::string> lines;
+  for (int station : {0, 1, 2, 40}) {
+    timed_codes_report(station, lines, 1);
+    for (const std::string& l : lines) EXPECT_LE(l.size(), 60u);
+  }
+}
+
 // ---- The question log ----
 
 TEST(QlogWords, StampForm) {
@@ -240,6 +258,14 @@ TEST_F(QlogJob, LogFileMissingEmptyOddAndRandom) {
   lines = question_log_lines(log);
   EXPECT_EQ(lines, (std::vector<std::string>{"Question 3",
                                              "(The question log ends inside an entry: the rest of it cannot be read.)"}));
+}
+
+TEST_F(QlogJob, ALongLogIsShownFromItsLastPart) {
+  rt_config().station = 7;
+  std::string words = std::string("\x92\x02\x01\x00", 4) + std::string(kQlogReadBytes, 'x') +
+                      std::string("\x92\x02\x02\x00", 4);
+  write_text("ZQ7.QLG", words.substr(0, words.size()));
+  EXPECT_EQ(question_log_lines(qlog_path()), (std::vector<std::string>{"Question 2"}));
 }
 
 // ---- The windows' texts ----
