@@ -9,10 +9,12 @@
 #include "interview/engine/computed.h"
 #include "interview/engine/replay.h"
 #include "interview/entry/entry.h"
+#include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
 #include "interview/overlay/overlay.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "shell/panels/form_hooks.h"
 
 namespace zq {
 
@@ -31,6 +33,7 @@ void interview_install() {
   interview_replay_install();
   computed_hooks().overlay_field = overlay_field;
   entry_parts() = {.loop = entry_loop, .keyboard = keyboard};
+  form_hooks().question_field = question_field_rewrite;
 }
 
 }  // namespace zq

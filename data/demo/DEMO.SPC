@@ -70,8 +70,12 @@ C  1                 The Daily
 C  2                 The Globe
 C  3                 None
 C  4                 \Another newspaper (named)
+* Question 13 is asked as one form holding the fields of questions 14 to 16.
 Q 13                 Internet. Uses the internet
 /Do you use the internet at home?
+/  Do you read the news online? ^E
+/  Do you watch films or series online? ^E
+/  Do you listen to podcasts? ^E
 C  1                 Yes
 C  2                 No
 G                    14/16=13(1)

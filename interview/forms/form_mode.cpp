@@ -1,8 +1,11 @@
 // Form mode: the run of one form of question-tied fields.
 #include "interview/forms/form_mode.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
+#include "interview/engine/driver.h"
 #include "interview/engine/form_route.h"
 #include "interview/engine/state.h"
 #include "interview/input/actions.h"
@@ -338,6 +341,46 @@ const SpecialAnswer* form_special(const FormServices& s, int key) {
   return nullptr;
 }
 
+int form_question_of(std::string_view d) {
+  if (d.size() < 4 || std::string_view("CPG").find(d[0]) == std::string_view::npos || d.substr(1, 2) != "|Q") return 0;
+  size_t i = 3;
+  bool negative = i < d.size() && d[i] == '-';
+  if (negative) ++i;
+  int q = take_number(d, i);
+  return negative ? -q : q;
+}
+
+std::string form_question_field(std::string_view d, int column, const QuestionFieldFacts& facts) {
+  int q = form_question_of(d);
+  if (q == 0) return {};
+  std::vector<int> numbers;
+  for (size_t i = d.find(',', 3); i != std::string_view::npos && i < d.size() && d[i] == ',';) {
+    ++i;
+    numbers.push_back(take_number(d, i));
+  }
+  auto number = [&](size_t k) { return k < numbers.size() ? numbers[k] : 0; };
+  std::string out;
+  int label_width = 0;
+  if (d[0] == 'C') {
+    int columns = std::max(1, number(0));
+    out = std::string(facts.several ? "M" : "S") + "|Q" + std::to_string(std::abs(q));
+    if (static_cast<int>(facts.codes.size()) > columns) out += "|D";
+    label_width = (79 - column) / columns - 2;
+  } else {
+    out = std::string(d[0] == 'G' ? "G" : facts.several ? "P" : "p");
+    if (q < 0) out += "| ";
+    out += "|L" + std::to_string(number(0)) + "|C" + std::to_string(std::abs(q)) + "|q" + std::to_string(facts.current);
+    if (d[0] == 'P' && number(1)) out += "|W" + std::to_string(number(1));
+    out += ";" + facts.title;
+  }
+  for (const auto& [code, label] : facts.codes) {
+    std::string l = label;
+    if (label_width > 0 && static_cast<int>(l.size()) > label_width) l.resize(static_cast<size_t>(label_width));
+    out += ";" + l + "|R" + std::to_string(code);
+  }
+  return out;
+}
+
 FormRun form_run_start(const std::vector<int>& questions, const std::vector<std::string>& values, const FormServices& s) {
   FormRun r;
   r.services = s;
@@ -399,6 +442,8 @@ int form_run_key(FormRun& r, int key) {
   std::string answer;
   int k = answer_field_key(f.input, key, answer);
   if (k == kFieldDone) {
+    // Help would ask the form again from the start: what was typed would go.
+    if (answer_command(answer) == kCmdHelp) return refuse(r, "That key does nothing here.");
     r.command_key = key;
     return kFormCommand;
   }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "interview/input/field.h"
@@ -111,6 +112,23 @@ int form_key(int key, bool supervisor = false);
 int tie_field_of_code(std::string_view directive, int code);
 // The special answer of a key (null when the key is none).
 const SpecialAnswer* form_special(const FormServices& s, int key);
+
+// A question-built field directive of the panels' form mode, "C|Q q,..."
+// (coded list), "P|Q q,width,list width,..." or "G|Q q,..." (pop-up list,
+// scale), rewritten into a field definition with the question's responses
+// as its items (each its label and "|R" and its code): a coded list
+// becomes one "S" field ("M" for several codes) tied to the question, its
+// labels cut to the column width that `column` (where the field starts)
+// and the columns leave. Empty when the text is none of these.
+struct QuestionFieldFacts {
+  std::vector<std::pair<int, std::string>> codes;  // code and label, in order
+  bool several = false;   // the question takes several codes
+  int current = 0;        // the interview's current question
+  std::string title;      // the question's title (pop-up lists)
+};
+std::string form_question_field(std::string_view directive, int column, const QuestionFieldFacts& facts);
+// The question a question-built directive names (0 when it is none).
+int form_question_of(std::string_view directive);
 
 FormRun form_run_start(const std::vector<int>& questions, const std::vector<std::string>& values, const FormServices& s);
 int form_run_key(FormRun& r, int key);

@@ -8,6 +8,7 @@
 #include "casedata/answers/codechars.h"
 #include "interview/engine/state.h"
 #include "interview/forms/builder.h"
+#include "interview/forms/form_mode.h"
 #include "runtime/platform/dates.h"
 #include "shell/core/jobs.h"
 #include "shell/input/linefields.h"
@@ -164,6 +165,19 @@ std::vector<QuestionCode> question_codes(int qn) {
     if (open) open_list_codes(qrec_item_at(0).first, it.first, out);
   }
   return out;
+}
+
+std::string question_field_rewrite(std::string_view directive, int column) {
+  int q = form_question_of(directive);
+  int qn = q < 0 ? -q : q;
+  if (qn == 0) return {};
+  const EngineState& e = engine_state();
+  QuestionFieldFacts f;
+  for (const QuestionCode& c : question_codes(qn)) f.codes.emplace_back(c.code, c.text);
+  f.several = (e.q_flags.get(qn) & kQMulti) != 0;
+  f.current = e.cur_qn;
+  if (static_cast<size_t>(qn) < e.q_label.size()) f.title = e.q_label[static_cast<size_t>(qn)].substr(0, e.q_label[static_cast<size_t>(qn)].find('\t'));
+  return form_question_field(directive, column, f);
 }
 
 std::string question_text_expand(std::string_view text) {

@@ -59,4 +59,9 @@ std::vector<QuestionCode> question_codes(int qn);
 // parts): without the number, the highest code and the label's letters.
 std::string summary_label(std::string_view summary);
 
+// The panels' rewrite of a question-built field directive in a form line
+// (shell/panels/form_hooks.h): the definition with the question's
+// responses, from the loaded questionnaire; empty when it is none.
+std::string question_field_rewrite(std::string_view directive, int column);
+
 }  // namespace zq

@@ -2,6 +2,7 @@
 // text, run on the screen or, without a terminal, one field a line.
 #include "interview/input/form_driver.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -109,9 +110,10 @@ std::string boxed(const std::string& shown, int width) {
   return "[" + s + std::string(static_cast<size_t>(width) - s.size(), ' ') + "]";
 }
 
-int field_width(const FormModeField& f, const FormRun& r) {
-  (void)r;
-  int w = static_cast<int>(f.input.shown.size());
+// As wide as its mask or what it shows, 6 to 40 columns.
+int field_width(const FormRun& r, int i) {
+  const FormModeField& f = r.fields[static_cast<size_t>(i)];
+  int w = static_cast<int>(std::max(f.input.shown.size(), form_field_shown(r, i).size()));
   return w < 6 ? 6 : w > 40 ? 40 : w;
 }
 
@@ -124,7 +126,7 @@ std::string codes_line(int qn) {
 
 std::string field_text(const FormRun& r, int i) {
   const FormModeField& f = r.fields[static_cast<size_t>(i)];
-  std::string s = (i == r.cursor ? ">" : " ") + f.prefix + boxed(form_field_shown(r, i), field_width(f, r));
+  std::string s = (i == r.cursor ? ">" : " ") + f.prefix + boxed(form_field_shown(r, i), field_width(r, i));
   if (f.coded && !f.skipped) s += codes_line(f.qn);
   return s;
 }

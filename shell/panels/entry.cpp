@@ -7,6 +7,7 @@
 #include "runtime/core/errors.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/engine.h"
+#include "shell/panels/form_hooks.h"
 #include "shell/panels/panel.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/panel_state.h"
@@ -49,9 +50,28 @@ int prompt_form_vars(int flags, std::string_view text, const PanelVar* vars, int
   return prompt_input(engine, 0, &text, vars, nvars);
 }
 
+std::string form_question_fields(std::string_view line) {
+  auto rewrite = form_hooks().question_field;
+  if (!rewrite) return std::string(line);
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    size_t close = line.find('}', i);
+    bool built = line[i] == '{' && close != std::string_view::npos && i + 3 < line.size() &&
+                 std::string_view("CPG").find(line[i + 1]) != std::string_view::npos && line.substr(i + 2, 2) == "|Q";
+    std::string d = built ? rewrite(line.substr(i + 1, close - i - 1), static_cast<int>(out.size())) : std::string();
+    if (d.empty()) {
+      out += line[i];
+      continue;
+    }
+    out += "{" + d + "}";
+    i = close;
+  }
+  return out;
+}
+
 int prompt_form(int flags, std::span<const std::string> lines, std::span<StrVar> values) {
   std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + form_question_fields(lines[i]);
   std::vector<PanelVar> vars(values.begin(), values.end());
   return prompt_form_vars(flags, text, vars.data(), static_cast<int>(vars.size()));
 }

@@ -6,6 +6,9 @@
 // what it does outside form mode.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace zq {
 
 struct FormHooks {
@@ -25,8 +28,17 @@ struct FormHooks {
   void (*status)(int message) = nullptr;
   // The code that ends the panel for an interview key, 0 when it is none.
   int (*interview_key)(int key) = nullptr;
+  // A question-built directive ("C|Q", "P|Q" or "G|Q" and the question's
+  // number) rewritten into a field definition with the question's
+  // responses as its items; column: where it stands in its line. Empty:
+  // the directive is left as it is.
+  std::string (*question_field)(std::string_view directive, int column) = nullptr;
 };
 
 FormHooks& form_hooks();
+
+// A form line with its question-built directives rewritten (form mode's
+// lines, before the panel reads them).
+std::string form_question_fields(std::string_view line);
 
 }  // namespace zq

@@ -33,7 +33,7 @@ int key() { return g_at < g_typed.size() ? static_cast<unsigned char>(g_typed[g_
 // comment, 3 alone); question 4 is typed twice.
 std::vector<std::string> media(const std::string& extra = {}) {
   return {q_line(1, "", "Media. Media at home"), "/Do you use the internet at home?",
-          "/Do you read the news online? ^B", "/Which devices do you use? ^B", "/How often do you go online? ^B" + extra,
+          "/Do you read the news online? ^E", "/Which devices do you use? ^E", "/How often do you go online? ^E" + extra,
           c_line(1, "Yes"), c_line(2, "No;J4"),
           q_line(2, "", "News"), "/Do you read the news online?", c_line(1, "Yes"), c_line(2, "No"),
           q_line(3, "M", "Devices"), "/Which devices do you use?", c_line(1, "Phone"), c_line(2, "Laptop;C"),
@@ -62,6 +62,7 @@ class FormInterview : public Compile {
   // The stored answers of questions 1 to 5 after an interview of the input.
   std::string interview(const std::vector<std::string>& lines, const std::string& input) {
     EXPECT_EQ(compile(lines), 0) << testing::PrintToString(shown);
+    EXPECT_EQ(faults(), std::vector<int>{});
     EXPECT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
     g_typed = input;
     g_at = 0;

@@ -13,6 +13,7 @@
 #include "interview/engine/form_route.h"
 #include "interview/engine/state.h"
 #include "shell/input/keys.h"
+#include "shell/panels/form_hooks.h"
 
 namespace zq {
 namespace {
@@ -107,6 +108,36 @@ TEST_F(FormMode, InterviewKeysAndTheItemsOfCodes) {
   EXPECT_EQ(tie_field_of_code(d, 2), 1);
   EXPECT_EQ(tie_field_of_code(d, -9), 2);
   EXPECT_EQ(tie_field_of_code(d, 7), 3);
+}
+
+QuestionFieldFacts facts(bool several = false) {
+  return {.codes = {{1, "Yes, every day of the week"}, {2, "No"}, {9, "Not known"}}, .several = several, .current = 7,
+          .title = "News"};
+}
+std::string rewritten(std::string_view d, int column) { return form_question_field(d, column, facts(d[0] == 'P')); }
+
+TEST_F(FormMode, QuestionBuiltDirectivesBecomeFieldsWithTheResponses) {
+  struct Case {
+    const char* directive;
+    int column;
+    bool several;
+    const char* definition;
+  } cases[] = {
+      {"C|Q5,1,0,0,0;", 0, false, "S|Q5|D;Yes, every day of the week|R1;No|R2;Not known|R9"},
+      {"C|Q5,3,0,0,0;", 0, true, "M|Q5;Yes, every day of the we|R1;No|R2;Not known|R9"},
+      {"C|Q5,2,0,0,0;", 39, false, "S|Q5|D;Yes, every day of |R1;No|R2;Not known|R9"},
+      {"P|Q-6,12,20,,,0;", 0, false, "p| |L12|C6|q7|W20;News;Yes, every day of the week|R1;No|R2;Not known|R9"},
+      {"G|Q6,10,4;", 0, false, "G|L10|C6|q7;News;Yes, every day of the week|R1;No|R2;Not known|R9"},
+      {"U; |:1|Q5", 0, false, ""},
+      {"S|Q5;Yes|R1", 0, false, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(form_question_field(c.directive, c.column, facts(c.several)), c.definition) << c.directive;
+  // The panels rewrite the form's lines through the interview's hook.
+  form_hooks().question_field = rewritten;
+  EXPECT_EQ(form_question_fields("Read news? {C|Q5,3,0,0,0;} and {U; |:2|Q6}"),
+            "Read news? {S|Q5;Yes, every day of th|R1;No|R2;Not known|R9} and {U; |:2|Q6}");
+  form_hooks().question_field = nullptr;
+  EXPECT_EQ(form_question_fields("{C|Q5,3,0,0,0;}"), "{C|Q5,3,0,0,0;}");
 }
 
 TEST_F(FormMode, AFormAnsweredFieldByField) {
@@ -235,6 +266,8 @@ TEST_F(FormMode, InterviewKeysEndTheForm) {
   ASSERT_EQ(form_run_key(r, kKeyJump), kFormCommand);
   EXPECT_EQ(accepted, 1);
   EXPECT_EQ(r.fields[0].value, "2");
+  // Help would ask the form again and lose what was typed: refused.
+  EXPECT_EQ(form_run_key(r, kKeyCancel), kFormRefused);
   // A field that fails its check keeps the form.
   ASSERT_EQ(form_run_key(r, '9'), kFormGoOn);
   EXPECT_EQ(form_run_key(r, kKeyJump), kFormRefused);

@@ -1,0 +1,117 @@
+// A form interviewed under tmux at 80 x 25 as a new user would: a
+// questionnaire of the test's own in the demo job, whose first question's
+// text holds the fields of the three after it. The form is answered with a
+// special answer, a jump inside the form that passes a field over, and a
+// question typed twice whose mismatch is caught; the case data file then
+// holds what was typed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "casedata/qdt/qdt.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+using test::Tmux;
+
+constexpr const char* kSpec =
+    "* A form of four questions, then one asked on its own.\n"
+    "L  0                 1/5\n"
+    "Q  1                 Internet. Uses the internet\n"
+    "/Do you use the internet at home?\n"
+    "/  Do you read the news online? ^E\n"
+    "/  Which devices do you use? ^E\n"
+    "/  How often do you go online? ^E\n"
+    "C  1                 Yes\n"
+    "C  2                 No;J5\n"
+    "Q  2                 News\n"
+    "/Do you read the news online?\n"
+    "C  1                 Yes\n"
+    "C  2                 No;J4\n"
+    "Q  3M                Devices\n"
+    "/Which devices do you use?\n"
+    "C  1                 Phone\n"
+    "C  2                 Laptop;C\n"
+    "C  3                 None;E\n"
+    "Q  4V                Often\n"
+    "/How often do you go online?\n"
+    "C  1                 Daily\n"
+    "C  2                 Weekly\n"
+    "C  3                 Less\n"
+    "Q  5                 Trust\n"
+    "/How much do you trust the media?\n"
+    "C  1                 A lot\n"
+    "C  2                 Some\n";
+
+// The stored answers of a case: codes as typed, a special answer as "S"
+// and its number, a question passed over as "_".
+std::string stored(QdtHandle& h, int32_t n, int count) {
+  std::vector<std::string> a;
+  h.current_case = n;
+  if (qdt_read_case(h, 0, count, a) < 0) return "(none)";
+  std::string out;
+  for (size_t i = 1; i < a.size(); ++i) {
+    std::string v = a[i], shown;
+    if (!v.empty() && static_cast<uint8_t>(v.back()) == code_chars().end) v.pop_back();
+    for (char c : v) {
+      int special = static_cast<uint8_t>(c) - code_chars().special_base;
+      if (static_cast<uint8_t>(c) == code_chars().blank) shown += '_';
+      else if (special >= 0 && special < 9) shown += "S" + std::to_string(special + 1);
+      else shown += c;
+    }
+    out += (i > 1 ? " " : "") + (shown.empty() ? std::string("-") : shown);
+  }
+  return out;
+}
+
+// Types keys and waits for a text: the screen that shows it.
+std::string step(Tmux& t, const std::string& keys, const std::string& text) {
+  if (!keys.empty()) t.keys(keys);
+  std::string screen = t.wait_for(text);
+  EXPECT_NE(screen.find(text), std::string::npos) << keys << " -> " << text << "\n" << screen;
+  return screen;
+}
+
+TEST(FormModeE2E, AFormWithASpecialAnswerAJumpAndDoubleEntry) {
+  TempDir dir;
+  dir.copy_demo();
+  std::ofstream(dir.path() + "DEMO.SPC") << kSpec;
+  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  Tmux t(zq);
+  step(t, "", "Survey Research");
+  step(t, "i i", "Case number");
+  std::string screen = step(t, "1 Enter", "How often do you go online?");
+  EXPECT_NE(screen.find("Interview form"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Do you read the news online?  [      ]  1 Yes  2 No"), std::string::npos) << screen;
+  // A special answer: its text stands in the field.
+  screen = step(t, "'!'", "Refused");
+  EXPECT_NE(screen.find("Do you use the internet at home? >[Refused]"), std::string::npos) << screen;
+  // No news online: the jump passes the devices over to the last field.
+  screen = step(t, "Enter 2 Enter", "Jumped to question 4.");
+  EXPECT_NE(screen.find("Which devices do you use?  [      ]"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("1 Phone"), std::string::npos) << screen;
+  // Double entry: 1, then 2 (a mismatch, kept instead), then 2 again.
+  step(t, "1 Enter", "Enter the answer again.");
+  step(t, "2 Enter 2 Enter", "How much do you trust the media?");
+  step(t, "1 Enter", "Case number");
+  t.keys("Enter");
+  screen = t.wait_gone("Case number");
+  ASSERT_EQ(screen.find("Case number"), std::string::npos) << screen;
+  t.keys("q");
+  t.wait_for("EXITED");
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
+  EXPECT_EQ(stored(h, 1, 5), "S2 2 _ 2 1");
+  qdt_close(h);
+}
+
+}  // namespace
+}  // namespace zq
