@@ -400,6 +400,9 @@ FormRun form_run_start(const std::vector<int>& questions, const std::vector<std:
     }
     r.fields.push_back(std::move(f));
   }
+  // A question lettered both B and S asks its form field by field: every
+  // jump of the questionnaire counts as leaving the form.
+  if (!r.fields.empty() && (r.fields[0].flags & (kQBackMark | kQLoopLevel)) == (kQBackMark | kQLoopLevel)) r.routing = false;
   if (!r.fields.empty()) enter_field(r, 0);
   return r;
 }

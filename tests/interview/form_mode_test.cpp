@@ -20,17 +20,18 @@ namespace {
 
 // Question 1 coded (codes 1 to 3); 2 several codes (1 to 4, 4 exclusive,
 // 3 takes a comment); 3 a date; 4 coded, typed twice (double entry); 5
-// open with a picture that has no class letter. Code 3 of question 1
-// jumps to question 4.
+// open with a picture that has no class letter; 6 coded, lettered B and S.
+// Code 3 of questions 1 and 6 jumps to question 4.
 uint16_t flags(int qn) {
   switch (qn) {
     case 2: return kQMulti;
     case 3: case 5: return kQOpen;
     case 4: return kQRepeatCheck;
+    case 6: return kQBackMark | kQLoopLevel;
     default: return 0;
   }
 }
-int highest(int qn) { return qn == 1 ? 3 : qn == 2 ? 4 : qn == 4 ? 2 : 0; }
+int highest(int qn) { return qn == 1 || qn == 6 ? 3 : qn == 2 ? 4 : qn == 4 ? 2 : 0; }
 std::string format(int qn) { return qn == 3 ? "D" : qn == 5 ? "!xyz!" : ""; }
 uint16_t attributes(int qn, int code) { return qn == 2 && code == 4 ? 0x01 : qn == 2 && code == 3 ? 0x20 : 0; }
 std::string refusal(int qn, std::string_view a) {
@@ -40,7 +41,8 @@ std::string refusal(int qn, std::string_view a) {
   return {};
 }
 int route(const std::vector<int>& q, const std::vector<std::string>& a, int from) {
-  if (q[static_cast<size_t>(from)] == 1 && a[static_cast<size_t>(from)] == "3") {
+  int host = q[static_cast<size_t>(from)];
+  if ((host == 1 || host == 6) && a[static_cast<size_t>(from)] == "3") {
     for (size_t k = 0; k < q.size(); ++k)
       if (q[k] == 4) return static_cast<int>(k);
   }
@@ -244,6 +246,14 @@ TEST_F(FormMode, RoutingInsideTheFormPassesFieldsOver) {
   ASSERT_EQ(form_run_line(r, "1"), kFormGoOn);
   EXPECT_EQ(r.cursor, 1);
   EXPECT_FALSE(r.fields[1].skipped);
+}
+
+TEST_F(FormMode, AFormOfAQuestionLetteredBAndSFollowsNoJump) {
+  FormRun r = start({6, 2, 3, 4});
+  ASSERT_EQ(form_run_line(r, "3"), kFormGoOn);
+  EXPECT_EQ(r.cursor, 1);
+  EXPECT_FALSE(r.fields[1].skipped);
+  EXPECT_FALSE(r.routing);
 }
 
 TEST_F(FormMode, FinishingChecksEveryFieldInOrder) {
