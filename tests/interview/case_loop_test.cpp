@@ -16,6 +16,7 @@
 #include "shell/panels/panel_calls.h"
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
+#include "tests/support/case_answers.h"
 
 namespace zq::test {
 namespace {
@@ -64,13 +65,7 @@ class CaseLoop : public EngineJob {
     h_.current_case = n;
     int r = qdt_read_case(h_, 0, 4, a);
     if (status) *status = r;
-    std::string out;
-    for (size_t i = 1; i < a.size(); ++i) {
-      std::string t = a[i];
-      if (!t.empty() && t.back() == '^') t.pop_back();
-      out += (i > 1 ? " " : "") + (t.empty() ? std::string("-") : t);
-    }
-    return out;
+    return answers_text(a);
   }
   std::string file_;
   QdtHandle h_;

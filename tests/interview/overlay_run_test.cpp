@@ -18,6 +18,7 @@
 #include "shell/panels/panel_calls.h"
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
+#include "tests/support/case_answers.h"
 
 namespace zq::test {
 namespace {
@@ -159,13 +160,7 @@ class OverlayCases : public OverlayRun {
     int r = qdt_read_case(h, 0, n, a);
     qdt_close(h);
     if (r == kCaseFailed || r == kCaseNoData) return "none";
-    std::string out;
-    for (size_t i = 1; i < a.size(); ++i) {
-      std::string t = a[i];
-      if (!t.empty() && t.back() == '^') t.pop_back();
-      out += (i > 1 ? " " : "") + (t.empty() ? std::string("-") : script_readable(t));
-    }
-    return out;
+    return answers_text(a, script_readable);
   }
   std::vector<int> messages;
   std::vector<std::string> texts;

@@ -18,6 +18,7 @@
 #include "spec/questionnaire/vqformat.h"
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
+#include "tests/support/case_answers.h"
 
 namespace zq::test {
 namespace {
@@ -67,13 +68,7 @@ class Reopen : public EngineJob {
     std::vector<std::string> a;
     h.current_case = n;
     if (qdt_read_case(h, 0, 2, a) < 0) return "(none)";
-    std::string out;
-    for (size_t i = 1; i < a.size(); ++i) {
-      std::string t = a[i];
-      if (!t.empty() && t.back() == '^') t.pop_back();
-      out += (i > 1 ? " " : "") + (t.empty() ? std::string("-") : t);
-    }
-    return out;
+    return answers_text(a);
   }
 };
 
