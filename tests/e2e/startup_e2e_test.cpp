@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/run_process.h"
@@ -59,6 +60,29 @@ TEST(StartupMenu, WithoutATerminalAMissingOrEmptyMenuFileIsSaid) {
     EXPECT_NE(r.output.find(c.said, at), std::string::npos) << c.what << "\n" << r.output;
     EXPECT_EQ(r.output.find("The menu file", at + 1), std::string::npos) << c.what << " said twice\n" << r.output;
     EXPECT_NE(r.output.find("Module: quit\n"), std::string::npos) << c.what << "\n" << r.output;
+  }
+}
+
+// The demo's command file run with the demo's user register: the user signs
+// on from the standard input first (the first time choosing a personal
+// code, typed twice), then the file compiles the questionnaire and the run
+// ends with status 0; without the sign-on lines it ends with status 1.
+TEST(StartupCommandFile, TheDemoCompilesAfterASignOnFromTheInput) {
+  test::TempDir dir;
+  dir.copy_demo();
+  std::filesystem::copy_file(std::string(ZQ_BUILD_DIR) + "/demo/DEFAULT.BND", dir / "DEFAULT.BND");
+  std::vector<std::string> args{"P", dir.path(), "MENU:COMPILE.CMD"};
+  struct Case {
+    const char* input;
+    int status;
+  } cases[] = {{"", 1}, {"Alex Admin\nsecret1\nsecret1\n", 0}, {"Alex Admin\nsecret1\n", 0},
+               {"Alex Admin\nsecret1\nsecret1\n", 0}};  // the README's line run again
+  for (const Case& c : cases) {
+    auto r = test::run_program(ZQ_BINARY, args, std::string(c.input));
+    EXPECT_EQ(r.exit_code, c.status) << c.input << "\n" << r.output;
+    if (c.status == 0) {
+      EXPECT_NE(r.output.find("The questionnaire of job DEMO is compiled."), std::string::npos) << r.output;
+    }
   }
 }
 
