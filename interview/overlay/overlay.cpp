@@ -2,7 +2,6 @@
 #include "interview/overlay/overlay.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +18,10 @@
 #include "interview/overlay/overlay_state.h"
 #include "interview/forms/question_form.h"
 #include "runtime/platform/fd.h"
+#include "runtime/platform/spawn.h"
 #include "shell/core/jobs.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
-
-extern char** environ;
 
 namespace zq {
 
@@ -71,19 +69,9 @@ bool write_lines(const std::string& path, const std::vector<std::string>& lines)
 // Runs the command in the job's directory: its exit status, -1 when it
 // could not be started.
 int run_argv(const std::vector<std::string>& argv, const std::string& dir) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&quiet, dir.c_str());
-  pid_t pid = 0;
-  int r = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (r != 0) return -1;
+  if (argv.empty()) return -1;
+  pid_t pid = spawn_quietly(argv[0], argv, dir, true);
+  if (pid < 0) return -1;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;

@@ -1,7 +1,5 @@
 // Handing a spool file to the print spooler.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +8,8 @@
 
 #include "runtime/net/print_internal.h"
 #include "runtime/platform/lists.h"
+#include "runtime/platform/spawn.h"
 #include "runtime/platform/ticks.h"
-
-extern char** environ;
 
 namespace zq {
 
@@ -40,20 +37,10 @@ bool hand_to_spooler(const PrintDestState& ps, const std::string& file, const Po
   if (queue.copies > 1) args.insert(args.end(), {"-n", std::to_string(queue.copies)});
   if (!queue.banner.empty()) args.insert(args.end(), {"-t", queue.banner});
   args.insert(args.end(), {"--", file});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   // The spooler's own words would land in the middle of the screen; whether
   // it took the file is its exit code.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return false;
+  pid_t pid = spawn_quietly(program, args, std::string(), false);
+  if (pid < 0) return false;
   int status = 0;
   for (int waited = 0;; waited += kTickMillis) {
     pid_t r = waitpid(pid, &status, WNOHANG);
