@@ -98,7 +98,8 @@ std::string engine_answer(const FormRun& r, const FormModeField& f, std::string 
     if (!comment.empty()) out += "\"" + comment + "\"";
     return out;
   }
-  if (!f.coded || comment.empty()) return typed;
+  if (comment.empty()) return typed;
+  if (!f.coded) return typed + "\"" + comment + "\"";
   std::string out;
   size_t i = 0;
   while (i <= typed.size()) {
@@ -113,6 +114,21 @@ std::string engine_answer(const FormRun& r, const FormModeField& f, std::string 
   return out;
 }
 
+// An open text's answer taken apart: the text and the comment kept after
+// it between quotes.
+std::string open_text(std::string_view v) { return std::string(v.substr(0, v.find('"'))); }
+std::string open_comment(std::string_view v) {
+  size_t open = v.find('"');
+  if (open == std::string_view::npos) return {};
+  size_t close = v.find('"', open + 1);
+  return std::string(v.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
+}
+bool open_field(const FormRun& r, const FormModeField& f) {
+  const std::string& t = f.touched ? f.input.typed : std::string();
+  return !f.coded && !(t.size() == 1 && form_special(r.services, static_cast<unsigned char>(t[0]))) &&
+         special_answer_index(f.value) < 0;
+}
+
 // Why a value is not an answer of the field's question (empty: it is).
 std::string check(const FormRun& r, const FormModeField& f, std::string_view value) {
   if (value.empty()) return "Nothing was entered.";
@@ -121,6 +137,19 @@ std::string check(const FormRun& r, const FormModeField& f, std::string_view val
     if (!why.empty()) return why;
   }
   return r.services.refusal ? r.services.refusal(f.qn, value) : std::string();
+}
+
+// A soft fault asks whether to keep the answer; an answer kept once is
+// not asked about again.
+std::string soft_check(FormRun& r, FormModeField& f, const std::string& answer) {
+  if (!r.services.soft_fault || answer == f.soft_kept) return {};
+  std::string why = r.services.soft_fault(f.qn, answer);
+  if (why.empty()) return {};
+  if (r.services.keep_answer && r.services.keep_answer(why)) {
+    f.soft_kept = answer;
+    return {};
+  }
+  return why;
 }
 
 void enter_field(FormRun& r, int i) {
@@ -147,9 +176,10 @@ std::vector<std::string> answers_of(const FormRun& r) {
 // Every field checked in order: the first that fails gets the cursor.
 int finish(FormRun& r) {
   for (size_t i = 0; i < r.fields.size(); ++i) {
-    const FormModeField& f = r.fields[i];
+    FormModeField& f = r.fields[i];
     if (f.skipped) continue;
     std::string why = check(r, f, f.value);
+    if (why.empty()) why = soft_check(r, f, f.value);
     if (why.empty()) continue;
     enter_field(r, static_cast<int>(i));
     return refuse(r, "Question " + std::to_string(f.qn) + ": " + why);
@@ -182,7 +212,11 @@ int next_field(FormRun& r) {
 int leave_forward(FormRun& r, std::string comment = {}) {
   FormModeField& f = current(r);
   std::string answer = f.value;
-  if (f.touched || f.value.empty()) {
+  // An open text keeps its comment when the text is typed again.
+  if (open_field(r, f) && comment.empty()) comment = open_comment(f.value);
+  if (!f.touched && !f.value.empty() && open_field(r, f)) {
+    answer = engine_answer(r, f, open_text(f.value), comment, 0);
+  } else if (f.touched || f.value.empty()) {
     std::string typed;
     int k = answer_field_key(f.input, kKeyEnter, typed);
     if (k != kFieldDone) return refuse(r, answer_field_status_text(f.input.status));
@@ -194,6 +228,7 @@ int leave_forward(FormRun& r, std::string comment = {}) {
     answer = engine_answer(r, f, typed, comment, comment_code);
   }
   std::string why = check(r, f, answer);
+  if (why.empty()) why = soft_check(r, f, answer);
   if (!why.empty()) return refuse(r, why);
   if ((f.flags & kQRepeatCheck) && f.touched && answer != f.value) {
     if (f.kept != answer) {
@@ -232,19 +267,23 @@ int leave_backward(FormRun& r) {
 bool interview_key(int key) {
   switch (key) {
     case kKeyBackMarked: case kKeyForwardMarked: case kKeyBackOne: case kKeyEndCode1: case kKeyEndCode2:
-    case kKeyJump: case kKeyEditAnswer: case kKeyForward: case kKeyEndItem:
+    case kKeyJump: case kKeyEditAnswer: case kKeyForward: case kKeyEndItem: case kKeyStationFlag:
       return true;
     default:
       return false;
   }
 }
 
-// A comment for the current field: the last code typed, or its special answer.
+// A comment for the current field: the last code typed, its special
+// answer, or its open text (whose comment is edited where it stands).
 int comment_key(FormRun& r, std::string& comment) {
   FormModeField& f = current(r);
   const std::string& t = f.touched ? f.input.typed : std::string();
   bool allowed = false;
-  if (t.size() == 1 && form_special(r.services, static_cast<unsigned char>(t[0])))
+  if (open_field(r, f)) {
+    allowed = true;
+    comment = open_comment(f.value);
+  } else if (t.size() == 1 && form_special(r.services, static_cast<unsigned char>(t[0])))
     allowed = form_special(r.services, static_cast<unsigned char>(t[0]))->comment;
   else if (f.coded && !codes_of(t).empty())
     allowed = (attributes(r, f.qn, codes_of(t).back()) & 0x20) != 0;
@@ -252,6 +291,39 @@ int comment_key(FormRun& r, std::string& comment) {
   if (!r.given_comment.empty()) comment = r.given_comment;
   else if (r.services.comment_edit) r.services.comment_edit(comment);
   if (comment.empty()) return refuse(r, "No comment was written.");
+  return kFormGoOn;
+}
+
+// An open text longer than its place on the form is edited in a window;
+// what comes back is the field's entry (line feeds as blanks).
+int long_text(FormRun& r) {
+  FormModeField& f = current(r);
+  bool long_text = !f.coded && f.input.mask.letter() == 'A' &&
+                   static_cast<int>(f.input.mask.picture().size()) > kFormFieldPlace;
+  if (!long_text || !r.services.long_text_edit) return refuse(r, "That key does nothing here.");
+  std::string text = f.touched ? f.input.typed : open_text(f.value);
+  if (!r.services.long_text_edit(text)) return kFormGoOn;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  f.input = fresh_input(f, r);
+  f.touched = false;
+  for (unsigned char ch : text) {
+    std::string done;
+    if (answer_field_key(f.input, ch, done) != kFieldGoOn) {
+      int status = f.input.status ? f.input.status : kStatusCharacter;
+      f.input = fresh_input(f, r);
+      return refuse(r, answer_field_status_text(status));
+    }
+  }
+  f.touched = !text.empty();
+  r.status.clear();
+  return kFormGoOn;
+}
+
+// Key 654 raises the station's flag and leaves the form as it is.
+int station_flag(FormRun& r) {
+  std::string why = r.services.station_flag ? r.services.station_flag() : "That key does nothing here.";
+  if (!why.empty()) return refuse(r, why);
+  r.status = "The station's flag is raised for the supervisor.";
   return kFormGoOn;
 }
 
@@ -411,13 +483,18 @@ int form_run_key(FormRun& r, int key) {
   if (r.fields.empty()) return kFormFinished;
   FormModeField& f = current(r);
   if (interview_key(key)) {
-    if (!form_key(key)) return refuse(r, "That key does nothing here.");
+    if (!form_key(key) && key != kKeyStationFlag) return refuse(r, "That key does nothing here.");
     if (f.touched && r.services.accept_first && r.services.accept_first()) {
       int k = leave_forward(r);
       if (k == kFormRefused) return k;
     }
+    if (key == kKeyStationFlag) return station_flag(r);
     r.command_key = key;
     return kFormCommand;
+  }
+  if (key == kKeyInterviewNote) {
+    if (r.services.note_edit) r.services.note_edit();
+    return kFormGoOn;
   }
   switch (key) {
     case kKeyEnter: case kKeyNumEnter: case kKeyTab: case kKeyDown: return leave_forward(r);
@@ -434,7 +511,10 @@ int form_run_key(FormRun& r, int key) {
       int k = comment_key(r, comment);
       return k == kFormGoOn ? leave_forward(r, comment) : k;
     }
+    case kKeyLookup: return long_text(r);
     case kKeyRestore:
+      // The entry goes; an open text's value is brought back without its comment.
+      if (open_field(r, f)) f.value = open_text(f.value);
       f.input = fresh_input(f, r);
       f.touched = false;
       r.status.clear();
@@ -442,6 +522,7 @@ int form_run_key(FormRun& r, int key) {
     default: break;
   }
   if (key == '.' && f.input.typed.empty()) return refuse(r, "A loop cannot be ended inside a form.");
+  if (key == '"' && !f.coded) return refuse(r, "The quote character is kept for comments.");
   std::string answer;
   int k = answer_field_key(f.input, key, answer);
   if (k == kFieldDone) {

@@ -6,7 +6,8 @@
 // are followed inside the form (a jump to a later question of the form
 // clears the fields it passes over and moves the cursor there). Special
 // answers (not known, refused ...) are typed with their reserved keys, a
-// code that allows it takes a comment, a question marked for double entry
+// code that allows it and an open text take a comment (kept behind the
+// answer between quotes), a question marked for double entry
 // takes a changed answer only when it is typed twice alike, and the
 // interview's own keys end the form with their command.
 //
@@ -61,10 +62,26 @@ struct FormServices {
   // key acts (true: taken).
   bool (*accept_first)() = nullptr;
   void (*log_question)(int qn) = nullptr;        // a tied field was entered
+  // The station's flag for the supervisor raised (key 654): empty when it
+  // was, else why not (shown on the status line).
+  std::string (*station_flag)() = nullptr;
+  // The interview note edited (key 656); it says itself when it cannot be.
+  void (*note_edit)() = nullptr;
+  // A fault the interviewer may keep the answer over (empty: none), and
+  // the question that keeps the answer (true) or goes back to change it.
+  std::string (*soft_fault)(int qn, std::string_view answer) = nullptr;
+  bool (*keep_answer)(const std::string& why) = nullptr;
+  // Edits an open text longer than its place on the form in a window of
+  // its own; false when the window could not be shown.
+  bool (*long_text_edit)(std::string& text) = nullptr;
   std::vector<SpecialAnswer> specials;
   int date_order = 0;
   int code_width = 1;
 };
+
+// The columns a field takes on the form: a longer open text is edited in
+// a window of its own (the lookup key).
+constexpr int kFormFieldPlace = 40;
 
 // One field of the run.
 struct FormModeField {
@@ -75,6 +92,7 @@ struct FormModeField {
   std::string prefix;        // the input picture's text before its class letter
   std::string value;         // the answer in the engine's form ("" none)
   std::string kept;          // double entry: the first entry, kept aside
+  std::string soft_kept;     // the answer kept over its soft fault (not asked again)
   bool skipped = false;      // passed over by a jump inside the form
   bool touched = false;      // keys were typed since the field was entered
   std::string fault;         // why the field's input picture was not taken

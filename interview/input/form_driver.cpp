@@ -15,12 +15,17 @@
 #include "interview/forms/builder.h"
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
+#include "interview/input/soft_check.h"
+#include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
+#include "runtime/core/rtconfig.h"
 #include "shell/core/forms.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
+#include "shell/input/fields.h"
 #include "shell/input/keys.h"
 #include "shell/panels/directive.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
@@ -48,6 +53,30 @@ std::string format(int qn) {
 }
 uint16_t code_attributes(int qn, int code) { return load_qrec(qn) ? qrec_item(code) : 0; }
 bool comment_edit(std::string& text) { return KeyboardDriver().edit("Comment", text); }
+
+// The station's flag lives in the request file of telephone interviewing.
+std::string station_flag() { return "The station's flag is raised only when interviewing by telephone."; }
+void note_key() { note_edit(interview_windows_state().note); }
+
+// An open text longer than its place, edited in the window of rows 18 to
+// 23; the dialer's key in it waits for telephone interviewing and says so.
+constexpr int kMsgLongText = 1977;
+bool dialer_key(int key) { return key == kKeyDialAction; }
+
+bool long_text_edit(std::string& text) {
+  if (!ui_screen()) return false;
+  if (text.empty() && setting_text_view(kSettingDial).find(':') != std::string_view::npos)
+    form_window(kPanelDialerTelephoneOnly);
+  OpenWindow w(window_open(18, 1, 23, 78, kWinSingle, kFormColours, vec_copy(msg_line(kMsgLongText, 0))));
+  InputFieldsState& in = input_fields_state();
+  auto filter = in.key_filter;
+  in.key_filter = dialer_key;
+  StrVar v(vec_copy(text));
+  while (text_area_input(v, true, true) == kKeyDialAction) form_window(kPanelDialerTelephoneOnly);
+  in.key_filter = filter;
+  text = std::string(v.view());
+  return true;
+}
 
 bool accept_first() {
   if (!ui_screen()) return true;
@@ -110,11 +139,11 @@ std::string boxed(const std::string& shown, int width) {
   return "[" + s + std::string(static_cast<size_t>(width) - s.size(), ' ') + "]";
 }
 
-// As wide as its mask or what it shows, 6 to 40 columns.
+// As wide as its mask or what it shows, 6 columns to the field's place.
 int field_width(const FormRun& r, int i) {
   const FormModeField& f = r.fields[static_cast<size_t>(i)];
   int w = static_cast<int>(std::max(f.input.shown.size(), form_field_shown(r, i).size()));
-  return w < 6 ? 6 : w > 40 ? 40 : w;
+  return w < 6 ? 6 : w > kFormFieldPlace ? kFormFieldPlace : w;
 }
 
 // The codes a coded field offers, as the field's definition lists them.
@@ -178,6 +207,10 @@ bool run_line(FormRun& r, const std::vector<std::string>& lines, bool& shown, in
   out_printf("%s\n", line.c_str());
   std::string command;
   if (!line.empty() && line[0] == '@') {
+    if (interview_window_command(line)) {
+      k = kFormGoOn;
+      return true;
+    }
     if (!script_answer(line, {}, command)) {
       r.status = "\"" + line + "\" is not a command of the interview";
       k = kFormRefused;
@@ -256,6 +289,12 @@ FormServices engine_form_services() {
   s.code_attributes = code_attributes;
   s.comment_edit = comment_edit;
   s.accept_first = accept_first;
+  s.station_flag = station_flag;
+  s.note_edit = note_key;
+  s.soft_fault = answer_soft_fault;
+  s.keep_answer = soft_fault_kept;
+  s.long_text_edit = long_text_edit;
+  s.date_order = rt_config().date_format;
   s.specials = special_answers();
   s.code_width = static_cast<int>(setting_number(kSettingCodeWidth));
   return s;

@@ -16,6 +16,7 @@
 #include "interview/input/answer_input.h"
 #include "interview/input/field.h"
 #include "interview/input/form_driver.h"
+#include "interview/input/soft_check.h"
 #include "interview/qlog/qlog.h"
 #include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
@@ -105,7 +106,10 @@ AskResult ask_plain(const AskContext& c, std::string& answer) {
     AnswerField f = field_for(c);
     if (answer_field_line(f, line, answer) == kFieldDone) {
       answer = special_answer_stored(answer);
-      return kAskAnswered;
+      std::string soft = answer_soft_fault(c.qn, answer);
+      if (soft.empty() || soft_fault_kept(soft)) return kAskAnswered;
+      out_printf("! %s\n", soft.c_str());
+      continue;
     }
     out_printf("! %s\n", answer_field_status_text(f.status));
   }
@@ -150,7 +154,10 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
     int r = answer_field_key(f, key, answer);
     if (r == kFieldDone) {
       answer = special_answer_stored(answer);
-      return kAskAnswered;
+      std::string soft = answer_soft_fault(c.qn, answer);
+      if (soft.empty() || soft_fault_kept(soft)) return kAskAnswered;
+      status = soft;
+      continue;
     }
     if (r == kFieldRefused) {
       beep(1, 1);

@@ -496,6 +496,10 @@ namespace zq {
   P(ForwardMarkTitle, 2095, "", "navigation") \
   /* The interviewer's windows: the note outside telephone interviewing. */ \
   P(NoteTelephoneOnly, 5206, "", "interview windows") \
+  /* The interview's forms: a soft fault's question, the dialer outside */ \
+  /* telephone interviewing. */ \
+  P(SoftFault, 243, "s", "answer input") \
+  P(DialerTelephoneOnly, 5220, "", "form mode") \
   /* ENTRY's set-up and close-down: a word it does not know, the telephone */ \
   /* road not there yet, a data file without cases, the replay's variant, */ \
   /* its lists and case numbers, the case ranges, the totals of mode */ \

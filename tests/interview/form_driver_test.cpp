@@ -6,6 +6,7 @@
 #include "interview/input/form_driver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -42,6 +43,38 @@ std::vector<std::string> media(const std::string& extra = {}) {
           c_line(3, "Less"),
           q_line(5, "", "Trust"), "/How much do you trust the media?", c_line(1, "A lot"), c_line(2, "Some"),
           c_line(3, "Not at all")};
+}
+
+// The input on the standard input itself, for a test whose interview asks
+// questions of the plain forms, which read their answers there.
+struct StdinFrom {
+  int saved = -1;
+  explicit StdinFrom(const std::string& text) {
+    int p[2];
+    if (pipe(p) != 0) return;
+    EXPECT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(p[1]);
+    saved = dup(0);
+    dup2(p[0], 0);
+    close(p[0]);
+    output_hooks().read_key = nullptr;
+  }
+  ~StdinFrom() {
+    dup2(saved, 0);
+    close(saved);
+    output_hooks().read_key = key;
+  }
+};
+
+// Question 1's form holds an open text of 60 characters (2) and a date
+// (3); question 5, a date too, is asked on its own.
+std::vector<std::string> trips() {
+  return {q_line(1, "", "Trip. Travels"), "/Did you travel this year?", "/Where did you go last? ^E",
+          "/When do you go next? ^E", c_line(1, "Yes"), c_line(2, "No"),
+          q_line(2, "U", "Where"), "/Where did you go last?", "V                    A60",
+          q_line(3, "U", "When"), "/When do you go next?", "V                    D",
+          q_line(4, "", "Again"), "/Will you go there again?", c_line(1, "Yes"), c_line(2, "No"),
+          q_line(5, "U", "Back"), "/When will you be back?", "V                    D"};
 }
 
 class FormInterview : public Compile {
@@ -118,6 +151,25 @@ TEST_F(FormInterview, AFieldForAQuestionNotInTheFormIsLeftOutAndSaid) {
 
 TEST_F(FormInterview, InputThatEndsInTheFormStopsTheInterview) {
   EXPECT_EQ(interview(media(), "1\n2\n"), "- - - - -");
+  EXPECT_TRUE(walker_state().stopped);
+}
+
+TEST_F(FormInterview, OpenTextsTakeCommentsAndSoftFaultsAreAsked) {
+  StdinFrom in("1\n@note\nLisbon\"with friends\"\n01012099\nChange\n01012099\nKeep\n1\n02022099\nChange\n02022024\n");
+  std::string stored = interview(trips(), "");
+  EXPECT_EQ(stored, "1 Lisbon\"with friends\" 01/01/2099 1 02/02/2024") << g_printed;
+  // The note is kept with a sample record: the form says so and goes on.
+  EXPECT_TRUE(printed("edited only when interviewing by telephone")) << g_printed;
+  // The form's field and the question on its own ask the same question.
+  EXPECT_TRUE(printed("The date 01/01/2099 lies after today.")) << g_printed;
+  EXPECT_TRUE(printed("The date 02/02/2099 lies after today.")) << g_printed;
+  EXPECT_TRUE(printed("Keep / Change")) << g_printed;
+}
+
+TEST_F(FormInterview, InputThatEndsAtASoftFaultChangesTheAnswer) {
+  StdinFrom in("1\nLisbon\n01012099\n");
+  EXPECT_EQ(interview(trips(), ""), "- - - - -");
+  EXPECT_TRUE(printed("The date 01/01/2099 lies after today.")) << g_printed;
   EXPECT_TRUE(walker_state().stopped);
 }
 

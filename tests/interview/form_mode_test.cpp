@@ -21,18 +21,19 @@ namespace {
 // Question 1 coded (codes 1 to 3); 2 several codes (1 to 4, 4 exclusive,
 // 3 takes a comment); 3 a date; 4 coded, typed twice (double entry); 5
 // open with a picture that has no class letter; 6 coded, lettered B and S.
-// Code 3 of questions 1 and 6 jumps to question 4.
+// Code 3 of questions 1 and 6 jumps to question 4; 7 open text; 8 open
+// text of 60 characters, longer than its place on the form.
 uint16_t flags(int qn) {
   switch (qn) {
     case 2: return kQMulti;
-    case 3: case 5: return kQOpen;
+    case 3: case 5: case 7: case 8: return kQOpen;
     case 4: return kQRepeatCheck;
     case 6: return kQBackMark | kQLoopLevel;
     default: return 0;
   }
 }
 int highest(int qn) { return qn == 1 || qn == 6 ? 3 : qn == 2 ? 4 : qn == 4 ? 2 : 0; }
-std::string format(int qn) { return qn == 3 ? "D" : qn == 5 ? "!xyz!" : ""; }
+std::string format(int qn) { return qn == 3 ? "D" : qn == 5 ? "!xyz!" : qn == 8 ? "A60" : ""; }
 uint16_t attributes(int qn, int code) { return qn == 2 && code == 4 ? 0x01 : qn == 2 && code == 3 ? 0x20 : 0; }
 std::string refusal(int qn, std::string_view a) {
   if (special_answer_index(a) >= 0 || !highest(qn)) return {};
@@ -50,6 +51,28 @@ int route(const std::vector<int>& q, const std::vector<std::string>& a, int from
 }
 int accepted = 0;
 bool accept_first() { return ++accepted, true; }
+// The comment window: what it was given, and what it gives back.
+std::string comment_seen, comment_typed;
+bool comment_edit(std::string& text) {
+  comment_seen = text;
+  text = comment_typed;
+  return !text.empty();
+}
+int notes = 0;
+void note_edit() { ++notes; }
+std::string station_flag() { return "Not when interviewing in person."; }
+// A date in 2030 is a soft fault; the question keeps it when `keep` says so.
+int asked = 0;
+bool keep = false;
+std::string soft_fault(int qn, std::string_view a) { return qn == 3 && a.ends_with("2030") ? "Late." : ""; }
+bool keep_answer(const std::string& why) { return ++asked, why == "Late." && keep; }
+// The long-text window: what it was given, and what it gives back.
+std::string long_seen, long_typed;
+bool long_text_edit(std::string& text) {
+  long_seen = text;
+  text = long_typed;
+  return true;
+}
 
 class FormMode : public ::testing::Test {
  protected:
@@ -63,6 +86,12 @@ class FormMode : public ::testing::Test {
     s.highest_code = highest;
     s.code_attributes = attributes;
     s.accept_first = accept_first;
+    s.comment_edit = comment_edit;
+    s.note_edit = note_edit;
+    s.station_flag = station_flag;
+    s.soft_fault = soft_fault;
+    s.keep_answer = keep_answer;
+    s.long_text_edit = long_text_edit;
     s.specials = {{'?', "Don't know", false}, {'!', "Refused", true}};
     return s;
   }
@@ -281,6 +310,102 @@ TEST_F(FormMode, InterviewKeysEndTheForm) {
   // A field that fails its check keeps the form.
   ASSERT_EQ(form_run_key(r, '9'), kFormGoOn);
   EXPECT_EQ(form_run_key(r, kKeyJump), kFormRefused);
+}
+
+TEST_F(FormMode, AnOpenTextKeepsItsCommentBehindIt) {
+  FormRun r = start({7, 1});
+  // A line gives the text and its comment.
+  ASSERT_EQ(form_run_line(r, "on the bus\"noisy\""), kFormGoOn);
+  EXPECT_EQ(r.fields[0].value, "on the bus\"noisy\"");
+  EXPECT_EQ(form_field_shown(r, 0), "on the bus (noisy)");
+  // The text typed again: the comment stays.
+  ASSERT_EQ(form_run_key(r, kKeyUp), kFormGoOn);
+  ASSERT_EQ(form_run_line(r, "at home"), kFormGoOn);
+  EXPECT_EQ(r.fields[0].value, "at home\"noisy\"");
+  // The comment key edits the comment where it stands.
+  ASSERT_EQ(form_run_key(r, kKeyUp), kFormGoOn);
+  comment_typed = "quiet";
+  ASSERT_EQ(form_run_key(r, kKeyComment), kFormGoOn);
+  EXPECT_EQ(comment_seen, "noisy");
+  EXPECT_EQ(r.fields[0].value, "at home\"quiet\"");
+  // The quote character is the comment's own: the text cannot hold it.
+  ASSERT_EQ(form_run_key(r, kKeyUp), kFormGoOn);
+  EXPECT_EQ(form_run_key(r, '"'), kFormRefused);
+  // Restore brings the text back without its comment.
+  ASSERT_EQ(form_run_key(r, kKeyRestore), kFormGoOn);
+  ASSERT_EQ(form_run_key(r, kKeyEnter), kFormGoOn);
+  EXPECT_EQ(r.fields[0].value, "at home");
+  // A special answer is no open text: it takes a comment only when its text allows one.
+  ASSERT_EQ(form_run_key(r, kKeyUp), kFormGoOn);
+  EXPECT_EQ(form_run_line(r, "?\"why\""), kFormRefused);
+  EXPECT_EQ(r.status, "This answer takes no comment.");
+}
+
+TEST_F(FormMode, TheStationFlagAndTheNoteKeepTheForm) {
+  accepted = 0;
+  notes = 0;
+  FormRun r = start();
+  // The note key edits the note; the form stays on its field.
+  EXPECT_EQ(form_run_key(r, kKeyInterviewNote), kFormGoOn);
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(r.cursor, 0);
+  // The station's flag: keys typed first are taken when the user says so,
+  // then the flag is refused with its reason.
+  ASSERT_EQ(form_run_key(r, '2'), kFormGoOn);
+  EXPECT_EQ(form_run_key(r, kKeyStationFlag), kFormRefused);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(r.fields[0].value, "2");
+  EXPECT_EQ(r.status, "Not when interviewing in person.");
+  EXPECT_EQ(r.cursor, 1);
+}
+
+TEST_F(FormMode, ASoftFaultAsksWhetherToKeepTheAnswer) {
+  asked = 0;
+  keep = false;
+  FormRun r = start({3, 1});
+  // Changed: the cursor stays on the field, the entry kept to mend.
+  EXPECT_EQ(form_run_line(r, "01012030"), kFormRefused);
+  EXPECT_EQ(r.status, "Late.");
+  EXPECT_EQ(r.cursor, 0);
+  EXPECT_EQ(r.fields[0].value, "");
+  EXPECT_EQ(asked, 1);
+  // Kept: the form goes on, and finishing does not ask again.
+  keep = true;
+  ASSERT_EQ(form_run_line(r, "01012030"), kFormGoOn);
+  EXPECT_EQ(r.fields[0].value, "01/01/2030");
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(form_run_line(r, "1"), kFormFinished);
+  EXPECT_EQ(asked, 2);
+  // A value the form was given is asked about when the form is finished.
+  keep = false;
+  FormRun given = start({1, 3}, {"1", "02/02/2030"});
+  EXPECT_EQ(form_run_key(given, kKeyAccept), kFormRefused);
+  EXPECT_EQ(given.cursor, 1);
+  EXPECT_EQ(given.status, "Question 3: Late.");
+  // An answer without a soft fault asks nothing.
+  ASSERT_EQ(form_run_line(given, "02022024"), kFormFinished);
+  EXPECT_EQ(asked, 3);
+}
+
+TEST_F(FormMode, ALongOpenTextIsEditedInItsWindow) {
+  FormRun r = start({8, 7});
+  ASSERT_EQ(form_run_key(r, 'a'), kFormGoOn);
+  long_typed = "a long\ntext";
+  ASSERT_EQ(form_run_key(r, kKeyLookup), kFormGoOn);
+  EXPECT_EQ(long_seen, "a");
+  EXPECT_EQ(form_field_shown(r, 0).substr(0, 11), "a long text");
+  ASSERT_EQ(form_run_key(r, kKeyEnter), kFormGoOn);
+  EXPECT_EQ(r.fields[0].value, "a long text");
+  // Back on it: the window starts from the text.
+  ASSERT_EQ(form_run_key(r, kKeyUp), kFormGoOn);
+  long_typed = std::string(61, 'x');
+  EXPECT_EQ(form_run_key(r, kKeyLookup), kFormRefused);
+  EXPECT_EQ(long_seen, "a long text");
+  EXPECT_EQ(r.status, "That does not fit the answer field.");
+  // A text that fits its place on the form has no window.
+  ASSERT_EQ(form_run_key(r, kKeyEnter), kFormGoOn);
+  EXPECT_EQ(r.cursor, 1);
+  EXPECT_EQ(form_run_key(r, kKeyLookup), kFormRefused);
 }
 
 }  // namespace
