@@ -11,3 +11,7 @@ Editor tab width
  >U
  =L34 Tab width (0: 4)
  L34 @1
+Test data name (interviews in test mode)
+ >J
+ =S72 Data name in test mode (empty: none)
+ S72 @1

@@ -264,7 +264,9 @@ class Menu {
     std::string value = type == 'B'   ? (setting_flag(n) ? "True" : "False")
                         : type == 'L' ? std::to_string(setting_number(n))
                                       : std::string(setting_text_view(n));
-    StrVar label(vec_copy(a.substr(1))), answer(vec_copy(value));
+    // The value is asked by the text after its setting number; a line
+    // with no text names the setting by its number.
+    StrVar label(vec_copy(rest.empty() ? "Setting " + std::to_string(n) : rest)), answer(vec_copy(value));
     OpenWindow w(form_window_open(kMsgValueWindow));
     if (form(kPanelCfmValue, {label, answer}) != 0) value = std::string(answer.view());
     values.push_back(value);

@@ -45,6 +45,8 @@ TEST_F(Contmenu, AChoiceSetsSettingsWithTheValueAskedFor) {
   run_module(kModuleContmenu, "ops");
   EXPECT_TRUE(said("Control menu OPS: Main"));
   EXPECT_TRUE(said("The settings are changed"));
+  EXPECT_TRUE(said("Tab width"));
+  EXPECT_FALSE(said("L34")) << "the value is asked by its text, not its setting's code";
   EXPECT_EQ(setting_number(34), 6);
   EXPECT_EQ(setting_text_view(35), "D@6");
   EXPECT_EQ(setting_layer(34), kLayerStation);
