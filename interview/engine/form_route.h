@@ -1,6 +1,10 @@
 // The questionnaire's routing inside one form (form mode, interview/forms):
 // where the walker would go after one of the form's questions, the form's
-// answers as they stand, without moving the walk.
+// answers as they stand, without moving the walk. Two kinds of lines
+// route it: the jumps, and the group lines of the form's questions (a
+// group line names questions asked together with its question and, after
+// "=", the condition under which they are asked: a field whose group's
+// condition does not hold is passed over).
 #pragma once
 
 #include <string>
@@ -14,6 +18,11 @@ namespace zq {
 // -1 when the walk would leave the form (a jump back, a question not on
 // the form). The engine's answers and position are as they were after.
 int form_route(const std::vector<int>& questions, const std::vector<std::string>& answers, int from);
+
+// True when a group line of a question on the form before field k names
+// field k's question and its condition does not hold on the form's
+// answers: the field is passed over (the group is not asked).
+bool form_group_passes_over(const std::vector<int>& questions, const std::vector<std::string>& answers, int k);
 
 // Special answers (not known, refused ...) are stored as the special-code
 // character of their index (from 0), a comment between quotes after it.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "casedata/answers/codechars.h"
 #include "interview/engine/form_route.h"
 #include "interview/engine/positions.h"
 #include "interview/engine/script.h"
@@ -16,6 +17,7 @@
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
 #include "interview/input/soft_check.h"
+#include "interview/qlog/qlog.h"
 #include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
@@ -37,8 +39,16 @@ namespace {
 
 constexpr int kFormColours = 3;
 
-// The answers a form left for the questions after its first.
-std::deque<std::pair<int, std::string>> g_waiting;
+// The answers a form left for the questions after its first. A field the
+// form's jumps passed over has none (the walker's jumps pass its question
+// over too); one whose group line passed it over is given the separator,
+// the answer of a question passed over (the walker reads no group lines).
+struct Waiting {
+  int qn = 0;
+  std::string answer;
+  bool jumped = false;
+};
+std::deque<Waiting> g_waiting;
 
 // ---- The engine's side ----
 
@@ -104,6 +114,21 @@ struct BuiltForm {
   std::string note;  // fields left out, said on the status line
 };
 
+// The items of a question's answer: one per loop iteration it holds.
+int items_of(int qn) {
+  const EngineState& e = engine_state();
+  if (qn < 1 || static_cast<size_t>(qn) >= e.q_answer.size() || e.q_answer[static_cast<size_t>(qn)].empty()) return 0;
+  int n = 1;
+  for (char ch : e.q_answer[static_cast<size_t>(qn)]) n += is_loop_field_char(static_cast<uint8_t>(ch));
+  return n;
+}
+
+// In a loop, a later question's answer belongs to this iteration only
+// when it holds more items than the form's own question, which is being
+// asked: otherwise it is an earlier iteration's, and its field starts
+// empty (Enter on it would copy that answer into this iteration).
+bool answered_here(const AskContext& c, int qn) { return c.depth == 0 || items_of(qn) > items_of(c.qn); }
+
 BuiltForm build_form(const AskContext& c) {
   BuiltForm f;
   question_form_start(true, c.pos + 1);
@@ -127,7 +152,7 @@ BuiltForm build_form(const AskContext& c) {
       continue;
     }
     f.questions.push_back(qn);
-    f.values.push_back(field.value);
+    f.values.push_back(answered_here(c, qn) ? field.value : std::string());
   }
   return f;
 }
@@ -244,6 +269,38 @@ bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
   return true;
 }
 
+void leave_waiting(const FormRun& r) {
+  std::vector<int> questions;
+  std::vector<std::string> answers;
+  for (const FormModeField& f : r.fields) {
+    questions.push_back(f.qn);
+    answers.push_back(f.skipped ? std::string() : f.value);
+  }
+  for (size_t i = 1; i < r.fields.size(); ++i) {
+    Waiting w{.qn = r.fields[i].qn, .answer = answers[i]};
+    if (r.fields[i].skipped) {
+      if (form_group_passes_over(questions, answers, static_cast<int>(i))) w.answer = command_answer(kCmdSeparator);
+      else w.jumped = true;
+    }
+    g_waiting.push_back(std::move(w));
+  }
+}
+
+// A loop that holds some of the form's questions and not others would
+// repeat some fields and not the rest: such a form cannot be asked.
+std::string loop_fault(const std::vector<int>& questions) {
+  const EngineState& e = engine_state();
+  for (int k = 1; k < e.loop_count; ++k) {
+    int s = e.loop_start.get(k), t = e.loop_end.get(k);
+    size_t inside = 0;
+    for (int q : questions) inside += position_of(q) >= s && position_of(q) <= t;
+    if (inside > 0 && inside < questions.size())
+      return "the loop from question " + std::to_string(e.ask_order.get(s)) + " to question " +
+             std::to_string(e.ask_order.get(t)) + " holds only some of its questions";
+  }
+  return {};
+}
+
 std::string command_of(const FormRun& r) {
   if (r.command_key < 0) return command_answer(static_cast<AnswerCommand>(-r.command_key));
   int action = key_action(r.command_key);
@@ -295,6 +352,7 @@ FormServices engine_form_services() {
   s.keep_answer = soft_fault_kept;
   s.long_text_edit = long_text_edit;
   s.date_order = rt_config().date_format;
+  s.log_question = qlog_question;
   s.specials = special_answers();
   s.code_width = static_cast<int>(setting_number(kSettingCodeWidth));
   return s;
@@ -314,17 +372,27 @@ std::vector<std::string> form_rows(const std::vector<std::string>& lines, const 
 
 void form_driver_reset() { g_waiting.clear(); }
 
-bool form_ask(const AskContext& c, AskResult& result, std::string& answer) {
-  if (!g_waiting.empty() && g_waiting.front().first == c.qn && c.refusal.empty()) {
-    answer = g_waiting.front().second;
+bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::string* note) {
+  while (!g_waiting.empty() && g_waiting.front().jumped && g_waiting.front().qn != c.qn) g_waiting.pop_front();
+  if (!g_waiting.empty() && g_waiting.front().qn == c.qn && c.refusal.empty()) {
+    Waiting w = g_waiting.front();
     g_waiting.pop_front();
+    // A question the form jumped over that the walk reaches after all is
+    // asked on its own; the answers after it still wait.
+    if (w.jumped) return false;
+    answer = w.answer;
     result = kAskAnswered;
     return true;
   }
   g_waiting.clear();
   if (!holds_form(c.qn)) return false;
   BuiltForm built = build_form(c);
-  if (!built.refused.empty() || built.questions.size() < 2) return false;
+  if (built.refused.empty()) built.refused = loop_fault(built.questions);
+  if (!built.refused.empty()) {
+    if (note) *note = "The form of this question cannot be shown (" + built.refused + "): its questions are asked one by one.";
+    return false;
+  }
+  if (built.questions.size() < 2) return false;
   FormRun r = form_run_start(built.questions, built.values, engine_form_services());
   if (!built.note.empty()) r.status = built.note;
   if (!c.refusal.empty()) r.status = std::string(c.refusal);
@@ -345,8 +413,7 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer) {
     }
     if (k != kFormFinished) continue;
     answer = r.fields[0].value;
-    for (size_t i = 1; i < r.fields.size(); ++i)
-      if (!r.fields[i].skipped) g_waiting.emplace_back(r.fields[i].qn, r.fields[i].value);
+    leave_waiting(r);
     result = kAskAnswered;
     return true;
   }

@@ -16,7 +16,10 @@ namespace zq {
 
 // True when the driver answered the question through a form (or from the
 // answers a form left waiting): result and answer are set.
-bool form_ask(const AskContext& context, AskResult& result, std::string& answer);
+// A form that cannot be asked (too many fields, a loop holding only some
+// of its questions ...) leaves why in note, and its questions are asked
+// one by one.
+bool form_ask(const AskContext& context, AskResult& result, std::string& answer, std::string* note = nullptr);
 // Forgets the answers waiting (a new case, tests).
 void form_driver_reset();
 

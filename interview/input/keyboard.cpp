@@ -173,9 +173,13 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
 bool KeyboardDriver::person() const { return true; }
 
 AskResult KeyboardDriver::ask(const AskContext& context, std::string& answer) {
+  // A form logs each of its questions as its field is entered.
+  std::string note;
+  if (AskResult r; form_ask(context, r, answer, &note)) return r;
   qlog_question(context.qn);
-  if (AskResult r; form_ask(context, r, answer)) return r;
-  return ui_screen() ? ask_screen(context, answer) : ask_plain(context, answer);
+  AskContext c = context;
+  if (c.refusal.empty()) c.refusal = note;
+  return ui_screen() ? ask_screen(c, answer) : ask_plain(c, answer);
 }
 
 }  // namespace zq

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/input/answer_input.h"
+#include "interview/qlog/qlog.h"
+#include "runtime/core/rtconfig.h"
 #include "runtime/core/output.h"
 #include "tests/spec/compile_fixture.h"
 
@@ -32,10 +35,14 @@ int key() { return g_at < g_typed.size() ? static_cast<unsigned char>(g_typed[g_
 // Question 1's text holds the form: fields for questions 2, 3 and 4. Its
 // code 2 jumps to question 4; question 3 takes several codes (2 with a
 // comment, 3 alone); question 4 is typed twice.
-std::vector<std::string> media(const std::string& extra = {}) {
-  return {q_line(1, "", "Media. Media at home"), "/Do you use the internet at home?",
-          "/Do you read the news online? ^E", "/Which devices do you use? ^E", "/How often do you go online? ^E" + extra,
-          c_line(1, "Yes"), c_line(2, "No;J4"),
+std::vector<std::string> media(const std::string& extra = {}, const std::vector<std::string>& after_1 = {},
+                               const char* letters_1 = "") {
+  std::vector<std::string> lines = {
+      q_line(1, letters_1, "Media. Media at home"), "/Do you use the internet at home?",
+      "/Do you read the news online? ^E", "/Which devices do you use? ^E", "/How often do you go online? ^E" + extra,
+      c_line(1, "Yes"), c_line(2, "No;J4")};
+  lines.insert(lines.end(), after_1.begin(), after_1.end());
+  std::vector<std::string> rest = {
           q_line(2, "", "News"), "/Do you read the news online?", c_line(1, "Yes"), c_line(2, "No"),
           q_line(3, "M", "Devices"), "/Which devices do you use?", c_line(1, "Phone"), c_line(2, "Laptop;C"),
           c_line(3, "None;E"),
@@ -43,6 +50,8 @@ std::vector<std::string> media(const std::string& extra = {}) {
           c_line(3, "Less"),
           q_line(5, "", "Trust"), "/How much do you trust the media?", c_line(1, "A lot"), c_line(2, "Some"),
           c_line(3, "Not at all")};
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  return lines;
 }
 
 // The input on the standard input itself, for a test whose interview asks
@@ -90,6 +99,8 @@ class FormInterview : public Compile {
     output_hooks().write = nullptr;
     output_hooks().read_key = nullptr;
     form_driver_reset();
+    qlog_open(0);
+    qlog_reset();
     Compile::TearDown();
   }
   // The stored answers of questions 1 to 5 after an interview of the input.
@@ -115,6 +126,16 @@ class FormInterview : public Compile {
     return out;
   }
   static bool printed(const std::string& text) { return g_printed.find(text) != std::string::npos; }
+  // The questions of the station's question log, in the order logged.
+  static std::vector<int> logged() {
+    std::vector<uint16_t> words;
+    EXPECT_TRUE(qlog_read(qlog_path(), words));
+    bool cut = true;
+    std::vector<int> out;
+    for (const QlogEntry& e : qlog_decode(words, cut)) out.push_back(e.question);
+    EXPECT_FALSE(cut);
+    return out;
+  }
 };
 
 TEST_F(FormInterview, AFormAnsweredStoresEachQuestionsAnswer) {
@@ -171,6 +192,86 @@ TEST_F(FormInterview, InputThatEndsAtASoftFaultChangesTheAnswer) {
   EXPECT_EQ(interview(trips(), ""), "- - - - -");
   EXPECT_TRUE(printed("The date 01/01/2099 lies after today.")) << g_printed;
   EXPECT_TRUE(walker_state().stopped);
+}
+
+// Each field's question is logged once, as the field is entered (a field
+// passed over by a jump is not); the walker does not log them again when
+// it takes their answers, and a question asked on its own is logged as
+// ever.
+TEST_F(FormInterview, TheQuestionLogHasEachFieldAsItIsEntered) {
+  rt_config().station = 4;
+  std::remove(qlog_path().c_str());
+  ASSERT_TRUE(qlog_open(1));
+  qlog_state().log_switch = kQlogNumber | kQlogScreen;
+  EXPECT_EQ(interview(media(), "1\n2\n2\n3\n3\n1\n"), "1 2 2 3 1");
+  EXPECT_EQ(logged(), (std::vector<int>{1, 2, 3, 4, 5}));
+  std::vector<uint16_t> words;
+  ASSERT_TRUE(qlog_read(qlog_path(), words));
+  bool cut = true;
+  std::vector<QlogEntry> entries = qlog_decode(words, cut);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[2].text, (std::vector<std::string>{"Which devices do you use?"}));
+  std::remove(qlog_path().c_str());
+  ASSERT_TRUE(qlog_open(1));
+  EXPECT_EQ(interview(media(), "2\n1\n1\n2\n").substr(0, 2), "2 ");
+  EXPECT_EQ(logged(), (std::vector<int>{1, 4, 5}));
+}
+
+// Question 1's group line: questions 3 and 4 are asked only when question
+// 2's answer is 1. Otherwise their fields are passed over (the walker
+// stores them as passed over) and the form ends; a group line whose text
+// is only a condition names no question.
+TEST_F(FormInterview, AGroupLinePassesItsQuestionsOverWhenItsConditionFails) {
+  std::vector<std::string> group = {spec_line('G', {}, "3/4=2(1)")};
+  EXPECT_EQ(interview(media({}, group), "1\n2\n3\n"), "1 2 _ _ 3");
+  EXPECT_FALSE(printed("Question 3>")) << g_printed;
+  EXPECT_TRUE(printed("How much do you trust the media?")) << g_printed;
+  g_printed.clear();
+  EXPECT_EQ(interview(media({}, group), "1\n1\n2\n1\n1\n3\n"), "1 1 2 1 3");
+  EXPECT_TRUE(printed("Question 3>")) << g_printed;
+  // The group's condition is judged on the form's answers as they stand:
+  // a jump to a grouped field whose condition fails goes past it.
+  g_printed.clear();
+  std::vector<std::string> on_4 = {spec_line('G', {}, "4=2(1)")};
+  EXPECT_EQ(interview(media({}, on_4), "2\n3\n").substr(0, 2), "2 ");
+  EXPECT_FALSE(printed("Question 4>")) << g_printed;
+  g_printed.clear();
+  std::vector<std::string> condition_only = {spec_line('G', {}, "2(1)")};
+  EXPECT_EQ(interview(media({}, condition_only), "1\n2\n1\n1\n1\n3\n"), "1 2 1 1 3");
+}
+
+// A loop holding the whole form asks the form in each iteration, each
+// answer stored in its iteration; the next iteration's fields start empty
+// (the answers of the iteration before are not offered as this one's).
+TEST_F(FormInterview, AFormInsideALoopIsAskedInEachIteration) {
+  std::vector<std::string> loop = {spec_line('R', {"1", "", "5"}, "5(1)")};
+  std::vector<std::string> lines = media({}, {}, "S");
+  lines.insert(lines.begin(), loop.begin(), loop.end());
+  std::string stored = interview(lines, "1\n1\n1\n2\n2\n1\n1\n\n2\n2\n3\n3\n2\n");
+  EXPECT_EQ(stored, "1A1 1A2 1A2 2A3 1A2") << g_printed;
+  size_t second = g_printed.find("Do you use the internet at home?", g_printed.find("> 1"));
+  ASSERT_NE(second, std::string::npos) << g_printed;
+  std::string form = g_printed.substr(second);
+  EXPECT_NE(form.find("Do you read the news online?  [      ]"), std::string::npos) << form;
+  EXPECT_NE(form.find("Question 2> \n! Nothing was entered."), std::string::npos) << form;
+}
+
+// A loop that holds only some of the form's questions: the form is not
+// shown, that is said, and the questions are asked one by one.
+TEST_F(FormInterview, AFormALoopCutsThroughIsAskedQuestionByQuestion) {
+  std::vector<std::string> lines = media();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == c_line(2, "No;J4")) lines[i] = c_line(2, "No");  // no jump into the loop
+    if (lines[i].rfind("Q  3", 0) == 0) {
+      lines[i] = q_line(3, "MS", "Devices");
+      lines.insert(lines.begin() + static_cast<long>(i), spec_line('R', {"3", "", "4"}, "4(1)"));
+      break;
+    }
+  }
+  std::string stored = interview(lines, "1\n1\n1\n1\n2\n2\n3\n");
+  EXPECT_TRUE(printed("The form of this question cannot be shown (the loop from question 3 to question 4 holds only "
+                      "some of its questions)")) << g_printed;
+  EXPECT_EQ(stored, "1 1 1A2 1A2 3") << g_printed;
 }
 
 }  // namespace
