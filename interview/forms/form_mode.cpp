@@ -191,6 +191,9 @@ int finish(FormRun& r) {
 int next_field(FormRun& r) {
   int here = r.cursor;
   int size = static_cast<int>(r.fields.size());
+  // From a question lettered both B and S every jump counts as leaving
+  // the form: the fields after it are asked in order.
+  if ((current(r).flags & (kQBackMark | kQLoopLevel)) == (kQBackMark | kQLoopLevel)) r.routing = false;
   if (!r.routing || !r.services.route) return here + 1;
   int to = r.services.route(questions_of(r), answers_of(r), here);
   if (to < 0) {

@@ -49,6 +49,10 @@ struct Waiting {
   bool jumped = false;
 };
 std::deque<Waiting> g_waiting;
+// The position of the question asked last: a walk that comes back to it
+// or before it (a back-up, a loop's next iteration, the next case) finds
+// nothing waiting.
+int g_last_pos = 0;
 
 // ---- The engine's side ----
 
@@ -370,10 +374,19 @@ std::vector<std::string> form_rows(const std::vector<std::string>& lines, const 
   return rows;
 }
 
-void form_driver_reset() { g_waiting.clear(); }
+void form_driver_reset() {
+  g_waiting.clear();
+  g_last_pos = 0;
+}
 
 bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::string* note) {
-  while (!g_waiting.empty() && g_waiting.front().jumped && g_waiting.front().qn != c.qn) g_waiting.pop_front();
+  if (c.pos <= g_last_pos) g_waiting.clear();
+  g_last_pos = c.pos;
+  // The questions the walk passed over (its jumps, after a jump that left
+  // the form) take nothing of what waits for them.
+  auto at = std::find_if(g_waiting.begin(), g_waiting.end(), [&](const Waiting& w) { return w.qn == c.qn; });
+  bool waits = at != g_waiting.end();
+  if (waits) g_waiting.erase(g_waiting.begin(), at);
   if (!g_waiting.empty() && g_waiting.front().qn == c.qn && c.refusal.empty()) {
     Waiting w = g_waiting.front();
     g_waiting.pop_front();
@@ -384,6 +397,9 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
     result = kAskAnswered;
     return true;
   }
+  // A question asked on its own between the form's fields (one the form's
+  // routing could not reach) leaves the answers after it waiting.
+  if (!waits && !holds_form(c.qn)) return false;
   g_waiting.clear();
   if (!holds_form(c.qn)) return false;
   BuiltForm built = build_form(c);

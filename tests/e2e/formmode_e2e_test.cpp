@@ -3,15 +3,19 @@
 // text holds the fields of the three after it. The form is answered with a
 // special answer, a jump inside the form that passes a field over, and a
 // question typed twice whose mismatch is caught; the case data file then
-// holds what was typed.
+// holds what was typed. A second trial asks a form inside a loop with a
+// group line, and reads the question log back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
+#include "interview/qlog/qlog.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -51,7 +55,8 @@ constexpr const char* kSpec =
     "C  2                 Some\n";
 
 // The stored answers of a case: codes as typed, a special answer as "S"
-// and its number, a question passed over as "_".
+// and its number, a question passed over as "_", "|" between a loop's
+// iterations.
 std::string stored(QdtHandle& h, int32_t n, int count) {
   std::vector<std::string> a;
   h.current_case = n;
@@ -63,6 +68,7 @@ std::string stored(QdtHandle& h, int32_t n, int count) {
     for (char c : v) {
       int special = static_cast<uint8_t>(c) - code_chars().special_base;
       if (static_cast<uint8_t>(c) == code_chars().blank) shown += '_';
+      else if (is_loop_field_char(static_cast<uint8_t>(c))) shown += '|';
       else if (special >= 0 && special < 9) shown += "S" + std::to_string(special + 1);
       else shown += c;
     }
@@ -79,38 +85,116 @@ std::string step(Tmux& t, const std::string& keys, const std::string& text) {
   return screen;
 }
 
-TEST(FormModeE2E, AFormWithASpecialAnswerAJumpAndDoubleEntry) {
+// The demo job with a questionnaire of the test's own, compiled; the
+// program under tmux, the first case begun until its screen shows a text;
+// finish() ends the case and the program and gives the stored answers.
+class FormModeE2E : public ::testing::Test {
+ protected:
   TempDir dir;
-  dir.copy_demo();
-  std::ofstream(dir.path() + "DEMO.SPC") << kSpec;
-  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
-  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
-  Tmux t(zq);
-  step(t, "", "Survey Research");
-  step(t, "i i", "Case number");
-  std::string screen = step(t, "1 Enter", "How often do you go online?");
+  std::optional<Tmux> t;
+  std::string begin(const char* spec, const std::string& text) {
+    dir.copy_demo();
+    std::ofstream(dir.path() + "DEMO.SPC") << spec;
+    std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+    test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+    t.emplace(zq);
+    step(*t, "", "Survey Research");
+    step(*t, "i i", "Case number");
+    return step(*t, "1 Enter", text);
+  }
+  std::string finish(int count) {
+    t->keys("Enter");
+    std::string screen = t->wait_gone("Case number");
+    EXPECT_EQ(screen.find("Case number"), std::string::npos) << screen;
+    t->keys("q");
+    t->wait_for("EXITED");
+    QdtHandle h;
+    if (qdt_open_file(h, dir.path() + "DEMO.QDT", 0) != 1) return "(no case data file)";
+    std::string out = stored(h, 1, count);
+    qdt_close(h);
+    return out;
+  }
+};
+
+TEST_F(FormModeE2E, AFormWithASpecialAnswerAJumpAndDoubleEntry) {
+  std::string screen = begin(kSpec, "How often do you go online?");
   EXPECT_NE(screen.find("Interview form"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Do you read the news online?  [      ]  1 Yes  2 No"), std::string::npos) << screen;
   // A special answer: its text stands in the field.
-  screen = step(t, "'!'", "Refused");
+  screen = step(*t, "'!'", "Refused");
   EXPECT_NE(screen.find("Do you use the internet at home? >[Refused]"), std::string::npos) << screen;
   // No news online: the jump passes the devices over to the last field.
-  screen = step(t, "Enter 2 Enter", "Jumped to question 4.");
+  screen = step(*t, "Enter 2 Enter", "Jumped to question 4.");
   EXPECT_NE(screen.find("Which devices do you use?  [      ]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("1 Phone"), std::string::npos) << screen;
   // Double entry: 1, then 2 (a mismatch, kept instead), then 2 again.
-  step(t, "1 Enter", "Enter the answer again.");
-  step(t, "2 Enter 2 Enter", "How much do you trust the media?");
-  step(t, "1 Enter", "Case number");
-  t.keys("Enter");
-  screen = t.wait_gone("Case number");
-  ASSERT_EQ(screen.find("Case number"), std::string::npos) << screen;
-  t.keys("q");
-  t.wait_for("EXITED");
-  QdtHandle h;
-  ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
-  EXPECT_EQ(stored(h, 1, 5), "S2 2 _ 2 1");
-  qdt_close(h);
+  step(*t, "1 Enter", "Enter the answer again.");
+  step(*t, "2 Enter 2 Enter", "How much do you trust the media?");
+  step(*t, "1 Enter", "Case number");
+  EXPECT_EQ(finish(5), "S2 2 _ 2 1");
+}
+
+// A form in a loop, with a group line: questions 2 and 3 are asked only
+// when question 1 is Yes; questions 1 to 4 repeat while question 4 is Yes.
+constexpr const char* kLoopSpec =
+    "* A form asked once for each person, then one question on its own.\n"
+    "L  0                 1/5\n"
+    "R  1   4             4(1)\n"
+    "Q  1S                Internet. Uses the internet\n"
+    "/Do you use the internet at home?\n"
+    "/  Do you read the news online? ^E\n"
+    "/  Do you watch films online? ^E\n"
+    "C  1                 Yes\n"
+    "C  2                 No\n"
+    "G                    2/3=1(1)\n"
+    "Q  2                 News\n"
+    "/Do you read the news online?\n"
+    "C  1                 Yes\n"
+    "C  2                 No\n"
+    "Q  3                 Films\n"
+    "/Do you watch films online?\n"
+    "C  1                 Yes\n"
+    "C  2                 No\n"
+    "Q  4                 More. Another person\n"
+    "/Is there another person at home?\n"
+    "C  1                 Yes\n"
+    "C  2                 No\n"
+    "Q  5                 Trust\n"
+    "/How much do you trust the media?\n"
+    "C  1                 A lot\n"
+    "C  2                 Some\n";
+
+// The questions of the station's question log, in order.
+std::vector<int> logged(const std::string& dir) {
+  std::vector<int> out;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string name = f.path().filename().string();
+    if (name.size() < 5 || name.substr(0, 2) != "ZQ" || name.substr(name.size() - 4) != ".QLG") continue;
+    std::vector<uint16_t> words;
+    bool cut = true;
+    if (!qlog_read(f.path().string(), words)) continue;
+    for (const QlogEntry& e : qlog_decode(words, cut)) out.push_back(e.question);
+  }
+  return out;
+}
+
+TEST_F(FormModeE2E, AFormInALoopWithAGroupLine) {
+  std::string screen = begin(kLoopSpec, "Do you watch films online?");
+  EXPECT_NE(screen.find("Interview form"), std::string::npos) << screen;
+  // The first person: Yes, so the group's fields are asked.
+  step(*t, "1 Enter", "Do you read the news online? >[");
+  step(*t, "1 Enter", "Do you watch films online? >[");
+  step(*t, "2 Enter", "Is there another person at home?");
+  // The second person: the form again, its fields empty; No passes the
+  // group's fields over and ends the form.
+  screen = step(*t, "1 Enter", "Interview form");
+  EXPECT_NE(screen.find("Do you read the news online?  [      ]"), std::string::npos) << screen;
+  step(*t, "2 Enter", "Is there another person at home?");
+  step(*t, "2 Enter", "How much do you trust the media?");
+  step(*t, "1 Enter", "Case number");
+  EXPECT_EQ(finish(5), "1|2 1|_ 2|_ 1|2 1");
+  // Each field's question logged as it was entered, once.
+  EXPECT_EQ(logged(dir.path()), (std::vector<int>{1, 2, 3, 4, 1, 4, 5}));
 }
 
 }  // namespace

@@ -274,5 +274,20 @@ TEST_F(FormInterview, AFormALoopCutsThroughIsAskedQuestionByQuestion) {
   EXPECT_EQ(stored, "1 1 1A2 1A2 3") << g_printed;
 }
 
+// A form whose last field is a question further on (^4): the question
+// between is not on the form, so the routing leaves the form there and
+// the walker asks it on its own; the answer typed in the form for the
+// question after it still waits for it.
+TEST_F(FormInterview, AQuestionAskedBetweenTheFieldsKeepsTheAnswersAfterIt) {
+  std::vector<std::string> lines = media();
+  for (std::string& l : lines)
+    if (l == "/How often do you go online? ^E") l = "/How often do you go online? ^4";
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == "/Which devices do you use? ^E") lines.erase(lines.begin() + static_cast<long>(i));
+  EXPECT_EQ(interview(lines, "1\n1\n2\n2\n1,2\n3\n"), "1 1 1,2 2 3");
+  EXPECT_TRUE(printed("Question 3: Devices")) << g_printed;
+  EXPECT_FALSE(printed("Question 4: Often")) << g_printed;
+}
+
 }  // namespace
 }  // namespace zq::test

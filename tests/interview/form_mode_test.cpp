@@ -283,6 +283,15 @@ TEST_F(FormMode, AFormOfAQuestionLetteredBAndSFollowsNoJump) {
   EXPECT_EQ(r.cursor, 1);
   EXPECT_FALSE(r.fields[1].skipped);
   EXPECT_FALSE(r.routing);
+  // A field of such a question further on: the jump after it leaves the
+  // form, which goes on field by field; the jumps before it were followed.
+  r = start({1, 6, 3, 4});
+  ASSERT_EQ(form_run_line(r, "1"), kFormGoOn);
+  EXPECT_TRUE(r.routing);
+  ASSERT_EQ(form_run_line(r, "3"), kFormGoOn);
+  EXPECT_EQ(r.cursor, 2);
+  EXPECT_FALSE(r.fields[2].skipped);
+  EXPECT_FALSE(r.routing);
 }
 
 TEST_F(FormMode, FinishingChecksEveryFieldInOrder) {
