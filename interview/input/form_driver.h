@@ -3,7 +3,10 @@
 // form with their fields (interview/forms/form_mode.h). The form's first
 // answer goes back to the walker at once; the others wait, and the walker
 // takes each when it comes to its question (a question its jumps reach
-// another way, or one refused after all, is asked on its own).
+// another way, or one refused after all, is asked on its own). A field
+// its group line passed over waits as a question passed over; what waits
+// for questions the walk passes over is dropped, and a walk that comes
+// back to where it was finds nothing waiting.
 #pragma once
 
 #include <string>

@@ -65,5 +65,24 @@ TEST(InterviewPiped, TheWindowsAsCommands) {
   EXPECT_NE(out.find("Question 3: Region"), std::string::npos) << out;
 }
 
+// Question 13 is asked as a form; its group line asks 14 to 16 only when
+// 13 is Yes. Without a terminal No passes them over: the form ends, 17 is
+// asked on its own, and the question log holds 13 and 17 but none of the
+// fields passed over.
+TEST(InterviewPiped, AFormsGroupLinePassesItsFieldsOver) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string out = interview(dir, "ENTRY INTERVIEW CASES\\n1\\n2\\n1\\n4\\n3\\n1\\n2\\n1\\n4\\n1\\n2\\n3\\n2\\n@log\\n");
+  EXPECT_NE(out.find("Question 13> 2\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Question 14>"), std::string::npos) << out;
+  EXPECT_NE(out.find("Question 17: Trust\n"), std::string::npos) << out;
+  size_t log = out.find("Question log\n");
+  ASSERT_NE(log, std::string::npos) << out;
+  std::string shown = out.substr(log);
+  EXPECT_NE(shown.find(" Question 13 "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" Question 17 "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" Question 14 "), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace zq
