@@ -289,5 +289,23 @@ TEST_F(FormInterview, AQuestionAskedBetweenTheFieldsKeepsTheAnswersAfterIt) {
   EXPECT_FALSE(printed("Question 4: Often")) << g_printed;
 }
 
+// What a form leaves waiting never reaches another case: the first case
+// ends at the question asked between the form's fields, with question 5's
+// answer still waiting; the next case jumps past the form to question 4,
+// and question 5 is asked, not answered from the case before.
+TEST_F(FormInterview, WhatAFormLeftWaitingStaysWithItsCase) {
+  std::vector<std::string> lines = {
+      q_line(1, "", "Start"), "/Shall we start?", c_line(1, "Yes"), c_line(2, "No;J4"),
+      q_line(2, "", "Read"), "/Do you read? ^E", "/Do you write? ^5", c_line(1, "Yes"), c_line(2, "No"),
+      q_line(3, "", "Papers"), "/Do you read papers?", c_line(1, "Yes"), c_line(2, "No"),
+      q_line(4, "", "Books"), "/Do you read books?", c_line(1, "Yes"), c_line(2, "No"),
+      q_line(5, "", "Write"), "/Do you write?", c_line(1, "Yes"), c_line(2, "No"),
+      q_line(6, "", "End"), "/Thank you.", c_line(1, "Yes"), c_line(2, "No")};
+  EXPECT_EQ(interview(lines, "1\n1\n1\n2\n@end1\n"), "1 1 1 - -") << g_printed;
+  g_printed.clear();
+  EXPECT_EQ(interview(lines, "2\n1\n1\n1\n"), "2 _ _ 1 1") << g_printed;
+  EXPECT_TRUE(printed("Question 5: Write")) << g_printed;
+}
+
 }  // namespace
 }  // namespace zq::test
