@@ -1,6 +1,6 @@
-* The demonstration survey: twenty questions on work and the media.
+* The demonstration survey: twenty-one questions on work and the media.
 * Compile it with VALQUES (Questions menu, or: zq P <dir> MENU:COMPILE.CMD).
-L  0                 1/20
+L  0                 1/18,21,19/20
 L 10                 Thank you for taking part in our survey.
 Q  1                 Gender. The respondent's gender
 /Are you male or female?
@@ -109,3 +109,8 @@ Q 20                 Online. Online user (computed)
 C  1                 Online user
 C  2                 Not online
 = 20   1             13(1)&14(1),13(1)&15(1)
+* Question 21 runs the household questions (HOUSE.SPC, compiled as HOUSE.VQ)
+* inside the case, before the computed questions: its answer holds theirs, and
+* the letter F keeps them also as a case of HOUSE.QDT.
+Q 21U                Household. The household questions
+A 30                FHOUSE.VQ

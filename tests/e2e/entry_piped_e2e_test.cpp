@@ -4,6 +4,7 @@
 // empty case number to stop. The case data file then holds the case with
 // the overlay's answers, and the overlay's own data file its case; an
 // overlay that is missing is said and the case is stored all the same.
+// The demo's own questionnaire runs its household questions the same way.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,7 +39,8 @@ void questionnaires(const TempDir& dir, const std::string& name) {
   put(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
 }
 
-// Case 1 of a data file, the end marks dropped, the answers joined by blanks.
+// Case 1 of a data file, the end marks dropped, the answers joined by blanks
+// ('|' for a question passed over).
 std::string stored(const std::string& path, int count) {
   QdtHandle h;
   if (qdt_open_file(h, path, 0) != 1) return "(no file)";
@@ -51,6 +53,8 @@ std::string stored(const std::string& path, int count) {
   for (size_t i = 1; i < a.size(); ++i) {
     std::string v = a[i];
     if (!v.empty() && static_cast<uint8_t>(v.back()) == code_chars().end) v.pop_back();
+    for (char& c : v)
+      if (static_cast<uint8_t>(c) >= 0x80) c = '|';
     out += (i > 1 ? " " : "") + (v.empty() ? std::string("-") : v);
   }
   return out;
@@ -81,6 +85,23 @@ TEST(EntryPiped, AMissingOverlayIsSaidAndTheCaseStored) {
   EXPECT_FALSE(r.killed) << r.output;
   EXPECT_NE(r.output.find("NOSUCH.VQ"), std::string::npos) << r.output;
   EXPECT_EQ(stored(dir.path() + "DEMO.QDT", 3), "Ann 0 2") << r.output;
+}
+
+// The demo as it is built: its questionnaire compiled by its command file,
+// a whole case typed, the household questions answered inside it.
+TEST(EntryPiped, TheDemoCaseThroughItsHouseholdQuestions) {
+  TempDir dir;
+  dir.copy_demo();
+  ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
+  put(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  // Case 1: no paid work and no television (the jumps), one radio station,
+  // the form of questions 13 to 16, then the household: four people, no radio.
+  test::ProcessResult r = entry(dir, "1\n1\n2\n1\n3\n2\n2\n1\n2\n3\n1\n2\n1\n2\n3\n1\n4\n1\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("Question 1: People\n How many people live in your household?"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(stored(dir.path() + "DEMO.QDT", 21), "1 2 1 3 | 2 | | 2 1 2 3 1 2 1 2 3 1 | | ;1=4;2=1") << r.output;
+  EXPECT_EQ(stored(dir.path() + "HOUSE.QDT", 2), "4 1") << r.output;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The demo questionnaire interviewed as a new user would, under tmux at
 // 80 x 25: Interview, Interview from the menu, a case number typed, every
-// question answered (a loop, two jumps, a back-up and an edited answer), the
-// next case, then an empty case number to stop; the case data file then
-// holds both cases with the answers typed.
+// question answered (a loop, two jumps, a back-up and an edited answer, the
+// household questions run inside the case), the next case, then an empty
+// case number to stop; the case data file then holds both cases with the
+// answers typed, and the household questions' own data file both
+// households.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,7 +82,10 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   answer(t, "2", "Do you listen to podcasts?");
   answer(t, "1", "How much do you trust what the media report?");
   answer(t, "2", "May we call you again for a later survey?");
-  answer(t, "1", "Case number");
+  // The household questions, a questionnaire of their own, inside the case.
+  answer(t, "1", "How many people live in your household?");
+  answer(t, "3", "How many radios are there in your home?");
+  answer(t, "2", "Case number");
   // The next case: not working jumps over the hours of work.
   answer(t, "2", "Are you male or female?");
   answer(t, "2", "How old are you?");
@@ -100,17 +105,30 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   answer(t, "2", "Do you listen to podcasts?");
   answer(t, "2", "How much do you trust what the media report?");
   answer(t, "4", "May we call you again for a later survey?");
-  answer(t, "2", "Case number");
+  answer(t, "2", "How many people live in your household?");
+  answer(t, "1", "How many radios are there in your home?");
+  answer(t, "1", "Case number");
   // An empty case number ends the interviewing: the menu comes back.
   t.keys("Enter");
   screen = t.wait_gone("Case number");
   EXPECT_NE(screen.find(" Job  Questions  Data "), std::string::npos) << screen;
-  t.keys("q");
-  t.wait_for("EXITED");
+  // Esc closes the Interview menu, Esc again asks to leave, Enter says yes.
+  t.keys("Escape Escape");
+  screen = t.wait_for("End the program?");
+  ASSERT_NE(screen.find("End the program?"), std::string::npos) << screen;
+  t.keys("Enter");
+  screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
   QdtHandle h;
   ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
-  EXPECT_EQ(stored(h, 1, 18), "1 3 3 1 2 1 1,3 2 1|2 2|3 1|2 1 1 1 2 1 2 1");
-  EXPECT_EQ(stored(h, 2, 18), "2 1 4 3 | 2 | | 4 1 2 3 1 2 2 2 4 2");
+  // Questions 19 and 20 (computed after the interview) passed over, 21 the
+  // household answers by question.
+  EXPECT_EQ(stored(h, 1, 21), "1 3 3 1 2 1 1,3 2 1|2 2|3 1|2 1 1 1 2 1 2 1 | | ;1=3;2=2");
+  EXPECT_EQ(stored(h, 2, 21), "2 1 4 3 | 2 | | 4 1 2 3 1 2 2 2 4 2 | | ;1=1;2=1");
+  qdt_close(h);
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "HOUSE.QDT", 0), 1);
+  EXPECT_EQ(stored(h, 1, 2), "3 2");
+  EXPECT_EQ(stored(h, 2, 2), "1 1");
   qdt_close(h);
 }
 

@@ -2,7 +2,8 @@
 // and the answers piped in, the questions printed as lines. The titles are
 // the questions' labels alone, every code of a question is listed (the open
 // list's first code too), and the jump over the television questions is
-// taken when the respondent watches none.
+// taken when the respondent watches none; the household questions follow
+// question 18.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,13 +31,14 @@ TEST(InterviewPiped, TitlesCodesAndTheJumpOverTelevision) {
   // radio loop once, newspaper code 4, and the rest.
   std::string out = interview(dir,
                               "ENTRY INTERVIEW CASES\\n1\\n1\\n2\\n3\\n1\\n2\\n2\\n2\\n1\\n2\\n4\\n1\\n1\\n1\\n2\\n"
-                              "1\\n2\\n\\nQUIT\\n");
+                              "1\\n2\\n3\\n2\\n\\nQUIT\\n");
   EXPECT_NE(out.find("Question 6: TV\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Question 7:"), std::string::npos) << out;
   EXPECT_EQ(out.find("Question 8:"), std::string::npos) << out;
   EXPECT_NE(out.find("Question 9: Station\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  4  Another newspaper (named)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Question 18: Contact\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Question 2: Radios\n"), std::string::npos) << out;
   EXPECT_EQ(out.find(")S\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("(4)"), std::string::npos) << out;
 }

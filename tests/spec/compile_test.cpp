@@ -45,7 +45,7 @@ TEST_F(Compile, TheDemoSpecificationCompilesWithoutAFault) {
   job_files_close();
   EXPECT_EQ(faults(), std::vector<int>{});
   ASSERT_EQ(values.size(), 1u);
-  EXPECT_EQ(values[0][1].number, 20);  // "Questions: 20."
+  EXPECT_EQ(values[0][1].number, 21);  // "Questions: 21."
 }
 
 // The demo's questionnaire with its question records overwritten here and

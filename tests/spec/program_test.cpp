@@ -26,7 +26,7 @@ class ValquesProgram : public ::testing::Test {
 TEST_F(ValquesProgram, TheDemoCompilesFromTheCommandLine) {
   ProcessResult r = run("VALQUES NOLIST");
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("The questionnaire of job DEMO is compiled. Questions: 20."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("The questionnaire of job DEMO is compiled. Questions: 21."), std::string::npos) << r.output;
   EXPECT_TRUE(compiled());
 }
 
