@@ -14,12 +14,16 @@
 #include "interview/overlay/overlay.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
 #include "shell/panels/form_hooks.h"
 
 namespace zq {
 
 namespace {
 void engine_reset_none() {}
+// Form-mode panels place their pop-up lists as the interview's lists of codes.
+bool fixed_lists() { return setting_flag(kSettingFixedListPosition); }
 InterviewDriver* keyboard() {
   static KeyboardDriver driver;
   return &driver;
@@ -34,6 +38,7 @@ void interview_install() {
   computed_hooks().overlay_field = overlay_field;
   entry_parts() = {.loop = entry_loop, .keyboard = keyboard};
   form_hooks().question_field = question_field_rewrite;
+  form_hooks().fixed_list_position = fixed_lists;
 }
 
 }  // namespace zq

@@ -211,6 +211,8 @@ int next_field(FormRun& r) {
   return to;
 }
 
+int take_answer(FormRun& r, const std::string& answer);
+
 // Leaves the current field forward: its entry checked and taken.
 int leave_forward(FormRun& r, std::string comment = {}) {
   FormModeField& f = current(r);
@@ -230,6 +232,13 @@ int leave_forward(FormRun& r, std::string comment = {}) {
     }
     answer = engine_answer(r, f, typed, comment, comment_code);
   }
+  return take_answer(r, answer);
+}
+
+// The answer checked and, when it passes, the field's value: the routing
+// then goes on to the next field.
+int take_answer(FormRun& r, const std::string& answer) {
+  FormModeField& f = current(r);
   std::string why = check(r, f, answer);
   if (why.empty()) why = soft_check(r, f, answer);
   if (!why.empty()) return refuse(r, why);
@@ -320,6 +329,19 @@ int long_text(FormRun& r) {
   f.touched = !text.empty();
   r.status.clear();
   return kFormGoOn;
+}
+
+// A coded field's codes chosen from the list of its question's codes,
+// with their comments: taken as if typed, and the field left forward.
+int code_list(FormRun& r) {
+  FormModeField& f = current(r);
+  if (!r.services.code_list) return refuse(r, "That key does nothing here.");
+  std::string answer = f.touched ? f.input.typed : f.value;
+  if (special_answer_index(answer) >= 0 || (answer.size() == 1 && form_special(r.services, static_cast<unsigned char>(answer[0]))))
+    answer.clear();
+  if (!r.services.code_list(f.qn, answer)) return kFormGoOn;
+  f.touched = true;
+  return take_answer(r, answer);
 }
 
 // Key 654 raises the station's flag and leaves the form as it is.
@@ -514,7 +536,7 @@ int form_run_key(FormRun& r, int key) {
       int k = comment_key(r, comment);
       return k == kFormGoOn ? leave_forward(r, comment) : k;
     }
-    case kKeyLookup: return long_text(r);
+    case kKeyLookup: return f.coded ? code_list(r) : long_text(r);
     case kKeyRestore:
       // The entry goes; an open text's value is brought back without its comment.
       if (open_field(r, f)) f.value = open_text(f.value);

@@ -74,6 +74,11 @@ struct FormServices {
   // Edits an open text longer than its place on the form in a window of
   // its own; false when the window could not be shown.
   bool (*long_text_edit)(std::string& text) = nullptr;
+  // A coded field's codes chosen from the list of its question's codes
+  // (the lookup key): the answer in the engine's form in and out, each
+  // code's comment between quotes after it; false when the list was left
+  // without a choice.
+  bool (*code_list)(int qn, std::string& answer) = nullptr;
   std::vector<SpecialAnswer> specials;
   int date_order = 0;
   int code_width = 1;

@@ -16,6 +16,7 @@
 #include "interview/forms/builder.h"
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
+#include "interview/input/code_list.h"
 #include "interview/input/soft_check.h"
 #include "interview/qlog/qlog.h"
 #include "interview/qlog/windows.h"
@@ -66,7 +67,6 @@ std::string format(int qn) {
   return tab == std::string::npos ? std::string() : label.substr(tab + 1);
 }
 uint16_t code_attributes(int qn, int code) { return load_qrec(qn) ? qrec_item(code) : 0; }
-bool comment_edit(std::string& text) { return KeyboardDriver().edit("Comment", text); }
 
 // The station's flag lives in the request file of telephone interviewing.
 std::string station_flag() { return "The station's flag is raised only when interviewing by telephone."; }
@@ -74,22 +74,21 @@ void note_key() { note_edit(interview_windows_state().note); }
 
 // An open text longer than its place, edited in the window of rows 18 to
 // 23; the dialer's key in it waits for telephone interviewing and says so.
-constexpr int kMsgLongText = 1977;
+constexpr int kMsgComment = 1818, kMsgLongText = 1977, kMsgEndsCancel = 44, kMsgEndsLineFeed = 46;
 bool dialer_key(int key) { return key == kKeyDialAction; }
 
 bool long_text_edit(std::string& text) {
   if (!ui_screen()) return false;
   if (text.empty() && setting_text_view(kSettingDial).find(':') != std::string_view::npos)
     form_window(kPanelDialerTelephoneOnly);
-  OpenWindow w(window_open(18, 1, 23, 78, kWinSingle, kFormColours, vec_copy(msg_line(kMsgLongText, 0))));
-  InputFieldsState& in = input_fields_state();
-  auto filter = in.key_filter;
-  in.key_filter = dialer_key;
-  StrVar v(vec_copy(text));
-  while (text_area_input(v, true, true) == kKeyDialAction) form_window(kPanelDialerTelephoneOnly);
-  in.key_filter = filter;
-  text = std::string(v.view());
+  form_text_edit(kMsgLongText, text, true);
   return true;
+}
+
+bool comment_edit(std::string& text) {
+  if (!ui_screen()) return KeyboardDriver().edit("Comment", text);
+  form_text_edit(kMsgComment, text, false);
+  return !text.empty();
 }
 
 bool accept_first() {
@@ -259,6 +258,8 @@ bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
   int row = 0;
   for (const std::string& l : form_rows(lines, r)) {
     if (row >= rows - 2) break;
+    // The current field's place: its list of codes opens below it.
+    if (size_t at = l.find('>'); at != std::string::npos && at < 76) code_list_field_at(row + 1, static_cast<int>(at) + 2);
     locate(row++, 0);
     std::string s = cut(l);
     window_write(s.data(), static_cast<int>(s.size()));
@@ -313,6 +314,18 @@ std::string command_of(const FormRun& r) {
 
 }  // namespace
 
+void form_text_edit(int title, std::string& text, bool dialer) {
+  int ends = input_fields_state().lf_ends ? kMsgEndsLineFeed : kMsgEndsCancel;
+  OpenWindow w(window_open(18, 1, 23, 78, kWinSingle, kFormColours, vec_copy(msg_line(title, 0) + msg_line(ends, 0))));
+  InputFieldsState& in = input_fields_state();
+  auto filter = in.key_filter;
+  in.key_filter = dialer_key;
+  StrVar v(vec_copy(text));
+  while (text_area_input(v, true, dialer) == kKeyDialAction) form_window(kPanelDialerTelephoneOnly);
+  in.key_filter = filter;
+  text = std::string(v.view());
+}
+
 std::vector<SpecialAnswer> special_answers() {
   std::vector<SpecialAnswer> out;
   std::string_view s = setting_text_view(kSettingSpecialAnswers);
@@ -355,6 +368,7 @@ FormServices engine_form_services() {
   s.soft_fault = answer_soft_fault;
   s.keep_answer = soft_fault_kept;
   s.long_text_edit = long_text_edit;
+  s.code_list = code_list_choose;
   s.date_order = rt_config().date_format;
   s.log_question = qlog_question;
   s.specials = special_answers();

@@ -32,6 +32,10 @@ void form_driver_reset();
 std::vector<SpecialAnswer> special_answers();
 // The form services filled from the engine.
 FormServices engine_form_services();
+// A comment or a long text edited in the window of rows 18 to 23, titled
+// by message title and how the text ends; with dialer, the dialer's key in
+// it says that it waits for telephone interviewing.
+void form_text_edit(int title, std::string& text, bool dialer);
 // A special key typed alone as a question's answer, in the engine's form.
 std::string special_answer_stored(std::string_view typed);
 

@@ -4,12 +4,21 @@
 // special answer, a jump inside the form that passes a field over, and a
 // question typed twice whose mismatch is caught; the case data file then
 // holds what was typed. A second trial asks a form inside a loop with a
-// group line, and reads the question log back.
+// group line, and reads the question log back. A third form takes an open
+// text longer than its place in its own window with a comment, a date
+// after today kept after its question, and several codes from the list of
+// codes, one with a comment; its screens are golden
+// (tests/e2e/screens/form_texts.screen, ZQ_GOLDEN_UPDATE=1 writes it
+// afresh).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -195,6 +204,108 @@ TEST_F(FormModeE2E, AFormInALoopWithAGroupLine) {
   EXPECT_EQ(finish(5), "1|2 1|_ 2|_ 1|2 1");
   // Each field's question logged as it was entered, once.
   EXPECT_EQ(logged(dir.path()), (std::vector<int>{1, 2, 3, 4, 1, 4, 5}));
+}
+
+constexpr const char* kTripSpec =
+    "* A form of an open text, a date and several codes, then one question.\n"
+    "L  0                 1/5\n"
+    "Q  1                 Trip. Travels\n"
+    "/Did you travel this year?\n"
+    "/  Where did you go last? ^E\n"
+    "/  When do you go next? ^E\n"
+    "/  How did you travel? ^E\n"
+    "C  1                 Yes\n"
+    "C  2                 No\n"
+    "Q  2U                Where\n"
+    "/Where did you go last?\n"
+    "V                    A60\n"
+    "Q  3U                When\n"
+    "/When do you go next?\n"
+    "V                    D\n"
+    "Q  4M                How\n"
+    "/How did you travel?\n"
+    "C  1                 Plane\n"
+    "C  2                 Train;C\n"
+    "C  3                 Car\n"
+    "Q  5                 Again\n"
+    "/Will you go there again?\n"
+    "C  1                 Yes\n"
+    "C  2                 No\n";
+
+// The screen once it shows the texts and has stopped changing.
+std::string settled(Tmux& t, const std::vector<std::string>& texts) {
+  std::string screen = t.wait_for_all(texts);
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string again = t.capture();
+    if (again == screen) break;
+    screen = again;
+  }
+  for (const std::string& text : texts) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  return screen;
+}
+
+void expect_golden(const std::string& name, const std::string& actual) {
+  std::filesystem::path file = std::filesystem::path(ZQ_SOURCE_DIR) / "tests" / "e2e" / "screens" / (name + ".screen");
+  const char* update = std::getenv("ZQ_GOLDEN_UPDATE");
+  if (update && std::string(update) == "1") {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << file << " is missing: run with ZQ_GOLDEN_UPDATE=1, check it, commit it";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(expected.str(), actual) << file << " differs (ZQ_GOLDEN_UPDATE=1 rewrites it)";
+}
+
+TEST_F(FormModeE2E, ALongTextACommentASoftFaultAndTheListOfCodes) {
+  begin(kTripSpec, "How did you travel?");
+  Tmux& pane = *t;
+  std::string golden;
+  auto shot = [&](const std::string& title, const std::vector<std::string>& texts) {
+    golden += "== " + title + "\n" + settled(pane, texts);
+  };
+  // The open text of 60 characters: its window on the lookup key.
+  step(pane, "1 Enter Lisbon", "Lisbon___");
+  pane.keys("F4 ', Portugal'");
+  shot("the long text in its window", {"Long answer:", "Lisbon, Portugal"});
+  // The dialer's key waits for telephone interviewing.
+  pane.keys("M-i");
+  shot("the dialer's key", {"only when interviewing by", "Lisbon, Portugal"});
+  pane.keys("Enter");
+  pane.wait_gone("only when interviewing by");
+  pane.keys("Escape");
+  step(pane, "", "[Lisbon, Portugal__");
+  // Its comment, in the comment window.
+  pane.keys("M-e");
+  step(pane, "", "Comment:");
+  pane.keys("'with friends' Escape");
+  step(pane, "", "(with friends)");
+  // A date after today: changed first, then kept.
+  pane.keys("01012099 Enter");
+  shot("a date after today", {"lies after today", "Keep", "Change", "(with friends)"});
+  pane.keys("Right Enter");
+  step(pane, "", "The date 01/01/2099 lies after today.");
+  pane.keys("Enter");
+  step(pane, "", "Keep the answer");
+  pane.keys("Enter");
+  step(pane, "", ">[      ]  1 Plane");
+  // Several codes from the list, the second with a comment.
+  pane.keys("F4 Space Down Space");
+  step(pane, "", "Comment:");
+  pane.keys("'night train' Escape");
+  shot("the list of codes, one with a comment", {"1 Plane", "2 Train \u221a", "3 Car"});
+  pane.keys("Enter");
+  step(pane, "", "Will you go there again?");
+  // The case is written when it ends: the next case is offered.
+  step(pane, "1 Enter", "Case number");
+  expect_golden("form_texts", golden);
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
+  EXPECT_EQ(stored(h, 1, 5), "1 Lisbon, Portugal\"with friends\" 01/01/2099 1,2\"night train\" 1");
+  qdt_close(h);
 }
 
 }  // namespace

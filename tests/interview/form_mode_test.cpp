@@ -68,6 +68,12 @@ std::string soft_fault(int qn, std::string_view a) { return qn == 3 && a.ends_wi
 bool keep_answer(const std::string& why) { return ++asked, why == "Late." && keep; }
 // The long-text window: what it was given, and what it gives back.
 std::string long_seen, long_typed;
+// The list of codes gives its answer.
+std::string listed;
+bool code_list(int, std::string& answer) {
+  answer = listed;
+  return !listed.empty();
+}
 bool long_text_edit(std::string& text) {
   long_seen = text;
   text = long_typed;
@@ -92,6 +98,7 @@ class FormMode : public ::testing::Test {
     s.soft_fault = soft_fault;
     s.keep_answer = keep_answer;
     s.long_text_edit = long_text_edit;
+    s.code_list = code_list;
     s.specials = {{'?', "Don't know", false}, {'!', "Refused", true}};
     return s;
   }
@@ -415,6 +422,25 @@ TEST_F(FormMode, ALongOpenTextIsEditedInItsWindow) {
   ASSERT_EQ(form_run_key(r, kKeyEnter), kFormGoOn);
   EXPECT_EQ(r.cursor, 1);
   EXPECT_EQ(form_run_key(r, kKeyLookup), kFormRefused);
+}
+
+TEST_F(FormMode, CodesChosenFromTheListAreCheckedAndTaken) {
+  FormRun r = start();
+  ASSERT_EQ(form_run_line(r, "1"), kFormGoOn);
+  // An exclusive code with another: refused, the field stays.
+  listed = "1,4";
+  EXPECT_EQ(form_run_key(r, kKeyLookup), kFormRefused);
+  EXPECT_EQ(r.status, "Code 4 cannot be given with other codes.");
+  EXPECT_EQ(r.cursor, 1);
+  // Left without a choice: nothing changes.
+  listed = "";
+  EXPECT_EQ(form_run_key(r, kKeyLookup), kFormGoOn);
+  EXPECT_EQ(r.cursor, 1);
+  // Codes with a comment: the field's answer, and the next field.
+  listed = "1,3\"the ads\"";
+  ASSERT_EQ(form_run_key(r, kKeyLookup), kFormGoOn);
+  EXPECT_EQ(r.fields[1].value, "1,3\"the ads\"");
+  EXPECT_EQ(r.cursor, 2);
 }
 
 }  // namespace
