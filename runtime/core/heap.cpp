@@ -38,7 +38,7 @@ bool counting() { return rt_config().trace_level == kTraceCounts; }
 
 // Free bytes: the heap's size less its descriptor, end marker and the used
 // blocks with their tags. A count that would leave 0..size - 14 has wrapped.
-void add_free_bytes(char* b, int32_t delta) {
+[[gnu::always_inline]] inline void add_free_bytes(char* b, int32_t delta) {
   int32_t v = le_u16(b, kDescFreeBytes) + delta;
   int32_t top = static_cast<int32_t>(size_of(b)) - 14;
   if (v < 0 || v > top) {
@@ -81,12 +81,13 @@ void unindex_address(int j) {
 }
 
 // Records whether heap j's rover offers room, after anything that moved it.
-void note_room(int j) {
+[[gnu::always_inline]] inline void note_room(int j) {
   const HeapSlot& h = g_heaps.heap[j];
-  uint64_t* bits = g_heaps.with_room[h.type & kHeapKindMask];
-  uint64_t bit = uint64_t{1} << (j % 64);
-  if (h.type && avail(h.base) > 0) bits[j / 64] |= bit;
-  else bits[j / 64] &= ~bit;
+  auto u = static_cast<unsigned>(j);
+  uint64_t& word = g_heaps.with_room[h.type & kHeapKindMask][u / 64];
+  uint64_t bit = uint64_t{1} << (u % 64);
+  if (h.type && avail(h.base) > 0) word |= bit;
+  else word &= ~bit;
 }
 
 void forget_room(int j, int kind) { g_heaps.with_room[kind][j / 64] &= ~(uint64_t{1} << (j % 64)); }
@@ -233,9 +234,12 @@ void* carve_at_rover(int j, uint32_t n) {
   return nullptr;
 }
 
+// The block is freed or asked about soon after, mostly: its heap is the
+// one looked at first.
 void* carve(int j, uint32_t n) {
   void* p = carve_at_rover(j, n);
   note_room(j);
+  g_heaps.last_found = j;
   return p;
 }
 
@@ -369,13 +373,9 @@ namespace {
 bool heap_holds(const HeapSlot& h, const char* c) {
   return h.type && c >= h.base + kFirstBlock + 2 && c < h.base + size_of(h.base);
 }
-}  // namespace
 
-int heap_of(const void* p) {
-  const char* c = static_cast<const char*>(p);
-  // Blocks of one heap come in runs: the heap found last is tried first.
-  if (heap_holds(g_heaps.heap[g_heaps.last_found], c)) return g_heaps.last_found;
-  // The last heap that starts at or below p is the only one that can hold it.
+// The last heap that starts at or below c is the only one that can hold it.
+[[gnu::noinline]] int heap_searched(const char* c) {
   int lo = 0, hi = g_heaps.addressed;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
@@ -387,6 +387,14 @@ int heap_of(const void* p) {
   if (!heap_holds(g_heaps.heap[j], c)) return -1;
   g_heaps.last_found = j;
   return j;
+}
+}  // namespace
+
+int heap_of(const void* p) {
+  const char* c = static_cast<const char*>(p);
+  // Blocks of one heap come in runs: the heap found last is tried first.
+  if (heap_holds(g_heaps.heap[g_heaps.last_found], c)) return g_heaps.last_found;
+  return heap_searched(c);
 }
 
 void release_heap(int j) {
@@ -405,7 +413,13 @@ void memory_error(int code) {
 }  // namespace heapblk
 
 void* heap_alloc(int kind, uint32_t size) {
+  int served;
+  return heap_alloc_served(kind, size, &served);
+}
+
+void* heap_alloc_served(int kind, uint32_t size, int* served) {
   kind = checked_kind(kind);
+  *served = 0;
   if (rt_config().msoft) {
     void* p = msoft_alloc(kind, size);
     if (p && counting()) ++g_heaps.allocs;
@@ -420,6 +434,7 @@ void* heap_alloc(int kind, uint32_t size) {
     if (j < 0) continue;
     if (void* p = carve(j, n)) {
       after_alloc(j, k, kind);
+      *served = k;
       return p;
     }
   }

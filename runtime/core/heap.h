@@ -95,6 +95,9 @@ const char* heap_name(int kind);
 // taken as 2.
 void* heap_alloc(int kind, uint32_t size);
 inline void* near_alloc(uint32_t size) { return heap_alloc(kHeapNear, size); }
+// The same, *served receiving the kind of heap that gave the block (0 for a
+// block of the standard allocator under MSOFT, or none).
+void* heap_alloc_served(int kind, uint32_t size, int* served);
 
 // Returns a block; null is ignored. A pointer of no heap, a block already
 // free or damaged neighbours end the program.

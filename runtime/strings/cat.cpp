@@ -14,7 +14,6 @@ using namespace vstore;
 namespace {
 
 constexpr int kMaxSources = 15;
-constexpr uint32_t kShrinkIdle = 256;  // idle bytes that make an in-place result shrink its block
 
 struct Piece {
   StringVector h;
@@ -166,13 +165,14 @@ StringVector cat_in_place(Cat& c) {
 
 StringVector cat_to_temp(Cat& c) {
   uint32_t size = c.total + 1;
-  char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(c.kind, size)) : nullptr;
+  bool far = false;
+  char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(c.kind, size, &far)) : nullptr;
   if (!p) fail(c, "\ntemp alloc=%d", size, kErrOutOfMemory, size);
   copy_sources(c, p);
   release_sources(c);
   StringVector h = alloc_t2();
   *desc_slot(h) = VectorDescriptor{static_cast<uint16_t>(c.total), p};
-  *type_slot(h) = block_is_far(p, c.kind) ? kVecTempFar : kVecTempNear;
+  *type_slot(h) = far ? kVecTempFar : kVecTempNear;
   trace_result(c, h, false);
   return h;
 }
@@ -213,13 +213,6 @@ inline bool quick_source(StringVector h, uintptr_t base, uint32_t old_length, co
   return reinterpret_cast<uintptr_t>(sd->data) - base >= old_length;
 }
 
-// The variable's block takes a result of total characters, its NUL and the
-// spare byte, without more than the idle bytes that make CAT shrink it.
-inline bool quick_fits(const char* base, uint32_t total) {
-  uint32_t capacity = heap_block_size(base);
-  return total + 2 <= capacity && capacity - total <= kShrinkIdle;
-}
-
 inline void quick_copy(char*& at, const VectorDescriptor* sd) {
   if (!sd) return;
   std::memmove(at, sd->data, sd->length);
@@ -230,10 +223,10 @@ inline void quick_copy(char*& at, const VectorDescriptor* sd) {
 // NUL, or null when the whole way must take it (an append, whose block
 // grows; a reserve; a block that has room but would shrink; a result too
 // long for a block, or no memory, which the whole way reports).
-inline char* quick_new_block(const char* base, uint32_t total, bool append, CatHeap heap, int kind) {
+inline char* quick_new_block(const char* base, uint32_t total, bool append, CatHeap heap, int kind, bool* far) {
   bool reserve = heap == CatHeap::NearReserve || heap == CatHeap::FarReserve;
   if (append || reserve || total + 2 <= heap_block_size(base) || total + 1 > 0xFFFF) return nullptr;
-  return static_cast<char*>(store_alloc(kind, total + 1));
+  return static_cast<char*>(store_alloc(kind, total + 1, far));
 }
 
 // The common assignment done at once: a permanent variable in the heap
@@ -270,8 +263,9 @@ inline bool cat_quick(StringVector* dest, const CatSource* src, const CatSource*
     temps |= t & kVecTempBit;
   }
   char* block = base;
+  bool far = false;
   if (!quick_fits(base, total)) {
-    block = quick_new_block(base, total, append, heap, near ? kHeapNear : kHeapFar);
+    block = quick_new_block(base, total, append, heap, near ? kHeapNear : kHeapFar, &far);
     if (!block) return false;
   }
   char* at = block + (append ? old_length : 0);
@@ -284,40 +278,11 @@ inline bool cat_quick(StringVector* dest, const CatSource* src, const CatSource*
   if (block != base) {
     store_free(base);
     dd->data = block;
-    *type_slot(d) = block_is_far(block, near ? kHeapNear : kHeapFar) ? kVecPermFar : kVecPermNear;
+    *type_slot(d) = far ? kVecPermFar : kVecPermNear;
   }
   dd->length = static_cast<uint16_t>(at - block);
   result = d;
   return true;
-}
-
-// The commonest CAT of all, a variable appended to (v = v + s), done with
-// no walk over a source list and few registers: the variable a permanent
-// one in the heap asked for, s a permanent or literal outside its
-// characters, and the result in the variable's block as the quick way
-// would put it. 0, with nothing changed, sends the call on (a temporary s
-// too, which the quick way consumes).
-inline StringVector append_quick(StringVector* dest, const CatSource* src, CatHeap heap) {
-  StringVector d = dest ? *dest : 0;
-  StringVector h = src[1].h;
-  if (d == 0 || src[0].h != d || h == 0 || h >= kFirstMarker) return 0;
-  uint8_t* dt = type_slot(d);
-  uint8_t* ht = type_slot(h);
-  bool near = static_cast<uint16_t>(heap) & 1;
-  if (!dt || !ht || *dt != (near ? kVecPermNear : kVecPermFar) || *ht == kVecTypeFree || (*ht & kVecTempBit)) return 0;
-  const RuntimeConfig& cfg = rt_config();
-  if (cfg.trace_level == 2000 || cfg.watch_vector == d || cfg.watch_variable == dest) return 0;
-  VectorDescriptor* dd = desc_slot(d);
-  const VectorDescriptor* sd = desc_slot(h);
-  char* base = dd->data;
-  uint32_t old_length = dd->length, total = old_length + sd->length;
-  if (!base || base == empty_text() || reinterpret_cast<uintptr_t>(sd->data) - reinterpret_cast<uintptr_t>(base) < old_length)
-    return 0;
-  if (!quick_fits(base, total)) return 0;
-  dd->length = static_cast<uint16_t>(total);
-  base[total] = '\0';
-  std::memcpy(base + old_length, sd->data, total - old_length);
-  return d;
 }
 
 // A variable with no value yet given one source (with a reserve or not),
@@ -325,8 +290,8 @@ inline StringVector append_quick(StringVector* dest, const CatSource* src, CatHe
 // bytes (the reserve, else the NUL's), a new handle, the source consumed
 // when it is a temporary. False, with nothing changed, sends the call on
 // (the whole way also reports a block that cannot be had).
-[[gnu::noinline]] bool first_value_quick(StringVector* dest, const CatSource* src, CatHeap heap, uint16_t reserve,
-                                         StringVector& result) {
+inline bool first_value_quick(StringVector* dest, const CatSource* src, CatHeap heap, uint16_t reserve,
+                              StringVector& result) {
   StringVector h = src->h;
   if (!dest || *dest != 0 || h == 0 || h >= kFirstMarker) return false;
   uint8_t* ht = type_slot(h);
@@ -338,7 +303,8 @@ inline StringVector append_quick(StringVector* dest, const CatSource* src, CatHe
   bool reserving = heap == CatHeap::NearReserve || heap == CatHeap::FarReserve;
   uint32_t size = sd->length + (reserving && reserve ? reserve : 1u);
   int kind = near ? kHeapNear : kHeapFar;
-  char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(kind, size)) : nullptr;
+  bool far = false;
+  char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(kind, size, &far)) : nullptr;
   if (!p) return false;
   std::memcpy(p, sd->data, sd->length);
   p[sd->length] = '\0';
@@ -346,7 +312,7 @@ inline StringVector append_quick(StringVector* dest, const CatSource* src, CatHe
   if (*ht & kVecTempBit) vec_free_temp(h);
   StringVector d = alloc_t2();
   *desc_slot(d) = VectorDescriptor{length, p};
-  *type_slot(d) = block_is_far(p, kind) ? kVecPermFar : kVecPermNear;
+  *type_slot(d) = far ? kVecPermFar : kVecPermNear;
   *dest = d;
   result = d;
   return true;
@@ -372,27 +338,25 @@ inline StringVector append_quick(StringVector* dest, const CatSource* src, CatHe
 
 CatSource::CatSource(const char* literal) : h(vec_literal(literal)) {}
 
-namespace {
+namespace vstore {
 
-// Every CAT but those the caller did at once.
-[[gnu::noinline]] StringVector cat_assign_other(StringVector* dest, std::initializer_list<CatSource> sources,
-                                                CatHeap heap, uint16_t reserve) {
+StringVector copy_appended(char* to, const char* from, uint32_t n, StringVector d) {
+  std::memcpy(to, from, n);
+  return d;
+}
+
+}  // namespace vstore
+
+StringVector cat_first_at_once(StringVector* dest, const CatSource* source, CatHeap heap, uint16_t reserve) {
+  StringVector done;
+  return first_value_quick(dest, source, heap, reserve, done) ? done : 0;
+}
+
+StringVector cat_assign_whole(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
+                              uint16_t reserve) {
   StringVector done;
   if (cat_quick(dest, sources.begin(), sources.end(), heap, done)) return done;
   return cat(dest, sources, heap, reserve, false);
-}
-
-}  // namespace
-
-StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
-                        uint16_t reserve) {
-  if (sources.size() == 2) {
-    if (StringVector d = append_quick(dest, sources.begin(), heap)) return d;
-  } else if (sources.size() == 1) {
-    StringVector done;
-    if (first_value_quick(dest, sources.begin(), heap, reserve, done)) return done;
-  }
-  return cat_assign_other(dest, sources, heap, reserve);
 }
 
 StringVector cat_assign_flagged(StringVector* dest, std::initializer_list<CatSource> sources,

@@ -44,14 +44,15 @@ void store_free(void* p) {
 
 bool make_owned_temp(uint32_t len, StringVector* h, char** chars) {
   if (len + 1 > 0xFFFF) return false;
-  char* p = static_cast<char*>(store_alloc(kHeapFar, len + 1));
+  bool far;
+  char* p = static_cast<char*>(store_alloc(kHeapFar, len + 1, &far));
   if (!p) return false;
   p[len] = '\0';
   *h = alloc_t2();
   VectorDescriptor* d = desc_slot(*h);
   d->length = static_cast<uint16_t>(len);
   d->data = p;
-  *type_slot(*h) = block_is_far(p, kHeapFar) ? kVecTempFar : kVecTempNear;
+  *type_slot(*h) = far ? kVecTempFar : kVecTempNear;
   *chars = p;
   return true;
 }
@@ -301,6 +302,8 @@ void strfree(std::initializer_list<StringVector*> variables) {
   for (StringVector* v : variables)
     if (v) strfree_one(v);
 }
+
+void strfree_var(StringVector* variable) { strfree_one(variable); }
 
 void strfree_far(std::initializer_list<StringVector*> variables) { strfree(variables); }
 

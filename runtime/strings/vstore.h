@@ -102,14 +102,25 @@ void release_vector(StringVector h);
 uint8_t vec_free_temp(StringVector h);
 void vector_stack_flush();
 void strfree(std::initializer_list<StringVector*> variables);
+// strfree of one variable.
+void strfree_var(StringVector* variable);
 void strfree_far(std::initializer_list<StringVector*> variables);
 void vstr_release_list(std::initializer_list<StringVector*> variables);
 
 // ---- Assignment ----
+// A variable's first value from one source done at once; 0, with nothing
+// changed, when the call must go the whole way.
+StringVector cat_first_at_once(StringVector* dest, const CatSource* source, CatHeap heap, uint16_t reserve);
+// Every assignment, the common ones included.
+StringVector cat_assign_whole(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
+                              uint16_t reserve);
+
 // dest null: the result is a new temporary. At most 15 sources besides a
-// destination that is appended to (run-time error 189).
-StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources,
-                        CatHeap heap = CatHeap::Near, uint16_t reserve = 0);
+// destination that is appended to (run-time error 189). Inline (at the end
+// of this file), so that a call's count of sources, known where it is
+// written, picks its quick way without a dispatch.
+inline StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources,
+                               CatHeap heap = CatHeap::Near, uint16_t reserve = 0);
 // The same with the block from the small heaps (unless MSOFT).
 StringVector cat_assign_flagged(StringVector* dest, std::initializer_list<CatSource> sources,
                                 CatHeap heap = CatHeap::Near, uint16_t reserve = 0);
@@ -186,7 +197,7 @@ class StrVar {
   uint16_t length() const { return vec_length(h_); }
   bool empty() const { return vec_length(h_) == 0; }
   void clear() {
-    if (h_) strfree({&h_});
+    if (h_) strfree_var(&h_);
   }
 
  private:
@@ -194,5 +205,21 @@ class StrVar {
 };
 
 inline CatSource::CatSource(const StrVar& v) : h(v.get()) {}
+
+}  // namespace zq
+
+#include "runtime/strings/vstore_quick.h"
+
+namespace zq {
+
+inline StringVector cat_assign(StringVector* dest, std::initializer_list<CatSource> sources, CatHeap heap,
+                               uint16_t reserve) {
+  if (sources.size() == 2) {
+    if (StringVector d = vstore::append_at_once(dest, sources.begin(), heap)) return d;
+  } else if (sources.size() == 1) {
+    if (StringVector d = cat_first_at_once(dest, sources.begin(), heap, reserve)) return d;
+  }
+  return cat_assign_whole(dest, sources, heap, reserve);
+}
 
 }  // namespace zq

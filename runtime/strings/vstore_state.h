@@ -51,6 +51,13 @@ inline VectorDescriptor* desc_slot(StringVector h) {
   return a ? a + (i & kSlotMask) : nullptr;
 }
 
+// The descriptor of a non-zero handle whose section is known to exist (its
+// type byte was found).
+inline VectorDescriptor* desc_in_section(StringVector h) {
+  unsigned i = h - 1u;
+  return g_state.descs[i >> kSlotShift] + (i & kSlotMask);
+}
+
 // The type byte, 0 for handle 0, a free slot or a missing section.
 inline uint8_t type_of(StringVector h) {
   if (h == 0) return 0;
@@ -60,10 +67,29 @@ inline uint8_t type_of(StringVector h) {
 
 inline bool is_temp(uint8_t type) { return type != 0 && (type & kVecTempBit) != 0; }
 
+// Idle bytes that make an in-place result shrink its block.
+constexpr uint32_t kShrinkIdle = 256;
+
+// The variable's block takes a result of total characters, its NUL and the
+// spare byte, without more than the idle bytes that make CAT shrink it.
+inline bool quick_fits(const char* base, uint32_t total) {
+  uint32_t capacity = heap_block_size(base);
+  return total + 2 <= capacity && capacity - total <= kShrinkIdle;
+}
+
 // Block allocation (growing included) and release for the store, counted at
 // trace level 2000; a shrink in place is not counted.
 inline bool counting() { return rt_config().trace_level == 2000; }
 void* store_alloc(int kind, uint32_t size);
+// The same, *far receiving whether the block lies in far memory (as
+// block_is_far tells), known from the heap that served it.
+inline void* store_alloc(int kind, uint32_t size, bool* far) {
+  int served;
+  void* p = heap_alloc_served(kind, size, &served);
+  if (p && counting()) ++g_state.counters.mallocs;
+  *far = (served ? served : kind) != kHeapNear;
+  return p;
+}
 void* store_realloc(int kind, void* p, uint32_t size);
 void store_free(void* p);
 

@@ -1,6 +1,7 @@
 // CAT: assignment, reuse in place, append, overlapping sources and limits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -359,6 +360,29 @@ TEST_F(Cat, SourcesMayBeAnyBytes) {
   cat_assign(&v, {vec_borrow({bytes, 4}), vec_borrow({bytes, 4})});
   EXPECT_EQ(vec_view(v), std::string_view("a\0\xff\x7f" "a\0\xff\x7f", 8));
   strfree({&v});
+}
+
+// An append copies short pieces in a few wide moves: each length from none
+// to past the widest move lands whole, right after the characters, with its
+// NUL, and no byte of the block after the NUL changes.
+TEST_F(Cat, AnAppendOfEachLengthCopiesEveryByteAndNoMore) {
+  std::string bytes;
+  for (int i = 0; i < 48; ++i) bytes += static_cast<char>('A' + i);
+  for (uint32_t n = 0; n <= 40; ++n) {
+    StringVector v = 0, part = 0;
+    cat_assign(&v, {"<>"}, CatHeap::FarReserve, 120);
+    cat_assign(&part, {vec_borrow(std::string_view(bytes).substr(0, n))}, CatHeap::Far);
+    char* block = vec_data(v);
+    uint16_t cap = capacity(v);
+    std::memset(block + 3, '#', cap - 3u);  // past the NUL
+    cat_assign(&v, {v, part}, CatHeap::Far);
+    ASSERT_EQ(vec_data(v), block) << n;  // in place
+    EXPECT_EQ(vec_view(v), "<>" + bytes.substr(0, n)) << n;
+    EXPECT_EQ(block[2 + n], '\0') << n;
+    EXPECT_EQ(std::string(block + 3 + n, cap - 3 - n), std::string(cap - 3 - n, '#')) << n;
+    strfree({&v, &part});
+  }
+  EXPECT_TRUE(all_sections_released());
 }
 
 }  // namespace
