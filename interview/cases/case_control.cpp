@@ -11,6 +11,7 @@
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
 #include "interview/cases/quota_counting.h"
+#include "interview/cases/replay_cases.h"
 #include "interview/engine/driver.h"
 #include "interview/engine/load.h"
 #include "interview/engine/pathstack.h"
@@ -31,13 +32,6 @@ namespace {
 
 CaseControlState g_cases;
 constexpr int kUnreadableLimit = 3;
-
-int answers_count() {
-  const EngineState& e = engine_state();
-  int n = e.last_pos + e.tail_count;
-  int most = static_cast<int>(e.q_answer.size()) - 1;
-  return n < most ? n : most;
-}
 
 // The engine's answers as the data file takes them: by question number.
 std::vector<std::string> answers_out(int count) {
@@ -73,7 +67,7 @@ int resume_position() {
 // True when the case holds an answer.
 bool answered() {
   const EngineState& e = engine_state();
-  for (int q = 1; q <= answers_count(); ++q)
+  for (int q = 1; q <= case_answer_count(); ++q)
     if (!e.q_answer[static_cast<size_t>(q)].empty()) return true;
   return false;
 }
@@ -124,16 +118,22 @@ int32_t new_case_number() {
 
 bool by_number() { return engine_state().entry_kind == 1; }
 
-// A case whose record another station holds: said, and passed over.
-bool lock_case(int32_t n) {
+}  // namespace
+
+int case_answer_count() {
+  const EngineState& e = engine_state();
+  int n = e.last_pos + e.tail_count;
+  int most = static_cast<int>(e.q_answer.size()) - 1;
+  return n < most ? n : most;
+}
+
+bool case_lock(int32_t n) {
   EngineState& e = engine_state();
   if (!e.case_handle) return true;
   if (qdt_case_try(*e.case_handle, n)) return true;
   engine_notice(kPanelCaseInUse, {std::to_string(n)});
   return false;
 }
-
-}  // namespace
 
 CaseControlState& case_control() { return g_cases; }
 void case_control_reset() { g_cases = CaseControlState{}; }
@@ -170,7 +170,7 @@ int32_t case_store_new(QdtHandle& handle) {
   qe.result = -1;
   Transaction t;
   handle.current_case = n;
-  int r = qdt_write_case(handle, engine_state().engine_mode, answers_count(), answers_out(answers_count()));
+  int r = qdt_write_case(handle, engine_state().engine_mode, case_answer_count(), answers_out(case_answer_count()));
   qe.result = result;
   if (r != kCaseFailed) t.end();
   qdt_case_release(handle);
@@ -198,7 +198,7 @@ int case_resume(int flag) {
   c.resume_pos = 0;
   c.stored = kCaseNoData;
   if (!e.case_handle) return 1;
-  int r = case_read_locked(*e.case_handle, 0, answers_count());
+  int r = case_read_locked(*e.case_handle, 0, case_answer_count());
   c.stored = r;
   if (r == kCaseFailed) return 0;
   if (r == kCaseNoData) return 1;
@@ -234,7 +234,7 @@ int next_case() {
     if (e.case_handle) qdt_case_release(*e.case_handle);
     int32_t n = by_number() ? typed_case_number() : new_case_number();
     if (n <= 0) return -1;
-    if (!lock_case(n)) continue;
+    if (!case_lock(n)) continue;
     c.case_number = e.case_number = n;
     if (case_resume(0) == 0) {
       engine_notice(kPanelCaseUnreadable, {std::to_string(n)});
@@ -258,6 +258,8 @@ void entry_loop() {
   EngineState& e = engine_state();
   CaseControlState& c = g_cases;
   if (e.module_quit) return;
+  // A replay walks the stored cases again instead of interviewing.
+  if (e.replay_variant && e.replay_check) return replay_loop();
   while (next_case() == 0) {
     int r = interview_case();
     const WalkerState& w = walker_state();
@@ -272,7 +274,7 @@ void entry_loop() {
     if (stopped && (finished_before || !answered())) break;
     // A re-run that keeps the cases as they are writes none of them.
     if (e.rerun_mode & kRerunKeepCases) ++c.cases_done;
-    else if (case_write(*e.case_handle, 0, answers_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
+    else if (case_write(*e.case_handle, 0, case_answer_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
     else ++c.cases_done;
     qdt_case_release(*e.case_handle);
     if (stopped) break;

@@ -60,6 +60,11 @@ int case_resume(int flag);
 int next_case();
 // Runs a questionnaire sub-routine text: the numeric value of its result.
 int run_sub(std::string_view text);
+// The answers a case write takes (questions 1 .. this).
+int case_answer_count();
+// Takes case n's record for this station: false when another station
+// holds it (said; the case is passed over).
+bool case_lock(int32_t n);
 
 // ENTRY's second call: the cases of the run, one after another.
 void entry_loop();

@@ -195,10 +195,13 @@ struct EngineState {
   int interview_count = 0;     // interviews of this run
   int64_t run_start = 0;       // when ENTRY's set-up began (the totals' time)
   int answer_text_index = -1;  // the answer text in use (-1 none)
-  // The replay's choice: its variant (1 listed cases, 2 chosen questions)
-  // and the case numbers listed.
+  // The replay's choice: its variant (1 listed cases, 2 chosen questions),
+  // the case numbers listed, the filter a case must meet (empty: every
+  // case), and by question number the questions chosen to be asked again.
   int replay_variant = 0;
   std::vector<bool> replay_cases;
+  std::string replay_filter;
+  std::vector<bool> replay_chosen;
 };
 
 EngineState& engine_state();

@@ -10,6 +10,7 @@
 #include "interview/engine/navigate.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
+#include "interview/engine/replay_walk.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "shell/panels/panel_calls.h"
@@ -242,6 +243,7 @@ int per_question_step() {
   }
   if (loop_innermost() == 1 && e.loop_iter.get(e.cur_loop) == 0) shrink("Newloop", 2, e.cur_pos);
   w.refusal.clear();
+  replay_walk_question();
   for (;;) {
     int r = stack_answer();
     if (r == -1) return kStepFailed;
@@ -264,6 +266,10 @@ int per_question_step() {
     }
     std::string why = (e.cur_qflags & kQComputed) ? computed_check(e.line) : check(e.line);
     if (why.empty()) break;
+    if (int kept = replay_walk_refused(why); kept != 1) {
+      if (kept < 0) return kStepFailed;
+      break;
+    }
     refuse(why);
     // A computed value would come out the same however often it was asked
     // for: it is said once and the question is left passed over.

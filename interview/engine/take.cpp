@@ -14,6 +14,7 @@
 #include "interview/engine/form_route.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
+#include "interview/engine/replay_walk.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "shell/panels/panel_calls.h"
@@ -94,14 +95,18 @@ int stack_answer() {
     // the question left unanswered so that a resumed case runs it again.
     return w.stopped ? 1 : 0;
   }
-  if (replaying()) {
+  ReplayWalkState& rw = replay_walk();
+  if (rw.on) {
+    int r = replay_walk_answer();
+    if (r <= 0) return r;
+  } else if (replaying()) {
     int r = replay_answer();
     if (r <= 0) return r;
   }
   InterviewDriver* d = interview_driver();
   if (!d) return 1;
   std::string label = label_of(e.cur_qn);
-  std::string offered = stack_offer();
+  std::string offered = rw.on ? rw.offered : stack_offer();
   for (;;) {
     AskContext c;
     c.qn = e.cur_qn;
@@ -120,6 +125,7 @@ int stack_answer() {
     }
     w.steps_without_answer = 0;
     if (answer_command(answer) == kCmdHelp) continue;
+    if (replay_walk_command_refused(answer)) continue;
     e.line = answer;
     return 0;
   }

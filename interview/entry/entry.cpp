@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
 #include "interview/engine/driver.h"
 #include "interview/engine/load.h"
+#include "interview/engine/navigate.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
@@ -34,10 +36,6 @@ constexpr int kModeWords = 65;   // the lines of the mode word
 constexpr int kKindWords = 127;  // the lines of the entry kind
 constexpr int kRangeWordLine = 5;
 constexpr int kRerunLine = 7;
-// The replay's marks in a question's flag word: checked by the replay, and
-// kept checked (chosen by the user).
-constexpr uint16_t kReplayChecked = 0x0040;
-constexpr uint16_t kReplayKept = 0x0800;
 constexpr int kModeOfLine[] = {-1, kModeInterview, kModeTotals, kModeReplayAsk, kModeReplay, kModeOne, kModeRange,
                                kModeInterview};
 
@@ -155,23 +153,55 @@ void take_switches() {
   e.replay_check = replay || setting_flag(kSettingReplayCheck);
 }
 
-// The case numbers of a list ("3 7 12" or "3,7,12") into the bit map.
-void take_replay_cases(const std::string& list) {
+// The case numbers of a list into the bit map: numbers and ranges of two
+// numbers with a slash between them ("3 7/9, 12"). Empty when it is read,
+// else what in it is no case number.
+std::string take_replay_cases(const std::string& list) {
   EngineState& e = engine_state();
+  constexpr long kHighest = 1000000;
   e.replay_cases.clear();
   const char* p = list.c_str();
   while (*p) {
-    char* end = nullptr;
-    long n = std::strtol(p, &end, 10);
-    if (end == p) {
+    if (*p == ' ' || *p == ',') {
       ++p;
       continue;
     }
-    if (n > 0 && n <= 1000000) {
-      if (e.replay_cases.size() <= static_cast<size_t>(n)) e.replay_cases.resize(static_cast<size_t>(n) + 1, false);
-      e.replay_cases[static_cast<size_t>(n)] = true;
+    char* end = nullptr;
+    long a = std::strtol(p, &end, 10), b = a;
+    if (end == p || *p == '-' || *p == '+') return std::string(p);
+    if (*end == '/') {
+      const char* q = end + 1;
+      b = std::strtol(q, &end, 10);
+      if (end == q || *q == '-' || *q == '+') return std::string(p);
     }
+    if (a < 1 || b < a || b > kHighest) return std::string(p, static_cast<size_t>(end - p));
+    if (e.replay_cases.size() <= static_cast<size_t>(b)) e.replay_cases.resize(static_cast<size_t>(b) + 1, false);
+    for (long n = a; n <= b; ++n) e.replay_cases[static_cast<size_t>(n)] = true;
     p = end;
+  }
+  return {};
+}
+
+// The replay's case list and filter (prompt 1979), asked until both can be
+// read: false when it is cancelled, or cannot be read without a person.
+bool ask_replay_cases() {
+  EngineState& e = engine_state();
+  std::vector<std::string> v = {std::string(), std::string()};
+  for (;;) {
+    std::vector<std::string> out;
+    if (engine_question(kPanelReplayCases, v, kPanelAccepted, &out) == kPanelCancelled) return false;
+    if (out.size() == v.size()) v = out;
+    std::string bad = take_replay_cases(v[0]);
+    std::string filter = v[1];
+    while (!filter.empty() && filter.back() == ' ') filter.pop_back();
+    int at = bad.empty() && !filter.empty() ? filter_check(filter, e.ques) : 0;
+    if (bad.empty() && at == 0) {
+      e.replay_filter = filter;
+      return true;
+    }
+    if (!bad.empty()) engine_notice(kPanelReplayCasesBad, {bad});
+    else engine_notice(kPanelReplayFilterBad, {filter, std::to_string(at < 0 ? -at : at)});
+    if (!engine_person()) return false;
   }
 }
 
@@ -180,13 +210,9 @@ bool replay_choice() {
   EngineState& e = engine_state();
   if (!(e.engine_mode == kModeReplay && e.replay_check)) return true;
   int v = engine_question(kPanelReplayVariant, {}, 1);
-  if (v == 0) return false;
+  if (v != 1 && v != 2) return false;
   if (v == 2) replay_question_list(kPanelReplayQuestions.msg);
-  if (v == 1) {
-    std::vector<std::string> list;
-    if (engine_question(kPanelReplayCases, {std::string()}, kPanelAccepted, &list) == kPanelCancelled) return false;
-    take_replay_cases(list.empty() ? std::string() : list[0]);
-  }
+  if (v == 1 && !ask_replay_cases()) return false;
   e.replay_variant = v;
   e.engine_mode = kModeInterview;
   return true;
@@ -212,8 +238,10 @@ bool range_modes() {
   int r = 0;
   if (e.engine_mode == kModeReplayAsk) {
     if (!ask_range(kPanelReplayRange, 1, &r) || (r != 1 && r != 2)) return false;
+    // The replay of the range: its switches and choices as REPLAY's.
     e.engine_mode = kModeReplay;
-    e.replay_variant = r;
+    take_switches();
+    return replay_choice();
   } else if (e.engine_mode == kModeRange) {
     if (!ask_range(kPanelCaseRange, kPanelAccepted, &r)) return false;
   }
@@ -362,44 +390,54 @@ void entry_run() {
   entry_close();
 }
 
+namespace {
+
+// A question the replay can ask again: one the interviewer answers.
+bool replay_askable(int qn) { return qn > 0 && !(engine_state().q_flags.get(qn) & kQComputed); }
+
+std::string chosen_text(int qn) {
+  return std::string(engine_state().replay_chosen[static_cast<size_t>(qn)] ? "[x] " : "[ ] ") + question_item_text(qn);
+}
+
+}  // namespace
+
 void replay_question_list(int title) {
   EngineState& e = engine_state();
   InterviewDriver* d = interview_driver();
+  e.replay_chosen.assign(static_cast<size_t>(e.ques + 1), false);
   std::vector<PickItem> lists;
   for (int n = 70; n <= 79; ++n) {
     const std::string& t = e.line_text[static_cast<size_t>(n - 10)];
     if (t.find('=') != std::string::npos) lists.push_back({n, t.substr(t.find('=') + 1)});
   }
   if (!lists.empty()) {
-    // A named list chooses the questions; the others of the main sequence
-    // leave the replay unless they were chosen for it before.
+    // A named list chooses the questions.
     int chosen = d ? d->pick(kPanelReplayLists.msg, lists) : 0;
-    if (chosen == 0) return;
-    for (int pos = 1; pos <= e.last_pos; ++pos) {
+    for (int pos = 1; chosen && pos <= e.last_pos; ++pos) {
       int qn = e.ask_order.get(pos);
-      uint16_t f = e.q_flags.get(qn);
-      if (qlist_has(qn, chosen)) f = static_cast<uint16_t>(f | kReplayChecked);
-      else if ((f & (kReplayChecked | kReplayKept)) != (kReplayChecked | kReplayKept)) f = static_cast<uint16_t>(f & ~kReplayChecked);
-      e.q_flags.set(qn, f);
+      if (replay_askable(qn) && qlist_has(qn, chosen)) e.replay_chosen[static_cast<size_t>(qn)] = true;
     }
     return;
   }
-  // Without named lists each question of the replay is switched on and
-  // off in a pick list.
+  // Without named lists every question the interviewer answers is chosen,
+  // and the user switches each off and on again in a pick list.
   std::vector<PickItem> items;
   for (int pos = 1; pos <= e.last_pos; ++pos) {
     int qn = e.ask_order.get(pos);
-    uint16_t f = e.q_flags.get(qn);
-    if (!(f & kReplayChecked) || (f & kReplayKept)) continue;
-    e.q_flags.set(qn, static_cast<uint16_t>(f | kReplayKept));
-    items.push_back({qn, static_cast<size_t>(qn) < e.q_label.size() ? e.q_label[static_cast<size_t>(qn)] : std::string()});
+    if (!replay_askable(qn) || e.replay_chosen[static_cast<size_t>(qn)]) continue;
+    e.replay_chosen[static_cast<size_t>(qn)] = true;
+    items.push_back({qn, chosen_text(qn)});
   }
   if (items.empty()) {
     engine_notice(kPanelReplayNone);
     return;
   }
-  for (int qn = d ? d->pick(title, items) : 0; qn != 0; qn = d->pick(title, items))
-    e.q_flags.set(qn, static_cast<uint16_t>(e.q_flags.get(qn) ^ kReplayKept));
+  for (int qn = d ? d->pick(title, items) : 0; qn > 0 && static_cast<size_t>(qn) <= static_cast<size_t>(e.ques);
+       qn = d->pick(title, items)) {
+    e.replay_chosen[static_cast<size_t>(qn)] = !e.replay_chosen[static_cast<size_t>(qn)];
+    for (PickItem& it : items)
+      if (it.value == qn) it.text = chosen_text(qn);
+  }
 }
 
 int TESTMODE(ModuleCall& call) {

@@ -511,7 +511,13 @@ namespace zq {
   P(ReplayQuestions, 1909, "", "ENTRY") \
   P(ReplayLists, 2096, "", "ENTRY") \
   P(ReplayNone, 5016, "", "ENTRY") \
-  P(ReplayCases, 1979, "s", "ENTRY") \
+  P(ReplayCases, 1979, "ss", "ENTRY") \
+  P(ReplayCasesBad, 5190, "s", "ENTRY") \
+  P(ReplayFilterBad, 5191, "ss", "ENTRY") \
+  P(ReplayDropped, 5192, "ss", "replay") \
+  P(ReplayFailed, 5193, "ss", "replay") \
+  P(ReplayNotStored, 5194, "s", "replay") \
+  P(ReplayDone, 5195, "ssss", "replay") \
   P(ReplayRange, 5017, "ss", "ENTRY") \
   P(CaseRange, 5018, "ss", "ENTRY") \
   P(EntryTotals, 920, "sss", "ENTRY") \

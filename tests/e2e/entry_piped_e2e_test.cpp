@@ -7,25 +7,16 @@
 // The demo's own questionnaire runs its household questions the same way.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "casedata/answers/codechars.h"
-#include "casedata/qdt/qdt.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/piped_entry.h"
 #include "tests/support/vq_writer.h"
 
 namespace zq {
 namespace {
 
 using test::TempDir;
-
-void put(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 
 // The questionnaires: DEMO asks 1 (open), runs NAME as 2 (F: its own case
 // too), asks 3 (coded); EXTRA asks a coded and an open question.
@@ -34,9 +25,9 @@ void questionnaires(const TempDir& dir, const std::string& name) {
   std::vector<std::string> outer = {q(1, "U", "Name"), q(2, "U", "Extra"),
                                     spec_fields('A', {"30", "", "", "", "", "", "", "", "", "F"}, name),
                                     q(3, "", "Again"), c(1), c(2)};
-  put(dir.path() + "DEMO.VQ", vq_from_lines(outer).bytes());
-  put(dir.path() + "EXTRA.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Why")}).bytes());
-  put(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  test::put_file(dir.path() + "DEMO.VQ", vq_from_lines(outer).bytes());
+  test::put_file(dir.path() + "EXTRA.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Why")}).bytes());
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
 }
 
 // Case 1 of a data file, the end marks dropped, the answers joined by blanks
@@ -60,12 +51,7 @@ std::string stored(const std::string& path, int count) {
   return out;
 }
 
-test::ProcessResult entry(const TempDir& dir, const std::string& input) {
-  test::ChildOptions options;
-  options.input = input;
-  options.time_limit_seconds = 30;
-  return test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:ENTRY.CMD"}, options);
-}
+test::ProcessResult entry(const TempDir& dir, const std::string& input) { return test::run_entry_command(dir, input); }
 
 TEST(EntryPiped, ACaseThroughAnOverlayQuestionnaire) {
   TempDir dir;
@@ -93,7 +79,7 @@ TEST(EntryPiped, TheDemoCaseThroughItsHouseholdQuestions) {
   TempDir dir;
   dir.copy_demo();
   ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
-  put(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
   // Case 1: no paid work and no television (the jumps), one radio station,
   // the form of questions 13 to 16, then the household: four people, no radio.
   test::ProcessResult r = entry(dir, "1\n1\n2\n1\n3\n2\n2\n1\n2\n3\n1\n2\n1\n2\n3\n1\n4\n1\n\n");

@@ -105,8 +105,7 @@ TEST_F(Entry, ReplayAsksItsVariantAndCaseNumbers) {
 }
 
 TEST_F(Entry, TheReplayChoosesItsQuestionsFromANamedListOrOneByOne) {
-  // Named lists 70 and 71: the user picks 71 (questions 2 to 4); question 1
-  // leaves the replay, unless it was kept for it before.
+  // Named lists 70 and 71: the user picks 71 (questions 2 to 4).
   std::vector<std::string> lines;
   for (int n = 1; n <= 4; ++n) lines.insert(lines.end(), {q(n), c(1), c(2)});
   lines.push_back(l(70, "1,3=Short list"));
@@ -118,15 +117,19 @@ TEST_F(Entry, TheReplayChoosesItsQuestionsFromANamedListOrOneByOne) {
     DriverScope scope(&d);
     engine_reset(0, "REPLAY CASES");
   }
+  auto chosen = [](int n) {
+    const EngineState& e = engine_state();
+    std::string s;
+    for (int qn = 1; qn <= n && static_cast<size_t>(qn) < e.replay_chosen.size(); ++qn) s += e.replay_chosen[static_cast<size_t>(qn)] ? '+' : '-';
+    return s;
+  };
   const EngineState& e = engine_state();
   ASSERT_FALSE(e.module_quit);
   EXPECT_EQ(e.replay_variant, 2);
-  std::string chosen;
-  for (int qn = 1; qn <= 4; ++qn) chosen += (e.q_flags.get(qn) & 0x0040) ? '+' : '-';
-  EXPECT_EQ(chosen, "-+++");
-  // The replay then interviews as usual: the chosen questions are asked.
+  EXPECT_EQ(chosen(4), "-+++");
+  // The choice leaves the questions as they are: they are asked as usual.
+  for (int qn = 1; qn <= 4; ++qn) EXPECT_EQ(e.q_flags.get(qn) & 0x0840, 0) << qn;
   {
-    DriverScope scope(&d);
     ScriptDriver walk({"1", "2", "1", "2"});
     DriverScope inner(&walk);
     engine_case_start();
@@ -134,16 +137,17 @@ TEST_F(Entry, TheReplayChoosesItsQuestionsFromANamedListOrOneByOne) {
     EXPECT_EQ(walk.path, (std::vector<int>{1, 2, 3, 4}));
   }
   entry_close();
-  // Without named lists only questions the replay checks are offered one
-  // by one; plain questions are none, and that is said.
-  load({q(1), c(1), q(2), c(1)});
-  ScriptDriver one({});
+  // Without named lists every question is chosen at first, and each pick
+  // switches one off or on again: 3 off, 1 off, 3 on.
+  load({q(1), c(1), q(2), c(1), q(3), c(1)});
+  ScriptDriver one({"3", "1", "3"});
   one.prompts = {{1980, {2}}};
   {
     DriverScope scope(&one);
     engine_reset(0, "REPLAY CASES");
   }
-  EXPECT_NE(std::find(one.messages.begin(), one.messages.end(), kPanelReplayNone.msg), one.messages.end());
+  EXPECT_EQ(chosen(3), "-++");
+  EXPECT_EQ(std::count(one.messages.begin(), one.messages.end(), kPanelReplayQuestions.msg), 4);
   entry_close();
 }
 

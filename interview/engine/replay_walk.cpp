@@ -1,0 +1,155 @@
+// The walk of a replayed case: which answers come from the stored case,
+// which are asked again, and what the end of the walk keeps.
+#include "interview/engine/replay_walk.h"
+
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "interview/engine/driver.h"
+#include "interview/engine/positions.h"
+#include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "shell/panels/panel_calls.h"
+
+namespace zq {
+
+namespace {
+
+ReplayWalkState g_walk;
+
+constexpr int kReasonIllegalCode = 5, kReasonIllegalData = 6, kReasonMissing = 4, kReasonPrior = 2;
+
+// The items of a stored answer, split at its loop field characters.
+std::vector<std::string> items_of(std::string_view a) {
+  std::vector<std::string> out;
+  if (a.empty()) return out;
+  size_t from = 0;
+  for (size_t i = 0; i <= a.size(); ++i) {
+    if (i < a.size() && !is_loop_field_char(static_cast<uint8_t>(a[i]))) continue;
+    out.emplace_back(a.substr(from, i - from));
+    from = i + 1;
+  }
+  return out;
+}
+
+// An item that holds no answer: the mark of a question passed over, or
+// nothing.
+bool no_answer(std::string_view item) {
+  return item.empty() || (item.size() == 1 && static_cast<uint8_t>(item[0]) == code_chars().blank);
+}
+
+bool in_table(int qn) { return qn > 0 && static_cast<size_t>(qn) < g_walk.items.size(); }
+
+void fail(int reason, const std::string& why) {
+  walker_reason(reason);
+  g_walk.failed = true;
+  g_walk.failure = why;
+}
+
+std::string question_word(int qn) { return "question " + std::to_string(qn); }
+
+}  // namespace
+
+ReplayWalkState& replay_walk() { return g_walk; }
+void replay_walk_reset() { g_walk = ReplayWalkState{}; }
+
+bool replay_question_chosen(int qn) {
+  const EngineState& e = engine_state();
+  return qn > 0 && static_cast<size_t>(qn) < e.replay_chosen.size() && e.replay_chosen[static_cast<size_t>(qn)];
+}
+
+void replay_walk_begin() {
+  EngineState& e = engine_state();
+  g_walk = ReplayWalkState{};
+  g_walk.on = true;
+  g_walk.stored = e.q_answer;
+  g_walk.items.resize(e.q_answer.size());
+  g_walk.used.assign(e.q_answer.size(), 0);
+  for (size_t q = 1; q < e.q_answer.size(); ++q) g_walk.items[q] = items_of(e.q_answer[q]);
+  for (std::string& a : e.q_answer) a.clear();
+}
+
+void replay_walk_question() {
+  g_walk.asking = false;
+  g_walk.offered.clear();
+  g_walk.taken = kReplayAsked;
+}
+
+int replay_walk_answer() {
+  EngineState& e = engine_state();
+  if (!g_walk.on) return 1;
+  if (g_walk.asking) return 1;
+  int qn = e.cur_qn;
+  std::string item;
+  bool have = false;
+  if (in_table(qn) && g_walk.used[static_cast<size_t>(qn)] < g_walk.items[static_cast<size_t>(qn)].size()) {
+    item = g_walk.items[static_cast<size_t>(qn)][g_walk.used[static_cast<size_t>(qn)]++];
+    have = !no_answer(item);
+  }
+  bool chosen = e.replay_variant == 2 && replay_question_chosen(qn);
+  if (!have || chosen) {
+    if (!have && !e.force_answers) {
+      fail(kReasonMissing, question_word(qn) + " has no stored answer");
+      return -1;
+    }
+    g_walk.asking = true;
+    g_walk.offered = have ? item : std::string();
+    g_walk.taken = kReplayAsked;
+    return 1;
+  }
+  e.line = item;
+  g_walk.taken = e.replay_variant == 2 || !e.replay_check ? kReplayUnchecked : kReplayChecked;
+  return 0;
+}
+
+int replay_walk_refused(const std::string& why) {
+  const EngineState& e = engine_state();
+  if (!g_walk.on || g_walk.taken == kReplayAsked) return 1;
+  if (g_walk.taken == kReplayUnchecked) return 0;
+  bool coded = !(e.cur_qflags & (kQOpen | kQComputed)) && e.cur_maxcode > 0;
+  fail(coded ? kReasonIllegalCode : kReasonIllegalData, question_word(e.cur_qn) + ": " + why);
+  return -1;
+}
+
+bool replay_walk_command_refused(std::string_view answer) {
+  if (!g_walk.on) return false;
+  int cmd = answer_command(answer);
+  if (cmd == 0 || cmd == kCmdHelp || cmd == kCmdEnd1 || cmd == kCmdEnd2 || cmd == kCmdSeparator) return false;
+  walker_state().refusal = "the stored answers are replayed in order: back-up, jumps and edits are not taken";
+  engine_notice(kPanelAnswerRefused, {std::to_string(engine_state().cur_qn), walker_state().refusal});
+  return true;
+}
+
+std::string replay_walk_end() {
+  EngineState& e = engine_state();
+  if (g_walk.failed) return g_walk.failure;
+  std::string left;
+  for (size_t q = 1; q < g_walk.items.size() && q < e.q_answer.size(); ++q) {
+    int pos = position_of(static_cast<int>(q));
+    if (pos < 1 || pos > e.last_pos) {
+      // Not walked (outside the main sequence): the stored answer stays,
+      // unless the walk gave the question an answer of its own.
+      bool walked = !e.q_answer[q].empty() && !no_answer(e.q_answer[q]);
+      if (!walked) e.q_answer[q] = g_walk.stored[q];
+      continue;
+    }
+    const std::vector<std::string>& its = g_walk.items[q];
+    for (size_t i = g_walk.used[q]; i < its.size(); ++i) {
+      if (no_answer(its[i])) continue;
+      left += (left.empty() ? "" : " ") + std::to_string(q);
+      break;
+    }
+  }
+  if (left.empty()) return {};
+  if (e.force_answers) {
+    engine_notice(kPanelReplayDropped, {std::to_string(e.case_number), left});
+    return {};
+  }
+  walker_reason(kReasonPrior);
+  return "the walk no longer reaches the stored answers of questions " + left;
+}
+
+void replay_walk_stop() { g_walk = ReplayWalkState{}; }
+
+}  // namespace zq

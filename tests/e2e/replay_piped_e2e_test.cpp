@@ -1,0 +1,84 @@
+// ENTRY REPLAY run from a command file with its answers piped in, no
+// terminal: two cases interviewed, the questionnaire changed (question 1
+// loses its code 3), then the stored cases replayed through it. Checking
+// every answer keeps the case whose answer is now refused as it was and
+// says so; asking the chosen question again stores what is typed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/piped_entry.h"
+#include "tests/support/vq_writer.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+
+// DEMO: a coded question (codes 1 .. highest) and an open one.
+void questionnaire(const TempDir& dir, int highest, const std::string& command) {
+  using namespace test;
+  std::vector<std::string> lines = {q(1, "", "Colour")};
+  for (int code = 1; code <= highest; ++code) lines.push_back(c(code));
+  lines.push_back(q(2, "U", "Name"));
+  test::put_file(dir.path() + "DEMO.VQ", vq_from_lines(lines).bytes());
+  test::put_file(dir.path() + "ENTRY.CMD", command + "\n");
+}
+
+std::string stored(const TempDir& dir, int32_t n) { return test::stored_case(dir.path() + "DEMO.QDT", n, 2); }
+
+test::ProcessResult entry(const TempDir& dir, const std::string& input) { return test::run_entry_command(dir, input); }
+
+// Cases 1 (colour 2, Ann) and 2 (colour 3, Bob), then question 1 without
+// its code 3 and ENTRY REPLAY next.
+void two_cases(const TempDir& dir) {
+  questionnaire(dir, 3, "ENTRY INTERVIEW CASES");
+  test::ProcessResult r = entry(dir, "1\n2\nAnn\n2\n3\nBob\n\n");
+  ASSERT_FALSE(r.killed) << r.output;
+  ASSERT_EQ(stored(dir, 1), "2 Ann") << r.output;
+  ASSERT_EQ(stored(dir, 2), "3 Bob") << r.output;
+  questionnaire(dir, 2, "ENTRY REPLAY CASES");
+}
+
+TEST(ReplayPiped, ListedCasesKeepTheCaseWhoseAnswerIsNowRefused) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  // Listed cases, every case (an empty list), no filter.
+  test::ProcessResult r = entry(dir, "Listed\n\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("The replay of case 2 failed: question 1: the code 3 is above the highest code, 2"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Cases replayed: 2, written back: 1, kept as they were: 1"), std::string::npos) << r.output;
+  EXPECT_EQ(stored(dir, 1), "2 Ann");
+  EXPECT_EQ(stored(dir, 2), "3 Bob");
+}
+
+TEST(ReplayPiped, ChosenQuestionsAreAskedAgain) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  // Chosen questions: question 2 switched off (line 2 of the pick list),
+  // the list left; question 1 is asked in each case.
+  test::ProcessResult r = entry(dir, "Chosen\n2\nx\n1\n2\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("Cases replayed: 2, written back: 2"), std::string::npos) << r.output;
+  EXPECT_EQ(stored(dir, 1), "1 Ann") << r.output;
+  EXPECT_EQ(stored(dir, 2), "2 Bob");
+}
+
+TEST(ReplayPiped, ACaseListNamingNoStoredCaseIsSaid) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  test::ProcessResult r = entry(dir, "Listed\n7/8\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("These listed cases are not stored: 7 8"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Cases replayed: 0"), std::string::npos) << r.output;
+  EXPECT_EQ(stored(dir, 2), "3 Bob");
+}
+
+}  // namespace
+}  // namespace zq
