@@ -19,6 +19,9 @@ struct FormHooks {
   bool (*special_key)(int ch) = nullptr;
   // Edits the comment of the field's item (choice fields, pick lists).
   void (*comment_edit)(int field, int item) = nullptr;
+  // True when the item of the field carries a comment: a pick list shows
+  // the check mark after it (field -1: a list of no field).
+  bool (*item_comment)(int field, int item) = nullptr;
   // True when the code may not be marked together with another code.
   bool (*code_exclusive)(int code) = nullptr;
   // True when the interview wants pop-up lists at a fixed place (row 2, at

@@ -8,6 +8,7 @@
 #include "shell/input/eventloop.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/field_kind.h"
+#include "shell/panels/form_hooks.h"
 #include "shell/input/keys.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
@@ -101,6 +102,13 @@ void paint(Run& r, int item, int colour_index) {
 
 int resting_colour(Run& r, int item) { return marked(r, item) ? kColourField : kColourNormal; }
 
+// In form mode an item with a comment shows the check mark after it; the
+// comment key edits the cursor item's comment.
+bool commented(const Run& r, int item) {
+  auto has = form_hooks().item_comment;
+  return panels_state().frame.form_mode && has && has(r.l.field, item);
+}
+
 void draw_cell(Run& r, int k) {
   int item = r.page_start + k;
   int row = r.g.first_row + k % r.g.rows;
@@ -108,6 +116,10 @@ void draw_cell(Run& r, int k) {
   uint8_t line = box_chars(kWinSingle)[5];
   std::string text = item < r.l.count ? list_item(r.l, item) : std::string();
   std::replace(text.begin(), text.end(), static_cast<char>(kSearchColumn), ' ');
+  if (item < r.l.count && commented(r, item)) {
+    int room = r.g.column_width - 2;
+    text = (display_length(text) > room ? fit_marked(text, room) : text) + " \xFB";
+  }
   uint8_t normal = panel_colour_attr(kColourNormal);
   panel_cell(row, col, line, normal);
   cell_text(row, col + 1, fit_marked(text, r.g.column_width), normal);
@@ -348,6 +360,12 @@ int list_key(Run& r, int key) {
     case kKeyIns: case kKeyMark: return insert_key(r);
     case kKeyDel: case kKeyDelete: return delete_key(r);
     case kKeyMouse: return click(r);
+    case kKeyComment:
+      if (panels_state().frame.form_mode && form_hooks().comment_edit) {
+        form_hooks().comment_edit(r.l.field, r.cursor);
+        r.page_start = 0;  // the page is drawn again with its marks
+      }
+      break;
     default:
       if (key >= 32 && key <= 255) type_search(r, key);
       return kGoOn;

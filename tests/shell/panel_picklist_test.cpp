@@ -1,10 +1,13 @@
 // The pick list: search, paging, marks, insert and delete, clicks, an
 // empty list and a list of 10,000 items.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "panel_screens.h"
 #include "shell/input/keys.h"
+#include "shell/panels/form_hooks.h"
+#include "shell/panels/panel_state.h"
 #include "shell/panels/picklist.h"
 
 namespace zq {
@@ -207,6 +210,34 @@ TEST_F(PickListTest, ItemModes) {
   EXPECT_EQ(list_item(l, 2), "BBBB");
   EXPECT_EQ(list_item(l, 3), "CC");
   EXPECT_EQ(list_item(l, 9), "");
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+// In form mode: the items with a comment show the check mark, and the
+// comment key edits the cursor item's comment (the list is drawn again).
+std::vector<int> g_commented;
+bool item_comment(int, int item) { return std::find(g_commented.begin(), g_commented.end(), item) != g_commented.end(); }
+void comment_edit(int, int item) { g_commented.push_back(item); }
+
+TEST_F(PickListTest, FormModeMarksTheItemsWithAComment) {
+  panels_state().frame.form_mode = true;
+  form_hooks().item_comment = item_comment;
+  form_hooks().comment_edit = comment_edit;
+  g_commented = {2};
+  keys({kSnap, kKeyDown, kKeyDown});
+  logical_keys({kKeyComment});
+  keys({kSnap, kKeyEnter});
+  EXPECT_EQ(pick(kFruit), 3);
+  EXPECT_EQ(g_commented, (std::vector<int>{2, 3}));
+  expect_screens("picklist_comments");
+  form_hooks().item_comment = nullptr;
+  form_hooks().comment_edit = nullptr;
+  panels_state().frame.form_mode = false;
 }
 
 }  // namespace
