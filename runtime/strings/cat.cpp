@@ -306,12 +306,13 @@ inline bool first_value_quick(StringVector* dest, const CatSource* src, CatHeap 
   bool far = false;
   char* p = size <= 0xFFFF ? static_cast<char*>(store_alloc(kind, size, &far)) : nullptr;
   if (!p) return false;
-  std::memcpy(p, sd->data, sd->length);
-  p[sd->length] = '\0';
   uint16_t length = sd->length;
+  if (length <= 32) copy_short(p, sd->data, length);
+  else std::memcpy(p, sd->data, length);
+  p[length] = '\0';
   if (*ht & kVecTempBit) vec_free_temp(h);
-  StringVector d = alloc_t2();
-  *desc_slot(d) = VectorDescriptor{length, p};
+  StringVector d = take_handle();  // nothing is watched: alloc_t2 without its trace
+  *desc_in_section(d) = VectorDescriptor{length, p};
   *type_slot(d) = far ? kVecPermFar : kVecPermNear;
   *dest = d;
   result = d;

@@ -177,19 +177,24 @@ void strings_reset() {
 
 // ---- Raw accessors ----
 
-StringVector alloc_t2() {
-  StringVector h;
-  if (g_state.stacked > 0) {
-    h = g_state.stack[--g_state.stacked];
-    if (rt_config().heap_checks) ++g_state.stack_retrieves;
-    uint8_t t = *type_slot(h);
-    if (t != kVecTypeFree) {
-      out_printf("\nalloc_t2 of used vector type=%x,vector=%d", t, h);
-      trace_line("\nstack_vectors left=%d", g_state.stacked);
-    }
-  } else {
-    h = scan_for_slot();
+namespace vstore {
+
+StringVector take_handle_scan() {
+  if (g_state.stacked == 0) return scan_for_slot();
+  StringVector h = g_state.stack[--g_state.stacked];
+  if (rt_config().heap_checks) ++g_state.stack_retrieves;
+  uint8_t t = *type_slot(h);
+  if (t != kVecTypeFree) {
+    out_printf("\nalloc_t2 of used vector type=%x,vector=%d", t, h);
+    trace_line("\nstack_vectors left=%d", g_state.stacked);
   }
+  return h;
+}
+
+}  // namespace vstore
+
+StringVector alloc_t2() {
+  StringVector h = take_handle();
   *type_slot(h) = kVecFresh;
   *desc_slot(h) = VectorDescriptor{0, empty_text()};
   if (watched(h)) trace_line("alloc_t2 vector %d, stackv=%d\n", h, g_state.stacked);

@@ -13,7 +13,7 @@ namespace zq::vstore {
 
 // Up to 32 bytes copied without a call, in at most two overlapping moves of
 // one width. The two ranges do not overlap.
-inline void copy_short(char* to, const char* from, uint32_t n) {
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, uint32_t n) {
   auto two = [&](auto word) {
     constexpr uint32_t w = sizeof word;
     decltype(word) head, tail;
@@ -43,7 +43,7 @@ StringVector copy_appended(char* to, const char* from, uint32_t n, StringVector 
 // the variable's block as the whole way would put it (quick_fits). 0, with
 // nothing changed, sends the call on (a temporary s too, which the whole
 // way consumes).
-inline StringVector append_at_once(StringVector* dest, const CatSource* src, CatHeap heap) {
+[[gnu::always_inline]] inline StringVector append_at_once(StringVector* dest, const CatSource* src, CatHeap heap) {
   StringVector d = dest ? *dest : 0;
   StringVector h = src[1].h;
   if (d == 0 || src[0].h != d || h == 0 || h >= kFirstMarker) return 0;

@@ -108,6 +108,21 @@ bool make_owned_temp(uint32_t len, StringVector* h, char** chars);
 // The same, raising run-time error 82 when it fails; len 0 gives handle 0.
 StringVector new_owned_temp(uint32_t len, char** chars);
 
+// A handle for a new vector, its type and descriptor left to the caller:
+// the top of the stack of released handles, else the first free slot
+// (take_handle_scan, which also reports a stacked handle found in use).
+StringVector take_handle_scan();
+inline StringVector take_handle() {
+  if (g_state.stacked > 0 && !rt_config().heap_checks) {
+    StringVector h = g_state.stack[g_state.stacked - 1];
+    if (*type_slot(h) == kVecTypeFree) {
+      --g_state.stacked;
+      return h;
+    }
+  }
+  return take_handle_scan();
+}
+
 // Frees a section's two tables and forgets the section.
 void release_section(int section);
 
