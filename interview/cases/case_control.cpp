@@ -228,6 +228,7 @@ int next_case() {
     // between two cases.
     if (questionnaire_newer() && interview_open(e.job_name, true) != 0) return -1;
     engine_case_start();
+    statistics_switch_take();
     c.result_type = 0;
     c.skip_next_write = false;
     c.case_number = 0;
@@ -259,7 +260,7 @@ void entry_loop() {
   CaseControlState& c = g_cases;
   if (e.module_quit) return;
   // A replay walks the stored cases again instead of interviewing.
-  if (e.replay_variant && e.replay_check) return replay_loop();
+  if (e.rerun_mode || (e.replay_variant && e.replay_check)) return replay_loop();
   while (next_case() == 0) {
     int r = interview_case();
     const WalkerState& w = walker_state();
@@ -277,6 +278,7 @@ void entry_loop() {
     else if (case_write(*e.case_handle, 0, case_answer_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
     else ++c.cases_done;
     qdt_case_release(*e.case_handle);
+    replay_file_cycle();
     if (stopped) break;
   }
   if (e.case_handle) qdt_case_release(*e.case_handle);

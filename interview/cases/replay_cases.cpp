@@ -2,6 +2,8 @@
 // the start case number, inside the case range, the listed numbers only
 // when a list was given, the finished cases that meet the replay filter),
 // and the loop that walks each of them again and writes it back.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@
 #include "interview/engine/replay_walk.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
+#include "interview/entry/rerun.h"
+#include "interview/entry/rerun_autopilot.h"
+#include "interview/qlog/qlog.h"
+#include "runtime/core/rtconfig.h"
+#include "shell/core/settings.h"
+#include "shell/core/setting_names.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {
@@ -69,11 +77,19 @@ bool take_case(int32_t n) {
   c.stored = r;
   bool unreadable = r == kCaseFailed || r == kCaseNoData;
   if (unreadable) engine_notice(kPanelCaseUnreadable, {std::to_string(n)});
-  if (unreadable || !in_mask(r) || !replay_filter()) {
+  // The replay's filter is the replay's alone.
+  if (unreadable || !in_mask(r) || (!e.rerun_mode && !replay_filter())) {
     ++g_run.passed_over;
     qdt_case_release(*e.case_handle);
     return false;
   }
+  return true;
+}
+
+// A re-run's case that is not read: walked from nothing.
+bool start_unread(int32_t n) {
+  engine_case_start();
+  case_control().case_number = engine_state().case_number = n;
   return true;
 }
 
@@ -105,6 +121,7 @@ bool replay_one() {
   CaseControlState& c = case_control();
   ++g_run.replayed;
   replay_walk_begin();
+  replay_walk().rerun = e.rerun_mode != 0;
   int r = interview_case();
   const WalkerState& w = walker_state();
   bool go_on = !(r == 2 || w.stopped);
@@ -112,17 +129,35 @@ bool replay_one() {
   if (!go_on) why = "the answers ended before the walk did";
   else if (w.result_type) why = "the interviewer ended it";
   else why = replay_walk_end();
-  if (why.empty() && write_back()) ++g_run.written;
+  // A re-run that keeps the stored cases writes none of them.
+  bool keep = e.rerun_mode & kRerunKeepCases;
+  if (why.empty() && !keep && write_back()) ++g_run.written;
   else {
     if (!why.empty()) engine_notice(kPanelReplayFailed, {std::to_string(c.case_number), why});
     ++g_run.kept;
   }
   replay_walk_stop();
-  qdt_case_release(*e.case_handle);
+  if (!keep) qdt_case_release(*e.case_handle);
   return go_on;
 }
 
 }  // namespace
+
+void statistics_switch_take() {
+  EngineState& e = engine_state();
+  bool replay = e.replay_variant && e.replay_check;
+  e.statistics = !replay && (e.cati_flag || setting_flag(kSettingStatistics));
+}
+
+void replay_file_cycle() {
+  if (!engine_state().statistics) return;
+  if (!qlog_state().file) {
+    if (rt_config().trace_level) std::fprintf(stderr, "\nwriting to closed replay");
+    return;
+  }
+  qlog_open(0);
+  qlog_open(1);
+}
 
 ReplayRun& replay_run() { return g_run; }
 void replay_run_reset() { g_run = ReplayRun{}; }
@@ -140,10 +175,15 @@ int32_t replay_next_case() {
     g_run.next = start > e.case_first ? start : e.case_first;
   }
   bool list = have_list();
-  for (int32_t last = replay_last(); g_run.next <= last; ) {
+  // A re-run that keeps the stored cases walks the numbers of its list
+  // whether they are stored or not.
+  bool numbers = list && (e.rerun_mode & kRerunKeepCases);
+  int32_t listed_last = static_cast<int32_t>(e.replay_cases.size()) - 1;
+  int32_t last = numbers ? std::min(e.case_last, listed_last) : replay_last();
+  for (; g_run.next <= last; ) {
     int32_t n = g_run.next++;
     if (list && !listed(n)) continue;
-    // A re-run walks the case whatever it holds.
+    // A re-run reads its cases itself (or none).
     if (e.rerun_mode) return n;
     if (take_case(n)) return n;
   }
@@ -157,10 +197,18 @@ void replay_loop() {
   EngineState& e = engine_state();
   g_run = ReplayRun{};
   if (e.module_quit || !e.case_handle) return;
+  // A re-run's answers are drawn by its own driver.
+  AutopilotDriver autopilot(interview_driver(), rerun_seed());
+  DriverScope scope(e.rerun_mode ? &autopilot : interview_driver());
+  bool keep = e.rerun_mode & kRerunKeepCases;
   for (;;) {
+    statistics_switch_take();
     int32_t n = replay_next_case();
     if (n < 0) break;
+    if (e.rerun_mode && !(keep ? start_unread(n) : take_case(n))) continue;
+    autopilot.case_start();
     if (!replay_one()) break;
+    replay_file_cycle();
   }
   say_not_stored();
   engine_notice(kPanelReplayDone, {std::to_string(g_run.replayed), std::to_string(g_run.written),

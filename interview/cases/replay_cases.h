@@ -32,4 +32,14 @@ int32_t replay_next_case();
 // The loop over the replay's cases, in place of the interviews.
 void replay_loop();
 
+// The statistics switch of the next case: set in telephone interviewing,
+// else by the Statistics setting (120); never while stored cases are
+// replayed.
+void statistics_switch_take();
+// The end of a case: with the statistics switch set, the station's replay
+// file (its question log) is closed and opened again for the next case, so
+// that a log taken away meanwhile starts afresh; a log that is not open is
+// said as a trace line.
+void replay_file_cycle();
+
 }  // namespace zq

@@ -87,9 +87,10 @@ int replay_walk_answer() {
     item = g_walk.items[static_cast<size_t>(qn)][g_walk.used[static_cast<size_t>(qn)]++];
     have = !no_answer(item);
   }
-  bool chosen = e.replay_variant == 2 && replay_question_chosen(qn);
+  bool chosen = g_walk.rerun ? e.cur_pos >= e.rerun_start && e.cur_pos <= e.rerun_end
+                             : e.replay_variant == 2 && replay_question_chosen(qn);
   if (!have || chosen) {
-    if (!have && !e.force_answers) {
+    if (!have && !e.force_answers && !g_walk.rerun) {
       fail(kReasonMissing, question_word(qn) + " has no stored answer");
       return -1;
     }
@@ -99,7 +100,8 @@ int replay_walk_answer() {
     return 1;
   }
   e.line = item;
-  g_walk.taken = e.replay_variant == 2 || !e.replay_check ? kReplayUnchecked : kReplayChecked;
+  bool unchecked = g_walk.rerun || e.replay_variant == 2 || !e.replay_check;
+  g_walk.taken = unchecked ? kReplayUnchecked : kReplayChecked;
   return 0;
 }
 
@@ -127,13 +129,15 @@ std::string replay_walk_end() {
   std::string left;
   for (size_t q = 1; q < g_walk.items.size() && q < e.q_answer.size(); ++q) {
     int pos = position_of(static_cast<int>(q));
-    if (pos < 1 || pos > e.last_pos) {
+    bool outside = g_walk.rerun ? pos < e.rerun_start || pos > e.rerun_end : pos < 1 || pos > e.last_pos;
+    if (outside) {
       // Not walked (outside the main sequence): the stored answer stays,
       // unless the walk gave the question an answer of its own.
       bool walked = !e.q_answer[q].empty() && !no_answer(e.q_answer[q]);
       if (!walked) e.q_answer[q] = g_walk.stored[q];
       continue;
     }
+    if (g_walk.rerun) continue;  // the range's answers are the re-run's
     const std::vector<std::string>& its = g_walk.items[q];
     for (size_t i = g_walk.used[q]; i < its.size(); ++i) {
       if (no_answer(its[i])) continue;

@@ -28,6 +28,10 @@ namespace zq {
 
 struct ReplayWalkState {
   bool on = false;
+  // A partial re-run's walk: the questions of its range are asked (the
+  // re-run's driver draws their answers), the others keep their stored
+  // answers, and the range is walked once.
+  bool rerun = false;
   std::vector<std::string> stored;               // by question: the answer as stored
   std::vector<std::vector<std::string>> items;   // by question: its stored items
   std::vector<size_t> used;                      // by question: the items taken

@@ -166,6 +166,10 @@ struct EngineState {
   int rerun_mode = 0;
   std::vector<uint8_t> rerun_qmark, jump_mark;
   std::vector<uint16_t> rerun_flags;
+  // The re-run's range of positions, the jump from its end back to its
+  // start (0 none), and the seed of its random answers (0: from the clock).
+  int rerun_start = 0, rerun_end = 0, rerun_back_jump = 0;
+  uint32_t rerun_seed = 0;
   uint8_t force_answers = 0, replay_show = 0, replay_check = 0;
   uint8_t range_switch = 0xFF;  // the question-range switch byte
   bool module_quit = false;

@@ -11,6 +11,7 @@
 #include "interview/engine/driver.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
+#include "interview/engine/replay_walk.h"
 #include "interview/engine/state.h"
 #include "interview/engine/step.h"
 #include "shell/core/settings.h"
@@ -238,6 +239,9 @@ int jump_eval(int preview, std::string* message) {
     if (e.rerun_mode && static_cast<size_t>(j) < e.jump_mark.size())
       e.jump_mark[static_cast<size_t>(j)] |= holds ? 2 : 1;
     if (target == 0 || target == kJumpEnd) continue;  // no target (an alternative of 0 or 9999 is none)
+    // A re-run of stored cases takes its range once a case: the jump back
+    // to the range's start ends the case's walk instead.
+    if (j == e.rerun_back_jump && replay_walk().on) target = e.last_pos + 1;
     w.jumping = true;
     bool same = std::abs(target) == e.cur_pos;
     if (same && !((e.q_flags.get(0) & kOptionJumpAfter) && (w.replay_state == 1 || target < 0))) continue;

@@ -282,6 +282,11 @@ void engine_load(int run, std::string& words) {
     return quit();
   }
   if (!rerun_ask()) return quit();
+  // The rest of a re-run's words are the numbers of the cases it takes.
+  if (std::string bad = e.rerun_mode ? take_replay_cases(words) : std::string(); !bad.empty()) {
+    engine_notice(kPanelReplayCasesBad, {bad});
+    return quit();
+  }
   if (!take_kind()) return quit();
   engine_identity_take();
   if (!job_claim_take()) return quit();

@@ -62,6 +62,7 @@ void jump_back(int start, int end) {
   e.jump_count = j;
   if (static_cast<size_t>(j) >= e.jump_mark.size()) e.jump_mark.resize(static_cast<size_t>(j) + 1, 0);
   e.jump_mark[static_cast<size_t>(j)] = 1;
+  e.rerun_back_jump = j;
 }
 
 std::string label9(int qn) {
@@ -111,6 +112,8 @@ bool rerun_ask() {
 
 bool rerun_take(int start, int end, bool keep_cases, bool calls) {
   EngineState& e = engine_state();
+  e.rerun_start = start;
+  e.rerun_end = end;
   if (start > 1) mark_outside(1, start - 1);
   if (end < e.last_pos) {
     mark_outside(end + 1, e.last_pos);

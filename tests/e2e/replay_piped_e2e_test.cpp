@@ -80,5 +80,21 @@ TEST(ReplayPiped, ACaseListNamingNoStoredCaseIsSaid) {
   EXPECT_EQ(stored(dir, 2), "3 Bob");
 }
 
+// ENTRY RERUN over case numbers, the stored cases kept: the range (the
+// whole questionnaire, as offered) is answered at random, nothing is
+// written, and the close-down says what no walk reached.
+TEST(ReplayPiped, ARerunKeepingTheCasesDrawsItsAnswers) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  const std::string before = test::read_file(dir.path() + "DEMO.QDT");
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY RERUN CASES 1/3\n");
+  test::ProcessResult r = entry(dir, "\n\nY\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("Cases replayed: 3, written back: 0, kept as they were: 3"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Question 1"), std::string::npos) << r.output;  // nothing asked
+  EXPECT_EQ(test::read_file(dir.path() + "DEMO.QDT"), before);
+}
+
 }  // namespace
 }  // namespace zq

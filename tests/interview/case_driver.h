@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "casedata/qdt/qdt.h"
+#include "interview/cases/case_control.h"
+#include "interview/engine/load.h"
 #include "interview/engine/script.h"
+#include "interview/engine/state.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq::test {
@@ -27,5 +31,21 @@ class CaseDriver : public ScriptDriver {
  private:
   std::deque<std::string> numbers_;
 };
+
+// New cases of the data file interviewed by the script, one after another,
+// with the job's compiled questionnaire (loaded): the case loop as a
+// station runs it.
+inline void interview_new_cases(QdtHandle& h, const std::vector<std::string>& answers) {
+  CaseDriver driver(answers, {});
+  DriverScope scope(&driver);
+  if (engine_questionnaire_open() != 0) return;
+  EngineState& e = engine_state();
+  e.case_handle = &h;
+  e.entry_kind = 2;
+  engine_answers_attach();
+  entry_loop();
+  engine_answers_detach();
+  engine_questionnaire_close();
+}
 
 }  // namespace zq::test

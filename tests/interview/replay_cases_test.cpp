@@ -8,6 +8,8 @@
 // filter that cannot be read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -19,7 +21,10 @@
 #include "interview/engine/load.h"
 #include "interview/engine/state.h"
 #include "interview/entry/entry.h"
+#include "interview/qlog/qlog.h"
 #include "runtime/core/bytes.h"
+#include "shell/core/settings.h"
+#include "shell/core/setting_names.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
@@ -80,16 +85,7 @@ class StoredReplay : public EngineJob {
   // New cases interviewed with the questionnaire, one script after another.
   void interview(const std::vector<std::string>& lines, const std::vector<std::string>& answers) {
     load(lines);
-    CaseDriver driver(answers, {});
-    DriverScope scope(&driver);
-    ASSERT_EQ(engine_questionnaire_open(), 0);
-    EngineState& e = engine_state();
-    e.case_handle = &h_;
-    e.entry_kind = 2;
-    engine_answers_attach();
-    entry_loop();
-    engine_answers_detach();
-    engine_questionnaire_close();
+    interview_new_cases(h_, answers);
   }
   // The three cases every test starts from.
   void three_cases() {
@@ -283,6 +279,32 @@ TEST_F(StoredReplay, DamagedInProgressAndHeldCasesArePassedOver) {
   int status = -9;
   EXPECT_EQ(stored(4, &status), "1 2 - - -");
   EXPECT_EQ(status, kCaseInProgress);
+}
+
+// With the statistics switch the station's replay file (its question log)
+// is closed and opened again after each case: a log moved away meanwhile
+// starts afresh at its name. Without it the log stays the one opened.
+TEST_F(StoredReplay, TheStatisticsSwitchOpensTheReplayFileAgainAfterEachCase) {
+  for (bool statistics : {false, true}) {
+    SCOPED_TRACE(statistics);
+    set_setting_flag(kLayerInstall, kSettingStatistics.n, statistics);
+    ASSERT_TRUE(qlog_open(1));
+    std::string path = qlog_path();
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".old").c_str()), 0);
+    interview(questionnaire(), {"1", "1", "1", "one"});
+    struct stat at_name = {}, open_one = {};
+    bool made = stat(path.c_str(), &at_name) == 0;
+    ASSERT_TRUE(qlog_state().file);
+    ASSERT_EQ(fstat(qlog_state().file.get(), &open_one), 0);
+    EXPECT_EQ(made, statistics);
+    if (made) {
+      EXPECT_EQ(at_name.st_ino, open_one.st_ino);
+    }
+    EXPECT_EQ(engine_state().statistics, statistics);
+    qlog_open(0);
+    std::remove(path.c_str());
+  }
+  set_setting_flag(kLayerInstall, kSettingStatistics.n, 0);
 }
 
 }  // namespace

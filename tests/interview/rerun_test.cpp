@@ -15,6 +15,9 @@
 #include "interview/engine/walker.h"
 #include "interview/entry/entry.h"
 #include "interview/entry/rerun.h"
+#include "interview/cases/replay_cases.h"
+#include "tests/interview/case_driver.h"
+#include "tests/support/case_answers.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/interview/engine_fixture.h"
 
@@ -168,6 +171,109 @@ TEST_F(Rerun, KeptCasesAreNotWrittenAgain) {
   close(d);
   EXPECT_LT(qdt_case_to_rec(h, 1), 1);  // nothing stored
   qdt_close(h);
+}
+
+// ENTRY RERUN over stored cases: each case's range is answered at random
+// (the same seed, the same answers), the questions outside it keep their
+// stored answers, and the range is walked once a case.
+class RerunCases : public Rerun {
+ protected:
+  void SetUp() override {
+    Rerun::SetUp();
+    ASSERT_EQ(qdt_open_file(h_, path(), 0), 1);
+    qdt_state().quiet = true;
+  }
+  void TearDown() override {
+    qdt_close(h_);
+    replay_run_reset();
+    Rerun::TearDown();
+  }
+  // Three cases interviewed as usual.
+  void three_cases() {
+    load(four());
+    interview_new_cases(h_, {"1", "1", "2", "1", "2", "2", "1", "2", "1", "1"});
+  }
+  // ENTRY RERUN CASES with the words after them, the range typed, the seed.
+  void rerun(const std::string& more, std::vector<std::string> range, uint32_t seed) {
+    RerunDriver d({}, std::move(range));
+    load(four());
+    DriverScope scope(&d);
+    engine_reset(0, "RERUN CASES " + more);
+    quit = engine_state().module_quit;
+    engine_state().case_handle = &h_;
+    engine_state().rerun_seed = seed;
+    entry_loop();
+    report = rerun_report();
+    messages = d.messages;
+    entry_close();
+  }
+  std::string path() const { return dir.path() + "CASES.QDT"; }
+  std::string stored_cases() {
+    std::string out;
+    for (int32_t n = 1; n <= 3; ++n) {
+      std::vector<std::string> a;
+      h_.current_case = n;
+      int r = qdt_read_case(h_, 0, 4, a);
+      out += (n > 1 ? " / " : "") + (r < 0 ? std::string("(none)") : answers_text(a));
+    }
+    return out;
+  }
+  QdtHandle h_;
+  bool quit = false;
+  RerunReport report;
+  std::vector<int> messages;
+};
+
+TEST_F(RerunCases, TheRangeIsAnsweredAtRandomAndTheRestStands) {
+  three_cases();
+  const std::string before = stored_cases();
+  ASSERT_EQ(before, "1 1 \xDE 2 / 1 2 2 1 / 2 1 \xDE 1");
+  const std::string saved = read_file(path());
+  // Questions 2 and 3 re-run; 1 and 4 stand as stored.
+  rerun("", {"2", "3", "N", "N"}, 7);
+  ASSERT_FALSE(quit);
+  EXPECT_EQ(replay_run().replayed, 3);
+  EXPECT_EQ(replay_run().written, 3);
+  const std::string first = stored_cases();
+  EXPECT_NE(first, before);
+  for (size_t n = 0; n < 3; ++n) {
+    std::string was = before.substr(n * 10, 7), text = first.substr(n * 10, 7);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text[0], was[0]);  // question 1
+    EXPECT_EQ(text[6], was[6]);  // question 4
+    // Question 2 a code of its own; 3 one too, or passed over when 2 is 1.
+    EXPECT_TRUE(text[2] == '1' || text[2] == '2');
+    EXPECT_TRUE(text[2] == '1' ? text[4] == '\xDE' : text[4] == '1' || text[4] == '2');
+  }
+  // The same seed over the same cases draws the same answers.
+  qdt_close(h_);
+  write_file(path(), saved);
+  ASSERT_EQ(qdt_open_file(h_, path(), 0), 1);
+  rerun("", {"2", "3", "N", "N"}, 7);
+  EXPECT_EQ(stored_cases(), first);
+}
+
+TEST_F(RerunCases, KeptCasesAreWalkedByTheListedNumbersAndNotWritten) {
+  three_cases();
+  const std::string before = stored_cases();
+  // Twenty walks of the whole questionnaire, nothing written: every
+  // question and both ways of the jump are reached.
+  rerun("1/20", {"1", "4", "Y", "N"}, 3);
+  ASSERT_FALSE(quit);
+  EXPECT_EQ(replay_run().replayed, 20);
+  EXPECT_EQ(replay_run().written, 0);
+  EXPECT_EQ(stored_cases(), before);
+  EXPECT_TRUE(report.questions.empty()) << report.questions.front();
+  EXPECT_TRUE(report.jumps.empty()) << report.jumps.front();
+  EXPECT_LT(qdt_case_to_rec(h_, 20), 1);  // no case made
+}
+
+TEST_F(RerunCases, ACaseListThatIsNoneEndsTheSetUp) {
+  three_cases();
+  rerun("1 x", {"1", "4", "N", "N"}, 1);
+  EXPECT_TRUE(quit);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelReplayCasesBad.msg), messages.end());
+  EXPECT_EQ(replay_run().replayed, 0);
 }
 
 }  // namespace
