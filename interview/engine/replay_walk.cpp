@@ -137,7 +137,8 @@ std::string replay_walk_end() {
       if (!walked) e.q_answer[q] = g_walk.stored[q];
       continue;
     }
-    if (g_walk.rerun) continue;  // the range's answers are the re-run's
+    // The range's answers are the re-run's; a computed answer is the walk's.
+    if (g_walk.rerun || (e.q_flags.get(static_cast<int>(q)) & kQComputed)) continue;
     const std::vector<std::string>& its = g_walk.items[q];
     for (size_t i = g_walk.used[q]; i < its.size(); ++i) {
       if (no_answer(its[i])) continue;

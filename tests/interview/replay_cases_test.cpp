@@ -184,6 +184,17 @@ TEST_F(StoredReplay, TheRouteAsItStandsNowLeavesOutAndAsksFor) {
   EXPECT_EQ(stored(3), "3 1 3 three 1");
 }
 
+TEST_F(StoredReplay, AComputedAnswerIsComputedAgainAndNothingIsLeftOut) {
+  // Question 2 is computed: it takes question 1's answer.
+  std::vector<std::string> lines = {q(1), c(1), c(2), q(2, "T"), a(34, 1), c(1), c(2), q(3), c(1), c(2)};
+  interview(lines, {"2", "1"});
+  ReplayDriver d({});
+  replay(lines, 1, d);
+  EXPECT_EQ(counts(), "1 1 0 0");
+  EXPECT_EQ(said(d, kPanelReplayDropped.msg), "");
+  EXPECT_EQ(stored(1), "2 2 1 - -");
+}
+
 TEST_F(StoredReplay, WhenTheAnswersEndTheCaseIsKeptAndTheRunEnds) {
   three_cases();
   ReplayDriver d({"1"});
