@@ -32,24 +32,7 @@ void questionnaires(const TempDir& dir, const std::string& name) {
 
 // Case 1 of a data file, the end marks dropped, the answers joined by blanks
 // ('|' for a question passed over).
-std::string stored(const std::string& path, int count) {
-  QdtHandle h;
-  if (qdt_open_file(h, path, 0) != 1) return "(no file)";
-  std::vector<std::string> a;
-  h.current_case = 1;
-  int r = qdt_read_case(h, 0, count, a);
-  qdt_close(h);
-  if (r < 0) return "(none)";
-  std::string out;
-  for (size_t i = 1; i < a.size(); ++i) {
-    std::string v = a[i];
-    if (!v.empty() && static_cast<uint8_t>(v.back()) == code_chars().end) v.pop_back();
-    for (char& c : v)
-      if (static_cast<uint8_t>(c) >= 0x80) c = '|';
-    out += (i > 1 ? " " : "") + (v.empty() ? std::string("-") : v);
-  }
-  return out;
-}
+std::string stored(const std::string& path, int count) { return test::stored_case(path, 1, count, true); }
 
 test::ProcessResult entry(const TempDir& dir, const std::string& input) { return test::run_entry_command(dir, input); }
 

@@ -21,8 +21,9 @@ inline void put_file(const std::string& path, const std::string& bytes) {
 }
 
 // Case n of a data file, the end marks dropped, the answers 1 .. count
-// joined by blanks ("-" for an empty one).
-inline std::string stored_case(const std::string& path, int32_t n, int count) {
+// joined by blanks ("-" for an empty one); with bars, each byte from 0x80
+// up (a mark) shown as '|'.
+inline std::string stored_case(const std::string& path, int32_t n, int count, bool bars = false) {
   QdtHandle h;
   if (qdt_open_file(h, path, 0) != 1) return "(no file)";
   std::vector<std::string> a;
@@ -34,6 +35,8 @@ inline std::string stored_case(const std::string& path, int32_t n, int count) {
   for (size_t i = 1; i < a.size(); ++i) {
     std::string v = a[i];
     if (!v.empty() && static_cast<uint8_t>(v.back()) == code_chars().end) v.pop_back();
+    for (char& ch : v)
+      if (bars && static_cast<uint8_t>(ch) >= 0x80) ch = '|';
     out += (i > 1 ? " " : "") + (v.empty() ? std::string("-") : v);
   }
   return out;
