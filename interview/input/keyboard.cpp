@@ -214,6 +214,9 @@ int panel_over(const PanelCall& call, std::vector<std::string>& values) {
 }  // namespace
 
 int KeyboardDriver::question(const PanelCall& call, std::vector<std::string>& values, int otherwise) {
+  // On a screen the question stands in a dialog window of its own, so that
+  // asking it never scrolls the screen under it; that screen comes back.
+  OpenWindow dialog(form_dialog_open());
   int r = panel_over(call, values);
   return r == kFormInputEnded ? otherwise : r;
 }

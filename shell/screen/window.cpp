@@ -79,6 +79,13 @@ void lower_counts(int n, const Rect& r) {
   }
 }
 
+// A registered text or slot that lies across the rectangle's side: part of
+// it scrolls and part stays.
+bool straddles(const Rect& r, int col, int length) {
+  int end = col + std::max(length, 1) - 1;
+  return col < r.left || end > r.right;
+}
+
 // The window that becomes current when n closes: the one current before it,
 // or, when that one has been closed meanwhile, the one before that.
 int open_before(int n) {
@@ -209,8 +216,24 @@ void window_cls() {
 void window_scroll(int direction) {
   WindowRec& w = current_window();
   if (w.cursor_row >= w.bottom) return;
-  if (direction == 1) vid_scroll_up(w.cursor_row, w.left, w.bottom, w.right, w.attribute);
-  else vid_scroll_down(w.cursor_row, w.left, w.bottom, w.right, w.attribute);
+  ScreenRect r{w.cursor_row, w.left, w.bottom, w.right};
+  if (direction == 1) vid_scroll_up(r.top, r.left, r.bottom, r.right, w.attribute);
+  else vid_scroll_down(r.top, r.left, r.bottom, r.right, w.attribute);
+  registered_scroll(r, direction == 1 ? -1 : 1);
+}
+
+void registered_scroll(const ScreenRect& r, int by) {
+  for (int i = 0; i < kScreenTexts; ++i) {
+    ScreenText& t = g_windows.texts[i];
+    if (t.count == 0 || !covers(r, t.row, t.col, t.length)) continue;
+    t.row += by;
+    if (t.row < r.top || t.row > r.bottom || straddles(r, t.col, t.length)) screen_text_free(i);
+  }
+  for (TimeSlot& s : g_windows.slots) {
+    if (s.count == 0 || !covers(r, s.row, s.col, s.width)) continue;
+    s.row += by;
+    if (s.row < r.top || s.row > r.bottom || straddles(r, s.col, s.width)) s.count = 0;
+  }
 }
 
 namespace {

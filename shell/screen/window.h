@@ -100,6 +100,10 @@ inline int window_close_restore(int n) { return window_close(n, true); }
 inline int window_close_keep(int n) { return window_close(n, false); }
 void window_cls();
 void window_scroll(int direction);
+// The registered texts and pop-up slots of a rectangle whose cells scrolled
+// by one row (-1 up, 1 down) move with them: a live time display stays on
+// its own text. One scrolled out of the rectangle, or cut by its side, ends.
+void registered_scroll(const ScreenRect& r, int by);
 int window_top(int n);
 int window_left(int n);
 int window_bottom(int n);

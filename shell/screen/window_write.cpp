@@ -15,6 +15,7 @@ void next_line(WindowRec& w) {
   w.cursor_col = w.left;
   if (w.cursor_row >= w.bottom) {
     vid_scroll_up(w.top, w.left, w.bottom, w.right, w.attribute);
+    registered_scroll({w.top, w.left, w.bottom, w.right}, -1);
     w.cursor_row = w.bottom;
   } else {
     ++w.cursor_row;

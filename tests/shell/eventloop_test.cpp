@@ -171,6 +171,33 @@ TEST_F(EventLoop, LiveTimeDisplayIsDrawnInItsWindow) {
   EXPECT_EQ(window_cursor_row(), 0);  // the cursor is back where it was
 }
 
+// A window whose text scrolls takes its live time display along: it goes
+// on ticking on its own line, never over the line that took its place, and
+// ends once its line has scrolled out of the window.
+TEST_F(EventLoop, ALiveTimeDisplayScrollsWithItsLine) {
+  test::FixedClock fixed(test::local_seconds(2003, 2, 1, 12, 34, 56));
+  auto text = [](const std::string& s) { window_write(s.data(), static_cast<int>(s.size())); };
+  auto tick = [&](const std::string& key) {
+    backend.add_idle(1);
+    backend.add_text(key);
+    EXPECT_EQ(get_key(0), key[0]);
+  };
+  window_open(5, 10, 7, 40, kWinPlain, 0, 0);
+  locate(2, 0);
+  text("Time ");
+  EXPECT_EQ(time_slot_add(0, 8), 0);
+  text("\r\nnext line");  // at the bottom row: the window scrolls up one
+  ++fixed.at.seconds;
+  tick("a");
+  EXPECT_EQ(screen_row_bytes(6, false).substr(10, 13), "Time 12:34:57");
+  EXPECT_EQ(screen_row_bytes(7, false).substr(10, 13), "next line    ");
+  text("\r\n\r\n");  // two rows more: the display's line is gone
+  ++fixed.at.seconds;
+  tick("b");
+  for (int r = 5; r <= 7; ++r) EXPECT_EQ(screen_row_bytes(r, false).find("12:34"), std::string::npos) << r;
+  EXPECT_EQ(windows_state().slots[0].count, 0);
+}
+
 TEST_F(EventLoop, TimedWaitLeavesAWaitingKey) {
   backend.add_text("w");
   EXPECT_EQ(wait_key_timed(-300), 1);
