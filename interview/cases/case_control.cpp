@@ -22,6 +22,7 @@
 #include "interview/entry/rerun.h"
 #include "interview/forms/question_form.h"
 #include "runtime/net/semaphores.h"
+#include "shell/core/forms.h"
 #include "shell/core/settings.h"
 #include "shell/core/setting_names.h"
 #include "shell/panels/panel_calls.h"
@@ -32,6 +33,7 @@ namespace {
 
 CaseControlState g_cases;
 constexpr int kUnreadableLimit = 3;
+constexpr int kMsgCaseEnded = 5110;  // how a stored case ended, a line by its status
 
 // The engine's answers as the data file takes them: by question number.
 std::vector<std::string> answers_out(int count) {
@@ -213,7 +215,8 @@ int case_resume(int flag) {
     return r + 1;
   }
   // A finished case: its answers are offered again from the first question.
-  engine_notice(kPanelCaseStored, {std::to_string(c.case_number), std::to_string(r)});
+  std::string ended = msg_line(kMsgCaseEnded, r);
+  engine_notice(kPanelCaseStored, {std::to_string(c.case_number), ended.empty() ? std::to_string(r) : ended});
   offer_again();
   return r + 1;
 }

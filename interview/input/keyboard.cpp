@@ -21,13 +21,16 @@
 #include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
 #include "shell/core/forms.h"
+#include "shell/core/jobs.h"
 #include "shell/core/settings.h"
 #include "shell/input/keys.h"
 #include "shell/modules/help.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/panels/panel_state.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
+#include "spec/questionnaire/loader.h"
 
 namespace zq {
 
@@ -142,8 +145,19 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
   locate(rows - 1, static_cast<int>(8 + f.typed.size()));
 }
 
+// The help document of the questionnaire being asked: its name with the
+// document's extension, in the job's help directory (HOUSE.HLP for an
+// overlay questionnaire HOUSE.VQ, whose question numbers are its own).
+std::string asked_help_file() {
+  std::string name = loaded_questionnaire().file_name;
+  name = name.substr(name.find_last_of('/') + 1);
+  name = name.substr(0, name.find('.'));
+  if (name.empty()) return {};
+  return job_host_path(job_state().data_path[5], name + ".HLP");
+}
+
 AskResult ask_screen(const AskContext& c, std::string& answer) {
-  QuestionHelp help(c.qn);  // the help key shows this question's topic
+  QuestionHelp help(c.qn, asked_help_file());  // the help key shows this question's topic
   OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy("Interview")));
   AnswerField f = field_for(c);
   std::string status(c.refusal);
@@ -224,9 +238,11 @@ int KeyboardDriver::question(const PanelCall& call, std::vector<std::string>& va
 void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string>& values) {
   std::vector<std::string> v = values;
   if (ui_screen()) {
+    // A notice with a button is done when the button is pressed; one of
+    // text alone stays until a key.
     OpenWindow w(form_message_open(call.msg));
     panel_over(call, v);
-    (void)ui_key();
+    if (!panels_state().last_ran) (void)ui_key();
     return;
   }
   panel_over(call, v);

@@ -375,7 +375,7 @@ namespace {
 // the document's contents when it has none for the question; false when
 // the job has no document (the screen's own help is shown then).
 bool question_help() {
-  std::string file = question_help_file();
+  std::string file = g_help.document.empty() ? question_help_file() : g_help.document;
   if (g_help.question <= 0 || job_state().job_name.empty() || !file_present(file)) return false;
   DocFile doc;
   if (std::string why = doc_open(file, doc); !why.empty()) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "shell/modules/docfile.h"
 
@@ -14,9 +15,11 @@ namespace zq {
 
 struct HelpState {
   bool running = false;       // the re-entry guard
-  // The question the interview asks while its help is on (0: none); the
-  // interview sets it through QuestionHelp.
+  // The question the interview asks while its help is on (0: none) and the
+  // help document of its questionnaire (empty: the job's); the interview
+  // sets them through QuestionHelp.
   int question = 0;
+  std::string document;
   bool question_mode = false;  // the job's help document shows the question's topic
   int depth = 0;              // nested browses
   std::string search;         // kept between searches
@@ -39,17 +42,27 @@ int help_show(const std::string& file, const std::string& topic);
 // "0.") while the interview asks a question.
 std::string question_help_file();
 
-// The question the help key shows while the owner lives (the interview
-// makes one for each question it asks at the screen).
+// The question the help key shows while the owner lives, from the help
+// document given (empty: the job's); the interview makes one for each
+// question it asks at the screen, an overlay questionnaire's question with
+// that questionnaire's own document.
 class QuestionHelp {
  public:
-  explicit QuestionHelp(int question) : saved_(help_state().question) { help_state().question = question; }
-  ~QuestionHelp() { help_state().question = saved_; }
+  explicit QuestionHelp(int question, std::string document = {})
+      : saved_(help_state().question), saved_document_(std::move(help_state().document)) {
+    help_state().question = question;
+    help_state().document = std::move(document);
+  }
+  ~QuestionHelp() {
+    help_state().question = saved_;
+    help_state().document = std::move(saved_document_);
+  }
   QuestionHelp(const QuestionHelp&) = delete;
   QuestionHelp& operator=(const QuestionHelp&) = delete;
 
  private:
   int saved_;
+  std::string saved_document_;
 };
 
 // The browse of a document from line: 513 (leave every level) or 514 (back).

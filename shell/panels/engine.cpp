@@ -121,6 +121,7 @@ std::string panel_text(int number, const std::string_view* text) {
 // The panel's result from the run loop's code.
 int store_results(int run, bool ran) {
   PanelFrame& f = F();
+  panels_state().last_ran = ran;
   WindowRec& w = current_window();
   w.attribute = f.normal_attr;
   locate(f.end_row, f.end_col);

@@ -137,6 +137,7 @@ struct PanelsState {
   MouseEvent click;             // the left click the key wait kept for the hit test
   bool find_active = false;     // the find-field command is running
   bool text_changed = false;    // a text field's value was changed (others read it)
+  bool last_ran = false;        // the last panel shown took input (a caller with only a text waits for a key)
   int entry_code = 1;           // the run-loop code that led to the field being entered
   StringVector work[kWorkStrings] = {};  // the shared work strings
   StringVector help_context = 0;         // the help context while a panel runs

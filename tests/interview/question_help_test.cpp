@@ -15,6 +15,7 @@
 #include "shell/modules/hotkeys.h"
 #include "shell/screen/backend.h"
 #include "shell/screen/video.h"
+#include "spec/questionnaire/loader.h"
 #include "tests/interview/engine_fixture.h"
 #include "tests/support/default_keymap.h"
 
@@ -83,8 +84,26 @@ TEST_F(QuestionHelpTest, TheHelpKeyShowsTheQuestionsTopicAndStaysInTheJobsDocume
 
 TEST_F(QuestionHelpTest, AQuestionWithoutATopicShowsTheJobsContents) {
   EXPECT_EQ(ask(3, {kKeyHelp, kKeyCancel}), "1");
-  EXPECT_TRUE(shown("Twenty questions on work and the media"));
+  EXPECT_TRUE(shown("Twenty-one questions on work and the media"));
   EXPECT_FALSE(shown("There is no topic"));
+}
+
+// A question of an overlay questionnaire (the demo's household questions,
+// HOUSE.VQ) is numbered in that questionnaire: its help comes from that
+// questionnaire's own document, never from the job's topic of the same
+// number; without one the screen's own help is shown.
+TEST_F(QuestionHelpTest, AnOverlaysQuestionShowsItsOwnDocument) {
+  std::string job_file = loaded_questionnaire().file_name;
+  loaded_questionnaire().file_name = dir.path() + "HOUSE.VQ";
+  EXPECT_EQ(ask(4, {kKeyHelp, kKeyCancel}), "1");
+  EXPECT_FALSE(shown("Paid work of any kind counts"));
+  EXPECT_TRUE(shown("Two questions on the respondent's household"));
+  screens().clear();
+  std::filesystem::remove(dir.path() + "HOUSE.HLP");
+  EXPECT_EQ(ask(4, {kKeyHelp, kKeyCancel}), "1");
+  EXPECT_FALSE(shown("Paid work of any kind counts"));
+  EXPECT_TRUE(shown("This document describes the program's menus"));
+  loaded_questionnaire().file_name = job_file;
 }
 
 TEST_F(QuestionHelpTest, WithoutTheJobsDocumentTheScreensOwnHelpIsShown) {
