@@ -130,6 +130,9 @@ std::string edit_answer_of(int qn, std::string_view text) {
     return "there is no question " + std::to_string(qn);
   if (pos >= e.cur_pos || e.q_answer[static_cast<size_t>(qn)].empty())
     return "question " + std::to_string(qn) + " has not been answered yet";
+  // An edit that gives no answer would leave the question unanswered.
+  if (text.empty() || text == " ")
+    return "no new answer was given; question " + std::to_string(qn) + " keeps its answer";
   std::string why = answer_refusal(text, qn);
   if (!why.empty()) return why;
   std::string& a = e.q_answer[static_cast<size_t>(qn)];

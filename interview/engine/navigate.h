@@ -34,8 +34,8 @@ int forward_mark_pick();
 // pick list, a positive one refuses numbers above it.
 void edit_answer(int limit);
 // Gives question qn the answer text in place of its last item: empty when
-// done, else why it was refused (no such question, an answer the job's code
-// characters cannot hold).
+// done, else why it was refused (no such question, no answer given, an
+// answer the job's code characters cannot hold).
 std::string edit_answer_of(int qn, std::string_view text);
 // Records that an edit started at a question.
 void edit_mark(int question, int offset);

@@ -214,7 +214,9 @@ int run_popup(const std::vector<PopupEntry>& entries) {
   for (const PopupEntry& e : entries) longest = std::max(longest, static_cast<int>(e.text.size()));
   longest = std::min(longest, 70);
   int rows = std::min(static_cast<int>(entries.size()), kPopupRows);
-  OpenWindow w(window_open(1, 77 - longest, rows + 2, 77, kWinPlain, 3, 0));
+  // The frame's left side and the item column take the window's first two
+  // columns: the longest entry fits whole.
+  OpenWindow w(window_open(1, 76 - longest, rows + 2, 77, kWinPlain, 3, 0));
   ListWindow l;
   l.text = popup_text;
   l.items = &entries;

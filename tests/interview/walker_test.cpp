@@ -157,6 +157,8 @@ TEST_F(Walker, BadAnswersAreRefusedAndTheCaseKept) {
       {"the script runs out: the case keeps what was answered", {}, {"2", "3"}, "2 3 - - - -", "1 2", false},
       {"the spawning trace shows and goes on", {}, {"1", "@spawn", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1",
        "1 2 3 4 5 6"},
+      {"an edit without the new answer leaves the answer as it was", {}, {"2", "3", "@edit 1", "1", "1", "1", "1"},
+       "2 3 1 1 1 1", "1 2 3 4 5 6"},
   };
   walks(cases);
 }
