@@ -115,8 +115,10 @@ class FormModeE2E : public ::testing::Test {
     t->keys("Enter");
     std::string screen = t->wait_gone("Case number");
     EXPECT_EQ(screen.find("Case number"), std::string::npos) << screen;
-    t->keys("q");
-    t->wait_for("EXITED");
+    // Esc closes the Interview menu, Esc again asks to leave, Enter says yes.
+    t->keys("Escape Escape");
+    step(*t, "", "End the program?");
+    step(*t, "Enter", "EXITED 0");
     QdtHandle h;
     if (qdt_open_file(h, dir.path() + "DEMO.QDT", 0) != 1) return "(no case data file)";
     std::string out = stored(h, 1, count);
