@@ -216,7 +216,10 @@ void store_answer(std::string_view answer) {
   WalkerState& w = walker_state();
   std::string a(answer);
   bool lone_separator = a.size() == 1 && a[0] == separator_char();
-  if (!stack_empty() && !lone_separator && !(e.cur_qflags & kQLoopLevel)) {
+  // Every answer backed over is kept on the stack, a loop head's too: each
+  // answer given takes its own off, or the questions after it would be
+  // offered the answers of the questions before them.
+  if (!stack_empty() && !lone_separator) {
     shrink("Data", 1, e.cur_pos);
     if (stack_empty() && w.replay_state > 0) w.replay_state = 0;
   }

@@ -147,6 +147,35 @@ TEST_F(Walker, BackingUpOffersTheKeptAnswers) {
   walks(cases);
 }
 
+// A loop's head question (lettered S) backed over keeps its answer like any
+// other: taken again, each question of the loop is offered its own answer,
+// not the one of the question before it.
+TEST_F(Walker, TheKeptAnswersOfALoopStayWithTheirQuestions) {
+  std::vector<std::string> lines = six({r(2, 3, "3(1)")});
+  lines[4] = q(2, "S");
+  load(lines);
+  // Two iterations (2 1, then 3 2), backed over from question 4 to the
+  // first question, then taken again one by one and all at once.
+  const std::vector<std::string> back = {"1", "2", "1", "3", "2", "@back", "@back", "@back", "@back", "@back"};
+  struct Row {
+    const char* name;
+    std::vector<std::string> again;
+  } rows[] = {
+      {"each kept answer taken", {"=", "=", "=", "=", "=", "1", "1", "1"}},
+      {"the kept answers taken forward", {"@replay", "1", "1", "1"}},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.name);
+    ScriptInput in;
+    in.answers = back;
+    in.answers.insert(in.answers.end(), t.again.begin(), t.again.end());
+    ScriptRun out = interview_script_run(in);
+    EXPECT_TRUE(out.ended);
+    EXPECT_EQ(joined(answers_of(out, 6)), "1 2A3 1A2 1 1 1");
+    EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), 5007), 0);
+  }
+}
+
 TEST_F(Walker, BadAnswersAreRefusedAndTheCaseKept) {
   const WalkCase cases[] = {
       {"a code above the highest", {}, {"4", "1", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1", "1 2 3 4 5 6"},
