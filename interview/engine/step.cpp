@@ -274,6 +274,11 @@ int per_question_step() {
       break;
     }
     refuse(why);
+    // A kept answer taken forward that is refused would be taken again for
+    // ever: the replay modes fail on it, the forward replay stops there and
+    // the question is asked.
+    if (w.replay_state == 3 || w.replay_state == 9) return kStepFailed;
+    if (w.replay_state != 0) end_replay();
     // A computed value would come out the same however often it was asked
     // for: it is said once and the question is left passed over.
     if (e.cur_qflags & kQComputed) {

@@ -21,8 +21,6 @@
 
 namespace zq {
 
-namespace {
-
 void end_replay() {
   WalkerState& w = walker_state();
   w.replay_state = 0;
@@ -30,6 +28,8 @@ void end_replay() {
   w.stack_reset_q = 0;
   w.forward_target = 0;
 }
+
+namespace {
 
 // Loop marks that stand alone at the top are dropped; a stack of nothing
 // but loop marks (and no segments) is cleared.

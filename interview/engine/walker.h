@@ -143,6 +143,8 @@ const char* reason_text(int n);
 // stack or from the driver: 0 taken, -1 a replay failure, 1 no answer can
 // come (the driver ran out: the walk stops, the case kept).
 int stack_answer();
+// Ends the taking forward of the kept answers: the driver is asked again.
+void end_replay();
 // Why an answer is refused for question qn (0: the current question;
 // empty when it is not): characters the job's code set keeps for itself, a
 // quote not closed, codes outside the question's range, several codes where

@@ -3,6 +3,7 @@
 // stopped, a finished case offered again, and a case another station holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -45,8 +46,9 @@ class CaseLoop : public EngineJob {
     EngineJob::TearDown();
   }
   // Runs the case loop with the script: kind 1 by typed numbers, 2 new cases.
-  void run_loop(int kind, const std::vector<std::string>& answers, std::deque<std::string> numbers = {}) {
-    load(four());
+  void run_loop(int kind, const std::vector<std::string>& answers, std::deque<std::string> numbers = {},
+                const std::vector<std::string>& lines = four()) {
+    load(lines);
     CaseDriver driver(answers, std::move(numbers));
     DriverScope scope(&driver);
     ASSERT_EQ(engine_questionnaire_open(), 0);
@@ -113,6 +115,23 @@ TEST_F(CaseLoop, AFinishedCaseOffersItsAnswersAgain) {
   run_loop(1, {"3", "=", "=", "="}, {"4"});
   EXPECT_EQ(stored(4), "1 2 3 1");
   EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseNotWritten.msg), messages.end());
+}
+
+// A finished case taken up again after its questionnaire changed: the
+// kept answers taken forward stop at the one it now refuses, said once, and
+// the question is asked; the rest are taken as they were.
+TEST_F(CaseLoop, KeptAnswersTakenForwardStopAtOneNowRefused) {
+  run_loop(1, {"3", "2", "3", "1"}, {"4"});
+  // The job lets the case be written again, the new answers in place of
+  // the old.
+  qdt_state().engine.rewrite = 1;
+  qdt_state().engine.keep_old = true;
+  std::vector<std::string> lines = four();
+  lines.erase(lines.begin() + 3);  // question 1 without its code 3
+  run_loop(1, {"@replay", "2", "@replay"}, {"4"}, lines);
+  qdt_state().engine.keep_old = false;
+  EXPECT_EQ(stored(4), "2 2 3 1");
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), kPanelAnswerRefused.msg), 1);
 }
 
 TEST_F(CaseLoop, TypedNumbersOutsideTheRangeAreAskedAgain) {
