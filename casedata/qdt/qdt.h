@@ -249,6 +249,10 @@ int qdt_read_case_f(QdtHandle& h, int mode, int count, const std::vector<bool>* 
 // which case the file is as it was.
 int qdt_write_case(QdtHandle& h, int mode, int count, const std::vector<std::string>& answers);
 void qdt_set_case_mark(QdtHandle& h, int32_t case_number, int value);
+// True when a write in the mode may replace a stored case of the status
+// (the rules the write itself follows, with the engine's switches as they
+// stand), so that a caller can tell before the answers are gathered.
+bool qdt_rewrite_allowed(int mode, int old_status);
 
 // ---- Header ----
 // The case-number counter at 18: which 1 reads it, 2 sets it to value, 3

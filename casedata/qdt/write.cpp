@@ -224,6 +224,8 @@ int write_held(QdtHandle& h, int mode, int count, const std::vector<std::string>
 
 }  // namespace
 
+bool qdt_rewrite_allowed(int mode, int old_status) { return refusal(mode, old_status) == nullptr; }
+
 int qdt_write_case(QdtHandle& h, int mode, int count, const std::vector<std::string>& answers) {
   const QdtEngine& e = qdt_state().engine;
   int32_t c = h.current_case;

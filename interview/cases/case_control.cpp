@@ -214,9 +214,16 @@ int case_resume(int flag) {
     }
     return r + 1;
   }
-  // A finished case: its answers are offered again from the first question.
+  // A finished case: its answers are offered again from the first question,
+  // when the job lets it be written again; else it is refused at once, not
+  // after the interviewer has gone through it all for nothing.
   std::string ended = msg_line(kMsgCaseEnded, r);
-  engine_notice(kPanelCaseStored, {std::to_string(c.case_number), ended.empty() ? std::to_string(r) : ended});
+  if (ended.empty()) ended = std::to_string(r);
+  if (by_number() && !qdt_rewrite_allowed(e.engine_mode, r)) {
+    engine_notice(kPanelCaseNotRewritable, {std::to_string(c.case_number), ended});
+    return kResumeRefused;
+  }
+  engine_notice(kPanelCaseStored, {std::to_string(c.case_number), ended});
   offer_again();
   return r + 1;
 }
@@ -240,7 +247,12 @@ int next_case() {
     if (n <= 0) return -1;
     if (!case_lock(n)) continue;
     c.case_number = e.case_number = n;
-    if (case_resume(0) == 0) {
+    int resumed = case_resume(0);
+    if (resumed == kResumeRefused) {
+      qdt_case_release(*e.case_handle);
+      continue;
+    }
+    if (resumed == 0) {
       engine_notice(kPanelCaseUnreadable, {std::to_string(n)});
       qdt_case_release(*e.case_handle);
       // New numbers that cannot be read one after another: the file is at fault.

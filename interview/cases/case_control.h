@@ -53,7 +53,9 @@ int32_t case_store_new(QdtHandle& handle);
 int case_read_locked(QdtHandle& handle, int part, int count);
 // Reads the current case and prepares it to go on: the read result + 1, 0
 // when a replay mask refuses the case, -1 when it does not exist and that
-// is to fail.
+// is to fail, kResumeRefused when it is finished and the job does not let
+// it be written again (said).
+constexpr int kResumeRefused = -2;
 int case_resume(int flag);
 // Prepares the engine for the next interview and chooses its case: 0, or
 // -1 when the loop is to end.

@@ -297,6 +297,7 @@ namespace zq {
   P(CaseUnreadable, 5101, "s", "case control") \
   P(CaseResumed, 5102, "ss", "case control") \
   P(CaseStored, 5103, "ss", "case control") \
+  P(CaseNotRewritable, 5111, "ss", "case control") \
   P(CaseNotWritten, 5104, "s", "case control") \
   P(AnswerEdit, 5105, "ss", "keyboard driver") \
   P(FormRefused, 5106, "ss", "question forms") \

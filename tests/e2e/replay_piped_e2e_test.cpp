@@ -80,6 +80,24 @@ TEST(ReplayPiped, ACaseListNamingNoStoredCaseIsSaid) {
   EXPECT_EQ(stored(dir, 2), "3 Bob");
 }
 
+// A finished case typed again, in a job that does not let finished cases
+// be written again: refused before its interview, saying why, instead of
+// after the interviewer has gone through it; the next number is taken.
+TEST(ReplayPiped, AFinishedCaseTypedAgainIsRefusedBeforeItsInterview) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  questionnaire(dir, 3, "ENTRY INTERVIEW CASES");
+  test::ProcessResult r = entry(dir, "2\n3\n1\nCid\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  size_t refused = r.output.find("Case 2 is stored (complete),\n and this job does not let it be written again");
+  EXPECT_NE(refused, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Question 1"), r.output.find("Question 1", refused)) << r.output;
+  EXPECT_EQ(r.output.find("could not be written"), std::string::npos) << r.output;
+  EXPECT_EQ(stored(dir, 2), "3 Bob");
+  EXPECT_EQ(stored(dir, 3), "1 Cid") << r.output;
+}
+
 // ENTRY RERUN over case numbers, the stored cases kept: the range (the
 // whole questionnaire, as offered) is answered at random, nothing is
 // written, and the close-down says what no walk reached.

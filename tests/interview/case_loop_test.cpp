@@ -110,11 +110,14 @@ TEST_F(CaseLoop, AFinishedCaseOffersItsAnswersAgain) {
   EXPECT_EQ(stored(4, &status), "1 2 3 1");
   EXPECT_EQ(status, kCaseComplete);
   EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseStored.msg), messages.end());
-  // It does not: the case stays as it was, and the interviewer is told.
+  // It does not: the interviewer is told so before the interview, which is
+  // not offered; the case stays as it was and the next number is asked.
   qdt_state().engine.rewrite = 0;
-  run_loop(1, {"3", "=", "=", "="}, {"4"});
+  run_loop(1, {"3", "3", "3", "3"}, {"4", "5"});
   EXPECT_EQ(stored(4), "1 2 3 1");
-  EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseNotWritten.msg), messages.end());
+  EXPECT_EQ(stored(5), "3 3 3 3");
+  EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseNotRewritable.msg), messages.end());
+  EXPECT_EQ(std::find(messages.begin(), messages.end(), kPanelCaseNotWritten.msg), messages.end());
 }
 
 // A finished case taken up again after its questionnaire changed: the
