@@ -1,6 +1,8 @@
 // Opening, creating and closing the case data file; its index and header.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "casedata/filter/filter.h"
@@ -221,6 +223,14 @@ int32_t qdt_case_count(QdtHandle& h) {
     }
   }
   return highest;
+}
+
+int32_t qdt_case_reach(QdtHandle& h) {
+  if (h.max_case) return static_cast<int32_t>(h.max_case);
+  Slot s;
+  int64_t reach = 0;
+  while (reach < INT32_MAX && slot_of(h, static_cast<int32_t>(reach + 1), s)) reach += h.n2;
+  return static_cast<int32_t>(std::min<int64_t>(reach, INT32_MAX));
 }
 
 int qdt_refresh_count(QdtHandle& h) {

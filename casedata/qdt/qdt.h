@@ -261,6 +261,9 @@ int32_t qdt_header_get(QdtHandle& h, int which, int32_t value);
 // The number of cases: the highest case number the file takes, or with no
 // limit the highest case the index holds.
 int32_t qdt_case_count(QdtHandle& h);
+// The highest case number the file can take: its limit, or with no limit
+// the last case its index reaches (0 when it reaches none).
+int32_t qdt_case_reach(QdtHandle& h);
 // Re-reads the header; 1 (message 233) when the file has no cases.
 int qdt_refresh_count(QdtHandle& h);
 void qdt_reread_header(QdtHandle& h);

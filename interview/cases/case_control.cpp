@@ -114,7 +114,10 @@ int32_t new_case_number() {
   EngineState& e = engine_state();
   if (!e.case_handle) return 0;
   int32_t n = qdt_header_get(*e.case_handle, 3, 0);
-  if (e.case_last != 0 && n > e.case_last) return 0;
+  if (e.case_last != 0 && n > e.case_last) {
+    engine_notice(kPanelCaseNumbersUsed, {e.case_handle->path, std::to_string(e.case_last)});
+    return 0;
+  }
   return n;
 }
 

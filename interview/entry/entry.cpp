@@ -1,6 +1,7 @@
 // ENTRY's set-up and close-down, entry_run and TESTMODE.
 #include "interview/entry/entry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -119,8 +120,9 @@ void case_range() {
   EngineState& e = engine_state();
   e.case_first = 1;
   QdtHandle* h = e.case_handle;
-  // A data file that names no highest case takes case numbers from 1 up.
-  e.case_last = h && h->max_case ? h->case_count : INT32_MAX;
+  // The data file takes the case numbers its index reaches (or up to its
+  // limit): a case beyond them could be interviewed but never stored.
+  e.case_last = h ? qdt_case_reach(*h) : INT32_MAX;
   int32_t first = setting_number(kSettingFirstCase), last = setting_number(kSettingLastCase);
   if (first >= e.case_first && first <= e.case_last) e.case_first = first;
   if (last >= e.case_first && last <= e.case_last) e.case_last = last;
@@ -227,7 +229,7 @@ bool ask_range(const PanelCall& call, int otherwise, int* result) {
   if (r == kPanelCancelled) return false;
   if (v.size() == 2) {
     int32_t a = std::atoi(v[0].c_str()), b = std::atoi(v[1].c_str());
-    if (a >= 1 && a <= b) e.case_first = a, e.case_last = b;
+    if (a >= 1 && a <= b) e.case_first = a, e.case_last = std::min(b, e.case_last);
   }
   return true;
 }

@@ -298,6 +298,7 @@ namespace zq {
   P(CaseResumed, 5102, "ss", "case control") \
   P(CaseStored, 5103, "ss", "case control") \
   P(CaseNotRewritable, 5111, "ss", "case control") \
+  P(CaseNumbersUsed, 5112, "ss", "case control") \
   P(CaseNotWritten, 5104, "s", "case control") \
   P(AnswerEdit, 5105, "ss", "keyboard driver") \
   P(FormRefused, 5106, "ss", "question forms") \

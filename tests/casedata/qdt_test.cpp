@@ -161,6 +161,7 @@ TEST_F(CaseFile, AFileCreatedEmptyTakesEveryCaseItsIndexReaches) {
   EXPECT_EQ(read_file(file_), before);
   EXPECT_EQ(read(3601, 1), std::vector<std::string>{});
   EXPECT_EQ(read(3600, 1), std::vector<std::string>{"last"});
+  EXPECT_EQ(qdt_case_reach(h_), 3600);
 }
 
 TEST_F(CaseFile, CasesNSquaredAndOneMoreFallInTopLevelRecordsTwoAndThree) {
@@ -175,6 +176,7 @@ TEST_F(CaseFile, CasesNSquaredAndOneMoreFallInTopLevelRecordsTwoAndThree) {
   // A maximum case number refuses the cases above it.
   EXPECT_EQ(write(4001, {"c"}), kCaseFailed);
   EXPECT_EQ(qdt_case_count(h_), 4000);
+  EXPECT_EQ(qdt_case_reach(h_), 4000);
 }
 
 TEST_F(CaseFile, TheCaseNumberCounterAndTheCaseCount) {

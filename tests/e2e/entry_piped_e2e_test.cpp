@@ -56,6 +56,23 @@ TEST(EntryPiped, AMissingOverlayIsSaidAndTheCaseStored) {
   EXPECT_EQ(stored(dir.path() + "DEMO.QDT", 3), "Ann 0 2") << r.output;
 }
 
+// A case number past the last case the data file's index reaches is
+// refused when it is typed, with the range the file takes, instead of
+// being interviewed and then refused by the write; the next number goes.
+TEST(EntryPiped, ACaseNumberTheDataFileCannotTakeIsRefusedAtOnce) {
+  TempDir dir;
+  dir.copy_demo();
+  test::put_file(dir.path() + "DEMO.VQ", test::vq_from_lines({test::q(1, "U", "Name")}).bytes());
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  test::ProcessResult r = entry(dir, "5000\n7\nAnn\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  size_t refused = r.output.find("There is no case 5000 here: case numbers go from 1 to 3600.");
+  EXPECT_NE(refused, std::string::npos) << r.output;
+  EXPECT_GT(r.output.find("Question 1"), refused) << r.output;
+  EXPECT_EQ(r.output.find("cannot be written"), std::string::npos) << r.output;
+  EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 7, 1), "Ann") << r.output;
+}
+
 // The demo as it is built: its questionnaire compiled by its command file,
 // a whole case typed, the household questions answered inside it.
 TEST(EntryPiped, TheDemoCaseThroughItsHouseholdQuestions) {
