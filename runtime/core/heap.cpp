@@ -4,7 +4,6 @@
 #include "runtime/core/heap.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,17 +79,13 @@ void unindex_address(int j) {
   --g_heaps.addressed;
 }
 
-// Records whether heap j's rover offers room, after anything that moved it.
+// Records what heap j's rover offers, after anything that moved it.
 [[gnu::always_inline]] inline void note_room(int j) {
   const HeapSlot& h = g_heaps.heap[j];
-  auto u = static_cast<unsigned>(j);
-  uint64_t& word = g_heaps.with_room[h.type & kHeapKindMask][u / 64];
-  uint64_t bit = uint64_t{1} << (u % 64);
-  if (h.type && avail(h.base) > 0) word |= bit;
-  else word &= ~bit;
+  g_heaps.room_at[h.type & kHeapKindMask][j] = h.type ? avail(h.base) : 0;
 }
 
-void forget_room(int j, int kind) { g_heaps.with_room[kind][j / 64] &= ~(uint64_t{1} << (j % 64)); }
+void forget_room(int j, int kind) { g_heaps.room_at[kind][j] = 0; }
 
 // size bytes whose start is 2 mod 4, so that every data pointer (start + 14
 // + a multiple of 4) is 4-byte aligned.
@@ -172,15 +167,12 @@ int heap_find_room(int k, uint32_t n) {
   return heap_create(k, n);
 }
 
-// The first heap of the kind whose rover offers n bytes (only those whose
-// rover offers any room are looked at), else a walk for room.
+// The first heap of the kind whose rover offers n bytes, by the room noted
+// for each, else a walk for room.
 int heap_with_room(int k, uint32_t n) {
-  for (int w = 0; w < kMaxHeaps / 64; ++w) {
-    for (uint64_t bits = g_heaps.with_room[k][w]; bits; bits &= bits - 1) {
-      int j = w * 64 + std::countr_zero(bits);
-      if (avail(g_heaps.heap[j].base) >= n) return j;
-    }
-  }
+  const uint16_t* room = g_heaps.room_at[k];
+  for (int j = 0; j < g_heaps.count; ++j)
+    if (room[j] >= n) return j;
   return heap_find_room(k, n);
 }
 

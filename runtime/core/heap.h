@@ -57,14 +57,17 @@ struct HeapsState {
   HeapSlot heap[kMaxHeaps];
   int count = 0;  // slots in use: the highest used + 1
 
-  // Indexes kept beside the table so that no call walks every heap:
-  // the slots in use in the order of their memory (the heap holding a
-  // pointer is found by halving), and per kind the slots whose rover offers
-  // some room (available-at-rover above 0), one bit a slot.
+  // Indexes kept beside the table so that no call walks every heap's own
+  // memory: the slots in use in the order of their memory (the heap holding
+  // a pointer is found by halving), and per kind each slot's
+  // available-at-rover side by side (0 for a slot of another kind or free),
+  // so that the first heap whose rover offers a size is found by reading
+  // one short array instead of each heap's descriptor, a cache miss a heap
+  // when many heaps are in use.
   uint8_t by_address[kMaxHeaps] = {};
   int addressed = 0;
   int last_found = 0;  // the slot the last search found, tried first (checked like any other)
-  uint64_t with_room[4][kMaxHeaps / 64] = {};
+  uint16_t room_at[4][kMaxHeaps] = {};
 
   // Blocks of the standard allocator handed out under MSOFT (data pointers).
   std::unordered_set<void*> msoft_blocks;

@@ -266,6 +266,41 @@ TEST_F(Heaps, EachBlockIsFoundInItsHeapAmongMany) {
   EXPECT_EQ(heaps_in_use(), 0);
 }
 
+// However many heaps are in use, taken and given back, a block comes from
+// the first heap of its kind (in slot order) whose rover offers its size,
+// as a look at every heap's descriptor finds it.
+TEST_F(Heaps, ABlockComesFromTheFirstHeapWhoseRoverOffersItsSize) {
+  std::mt19937 rng(7);
+  std::vector<char*> live;
+  int checked = 0;
+  for (int op = 0; op < 8000; ++op) {
+    if (!live.empty() && rng() % 5 < 2) {
+      size_t i = rng() % live.size();
+      free_(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+      continue;
+    }
+    uint32_t n = 4 + rng() % 300;
+    int expected = -1;
+    for (int j = 0; j < heaps_state().count && expected < 0; ++j) {
+      const HeapSlot& h = heaps_state().heap[j];
+      if ((h.type & kHeapKindMask) == kHeapSmall && heapblk::avail(h.base) >= heapblk::rounded(n)) expected = j;
+    }
+    char* p = alloc(kHeapSmall, n);
+    ASSERT_NE(p, nullptr);
+    if (expected >= 0) {
+      ASSERT_EQ(heapblk::heap_of(p), expected) << "operation " << op;
+      ++checked;
+    }
+    live.push_back(p);
+  }
+  EXPECT_GT(checked, 3000);
+  EXPECT_GT(heaps_state().count, 40);
+  for (char* p : live) free_(p);
+  EXPECT_EQ(heaps_in_use(), 0);
+}
+
 void fill(char* p, uint32_t n, char seed) {
   for (uint32_t i = 0; i < n; ++i) p[i] = static_cast<char>(seed + i * 7);
 }
