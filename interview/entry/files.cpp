@@ -87,14 +87,23 @@ bool groups_of(const std::string& line, std::vector<std::string>& groups) {
   return !groups.empty();
 }
 
-void set_cells(TblQuotaTable& t, const std::vector<int>& rows, const std::vector<int>& cols) {
+// A line of the file as a fault report shows it: its first 60 characters,
+// control bytes as dots (a damaged file's bytes reach the terminal).
+std::string shown_line(const std::string& line) {
+  std::string s = line.substr(0, 60);
+  for (char& ch : s)
+    if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '.';
+  return s;
+}
+
+void set_cells(const std::string& path, TblQuotaTable& t, const std::vector<int>& rows, const std::vector<int>& cols) {
   const EngineState& e = engine_state();
   int width = e.q_maxcode.get(t.col_q) + 1;
   for (int r : rows)
     for (int c : cols) {
       long cell = r + static_cast<long>(c) * width;
       size_t word = static_cast<size_t>(cell / 15);
-      if (word >= 4096) fatal_error(kErrQuotaTableLine, std::to_string(cell));
+      if (word >= 4096) fatal_error(kErrQuotaTableLine, path, "a cell past the table's end, " + std::to_string(cell));
       if (word >= t.bits.size()) t.bits.resize(word + 1, 0);
       t.bits[word] = static_cast<uint16_t>(t.bits[word] | (1u << (cell % 15)));
     }
@@ -148,7 +157,8 @@ void hotkeys_read() {
 int tbl_file_read() {
   EngineState& e = engine_state();
   std::vector<std::string> lines;
-  if (!read_lines(job_host_path(job_state().data_path[2], job_state().data_name + ".TBL"), lines)) return 0;
+  std::string path = job_host_path(job_state().data_path[2], job_state().data_name + ".TBL");
+  if (!read_lines(path, lines)) return 0;
   int base = e.text_list_count;
   bool texts = false;
   TblQuotaTable* table = nullptr;
@@ -166,8 +176,8 @@ int tbl_file_read() {
       }
       int n = std::atoi(line.c_str());
       size_t eq = line.find('=');
-      if (n < 1 || eq == std::string::npos) fatal_error(kErrQuotaTableLine, line);
-      if (base + n > kTextList) fatal_error(kErrQuotaTexts, kTextList);
+      if (n < 1 || eq == std::string::npos) fatal_error(kErrQuotaTableLine, path, shown_line(line));
+      if (base + n > kTextList) fatal_error(kErrQuotaTexts, kTextList, path);
       e.text_list[static_cast<size_t>(base + n - 1)] = line.substr(eq + 1);
       e.text_list_count = std::max(e.text_list_count, base + n);
       continue;
@@ -176,11 +186,11 @@ int tbl_file_read() {
     if (line[0] == '(' && table && groups_of(line, groups)) {
       std::vector<int> rows = codes_of(groups[0]);
       std::vector<int> cols = groups.size() > 1 ? codes_of(groups[1]) : std::vector<int>{0};
-      set_cells(*table, rows, cols);
+      set_cells(path, *table, rows, cols);
       continue;
     }
     TblQuotaTable t;
-    if (!table_head(line, t)) fatal_error(kErrQuotaTableLine, line);
+    if (!table_head(line, t)) fatal_error(kErrQuotaTableLine, path, shown_line(line));
     g_files.quota.push_back(t);
     table = &g_files.quota.back();
   }

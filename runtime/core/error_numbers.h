@@ -110,13 +110,13 @@ struct ErrorName {
   E(SequenceGroups, 122, "") \
   E(PrintControlLines, 123, "s") \
   E(QuestionItems, 126, "") \
-  E(QuotaTexts, 128, "i") \
+  E(QuotaTexts, 128, "is") \
   E(StationInUse, 130, "i") \
   E(StationLimit, 131, "i") \
   E(OverlayLoops, 132, "") \
   E(ConditionQuestions, 141, "") \
   E(ValueCodesStart, 143, "") \
-  E(QuotaTableLine, 146, "s") \
+  E(QuotaTableLine, 146, "ss") \
   E(NoTables, 147, "") \
   E(PageWidth, 152, "iii") \
   E(ResultsRecordMissing, 153, "") \

@@ -192,18 +192,33 @@ TEST_F(Entry, TheTableFileGivesTextsAndQuotaCells) {
   entry_close();
 }
 
+// A line of no form, and more texts than the table holds: the error names
+// the file, and shows a damaged line's bytes without its control bytes.
 TEST_F(Entry, ATableFileLineOfNoFormIsErrorOneFortySix) {
-  write_file(data_file("DEMO.TBL"), "what is this\n");
-  load(two_questions());
-  errors_state().throw_for_tests = true;
-  try {
-    engine_reset(1);
-    ADD_FAILURE() << "no error";
-  } catch (const RunTimeError& err) {
-    EXPECT_EQ(err.number, 146);
+  struct Row {
+    const char* text;
+    int number;
+    const char* shown;
+  } rows[] = {
+      {"what\x1b[2J is this\n", 146, "what.[2J is this"},
+      {"E\n99=too far\nQ\n", 128, "More than 40 texts"},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.text);
+    write_file(data_file("DEMO.TBL"), t.text);
+    load(two_questions());
+    errors_state().throw_for_tests = true;
+    try {
+      engine_reset(1);
+      ADD_FAILURE() << "no error";
+    } catch (const RunTimeError& err) {
+      EXPECT_EQ(err.number, t.number);
+      EXPECT_NE(err.message.find(data_file("DEMO.TBL")), std::string::npos) << err.message;
+      EXPECT_NE(err.message.find(t.shown), std::string::npos) << err.message;
+    }
+    errors_state().throw_for_tests = false;
+    entry_close();
   }
-  errors_state().throw_for_tests = false;
-  entry_close();
 }
 
 TEST_F(Entry, NoTableFileIsNoError) {
