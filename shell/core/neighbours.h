@@ -57,8 +57,9 @@ struct InterviewServices {
 
 // The compiled questionnaire.
 struct QuestionnaireServices {
-  // 0 usable, 1 empty, 2 another version, 3 not compiled. Without it a
-  // compiled questionnaire that exists is usable.
+  // 0 usable, 1 empty, 2 another version, 3 not compiled, 4 a version
+  // file named that is not there. Without it a compiled questionnaire that
+  // exists is usable.
   int (*questionnaire_check)() = nullptr;
 };
 

@@ -37,9 +37,12 @@ void check_opened(int kind, bool must, Reports& r) {
   if (kind == kKindVQ && must) {
     auto check = neighbours().questionnaire.questionnaire_check;
     int q = check ? check() : 0;
-    if (q == 1) r.add(kPanelQuestionnaireEmpty);
-    if (q == 2) r.add(kPanelQuestionnaireVersion);
-    if (q == 3) r.add(kPanelQuestionnaireNotCompiled);
+    // Each report names the file, so that the user knows which to compile.
+    StrVar name(vec_copy(job_state().files[kKindVQ].name));
+    if (q == 1) r.add(kPanelQuestionnaireEmpty, {name});
+    if (q == 2) r.add(kPanelQuestionnaireVersion, {name});
+    if (q == 3) r.add(kPanelQuestionnaireNotCompiled, {name});
+    if (q == 4) r.add(kPanelQuestionnaireVersionMissing, {name});
   }
   if (kind == kKindVT && must) {
     int ch = job_state().files[kKindVT].channel;

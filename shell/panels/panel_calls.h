@@ -46,9 +46,10 @@ namespace zq {
   P(PressKey, 29, "", "module prerequisites") \
   P(FileMissing, 1136, "s", "module prerequisites") \
   P(TableSpecEmpty, 1112, "", "module prerequisites") \
-  P(QuestionnaireEmpty, 1138, "", "module prerequisites") \
-  P(QuestionnaireVersion, 1164, "", "module prerequisites") \
-  P(QuestionnaireNotCompiled, 1165, "", "module prerequisites") \
+  P(QuestionnaireEmpty, 1138, "s", "module prerequisites") \
+  P(QuestionnaireVersion, 1164, "s", "module prerequisites") \
+  P(QuestionnaireNotCompiled, 1165, "s", "module prerequisites") \
+  P(QuestionnaireVersionMissing, 1166, "s", "module prerequisites") \
   P(LoadingLayer, 71, "s", "settings reload") \
   P(NotTextSetting, 235, "is", "settings store") \
   P(NotNumberSetting, 236, "il", "settings store") \

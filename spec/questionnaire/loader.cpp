@@ -334,7 +334,9 @@ int questionnaire_state() {
     if (letter != ' ' && letter != 0) {
       std::string version = job_state().files[kKindVQ].name + letter;
       g_loaded.letter = ' ';
-      if (!file_exists_text(version)) return 1;
+      // A letter whose file is not there: a damaged header, or a version
+      // file taken away.
+      if (!file_exists_text(version)) return 4;
       OpenChannel vch(vec_copy(version), 'R', 80);
       head = first_bytes(vch.get());
       if (head.empty()) return 1;

@@ -123,7 +123,9 @@ std::string questionnaire_semaphore_name();
 // The prerequisite check of the shell (neighbours().questionnaire): 0 the
 // job's compiled questionnaire is usable, 1 empty, 2 it begins with another
 // version text, 3 it begins with a blank (not compiled, or a failed
-// compilation). A base file that names a version is judged by the version.
+// compilation), 4 it names a version whose file is not there (or its
+// header is damaged). A base file that names a version is judged by the
+// version.
 int questionnaire_state();
 
 // A record of the open compiled file, blank-padded to the record length

@@ -227,8 +227,10 @@ TEST_F(Loader, RefusesAHeaderWhoseCountsCannotBe) {
 }
 
 // The shell's prerequisite check: 0 usable, 1 empty, 2 another version, 3
-// not compiled; a base file that names a version is judged by it.
-TEST_F(Loader, TheShellsCheckTellsTheFourStates) {
+// not compiled, 4 a version named whose file is not there (a damaged
+// header names one at random); a base file that names a version is judged
+// by it.
+TEST_F(Loader, TheShellsCheckTellsTheFiveStates) {
   std::string good = hand_compile(three_questions()).bytes();
   HandQuestionnaire named = three_questions();
   named.letter = 'A';
@@ -244,7 +246,7 @@ TEST_F(Loader, TheShellsCheckTellsTheFourStates) {
       {"not compiled", std::string(80, ' '), "", 3},
       {"a usable version", names_a, good, 0},
       {"a failed version", names_a, std::string(80, ' '), 3},
-      {"a missing version", names_a, "", 1},
+      {"a missing version", names_a, "", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
