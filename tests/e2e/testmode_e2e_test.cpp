@@ -37,6 +37,9 @@ TEST(TestModeE2E, TheDemoMenuInterviewsOnTheTestDataOnlyWhenItHasAName) {
   t.keys("i t");
   std::string screen = see("No test data name is set");
   EXPECT_EQ(screen.find("Case number"), std::string::npos) << screen;
+  // It says where the name is set, by the setting's text, not its number.
+  EXPECT_NE(screen.find("(Data name in test mode)"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("setting 72"), std::string::npos) << screen;
   t.keys("Enter");
   t.wait_gone("No test data name is set");
 
