@@ -23,6 +23,7 @@
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
+#include "shell/input/keymap.h"
 #include "shell/input/keys.h"
 #include "shell/modules/help.h"
 #include "shell/panels/panel_calls.h"
@@ -131,9 +132,13 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
     window_write(l.data(), static_cast<int>(l.size() < 76 ? l.size() : 76));
   }
   if (!c.offered.empty()) {
+    // The key that takes it, as the key map binds it: without it the
+    // interviewer sees the answer and no way to take it but typing it.
     std::string kept = "Kept answer: " + std::string(c.offered);
+    std::string hint = "   " + keymap_key_text_of(kKeyForward) + " takes the kept answers";
+    if (kept.size() + hint.size() <= 76) kept += hint;
     locate(rows - 4, 0);
-    window_write(kept.data(), static_cast<int>(kept.size()));
+    window_write(kept.data(), static_cast<int>(kept.size() < 76 ? kept.size() : 76));
   }
   if (!status.empty()) {
     locate(rows - 3, 0);

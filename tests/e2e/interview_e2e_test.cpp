@@ -62,6 +62,8 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   t.keys("PPage");
   screen = t.wait_for_all({"How old are you?", "Kept answer: 2"});
   ASSERT_NE(screen.find("Kept answer: 2"), std::string::npos) << screen;
+  // The key that takes it is shown beside it.
+  EXPECT_NE(screen.find("Kept answer: 2   [PgDn] takes the kept answers"), std::string::npos) << screen;
   answer(t, "3", "In which region do you live?");
   answer(t, "3", "Do you have paid work at the moment?");
   answer(t, "1", "How many hours a week do you work?");
