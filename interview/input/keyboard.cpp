@@ -6,6 +6,7 @@
 // standard input is the answer (commands written as the scripted driver's,
 // "@back", "@jump 5", "=" for the kept answer; "@log" and the other window
 // commands print the interviewer's windows).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ namespace zq {
 namespace {
 
 constexpr int kQuestionColours = 3;
+// The interview's pick lists (questions to jump to or edit): rows 2 to 21
+// at most, the frame inside the screen.
+constexpr int kPickTop = 2, kPickRows = 20, kPickWidest = 76, kScreenCols = 80;
 constexpr uint16_t kFlagOpen = 0x0002, kFlagMulti = 0x0001;
 
 // The format after the summary's first tab.
@@ -253,19 +257,40 @@ void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string
   panel_over(call, v);
 }
 
+namespace {
+
+// On a screen the list stands in a framed window of its own under its
+// title, as wide as its longest line, and goes with it: the screen under
+// it comes back.
+OpenWindow pick_window(int title, const std::vector<std::string>& lines) {
+  if (!ui_screen()) return {};
+  std::string heading = msg_line(title, 0);
+  int width = static_cast<int>(heading.size()) + 4;
+  for (const std::string& l : lines) width = std::max(width, static_cast<int>(l.size()) + 2);
+  width = std::min(width, kPickWidest);
+  int rows = std::min(static_cast<int>(lines.size()), kPickRows);
+  int left = (kScreenCols - width) / 2;
+  return OpenWindow(window_open(kPickTop, left, kPickTop + rows - 1, left + width - 1, kWinSingle, kQuestionColours,
+                                vec_copy(heading)));
+}
+
+}  // namespace
+
 int KeyboardDriver::pick(int title, const std::vector<PickItem>& items) {
   std::vector<std::string> lines;
   for (const PickItem& i : items) lines.push_back(i.text);
   if (lines.empty()) return 0;
-  (void)title;
+  OpenWindow w = pick_window(title, lines);
   int selected = 0;
-  int r = form_list(FormListPlace{}, lines, &selected, {});
+  int r = form_list(FormListPlace{.right = 1}, lines, &selected, {});
   if (r != 13 || selected < 0 || static_cast<size_t>(selected) >= items.size()) return 0;
   return items[static_cast<size_t>(selected)].value;
 }
 
 bool KeyboardDriver::edit(const std::string& heading, std::string& text) {
   std::vector<std::string> v = {heading, text};
+  // In a dialog of its own, as the case loop's questions are.
+  OpenWindow dialog(form_dialog_open());
   int r = panel_over(kPanelAnswerEdit, v);
   if (r != kPanelAccepted || v[1] == text) return false;
   text = v[1];
