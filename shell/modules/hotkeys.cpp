@@ -106,6 +106,19 @@ bool built_in(int key, int& out) {
   }
 }
 
+constexpr int kHandedOnMost = 4;
+
+// A key the dispatcher acts on itself: built in, or in the table.
+bool is_hot_key(int key) {
+  switch (key) {
+    case kKeyHelp: case kKeyModuleHelp: case kKeyDos: case kKeyLeave: case kKeyScreenDump:
+    case kKeyMessageOpen: case kKeyMessageClose: case kKeyMessageKey:
+      return true;
+    default:
+      return hotkey_find(key) != nullptr;
+  }
+}
+
 // ---- The message window ----
 
 struct Composed {
@@ -293,8 +306,17 @@ int hotkey_dispatch(int* key) {
   for (HotkeyEntry& x : g_hot.entries)
     if (&x == e) x.busy = 0;
   if (r == 0) return 0;
+  int pressed = *key;
   *key = r;
-  return 1;
+  // A key that a hot key hands back (the one chosen in the key pop-up) acts
+  // as if it had been pressed when it is a hot key itself: the pop-up's
+  // question log opens the log. A few levels at most, so that two keys
+  // that name each other never go round for ever.
+  if (r == pressed || !is_hot_key(r) || g_hot.handed_on >= kHandedOnMost) return 1;
+  ++g_hot.handed_on;
+  int again = hotkey_dispatch(key);
+  --g_hot.handed_on;
+  return again;
 }
 
 int hotkey_message() {

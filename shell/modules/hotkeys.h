@@ -51,6 +51,7 @@ struct HotkeysState {
   bool composing = false, leaving = false, popup_open = false;
   KeyPopupExtra popup;
   InterviewTimer timer;
+  int handed_on = 0;  // keys a hot key handed back, being dispatched again
 };
 
 HotkeysState& hotkeys_state();

@@ -78,6 +78,37 @@ TEST_F(Hotkeys, ACallbackConsumesReplacesOrIsAPlainKeyInsideItself) {
   EXPECT_EQ(k, 'x');
 }
 
+int dump_instead() { return ++g_calls, kKeyScreenDump; }
+int popup_instead() { return ++g_calls, kKeyKeyPopup; }
+int stopwatch_instead() { return ++g_calls, kKeyStopwatch; }
+
+TEST_F(Hotkeys, AKeyAHotKeyHandsBackActsAsIfPressed) {
+  // A built-in key: the screen is dumped, and nothing reaches the caller.
+  hotkey_register(kKeyStopwatch, dump_instead);
+  int k = kKeyStopwatch;
+  EXPECT_EQ(hotkey_dispatch(&k), 0);
+  std::string dump = read(screen_dump_path());
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\f'), 1);
+  // A key of the table: its own callback runs.
+  hotkeys_reset();
+  g_calls = 0;
+  hotkey_register(kKeyStopwatch, popup_instead);
+  hotkey_register(kKeyKeyPopup, consume);
+  k = kKeyStopwatch;
+  EXPECT_EQ(hotkey_dispatch(&k), 0);
+  EXPECT_EQ(g_calls, 2);
+  // Two keys that hand each other back stop after a few rounds, with a key.
+  hotkeys_reset();
+  g_calls = 0;
+  hotkey_register(kKeyStopwatch, popup_instead);
+  hotkey_register(kKeyKeyPopup, stopwatch_instead);
+  k = kKeyStopwatch;
+  EXPECT_EQ(hotkey_dispatch(&k), 1);
+  EXPECT_TRUE(k == kKeyStopwatch || k == kKeyKeyPopup) << k;
+  EXPECT_LT(g_calls, 10);
+  EXPECT_EQ(hotkeys_state().handed_on, 0);
+}
+
 TEST_F(Hotkeys, ACallbackKeyReachesTheForm) {
   hotkey_register(kKeyStopwatch, enter_instead);
   // Enter on the first button (Yes) answers 1.
