@@ -23,15 +23,18 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/core/forms.h"
+#include "shell/core/jobs.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 #include "shell/input/fields.h"
 #include "shell/input/keys.h"
+#include "shell/modules/help.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
+#include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
 
 namespace zq {
@@ -188,8 +191,11 @@ std::string field_text(const FormRun& r, int i) {
   return s;
 }
 
+// The columns of a form row shown in the window.
+constexpr size_t kFormShown = 76;
+
 std::string cut(std::string s) {
-  if (s.size() > 76) s.resize(76);
+  if (s.size() > kFormShown) s.resize(kFormShown);
   return s;
 }
 
@@ -252,14 +258,31 @@ bool run_line(FormRun& r, const std::vector<std::string>& lines, bool& shown, in
   return true;
 }
 
+// Where the typing goes in the current field: after what was typed (at
+// the mask's first place still to fill), at its start when nothing was.
+int field_cursor(const FormRun& r) {
+  const FormModeField& f = r.fields[static_cast<size_t>(r.cursor)];
+  if (!f.touched) return 0;
+  std::string shown = form_field_shown(r, r.cursor);
+  size_t at = std::min(shown.find(kMaskFill), shown.size());
+  return std::min(static_cast<int>(at), field_width(r, r.cursor));
+}
+
 bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
   window_cls();
   int rows = window_height(windows_state().current);
-  int row = 0;
+  int row = 0, cursor_row = -1, cursor_col = 0;
+  const FormModeField& f = r.fields[static_cast<size_t>(r.cursor)];
+  std::string mark = ">" + f.prefix + "[";
   for (const std::string& l : form_rows(lines, r)) {
     if (row >= rows - 2) break;
-    // The current field's place: its list of codes opens below it.
-    if (size_t at = l.find('>'); at != std::string::npos && at < 76) code_list_field_at(row + 1, static_cast<int>(at) + 2);
+    // The current field's place: its list of codes opens below it, and the
+    // cursor stands in it.
+    if (size_t at = l.find(mark); cursor_row < 0 && at != std::string::npos && at < kFormShown) {
+      code_list_field_at(row + 1, static_cast<int>(at) + 2);
+      cursor_row = row;
+      cursor_col = std::min(static_cast<int>(at + mark.size()) + field_cursor(r), static_cast<int>(kFormShown) - 1);
+    }
     locate(row++, 0);
     std::string s = cut(l);
     window_write(s.data(), static_cast<int>(s.size()));
@@ -267,6 +290,9 @@ bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
   std::string status = cut(r.status.empty() ? "Enter: next field  Up: back  F10: done" : r.status);
   locate(rows - 1, 0);
   window_write(status.data(), static_cast<int>(status.size()));
+  if (cursor_row >= 0) locate(cursor_row, cursor_col);
+  // The help key shows the topic of the field's question.
+  help_state().question = f.qn;
   int key = ui_key();
   if (key < 0) return false;
   k = form_run_key(r, key);
@@ -324,6 +350,14 @@ void form_text_edit(int title, std::string& text, bool dialer) {
   while (text_area_input(v, true, dialer) == kKeyDialAction) form_window(kPanelDialerTelephoneOnly);
   in.key_filter = filter;
   text = std::string(v.view());
+}
+
+std::string asked_help_file() {
+  std::string name = loaded_questionnaire().file_name;
+  name = name.substr(name.find_last_of('/') + 1);
+  name = name.substr(0, name.find('.'));
+  if (name.empty()) return {};
+  return job_host_path(job_state().data_path[5], name + ".HLP");
 }
 
 std::vector<SpecialAnswer> special_answers() {
@@ -428,7 +462,11 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
   if (!c.refusal.empty()) r.status = std::string(c.refusal);
   bool shown = false;
   std::optional<OpenWindow> w;
-  if (ui_screen()) w.emplace(window_open(1, 1, 22, 78, kWinSingle, kFormColours, vec_copy("Interview form")));
+  std::optional<QuestionHelp> help;
+  if (ui_screen()) {
+    w.emplace(window_open(1, 1, 22, 78, kWinSingle, kFormColours, vec_copy("Interview form")));
+    help.emplace(c.qn, asked_help_file());
+  }
   for (;;) {
     int k = kFormGoOn;
     if (!(ui_screen() ? run_screen(r, built.lines, k) : run_line(r, built.lines, shown, k))) {

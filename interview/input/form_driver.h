@@ -36,6 +36,10 @@ FormServices engine_form_services();
 // by message title and how the text ends; with dialer, the dialer's key in
 // it says that it waits for telephone interviewing.
 void form_text_edit(int title, std::string& text, bool dialer);
+// The help document of the questionnaire being asked: its name with the
+// document's extension, in the job's help directory (HOUSE.HLP for an
+// overlay questionnaire HOUSE.VQ, whose question numbers are its own).
+std::string asked_help_file();
 // A special key typed alone as a question's answer, in the engine's form.
 std::string special_answer_stored(std::string_view typed);
 

@@ -22,7 +22,6 @@
 #include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
 #include "shell/core/forms.h"
-#include "shell/core/jobs.h"
 #include "shell/core/settings.h"
 #include "shell/input/keymap.h"
 #include "shell/input/keys.h"
@@ -32,7 +31,6 @@
 #include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
-#include "spec/questionnaire/loader.h"
 
 namespace zq {
 
@@ -152,17 +150,6 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
   locate(rows - 1, 0);
   window_write(prompt.data(), static_cast<int>(prompt.size()));
   locate(rows - 1, static_cast<int>(8 + f.typed.size()));
-}
-
-// The help document of the questionnaire being asked: its name with the
-// document's extension, in the job's help directory (HOUSE.HLP for an
-// overlay questionnaire HOUSE.VQ, whose question numbers are its own).
-std::string asked_help_file() {
-  std::string name = loaded_questionnaire().file_name;
-  name = name.substr(name.find_last_of('/') + 1);
-  name = name.substr(0, name.find('.'));
-  if (name.empty()) return {};
-  return job_host_path(job_state().data_path[5], name + ".HLP");
 }
 
 AskResult ask_screen(const AskContext& c, std::string& answer) {

@@ -145,6 +145,35 @@ TEST_F(FormModeE2E, AFormWithASpecialAnswerAJumpAndDoubleEntry) {
   EXPECT_EQ(finish(5), "S2 2 _ 2 1");
 }
 
+// The column and row, from 0, just after a text on the screen.
+std::string place_after(const std::string& screen, const std::string& text) {
+  std::istringstream lines(screen);
+  std::string line;
+  for (int row = 0; std::getline(lines, line); ++row) {
+    size_t at = line.find(text);
+    if (at == std::string::npos) continue;
+    // Columns count characters: a frame's line is three bytes.
+    int col = 0;
+    for (size_t i = 0; i < at + text.size(); ++i) col += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    return std::to_string(col) + "," + std::to_string(row);
+  }
+  return "(not on the screen)";
+}
+
+TEST_F(FormModeE2E, TheCursorStandsWhereTheFieldIsTyped) {
+  std::string screen = begin(kSpec, "How often do you go online?");
+  // In the first field, at its start; after a code, behind it.
+  EXPECT_EQ(t->cursor(), place_after(screen, "home? >[")) << screen;
+  screen = step(*t, "1", "home? >[1");
+  EXPECT_EQ(t->cursor(), place_after(screen, "home? >[1")) << screen;
+  // The next field, at its start.
+  screen = step(*t, "Enter", "online? >[");
+  EXPECT_EQ(t->cursor(), place_after(screen, "online? >[")) << screen;
+  step(*t, "2 Enter 2 Enter 2 Enter", "How much do you trust the media?");
+  step(*t, "1 Enter", "Case number");
+  EXPECT_EQ(finish(5), "1 2 _ 2 1");
+}
+
 // A form in a loop, with a group line: questions 2 and 3 are asked only
 // when question 1 is Yes; questions 1 to 4 repeat while question 4 is Yes.
 constexpr const char* kLoopSpec =

@@ -40,6 +40,12 @@ class Tmux {
   Tmux& operator=(const Tmux&) = delete;
 
   std::string capture() { return run_shell(tmux() + " capture-pane -p"); }
+  // Where the terminal's cursor stands: "column,row", from 0.
+  std::string cursor() {
+    std::string at = run_shell(tmux() + " display -p '#{cursor_x},#{cursor_y}'");
+    while (!at.empty() && (at.back() == '\n' || at.back() == '\r')) at.pop_back();
+    return at;
+  }
   // The pane with the lines that the terminal wrapped joined again (what a
   // program printed after its screen ended, whatever its length).
   std::string capture_joined() { return run_shell(tmux() + " capture-pane -p -J"); }
