@@ -595,11 +595,14 @@ std::string form_field_shown(const FormRun& r, int i) {
     const SpecialAnswer* sa = t.size() == 1 ? form_special(r.services, static_cast<unsigned char>(t[0])) : nullptr;
     return sa ? sa->text : f.input.shown;
   }
-  std::string_view v = f.value;
+  return form_value_shown(f.value, r.services.specials);
+}
+
+std::string form_value_shown(std::string_view v, const std::vector<SpecialAnswer>& specials) {
   int special = special_answer_index(v);
   std::string shown;
-  if (special >= 0 && static_cast<size_t>(special) < r.services.specials.size()) {
-    shown = r.services.specials[static_cast<size_t>(special)].text;
+  if (special >= 0 && static_cast<size_t>(special) < specials.size()) {
+    shown = specials[static_cast<size_t>(special)].text;
     v.remove_prefix(1);
   }
   for (size_t k = 0; k < v.size(); ++k) {

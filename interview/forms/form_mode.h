@@ -160,5 +160,8 @@ int form_run_key(FormRun& r, int key);
 int form_run_line(FormRun& r, std::string_view line);
 // What field i shows: its special answer's text, its entry or its value.
 std::string form_field_shown(const FormRun& r, int i);
+// An answer in the engine's form as the interviewer reads it: a special
+// answer by its text, each comment between parentheses after its code.
+std::string form_value_shown(std::string_view value, const std::vector<SpecialAnswer>& specials);
 
 }  // namespace zq

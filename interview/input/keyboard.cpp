@@ -78,6 +78,10 @@ std::vector<std::string> question_lines(const AskContext& c) {
   return out;
 }
 
+// The answer kept for the question, as the interviewer reads it (never
+// the special answer's stored character).
+std::string kept_shown(const AskContext& c) { return form_value_shown(c.offered, special_answers()); }
+
 // ---- Without a terminal ----
 
 // A line of the standard input; false at its end.
@@ -93,7 +97,7 @@ bool read_line(std::string& line) {
 
 AskResult ask_plain(const AskContext& c, std::string& answer) {
   for (const std::string& l : question_lines(c)) out_printf("%s\n", l.c_str());
-  if (!c.offered.empty()) out_printf("(kept answer: %s; = takes it)\n", std::string(c.offered).c_str());
+  if (!c.offered.empty()) out_printf("(kept answer: %s; = takes it)\n", kept_shown(c).c_str());
   if (!c.refusal.empty()) out_printf("! %s\n", std::string(c.refusal).c_str());
   for (;;) {
     out_write("> ");
@@ -136,7 +140,7 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
   if (!c.offered.empty()) {
     // The key that takes it, as the key map binds it: without it the
     // interviewer sees the answer and no way to take it but typing it.
-    std::string kept = "Kept answer: " + std::string(c.offered);
+    std::string kept = "Kept answer: " + kept_shown(c);
     std::string hint = "   " + keymap_key_text_of(kKeyForward) + " takes the kept answers";
     if (kept.size() + hint.size() <= 76) kept += hint;
     locate(rows - 4, 0);

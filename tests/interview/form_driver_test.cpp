@@ -164,6 +164,15 @@ TEST_F(FormInterview, SpecialAnswersCommentsAndRefusals) {
   EXPECT_EQ(special_answer_stored("?"), std::string(1, static_cast<char>(0xD0)));
 }
 
+TEST_F(FormInterview, AKeptSpecialAnswerIsShownByItsText) {
+  // Refused with a comment in the form; backed up to, it is offered as
+  // the interviewer typed it, never as its stored character.
+  std::string stored = interview(media(), "1\n!\"busy\"\n1\n1\n1\n@back\n@back\n@back\n=\n=\n=\n2\n");
+  EXPECT_TRUE(printed("(kept answer: Refused (busy); = takes it)")) << g_printed;
+  EXPECT_EQ(g_printed.find("(kept answer: \xD1"), std::string::npos) << g_printed;
+  EXPECT_EQ(stored.substr(stored.size() - 6), " 1 1 2") << stored;
+}
+
 TEST_F(FormInterview, AFieldForAQuestionNotInTheFormIsLeftOutAndSaid) {
   std::string stored = interview(media(" ^99"), "1\n1\n1\n1\n1\n2\n");
   EXPECT_TRUE(printed("Question 99 cannot be a field of this form")) << g_printed;
