@@ -128,7 +128,9 @@ std::string take_room(const EngineState& caller) {
 std::string load_overlay(const std::string& name, const EngineState& caller) {
   if (!job_file_open(kKindVQ, 0, 0, name)) return "it is not there";
   // The overlay is its own file: a version letter in it names no version
-  // of the job's questionnaire, so its own letter is taken as current.
+  // of the job's questionnaire, so its own letter is taken as current,
+  // whatever byte stands there (a zero in a damaged file would open the
+  // job's own questionnaire in its place).
   LoadedQuestionnaire& q = loaded_questionnaire();
   uint64_t generation = q.generation;  // counts on, so no record read before passes for the overlay's
   q = LoadedQuestionnaire{};
@@ -136,7 +138,7 @@ std::string load_overlay(const std::string& name, const EngineState& caller) {
   q.file_name = job_state().files[kKindVQ].name;
   std::ifstream f(q.file_name, std::ios::binary);
   char head[kVqHeaderBytes] = {};
-  if (f.read(head, sizeof head) && head[34] != 0) q.letter = head[34];
+  if (f.read(head, sizeof head)) q.letter = head[kVqAtLetter];
   std::string why = questionnaire_load_checked(kLoadInterview);
   if (!why.empty()) return why;
   engine_counts_take();

@@ -82,6 +82,7 @@ TEST_F(OverlayRun, AnOverlayThatCannotRunIsSaidAndTheCaseGoesOn) {
   write_file(dir.path() + "EMPTY.VQ", "");
   write_file(dir.path() + "RANDOM.VQ", std::string(300, '\x5a'));
   write_file(dir.path() + "CUT.VQ", good.substr(0, 100));
+  write_file(dir.path() + "ZEROS.VQ", std::string(300, '\0'));
   std::vector<std::string> big;
   for (int n = 1; n <= 13; ++n) big.push_back(q(n, "U"));
   put("BIG.VQ", big);
@@ -95,6 +96,7 @@ TEST_F(OverlayRun, AnOverlayThatCannotRunIsSaidAndTheCaseGoesOn) {
       {"/tmp/EXTRA.VQ", "not a plain file name"},
       {"EMPTY.VQ", "no compiled questionnaire"},
       {"RANDOM.VQ", "no compiled questionnaire"},
+      {"ZEROS.VQ", "no compiled questionnaire"},
       {"CUT.VQ", "cannot be"},
       {"BIG.VQ", "13 questions, more than the 12"},
   };
