@@ -143,6 +143,7 @@ std::string questionnaire_value(const ComputedAction& a) {
     why = r.fault;
   }
   if (!why.empty()) engine_notice(kPanelOverlayQuestionnaire, {name, why});
+  if (!r.not_stored.empty()) engine_notice(kPanelOverlayNotStored, {name, r.not_stored});
   if (r.stopped) walker_state().stopped = true;
   g_overlay.last_value = r.value;
   return r.value;

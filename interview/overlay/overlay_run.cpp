@@ -181,8 +181,6 @@ std::string overlay_data_path(const std::string& name) {
   return job_host_path(as_directory(job_state().kind_dir[kKindQDT]), base + ".QDT");
 }
 
-// The overlay's answers as a new case of its own data file: empty when
-// stored, else why not.
 // True when the data file can be opened for writing, or made: a file
 // opening that fails ends the program, so it is asked first.
 bool data_file_usable(const std::string& path) {
@@ -194,13 +192,15 @@ bool data_file_usable(const std::string& path) {
   return S_ISREG(st.st_mode) && access(path.c_str(), R_OK | W_OK) == 0;
 }
 
+// The overlay's answers as a new case of its own data file: empty when
+// stored, else why not.
 std::string store_overlay_case(const std::string& name) {
   QdtHandle h;
   std::string path = overlay_data_path(name);
-  if (!data_file_usable(path) || !qdt_open_file(h, path, 0)) return "its data file " + path + " cannot be opened";
+  if (!data_file_usable(path) || !qdt_open_file(h, path, 0)) return "the file " + path + " cannot be opened";
   int32_t n = case_store_new(h);
   qdt_close(h);
-  return n > 0 ? std::string() : "its answers cannot be stored in " + path;
+  return n > 0 ? std::string() : "they cannot be written to " + path;
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case) 
     out.stopped = r == 2 || w.stopped;
     if (!out.stopped) {
       out.value = answers_together();
-      if (own_case) out.fault = store_overlay_case(name);
+      if (own_case) out.not_stored = store_overlay_case(name);
     }
   }
   bring_back(saved);

@@ -13,11 +13,13 @@ struct OverlayResult {
   // questions answered, in question order (the value of the calling
   // question).
   std::string value;
-  // Why it could not run or its case could not be stored (empty: it ran):
-  // its file is missing, no compiled questionnaire or damaged, it needs
-  // more room for questions, jumps or loops than the interview has, or its
-  // data file cannot be opened.
+  // Why it could not run (empty: it ran): its file is missing, no
+  // compiled questionnaire or damaged, or it needs more room for
+  // questions, jumps or loops than the interview has.
   std::string fault;
+  // Why its answers, which stand in value, could not also be stored as a
+  // case of its own data file (empty: they were, or none was asked for).
+  std::string not_stored;
   // Its interview stopped without an end (the answers ran out): the case
   // in progress stops too, kept as far as it was answered.
   bool stopped = false;

@@ -188,9 +188,14 @@ TEST_F(OverlayCases, AnOverlayDataFileThatCannotBeOpenedIsSaid) {
   ASSERT_EQ(mkdir((dir.path() + "EXTRA.QDT").c_str(), 0755), 0);
   run_cases(outer("EXTRA.VQ", 'F'), {"hello", "2", "ACME", "3"});
   EXPECT_EQ(stored("CASES.QDT", 3), "hello ;1=2;2=ACME 3");
+  // The overlay ran: the notice says its answers stay in the case and why
+  // its own file does not keep them, never that it was not run.
   bool said = false;
-  for (size_t i = 0; i < messages.size(); ++i)
-    said = said || (messages[i] == kPanelOverlayQuestionnaire.msg && texts[i].find("cannot be opened") != std::string::npos);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_NE(messages[i], kPanelOverlayQuestionnaire.msg) << texts[i];
+    said = said || (messages[i] == kPanelOverlayNotStored.msg && texts[i].find("EXTRA.VQ") != std::string::npos &&
+                    texts[i].find("EXTRA.QDT cannot be opened") != std::string::npos);
+  }
   EXPECT_TRUE(said);
 }
 
