@@ -133,6 +133,9 @@ bool timed_code_parse(std::string_view line, TimedCodeDef& out) {
   std::string_view head = line.substr(0, eq);
   size_t quote = head.find('"');
   d.label = trimmed(quote == std::string_view::npos ? head : head.substr(quote + 1));
+  // A control character (a damaged file) is never shown as it stands.
+  for (char& ch : d.label)
+    if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
   std::string_view items = line.substr(eq + 1, bar - eq - 1);
   for (size_t at = 0; at <= items.size();) {
     size_t comma = items.find(',', at);

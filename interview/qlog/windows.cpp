@@ -35,6 +35,7 @@ constexpr int kMsgQuotaHeading = 1902, kMsgQuotaCells = 1903;
 constexpr int kMsgCaseNumbersEmpty = 2013, kMsgCaseNumbersHeading = 2014;
 constexpr int kMsgQuestionLine = 1886;
 constexpr int kMsgLinesCut = 5201, kMsgLogEmpty = 5202, kMsgLogCut = 5203, kMsgNoTimedCodes = 5204, kMsgNoCells = 5205;
+constexpr int kMsgTimedSkipped = 5207;
 constexpr int kWindowColours = 3;
 constexpr uint8_t kCaseNumberKind = 128;
 
@@ -115,6 +116,9 @@ int question_log_window() {
 int timed_codes_window() {
   std::vector<std::string> lines;
   if (timed_codes_report(rt_config().station, lines, 1) == 0) lines.push_back(first_line(kMsgNoTimedCodes));
+  // A damaged or mistyped file is said, with how many of its lines count for nothing.
+  if (int skipped = timed_codes_state().skipped; skipped > 0)
+    lines.push_back(first_line(kMsgTimedSkipped) + " " + std::to_string(skipped));
   text_window_show(kMsgTimedCodes, lines);
   return 0;
 }

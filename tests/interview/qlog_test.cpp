@@ -11,6 +11,7 @@
 #include "interview/qlog/timed_codes.h"
 #include "interview/qlog/windows.h"
 #include "runtime/core/bytes.h"
+#include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/core/jobs.h"
 #include "tests/interview/engine_fixture.h"
@@ -175,6 +176,25 @@ TEST_F(QlogJob, RandomDefinitionsAndCountsFiles) {
     timed_codes_report(station, lines, 1);
     for (const std::string& l : lines) EXPECT_LE(l.size(), 60u);
   }
+}
+
+std::string g_printed;
+void print(std::string_view s) { g_printed += s; }
+
+TEST_F(QlogJob, ADamagedDefinitionsFileIsSaidAndSendsNoControlCharacters) {
+  // A good line, one whose label holds the terminal's escape, one cut short.
+  write_text("DEFAULT.ISS", "Talking = 2 | $T\n\x1b[2JCalls = 3 | $C\nRefus\n");
+  rt_config().station = 1;
+  ASSERT_TRUE(timed_codes_load());
+  g_printed.clear();
+  output_hooks().write = print;
+  timed_codes_window();
+  output_hooks().write = nullptr;
+  EXPECT_NE(g_printed.find(" Talking "), std::string::npos) << g_printed;
+  EXPECT_NE(g_printed.find(" ?[2JCalls "), std::string::npos) << g_printed;
+  EXPECT_NE(g_printed.find("Lines of DEFAULT.ISS that are no definition, passed over: 1\n"), std::string::npos)
+      << g_printed;
+  EXPECT_EQ(g_printed.find('\x1b'), std::string::npos) << g_printed;
 }
 
 // ---- The question log ----
