@@ -32,6 +32,9 @@ namespace zq {
 // set, so the end keys give no action.
 int key_action(int key, bool restricted = false);
 
+// Once the input has ended (a piped run's standard input) no person answers
+// any more: person() is false from then on, so that a question asked again
+// until it is answered well gives up instead of being asked for ever.
 class KeyboardDriver : public InterviewDriver {
  public:
   bool person() const override;
@@ -40,6 +43,9 @@ class KeyboardDriver : public InterviewDriver {
   void notice(const PanelCall& call, const std::vector<std::string>& values) override;
   int pick(int title, const std::vector<PickItem>& items) override;
   bool edit(const std::string& heading, std::string& text) override;
+
+ private:
+  bool input_ended_ = false;
 };
 
 }  // namespace zq

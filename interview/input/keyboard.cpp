@@ -184,16 +184,21 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
 
 }  // namespace
 
-bool KeyboardDriver::person() const { return true; }
+bool KeyboardDriver::person() const { return !input_ended_; }
 
 AskResult KeyboardDriver::ask(const AskContext& context, std::string& answer) {
   // A form logs each of its questions as its field is entered.
   std::string note;
-  if (AskResult r; form_ask(context, r, answer, &note)) return r;
+  if (AskResult r; form_ask(context, r, answer, &note)) {
+    if (r == kAskEnded) input_ended_ = true;
+    return r;
+  }
   qlog_question(context.qn);
   AskContext c = context;
   if (c.refusal.empty()) c.refusal = note;
-  return ui_screen() ? ask_screen(c, answer) : ask_plain(c, answer);
+  AskResult r = ui_screen() ? ask_screen(c, answer) : ask_plain(c, answer);
+  if (r == kAskEnded) input_ended_ = true;
+  return r;
 }
 
 }  // namespace zq
@@ -232,7 +237,9 @@ int KeyboardDriver::question(const PanelCall& call, std::vector<std::string>& va
   // asking it never scrolls the screen under it; that screen comes back.
   OpenWindow dialog(form_dialog_open());
   int r = panel_over(call, values);
-  return r == kFormInputEnded ? otherwise : r;
+  if (r != kFormInputEnded) return r;
+  input_ended_ = true;
+  return otherwise;
 }
 
 void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string>& values) {

@@ -98,6 +98,35 @@ TEST(ReplayPiped, AFinishedCaseTypedAgainIsRefusedBeforeItsInterview) {
   EXPECT_EQ(stored(dir, 3), "1 Cid") << r.output;
 }
 
+// A replay's case list, or a re-run's range, that cannot be read, and then
+// the end of the input: said once, and the module ends, instead of asking
+// again for ever with nobody to answer.
+TEST(ReplayPiped, AnUnreadableAnswerAtTheEndOfTheInputEndsTheModule) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  struct Row {
+    const char* command;
+    const char* input;
+    const char* said;
+  } rows[] = {
+      {"ENTRY REPLAY CASES", "Listed\nabc\n", "\"abc\" is no case number"},
+      {"ENTRY REPLAY CASES", "Listed\n1/2\n1(9\n", "The filter 1(9 cannot be read"},
+      {"ENTRY RERUN CASES", "x\n", "Questions x to 2 are no range"},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.input);
+    test::put_file(dir.path() + "ENTRY.CMD", std::string(t.command) + "\n");
+    test::ProcessResult r = entry(dir, t.input);
+    EXPECT_FALSE(r.killed) << r.output.substr(0, 2000);
+    size_t said = r.output.find(t.said);
+    EXPECT_NE(said, std::string::npos) << r.output.substr(0, 2000);
+    EXPECT_LT(r.output.size(), 3000u) << r.output.substr(0, 2000);
+  }
+  EXPECT_EQ(stored(dir, 1), "2 Ann");
+  EXPECT_EQ(stored(dir, 2), "3 Bob");
+}
+
 // ENTRY RERUN over case numbers, the stored cases kept: the range (the
 // whole questionnaire, as offered) is answered at random, nothing is
 // written, and the close-down says what no walk reached.
