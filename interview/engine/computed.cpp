@@ -300,4 +300,9 @@ int computed_answer(int mode) {
 
 ComputedAction computed_action(int qn) { return action_of(qn); }
 
+bool computed_is_overlay(int qn) {
+  Action a = action_of(qn);
+  return a.found && is_overlay_number(a.number);
+}
+
 }  // namespace zq

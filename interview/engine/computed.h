@@ -60,6 +60,9 @@ struct ComputedAction {
   std::string text;
 };
 ComputedAction computed_action(int qn);
+// True when question qn's answer comes from an overlay field: answers of
+// its own questions, asked of the interviewer, not a value derived here.
+bool computed_is_overlay(int qn);
 
 // Computes the current question's answer into the current line; its
 // length. mode 2 takes the stored values of other questions.

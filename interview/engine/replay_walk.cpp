@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "casedata/answers/codechars.h"
+#include "interview/engine/computed.h"
 #include "interview/engine/driver.h"
 #include "interview/engine/positions.h"
 #include "interview/engine/state.h"
@@ -103,6 +104,18 @@ int replay_walk_answer() {
   bool unchecked = g_walk.rerun || e.replay_variant == 2 || !e.replay_check;
   g_walk.taken = unchecked ? kReplayUnchecked : kReplayChecked;
   return 0;
+}
+
+bool replay_walk_overlay_kept() {
+  EngineState& e = engine_state();
+  int qn = e.cur_qn;
+  if (!g_walk.on || !in_table(qn) || !computed_is_overlay(qn)) return false;
+  size_t& used = g_walk.used[static_cast<size_t>(qn)];
+  const std::vector<std::string>& its = g_walk.items[static_cast<size_t>(qn)];
+  if (used >= its.size() || no_answer(its[used])) return false;
+  e.line = its[used++];
+  g_walk.taken = kReplayUnchecked;
+  return true;
 }
 
 int replay_walk_refused(const std::string& why) {

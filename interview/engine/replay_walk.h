@@ -55,6 +55,11 @@ void replay_walk_question();
 // line, 1 the interviewer is asked (with replay_walk().offered), -1 the
 // replay failed.
 int replay_walk_answer();
+// An overlay field's question in the replay: its stored answer taken into
+// the current line as it stands (true), for running the overlay again would
+// ask its questions again and store another case of its own; false when
+// none is stored (the overlay runs).
+bool replay_walk_overlay_kept();
 // An answer the walk refused: 1 the question is asked (again), 0 the item
 // is stored as it stands, -1 the replay of the case failed.
 int replay_walk_refused(const std::string& why);

@@ -90,6 +90,7 @@ int stack_answer() {
   WalkerState& w = walker_state();
   e.line.clear();
   if (e.cur_qflags & kQComputed) {
+    if (replay_walk_overlay_kept()) return 0;
     computed_answer(0);
     // An overlay questionnaire whose answers ran out stops the walk here,
     // the question left unanswered so that a resumed case runs it again.

@@ -73,21 +73,43 @@ TEST(EntryPiped, ACaseNumberTheDataFileCannotTakeIsRefusedAtOnce) {
   EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 7, 1), "Ann") << r.output;
 }
 
-// The demo as it is built: its questionnaire compiled by its command file,
-// a whole case typed, the household questions answered inside it.
-TEST(EntryPiped, TheDemoCaseThroughItsHouseholdQuestions) {
-  TempDir dir;
+// The demo as it is built: its questionnaire compiled by its command file.
+void compiled_demo(const TempDir& dir) {
   dir.copy_demo();
   ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
   test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
-  // Case 1: no paid work and no television (the jumps), one radio station,
-  // the form of questions 13 to 16, then the household: four people, no radio.
-  test::ProcessResult r = entry(dir, "1\n1\n2\n1\n3\n2\n2\n1\n2\n3\n1\n2\n1\n2\n3\n1\n4\n1\n\n");
+}
+
+// Case 1: no paid work and no television (the jumps), one radio station,
+// the form of questions 13 to 16, then the household: four people, no radio.
+const char kDemoCase[] = "1\n1\n2\n1\n3\n2\n2\n1\n2\n3\n1\n2\n1\n2\n3\n1\n4\n1\n\n";
+
+// A whole case typed, the household questions answered inside it.
+TEST(EntryPiped, TheDemoCaseThroughItsHouseholdQuestions) {
+  TempDir dir;
+  compiled_demo(dir);
+  test::ProcessResult r = entry(dir, kDemoCase);
   EXPECT_FALSE(r.killed) << r.output;
   EXPECT_NE(r.output.find("Question 1: People\n How many people live in your household?"), std::string::npos)
       << r.output;
   EXPECT_EQ(stored(dir.path() + "DEMO.QDT", 21), "1 2 1 3 | 2 | | 2 1 2 3 1 2 1 2 3 1 | | ;1=4;2=1") << r.output;
   EXPECT_EQ(stored(dir.path() + "HOUSE.QDT", 2), "4 1") << r.output;
+}
+
+// The demo's stored case replayed, every answer checked: the household
+// questions keep the answers stored with the case, and are not asked
+// again, nor stored as another household of their own data file.
+TEST(EntryPiped, AReplayKeepsTheHouseholdAnswersOfTheCase) {
+  TempDir dir;
+  compiled_demo(dir);
+  ASSERT_FALSE(entry(dir, kDemoCase).killed);
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY REPLAY CASES\n");
+  test::ProcessResult r = entry(dir, "Listed\n\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_EQ(r.output.find("How many people live in your household?"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Cases replayed: 1, written back: 1"), std::string::npos) << r.output;
+  EXPECT_EQ(stored(dir.path() + "DEMO.QDT", 21), "1 2 1 3 | 2 | | 2 1 2 3 1 2 1 2 3 1 | | ;1=4;2=1") << r.output;
+  EXPECT_EQ(test::stored_case(dir.path() + "HOUSE.QDT", 2, 2), "(none)") << r.output;
 }
 
 }  // namespace
