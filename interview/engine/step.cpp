@@ -58,7 +58,10 @@ int back_command() {
     refuse("the question before this one may not be answered again");
     return kAskAgain;
   }
-  back_one_question();
+  // Nothing was asked before: said, so that the key does not pass for one
+  // that does nothing (an overlay questionnaire's first question too: its
+  // interview cannot be backed out of into the one that runs it).
+  if (back_one_question() == 1) refuse("there is no question before this one to go back to");
   return stay();
 }
 

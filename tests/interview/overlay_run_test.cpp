@@ -111,6 +111,17 @@ TEST_F(OverlayRun, AnOverlayThatCannotRunIsSaidAndTheCaseGoesOn) {
   }
 }
 
+TEST_F(OverlayRun, BackingUpAtTheOverlaysFirstQuestionIsSaid) {
+  put("EXTRA.VQ", extra());
+  ScriptRun r = run(outer("EXTRA.VQ"), {"hello", "@back", "2", "ACME Ltd", "3"});
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(joined(answers_of(r, 3)), "hello ;1=2;2=ACME Ltd 3");
+  bool said = false;
+  for (size_t i = 0; i < r.messages.size(); ++i)
+    said = said || (r.messages[i] == kPanelAnswerRefused.msg && r.texts[i].find("no question before") != std::string::npos);
+  EXPECT_TRUE(said);
+}
+
 TEST_F(OverlayRun, AnOverlayMayNotRunItselfInside) {
   // EXTRA's question 2 runs EXTRA again: said, and both go on.
   put("EXTRA.VQ", {q(1), c(1), c(2), q(2, "U"), run_overlay("EXTRA.VQ")});

@@ -147,6 +147,16 @@ TEST_F(Walker, BackingUpOffersTheKeptAnswers) {
   walks(cases);
 }
 
+TEST_F(Walker, BackingUpFromTheFirstQuestionSaysThereIsNoneBefore) {
+  ScriptRun out = run(six({}), {"@back", "1", "1", "1", "1", "1", "1"});
+  EXPECT_TRUE(out.ended);
+  EXPECT_EQ(joined(out.path), "1 2 3 4 5 6");
+  int said = 0;
+  for (size_t i = 0; i < out.messages.size(); ++i)
+    said += out.messages[i] == 5007 && out.texts[i].find("no question before this one") != std::string::npos;
+  EXPECT_EQ(said, 1);
+}
+
 // A loop's head question (lettered S) backed over keeps its answer like any
 // other: taken again, each question of the loop is offered its own answer,
 // not the one of the question before it.
