@@ -57,6 +57,20 @@ std::deque<Waiting> g_waiting;
 // or before it (a back-up, a loop's next iteration, the next case) finds
 // nothing waiting.
 int g_last_pos = 0;
+// The input ended inside a form after some of its fields were answered:
+// those answers wait, and the first question without one ends the
+// interview there, as a question asked on its own would.
+bool g_input_ended = false;
+// What the form's fields held when an interview key left it: a key whose
+// command comes back to the form (a jump or an edit that was cancelled, an
+// earlier answer edited) finds them in place. Any other question asked
+// first forgets them.
+struct LeftForm {
+  int pos = 0;
+  std::vector<int> questions;
+  std::vector<std::string> values;
+};
+LeftForm g_left;
 
 // ---- The engine's side ----
 
@@ -300,14 +314,24 @@ bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
   return true;
 }
 
-void leave_waiting(const FormRun& r) {
+// The fields from the first on that hold an answer or were passed over,
+// up to the first still to answer.
+size_t answered_fields(const FormRun& r) {
+  size_t n = 0;
+  while (n < r.fields.size() && (r.fields[n].skipped || !r.fields[n].value.empty())) ++n;
+  return n;
+}
+
+// The answers of the fields after the first, up to field `upto`, wait for
+// their questions.
+void leave_waiting(const FormRun& r, size_t upto) {
   std::vector<int> questions;
   std::vector<std::string> answers;
   for (const FormModeField& f : r.fields) {
     questions.push_back(f.qn);
     answers.push_back(f.skipped ? std::string() : f.value);
   }
-  for (size_t i = 1; i < r.fields.size(); ++i) {
+  for (size_t i = 1; i < upto && i < r.fields.size(); ++i) {
     Waiting w{.qn = r.fields[i].qn, .answer = answers[i]};
     if (r.fields[i].skipped) {
       if (form_group_passes_over(questions, answers, static_cast<int>(i))) w.answer = command_answer(kCmdSeparator);
@@ -424,12 +448,18 @@ std::vector<std::string> form_rows(const std::vector<std::string>& lines, const 
 
 void form_driver_reset() {
   g_waiting.clear();
+  g_left = LeftForm{};
   g_last_pos = 0;
+  g_input_ended = false;
 }
 
 bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::string* note) {
-  if (c.pos <= g_last_pos) g_waiting.clear();
+  if (c.pos <= g_last_pos) {
+    g_waiting.clear();
+    g_input_ended = false;
+  }
   g_last_pos = c.pos;
+  if (g_left.pos != c.pos) g_left = LeftForm{};
   // The questions the walk passed over (its jumps, after a jump that left
   // the form) take nothing of what waits for them.
   auto at = std::find_if(g_waiting.begin(), g_waiting.end(), [&](const Waiting& w) { return w.qn == c.qn; });
@@ -440,9 +470,17 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
     g_waiting.pop_front();
     // A question the form jumped over that the walk reaches after all is
     // asked on its own; the answers after it still wait.
-    if (w.jumped) return false;
+    if (w.jumped) {
+      if (!g_input_ended) return false;
+      result = kAskEnded;
+      return true;
+    }
     answer = w.answer;
     result = kAskAnswered;
+    return true;
+  }
+  if (g_input_ended) {
+    result = kAskEnded;
     return true;
   }
   // A question asked on its own between the form's fields (one the form's
@@ -457,6 +495,8 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
     return false;
   }
   if (built.questions.size() < 2) return false;
+  if (g_left.pos == c.pos && g_left.questions == built.questions) built.values = g_left.values;
+  g_left = LeftForm{};
   FormRun r = form_run_start(built.questions, built.values, engine_form_services());
   if (!built.note.empty()) r.status = built.note;
   if (!c.refusal.empty()) r.status = std::string(c.refusal);
@@ -470,18 +510,27 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
   for (;;) {
     int k = kFormGoOn;
     if (!(ui_screen() ? run_screen(r, built.lines, k) : run_line(r, built.lines, shown, k))) {
-      result = kAskEnded;
+      // The input ended: the answers given up to the field it ended in are
+      // kept, as those of questions asked one by one are.
+      size_t kept = answered_fields(r);
+      result = kept > 0 ? kAskAnswered : kAskEnded;
+      if (kept == 0) return true;
+      answer = r.fields[0].value;
+      leave_waiting(r, kept);
+      g_input_ended = true;
       return true;
     }
     if (k == kFormCommand) {
       answer = command_of(r);
       if (answer.empty()) continue;
+      g_left = {.pos = c.pos, .questions = built.questions, .values = {}};
+      for (const FormModeField& f : r.fields) g_left.values.push_back(f.skipped ? std::string() : f.value);
       result = kAskAnswered;
       return true;
     }
     if (k != kFormFinished) continue;
     answer = r.fields[0].value;
-    leave_waiting(r);
+    leave_waiting(r, r.fields.size());
     result = kAskAnswered;
     return true;
   }

@@ -173,6 +173,26 @@ TEST_F(FormInterview, AKeptSpecialAnswerIsShownByItsText) {
   EXPECT_EQ(stored.substr(stored.size() - 6), " 1 1 2") << stored;
 }
 
+TEST_F(FormInterview, AKeyWhoseCommandComesBackToTheFormKeepsItsFields) {
+  // Two fields answered, then the jump key's list (which reads the
+  // standard input) left without a choice: the form comes back with both
+  // answers in place, Enter takes them.
+  std::string stored;
+  {
+    StdinFrom in("1\n2\n@jump\n\n\n\n2\n2\n2\n1\n");
+    stored = interview(media(), "");
+  }
+  EXPECT_EQ(stored, "1 2 2 2 1") << g_printed;
+  size_t again = g_printed.find("Do you use the internet at home? >[1     ]");
+  ASSERT_NE(again, std::string::npos) << g_printed;
+  EXPECT_NE(g_printed.find("Do you read the news online?  [2     ]", again), std::string::npos) << g_printed;
+  // Back one on the form of the first question: said, and the form comes
+  // back as it was.
+  stored = interview(media(), "1\n2\n@back\n\n\n3\n1\n1\n1\n");
+  EXPECT_EQ(stored, "1 2 3 1 1") << g_printed;
+  EXPECT_TRUE(printed("no question before this one")) << g_printed;
+}
+
 TEST_F(FormInterview, AFieldForAQuestionNotInTheFormIsLeftOutAndSaid) {
   std::string stored = interview(media(" ^99"), "1\n1\n1\n1\n1\n2\n");
   EXPECT_TRUE(printed("Question 99 cannot be a field of this form")) << g_printed;
@@ -180,7 +200,12 @@ TEST_F(FormInterview, AFieldForAQuestionNotInTheFormIsLeftOutAndSaid) {
 }
 
 TEST_F(FormInterview, InputThatEndsInTheFormStopsTheInterview) {
-  EXPECT_EQ(interview(media(), "1\n2\n"), "- - - - -");
+  // The fields answered before the input ended keep their answers; the
+  // interview stops at the first field without one.
+  EXPECT_EQ(interview(media(), "1\n2\n"), "1 2 - - -");
+  EXPECT_TRUE(walker_state().stopped);
+  EXPECT_TRUE(printed("No more answers came at question 3")) << g_printed;
+  EXPECT_EQ(interview(media(), ""), "- - - - -");
   EXPECT_TRUE(walker_state().stopped);
 }
 
@@ -198,7 +223,8 @@ TEST_F(FormInterview, OpenTextsTakeCommentsAndSoftFaultsAreAsked) {
 
 TEST_F(FormInterview, InputThatEndsAtASoftFaultChangesTheAnswer) {
   StdinFrom in("1\nLisbon\n01012099\n");
-  EXPECT_EQ(interview(trips(), ""), "- - - - -");
+  // The date is not kept; the fields answered before it are.
+  EXPECT_EQ(interview(trips(), ""), "1 Lisbon - - -");
   EXPECT_TRUE(printed("The date 01/01/2099 lies after today.")) << g_printed;
   EXPECT_TRUE(walker_state().stopped);
 }
