@@ -292,6 +292,20 @@ std::string stack_offer() {
   return it.answer;
 }
 
+std::vector<std::string> stack_offers_ahead(int count) {
+  const EngineState& e = engine_state();
+  std::vector<std::string> out;
+  std::string_view rest;
+  first_item(g_stack.text, &rest);
+  for (int k = 1; k <= count && !rest.empty(); ++k) {
+    StackItem it = stack_item_parse(first_item(rest, &rest));
+    if (it.loop_mark || e.cur_pos + k >= e.ques) break;
+    if (it.marked && it.qn != e.ask_order.get(e.cur_pos + k)) break;
+    out.push_back(it.answer);
+  }
+  return out;
+}
+
 // ---- Shrinking ----
 
 namespace {

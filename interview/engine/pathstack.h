@@ -99,6 +99,12 @@ int next_stack(std::string& out);
 // The kept answer for the current question without changing the stack
 // (what the interviewer is offered): empty when none.
 std::string stack_offer();
+// The kept answers of the positions after the current one, as the walk
+// would offer them when it comes to each (item k for the position k after
+// it), up to `count` of them: fewer when a loop mark, an item of another
+// question or the end of the text comes first. A question passed over
+// keeps the separator item.
+std::vector<std::string> stack_offers_ahead(int count);
 
 // Cuts the stack at a question or loop head (mode 0 dot point, 1 a data
 // change at a position, 2 a loop head); `where` names the caller in traces.

@@ -9,6 +9,7 @@
 
 #include "casedata/answers/codechars.h"
 #include "interview/engine/form_route.h"
+#include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
 #include "interview/engine/script.h"
 #include "interview/engine/state.h"
@@ -149,6 +150,23 @@ int items_of(int qn) {
 // empty (Enter on it would copy that answer into this iteration).
 bool answered_here(const AskContext& c, int qn) { return c.depth == 0 || items_of(qn) > items_of(c.qn); }
 
+// A form backed over offers each field its question's kept answer, as a
+// question asked on its own offers its own (when the form's own question
+// has one: the kept answers stand for the walk as it was).
+void offer_kept(const AskContext& c, BuiltForm& f) {
+  if (c.offered.empty()) return;
+  int ahead = 0;
+  for (int qn : f.questions) ahead = std::max(ahead, position_of(qn) - c.pos);
+  std::vector<std::string> kept = stack_offers_ahead(ahead);
+  for (size_t i = 1; i < f.questions.size(); ++i) {
+    size_t k = static_cast<size_t>(position_of(f.questions[i]) - c.pos);
+    if (!f.values[i].empty() || k < 1 || k > kept.size()) continue;
+    const std::string& a = kept[k - 1];
+    bool passed_over = a.size() == 1 && static_cast<uint8_t>(a[0]) == code_chars().blank;
+    if (!passed_over) f.values[i] = a;
+  }
+}
+
 BuiltForm build_form(const AskContext& c) {
   BuiltForm f;
   question_form_start(true, c.pos + 1);
@@ -174,6 +192,7 @@ BuiltForm build_form(const AskContext& c) {
     f.questions.push_back(qn);
     f.values.push_back(answered_here(c, qn) ? field.value : std::string());
   }
+  offer_kept(c, f);
   return f;
 }
 

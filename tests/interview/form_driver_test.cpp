@@ -193,6 +193,17 @@ TEST_F(FormInterview, AKeyWhoseCommandComesBackToTheFormKeepsItsFields) {
   EXPECT_TRUE(printed("no question before this one")) << g_printed;
 }
 
+TEST_F(FormInterview, AFormBackedOverOffersItsFieldsTheirKeptAnswers) {
+  // The form answered; back one four times from question 5, to the form:
+  // its fields hold the answers they were given, and Enter takes each.
+  std::string stored = interview(media(), "1\n2\n2\n1\n1\n@back\n@back\n@back\n@back\n\n\n\n\n3\n");
+  EXPECT_EQ(stored, "1 2 2 1 3") << g_printed;
+  size_t again = g_printed.rfind("Do you use the internet at home? >[1     ]");
+  ASSERT_NE(again, std::string::npos) << g_printed;
+  EXPECT_NE(g_printed.find("Do you read the news online?  [2     ]", again), std::string::npos) << g_printed;
+  EXPECT_NE(g_printed.find("How often do you go online?  [1     ]", again), std::string::npos) << g_printed;
+}
+
 TEST_F(FormInterview, AFieldForAQuestionNotInTheFormIsLeftOutAndSaid) {
   std::string stored = interview(media(" ^99"), "1\n1\n1\n1\n1\n2\n");
   EXPECT_TRUE(printed("Question 99 cannot be a field of this form")) << g_printed;
