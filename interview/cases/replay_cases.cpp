@@ -52,10 +52,29 @@ int32_t replay_last() {
   return e.case_last < count ? e.case_last : count;
 }
 
-// Listed numbers that are no stored case, said once at the end.
+// Listed numbers that are no stored case, said once at the end: runs of
+// three and more as ranges ("5/99"), and past the first few runs how many
+// more there are, so that a wide list is one short line, not thousands of
+// numbers.
 void say_not_stored() {
+  constexpr size_t kRunsShown = 8;
+  const std::vector<int32_t>& v = g_run.not_stored;
   std::string text;
-  for (int32_t n : g_run.not_stored) text += (text.empty() ? "" : " ") + std::to_string(n);
+  size_t runs = 0, more = 0;
+  for (size_t i = 0; i < v.size();) {
+    size_t j = i;
+    while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
+    size_t count = j - i + 1;
+    if (runs++ >= kRunsShown) {
+      more += count;
+    } else if (count >= 3) {
+      text += (text.empty() ? "" : " ") + std::to_string(v[i]) + "/" + std::to_string(v[j]);
+    } else {
+      for (size_t k = i; k <= j; ++k) text += (text.empty() ? "" : " ") + std::to_string(v[k]);
+    }
+    i = j + 1;
+  }
+  if (more) text += " and " + std::to_string(more) + " more";
   if (!text.empty()) engine_notice(kPanelReplayNotStored, {text});
 }
 

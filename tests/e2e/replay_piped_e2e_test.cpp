@@ -80,6 +80,30 @@ TEST(ReplayPiped, ACaseListNamingNoStoredCaseIsSaid) {
   EXPECT_EQ(stored(dir, 2), "3 Bob");
 }
 
+// A wide case list naming no stored case: the numbers are said as ranges,
+// the first few runs of them and how many more, in one short line (a list
+// up to the highest number ran the program out of memory).
+TEST(ReplayPiped, AWideCaseListNamingNoStoredCaseIsSaidInRanges) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  struct Row {
+    const char* list;
+    const char* said;
+  } rows[] = {
+      {"5/99 200 300/999999", "These listed cases are not stored: 5/99 200 300/999999\n"},
+      {"3 5 7 9 11 13 15 17 19 20", "These listed cases are not stored: 3 5 7 9 11 13 15 17 and 2 more\n"},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.list);
+    test::ProcessResult r = entry(dir, std::string("Listed\n") + t.list + "\n\n");
+    EXPECT_FALSE(r.killed) << r.output.substr(0, 2000);
+    EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find(t.said), std::string::npos) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find("Cases replayed: 0"), std::string::npos) << r.output.substr(0, 2000);
+  }
+}
+
 // A finished case typed again, in a job that does not let finished cases
 // be written again: refused before its interview, saying why, instead of
 // after the interviewer has gone through it; the next number is taken.
