@@ -1,0 +1,90 @@
+// ENTRY on a demo job whose interview files are damaged, as a new user
+// meets them: the compiled questionnaires (the job's and the household
+// questions'), the case data files, the quota table file, the interviewer
+// work-station file and the hot-key texts, each missing, empty, cut to half
+// its length and filled with random bytes, with a case stored before. Run
+// from a command file with its answers piped in, every run ends, without a
+// crash or a flood of output; a run that interviews nothing, or ends with
+// an error, names the damaged file; and the stored case is never lost to a
+// damage of another file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tests/support/piped_entry.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+
+enum Damage { kMissing, kEmpty, kCut, kRandom };
+constexpr Damage kDamages[] = {kMissing, kEmpty, kCut, kRandom};
+const char* const kDamageNames[] = {"missing", "empty", "cut short", "random bytes"};
+
+// A whole demo case: no paid work, no television, one radio station, the
+// form of questions 13 to 16, the household; then an empty case number.
+std::string demo_case(int n) {
+  return std::to_string(n) + "\n1\n2\n1\n3\n2\n2\n1\n2\n3\n1\n2\n1\n2\n3\n1\n4\n1\n\n";
+}
+
+void damage(const TempDir& dir, const std::string& file, Damage how) {
+  std::string path = dir.path() + file;
+  std::string bytes = std::filesystem::exists(path) ? test::read_file(path) : std::string();
+  std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(file)));
+  switch (how) {
+    case kMissing: std::filesystem::remove(path); return;
+    case kEmpty: bytes.clear(); break;
+    case kCut: bytes.resize(bytes.size() / 2); break;
+    case kRandom:
+      bytes.resize(std::max<size_t>(bytes.size(), 4096));
+      for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+      break;
+  }
+  test::put_file(path, bytes);
+}
+
+class EntryDamaged : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EntryDamaged, EndsNamingTheFileAndKeepsTheStoredCase) {
+  const std::string file = GetParam();
+  for (Damage how : kDamages) {
+    std::string what = file + " " + kDamageNames[how];
+    SCOPED_TRACE(what);
+    TempDir dir;
+    dir.copy_demo();
+    ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
+    test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+    ASSERT_FALSE(test::run_entry_command(dir, demo_case(1)).killed);
+    const std::string stored = test::stored_case(dir.path() + "DEMO.QDT", 1, 21);
+    damage(dir, file, how);
+    test::ProcessResult r = test::run_entry_command(dir, demo_case(2));
+    EXPECT_FALSE(r.killed) << r.output.substr(0, 2000);
+    EXPECT_EQ(r.signal, 0) << r.output.substr(0, 2000);
+    EXPECT_LT(r.output.size(), 20000u) << r.output.substr(0, 2000);
+    bool interviewed = r.output.find("Case number") != std::string::npos;
+    if (!interviewed || r.exit_code != 0) {
+      EXPECT_NE(r.output.find(dir.path() + file), std::string::npos) << r.output.substr(0, 2000);
+    }
+    if (file != "DEMO.QDT") {
+      EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored) << r.output;
+    }
+  }
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(InterviewFiles, EntryDamaged,
+                         ::testing::Values("DEMO.VQ", "DEMO.QDT", "DEMO.TBL", "DEFAULT.IWS", "ZQHOTKEY.TXT",
+                                           "HOUSE.VQ", "HOUSE.QDT"),
+                         case_name);
+
+}  // namespace
+}  // namespace zq
