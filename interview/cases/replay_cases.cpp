@@ -53,7 +53,7 @@ int32_t replay_last() {
 }
 
 // Listed numbers that are no stored case, said once at the end: runs of
-// three and more as ranges ("5/99"), and past the first few runs how many
+// four and more as ranges ("5/99"), and past the first few runs how many
 // more there are, so that a wide list is one short line, not thousands of
 // numbers.
 void say_not_stored() {
@@ -67,7 +67,7 @@ void say_not_stored() {
     size_t count = j - i + 1;
     if (runs++ >= kRunsShown) {
       more += count;
-    } else if (count >= 3) {
+    } else if (count >= 4) {
       text += (text.empty() ? "" : " ") + std::to_string(v[i]) + "/" + std::to_string(v[j]);
     } else {
       for (size_t k = i; k <= j; ++k) text += (text.empty() ? "" : " ") + std::to_string(v[k]);

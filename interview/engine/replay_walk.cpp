@@ -131,7 +131,8 @@ bool replay_walk_command_refused(std::string_view answer) {
   if (!g_walk.on) return false;
   int cmd = answer_command(answer);
   if (cmd == 0 || cmd == kCmdHelp || cmd == kCmdEnd1 || cmd == kCmdEnd2 || cmd == kCmdSeparator) return false;
-  walker_state().refusal = "the stored answers are replayed in order: back-up, jumps and edits are not taken";
+  // Short enough for one line of the notice and of the question's status.
+  walker_state().refusal = "a replay takes no back-up, jump or edit";
   engine_notice(kPanelAnswerRefused, {std::to_string(engine_state().cur_qn), walker_state().refusal});
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interview/engine/replay_walk.h"
 #include "interview/engine/script.h"
 #include "interview/engine/state.h"
 #include "interview/forms/builder.h"
@@ -141,8 +142,10 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
     // The key that takes it, as the key map binds it: without it the
     // interviewer sees the answer and no way to take it but typing it.
     std::string kept = "Kept answer: " + kept_shown(c);
+    // A replay's stored answer is offered to be typed again: the key that
+    // takes kept answers forward moves the walk, which a replay refuses.
     std::string hint = "   " + keymap_key_text_of(kKeyForward) + " takes the kept answers";
-    if (kept.size() + hint.size() <= 76) kept += hint;
+    if (!replay_walk().on && kept.size() + hint.size() <= 76) kept += hint;
     locate(rows - 4, 0);
     window_write(kept.data(), static_cast<int>(kept.size() < 76 ? kept.size() : 76));
   }

@@ -1,0 +1,59 @@
+// The replay of the stored cases from the demo menu under tmux at 80 x 25:
+// the chosen questions asked again offer each its stored answer to be typed
+// (the key that takes kept answers forward is not shown, for a replay takes
+// the stored answers in order), a back-up is refused in a notice whose
+// reason stands whole on its line, and an end code keeps the case as it
+// was stored.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/piped_entry.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+using test::Tmux;
+
+TEST(ReplayE2E, ChosenQuestionsOfferTheStoredAnswerToBeTyped) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  ASSERT_FALSE(test::run_entry_command(dir, "1\n1\n2\n1\n3\n2\n2\n1\n2\n3\n1\n2\n1\n2\n3\n1\n4\n1\n\n").killed);
+  const std::string stored = test::stored_case(dir.path() + "DEMO.QDT", 1, 21);
+  Tmux t(zq);
+  auto see = [&t](const std::string& text) {
+    std::string screen = t.wait_for(text);
+    EXPECT_NE(screen.find(text), std::string::npos) << screen;
+    return screen;
+  };
+  see("Survey Research");
+  t.keys("i r");
+  see("Replay which cases and questions?");
+  // Chosen questions; the list of them left as it is (all chosen).
+  t.keys("Right Enter");
+  see("Questions the replay checks");
+  t.keys("Escape");
+  std::string screen = see("Kept answer: 1");
+  EXPECT_NE(screen.find("Are you male or female?"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("[PgDn]"), std::string::npos) << screen;
+  t.keys("PPage");
+  screen = see("a replay takes no back-up, jump or edit.");
+  t.keys("Enter");
+  t.wait_gone("a replay takes no back-up");
+  // F8 ends the case: the replay keeps it as it was, and says so.
+  t.keys("F8");
+  see("The replay of case 1 failed: the interviewer ended it.");
+  t.keys("Enter");
+  see("Cases replayed: 1, written back: 0, kept as they were: 1");
+  t.keys("Enter");
+  see(" Job  Questions  Data ");
+  EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored);
+}
+
+}  // namespace
+}  // namespace zq
