@@ -232,6 +232,51 @@ std::string cut(std::string s) {
   return s;
 }
 
+// Where a row's codes begin: just after a field's box that two blanks and
+// a code number follow (npos: the row lists no codes).
+size_t codes_start(const std::string& row) {
+  for (size_t at = row.find("]  "); at != std::string::npos; at = row.find("]  ", at + 1))
+    if (at + 3 < row.size() && row[at + 3] >= '0' && row[at + 3] <= '9') return at + 1;
+  return std::string::npos;
+}
+
+// A row too wide for the window whose codes it can break: the codes go on
+// as many rows as they need, each code whole, the rows after the first
+// starting under the first code.
+std::vector<std::string> codes_wrapped(const std::string& row) {
+  size_t from = codes_start(row);
+  if (row.size() <= kFormShown || from == std::string::npos || from >= kFormShown) return {row};
+  std::vector<std::string> codes;
+  for (size_t at = from; at < row.size();) {
+    size_t next = at + 2;
+    while (next < row.size() && !(row.compare(next, 2, "  ") == 0 && next + 2 < row.size() && row[next + 2] >= '0' &&
+                                  row[next + 2] <= '9'))
+      ++next;
+    codes.push_back(row.substr(at, next - at));
+    at = next;
+  }
+  size_t indent = from < kFormShown / 2 ? from : 2;
+  std::vector<std::string> out = {row.substr(0, from)};
+  for (const std::string& code : codes) {
+    if (out.back().size() + code.size() > kFormShown && out.back().size() > indent)
+      out.push_back(std::string(indent, ' '));
+    out.back() += code;
+  }
+  return out;
+}
+
+// The form's rows on a screen of `most` rows: wide rows of codes broken
+// while the whole form still fits, else cut at the window's edge.
+std::vector<std::string> screen_rows(const std::vector<std::string>& rows, size_t most) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> w = codes_wrapped(rows[i]);
+    if (out.size() + w.size() + (rows.size() - i - 1) > most) w = {rows[i]};
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  return out;
+}
+
 // The form's printed text: field i drawn where its directive stands.
 std::string line_with_fields(const std::string& line, const FormRun& r, int& next) {
   std::string out;
@@ -307,7 +352,7 @@ bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
   int row = 0, cursor_row = -1, cursor_col = 0;
   const FormModeField& f = r.fields[static_cast<size_t>(r.cursor)];
   std::string mark = ">" + f.prefix + "[";
-  for (const std::string& l : form_rows(lines, r)) {
+  for (const std::string& l : screen_rows(form_rows(lines, r), static_cast<size_t>(std::max(rows - 2, 0)))) {
     if (row >= rows - 2) break;
     // The current field's place: its list of codes opens below it, and the
     // cursor stands in it.

@@ -174,6 +174,45 @@ TEST_F(FormModeE2E, TheCursorStandsWhereTheFieldIsTyped) {
   EXPECT_EQ(finish(5), "1 2 _ 2 1");
 }
 
+// Two fields whose codes are too many for their rows.
+constexpr const char* kWideSpec =
+    "* A form of two questions with five long codes each, then one more.\n"
+    "L  0                 1/3\n"
+    "Q  1                 Service. Satisfaction with the service\n"
+    "/How satisfied are you with the service?\n"
+    "/  And with the price? ^E\n"
+    "C  1                 Very satisfied\n"
+    "C  2                 Fairly satisfied\n"
+    "C  3                 Neither satisfied nor dissatisfied\n"
+    "C  4                 Fairly dissatisfied\n"
+    "C  5                 Very dissatisfied\n"
+    "Q  2                 Price. Satisfaction with the price\n"
+    "/And with the price?\n"
+    "C  1                 Very satisfied\n"
+    "C  2                 Fairly satisfied\n"
+    "C  3                 Neither satisfied nor dissatisfied\n"
+    "C  4                 Fairly dissatisfied\n"
+    "C  5                 Very dissatisfied\n"
+    "Q  3                 Again. Use it again\n"
+    "/Will you use the service again?\n"
+    "C  1                 Yes\n"
+    "C  2                 No\n";
+
+TEST_F(FormModeE2E, CodesTooWideForTheirRowGoOnTheRowsBelow) {
+  std::string screen = begin(kWideSpec, "And with the price?");
+  // Every code whole, on the rows under its field: none cut at the edge.
+  EXPECT_NE(screen.find("service? >[      ]  1 Very satisfied      "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\n│    2 Fairly satisfied  3 Neither satisfied nor dissatisfied  "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\n│    4 Fairly dissatisfied  5 Very dissatisfied  "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("price?  [      ]  1 Very satisfied  2 Fairly satisfied  "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\n│" + std::string(31, ' ') + "  4 Fairly dissatisfied  5 Very dissatisfied"), std::string::npos)
+      << screen;
+  step(*t, "1 Enter", "price? >[");
+  step(*t, "5 Enter", "Will you use the service again?");
+  step(*t, "1 Enter", "Case number");
+  EXPECT_EQ(finish(3), "1 5 1");
+}
+
 // A form in a loop, with a group line: questions 2 and 3 are asked only
 // when question 1 is Yes; questions 1 to 4 repeat while question 4 is Yes.
 constexpr const char* kLoopSpec =
