@@ -58,10 +58,24 @@ std::deque<Waiting> g_waiting;
 // or before it (a back-up, a loop's next iteration, the next case) finds
 // nothing waiting.
 int g_last_pos = 0;
-// The input ended inside a form after some of its fields were answered:
-// those answers wait, and the first question without one ends the
-// interview there, as a question asked on its own would.
-bool g_input_ended = false;
+// What a form left after some of its fields were answered, for the first
+// of its questions without an answer waiting: the end of the input (the
+// interview stops there, as a question asked on its own would), or the
+// command of the interview key typed in that field (it acts there: an end
+// code keeps the answers before it).
+struct LeftAfter {
+  bool ended = false;
+  std::string command;
+  bool any() const { return ended || !command.empty(); }
+};
+LeftAfter g_after;
+
+bool take_left_after(AskResult& result, std::string& answer) {
+  result = g_after.ended ? kAskEnded : kAskAnswered;
+  if (!g_after.ended) answer = g_after.command;
+  g_after = LeftAfter{};
+  return true;
+}
 // What the form's fields held when an interview key left it: a key whose
 // command comes back to the form (a jump or an edit that was cancelled, an
 // earlier answer edited) finds them in place. Any other question asked
@@ -514,13 +528,13 @@ void form_driver_reset() {
   g_waiting.clear();
   g_left = LeftForm{};
   g_last_pos = 0;
-  g_input_ended = false;
+  g_after = LeftAfter{};
 }
 
 bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::string* note) {
   if (c.pos <= g_last_pos) {
     g_waiting.clear();
-    g_input_ended = false;
+    g_after = LeftAfter{};
   }
   g_last_pos = c.pos;
   if (g_left.pos != c.pos) g_left = LeftForm{};
@@ -534,19 +548,12 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
     g_waiting.pop_front();
     // A question the form jumped over that the walk reaches after all is
     // asked on its own; the answers after it still wait.
-    if (w.jumped) {
-      if (!g_input_ended) return false;
-      result = kAskEnded;
-      return true;
-    }
+    if (w.jumped) return g_after.any() && take_left_after(result, answer);
     answer = w.answer;
     result = kAskAnswered;
     return true;
   }
-  if (g_input_ended) {
-    result = kAskEnded;
-    return true;
-  }
+  if (g_after.any()) return take_left_after(result, answer);
   // A question asked on its own between the form's fields (one the form's
   // routing could not reach) leaves the answers after it waiting.
   if (!waits && !holds_form(c.qn)) return false;
@@ -581,12 +588,21 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
       if (kept == 0) return true;
       answer = r.fields[0].value;
       leave_waiting(r, kept);
-      g_input_ended = true;
+      g_after.ended = true;
       return true;
     }
     if (k == kFormCommand) {
       answer = command_of(r);
       if (answer.empty()) continue;
+      // Typed in a later field: the answers before that field are kept and
+      // the command acts at its question.
+      if (size_t kept = std::min(answered_fields(r), static_cast<size_t>(r.cursor)); kept > 0) {
+        g_after.command = answer;
+        answer = r.fields[0].value;
+        leave_waiting(r, kept);
+        result = kAskAnswered;
+        return true;
+      }
       g_left = {.pos = c.pos, .questions = built.questions, .values = {}};
       for (const FormModeField& f : r.fields) g_left.values.push_back(f.skipped ? std::string() : f.value);
       result = kAskAnswered;

@@ -174,6 +174,23 @@ TEST_F(FormModeE2E, TheCursorStandsWhereTheFieldIsTyped) {
   EXPECT_EQ(finish(5), "1 2 _ 2 1");
 }
 
+TEST_F(FormModeE2E, AJumpLeftWithoutAChoiceBringsTheFormBackAsItWas) {
+  begin(kSpec, "How often do you go online?");
+  step(*t, "1 Enter", "online? >[");
+  step(*t, "1 Enter", "use? >[");
+  // Back on the first field, the jump key; its list left with Esc.
+  step(*t, "Up Up", "home? >[1 ");
+  step(*t, "F5", "Questions");
+  t->keys("Escape");
+  std::string screen = t->wait_gone("Questions");
+  EXPECT_NE(screen.find("home? >[1     ]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("online?  [1     ]"), std::string::npos) << screen;
+  step(*t, "Enter Enter", "use? >[");
+  step(*t, "1 Enter 1 Enter 1 Enter", "How much do you trust the media?");
+  step(*t, "1 Enter", "Case number");
+  EXPECT_EQ(finish(5), "1 1 1 1 1");
+}
+
 // Two fields whose codes are too many for their rows.
 constexpr const char* kWideSpec =
     "* A form of two questions with five long codes each, then one more.\n"

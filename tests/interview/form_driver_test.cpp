@@ -173,24 +173,25 @@ TEST_F(FormInterview, AKeptSpecialAnswerIsShownByItsText) {
   EXPECT_EQ(stored.substr(stored.size() - 6), " 1 1 2") << stored;
 }
 
-TEST_F(FormInterview, AKeyWhoseCommandComesBackToTheFormKeepsItsFields) {
-  // Two fields answered, then the jump key's list (which reads the
-  // standard input) left without a choice: the form comes back with both
-  // answers in place, Enter takes them.
+TEST_F(FormInterview, AnInterviewKeyInALaterFieldKeepsTheAnswersBeforeIt) {
+  // The end code typed in the third field: the case ends there, with the
+  // answers of the first two.
+  EXPECT_EQ(interview(media(), "1\n2\n@end1\n"), "1 2 - - -") << g_printed;
+  EXPECT_EQ(walker_state().end_code, 1);
+  // The jump key's list (which reads the standard input) left without a
+  // choice: the third field's question is asked again, on its own.
   std::string stored;
   {
-    StdinFrom in("1\n2\n@jump\n\n\n\n2\n2\n2\n1\n");
+    StdinFrom in("1\n2\n@jump\n\n2\n2\n1\n");
     stored = interview(media(), "");
   }
   EXPECT_EQ(stored, "1 2 2 2 1") << g_printed;
-  size_t again = g_printed.find("Do you use the internet at home? >[1     ]");
-  ASSERT_NE(again, std::string::npos) << g_printed;
-  EXPECT_NE(g_printed.find("Do you read the news online?  [2     ]", again), std::string::npos) << g_printed;
-  // Back one on the form of the first question: said, and the form comes
-  // back as it was.
-  stored = interview(media(), "1\n2\n@back\n\n\n3\n1\n1\n1\n");
+  EXPECT_TRUE(printed("Question 3> @jump")) << g_printed;
+  EXPECT_TRUE(printed("Question 3: Devices")) << g_printed;
+  // Back one in the third field goes to the second's question.
+  stored = interview(media(), "1\n2\n@back\n=\n3\n1\n1\n1\n");
   EXPECT_EQ(stored, "1 2 3 1 1") << g_printed;
-  EXPECT_TRUE(printed("no question before this one")) << g_printed;
+  EXPECT_TRUE(printed("Question 2: News")) << g_printed;
 }
 
 TEST_F(FormInterview, AFormBackedOverOffersItsFieldsTheirKeptAnswers) {
