@@ -6,7 +6,10 @@
 // another way, or one refused after all, is asked on its own). A field
 // its group line passed over waits as a question passed over; what waits
 // for questions the walk passes over is dropped, and a walk that comes
-// back to where it was finds nothing waiting.
+// back to where it was finds nothing waiting. An interview key typed in a
+// later field, or the end of the input there, leaves the answers of the
+// fields before it waiting and acts at that field's question; a form
+// backed over offers each field its kept answer.
 #pragma once
 
 #include <string>
