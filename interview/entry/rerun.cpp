@@ -11,6 +11,7 @@
 #include "interview/engine/driver.h"
 #include "interview/engine/positions.h"
 #include "interview/engine/state.h"
+#include "interview/forms/question_form.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {
@@ -65,10 +66,12 @@ void jump_back(int start, int end) {
   e.rerun_back_jump = j;
 }
 
+// The first 9 characters of the question's label (its summary's text, not
+// the number and marks the summary begins with).
 std::string label9(int qn) {
   const EngineState& e = engine_state();
   std::string l = static_cast<size_t>(qn) < e.q_label.size() ? e.q_label[static_cast<size_t>(qn)] : std::string();
-  return l.substr(0, 9);
+  return summary_label(l).substr(0, 9);
 }
 
 std::string joined(const std::vector<std::string>& items) {

@@ -27,7 +27,7 @@ namespace {
 // Four coded questions; a jump from question 3 to 4 when question 2 is 1.
 std::vector<std::string> four() {
   std::vector<std::string> lines;
-  for (int n = 1; n <= 4; ++n) lines.insert(lines.end(), {q(n), c(1), c(2)});
+  for (int n = 1; n <= 4; ++n) lines.insert(lines.end(), {q(n, "", n == 3 ? "Television" : ""), c(1), c(2)});
   lines.push_back(j(3, 4, 0, "2(1)"));
   return lines;
 }
@@ -100,7 +100,9 @@ TEST_F(Rerun, QuestionsNeverReachedAreReported) {
   walk(d);
   RerunReport r = rerun_report();
   ASSERT_EQ(r.questions.size(), 1u);
-  EXPECT_EQ(r.questions[0].substr(0, 4), "3 #3");
+  // Its number and the first 9 characters of its label, as the user reads
+  // them (not the summary's own marks).
+  EXPECT_EQ(r.questions[0], "3 Televisio");
   EXPECT_EQ(r.jumps.size(), 1u);  // taken one way only
 }
 
