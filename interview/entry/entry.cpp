@@ -239,7 +239,11 @@ bool range_modes() {
   EngineState& e = engine_state();
   int r = 0;
   if (e.engine_mode == kModeReplayAsk) {
-    if (!ask_range(kPanelReplayRange, 1, &r) || (r != 1 && r != 2)) return false;
+    if (!ask_range(kPanelReplayRange, 1, &r)) return false;
+    // The range accepted without a button (piped answers give no button
+    // after the fields) is the plain replay, the first button's.
+    if (r == kPanelAccepted) r = 1;
+    if (r != 1 && r != 2) return false;
     // The replay of the range: its switches and choices as REPLAY's.
     e.engine_mode = kModeReplay;
     take_switches();

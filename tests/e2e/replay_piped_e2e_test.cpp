@@ -80,6 +80,22 @@ TEST(ReplayPiped, ACaseListNamingNoStoredCaseIsSaid) {
   EXPECT_EQ(stored(dir, 2), "3 Bob");
 }
 
+// ENTRY REPLAYS asks for the case range first: the range typed and
+// accepted replays the cases inside it (without a terminal no button
+// follows the fields: the plain replay is taken).
+TEST(ReplayPiped, TheReplayOfARangeTakesTheCasesInIt) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY REPLAYS CASES\n");
+  test::ProcessResult r = entry(dir, "2\n2\nListed\n\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("Cases replayed: 1, written back: 0, kept as they were: 1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("The replay of case 2 failed: question 1: the code 3 is above the highest code, 2"),
+            std::string::npos)
+      << r.output;
+}
+
 // A wide case list naming no stored case: the numbers are said as ranges,
 // the first few runs of them and how many more, in one short line (a list
 // up to the highest number ran the program out of memory).
