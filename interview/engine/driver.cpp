@@ -26,6 +26,13 @@ int engine_question(const PanelCall& call, std::vector<std::string> values, int 
   return r;
 }
 
+int engine_question_to_run(const PanelCall& call, std::vector<std::string> values, int otherwise,
+                           std::vector<std::string>* out) {
+  bool person = engine_person();
+  int r = engine_question(call, std::move(values), otherwise, out);
+  return person && !engine_person() ? kPanelCancelled : r;
+}
+
 void engine_notice(const PanelCall& call, const std::vector<std::string>& values) {
   if (InterviewDriver* d = g_driver.current) d->notice(call, values);
 }

@@ -117,6 +117,11 @@ class DriverScope {
 // `otherwise`) without one.
 int engine_question(const PanelCall& call, std::vector<std::string> values, int otherwise, std::vector<std::string>* out = nullptr);
 void engine_notice(const PanelCall& call, const std::vector<std::string>& values = {});
+// A question whose answer sets a run going that rewrites stored cases (a
+// replay's choices, a re-run's range): as engine_question, but cancelled
+// when the input ends at it, for then nobody chose what the run rewrites.
+int engine_question_to_run(const PanelCall& call, std::vector<std::string> values, int otherwise,
+                           std::vector<std::string>* out = nullptr);
 bool engine_person();
 
 // A command answer: the zero byte, the command and what follows it.

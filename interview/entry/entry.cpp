@@ -191,7 +191,7 @@ bool ask_replay_cases() {
   std::vector<std::string> v = {std::string(), std::string()};
   for (;;) {
     std::vector<std::string> out;
-    if (engine_question(kPanelReplayCases, v, kPanelAccepted, &out) == kPanelCancelled) return false;
+    if (engine_question_to_run(kPanelReplayCases, v, kPanelAccepted, &out) == kPanelCancelled) return false;
     if (out.size() == v.size()) v = out;
     std::string bad = take_replay_cases(v[0]);
     std::string filter = v[1];
@@ -211,7 +211,7 @@ bool ask_replay_cases() {
 bool replay_choice() {
   EngineState& e = engine_state();
   if (!(e.engine_mode == kModeReplay && e.replay_check)) return true;
-  int v = engine_question(kPanelReplayVariant, {}, 1);
+  int v = engine_question_to_run(kPanelReplayVariant, {}, 1);
   if (v != 1 && v != 2) return false;
   if (v == 2) replay_question_list(kPanelReplayQuestions.msg);
   if (v == 1 && !ask_replay_cases()) return false;

@@ -97,7 +97,7 @@ bool rerun_ask() {
                                 std::to_string(qn_at(e.last_pos)), "N", "N"};
   for (;;) {
     std::vector<std::string> out;
-    int r = engine_question(kPanelRerunRange, v, kPanelAccepted, &out);
+    int r = engine_question_to_run(kPanelRerunRange, v, kPanelAccepted, &out);
     if (r == kPanelCancelled) {
       e.rerun_mode |= kRerunCancelled;
       return false;

@@ -150,9 +150,9 @@ TEST(ReplayPiped, AnUnreadableAnswerAtTheEndOfTheInputEndsTheModule) {
     const char* input;
     const char* said;
   } rows[] = {
-      {"ENTRY REPLAY CASES", "Listed\nabc\n", "\"abc\" is no case number"},
+      {"ENTRY REPLAY CASES", "Listed\nabc\n\n", "\"abc\" is no case number"},
       {"ENTRY REPLAY CASES", "Listed\n1/2\n1(9\n", "The filter 1(9 cannot be read"},
-      {"ENTRY RERUN CASES", "x\n", "Questions x to 2 are no range"},
+      {"ENTRY RERUN CASES", "x\n\n\n\n", "Questions x to 2 are no range"},
   };
   for (const Row& t : rows) {
     SCOPED_TRACE(t.input);
@@ -165,6 +165,33 @@ TEST(ReplayPiped, AnUnreadableAnswerAtTheEndOfTheInputEndsTheModule) {
   }
   EXPECT_EQ(stored(dir, 1), "2 Ann");
   EXPECT_EQ(stored(dir, 2), "3 Bob");
+}
+
+// The input ending at a replay's or a re-run's questions, before all is
+// answered: nobody chose what the run would rewrite, so it does not run
+// (a re-run taken with what it offers would have drawn new answers for
+// every stored case).
+TEST(ReplayPiped, TheInputEndingAtTheQuestionsRunsNothing) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  const std::string before = test::read_file(dir.path() + "DEMO.QDT");
+  struct Row {
+    const char* command;
+    const char* input;
+  } rows[] = {
+      {"ENTRY REPLAY CASES", ""},          {"ENTRY REPLAY CASES", "Listed\n"},
+      {"ENTRY REPLAY CASES", "Listed\n\n"}, {"ENTRY RERUN CASES", ""},
+      {"ENTRY RERUN CASES", "\n\n"},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(std::string(t.command) + " " + t.input);
+    test::put_file(dir.path() + "ENTRY.CMD", std::string(t.command) + "\n");
+    test::ProcessResult r = entry(dir, t.input);
+    EXPECT_FALSE(r.killed) << r.output;
+    EXPECT_EQ(r.output.find("Cases replayed"), std::string::npos) << r.output;
+    EXPECT_EQ(test::read_file(dir.path() + "DEMO.QDT"), before) << r.output;
+  }
 }
 
 // ENTRY RERUN over case numbers, the stored cases kept: the range (the
