@@ -100,6 +100,24 @@ TEST_F(CaseLoop, AnInterviewCutOffIsKeptAndGoesOnWhereItStopped) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseResumed.msg), messages.end());
 }
 
+// Cut off in the second iteration of a loop (its head answered, the
+// question after it not): taken up again, the walk comes back into that
+// iteration and asks the question it was cut off at, the iterations before
+// it kept as they were.
+TEST_F(CaseLoop, AnInterviewCutOffInsideALoopGoesOnInTheIterationItStoppedIn) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 4; ++n) lines.insert(lines.end(), {q(n, n == 2 ? "S" : ""), c(1), c(2), c(3)});
+  lines.push_back(r(2, 3, "3(1)"));
+  run_loop(1, {"1", "2", "1", "3"}, {"7"}, lines);
+  int status = -9;
+  EXPECT_EQ(stored(7, &status), "1 2\xC1" "3 1 -");
+  EXPECT_EQ(status, kCaseInProgress);
+  run_loop(1, {"2", "1"}, {"7"}, lines);
+  EXPECT_EQ(stored(7, &status), "1 2\xC1" "3 1\xC1" "2 1");
+  EXPECT_EQ(status, kCaseComplete);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseResumed.msg), messages.end());
+}
+
 TEST_F(CaseLoop, AFinishedCaseOffersItsAnswersAgain) {
   run_loop(1, {"1", "2", "3", "1"}, {"4"});
   // The job lets finished cases be written again: "=" takes each kept
