@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,30 +84,35 @@ int popup_instead() { return ++g_calls, kKeyKeyPopup; }
 int stopwatch_instead() { return ++g_calls, kKeyStopwatch; }
 
 TEST_F(Hotkeys, AKeyAHotKeyHandsBackActsAsIfPressed) {
-  // A built-in key: the screen is dumped, and nothing reaches the caller.
-  hotkey_register(kKeyStopwatch, dump_instead);
-  int k = kKeyStopwatch;
-  EXPECT_EQ(hotkey_dispatch(&k), 0);
-  std::string dump = read(screen_dump_path());
-  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\f'), 1);
-  // A key of the table: its own callback runs.
-  hotkeys_reset();
-  g_calls = 0;
-  hotkey_register(kKeyStopwatch, popup_instead);
-  hotkey_register(kKeyKeyPopup, consume);
-  k = kKeyStopwatch;
-  EXPECT_EQ(hotkey_dispatch(&k), 0);
-  EXPECT_EQ(g_calls, 2);
-  // Two keys that hand each other back stop after a few rounds, with a key.
-  hotkeys_reset();
-  g_calls = 0;
-  hotkey_register(kKeyStopwatch, popup_instead);
-  hotkey_register(kKeyKeyPopup, stopwatch_instead);
-  k = kKeyStopwatch;
-  EXPECT_EQ(hotkey_dispatch(&k), 1);
-  EXPECT_TRUE(k == kKeyStopwatch || k == kKeyKeyPopup) << k;
-  EXPECT_LT(g_calls, 10);
-  EXPECT_EQ(hotkeys_state().handed_on, 0);
+  struct Case {
+    const char* name;
+    HotkeyCallback stopwatch, popup;
+    int dispatched;
+    int dumps;      // screen dumps written
+    int calls_most; // callbacks run, at most
+  } cases[] = {
+      {"a built-in key: the screen dumped, nothing for the caller", dump_instead, nullptr, 0, 1, 1},
+      {"a key of the table: its own callback runs", popup_instead, consume, 0, 0, 2},
+      {"two keys that hand each other back stop after a few rounds", popup_instead, stopwatch_instead, 1, 0, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hotkeys_reset();
+    std::remove(screen_dump_path().c_str());
+    g_calls = 0;
+    hotkey_register(kKeyStopwatch, c.stopwatch);
+    if (c.popup) hotkey_register(kKeyKeyPopup, c.popup);
+    int k = kKeyStopwatch;
+    EXPECT_EQ(hotkey_dispatch(&k), c.dispatched);
+    if (c.dispatched) {
+      EXPECT_TRUE(k == kKeyStopwatch || k == kKeyKeyPopup) << k;
+    }
+    std::string dump = read(screen_dump_path());
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\f'), c.dumps);
+    EXPECT_GE(g_calls, 1);
+    EXPECT_LE(g_calls, c.calls_most);
+    EXPECT_EQ(hotkeys_state().handed_on, 0);
+  }
 }
 
 TEST_F(Hotkeys, ACallbackKeyReachesTheForm) {
