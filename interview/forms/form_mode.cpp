@@ -252,6 +252,7 @@ int take_answer(FormRun& r, const std::string& answer) {
   }
   f.value = answer;
   f.kept.clear();
+  f.long_refused.clear();
   f.touched = false;
   f.input = fresh_input(f, r);
   r.status.clear();
@@ -313,16 +314,19 @@ int long_text(FormRun& r) {
   bool long_text = !f.coded && f.input.mask.letter() == 'A' &&
                    static_cast<int>(f.input.mask.picture().size()) > kFormFieldPlace;
   if (!long_text || !r.services.long_text_edit) return refuse(r, "That key does nothing here.");
-  std::string text = f.touched ? f.input.typed : open_text(f.value);
+  // A text refused before comes back to be shortened, not typed again.
+  std::string text = !f.long_refused.empty() ? f.long_refused : f.touched ? f.input.typed : open_text(f.value);
   if (!r.services.long_text_edit(text)) return kFormGoOn;
   std::replace(text.begin(), text.end(), '\n', ' ');
   f.input = fresh_input(f, r);
   f.touched = false;
+  f.long_refused.clear();
   for (unsigned char ch : text) {
     std::string done;
     if (answer_field_key(f.input, ch, done) != kFieldGoOn) {
       int status = f.input.status ? f.input.status : kStatusCharacter;
       f.input = fresh_input(f, r);
+      f.long_refused = text;
       return refuse(r, answer_field_status_text(status));
     }
   }
@@ -541,6 +545,7 @@ int form_run_key(FormRun& r, int key) {
       // The entry goes; an open text's value is brought back without its comment.
       if (open_field(r, f)) f.value = open_text(f.value);
       f.input = fresh_input(f, r);
+      f.long_refused.clear();
       f.touched = false;
       r.status.clear();
       return kFormGoOn;

@@ -101,6 +101,7 @@ struct FormModeField {
   bool skipped = false;      // passed over by a jump inside the form
   bool touched = false;      // keys were typed since the field was entered
   std::string fault;         // why the field's input picture was not taken
+  std::string long_refused;  // a text from the long-text window that did not fit
 };
 
 enum FormKeyResult : int {

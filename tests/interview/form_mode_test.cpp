@@ -418,6 +418,11 @@ TEST_F(FormMode, ALongOpenTextIsEditedInItsWindow) {
   EXPECT_EQ(form_run_key(r, kKeyLookup), kFormRefused);
   EXPECT_EQ(long_seen, "a long text");
   EXPECT_EQ(r.status, "That does not fit the answer field.");
+  // The window opens again on the refused text, to be shortened.
+  long_typed = std::string(60, 'x');
+  ASSERT_EQ(form_run_key(r, kKeyLookup), kFormGoOn);
+  EXPECT_EQ(long_seen, std::string(61, 'x'));
+  ASSERT_EQ(form_run_key(r, kKeyRestore), kFormGoOn);
   // A text that fits its place on the form has no window.
   ASSERT_EQ(form_run_key(r, kKeyEnter), kFormGoOn);
   EXPECT_EQ(r.cursor, 1);
