@@ -66,19 +66,6 @@ int resume_position() {
   return 0;
 }
 
-// The items of an answer, split at its loop field characters (one an
-// iteration of the loop that holds its question).
-std::vector<std::string> items_of(std::string_view a) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t i = 0; i <= a.size(); ++i) {
-    if (i < a.size() && !is_loop_field_char(static_cast<uint8_t>(a[i]))) continue;
-    out.emplace_back(a.substr(from, i - from));
-    from = i + 1;
-  }
-  return out;
-}
-
 // The loop (1 ..) whose range holds pos and that holds no other loop; 0
 // when pos lies in none, or in one that holds another.
 int plain_loop_at(int pos) {
@@ -109,8 +96,8 @@ int resume_in_loop(int last_answered) {
   std::vector<std::vector<std::string>> items;
   for (int p = start; p <= end; ++p) {
     int qn = e.ask_order.get(p);
-    bool has = qn > 0 && static_cast<size_t>(qn) < e.q_answer.size() && !e.q_answer[static_cast<size_t>(qn)].empty();
-    items.push_back(has ? items_of(e.q_answer[static_cast<size_t>(qn)]) : std::vector<std::string>{});
+    bool has = qn > 0 && static_cast<size_t>(qn) < e.q_answer.size();
+    items.push_back(has ? answer_items(e.q_answer[static_cast<size_t>(qn)]) : std::vector<std::string>{});
   }
   // The kept items in walk order, iteration by iteration, up to the first
   // that is missing: where the interviewer goes on.

@@ -136,6 +136,18 @@ std::string answer_remove_last(int qn, int* separator) {
   return item;
 }
 
+std::vector<std::string> answer_items(std::string_view a) {
+  std::vector<std::string> out;
+  if (a.empty()) return out;
+  size_t from = 0;
+  for (size_t i = 0; i <= a.size(); ++i) {
+    if (i < a.size() && !is_loop_field_char(static_cast<uint8_t>(a[i]))) continue;
+    out.emplace_back(a.substr(from, i - from));
+    from = i + 1;
+  }
+  return out;
+}
+
 int iteration_items(std::string_view a, int level) {
   if (a.empty()) return 0;
   size_t from = 0;

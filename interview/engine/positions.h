@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq {
 
@@ -41,6 +42,9 @@ void answer_append(int qn, std::string_view item);
 // Removes question qn's last item: the item, and the loop field value of
 // the character in front of it (0 when it was the first) in separator.
 std::string answer_remove_last(int qn, int* separator = nullptr);
+// The items of an answer, split at every loop field character (in a loop
+// that holds no other, one an iteration); none for an empty answer.
+std::vector<std::string> answer_items(std::string_view answer);
 // The number of items of an answer that belong to the current iteration
 // of the loop at nesting level `level`: the items after the last loop field
 // character below 64 + level, counted over the characters 64 + level.

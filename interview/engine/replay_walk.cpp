@@ -21,19 +21,6 @@ ReplayWalkState g_walk;
 
 constexpr int kReasonIllegalCode = 5, kReasonIllegalData = 6, kReasonMissing = 4, kReasonPrior = 2;
 
-// The items of a stored answer, split at its loop field characters.
-std::vector<std::string> items_of(std::string_view a) {
-  std::vector<std::string> out;
-  if (a.empty()) return out;
-  size_t from = 0;
-  for (size_t i = 0; i <= a.size(); ++i) {
-    if (i < a.size() && !is_loop_field_char(static_cast<uint8_t>(a[i]))) continue;
-    out.emplace_back(a.substr(from, i - from));
-    from = i + 1;
-  }
-  return out;
-}
-
 // An item that holds no answer: the mark of a question passed over, or
 // nothing.
 bool no_answer(std::string_view item) {
@@ -67,7 +54,7 @@ void replay_walk_begin() {
   g_walk.stored = e.q_answer;
   g_walk.items.resize(e.q_answer.size());
   g_walk.used.assign(e.q_answer.size(), 0);
-  for (size_t q = 1; q < e.q_answer.size(); ++q) g_walk.items[q] = items_of(e.q_answer[q]);
+  for (size_t q = 1; q < e.q_answer.size(); ++q) g_walk.items[q] = answer_items(e.q_answer[q]);
   for (std::string& a : e.q_answer) a.clear();
 }
 
