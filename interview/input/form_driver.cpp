@@ -531,7 +531,12 @@ void form_driver_reset() {
   g_after = LeftAfter{};
 }
 
-bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::string* note) {
+namespace {
+
+// What an earlier form left for the question: true when it answers it (an
+// answer waiting, or what the form left after its answers); false, with
+// waits, when an answer waits for a later question only.
+bool take_waiting(const AskContext& c, AskResult& result, std::string& answer, bool& waits) {
   if (c.pos <= g_last_pos) {
     g_waiting.clear();
     g_after = LeftAfter{};
@@ -541,7 +546,7 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
   // The questions the walk passed over (its jumps, after a jump that left
   // the form) take nothing of what waits for them.
   auto at = std::find_if(g_waiting.begin(), g_waiting.end(), [&](const Waiting& w) { return w.qn == c.qn; });
-  bool waits = at != g_waiting.end();
+  waits = at != g_waiting.end();
   if (waits) g_waiting.erase(g_waiting.begin(), at);
   if (!g_waiting.empty() && g_waiting.front().qn == c.qn && c.refusal.empty()) {
     Waiting w = g_waiting.front();
@@ -553,7 +558,35 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
     result = kAskAnswered;
     return true;
   }
-  if (g_after.any()) return take_left_after(result, answer);
+  return g_after.any() && take_left_after(result, answer);
+}
+
+// The form ended by the end of the input (ended) or by an interview key
+// (answer holds its command): the answers given before the field it
+// happened in are kept, and the end or the command acts at that field's
+// question. Left from the first field, the form comes back as it was when
+// the command returns to it.
+AskResult form_left(const AskContext& c, const BuiltForm& built, const FormRun& r, bool ended, std::string& answer) {
+  size_t kept = answered_fields(r);
+  if (!ended) kept = std::min(kept, static_cast<size_t>(r.cursor));
+  if (kept == 0) {
+    if (ended) return kAskEnded;
+    g_left = {.pos = c.pos, .questions = built.questions, .values = {}};
+    for (const FormModeField& f : r.fields) g_left.values.push_back(f.skipped ? std::string() : f.value);
+    return kAskAnswered;
+  }
+  if (ended) g_after.ended = true;
+  else g_after.command = answer;
+  answer = r.fields[0].value;
+  leave_waiting(r, kept);
+  return kAskAnswered;
+}
+
+}  // namespace
+
+bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::string* note) {
+  bool waits = false;
+  if (take_waiting(c, result, answer, waits)) return true;
   // A question asked on its own between the form's fields (one the form's
   // routing could not reach) leaves the answers after it waiting.
   if (!waits && !holds_form(c.qn)) return false;
@@ -583,29 +616,13 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
     if (!(ui_screen() ? run_screen(r, built.lines, k) : run_line(r, built.lines, shown, k))) {
       // The input ended: the answers given up to the field it ended in are
       // kept, as those of questions asked one by one are.
-      size_t kept = answered_fields(r);
-      result = kept > 0 ? kAskAnswered : kAskEnded;
-      if (kept == 0) return true;
-      answer = r.fields[0].value;
-      leave_waiting(r, kept);
-      g_after.ended = true;
+      result = form_left(c, built, r, true, answer);
       return true;
     }
     if (k == kFormCommand) {
       answer = command_of(r);
       if (answer.empty()) continue;
-      // Typed in a later field: the answers before that field are kept and
-      // the command acts at its question.
-      if (size_t kept = std::min(answered_fields(r), static_cast<size_t>(r.cursor)); kept > 0) {
-        g_after.command = answer;
-        answer = r.fields[0].value;
-        leave_waiting(r, kept);
-        result = kAskAnswered;
-        return true;
-      }
-      g_left = {.pos = c.pos, .questions = built.questions, .values = {}};
-      for (const FormModeField& f : r.fields) g_left.values.push_back(f.skipped ? std::string() : f.value);
-      result = kAskAnswered;
+      result = form_left(c, built, r, false, answer);
       return true;
     }
     if (k != kFormFinished) continue;
