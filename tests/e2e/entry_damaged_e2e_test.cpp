@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/piped_entry.h"
+#include "tests/support/tmux.h"
 
 namespace zq {
 namespace {
@@ -71,6 +72,33 @@ TEST_P(EntryDamaged, EndsNamingTheFileAndKeepsTheStoredCase) {
     if (file != "DEMO.QDT") {
       EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored) << r.output;
     }
+  }
+}
+
+// With a terminal, Interview from the menu on a questionnaire that is not
+// compiled (a failed compilation leaves blanks) and on one of random bytes:
+// the window that says the module cannot run says why in lines that fit
+// it, the file's name whole on a line of its own.
+TEST(EntryDamagedScreen, TheQuestionnairesFaultFitsItsWindow) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* first;
+  } rows[] = {
+      {"not compiled", std::string(80, ' '), "│ The questionnaire is not compiled:"},
+      {"random bytes", std::string(4096, '\x9a'), "│ The compiled questionnaire is damaged, or names a version  │"},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.what);
+    TempDir dir;
+    dir.copy_demo();
+    test::put_file(dir.path() + "DEMO.VQ", t.bytes);
+    test::Tmux tmux(std::string(ZQ_BINARY) + " P " + dir.path());
+    tmux.wait_for("Survey Research");
+    tmux.keys("i i");
+    std::string screen = tmux.wait_for("Press a key to go on.");
+    EXPECT_NE(screen.find(t.first), std::string::npos) << screen;
+    EXPECT_NE(screen.find("│ " + dir.path() + "DEMO.VQ "), std::string::npos) << screen;
   }
 }
 
