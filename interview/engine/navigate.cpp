@@ -158,7 +158,7 @@ void edit_answer(int limit) {
   engine_notice(kPanelEditStart, {std::to_string(qn)});
   if (!d->edit(question_item_text(qn), text)) return;
   std::string why = edit_answer_of(qn, text);
-  if (!why.empty()) engine_notice(kPanelAnswerRefused, {std::to_string(qn), why});
+  if (!why.empty()) engine_notice(kPanelAnswerRefused, {question_named(qn), why});
 }
 
 void edit_mark(int question, int offset) {
@@ -219,7 +219,7 @@ int review_answers(std::string_view questions) {
     std::string text(last_item(e.q_answer[static_cast<size_t>(qn)]));
     if (d->edit(question_item_text(qn), text)) {
       std::string why = edit_answer_of(qn, text);
-      if (!why.empty()) engine_notice(kPanelAnswerRefused, {std::to_string(qn), why});
+      if (!why.empty()) engine_notice(kPanelAnswerRefused, {question_named(qn), why});
     }
   }
   return 0;

@@ -56,6 +56,11 @@ void engine_block_free(void* p) {
 
 EngineState& engine_state() { return g_engine; }
 
+std::string question_named(int qn) {
+  const std::string& overlay = g_engine.overlay_name;
+  return std::to_string(qn) + (overlay.empty() ? std::string() : " of " + overlay);
+}
+
 void engine_state_reset() {
   engine_answers_detach();
   engine_tables_free();

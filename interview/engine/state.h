@@ -186,6 +186,10 @@ struct EngineState {
   int32_t case_number = 0;
   std::string job_name, saved_job_name;
   std::string station_text, job_title;
+  // The overlay questionnaire this engine interviews inside a case (its
+  // file's name; empty for the job's own questionnaire): its question
+  // numbers are its own, and the interview's notices name it with them.
+  std::string overlay_name;
   std::vector<std::string> iws_lines;
   std::vector<int> iws_groups;
   uint32_t job_semaphore = 0;  // the job's claim held while its cases are interviewed (0 none)
@@ -232,5 +236,9 @@ PresentationSwitches presentation_switches(std::string_view text);
 // whole answer. engine_answers_attach fills the source, detach empties it.
 void engine_answers_attach();
 void engine_answers_detach();
+
+// A question's number as the interview's notices give it: "12", or "2 of
+// HOUSE.VQ" for a question of an overlay questionnaire.
+std::string question_named(int qn);
 
 }  // namespace zq

@@ -26,7 +26,7 @@ char separator_char() { return static_cast<char>(code_chars().blank); }
 void refuse(const std::string& why) {
   const EngineState& e = engine_state();
   walker_state().refusal = why;
-  engine_notice(kPanelAnswerRefused, {std::to_string(e.cur_qn), why});
+  engine_notice(kPanelAnswerRefused, {question_named(e.cur_qn), why});
 }
 
 // The question is not asked: questions the engine fills at the end.

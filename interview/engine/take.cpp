@@ -120,7 +120,7 @@ int stack_answer() {
     c.depth = e.loop_depth;
     std::string answer;
     if (d->ask(c, answer) == kAskEnded) {
-      engine_notice(kPanelAnswersRanOut, {std::to_string(e.cur_qn)});
+      engine_notice(kPanelAnswersRanOut, {question_named(e.cur_qn)});
       w.stopped = true;
       return 1;
     }

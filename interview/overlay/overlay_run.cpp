@@ -213,6 +213,7 @@ OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case) 
   out.fault = load_overlay(name, saved.engine);
   if (out.fault.empty()) {
     engine_case_start();
+    engine_state().overlay_name = name;
     engine_state().start_seconds = saved.engine.start_seconds;
     engine_state().start_value = saved.engine.start_value;
     int r = interview_case();

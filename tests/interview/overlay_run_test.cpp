@@ -118,7 +118,8 @@ TEST_F(OverlayRun, BackingUpAtTheOverlaysFirstQuestionIsSaid) {
   EXPECT_EQ(joined(answers_of(r, 3)), "hello ;1=2;2=ACME Ltd 3");
   bool said = false;
   for (size_t i = 0; i < r.messages.size(); ++i)
-    said = said || (r.messages[i] == kPanelAnswerRefused.msg && r.texts[i].find("no question before") != std::string::npos);
+    said = said || (r.messages[i] == kPanelAnswerRefused.msg && r.texts[i].find("1 of EXTRA.VQ") != std::string::npos &&
+                    r.texts[i].find("no question before") != std::string::npos);
   EXPECT_TRUE(said);
 }
 
@@ -137,6 +138,12 @@ TEST_F(OverlayRun, AnswersRunningOutInsideTheOverlayStopTheCase) {
   ScriptRun r = run(outer("EXTRA.VQ"), {"hello", "2"});
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(joined(answers_of(r, 3)), "hello - -");
+  // The notice names the overlay's question with its questionnaire: its
+  // number alone would be a question of the interview that runs it.
+  bool said = false;
+  for (size_t i = 0; i < r.messages.size(); ++i)
+    said = said || (r.messages[i] == kPanelAnswersRanOut.msg && r.texts[i] == "2 of EXTRA.VQ");
+  EXPECT_TRUE(said);
 }
 
 // The case loop over a real data file: the outer case stored with the
