@@ -53,11 +53,11 @@ int32_t replay_last() {
 }
 
 // Listed numbers that are no stored case, said once at the end: runs of
-// four and more as ranges ("5/99"), and past the first few runs how many
-// more there are, so that a wide list is one short line, not thousands of
-// numbers.
+// four and more as ranges ("5/99"), and past the first five runs how many
+// more there are, so that a wide list is one line that fits the notice,
+// not thousands of numbers.
 void say_not_stored() {
-  constexpr size_t kRunsShown = 8;
+  constexpr size_t kRunsShown = 5;
   const std::vector<int32_t>& v = g_run.not_stored;
   std::string text;
   size_t runs = 0, more = 0;

@@ -47,12 +47,42 @@ TEST(ReplayE2E, ChosenQuestionsOfferTheStoredAnswerToBeTyped) {
   t.wait_gone("a replay takes no back-up");
   // F8 ends the case: the replay keeps it as it was, and says so.
   t.keys("F8");
-  see("The replay of case 1 failed: the interviewer ended it.");
+  see("The replay of case 1 failed:");
+  see("the interviewer ended it.");
   t.keys("Enter");
   see("Cases replayed: 1, written back: 0, kept as they were: 1");
   t.keys("Enter");
   see(" Job  Questions  Data ");
   EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored);
+}
+
+// Listed cases: a list that cannot be read, then one naming no stored
+// case, each said in lines that fit the notice (the list's fault broke off
+// in the middle of a word, and a wide list ran past the window).
+TEST(ReplayE2E, ACaseListsFaultsFitTheirNotices) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  Tmux t(zq);
+  auto see = [&t](const std::string& text) {
+    std::string screen = t.wait_for(text);
+    EXPECT_NE(screen.find(text), std::string::npos) << screen;
+    return screen;
+  };
+  see("Survey Research");
+  t.keys("i r");
+  see("Replay which cases and questions?");
+  t.keys("Enter");
+  see("Filter");
+  t.keys("1000001 Enter Enter");
+  see("║ \"1000001\" is no case number ");
+  see("║ or range of case numbers (such as 3/9). ");
+  t.keys("Enter");
+  t.wait_gone("is no case number");
+  t.keys("End BSpace BSpace BSpace BSpace BSpace BSpace BSpace 1/999 Space 2000 Space 3000/4000 Space 5000 Space 6000/7000 Space 8000 Space 9000/9999 Enter Enter");
+  see("║ These listed cases are not stored: ");
+  see("║ 1/999 2000 3000/4000 5000 6000/7000 and 1001 more ");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ReplayPiped, ListedCasesKeepTheCaseWhoseAnswerIsNowRefused) {
   // Listed cases, every case (an empty list), no filter.
   test::ProcessResult r = entry(dir, "Listed\n\n\n");
   EXPECT_FALSE(r.killed) << r.output;
-  EXPECT_NE(r.output.find("The replay of case 2 failed: question 1: the code 3 is above the highest code, 2"),
+  EXPECT_NE(r.output.find("The replay of case 2 failed:\n question 1: the code 3 is above the highest code, 2.\n"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("Cases replayed: 2, written back: 1, kept as they were: 1"), std::string::npos) << r.output;
@@ -75,7 +75,7 @@ TEST(ReplayPiped, ACaseListNamingNoStoredCaseIsSaid) {
   two_cases(dir);
   test::ProcessResult r = entry(dir, "Listed\n7/8\n\n");
   EXPECT_FALSE(r.killed) << r.output;
-  EXPECT_NE(r.output.find("These listed cases are not stored: 7 8"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("These listed cases are not stored:\n 7 8\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Cases replayed: 0"), std::string::npos) << r.output;
   EXPECT_EQ(stored(dir, 2), "3 Bob");
 }
@@ -91,7 +91,7 @@ TEST(ReplayPiped, TheReplayOfARangeTakesTheCasesInIt) {
   test::ProcessResult r = entry(dir, "2\n2\nListed\n\n\n");
   EXPECT_FALSE(r.killed) << r.output;
   EXPECT_NE(r.output.find("Cases replayed: 1, written back: 0, kept as they were: 1"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("The replay of case 2 failed: question 1: the code 3 is above the highest code, 2"),
+  EXPECT_NE(r.output.find("The replay of case 2 failed:\n question 1: the code 3 is above the highest code, 2.\n"),
             std::string::npos)
       << r.output;
 }
@@ -107,8 +107,8 @@ TEST(ReplayPiped, AWideCaseListNamingNoStoredCaseIsSaidInRanges) {
     const char* list;
     const char* said;
   } rows[] = {
-      {"5/99 200 300/999999", "These listed cases are not stored: 5/99 200 300/999999\n"},
-      {"3 5 7 9 11 13 15 17 19 20", "These listed cases are not stored: 3 5 7 9 11 13 15 17 and 2 more\n"},
+      {"5/99 200 300/999999", "These listed cases are not stored:\n 5/99 200 300/999999\n"},
+      {"3 5 7 9 11 13 15 17 19 20", "These listed cases are not stored:\n 3 5 7 9 11 and 5 more\n"},
   };
   for (const Row& t : rows) {
     SCOPED_TRACE(t.list);
@@ -150,7 +150,7 @@ TEST(ReplayPiped, AnUnreadableAnswerAtTheEndOfTheInputEndsTheModule) {
     const char* input;
     const char* said;
   } rows[] = {
-      {"ENTRY REPLAY CASES", "Listed\nabc\n\n", "\"abc\" is no case number"},
+      {"ENTRY REPLAY CASES", "Listed\nabc\n\n", "\"abc\" is no case number\n or range of case numbers"},
       {"ENTRY REPLAY CASES", "Listed\n1/2\n1(9\n", "The filter 1(9 cannot be read"},
       {"ENTRY RERUN CASES", "x\n\n\n\n", "Questions x to 2 are no range"},
   };
