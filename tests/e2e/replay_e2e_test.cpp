@@ -56,9 +56,10 @@ TEST(ReplayE2E, ChosenQuestionsOfferTheStoredAnswerToBeTyped) {
   EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored);
 }
 
-// Listed cases: a list that cannot be read, then one naming no stored
-// case, each said in lines that fit the notice (the list's fault broke off
-// in the middle of a word, and a wide list ran past the window).
+// Listed cases: a list that cannot be read, a filter that cannot, then a
+// list naming no stored case, each said in lines that fit the notice (the
+// list's fault broke off in the middle of a word, and a wide list ran past
+// the window).
 TEST(ReplayE2E, ACaseListsFaultsFitTheirNotices) {
   TempDir dir;
   dir.copy_demo();
@@ -80,7 +81,14 @@ TEST(ReplayE2E, ACaseListsFaultsFitTheirNotices) {
   see("║ or range of case numbers (such as 3/9). ");
   t.keys("Enter");
   t.wait_gone("is no case number");
-  t.keys("End BSpace BSpace BSpace BSpace BSpace BSpace BSpace 1/999 Space 2000 Space 3000/4000 Space 5000 Space 6000/7000 Space 8000 Space 9000/9999 Enter Enter");
+  // A list that can be read, and a filter that cannot.
+  t.keys("End BSpace BSpace BSpace BSpace BSpace BSpace BSpace 1/999 Space 2000 Space 3000/4000 Space 5000 Space 6000/7000 Space 8000 Space 9000/9999 Enter '13(' Enter");
+  see("║ This filter cannot be read: ");
+  see("║ 13( ");
+  see("║ (from character 3 on). ");
+  t.keys("Enter");
+  t.wait_gone("This filter cannot be read");
+  t.keys("Enter End BSpace BSpace BSpace Enter");
   see("║ These listed cases are not stored: ");
   see("║ 1/999 2000 3000/4000 5000 6000/7000 and 1001 more ");
 }

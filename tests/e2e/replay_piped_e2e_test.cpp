@@ -151,7 +151,7 @@ TEST(ReplayPiped, AnUnreadableAnswerAtTheEndOfTheInputEndsTheModule) {
     const char* said;
   } rows[] = {
       {"ENTRY REPLAY CASES", "Listed\nabc\n\n", "\"abc\" is no case number\n or range of case numbers"},
-      {"ENTRY REPLAY CASES", "Listed\n1/2\n1(9\n", "The filter 1(9 cannot be read"},
+      {"ENTRY REPLAY CASES", "Listed\n1/2\n1(9\n", "This filter cannot be read:\n 1(9\n (from character 3 on)."},
       {"ENTRY RERUN CASES", "x\n\n\n\n", "Questions x to 2 are no range"},
   };
   for (const Row& t : rows) {
