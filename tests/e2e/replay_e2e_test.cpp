@@ -6,6 +6,7 @@
 // was stored.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/support/piped_entry.h"
@@ -17,41 +18,55 @@ namespace {
 using test::TempDir;
 using test::Tmux;
 
-TEST(ReplayE2E, ChosenQuestionsOfferTheStoredAnswerToBeTyped) {
+// The demo with its questionnaire compiled, and the program started on it
+// under tmux when the test is ready for it.
+class ReplayE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.copy_demo();
+    test::run_shell(zq() + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  }
+  std::string zq() const { return std::string(ZQ_BINARY) + " P " + dir.path(); }
+  // The program started, the replay chosen from the Interview menu.
+  void replay_from_the_menu() {
+    t = std::make_unique<Tmux>(zq());
+    see("Survey Research");
+    t->keys("i r");
+    see("Replay which cases and questions?");
+  }
+  // The screen once it shows the text; a failure with the screen if never.
+  std::string see(const std::string& text) {
+    std::string screen = t->wait_for(text);
+    EXPECT_NE(screen.find(text), std::string::npos) << screen;
+    return screen;
+  }
   TempDir dir;
-  dir.copy_demo();
-  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
-  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  std::unique_ptr<Tmux> t;
+};
+
+TEST_F(ReplayE2E, ChosenQuestionsOfferTheStoredAnswerToBeTyped) {
   test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
   ASSERT_FALSE(test::run_entry_command(dir, "1\n1\n2\n1\n3\n2\n2\n1\n2\n3\n1\n2\n1\n2\n3\n1\n4\n1\n\n").killed);
   const std::string stored = test::stored_case(dir.path() + "DEMO.QDT", 1, 21);
-  Tmux t(zq);
-  auto see = [&t](const std::string& text) {
-    std::string screen = t.wait_for(text);
-    EXPECT_NE(screen.find(text), std::string::npos) << screen;
-    return screen;
-  };
-  see("Survey Research");
-  t.keys("i r");
-  see("Replay which cases and questions?");
+  replay_from_the_menu();
   // Chosen questions; the list of them left as it is (all chosen).
-  t.keys("Right Enter");
+  t->keys("Right Enter");
   see("Questions the replay checks");
-  t.keys("Escape");
+  t->keys("Escape");
   std::string screen = see("Kept answer: 1");
   EXPECT_NE(screen.find("Are you male or female?"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("[PgDn]"), std::string::npos) << screen;
-  t.keys("PPage");
+  t->keys("PPage");
   screen = see("a replay takes no back-up, jump or edit.");
-  t.keys("Enter");
-  t.wait_gone("a replay takes no back-up");
+  t->keys("Enter");
+  t->wait_gone("a replay takes no back-up");
   // F8 ends the case: the replay keeps it as it was, and says so.
-  t.keys("F8");
+  t->keys("F8");
   see("The replay of case 1 failed:");
   see("the interviewer ended it.");
-  t.keys("Enter");
+  t->keys("Enter");
   see("Cases replayed: 1, written back: 0, kept as they were: 1");
-  t.keys("Enter");
+  t->keys("Enter");
   see(" Job  Questions  Data ");
   EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored);
 }
@@ -60,35 +75,23 @@ TEST(ReplayE2E, ChosenQuestionsOfferTheStoredAnswerToBeTyped) {
 // list naming no stored case, each said in lines that fit the notice (the
 // list's fault broke off in the middle of a word, and a wide list ran past
 // the window).
-TEST(ReplayE2E, ACaseListsFaultsFitTheirNotices) {
-  TempDir dir;
-  dir.copy_demo();
-  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
-  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
-  Tmux t(zq);
-  auto see = [&t](const std::string& text) {
-    std::string screen = t.wait_for(text);
-    EXPECT_NE(screen.find(text), std::string::npos) << screen;
-    return screen;
-  };
-  see("Survey Research");
-  t.keys("i r");
-  see("Replay which cases and questions?");
-  t.keys("Enter");
+TEST_F(ReplayE2E, ACaseListsFaultsFitTheirNotices) {
+  replay_from_the_menu();
+  t->keys("Enter");
   see("Filter");
-  t.keys("1000001 Enter Enter");
+  t->keys("1000001 Enter Enter");
   see("║ \"1000001\" is no case number ");
   see("║ or range of case numbers (such as 3/9). ");
-  t.keys("Enter");
-  t.wait_gone("is no case number");
+  t->keys("Enter");
+  t->wait_gone("is no case number");
   // A list that can be read, and a filter that cannot.
-  t.keys("End BSpace BSpace BSpace BSpace BSpace BSpace BSpace 1/999 Space 2000 Space 3000/4000 Space 5000 Space 6000/7000 Space 8000 Space 9000/9999 Enter '13(' Enter");
+  t->keys("End BSpace BSpace BSpace BSpace BSpace BSpace BSpace 1/999 Space 2000 Space 3000/4000 Space 5000 Space 6000/7000 Space 8000 Space 9000/9999 Enter '13(' Enter");
   see("║ This filter cannot be read: ");
   see("║ 13( ");
   see("║ (from character 3 on). ");
-  t.keys("Enter");
-  t.wait_gone("This filter cannot be read");
-  t.keys("Enter End BSpace BSpace BSpace Enter");
+  t->keys("Enter");
+  t->wait_gone("This filter cannot be read");
+  t->keys("Enter End BSpace BSpace BSpace Enter");
   see("║ These listed cases are not stored: ");
   see("║ 1/999 2000 3000/4000 5000 6000/7000 and 1001 more ");
 }
