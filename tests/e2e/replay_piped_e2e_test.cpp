@@ -194,6 +194,22 @@ TEST(ReplayPiped, TheInputEndingAtTheQuestionsRunsNothing) {
   }
 }
 
+// The re-run's report of a question no walk reaches (a jump over it is
+// always taken) gives it by number and label, on a line of its own under
+// the report's heading, so that a long list fits the notice's window.
+TEST(ReplayPiped, ARerunSaysTheQuestionsItNeverReached) {
+  TempDir dir;
+  dir.copy_demo();
+  using namespace test;
+  put_file(dir.path() + "DEMO.VQ",
+           vq_from_lines({q(1, "", "Colour"), c(1), c(2), q(2, "", "Size"), c(1), q(3, "U", "Name"), j(2, 3, 0, "1(1,2)")})
+               .bytes());
+  put_file(dir.path() + "ENTRY.CMD", "ENTRY RERUN CASES 1/2\n");
+  ProcessResult r = entry(dir, "\n\nY\n\n");
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.output.find("Questions the re-run did not reach:\n 2 Size\n"), std::string::npos) << r.output;
+}
+
 // ENTRY RERUN over case numbers, the stored cases kept: the range (the
 // whole questionnaire, as offered) is answered at random, nothing is
 // written, and the close-down says what no walk reached.
