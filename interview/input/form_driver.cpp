@@ -150,12 +150,10 @@ struct BuiltForm {
 };
 
 // The items of a question's answer: one per loop iteration it holds.
-int items_of(int qn) {
+size_t items_of(int qn) {
   const EngineState& e = engine_state();
-  if (qn < 1 || static_cast<size_t>(qn) >= e.q_answer.size() || e.q_answer[static_cast<size_t>(qn)].empty()) return 0;
-  int n = 1;
-  for (char ch : e.q_answer[static_cast<size_t>(qn)]) n += is_loop_field_char(static_cast<uint8_t>(ch));
-  return n;
+  if (qn < 1 || static_cast<size_t>(qn) >= e.q_answer.size()) return 0;
+  return answer_items(e.q_answer[static_cast<size_t>(qn)]).size();
 }
 
 // In a loop, a later question's answer belongs to this iteration only
@@ -246,11 +244,16 @@ std::string cut(std::string s) {
   return s;
 }
 
-// Where a row's codes begin: just after a field's box that two blanks and
-// a code number follow (npos: the row lists no codes).
+// True when a code begins at `at`: two blanks, then its number.
+bool code_begins(const std::string& row, size_t at) {
+  return row.compare(at, 2, "  ") == 0 && at + 2 < row.size() && row[at + 2] >= '0' && row[at + 2] <= '9';
+}
+
+// Where a row's codes begin: just after a field's box that a code follows
+// (npos: the row lists no codes).
 size_t codes_start(const std::string& row) {
-  for (size_t at = row.find("]  "); at != std::string::npos; at = row.find("]  ", at + 1))
-    if (at + 3 < row.size() && row[at + 3] >= '0' && row[at + 3] <= '9') return at + 1;
+  for (size_t at = row.find(']'); at != std::string::npos; at = row.find(']', at + 1))
+    if (code_begins(row, at + 1)) return at + 1;
   return std::string::npos;
 }
 
@@ -263,9 +266,7 @@ std::vector<std::string> codes_wrapped(const std::string& row) {
   std::vector<std::string> codes;
   for (size_t at = from; at < row.size();) {
     size_t next = at + 2;
-    while (next < row.size() && !(row.compare(next, 2, "  ") == 0 && next + 2 < row.size() && row[next + 2] >= '0' &&
-                                  row[next + 2] <= '9'))
-      ++next;
+    while (next < row.size() && !code_begins(row, next)) ++next;
     codes.push_back(row.substr(at, next - at));
     at = next;
   }
