@@ -75,6 +75,7 @@ namespace zq {
   /* KEYS: the name and what to do, a source error, a source not there, a */ \
   /* map not written, a map compiled, the editor not there. */ \
   P(KeymapAsk, 320, "s", "KEYS") \
+  P(KeymapAction, 5350, "s", "KEYS without a screen") \
   P(KeymapError, 3737, "sis", "KEYS") \
   P(KeymapMoreErrors, 3741, "i", "KEYS") \
   P(KeymapSourceMissing, 507, "s", "KEYS") \
