@@ -174,14 +174,6 @@ bool setup() {
   return ok && overlaps_accepted();
 }
 
-std::string vt_path() {
-  JobState& j = job_state();
-  if (!j.files[kKindVT].name.empty()) return j.files[kKindVT].name;
-  std::string base = as_directory(j.kind_dir[kKindVT]) + j.job_name;
-  if (j.table_letter != ' ') base += j.table_letter;
-  return job_host_path("", base + ".VT");
-}
-
 int passes() {
   TabSpecState& s = tab_spec();
   for (;;) {
@@ -293,7 +285,7 @@ int tab_run() {
     tab_say(kPanelValtabNoQuestionnaire, {job_state().job_name});
     return -1;
   }
-  if (!tab_spec_open(vt_path())) return -1;
+  if (!tab_spec_open(tab_spec_path())) return -1;
   if (!setup()) return -1;
   (void)std::remove(results_directory_path(results_base()).c_str());
   int r = passes();

@@ -285,6 +285,14 @@ int record_loop() {
 }  // namespace
 
 TabSpecState& tab_spec() { return g_spec; }
+
+std::string tab_spec_path() {
+  JobState& j = job_state();
+  if (!j.files[kKindVT].name.empty()) return j.files[kKindVT].name;
+  std::string base = as_directory(j.kind_dir[kKindVT]) + j.job_name;
+  if (j.table_letter != ' ') base += j.table_letter;
+  return job_host_path("", base + ".VT");
+}
 void tab_spec_reset() { g_spec = TabSpecState{}; }
 
 bool tab_spec_open(const std::string& path) {

@@ -113,6 +113,9 @@ struct TabSpecState {
 TabSpecState& tab_spec();
 void tab_spec_reset();
 
+// The current job's compiled table specification: the name its job file
+// was opened with, else the job's name, its table letter and ".VT".
+std::string tab_spec_path();
 // Opens the compiled table specification of the path for a run: false (and
 // the fault shown) when it cannot be read or holds no whole records.
 bool tab_spec_open(const std::string& path);

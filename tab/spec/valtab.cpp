@@ -430,14 +430,6 @@ int finish(const std::string& path) {
   return 0;
 }
 
-std::string vt_path() {
-  JobState& j = job_state();
-  if (!j.files[kKindVT].name.empty()) return j.files[kKindVT].name;
-  std::string base = as_directory(j.kind_dir[kKindVT]) + j.job_name;
-  if (j.table_letter != ' ') base += j.table_letter;
-  return job_host_path("", base + ".VT");
-}
-
 struct ValtabRun {
   ValtabRun() {
     g_vt = ValtabState{};
@@ -495,7 +487,7 @@ int valtab_run(int mode) {
   if (mode == kListPrinter) valtab_print_begin();
   if (!compile_stopped()) line_loop();
   spec_buffers_close();
-  return finish(vt_path());
+  return finish(tab_spec_path());
 }
 
 int VALTAB(ModuleCall& call) {
