@@ -418,6 +418,13 @@ namespace zq {
   P(Compiled, 4720, "si", "VALQUES") \
   P(RecordLengthBad, 4721, "iii", "VALQUES") \
   P(NoQuestions, 4722, "", "VALQUES") \
+  /* The questionnaire tools: QUESPRINT's dialog, a questionnaire it cannot */ \
+  /* print, its file not written, what it is printing. */ \
+  P(Quesprint, 915, "iisiiiis", "QUESPRINT") \
+  P(QuesprintRefused, 6002, "ss", "QUESPRINT") \
+  P(QuesprintNotWritten, 6003, "ss", "QUESPRINT") \
+  P(QuesprintPrinting, 1034, "", "QUESPRINT") \
+  P(QuesprintFile, 1035, "s", "QUESPRINT") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
