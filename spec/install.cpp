@@ -14,7 +14,7 @@ namespace zq {
 
 void spec_install() {
   module_register_unavailable(
-      {kModuleCvtext, kModuleDocprint, kModuleSpgen, kModuleJumpmap, kModuleIncdef});
+      {kModuleCvtext, kModuleDocprint, kModuleSpgen, kModuleIncdef});
   // VALQUES returns its result (0 compiled, negative failed); its checking
   // step follows an edit of the questionnaire specification.
   module_register({.number = kModuleValques, .run = VALQUES, .result_kept = true, .check = valques_check});

@@ -425,6 +425,14 @@ namespace zq {
   P(QuesprintNotWritten, 6003, "ss", "QUESPRINT") \
   P(QuesprintPrinting, 1034, "", "QUESPRINT") \
   P(QuesprintFile, 1035, "s", "QUESPRINT") \
+  /* JUMPMAP: its dialog, the question after each question on the screen, a */ \
+  /* questionnaire it cannot map, its file not written, written; working. */ \
+  P(Jumpmap, 3401, "iiiiiiiis", "JUMPMAP") \
+  P(JumpmapGoOn, 3426, "", "JUMPMAP") \
+  P(JumpmapRefused, 6011, "ss", "JUMPMAP") \
+  P(JumpmapNotWritten, 6012, "ss", "JUMPMAP") \
+  P(JumpmapWritten, 6013, "s", "JUMPMAP") \
+  P(JumpmapMaking, 3407, "", "JUMPMAP") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \

@@ -70,4 +70,31 @@ std::string vq_ask_order(std::string_view text, int main, std::vector<int>& orde
   return {};
 }
 
+namespace {
+
+constexpr size_t kLoopDepth = 8;
+
+// The loops that contain an ask position, in the order of the loop lines.
+std::vector<int> loops_at(const std::vector<std::pair<int, int>>& loops, int p) {
+  std::vector<int> in;
+  for (size_t k = 0; k < loops.size() && in.size() < kLoopDepth; ++k)
+    if (p >= loops[k].first && p <= loops[k].second) in.push_back(static_cast<int>(k));
+  return in;
+}
+
+}  // namespace
+
+bool jump_crosses_loop(const std::vector<std::pair<int, int>>& loops, int s, int x) {
+  if (s <= 0 || x <= s) return false;
+  std::vector<int> a = loops_at(loops, s), b = loops_at(loops, x);
+  if (b.size() > a.size() + 1) return true;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (i < a.size() && a[i] == b[i]) continue;
+    bool last = i + 1 == b.size();
+    if (last && x == loops[static_cast<size_t>(b[i])].first) continue;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace zq

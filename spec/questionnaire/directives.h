@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zq {
@@ -36,5 +37,15 @@ char vq_directive_char(const std::string& record, int k);
 // order. Empty when it can be followed, else the fault (a question named
 // twice, or one outside 1 .. main); order then holds what was placed.
 std::string vq_ask_order(std::string_view text, int main, std::vector<int>& order);
+
+// Whether a jump from ask position s to a later position x crosses a loop
+// boundary, the loops given as (first, last) ask positions in the order of
+// their loop lines: with A the loops that contain s and B those that
+// contain x (each at most 8, in that order), when B holds more than one
+// loop more than A, or differs from A at some place (a place past A's end
+// counts as different), unless that place is B's last and x is the first
+// position of that loop. A jump to an earlier or the same position never
+// crosses.
+bool jump_crosses_loop(const std::vector<std::pair<int, int>>& loops, int s, int x);
 
 }  // namespace zq

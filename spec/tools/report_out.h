@@ -49,6 +49,8 @@ class ReportOut {
   // other devices nothing.
   bool pause();
   bool stopped() const { return stopped_; }
+  // The user stopped the report (from a question of the caller's own).
+  void stop() { stopped_ = true; }
   // The lines written since the last page break.
   int lines_used() const { return used_; }
 
