@@ -189,5 +189,16 @@ void filter_printer_set(const FilterPrinter& printer);
 // A filter in words: operators as the words of message 969, the rest as it
 // stands, one blank between elements.
 std::string filter_words(std::string_view text);
+// The same with the caller's names: a question by `question` (its name in
+// a printed questionnaire, say) and a number inside a term's values by
+// `value` (the question's code text, say); an empty answer keeps the
+// default ("Q" and the number, the number). A term's type letter prints
+// its line of message 969 (lines 19 to 22: A, D and d, E, S and V).
+struct FilterNames {
+  std::string (*question)(void* context, int qn) = nullptr;
+  std::string (*value)(void* context, int qn, int32_t number) = nullptr;
+  void* context = nullptr;
+};
+std::string filter_words(std::string_view text, const FilterNames& names);
 
 }  // namespace zq
