@@ -307,7 +307,7 @@ namespace zq {
   P(DirectiveNone, 5107, "ss", "question forms") \
   P(OverlayCommand, 5108, "ss", "overlay fields") \
   P(OverlayQuestionnaire, 5109, "ss", "overlay fields") \
-  P(OverlayNotStored, 5170, "ss", "overlay fields") \
+  P(OverlayNotStored, 5170, "ss", "the case write (an overlay's own case)") \
   P(OverlayMemoryShort, 2010, "ss", "overlay fields") \
   /* Edit buffers: the same file open in another slot, another station editing */ \
   /* it, broken line links, the type of a new file, work files too large or of */ \
