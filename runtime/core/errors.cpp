@@ -14,6 +14,7 @@
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/beneath.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "runtime/platform/fd.h"
@@ -104,8 +105,12 @@ std::string error_log_path() {
 std::FILE* station_line() {
   // The station clock: the file server's time where the station keeps its offset.
   std::string when = ctime_text(time_now()) + "\n";
-  // Never through a link: a planted one would have the log written over its target.
-  Fd fd = fd_open(error_log_path(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664);
+  // Never through a link, and only a plain file: a planted link would have
+  // the log written over its target, a planted pipe would stop the station.
+  std::string path = error_log_path();
+  std::string dir(directory_part_of(path));
+  Fd dir_fd = fd_open(dir.empty() ? "." : dir, O_PATH | O_DIRECTORY);
+  Fd fd = dir_fd ? open_beneath(dir_fd.get(), name_part(path), O_WRONLY | O_APPEND | O_CREAT, 0664) : Fd();
   if (!fd) return nullptr;
   std::FILE* log = fdopen(fd.get(), "a");
   if (!log) return nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/msgfile.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/trace.h"
@@ -129,7 +130,7 @@ bool sms_backup_copy(SMSDesc& d) {
   if (dot != std::string::npos && target.find('/', dot) == std::string::npos) target.resize(dot);
   target += ".BKS";
   Fd in = fd_open(d.path, O_RDONLY);
-  Fd out = fd_open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0660);
+  Fd out = install_open(target, O_WRONLY | O_CREAT | O_EXCL, 0660);
   bool created = out.valid();
   bool ok = in && created;
   char buf[8192];
