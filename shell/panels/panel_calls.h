@@ -433,6 +433,12 @@ namespace zq {
   P(JumpmapNotWritten, 6012, "ss", "JUMPMAP") \
   P(JumpmapWritten, 6013, "s", "JUMPMAP") \
   P(JumpmapMaking, 3407, "", "JUMPMAP") \
+  /* SPGEN: the width question, an include not there, its file not */ \
+  /* written, written. */ \
+  P(SpgenWidth, 1709, "", "SPGEN") \
+  P(SpgenNoInclude, 207, "s", "SPGEN") \
+  P(SpgenNotWritten, 6020, "ss", "SPGEN") \
+  P(SpgenWritten, 6021, "s", "SPGEN") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
