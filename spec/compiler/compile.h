@@ -170,11 +170,6 @@ void add_loop(const std::string& line);
 // the job; empty when the name could reach outside the job's directories
 // (a "..", a directory separator or a drive letter).
 std::string spec_named_path(int data_path, std::string_view name);
-// Opens the include of a "/INCLUDE " line in place (the file of data path 0
-// with the name and ".SPC", the name confined to the job's directories);
-// name is the name the line gives.
-enum class IncludeOpen { kOpened, kMissing, kItself, kNoSlot };
-IncludeOpen spec_include_line(std::string_view line, std::string& name);
 void main_pass();
 void item_step(std::string& line, char type);
 void code_line(std::string& line);

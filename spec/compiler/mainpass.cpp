@@ -72,7 +72,7 @@ void comment_line(const std::string& line) {
 
 }  // namespace
 
-IncludeOpen spec_include_line(std::string_view line, std::string& name) {
+IncludeOpen spec_include_open_line(std::string_view line, std::string& name) {
   std::string_view rest = line.size() > kIncludeColumn ? line.substr(kIncludeColumn) : std::string_view{};
   size_t end = rest.find('(');
   if (end == std::string_view::npos) end = rest.find(' ');
@@ -85,12 +85,10 @@ IncludeOpen spec_include_line(std::string_view line, std::string& name) {
   return spec_include_open(path) ? IncludeOpen::kOpened : IncludeOpen::kMissing;
 }
 
-namespace {
-
-void include_line(const std::string& line) {
+void spec_include_line(const std::string& line) {
   std::string name;
   spec_list_line(line);
-  switch (spec_include_line(line, name)) {
+  switch (spec_include_open_line(line, name)) {
     case IncludeOpen::kOpened: spec_progress(line); return;
     case IncludeOpen::kMissing:
       compile_error(1, kPanelNoFileMatches, {name + ".SPC"});
@@ -103,6 +101,8 @@ void include_line(const std::string& line) {
     case IncludeOpen::kNoSlot: compile_error(1, kPanelNoIncludeSlot, {name}); return;
   }
 }
+
+namespace {
 
 void label_line(const std::string& line) {
   CompileState& c = compile_state();
@@ -177,7 +177,7 @@ void dispatch(std::string& line) {
   switch (type) {
     case '*': comment_line(line); return;
     case '/':
-      if (line.starts_with("/INCLUDE ")) include_line(line);
+      if (line.starts_with("/INCLUDE ")) spec_include_line(line);
       else text_line(line);
       return;
     case '=': computation_line(line); return;

@@ -129,7 +129,7 @@ struct SpgenWindows {
 // passed over.
 void include(const std::string& line) {
   std::string name;
-  switch (spec_include_line(line, name)) {
+  switch (spec_include_open_line(line, name)) {
     case IncludeOpen::kOpened: spec_progress(line); return;
     case IncludeOpen::kMissing: compile_say(kPanelSpgenNoInclude, {name + ".SPC"}); return;
     case IncludeOpen::kItself: compile_say(kPanelIncludeItself, {name + ".SPC"}); return;
