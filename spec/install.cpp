@@ -9,16 +9,18 @@
 #include "spec/compiler/valques.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/tools/quesprint.h"
+#include "spec/tools/spgen.h"
 
 namespace zq {
 
 void spec_install() {
   module_register_unavailable(
-      {kModuleCvtext, kModuleDocprint, kModuleSpgen, kModuleIncdef});
+      {kModuleCvtext, kModuleDocprint, kModuleIncdef});
   // VALQUES returns its result (0 compiled, negative failed); its checking
   // step follows an edit of the questionnaire specification.
   module_register({.number = kModuleValques, .run = VALQUES, .result_kept = true, .check = valques_check});
   module_register({.number = kModuleQuesprint, .run = QUESPRINT});
+  module_register({.number = kModuleSpgen, .run = SPGEN});
   neighbours().questionnaire = {.questionnaire_check = questionnaire_state};
 }
 

@@ -419,6 +419,27 @@ namespace zq {
   P(Compiled, 4720, "si", "VALQUES") \
   P(RecordLengthBad, 4721, "iii", "VALQUES") \
   P(NoQuestions, 4722, "", "VALQUES") \
+  /* The questionnaire tools: QUESPRINT's dialog, a questionnaire it cannot */ \
+  /* print, its file not written, what it is printing. */ \
+  P(Quesprint, 915, "iisiiiis", "QUESPRINT") \
+  P(QuesprintRefused, 6002, "ss", "QUESPRINT") \
+  P(QuesprintNotWritten, 6003, "ss", "QUESPRINT") \
+  P(QuesprintPrinting, 1034, "", "QUESPRINT") \
+  P(QuesprintFile, 1035, "s", "QUESPRINT") \
+  /* JUMPMAP: its dialog, the question after each question on the screen, a */ \
+  /* questionnaire it cannot map, its file not written, written; working. */ \
+  P(Jumpmap, 3401, "iiiiiiiis", "JUMPMAP") \
+  P(JumpmapGoOn, 3426, "", "JUMPMAP") \
+  P(JumpmapRefused, 6011, "ss", "JUMPMAP") \
+  P(JumpmapNotWritten, 6012, "ss", "JUMPMAP") \
+  P(JumpmapWritten, 6013, "s", "JUMPMAP") \
+  P(JumpmapMaking, 3407, "", "JUMPMAP") \
+  /* SPGEN: the width question, an include not there, its file not */ \
+  /* written, written. */ \
+  P(SpgenWidth, 1709, "", "SPGEN") \
+  P(SpgenNoInclude, 207, "s", "SPGEN") \
+  P(SpgenNotWritten, 6020, "ss", "SPGEN") \
+  P(SpgenWritten, 6021, "s", "SPGEN") \
   /* The table specification compiler VALTAB: its title, the faults of */ \
   /* lines, the end; the loader of the compiled table specification. */ \
   P(ValtabTitle, 1546, "s", "VALTAB") \
@@ -464,21 +485,6 @@ namespace zq {
   P(TabWriteFailed, 5626, "ss", "TAB") \
   P(TabUnreadable, 5627, "l", "TAB") \
   P(TabDone, 5628, "llii", "TAB") \
-  /* The questionnaire tools: QUESPRINT's dialog, a questionnaire it cannot */ \
-  /* print, its file not written, what it is printing. */ \
-  P(Quesprint, 915, "iisiiiis", "QUESPRINT") \
-  P(QuesprintRefused, 6002, "ss", "QUESPRINT") \
-  P(QuesprintNotWritten, 6003, "ss", "QUESPRINT") \
-  P(QuesprintPrinting, 1034, "", "QUESPRINT") \
-  P(QuesprintFile, 1035, "s", "QUESPRINT") \
-  /* JUMPMAP: its dialog, the question after each question on the screen, a */ \
-  /* questionnaire it cannot map, its file not written, written; working. */ \
-  P(Jumpmap, 3401, "iiiiiiiis", "JUMPMAP") \
-  P(JumpmapGoOn, 3426, "", "JUMPMAP") \
-  P(JumpmapRefused, 6011, "ss", "JUMPMAP") \
-  P(JumpmapNotWritten, 6012, "ss", "JUMPMAP") \
-  P(JumpmapWritten, 6013, "s", "JUMPMAP") \
-  P(JumpmapMaking, 3407, "", "JUMPMAP") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
