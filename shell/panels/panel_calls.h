@@ -588,6 +588,7 @@ namespace zq {
   P(ReplayDropped, 5192, "ss", "replay") \
   P(ReplayFailed, 5193, "ss", "replay") \
   P(ReplayNotStored, 5194, "s", "replay") \
+  P(ReplayHeaderFalse, 5351, "ss", "replay") \
   P(ReplayDone, 5195, "ssss", "replay") \
   P(ReplayRange, 5017, "ss", "ENTRY") \
   P(CaseRange, 5018, "ss", "ENTRY") \

@@ -14,6 +14,7 @@
 #include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
 #include "interview/engine/computed.h"
+#include "interview/engine/replay_walk.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/replay.h"
 #include "interview/engine/state.h"
@@ -107,6 +108,7 @@ inline void reset_interview_state() {
   walker_reset();
   path_stack_reset();
   computed_hooks() = ComputedHooks{};
+  replay_walk_hooks() = ReplayWalkHooks{};
   ask_order_reset();
   interview_replay_reset();
   case_control_reset();
