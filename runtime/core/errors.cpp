@@ -113,7 +113,6 @@ std::string error_log_old_path() {
 
 namespace {
 
-// Never through a link: a planted one would have the log written over its target.
 // Never through a link, and only a plain file: a planted link would have the
 // log written over its target, a planted pipe would stop the station.
 Fd open_log() {
