@@ -73,7 +73,7 @@ namespace zq {
   P(ModuleRefused, 279, "s", "dispatcher") \
   P(KeymapRefused, 3730, "ss", "key maps") \
   /* KEYS: the name and what to do, a source error, a source not there, a */ \
-  /* map not written, a map compiled, the editor not there. */ \
+  /* map not written, a map compiled. */ \
   P(KeymapAsk, 320, "s", "KEYS") \
   P(KeymapAction, 5350, "s", "KEYS without a screen") \
   P(KeymapError, 3737, "sis", "KEYS") \
@@ -81,7 +81,6 @@ namespace zq {
   P(KeymapSourceMissing, 507, "s", "KEYS") \
   P(KeymapNotWritten, 3738, "ss", "KEYS") \
   P(KeymapCompiled, 3739, "", "KEYS") \
-  P(KeymapNoEditor, 3740, "s", "KEYS") \
   P(Leave, 45, "", "menu, leave hot key") \
   /* The hot keys: the outside shell refused, a screen dump not written, */ \
   /* the stopwatch running and standing. */ \
@@ -107,7 +106,7 @@ namespace zq {
   /* MACRO: the keystroke file's name, what to do with it, its text */ \
   /* written, a file not turned into text, a text there already, a new */ \
   /* name whose text is there, no text, a text's errors, the keys compiled, */ \
-  /* a file not written, the editor, a name that is no keystroke file's. */ \
+  /* a file not written, a name that is no keystroke file's. */ \
   P(MacroScriptName, 331, "s", "MACRO") \
   P(MacroAction, 3850, "s", "MACRO") \
   P(MacroTextWritten, 3851, "ssi", "MACRO") \
@@ -119,10 +118,7 @@ namespace zq {
   P(MacroMoreErrors, 3857, "i", "MACRO") \
   P(MacroCompiled, 3858, "ss", "MACRO") \
   P(MacroNotWritten, 3859, "ss", "MACRO") \
-  P(MacroNoEditor, 3860, "s", "MACRO") \
   P(MacroBadName, 3861, "s", "MACRO") \
-  /* SCRIPT: the editor. */ \
-  P(ScriptNoEditor, 3862, "s", "SCRIPT") \
   /* CONTMENU: the file and menu over the choices, a choice that set */ \
   /* something, a menu without lines, a file not read, a name that is no */ \
   /* file name, menus too deep, a menu too long, a value asked for. */ \
@@ -333,6 +329,32 @@ namespace zq {
   P(SaveFailed, 3784, "ss", "edit buffers") \
   P(ImportName, 322, "s", "specification import") \
   P(ImportSampleName, 337, "s", "specification import") \
+  /* The text editor and EDIT: the status row, the title and the keys' line; */ \
+  /* leaving, forgetting the changes, checking after EDIT; the block commands' */ \
+  /* questions; the search; pasting; the diagnostic display; a command not */ \
+  /* there yet, a line the work file cannot take, a file not saved; no terminal. */ \
+  P(EditorStatusRow, 61, "", "text editor") \
+  P(EditorTitle, 79, "s", "text editor") \
+  P(EditorKeys, 6300, "", "text editor") \
+  P(EditorLeave, 66, "s", "text editor") \
+  P(EditorForget, 62, "s", "text editor") \
+  P(EditCheckNow, 25, "", "EDIT") \
+  P(EditorInsertHow, 312, "", "text editor blocks") \
+  P(EditorCase, 248, "", "text editor blocks") \
+  P(EditorConvertHow, 365, "", "text editor blocks") \
+  P(EditorConvertStart, 366, "l", "text editor blocks") \
+  P(EditorSearching, 316, "ls", "text editor search") \
+  P(EditorReplaceAsk, 304, "", "text editor search") \
+  P(EditorSearchingOn, 303, "", "text editor search") \
+  P(EditorReplaced, 332, "l", "text editor search") \
+  P(EditorNotFound, 506, "", "text editor search") \
+  P(EditorPasting, 324, "l", "text editor blocks") \
+  P(EditorPasteTimes, 310, "l", "text editor update buffer") \
+  P(EditorDiagnose, 99, "is", "text editor") \
+  P(EditorNotYet, 6301, "s", "text editor") \
+  P(EditorLineNotStored, 6303, "s", "text editor") \
+  P(EditorNotSaved, 6304, "s", "text editor") \
+  P(EditorNoTerminal, 6305, "s", "text editor") \
   /* The questionnaire compiler VALQUES and the specification reader: the */ \
   /* title row, where a fault is, field checks, the main pass, the closing */ \
   /* pass, versions, and what the compilation says of itself. */ \

@@ -57,6 +57,8 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/editor/edbuf.h"
+#include "shell/editor/edit_module.h"
+#include "shell/editor/editor.h"
 #include "shell/editor/edmessages.h"
 #include "shell/editor/layout.h"
 #include "shell/editor/linecursor.h"
@@ -148,6 +150,8 @@ inline void reset_shell_state() {
   edbuf_reset();
   layout_reset();
   line_cursor_state_reset();
+  editor_reset();
+  numbered_texts_free();
   line_fields_reset();
   edit_messages_reset();
   dispatcher_reset();
