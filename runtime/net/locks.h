@@ -22,7 +22,7 @@ struct HeldLock {
 };
 
 // The request a serving station is working on, named in its lock reports.
-struct ServerRequest {
+struct RequestInHand {
   uint16_t client = 0, task = 0, subtask = 0, group = 0;
 };
 
@@ -42,7 +42,7 @@ struct LockHooks {
   void (*failure_alert)(const std::string& error, const std::string& holder,
                         const std::string& name) = nullptr;
   // The serving module, while it runs: the request in hand (zeros without it).
-  ServerRequest (*server_request)() = nullptr;
+  RequestInHand (*server_request)() = nullptr;
 };
 
 struct LocksState {
