@@ -1,7 +1,8 @@
 // The interview's modules: ENTRY runs its set-up, the case loop and its
 // close-down (it journals its own events, so the dispatcher writes no
 // module records for it; the case loop and the keyboard driver are its
-// entry_parts), TESTMODE switches the station's job identity. Overlay
+// entry_parts), TESTMODE switches the station's job identity, JUMPMAP
+// reports the routing as the engine takes it. Overlay
 // fields are the computed answers' hook.
 #include "interview/install.h"
 
@@ -11,6 +12,7 @@
 #include "interview/entry/entry.h"
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
+#include "interview/jumpmap/jumpmap.h"
 #include "interview/overlay/overlay.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
@@ -33,6 +35,9 @@ InterviewDriver* keyboard() {
 void interview_install() {
   module_register({.number = kModuleEntry, .run = ENTRY, .own_journal = true});
   module_register({.number = kModuleTestmode, .run = TESTMODE, .result_kept = true});
+  // JUMPMAP reports the jumps through the engine's own opening of the
+  // questionnaire, so it lives with the engine.
+  module_register({.number = kModuleJumpmap, .run = JUMPMAP});
   neighbours().interview = {.engine_prereq_reset = engine_reset_none};
   interview_replay_install();
   computed_hooks().overlay_field = overlay_field;

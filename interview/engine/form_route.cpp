@@ -24,10 +24,9 @@ constexpr int kLeaves = -1;
 // The target of the first jump at position t that moves (0 none).
 int jump_at(int t) {
   EngineState& e = engine_state();
-  for (int j = 1; j < e.jump_from.size(); ++j) {
-    int from = e.jump_from.get(j);
-    if (from == kJumpEnd) break;
-    if (std::abs(from) != t) continue;
+  std::span<const int> at = jumps_at(t);
+  const std::vector<int> jumps(at.begin(), at.end());
+  for (int j : jumps) {
     JumpText text = jump_text(e.jump_cond[static_cast<size_t>(j)]);
     bool holds = text.filter.empty() || filter_true(text.filter);
     int target = holds ? e.jump_to.get(j) : e.jump_alt.get(j);

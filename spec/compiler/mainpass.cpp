@@ -80,7 +80,9 @@ std::string include_path(std::string_view line, std::string& name) {
   return spec_named_path(0, name + ".SPC");
 }
 
-void include_line(const std::string& line) {
+}  // namespace
+
+void spec_include_line(const std::string& line) {
   std::string name;
   std::string path = include_path(line, name);
   spec_list_line(line);
@@ -106,6 +108,8 @@ void include_line(const std::string& line) {
   }
   spec_progress(line);
 }
+
+namespace {
 
 void label_line(const std::string& line) {
   CompileState& c = compile_state();
@@ -180,7 +184,7 @@ void dispatch(std::string& line) {
   switch (type) {
     case '*': comment_line(line); return;
     case '/':
-      if (line.starts_with("/INCLUDE ")) include_line(line);
+      if (line.starts_with("/INCLUDE ")) spec_include_line(line);
       else text_line(line);
       return;
     case '=': computation_line(line); return;

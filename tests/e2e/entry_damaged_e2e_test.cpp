@@ -66,8 +66,12 @@ TEST_P(EntryDamaged, EndsNamingTheFileAndKeepsTheStoredCase) {
     EXPECT_EQ(r.signal, 0) << r.output.substr(0, 2000);
     EXPECT_LT(r.output.size(), 20000u) << r.output.substr(0, 2000);
     bool interviewed = r.output.find("Case number") != std::string::npos;
+    // (An overlay questionnaire is named as the question that runs it names
+    // it; a run whose household answers it cannot take is cut short.)
     if (!interviewed || r.exit_code != 0) {
-      EXPECT_NE(r.output.find(dir.path() + file), std::string::npos) << r.output.substr(0, 2000);
+      bool named = r.output.find(dir.path() + file) != std::string::npos ||
+                   r.output.find("\"" + file + "\"") != std::string::npos;
+      EXPECT_TRUE(named) << r.output.substr(0, 2000);
     }
     if (file != "DEMO.QDT") {
       EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored) << r.output;

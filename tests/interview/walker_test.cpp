@@ -70,6 +70,29 @@ TEST_F(Walker, JumpsTakeTheirTargetsAndPassQuestionsOver) {
   walks(cases);
 }
 
+TEST_F(Walker, TheJumpsOfAPositionFollowTheirTableWhenItChanges) {
+  EngineState& e = engine_state();
+  e.jump_from.allocate(6, TableHeap::Far);
+  const int16_t from[] = {0, 2, -3, 2, 5, kJumpEnd};
+  for (int j = 1; j < 6; ++j) e.jump_from.set(j, from[j]);
+  auto at = [](int pos) {
+    std::span<const int> s = jumps_at(pos);
+    return std::vector<int>(s.begin(), s.end());
+  };
+  EXPECT_EQ(at(2), (std::vector<int>{1, 3}));
+  EXPECT_EQ(at(3), (std::vector<int>{2}));  // a carrying jump counts by its position
+  EXPECT_EQ(at(4), (std::vector<int>{}));
+  EXPECT_EQ(at(9999), (std::vector<int>{}));  // the list's end starts nothing
+  // A re-run or an ask sequence moves a jump: the index follows.
+  e.jump_from.set(1, 4);
+  EXPECT_EQ(at(2), (std::vector<int>{3}));
+  EXPECT_EQ(at(4), (std::vector<int>{1}));
+  e.jump_from.set(4, kJumpEnd);  // the list now ends earlier
+  EXPECT_EQ(at(5), (std::vector<int>{}));
+  e.jump_from.release();
+  EXPECT_EQ(at(2), (std::vector<int>{}));
+}
+
 TEST_F(Walker, LoopsRepeatWhileTheirConditionHolds) {
   const WalkCase cases[] = {
       {"a loop without a condition runs once", {r(2, 3)}, {"1", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1",

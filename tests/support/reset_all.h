@@ -82,6 +82,11 @@
 #include "shell/users/codes.h"
 #include "shell/users/signon.h"
 #include "spec/compiler/compile.h"
+#include "tab/engine/tabcase.h"
+#include "tab/engine/tabrun.h"
+#include "tab/spec/tabsay.h"
+#include "tab/spec/tabspec.h"
+#include "tab/spec/valtab.h"
 #include "spec/compiler/reader.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
@@ -90,6 +95,14 @@ namespace zq::test {
 
 // The groups, for reset_all_state only.
 namespace detail {
+
+inline void reset_tab_state() {
+  tab_spec_reset();
+  valtab_reset();
+  tab_hooks_reset();
+  tab_case_reset();
+  tab_run_reset();
+}
 
 inline void reset_interview_state() {
   engine_state_reset();
@@ -200,6 +213,7 @@ inline void reset_runtime_state() {
 }  // namespace detail
 
 inline void reset_all_state() {
+  detail::reset_tab_state();
   detail::reset_interview_state();
   detail::reset_comms_state();
   detail::reset_sample_state();
