@@ -191,7 +191,7 @@ std::string lock_report_text(const char* what, const std::string& name, const st
     std::snprintf(line, sizeof line, "%u(%u) ", t.module[level], point);
     out += line;
   }
-  ServerRequest r = l.hooks.server_request ? l.hooks.server_request() : ServerRequest{};
+  RequestInHand r = l.hooks.server_request ? l.hooks.server_request() : RequestInHand{};
   std::snprintf(line, sizeof line, "\nClient %d, task %d/%d, g_id=%d\n", r.client, r.task, r.subtask, r.group);
   out += line;
   if (!holder.empty()) out += holder + "\n";

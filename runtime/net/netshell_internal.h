@@ -29,7 +29,8 @@ namespace zq {
 //     +0  u8   1 while in use        +1  u8  reserved
 //     +2  u16  station number        +4  u32 process id
 //     +8  24   login name (NUL-padded)
-//     +32 32   host name (NUL-padded)
+//     +32 30   host name (NUL-padded)
+//     +62 u16  the user number signed on there (0 nobody)
 //   32768 + c*32     waiting slot of connection c: +0 u64 lock key,
 //                    +8 u64 turn, +16 u64 directive (0: not waiting)
 //   40960 + b*32     stations waiting in bucket b (0..1023): one bit per connection

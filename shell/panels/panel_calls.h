@@ -238,6 +238,74 @@ namespace zq {
   P(QuotaTableCondition, 2181, "lsl", "quota counting") \
   P(QuotaTableBad, 2182, "lls", "quota counting") \
   P(QuotaNotCell, 2184, "sll", "quota counting") \
+  /* The time-zone table is damaged (the file, what is wrong). */ \
+  P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
+  /* The sample server's notices: one line, its subject as text (SERVER). */ \
+  P(ServerVsmBad, 2499, "s", "SERVER") \
+  P(ServerJobClaimed, 2668, "s", "SERVER") \
+  P(ServerJobServed, 3116, "s", "SERVER") \
+  P(ServerJobNotServed, 3117, "s", "SERVER") \
+  P(ServerJobClosed, 3152, "s", "SERVER") \
+  P(ServerNoFiles, 3153, "s", "SERVER") \
+  P(ServerNoJobs, 3154, "s", "SERVER") \
+  P(ServerChoiceHeading, 3118, "", "SERVER") \
+  P(ServerUnnamedSubsample, 3123, "", "SERVER") \
+  P(ServerFilterNoRule, 2502, "s", "SERVER") \
+  P(ServerFilterBadLine, 2503, "s", "SERVER") \
+  P(ServerFilterUnnamed, 3127, "s", "SERVER") \
+  P(ServerFilterLoop, 3128, "s", "SERVER") \
+  P(ServerFilterFalseEnds, 3129, "s", "SERVER") \
+  P(ServerFilterTrueEnds, 3130, "s", "SERVER") \
+  P(ServerFilterMissing, 3131, "s", "SERVER") \
+  P(ServerNotices, 5823, "s", "SERVER") \
+  P(ServerQuotaClosed, 2840, "s", "SERVER") \
+  P(ServerNextSlot, 2841, "s", "SERVER") \
+  P(ServerResting, 2842, "s", "SERVER") \
+  P(ServerTooLate, 2843, "s", "SERVER") \
+  P(ServerHourMask, 2844, "s", "SERVER") \
+  P(ServerFirstCall, 3115, "", "SERVER") \
+  P(ServerFixedTime, 3114, "", "SERVER") \
+  P(ServerNoRule, 3113, "s", "SERVER") \
+  P(ServerBadFilter, 5820, "s", "SERVER") \
+  /* SERVER's screen: heading, menu, list headings, help, the log line, */ \
+  /* the leave and the removal of a station gone. */ \
+  P(ServerHeading, 3149, "ss", "SERVER") \
+  P(ServerMenu, 3157, "", "SERVER") \
+  P(ServerStationsHeading, 3109, "", "SERVER") \
+  P(ServerJobsHeading, 3110, "s", "SERVER") \
+  P(ServerTimingsHeading, 3105, "", "SERVER") \
+  P(ServerLogHeading, 3108, "", "SERVER") \
+  P(ServerHelp, 3160, "", "SERVER") \
+  P(ServerRequest, 3156, "s", "SERVER") \
+  P(ServerLeaveAsk, 3101, "", "SERVER") \
+  P(ServerRemoveAsk, 3158, "ls", "SERVER") \
+  P(ServerRemoved, 5821, "s", "SERVER") \
+  P(ServerStillThere, 5822, "s", "SERVER") \
+  /* The station side of telephone interviewing (the request queue). */ \
+  P(StationNumberNeeded, 5811, "", "telephone station") \
+  P(StationNoServer, 2008, "s", "telephone station") \
+  P(JoinNoJob, 2005, "s", "telephone station") \
+  P(JoinElsewhere, 2006, "l", "telephone station") \
+  P(JoinNotSignedOn, 2007, "", "telephone station") \
+  P(JoinRefused, 5810, "", "telephone station") \
+  P(StationOtherJob, 2045, "s", "telephone station") \
+  P(StationResumed, 2021, "s", "telephone station") \
+  P(StationSubsamples, 1803, "", "telephone station") \
+  P(StationAsking, 1876, "", "telephone station") \
+  P(StationAskingNumber, 1878, "", "telephone station") \
+  P(StationNumberRefused, 2001, "l", "telephone station") \
+  P(StationNoRecordSubsamples, 1828, "i", "telephone station") \
+  P(StationNoRecord, 1842, "i", "telephone station") \
+  P(StationListHeading, 1840, "", "telephone station") \
+  P(StationSearchAsk, 1925, "ss", "telephone station") \
+  P(StationSearching, 1920, "", "telephone station") \
+  P(StationSearchRefused, 2016, "", "telephone station") \
+  P(StationNewKey, 1871, "s", "telephone station") \
+  P(StationKeepKey, 2002, "", "telephone station") \
+  P(StationKeyRefused, 2015, "", "telephone station") \
+  P(StationKeyChanged, 1936, "", "telephone station") \
+  P(StationCallEnd, 1877, "", "telephone station") \
+  P(StationTaskNames, 5812, "", "telephone station") \
   /* The job activity semaphores: a sample module refused the job. */ \
   P(JobChanging, 2667, "s", "job activity") \
   /* JOBACT: the table's heading and keys, a read-only table, a status letter */ \

@@ -10,6 +10,8 @@
 #include "casedata/answers/codechars.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
+#include "comms/server/server_module.h"
+#include "comms/station/station.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
@@ -119,6 +121,12 @@ inline void reset_interview_state() {
   overlay_reset();
 }
 
+inline void reset_comms_state() {
+  server_module_reset();
+  station_reset();
+  station_interview() = StationInterviewService{};
+}
+
 inline void reset_sample_state() {
   sample_state_reset();
   quota_reset();
@@ -213,6 +221,7 @@ inline void reset_runtime_state() {
 inline void reset_all_state() {
   detail::reset_tab_state();
   detail::reset_interview_state();
+  detail::reset_comms_state();
   detail::reset_sample_state();
   detail::reset_spec_state();
   detail::reset_casedata_state();
