@@ -6,21 +6,27 @@
 
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
+#include "shell/panels/panel_state.h"
 #include "spec/compiler/valques.h"
 #include "spec/questionnaire/loader.h"
+#include "spec/tools/docprint.h"
+#include "spec/tools/incdef.h"
 #include "spec/tools/quesprint.h"
 #include "spec/tools/spgen.h"
 
 namespace zq {
 
 void spec_install() {
-  module_register_unavailable(
-      {kModuleCvtext, kModuleDocprint, kModuleIncdef});
+  module_register_unavailable({kModuleCvtext});
   // VALQUES returns its result (0 compiled, negative failed); its checking
   // step follows an edit of the questionnaire specification.
   module_register({.number = kModuleValques, .run = VALQUES, .result_kept = true, .check = valques_check});
   module_register({.number = kModuleQuesprint, .run = QUESPRINT});
   module_register({.number = kModuleSpgen, .run = SPGEN});
+  module_register({.number = kModuleIncdef, .run = INCDEF});
+  module_register({.number = kModuleDocprint, .run = DOCPRINT});
+  // The 'I' of a file-name field's modifier Z edits the include definitions.
+  panels_state().hooks.definition_editor = incdef_definition_editor;
   neighbours().questionnaire = {.questionnaire_check = questionnaire_state};
 }
 
