@@ -463,6 +463,22 @@ namespace zq {
   P(DocprintName, 910, "s", "DOCPRINT") \
   P(DocprintNoPrinter, 6041, "", "DOCPRINT") \
   P(DocprintBadDocument, 6042, "ss", "DOCPRINT") \
+  /* CVTEXT: the file and the mode, no such file, the pause, the faults of */ \
+  /* the text with their file and line, the .MAP not written, run from */ \
+  /* the menu. */ \
+  P(CvtextFile, 318, "s", "CVTEXT") \
+  P(CvtextNoFile, 6067, "s", "CVTEXT") \
+  P(CvtextPause, 336, "", "CVTEXT") \
+  P(CvtextWord, 319, "sis", "CVTEXT") \
+  P(CvtextInclude, 6061, "siss", "CVTEXT") \
+  P(CvtextLong, 6062, "si", "CVTEXT") \
+  P(CvtextLoops, 6063, "sii", "CVTEXT") \
+  P(CvtextLabel, 6064, "sis", "CVTEXT") \
+  P(CvtextFull, 6065, "sis", "CVTEXT") \
+  P(CvtextTildes, 382, "i", "CVTEXT") \
+  P(CvtextMoreFaults, 6066, "i", "CVTEXT") \
+  P(CvtextMapNotWritten, 6068, "ss", "CVTEXT") \
+  P(CvtextFromEditor, 6069, "", "CVTEXT") \
   /* The table specification compiler VALTAB: its title, the faults of */ \
   /* lines, the end; the loader of the compiled table specification. */ \
   P(ValtabTitle, 1546, "s", "VALTAB") \
