@@ -530,6 +530,45 @@ namespace zq {
   P(SpgenNoInclude, 207, "s", "SPGEN") \
   P(SpgenNotWritten, 6020, "ss", "SPGEN") \
   P(SpgenWritten, 6021, "s", "SPGEN") \
+  /* INCDEF: the name, no name, make the file, an entry, no data file, */ \
+  /* delete, save, changed elsewhere, saved, not saved, a file it cannot */ \
+  /* edit, lines left out, a name outside the job's directories. */ \
+  P(IncdefName, 374, "s", "INCDEF") \
+  P(IncdefNoName, 381, "", "INCDEF") \
+  P(IncdefCreate, 2706, "s", "INCDEF") \
+  P(IncdefEntry, 376, "ssss", "INCDEF") \
+  P(IncdefNoFile, 380, "", "INCDEF") \
+  P(IncdefDelete, 377, "s", "INCDEF") \
+  P(IncdefSave, 378, "", "INCDEF") \
+  P(IncdefChanged, 6035, "s", "INCDEF") \
+  P(IncdefWritten, 6033, "s", "INCDEF") \
+  P(IncdefNotWritten, 6034, "ss", "INCDEF") \
+  P(IncdefTooMany, 6030, "ss", "INCDEF") \
+  P(IncdefLineLong, 6031, "ss", "INCDEF") \
+  P(IncdefPassedOver, 6032, "ss", "INCDEF") \
+  P(IncdefOutside, 6036, "s", "INCDEF") \
+  /* DOCPRINT: the page, the document's name, no printer, a document it */ \
+  /* cannot read. */ \
+  P(DocprintPage, 911, "siis", "DOCPRINT") \
+  P(DocprintName, 910, "s", "DOCPRINT") \
+  P(DocprintNoPrinter, 6041, "", "DOCPRINT") \
+  P(DocprintBadDocument, 6042, "ss", "DOCPRINT") \
+  /* CVTEXT: the file and the mode, no such file, the pause, the faults of */ \
+  /* the text with their file and line, the .MAP not written, run from */ \
+  /* the menu. */ \
+  P(CvtextFile, 318, "s", "CVTEXT") \
+  P(CvtextNoFile, 6067, "s", "CVTEXT") \
+  P(CvtextPause, 336, "", "CVTEXT") \
+  P(CvtextWord, 319, "sis", "CVTEXT") \
+  P(CvtextInclude, 6061, "siss", "CVTEXT") \
+  P(CvtextLong, 6062, "si", "CVTEXT") \
+  P(CvtextLoops, 6063, "sii", "CVTEXT") \
+  P(CvtextLabel, 6064, "sis", "CVTEXT") \
+  P(CvtextFull, 6065, "sis", "CVTEXT") \
+  P(CvtextTildes, 382, "i", "CVTEXT") \
+  P(CvtextMoreFaults, 6066, "i", "CVTEXT") \
+  P(CvtextMapNotWritten, 6068, "ss", "CVTEXT") \
+  P(CvtextFromEditor, 6069, "", "CVTEXT") \
   /* The table specification compiler VALTAB: its title, the faults of */ \
   /* lines, the end; the loader of the compiled table specification. */ \
   P(ValtabTitle, 1546, "s", "VALTAB") \
