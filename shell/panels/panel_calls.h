@@ -614,6 +614,87 @@ namespace zq {
   P(TabWriteFailed, 5626, "ss", "TAB") \
   P(TabUnreadable, 5627, "l", "TAB") \
   P(TabDone, 5628, "llii", "TAB") \
+  P(TabCasesHeld, 5629, "l", "TAB") \
+  P(TabSeqNoList, 5630, "s", "TABSEQ") \
+  P(TabSeqCaseLine, 5631, "sl", "TABSEQ") \
+  P(TabSeqCut, 5632, "sl", "TABSEQ") \
+  P(TabNoInverted, 5633, "s", "TABINV") \
+  P(TabProgress, 820, "iilsl", "table tabulation") \
+  P(TabLimit, 5605, "si", "table modules") \
+  P(TabLoopsUnrelated, 844, "ii", "table loader") \
+  /* RECODE: the dialogs of its three modes, the view of answers, the */ \
+  /* selection, the progress and its faults. */ \
+  P(RecodeRun, 601, "ssss", "RECODE") \
+  P(RecodeRunInverted, 845, "ssss", "RECODE") \
+  P(RecodeJobList, 636, "sss", "RECODE") \
+  P(RecodeView, 624, "ss", "RECODE") \
+  P(RecodeSelect, 625, "sssss", "RECODE") \
+  P(RecodeSelectJobList, 648, "ssssss", "RECODE") \
+  P(RecodeCaseNumber, 622, "s", "RECODE") \
+  P(RecodeAnswersHead, 644, "", "RECODE") \
+  P(RecodeCaseHead, 645, "l", "RECODE") \
+  P(RecodeAnswerLine, 643, "is", "RECODE") \
+  P(RecodeFileFilter, 607, "ss", "RECODE") \
+  P(RecodeFileAll, 650, "s", "RECODE") \
+  P(RecodeSelected, 605, "ssl", "RECODE") \
+  P(RecodeSelectProgress, 626, "ll", "RECODE") \
+  P(RecodeProgress, 623, "slll", "RECODE") \
+  P(RecodeCheckFailed, 837, "sil", "RECODE") \
+  P(RecodeChecksSilent, 838, "", "RECODE") \
+  P(RecodePatternNoFit, 839, "il", "RECODE") \
+  P(RecodeFilterBeyond, 801, "si", "RECODE") \
+  P(RecodeRangeBad, 802, "s", "RECODE") \
+  P(RecodeOperator, 803, "s", "construction") \
+  P(RecodeShowRange, 813, "s", "RECODE") \
+  P(RecodeNotAnalysed, 814, "i", "construction") \
+  P(RecodeAnswerChar, 821, "iis", "construction") \
+  P(RecodeNoReference, 827, "ii", "construction") \
+  P(RecodeListedTwice, 834, "i", "construction") \
+  P(RecodeCasesHeld, 5660, "l", "RECODE") \
+  P(RecodeDone, 5661, "ll", "RECODE") \
+  P(RecodeConstructing, 649, "i", "construction") \
+  P(ConstructFault, 5662, "sis", "construction") \
+  /* ANALYSE: its dialogs, the listing's heads and its faults. */ \
+  P(AnalyseRun, 604, "ssssss", "ANALYSE") \
+  P(AnalyseJobList, 640, "sssss", "ANALYSE") \
+  P(AnalyseFirst, 641, "", "ANALYSE") \
+  P(AnalyseDataShort, 627, "ii", "ANALYSE") \
+  P(AnalyseLastQuestion, 642, "i", "ANALYSE") \
+  P(AnalyseQuestion, 628, "i", "ANALYSE") \
+  P(AnalysePatternNoFit, 815, "il", "ANALYSE") \
+  P(AnalyseTooManyCodes, 818, "i", "ANALYSE") \
+  P(AnalyseCaseProgress, 98, "sl", "analysis modules") \
+  P(AnalyseNoQuestions, 5670, "", "ANALYSE") \
+  P(AnalyseDone, 5671, "il", "ANALYSE") \
+  /* TABWEIGHT: its dialogs, the fit's questions and its faults. */ \
+  P(TabweightTitle, 602, "", "TABWEIGHT") \
+  P(TabweightRun, 619, "sss", "TABWEIGHT") \
+  P(TabweightJobList, 639, "ss", "TABWEIGHT") \
+  P(TabweightVariables, 805, "i", "TABWEIGHT") \
+  P(TabweightPositions, 824, "i", "TABWEIGHT") \
+  P(TabweightTables, 842, "", "TABWEIGHT") \
+  P(TabweightNoTable, 822, "", "TABWEIGHT") \
+  P(TabweightTwice, 806, "i", "TABWEIGHT") \
+  P(TabweightEighteen, 843, "", "TABWEIGHT") \
+  P(TabweightNoW, 823, "i", "TABWEIGHT") \
+  P(TabweightKind, 807, "si", "TABWEIGHT") \
+  P(TabweightPercent, 808, "if", "TABWEIGHT") \
+  P(TabweightTotals, 809, "iff", "TABWEIGHT") \
+  P(TabweightCells, 810, "l", "TABWEIGHT") \
+  P(TabweightTotalsFit, 811, "iff", "TABWEIGHT") \
+  P(TabweightStopped, 812, "", "TABWEIGHT") \
+  P(TabweightNoCases, 835, "sii", "TABWEIGHT") \
+  P(TabweightNoTarget, 836, "lii", "TABWEIGHT") \
+  P(TabweightPasses, 609, "s", "TABWEIGHT") \
+  P(TabweightMorePasses, 610, "s", "TABWEIGHT") \
+  P(TabweightCasesHeld, 5680, "l", "TABWEIGHT") \
+  P(TabweightDone, 5681, "il", "TABWEIGHT") \
+  P(TabweightNoSpec, 5682, "s", "TABWEIGHT") \
+  /* HOLECOUNT: its dialog, the question worked on, the lines written. */ \
+  P(HolecountDialog, 3424, "sssss", "HOLECOUNT") \
+  P(HolecountProgress, 3425, "i", "HOLECOUNT") \
+  P(HolecountDone, 5690, "is", "HOLECOUNT") \
+  P(HolecountFailed, 5691, "s", "HOLECOUNT") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \

@@ -8,6 +8,7 @@
 
 #include "casedata/answers/answers.h"
 #include "casedata/answers/codechars.h"
+#include "casedata/filter/case_filter.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
 #include "comms/server/server_module.h"
@@ -145,6 +146,7 @@ inline void reset_spec_state() {
 
 inline void reset_casedata_state() {
   qdt_reset();
+  case_filter_reset();
   filter_reset();
   answers_reset();
   code_chars_reset();
