@@ -152,11 +152,9 @@ std::string lock_report_text(const char* what, const std::string& name, const st
 }
 
 void lock_report(const char* what, const std::string& name, const std::string& holder) {
-  std::FILE* log = station_line();
-  if (!log) return;
-  std::string text = lock_report_text(what, name, holder);
-  std::fwrite(text.data(), 1, text.size(), log);
-  std::fclose(log);
+  // A wait for one lock from one place is reported once a minute.
+  (void)log_limited(std::string(what) + " " + name + " in " + locks_state().module_name,
+                    lock_report_text(what, name, holder));
 }
 
 void lock_failure_alert(const std::string& name, const std::string& error, const std::string& holder) {

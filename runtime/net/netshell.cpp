@@ -260,9 +260,23 @@ uint8_t set_primary_connection(int id) {
 }
 int get_primary_connection() { return g_net.primary; }
 
+namespace {
+// A device of the host (a terminal, a printer port, /dev/null) is locked by
+// nobody. A file in a directory under /dev (a memory file system such as
+// /dev/shm) is a file like any other: taken for a device, its records were
+// changed by several stations at once without a lock. Only names under /dev
+// cost a look at the file.
+bool host_device(std::string_view path) {
+  if (path.substr(0, 5) != "/dev/") return false;
+  struct stat st {};
+  if (stat(std::string(path).c_str(), &st) != 0) return path.find('/', 5) == std::string_view::npos;
+  return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+}  // namespace
+
 int net_path_connection(std::string_view path) {
   if (!net_ready() || path.empty()) return 0;
-  if (is_device_name(path) || path.substr(0, 5) == "/dev/") return 0;
+  if (is_device_name(path) || host_device(path)) return 0;
   return g_net.install_connection;
 }
 

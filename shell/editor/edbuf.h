@@ -38,9 +38,13 @@
 //   not a line of the file); edbuf_close(false) ends. The number width of
 //   the lines is edbuf_current()->width (and field_col uses it).
 //
-// Every line operation works on the current buffer. A write reaches the
-// work file before the call returns. Read-only buffers (open flags 4 and 8)
-// never write: insert, replace and unlink return 0 on them.
+// Every line operation works on the current buffer. The buffer keeps a copy
+// of its work file's records in memory, which every read takes; every write
+// changes the copy and reaches the work file before the call returns (so a
+// run that dies leaves a work file with every line it wrote), the records an
+// operation changes written together, each run of adjacent records (a line's
+// head and continuation records) in one call. Read-only buffers (open flags
+// 4 and 8) never write: insert, replace and unlink return 0 on them.
 #pragma once
 
 #include <cstdint>
@@ -151,6 +155,24 @@ struct EditBuffer {
   uint32_t batch_lines = 0;             // batch mode: line count
   int qindex_holds = 0;                 // qindex_hold nesting
   int dirty = 0;                        // set by every change of the lines
+  std::string image;                    // the work file's records: record r at (r - 1) * 128
+  std::vector<uint32_t> pending;        // records written inside an EditWrites scope
+  int write_scopes = 0;                 // EditWrites nesting
+};
+
+// Gathers the records written to a buffer's work file while it lives and
+// writes them when the outermost scope ends, each run of adjacent records in
+// one call. Without a scope every record goes out as it is written.
+class EditWrites {
+ public:
+  explicit EditWrites(EditBuffer& b);
+  ~EditWrites();
+  EditWrites(const EditWrites&) = delete;
+  EditWrites& operator=(const EditWrites&) = delete;
+
+ private:
+  EditBuffer& b_;
+  int unwinding_;
 };
 
 // What the layer asks of the screens above it; null entries do nothing.
@@ -211,7 +233,12 @@ void edbuf_put(EditBuffer& b, uint32_t r);
 // A record read or written without the record buffer (which keeps the
 // current line's record).
 bool edbuf_record_read(const EditBuffer& b, uint32_t r, unsigned char* out);
-void edbuf_record_write(const EditBuffer& b, uint32_t r, const unsigned char* in);
+void edbuf_record_write(EditBuffer& b, uint32_t r, const unsigned char* in);
+// The records the work file holds (its length in records).
+uint32_t edbuf_record_count(const EditBuffer& b);
+// The buffer's copy of its work file made from bytes (a whole work file's
+// image), written to the work file in one call when write is set.
+void edbuf_take_image(EditBuffer& b, std::string image, bool write);
 // The header (record 1); reading and writing it leave the record buffer alone.
 EditFileHeader edbuf_header(EditBuffer& b);
 void edbuf_put_header(EditBuffer& b, const EditFileHeader& h);

@@ -214,6 +214,7 @@ int edbuf_insert(std::string_view text) {
   EditBuffer* bp = g_buffers.current;
   if (!writable(bp) || !room_for(*bp, text.size())) return 0;
   EditBuffer& b = *bp;
+  EditWrites together(b);
   uint32_t k = b.record, p = link(b, kLinkPrev);
   uint32_t n = edbuf_new_record(1);
   if (n == 0) return 0;
@@ -240,6 +241,7 @@ int edbuf_replace(std::string_view text) {
   EditBuffer& b = *bp;
   uint32_t p = link(b, kLinkPrev), x = link(b, kLinkNext);
   if (x == 0 || !room_for(b, text.size())) return 0;
+  EditWrites together(b);
   trace_printf(20, "Replace. prev=%d, next=%d", static_cast<int>(p), static_cast<int>(x));
   undo_push(3);
   uint32_t n = edbuf_new_record(0);
@@ -263,6 +265,7 @@ int edbuf_line_unlink() {
   EditBuffer& b = *bp;
   uint32_t p = link(b, kLinkPrev), x = link(b, kLinkNext);
   if (x == 0) return 0;
+  EditWrites together(b);
   undo_push(1);
   set_link(b, x, kLinkPrev, p);
   b.record = static_cast<uint16_t>(x);

@@ -24,11 +24,8 @@ bool save_buffer(EditBuffer& b) {
   switch (b.form) {
     case FileForm::WorkFile: {
       if (b.file_type == kFileQuestionnaire) qindex_save();
-      CLOSE(b.channel);
-      b.channel = 0;
-      if (!replace_with_file(b.file_name, b.work_path, backup)) return false;
-      b.own_work_file = false;
-      return true;
+      // The copy in memory is the work file's every byte.
+      return replace_with_bytes(b.file_name, b.image, backup);
     }
     case FileForm::Text: return replace_with_bytes(b.file_name, text_image(b), backup);
     case FileForm::Settings: {

@@ -74,6 +74,13 @@ int KEYS(ModuleCall&) {
     int r = form(kPanelKeymapAsk, {answer});
     name = std::string(answer.view());
     if (r == 0 || name.empty()) return 0;
+    // Without a screen the form gives its entry alone: what to do with the
+    // map is asked apart, and Cancel leaves.
+    if (!ui_screen()) {
+      StrVar shown(vec_copy(name));
+      r = form(kPanelKeymapAction, {shown});
+      if (r == 0) return 0;
+    }
     if (r == kAnswerCompile) {
       keymap_compile(name);
     } else if (r == kAnswerEdit) {

@@ -75,6 +75,7 @@ namespace zq {
   /* KEYS: the name and what to do, a source error, a source not there, a */ \
   /* map not written, a map compiled, the editor not there. */ \
   P(KeymapAsk, 320, "s", "KEYS") \
+  P(KeymapAction, 5350, "s", "KEYS without a screen") \
   P(KeymapError, 3737, "sis", "KEYS") \
   P(KeymapMoreErrors, 3741, "i", "KEYS") \
   P(KeymapSourceMissing, 507, "s", "KEYS") \
@@ -306,7 +307,7 @@ namespace zq {
   P(DirectiveNone, 5107, "ss", "question forms") \
   P(OverlayCommand, 5108, "ss", "overlay fields") \
   P(OverlayQuestionnaire, 5109, "ss", "overlay fields") \
-  P(OverlayNotStored, 5170, "ss", "overlay fields") \
+  P(OverlayNotStored, 5170, "ss", "the case write (an overlay's own case)") \
   P(OverlayMemoryShort, 2010, "ss", "overlay fields") \
   /* Edit buffers: the same file open in another slot, another station editing */ \
   /* it, broken line links, the type of a new file, work files too large or of */ \
@@ -418,6 +419,72 @@ namespace zq {
   P(Compiled, 4720, "si", "VALQUES") \
   P(RecordLengthBad, 4721, "iii", "VALQUES") \
   P(NoQuestions, 4722, "", "VALQUES") \
+  /* The questionnaire tools: QUESPRINT's dialog, a questionnaire it cannot */ \
+  /* print, its file not written, what it is printing. */ \
+  P(Quesprint, 915, "iisiiiis", "QUESPRINT") \
+  P(QuesprintRefused, 6002, "ss", "QUESPRINT") \
+  P(QuesprintNotWritten, 6003, "ss", "QUESPRINT") \
+  P(QuesprintPrinting, 1034, "", "QUESPRINT") \
+  P(QuesprintFile, 1035, "s", "QUESPRINT") \
+  /* JUMPMAP: its dialog, the question after each question on the screen, a */ \
+  /* questionnaire it cannot map, its file not written, written; working. */ \
+  P(Jumpmap, 3401, "iiiiiiiis", "JUMPMAP") \
+  P(JumpmapGoOn, 3426, "", "JUMPMAP") \
+  P(JumpmapRefused, 6011, "ss", "JUMPMAP") \
+  P(JumpmapNotWritten, 6012, "ss", "JUMPMAP") \
+  P(JumpmapWritten, 6013, "s", "JUMPMAP") \
+  P(JumpmapMaking, 3407, "", "JUMPMAP") \
+  /* SPGEN: the width question, an include not there, its file not */ \
+  /* written, written. */ \
+  P(SpgenWidth, 1709, "", "SPGEN") \
+  P(SpgenNoInclude, 207, "s", "SPGEN") \
+  P(SpgenNotWritten, 6020, "ss", "SPGEN") \
+  P(SpgenWritten, 6021, "s", "SPGEN") \
+  /* The table specification compiler VALTAB: its title, the faults of */ \
+  /* lines, the end; the loader of the compiled table specification. */ \
+  P(ValtabTitle, 1546, "s", "VALTAB") \
+  P(ValtabWidth, 1708, "ii", "VALTAB") \
+  P(ValtabTableLimit, 1531, "i", "VALTAB") \
+  P(ValtabHeadingFirst, 1533, "s", "VALTAB") \
+  P(ValtabHeading99, 1537, "s", "VALTAB") \
+  P(ValtabHeading98, 1539, "s", "VALTAB") \
+  P(ValtabWeightNoW, 1535, "i", "VALTAB") \
+  P(ValtabWTwice, 1536, "i", "VALTAB") \
+  P(ValtabHeadingsFull, 1544, "i", "VALTAB") \
+  P(ValtabPrintsFull, 1545, "i", "VALTAB") \
+  P(ValtabLineType, 1710, "s", "VALTAB") \
+  P(ValtabFilterBad, 5610, "si", "VALTAB") \
+  P(ValtabNoSpecification, 5611, "s", "VALTAB") \
+  P(ValtabNoQuestionnaire, 5612, "s", "VALTAB") \
+  P(ValtabCompiled, 5613, "si", "VALTAB") \
+  P(ValtabWriteFailed, 5614, "ss", "VALTAB") \
+  P(TabSpecUnreadable, 5600, "s", "table loader") \
+  P(TabSpecNoEnd, 5601, "sl", "table loader") \
+  P(TabSpecialLabel, 5602, "sli", "table loader") \
+  P(TabTextLong, 5603, "sls", "table loader") \
+  P(TabNoTable, 5604, "s", "table loader") \
+  P(TabTooLarge, 825, "s", "table loader") \
+  P(TabPassLimit, 840, "i", "table loader") \
+  P(TabBitmapLarge, 841, "l", "table loader") \
+  /* The per-case tabulation and TAB: a code outside its table, the */ \
+  /* dialog, the job list, the case ranges, the end of a run. */ \
+  P(TabBadCode, 817, "iiili", "table tabulation") \
+  P(TabRun, 606, "ssss", "TAB") \
+  P(TabSourceChoice, 637, "s", "TAB") \
+  P(TabJobListName, 638, "ss", "TAB") \
+  P(TabJobListMissing, 5620, "s", "TAB") \
+  P(TabJobListFault, 5621, "isi", "TAB") \
+  P(TabDataMissing, 5622, "s", "TAB") \
+  P(TabRangeCharacter, 112, "s", "TAB") \
+  P(TabRangeBackwards, 113, "s", "TAB") \
+  P(TabRangeBeyond, 114, "s", "TAB") \
+  P(TabRangeOverlap, 115, "s", "TAB") \
+  P(TabRangesOverlap, 5623, "s", "TAB") \
+  P(TabRecodeNotBuilt, 5624, "s", "TAB") \
+  P(TabStopped, 5625, "i", "TAB") \
+  P(TabWriteFailed, 5626, "ss", "TAB") \
+  P(TabUnreadable, 5627, "l", "TAB") \
+  P(TabDone, 5628, "llii", "TAB") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
@@ -521,6 +588,7 @@ namespace zq {
   P(ReplayDropped, 5192, "ss", "replay") \
   P(ReplayFailed, 5193, "ss", "replay") \
   P(ReplayNotStored, 5194, "s", "replay") \
+  P(ReplayHeaderFalse, 5351, "ss", "replay") \
   P(ReplayDone, 5195, "ssss", "replay") \
   P(ReplayRange, 5017, "ss", "ENTRY") \
   P(CaseRange, 5018, "ss", "ENTRY") \

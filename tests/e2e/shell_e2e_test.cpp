@@ -36,10 +36,10 @@ TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   t.keys("Escape");
   screen = t.wait_gone("Choose a job");
   EXPECT_NE(screen.find("Survey Research"), std::string::npos) << screen;
-  // Tables, Tabulate: a module that is not there yet says so.
-  t.keys("t t");
-  screen = t.wait_for("The module TAB is not available yet.");
-  EXPECT_NE(screen.find("The module TAB is not available yet."), std::string::npos) << screen;
+  // Tables, Tabulate in sequence: a module that is not there yet says so.
+  t.keys("t q");
+  screen = t.wait_for("The module TABSEQ is not available yet.");
+  EXPECT_NE(screen.find("The module TABSEQ is not available yet."), std::string::npos) << screen;
   t.keys("Enter");
   screen = t.wait_gone("not available yet");
   // The menu comes back where it was left.

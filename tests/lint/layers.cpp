@@ -64,7 +64,8 @@ const Layering& layering() {
               // part's state, which reaches every layer): any test may
               // include them.
               {"tests/support", "*"},
-              {"tests/fuzz", "runtime"},
+              // Fuzz harnesses feed the reader they fuzz, whichever layer it is in.
+              {"tests/fuzz", "*"},
               {"tests/tools", "shell"},
               {"tests/lint", "runtime"},
               {"tests/app", "*"},

@@ -14,6 +14,7 @@
 #include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
 #include "interview/engine/computed.h"
+#include "interview/engine/replay_walk.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/replay.h"
 #include "interview/engine/state.h"
@@ -80,6 +81,11 @@
 #include "shell/users/codes.h"
 #include "shell/users/signon.h"
 #include "spec/compiler/compile.h"
+#include "tab/engine/tabcase.h"
+#include "tab/engine/tabrun.h"
+#include "tab/spec/tabsay.h"
+#include "tab/spec/tabspec.h"
+#include "tab/spec/valtab.h"
 #include "spec/compiler/reader.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
@@ -89,11 +95,20 @@ namespace zq::test {
 // The groups, for reset_all_state only.
 namespace detail {
 
+inline void reset_tab_state() {
+  tab_spec_reset();
+  valtab_reset();
+  tab_hooks_reset();
+  tab_case_reset();
+  tab_run_reset();
+}
+
 inline void reset_interview_state() {
   engine_state_reset();
   walker_reset();
   path_stack_reset();
   computed_hooks() = ComputedHooks{};
+  replay_walk_hooks() = ReplayWalkHooks{};
   ask_order_reset();
   interview_replay_reset();
   case_control_reset();
@@ -192,6 +207,7 @@ inline void reset_runtime_state() {
 }  // namespace detail
 
 inline void reset_all_state() {
+  detail::reset_tab_state();
   detail::reset_interview_state();
   detail::reset_sample_state();
   detail::reset_spec_state();
