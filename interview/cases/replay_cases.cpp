@@ -160,6 +160,32 @@ bool replay_one() {
   return go_on;
 }
 
+// The stored cases from the first the run looks at to its last (the listed
+// ones only, with a list), counted through the index.
+int32_t stored_in_range() {
+  EngineState& e = engine_state();
+  int32_t start = e.start_case_setting > 0 ? e.start_case_setting + 1 : 1;
+  if (start < e.case_first) start = e.case_first;
+  int32_t last = replay_last(), count = 0;
+  bool list = have_list();
+  for (int32_t n = qdt_next_stored(*e.case_handle, start); n > 0 && n <= last; n = qdt_next_stored(*e.case_handle, n + 1))
+    if (!list || listed(n)) ++count;
+  return count;
+}
+
+// A re-run that writes its random answers over the stored cases asks first,
+// naming how many stored cases lie in its range: false when it is not to
+// run (cancelled, or nobody there to say so).
+bool rewrite_confirmed() {
+  EngineState& e = engine_state();
+  if (!e.rerun_mode || (e.rerun_mode & kRerunKeepCases)) return true;
+  int32_t count = stored_in_range();
+  if (count == 0) return true;
+  if (engine_question_to_run(kPanelRerunRewrite, {std::to_string(count)}, 0) == 1) return true;
+  e.rerun_mode |= kRerunCancelled;
+  return false;
+}
+
 }  // namespace
 
 void statistics_switch_take() {
@@ -235,6 +261,7 @@ void replay_loop() {
     engine_notice(kPanelReplayHeaderFalse, {e.case_handle->path, std::to_string(e.case_handle->max_case)});
     return;
   }
+  if (!rewrite_confirmed()) return;
   // A re-run's answers are drawn by its own driver.
   AutopilotDriver autopilot(interview_driver(), rerun_seed());
   DriverScope scope(e.rerun_mode ? &autopilot : interview_driver());
@@ -249,7 +276,7 @@ void replay_loop() {
     replay_file_cycle();
   }
   say_not_stored();
-  engine_notice(kPanelReplayDone, {std::to_string(g_run.replayed), std::to_string(g_run.written),
+  engine_notice(e.rerun_mode ? kPanelRerunDone : kPanelReplayDone, {std::to_string(g_run.replayed), std::to_string(g_run.written),
                                    std::to_string(g_run.kept), std::to_string(g_run.passed_over)});
 }
 

@@ -202,6 +202,10 @@ struct EngineState {
   std::vector<std::string> iws_lines;
   std::vector<int> iws_groups;
   uint32_t job_semaphore = 0;  // the job's claim held while its cases are interviewed (0 none)
+  // The questionnaire's in-use semaphore ("D/E: " and its name), held while
+  // its cases are interviewed, so that a compilation at another station
+  // sees it in use and writes a version instead (0 none).
+  uint32_t questionnaire_semaphore = 0;
 
   // ---- Interview clocks ----
   int64_t start_seconds = 0;   // the interview's start (the time value)

@@ -17,6 +17,7 @@
 #include "interview/input/answer_input.h"
 #include "interview/qlog/windows.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/net/semaphores.h"
 #include "runtime/platform/clock.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
@@ -276,6 +277,15 @@ bool job_claim_take() {
   return false;
 }
 
+// The questionnaire in use while its cases are interviewed, held when the
+// case data file is shared on the network: every station interviewing with
+// it holds its semaphore, which a compilation counts.
+void questionnaire_in_use() {
+  EngineState& e = engine_state();
+  if (!e.case_handle || !e.case_handle->network || e.questionnaire_semaphore) return;
+  e.questionnaire_semaphore = sem_open(questionnaire_semaphore_name());
+}
+
 }  // namespace
 
 EntryParts& entry_parts() { return g_parts; }
@@ -306,6 +316,7 @@ void engine_load(int run, std::string& words) {
   if (!take_kind()) return quit();
   engine_identity_take();
   if (!job_claim_take()) return quit();
+  questionnaire_in_use();
   case_range();
   take_switches();
   if (!replay_choice()) return quit();
@@ -376,6 +387,7 @@ void entry_close() {
   }
   rerun_close_report();
   sem_close_if(e.job_semaphore);
+  sem_close_if(e.questionnaire_semaphore);
   engine_questionnaire_close();
   entry_files_reset();
   engine_state_reset();

@@ -93,8 +93,11 @@ void rerun_mark(int qn) {
 bool rerun_ask() {
   EngineState& e = engine_state();
   if (!e.rerun_mode) return true;
-  std::vector<std::string> v = {"1", std::to_string(e.last_pos), std::to_string(qn_at(1)),
-                                std::to_string(qn_at(e.last_pos)), "N", "N"};
+  // The main sequence's first and last question, the range offered (the
+  // whole of it), and the choices: the stored cases kept unless the user
+  // chooses to write the answers drawn over them.
+  std::string first = std::to_string(qn_at(1)), last = std::to_string(qn_at(e.last_pos));
+  std::vector<std::string> v = {first, last, first, last, "Y", "N"};
   for (;;) {
     std::vector<std::string> out;
     int r = engine_question_to_run(kPanelRerunRange, v, kPanelAccepted, &out);

@@ -1,7 +1,9 @@
 // The partial re-run of stored cases (ENTRY RERUN): set-up asks for the
 // questions to re-run (prompt 1987: from and to which question, and two
-// choices: keep the stored cases as they are, and take the cases from the
-// calls, which needs the telephone road). The questions outside the range, their
+// choices: keep the stored cases as they are, offered as yes, and take the
+// cases from the calls, which needs the telephone road). A re-run that
+// writes its answers over the stored cases asks once more before the first
+// case, naming how many it will rewrite. The questions outside the range, their
 // generated lists and the jumps that leave them count as reached; the range
 // ending before the last question gets a jump from its end back to its
 // start. While cases are walked, each question reached is marked; at

@@ -85,8 +85,25 @@ void word_passed_over(std::string_view word, int m) {
 
 // Prepares the chosen module's start: by its kind the table-specification
 // name, then its prerequisites. True when it may run.
+// A module that works on the current job: one the chooser prepares a job
+// for, or one that opens the job's files. JOB chooses and makes jobs, and
+// BINDERY keeps the users: both work without one.
+bool job_module(int m) {
+  const ModuleDescriptor& md = module_descriptor(m);
+  if (m == kModuleJob || m == kModuleBindery) return false;
+  return md.kind != kModuleOnNothing || md.open_mask != 0;
+}
+
 bool module_ready(int m) {
   JobState& j = job_state();
+  // A job whose configuration file is gone is no job any more: nothing is
+  // compiled, interviewed or made for it (its files would be made again).
+  // The module counts as one that failed: the rest of its entry is not
+  // run, and a start-up command file ends with a status that says so.
+  if (job_module(m) && job_cfg_gone()) {
+    dispatcher_state().result = -1;
+    return job_gone_refused();
+  }
   switch (module_descriptor(m).kind) {
     case kModuleOnJob: j.table_letter = ' '; j.table_name = " "; break;
     case kModuleOnSampleSpec: j.table_letter = '%'; j.table_name = "%"; break;

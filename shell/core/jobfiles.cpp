@@ -166,6 +166,17 @@ bool job_file_refused(std::string_view name) {
   return false;
 }
 
+bool job_cfg_gone() {
+  const std::string& name = job_state().job_name;
+  return !name.empty() && !file_is_there(cfg_path(name));
+}
+
+bool job_gone_refused() {
+  StrVar job(vec_copy(job_state().job_name)), shown(vec_copy(cfg_path(job_state().job_name)));
+  form_window(kPanelJobGone, {job, shown});
+  return false;
+}
+
 bool cfg_create(std::string_view name) {
   Fd fd = install_open(cfg_path(name), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (!fd) return errno != EEXIST;  // another fault: the open that follows reports it

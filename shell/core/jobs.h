@@ -126,6 +126,11 @@ bool cfg_damaged(std::string_view name);
 bool cfg_create(std::string_view name);
 // Says that the job's configuration file is damaged (naming it); false.
 bool job_file_refused(std::string_view name);
+// True when a job is current whose configuration file is gone (removed
+// since it was made current): it is no job of the installation any more.
+bool job_cfg_gone();
+// Says so, naming the job and its file; false.
+bool job_gone_refused();
 // The full host name of a file of the job layer: directory and name, found
 // whatever its case, formed upper case when new.
 std::string job_host_path(std::string_view dir, std::string_view name);

@@ -342,6 +342,7 @@ void startup(char** argv, int argc) {
   claim_station();
   if (ui_screen()) dispatcher_state().main_window = form_window_open(kMsgMainWindow);
   settings_refused_show();
+  if (job_cfg_gone()) job_gone_refused();
   g_startup.started = true;
 }
 

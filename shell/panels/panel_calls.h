@@ -189,6 +189,7 @@ namespace zq {
   P(BadSpecLetter, 1133, "s", "table-specification picker") \
   P(ReplaceSpec, 1134, "sss", "table-specification picker") \
   P(NoJob, 3708, "", "table-specification picker") \
+  P(JobGone, 5352, "ss", "chooser") \
   /* The run time's screens: the notice of a record-lock wait and the alert */ \
   /* when it fails; a file record locked by another station; a record far */ \
   /* beyond the end of its file; a failed rename; the break-off question; the */ \
@@ -800,6 +801,8 @@ namespace zq {
   P(ReplayNotStored, 5194, "s", "replay") \
   P(ReplayHeaderFalse, 5351, "ss", "replay") \
   P(ReplayDone, 5195, "ssss", "replay") \
+  P(RerunRewrite, 5353, "s", "ENTRY") \
+  P(RerunDone, 5354, "ssss", "replay") \
   P(ReplayRange, 5017, "ss", "ENTRY") \
   P(CaseRange, 5018, "ss", "ENTRY") \
   P(EntryTotals, 920, "sss", "ENTRY") \

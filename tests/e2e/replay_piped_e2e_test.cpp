@@ -190,8 +190,32 @@ TEST(ReplayPiped, TheInputEndingAtTheQuestionsRunsNothing) {
     test::ProcessResult r = entry(dir, t.input);
     EXPECT_FALSE(r.killed) << r.output;
     EXPECT_EQ(r.output.find("Cases replayed"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Cases re-run"), std::string::npos) << r.output;
     EXPECT_EQ(test::read_file(dir.path() + "DEMO.QDT"), before) << r.output;
   }
+}
+
+// The re-run taken with what it offers (four Enters) keeps the stored
+// cases; one that is to write over them says how many it will rewrite and
+// writes nothing until that is answered: the input ending there rewrites
+// nothing, "Rewrite them" rewrites both.
+TEST(ReplayPiped, ARerunAsksBeforeItWritesOverTheStoredCases) {
+  TempDir dir;
+  dir.copy_demo();
+  two_cases(dir);
+  const std::string before = test::read_file(dir.path() + "DEMO.QDT");
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY RERUN CASES\n");
+  test::ProcessResult r = entry(dir, "\n\n\n\n");
+  EXPECT_NE(r.output.find("Keep the stored cases as they are (Y/N) [Y]"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Cases re-run: 2, written back: 0, kept as they were: 2"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Rewrite them?"), std::string::npos) << r.output;
+  EXPECT_EQ(test::read_file(dir.path() + "DEMO.QDT"), before);
+  r = entry(dir, "\n\nN\n\n");
+  EXPECT_NE(r.output.find("random answers over 2 stored cases"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Cases re-run"), std::string::npos) << r.output;
+  EXPECT_EQ(test::read_file(dir.path() + "DEMO.QDT"), before);
+  r = entry(dir, "\n\nN\n\nRewrite them\n");
+  EXPECT_NE(r.output.find("Cases re-run: 2, written back: 2"), std::string::npos) << r.output;
 }
 
 // The re-run's report of a question no walk reaches (a jump over it is
@@ -221,7 +245,7 @@ TEST(ReplayPiped, ARerunKeepingTheCasesDrawsItsAnswers) {
   test::put_file(dir.path() + "ENTRY.CMD", "ENTRY RERUN CASES 1/3\n");
   test::ProcessResult r = entry(dir, "\n\nY\n\n");
   EXPECT_FALSE(r.killed) << r.output;
-  EXPECT_NE(r.output.find("Cases replayed: 3, written back: 0, kept as they were: 3"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Cases re-run: 3, written back: 0, kept as they were: 3"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Question 1"), std::string::npos) << r.output;  // nothing asked
   EXPECT_EQ(test::read_file(dir.path() + "DEMO.QDT"), before);
 }

@@ -9,6 +9,7 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/entry/entry.h"
+#include "interview/entry/rerun.h"
 #include "runtime/core/errors.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
@@ -86,7 +87,8 @@ TEST_F(Entry, AutomaticAnswersAndTheRerunTables) {
   EXPECT_EQ(engine_state().answer_mode, "Y");
   entry_close();
   setup("RERUN CASES");
-  EXPECT_EQ(engine_state().rerun_mode, 2);
+  // The stored cases are kept unless the user chooses otherwise.
+  EXPECT_EQ(engine_state().rerun_mode, 2 | kRerunKeepCases);
   EXPECT_FALSE(engine_state().rerun_flags.empty());
   entry_close();
 }

@@ -195,9 +195,12 @@ class RerunCases : public Rerun {
     load(four());
     interview_new_cases(h_, {"1", "1", "2", "1", "2", "2", "1", "2", "1", "1"});
   }
-  // ENTRY RERUN CASES with the words after them, the range typed, the seed.
-  void rerun(const std::string& more, std::vector<std::string> range, uint32_t seed) {
+  // ENTRY RERUN CASES with the words after them, the range typed, the seed;
+  // the question before the stored cases are written over answered with
+  // rewrite (1 rewrite them, 0 cancel).
+  void rerun(const std::string& more, std::vector<std::string> range, uint32_t seed, int rewrite = 1) {
     RerunDriver d({}, std::move(range));
+    d.prompts[kPanelRerunRewrite.msg] = {rewrite};
     load(four());
     DriverScope scope(&d);
     engine_reset(0, "RERUN CASES " + more);
@@ -207,6 +210,7 @@ class RerunCases : public Rerun {
     entry_loop();
     report = rerun_report();
     messages = d.messages;
+    texts = d.texts;
     entry_close();
   }
   std::string path() const { return dir.path() + "CASES.QDT"; }
@@ -224,6 +228,12 @@ class RerunCases : public Rerun {
   bool quit = false;
   RerunReport report;
   std::vector<int> messages;
+  std::vector<std::string> texts;
+  std::string said_in_run(int msg) const {
+    for (size_t i = 0; i < messages.size(); ++i)
+      if (messages[i] == msg) return texts[i];
+    return "(none)";
+  }
 };
 
 TEST_F(RerunCases, TheRangeIsAnsweredAtRandomAndTheRestStands) {
@@ -276,6 +286,39 @@ TEST_F(RerunCases, ACaseListThatIsNoneEndsTheSetUp) {
   EXPECT_TRUE(quit);
   EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelReplayCasesBad.msg), messages.end());
   EXPECT_EQ(replay_run().replayed, 0);
+}
+
+// The re-run that writes over the stored cases asks first, naming how many
+// stored cases its range holds; cancelled there, nothing is walked or
+// written and no report is made. The re-run's own close-down counts its
+// cases as re-run, not replayed.
+TEST_F(RerunCases, WritingOverTheStoredCasesIsAskedFirst) {
+  three_cases();
+  const std::string before = stored_cases();
+  rerun("", {"2", "3", "N", "N"}, 7, 0);
+  EXPECT_EQ(said_in_run(kPanelRerunRewrite.msg), "3");
+  EXPECT_EQ(replay_run().replayed, 0);
+  EXPECT_EQ(stored_cases(), before);
+  EXPECT_EQ(said_in_run(kPanelRerunDone.msg), "(none)");
+  EXPECT_EQ(said_in_run(kPanelReplayDone.msg), "(none)");
+  rerun("2/3", {"2", "3", "N", "N"}, 7, 1);
+  EXPECT_EQ(said_in_run(kPanelRerunRewrite.msg), "2");  // the listed ones
+  EXPECT_EQ(said_in_run(kPanelRerunDone.msg), "2 | 2 | 0 | 0");
+  EXPECT_EQ(said_in_run(kPanelReplayDone.msg), "(none)");
+  // Kept as they are, nothing is asked.
+  rerun("", {"2", "3", "Y", "N"}, 7, 0);
+  EXPECT_EQ(said_in_run(kPanelRerunRewrite.msg), "(none)");
+  EXPECT_EQ(said_in_run(kPanelRerunDone.msg), "3 | 0 | 3 | 0");
+}
+
+// What the re-run's prompt offers: the main sequence's first and last
+// question (not its positions), the whole of it as the range, and the
+// stored cases kept.
+TEST_F(Rerun, ThePromptOffersTheWholeSequenceAndKeepsTheCases) {
+  RerunDriver d({}, {});
+  setup(d);
+  EXPECT_EQ(said(d, kPanelRerunRange.msg), "1 | 4 | 1 | 4 | Y | N");
+  EXPECT_TRUE(engine_state().rerun_mode & kRerunKeepCases);
 }
 
 }  // namespace
