@@ -275,6 +275,8 @@ uint8_t net_clear_dead(int c) {
   net_queue_forget(c);
   net_sem_settle(c);
   clear_holder_file(c);
+  std::vector<unsigned char> unlisted(kHeldAreaSize);
+  shared_write(held_area(c), unlisted.data(), unlisted.size());
   unsigned char none[kConnRecordSize] = {};
   shared_write(kConnRecordBase + static_cast<uint64_t>(c - 1) * kConnRecordSize, none, sizeof none);
   return kNetOk;

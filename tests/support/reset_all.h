@@ -8,8 +8,11 @@
 
 #include "casedata/answers/answers.h"
 #include "casedata/answers/codechars.h"
+#include "casedata/filter/case_filter.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
+#include "comms/server/server_module.h"
+#include "comms/station/station.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
@@ -57,6 +60,8 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/editor/edbuf.h"
+#include "shell/editor/edit_module.h"
+#include "shell/editor/editor.h"
 #include "shell/editor/edmessages.h"
 #include "shell/editor/layout.h"
 #include "shell/editor/linecursor.h"
@@ -117,6 +122,12 @@ inline void reset_interview_state() {
   overlay_reset();
 }
 
+inline void reset_comms_state() {
+  server_module_reset();
+  station_reset();
+  station_interview() = StationInterviewService{};
+}
+
 inline void reset_sample_state() {
   sample_state_reset();
   quota_reset();
@@ -135,6 +146,7 @@ inline void reset_spec_state() {
 
 inline void reset_casedata_state() {
   qdt_reset();
+  case_filter_reset();
   filter_reset();
   answers_reset();
   code_chars_reset();
@@ -148,6 +160,8 @@ inline void reset_shell_state() {
   edbuf_reset();
   layout_reset();
   line_cursor_state_reset();
+  editor_reset();
+  numbered_texts_free();
   line_fields_reset();
   edit_messages_reset();
   dispatcher_reset();
@@ -209,6 +223,7 @@ inline void reset_runtime_state() {
 inline void reset_all_state() {
   detail::reset_tab_state();
   detail::reset_interview_state();
+  detail::reset_comms_state();
   detail::reset_sample_state();
   detail::reset_spec_state();
   detail::reset_casedata_state();

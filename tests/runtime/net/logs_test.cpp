@@ -281,7 +281,8 @@ TEST_F(Logs, AConnectionFileOfTheWrongSizeIsLaidOutAnewOnlyWhenNoStationUsesIt) 
   EXPECT_EQ(finish(old_station), 0);
   EXPECT_EQ(error_of([] { net_start(); }), 0);
   EXPECT_EQ(std::filesystem::file_size(conn), kConnFileSize);
-  EXPECT_NE(error_log().find("it is 100 bytes long, not 81920; laid out anew"), std::string::npos);
+  EXPECT_NE(error_log().find("it is 100 bytes long, not " + std::to_string(kConnFileSize) + "; laid out anew"),
+            std::string::npos);
 }
 
 TEST_F(Logs, ALinkInPlaceOfTheErrorLogIsNotWrittenThrough) {
@@ -295,7 +296,12 @@ TEST_F(Logs, ALinkInPlaceOfTheErrorLogIsNotWrittenThrough) {
   EXPECT_EQ(read_file(victim), "mine");
 }
 
+// Holder files are read on the plain path (and, on a local file system,
+// for a station whose shared list has no room left).
 TEST_F(Logs, AGarbledHolderFileNamesNobody) {
+  forget_network();
+  net_state().force_plain = true;
+  net_start();
   Signal ready, done;
   pid_t holder = station(2, [&] {
     lock_name_at("", "CASE 1");
