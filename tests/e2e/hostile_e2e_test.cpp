@@ -49,6 +49,7 @@ struct LinkCase {
   const char* command;  // the command file's lines
   const char* input;
   bool ends;            // the run ends, naming the file and the link
+  bool users = false;   // the demo's register kept (its users sign on first)
 };
 
 class LinkInPlace : public ::testing::TestWithParam<LinkCase> {};
@@ -56,7 +57,8 @@ class LinkInPlace : public ::testing::TestWithParam<LinkCase> {};
 TEST_P(LinkInPlace, TheFileOutsideIsNeverWritten) {
   const LinkCase& c = GetParam();
   TempDir dir, outside;
-  dir.copy_demo();
+  if (c.users) dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+  else dir.copy_demo();
   small_job(dir);
   dir.write("RUN.CMD", c.command);
   // The link leads to a copy of the file it stands for (so that what only
@@ -84,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"DEFAULT.SRF", "QUIT\n", "", true},
                       LinkCase{"ZQ$ERR.LOG", "NOSUCHMODULE\nQUIT\n", "", false},
                       LinkCase{"ZQ1.QLG", "ENTRY INTERVIEW CASES\n", "1\nAnn\n\n", false},
-                      LinkCase{"DEMO.VQ", "VALQUES NOLIST\n", "", false}),
+                      LinkCase{"DEMO.VQ", "VALQUES NOLIST\n", "", false},
+                      LinkCase{"DEFAULT.BND", "QUIT\n", "Ian Interviewer\n", true, true},
+                      LinkCase{"RESTORE.BND", "QUIT\n", "Ian Interviewer\n", false, true}),
     [](const ::testing::TestParamInfo<LinkCase>& param) {
       std::string n = param.param.file;
       for (char& ch : n)
