@@ -14,6 +14,7 @@
 #include "interview/input/answer_input.h"
 #include "interview/jumpmap/jumpmap.h"
 #include "interview/overlay/overlay.h"
+#include "interview/phone/telephone.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/setting_names.h"
@@ -41,7 +42,8 @@ void interview_install() {
   neighbours().interview = {.engine_prereq_reset = engine_reset_none};
   interview_replay_install();
   computed_hooks().overlay_field = overlay_field;
-  entry_parts() = {.loop = entry_loop, .keyboard = keyboard};
+  entry_parts() = {.loop = entry_loop, .keyboard = keyboard, .telephone = telephone_loop};
+  telephone_install();
   form_hooks().question_field = question_field_rewrite;
   form_hooks().fixed_list_position = fixed_lists;
 }
