@@ -25,6 +25,7 @@
 #include "interview/entry/rerun.h"
 #include "interview/forms/question_form.h"
 #include "runtime/net/semaphores.h"
+#include "runtime/platform/clock.h"
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
 #include "shell/core/setting_names.h"
@@ -220,6 +221,14 @@ bool data_file_usable(const std::string& path) {
   return S_ISREG(st.st_mode) && access(path.c_str(), R_OK | W_OK) == 0;
 }
 
+// The first-interview stamp a case's write supplies: when its interview
+// began (the time value). The data file keeps the stamp of a case's first
+// write over it on every rewrite.
+uint32_t interview_stamp() {
+  int64_t start = engine_state().start_seconds;
+  return static_cast<uint32_t>(start > 0 ? start : local_now().seconds);
+}
+
 // The data file of an own case, opened (made when missing) before the
 // case's transaction begins, so that a new file's header and index are on
 // disk before any case is written to it: empty when open, else why not.
@@ -238,6 +247,7 @@ std::string own_case_store(const OwnCase& own, QdtHandle& h) {
     QdtEngine& qe = qdt_state().engine;
     int result = qe.result;
     qe.result = -1;
+    qe.stamp = interview_stamp();
     h.current_case = n;
     r = qdt_write_case(h, engine_state().engine_mode, static_cast<int>(own.answers.size()) - 1, own.answers);
     qe.result = result;
@@ -255,6 +265,7 @@ int write_with_own(QdtHandle& handle, int part, int count, const std::vector<Own
   handle.current_case = c.case_number;
   QdtEngine& qe = qdt_state().engine;
   qe.result = c.result_type;
+  qe.stamp = interview_stamp();
   // A case written while its interview was going on is this interview's
   // own to finish, whatever the job says of rewriting finished cases.
   int rewrite = qe.rewrite;

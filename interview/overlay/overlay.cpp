@@ -19,6 +19,7 @@
 #include "interview/overlay/overlay_run.h"
 #include "interview/overlay/overlay_state.h"
 #include "interview/forms/question_form.h"
+#include "runtime/files/install_open.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/spawn.h"
 #include "shell/core/jobs.h"
@@ -61,7 +62,7 @@ bool plain_file_name(std::string_view name) {
 // A file written whole: made anew (an old one goes first), never through a link.
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
   unlink(path.c_str());
-  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0640));
+  Fd fd = install_open(path, O_WRONLY | O_CREAT | O_EXCL, 0640);
   if (fd.get() < 0) return false;
   std::string text;
   for (const std::string& l : lines) text += l + "\n";

@@ -130,6 +130,8 @@ void after_restart() {
   std::vector<unsigned char> zeros(kConnFileSize - kApplyingBase);
   shared_write(kApplyingBase, zeros.data(), zeros.size());
   shared_store(kConnApplyingCount, 0);
+  shared_store(kConnDataSyncs, 0);
+  for (uint64_t w = 0; w < 4; ++w) shared_store(kConnEarlyMask + 8 * w, 0);
   if (net_recover_all_logs() != kNetOk) {
     std::string why = g_net.last_error;
     net_reset();

@@ -36,6 +36,7 @@ constexpr uint8_t kNetNoSuchFile = 2;
 constexpr uint8_t kNetBadMode = 125;
 constexpr uint8_t kNetNoServer = 248;
 constexpr uint8_t kNetNoSlot = 250;
+constexpr uint8_t kNetCircle = 253;   // a waiting lock's station waits in a circle (net_state().circle)
 constexpr uint8_t kNetTimeOut = 254;
 constexpr uint8_t kNetFailure = 255;
 
@@ -52,6 +53,19 @@ struct LoggedRecord {
   uint64_t key = 0;        // the hash of the name: lock file, offset, queue
   uint8_t directive = 0;   // kLogExclusive or kLogShareable
   bool deferred = false;   // cleared inside a transaction: released at its end
+  int listed = -1;         // its slot in the shared list of what we hold; -1 none,
+                           // -2 counted among those the list has no room for
+};
+
+// Stations that wait for each other in a circle, as a waiting station found
+// them: it waits for `waits_for` (which holds, or waits ahead of it for, the
+// lock it wants), and `waiting` (maybe the same station) waits for the lock
+// of key `held_key`, which this station holds or waits for ahead of it.
+struct WaitCircle {
+  int waits_for = 0, waiting = 0;   // connections
+  uint64_t held_key = 0;
+  bool closed_here = false;         // this station's request came last
+  std::vector<int> members;         // every connection of the circle, this one first
 };
 
 // One semaphore this station has open.
@@ -126,6 +140,12 @@ struct NetState {
   // Our place in a queue: key and turn (0: none).
   uint64_t queue_key = 0, queue_turn = 0;
   uint8_t queue_directive = 0;
+  // The slots of the shared list of what we hold that are in use (bits).
+  uint64_t listed_slots = 0;
+  // Waiting in a circle: what the last search found, and whether the
+  // waiting lock has reported it (then the wait goes on without looking).
+  WaitCircle circle;
+  bool circle_known = false;
   std::vector<OpenSemaphoreRec> semaphores;
   // Transaction tracking.
   bool tts_active = false;
@@ -223,9 +243,15 @@ void logical_record_leave_queue();
 // Clears (unlocks) a record; inside a transaction the release waits for its
 // end. 255 when the station has not logged it.
 [[nodiscard]] uint8_t clear_logical_record(std::string_view name);
-// The stations that hold a record, one line each (empty when none is found).
-// Asks the holders to publish what they hold the next time they can.
+// The stations that hold a record, one line each (empty when none is found),
+// named without their help from what each keeps listed in the shared page;
+// holders whose list has no room are asked to publish what they hold the
+// next time they can.
 std::vector<std::string> logical_record_holders(std::string_view name);
+// The station number of a connection, from its connection record.
+int net_station_of(int connection);
+// The name of a record this station holds, by its key; empty when none.
+std::string net_held_name(uint64_t key);
 // Before a record that a dead station may have held is used: replays what
 // dead stations left half applied. 0, or 255 with net_state().last_error.
 [[nodiscard]] uint8_t net_trust_check();

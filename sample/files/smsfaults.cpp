@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/msgfile.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/trace.h"
@@ -78,7 +79,9 @@ void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values) {
   std::snprintf(line, sizeof line, "Sample file %s: fault %d (%ld, %ld, %ld, %ld, %ld, %ld)", d.name.c_str(), code,
                 static_cast<long>(v[0]), static_cast<long>(v[1]), static_cast<long>(v[2]), static_cast<long>(v[3]),
                 static_cast<long>(v[4]), static_cast<long>(v[5]));
-  log_text(line);
+  // A fault met again and again (a list that runs into itself) is logged
+  // once a minute at each place, with a count.
+  log_limited("sample fault " + std::to_string(code) + " " + d.name + " at " + trace_chain(), line);
   const PanelCall* panel = fault_panel(code);
   if (!panel || !may_show()) return;
   alarm_beep();
@@ -116,7 +119,7 @@ void sms_file_notice(SMSDesc& d, int code, const std::string& log_line, const Pa
 void SMSErrorLogEnd(bool force) {
   if (!force && trace_state().depth == 0) return;
   std::string chain = trace_chain();
-  log_text("Trace: " + chain);
+  log_limited("trace at " + chain, "Trace: " + chain);
   if (!may_show()) return;
   StrVar shown(vec_copy(chain));
   form_window(kPanelSmsTraceStack, {shown});
@@ -124,7 +127,8 @@ void SMSErrorLogEnd(bool force) {
 
 void SMSLockList() {
   std::string table = sms_lock_table_text();
-  log_text("Sample record locks at level " + std::to_string(sample_state().lock_level) + ":\n" + table);
+  log_limited("lock table at " + trace_chain(),
+              "Sample record locks at level " + std::to_string(sample_state().lock_level) + ":\n" + table);
   if (!may_show()) return;
   int16_t level = sample_state().lock_level;
   int16_t held = 0;
@@ -134,7 +138,8 @@ void SMSLockList() {
 }
 
 void sms_left_lock_notice(SMSDesc& d, uint32_t record, bool first) {
-  log_text("Sample file " + d.name + ": lock of record " + std::to_string(record) + " left at its close");
+  log_limited("left lock " + d.name + " at " + trace_chain(),
+              "Sample file " + d.name + ": lock of record " + std::to_string(record) + " left at its close");
   if (!may_show()) return;
   if (first) alarm_beep();
   int32_t r = static_cast<int32_t>(record);
@@ -155,7 +160,7 @@ bool sms_backup_copy(SMSDesc& d) {
   if (dot != std::string::npos && target.find('/', dot) == std::string::npos) target.resize(dot);
   target += ".BKS";
   Fd in = fd_open(d.path, O_RDONLY);
-  Fd out = fd_open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0660);
+  Fd out = install_open(target, O_WRONLY | O_CREAT | O_EXCL, 0660);
   bool created = out.valid();
   bool ok = in && created;
   char buf[8192];

@@ -14,6 +14,7 @@
 
 #include "app/install.h"
 #include "runtime/core/errors.h"
+#include "runtime/core/rtconfig.h"
 #include "sample/files/smsfile.h"
 #include "sample/files/subsample.h"
 #include "sample/lists/skiplist.h"
@@ -109,6 +110,7 @@ std::vector<uint32_t> handed_records(const TempDir& dir) {
   std::vector<uint32_t> out;
   TraFile f;
   test::reset_all_state();
+  rt_config().config_dir = dir.path();
   job_state().data_path[4] = dir.path();
   tra_attach(f, "DEMO");
   uint32_t next = tra_next_record(f);
