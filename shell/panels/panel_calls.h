@@ -281,6 +281,10 @@ namespace zq {
   P(ServerRemoveAsk, 3158, "ls", "SERVER") \
   P(ServerRemoved, 5821, "s", "SERVER") \
   P(ServerStillThere, 5822, "s", "SERVER") \
+  /* The call screen: a record by number, an appointment. */ \
+  P(CallRecordNumber, 5833, "s", "call screen") \
+  P(CallAppointment, 5834, "ss", "call screen") \
+  P(CallChoice, 5835, "s", "call screen") \
   /* The station side of telephone interviewing (the request queue). */ \
   P(StationNumberNeeded, 5811, "", "telephone station") \
   P(StationNoServer, 2008, "s", "telephone station") \
