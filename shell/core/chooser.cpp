@@ -150,6 +150,8 @@ int module_choose() {
   d.current_module = kModuleQuit;
   popup_close(kKeyHoldModule);
   locks_not_cleared();
+  // Left while a module ran that kept its work: the program ends now.
+  if (program_state().leave_requested) return 0;
   for (;;) {
     job_files_close();
     if (d.result < 0) {

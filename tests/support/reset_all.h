@@ -23,6 +23,7 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/forms/question_form.h"
+#include "interview/input/answer_input.h"
 #include "interview/overlay/overlay.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
@@ -130,6 +131,7 @@ inline void reset_interview_state() {
   quota_counting_reset();
   question_form_reset();
   overlay_reset();
+  keyboard_input_reset();
 }
 
 inline void reset_comms_state() {
