@@ -1,6 +1,7 @@
 #include "shell/core/program.h"
 
 
+#include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
@@ -75,6 +76,7 @@ void shutdown() {
   // spooler) before the network resources go.
   close_all_channels();
   net_close_down();
+  log_limited_flush();
   vector_stack_flush();
   if (rt_config().memleak) {
     vector_leak_report();
