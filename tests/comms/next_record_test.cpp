@@ -64,7 +64,7 @@ TEST_F(NextRecord, AppointmentsAreHandedOutByTheirTimes) {
       SMSDesc& d = sample();
       SMSSubsample(d, 0, kSubMustExist);
       SkipPreds p;
-      if (SkipLockLocate(d, r, p)) SkipUnlink(d, r, p);
+      EXPECT_TRUE(SkipLockLocate(d, r, p) && SkipUnlink(d, r, p));
     }
   }
 }

@@ -112,7 +112,7 @@ TEST_F(Outcomes, OutcomeRulesCountTheirOccurrences) {
     SMSSubsample(d, 0, kSubMustExist);
     SkipPreds p;
     ASSERT_TRUE(SkipLockLocate(d, r, p));
-    SkipUnlink(d, r, p);
+    ASSERT_TRUE(SkipUnlink(d, r, p));
     SMSLockExcl(d, r);
     SMSGetRec(d, r);
     rec_put_u16(d, kRecFlags, static_cast<uint16_t>(rec_u16(d, kRecFlags) | kRecHandedOut));

@@ -213,8 +213,7 @@ class Generator : public ServerCases {
     SMSUnlock(d, r);
     if (list != 1) {
       SkipPreds p;
-      SkipLockLocate(d, r, p);
-      SkipUnlink(d, r, p);
+      EXPECT_TRUE(SkipLockLocate(d, r, p) && SkipUnlink(d, r, p));
     }
     return r;
   }
