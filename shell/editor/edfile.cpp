@@ -117,7 +117,9 @@ bool recover_left_work_file(EditBuffer& b) {
   if (ours) {
     b.channel = OPEN(vec_copy(b.work_path), 'R', kRecordSize);
     read_image(b);
-    ours = check_work_file(b, b.file_type) == 0;
+    ours = edbuf_record_count(b) >= 2;
+    if (ours) edbuf_counters_from_lines(b);
+    ours = ours && check_work_file(b, b.file_type) == 0;
     if (ours && edit_ask(kPanelWorkFileLeft, {b.work_path, b.file_name}, false)) return true;
     CLOSE(b.channel);
     b.channel = 0;
