@@ -19,6 +19,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/clock.h"
+#include "sample/diary/diary.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
@@ -117,10 +118,19 @@ bool take_kind() {
     e.cati_flag = false;
   }
   if (e.entry_kind == 3 || e.entry_kind == 4) {
-    // The telephone road (sample server, call screen, dialer) is not part
-    // of the program yet.
-    engine_notice(kPanelTelephoneNotYet);
-    return false;
+    // Telephone interviewing: the diary, the interviewer's windows of the
+    // .IWS file, the statistics; the interviewer answers (both kinds are
+    // interviews by hand; the answers of kind 2 are automatic).
+    if (!diary_open_default()) return false;
+    if (e.rerun_mode) {
+      engine_notice(kPanelTelephoneNotYet);
+      return false;
+    }
+    e.answer_mode.clear();
+    e.cati_flag = true;
+    e.statistics = true;
+    interview_files_open(e.job_name);
+    return true;
   }
   if (e.entry_kind == 2) e.answer_mode.assign(1, 'Y');
   return true;

@@ -58,6 +58,7 @@ bool find_lines() {
   }
   c.caret_chain = 0;
   c.pending = menu_pick(setting_text_view(kSettingMenus));
+  c.pending_typed = menu_state().typed;
   // An entry runs whole or not at all: a module of it that is not available
   // would leave what the lines before it changed (GENSET * before an EDIT).
   if (!entry_modules_available(c.pending)) c.pending.clear();

@@ -376,12 +376,7 @@ int hotkey_exit() {
   std::exit(3);
 }
 
-bool outside_shell_allowed() {
-  if (!setting_flag(kSettingOutsideShellKey)) return false;
-  const DispatcherState& d = dispatcher_state();
-  if (!d.register_exists) return true;
-  return !d.rights.empty() && (static_cast<unsigned char>(d.rights[0]) & 1);
-}
+bool outside_shell_allowed() { return setting_flag(kSettingOutsideShellKey) && outside_command_right(); }
 
 int key_popup() {
   Guard g(g_hot.popup_open);
