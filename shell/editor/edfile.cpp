@@ -138,7 +138,7 @@ bool claim_work_file(EditBuffer& b, bool reader) {
     std::string dir = b.file_name.substr(0, b.file_name.rfind('/') + 1);
     b.work_path = temp_claim_text(dir + "ZQR", ".WRK", claimed);
   } else {
-    claimed = fd_open(b.work_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
+    claimed = install_open(b.work_path, O_RDWR | O_CREAT | O_EXCL);
   }
   if (!claimed) return false;
   b.channel = OPEN_claimed(vec_copy(b.work_path), std::move(claimed), 'R', kRecordSize);
