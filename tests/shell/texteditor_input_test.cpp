@@ -157,6 +157,15 @@ TEST_F(EditorInput, EditEditsTheJobsSpecificationAndAsksToCheckIt) {
   ModuleCall call = module_call(kModuleEdit);
   EXPECT_EQ(EDIT(call), 1);
   EXPECT_TRUE(shows(scripted().screens, "Check the specification now?"));
+  // A new table specification needs no questionnaire beside it to be edited.
+  fs::remove(file("DEMO.SPC"));
+  fs::remove(file("DEMO1.SPC"));
+  job_state().table_name = "1";
+  script(Keys{"* tables", kKeyEnter}.then(leave()).then(Keys{kKeyEnter}));
+  ModuleCall tables = module_call(kModuleEdit);
+  EXPECT_EQ(EDIT(tables), 1) << last_screen();
+  EXPECT_NE(bytes_of(file("DEMO1.SPC")).find("* tables"), std::string::npos);  // a new work file
+  EXPECT_FALSE(fs::exists(file("DEMO.SPC")));
 }
 
 }  // namespace
