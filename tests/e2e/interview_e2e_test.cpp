@@ -159,6 +159,7 @@ TEST(InterviewE2E, LeavingInTheMiddleOfACaseKeepsItsAnswers) {
   screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("EXITED 3"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("not cleared"), std::string::npos) << screen;
+  test::InstallationScope in(dir.path());
   QdtHandle h;
   ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
   EXPECT_EQ(stored(h, 1, 3), "1 2 -");
