@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/demo_installation.h"
+#include "bench/text_baseline.h"
 #include "casedata/install.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/paths.h"
@@ -81,24 +82,6 @@ struct Result {
   double compile = 0, read = 0, split = 0, load = 0;
 };
 
-// The baseline: the file read whole and split into its lines.
-size_t read_and_split(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) std::exit(1);
-  std::string bytes;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < bytes.size();) {
-    size_t eol = bytes.find('\n', at);
-    if (eol == std::string::npos) eol = bytes.size();
-    lines.emplace_back(bytes, at, eol - at);
-    at = eol + 1;
-  }
-  return lines.size();
-}
-
 // One round at one size: the compilation, the reading alone, the load.
 Result round(const std::string& dir, int n) {
   Result r;
@@ -122,7 +105,7 @@ Result round(const std::string& dir, int n) {
   (void)zq::edbuf_close(false);
   r.read = seconds_since(t0);
   t0 = Clock::now();
-  if (read_and_split(dir + "DEMO.SPC") == 0) std::exit(1);
+  if (zq::bench::read_lines(dir + "DEMO.SPC").empty()) std::exit(1);
   r.split = seconds_since(t0);
   zq::job_file_open(zq::kKindVQ, 0, 0, "DEMO");
   t0 = Clock::now();

@@ -9,9 +9,6 @@
 // median of each is kept; the same at 5,000 and 50,000 lines shows how each
 // grows (1.00: linear).
 //   bench_edit_buffers [rounds]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "bench/demo_installation.h"
+#include "bench/text_baseline.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/editor/edbuf.h"
 #include "shell/editor/edfile.h"
@@ -63,34 +61,11 @@ double ours(const std::string& path) {
   return seconds_since(t0);
 }
 
-bool write_beside(const std::string& path, const std::string& bytes) {
-  std::string beside = path + ".new";
-  int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0664);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  return ok && ::rename(beside.c_str(), path.c_str()) == 0;
-}
-
 double baseline(const std::string& path) {
   auto t0 = Clock::now();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) std::exit(1);
-  std::string bytes;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < bytes.size();) {
-    size_t eol = bytes.find('\n', at);
-    if (eol == std::string::npos) eol = bytes.size();
-    lines.emplace_back(bytes, at, eol - at);
-    at = eol + 1;
-  }
+  std::vector<std::string> lines = zq::bench::read_lines(path);
   lines[10] = "A changed line";
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  if (!write_beside(path, out)) std::exit(1);
+  if (!zq::bench::write_lines_beside(path, lines)) std::exit(1);
   return seconds_since(t0);
 }
 

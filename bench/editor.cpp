@@ -15,7 +15,6 @@
 //     for the opening's write of the whole work file to reach the disk.
 // Each side's median of the rounds; both print the ratio.
 //   bench_editor [rounds]
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "bench/demo_installation.h"
+#include "bench/text_baseline.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/editor/editor.h"
 #include "shell/input/eventloop.h"
@@ -114,31 +114,13 @@ double ours_changes(const std::string& dir) {
 // (a), the baseline: the same changes on a vector of lines.
 double baseline_changes(const std::string& path) {
   auto t0 = Clock::now();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) std::exit(1);
-  std::string bytes;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < bytes.size();) {
-    size_t eol = bytes.find('\n', at);
-    if (eol == std::string::npos) eol = bytes.size();
-    lines.emplace_back(bytes, at, eol - at);
-    at = eol + 1;
-  }
+  std::vector<std::string> lines = zq::bench::read_lines(path);
   for (int c = 0; c < kChanges; ++c) lines[static_cast<size_t>((c + 1) * kEvery - 1) % lines.size()] += "x";
   size_t from = 2200;
   std::vector<std::string> block(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(from + kBlock));
   lines.erase(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(from + kBlock));
   lines.insert(lines.begin() + 11000, block.begin(), block.end());
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  std::string beside = path + ".new";
-  int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0664);
-  bool ok = fd >= 0 && ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!ok || ::rename(beside.c_str(), path.c_str()) != 0) std::exit(1);
+  if (!zq::bench::write_lines_beside(path, lines)) std::exit(1);
   return seconds_since(t0);
 }
 

@@ -267,6 +267,11 @@ std::string_view edbuf_line_view(const EditBuffer& b, uint32_t r, std::string& s
 // Every line of a buffer in order, the end line left out (the cursor is
 // left alone); a broken chain ends the list where it breaks.
 std::vector<std::string> edbuf_lines(const EditBuffer& b);
+// Calls f(record, is_end) for the head record of every line from the first,
+// the end line last, by the links of the copy alone; a broken or looping
+// chain ends the walk where it breaks.
+template <class F>
+void edbuf_walk(const EditBuffer& b, F f);
 // Allocates the next record (zero-filled) and adds n to the line count;
 // 0 when the work file would pass its limit (the record buffer is kept).
 uint32_t edbuf_new_record(int n);
@@ -318,5 +323,18 @@ void qindex_hold();
 void qindex_release();
 // Entry k (0 the empty entry); an empty entry past the end.
 QuestionIndexEntry qindex_entry(const EditBuffer& b, int k);
+
+template <class F>
+void edbuf_walk(const EditBuffer& b, F f) {
+  unsigned char rec[kRecordSize];
+  edbuf_record_read(b, 1, rec);
+  uint32_t r = header_decode(rec).first_line;
+  for (uint32_t steps = edbuf_record_count(b); r != 0 && steps > 0 && edbuf_record_read(b, r, rec); --steps) {
+    uint32_t next = static_cast<uint32_t>(rec[kLinkNext] | rec[kLinkNext + 1] << 8);
+    f(r, next == 0);
+    if (next == 0) break;
+    r = next;
+  }
+}
 
 }  // namespace zq

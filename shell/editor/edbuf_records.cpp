@@ -244,16 +244,9 @@ std::string_view edbuf_line_view(const EditBuffer& b, uint32_t r, std::string& s
 
 std::vector<std::string> edbuf_lines(const EditBuffer& b) {
   std::vector<std::string> lines;
-  unsigned char rec[kRecordSize];
-  edbuf_record_read(b, 1, rec);
-  uint32_t r = header_decode(rec).first_line;
-  // No more steps than records: a loop in the links ends the walk.
-  for (uint32_t steps = edbuf_record_count(b); r != 0 && steps > 0 && edbuf_record_read(b, r, rec); --steps) {
-    uint32_t next = le_u16(rec, kLinkNext);
-    if (next == 0) break;  // the end line
-    lines.push_back(edbuf_line_text(b, r));
-    r = next;
-  }
+  edbuf_walk(b, [&](uint32_t r, bool end) {
+    if (!end) lines.push_back(edbuf_line_text(b, r));
+  });
   return lines;
 }
 

@@ -36,12 +36,23 @@ namespace {
 constexpr int kMsgReasons = 3788;       // why a work file cannot be used, one reason a line
 // The lines of the reasons message that opening gives (check_work_file gives 1 to 4).
 constexpr int kReasonUnreadable = 5, kReasonNoWorkFile = 6, kReasonTooLong = 7;
+constexpr int kReasonDanglingLink = 8, kReasonNotAFile = 9, kReasonLink = 10;
 constexpr size_t kCopyBlock = 2048;
 constexpr int kHeaderBytes = 26;
 
 bool regular_file(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Why a name that is there cannot be edited as a file: a link (the file is
+// read and replaced whole, never through a link, so it is edited by its own
+// name), or a directory, device or pipe; 0 for a regular file or no name.
+int unusable_name(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  if (S_ISLNK(st.st_mode)) return stat(path.c_str(), &st) != 0 ? kReasonDanglingLink : kReasonLink;
+  return S_ISREG(st.st_mode) ? 0 : kReasonNotAFile;
 }
 
 // The first bytes of a file: whether they open with our signature, and its type byte.
@@ -186,18 +197,18 @@ std::string image_of_lines(const EditBuffer& b, const std::vector<std::string>& 
 }
 
 // The copy of the work file of a buffer whose file is not a work file of its
-// own: its text's or settings' lines, or none for a new file. False when the
-// file cannot be read or holds more lines than a work file takes.
-bool image_of_file(EditBuffer& b, bool exists, std::string& image) {
+// own: its text's or settings' lines, or none for a new file. 0, or the
+// reason: the file cannot be read, or holds more lines than a work file takes.
+int image_of_file(EditBuffer& b, bool exists, std::string& image) {
   std::vector<std::string> lines;
   b.width = setting_flag(kSettingFourDigitNumbers) ? 4 : 3;
   if (exists) {
     std::string bytes;
-    if (!read_whole_file(b.file_name, bytes)) return false;
+    if (!read_whole_file(b.file_name, bytes)) return kReasonUnreadable;
     lines = b.form == FileForm::Settings ? settings_lines(b, bytes) : text_lines(b, bytes);
   }
   image = image_of_lines(b, lines);
-  return !image.empty();
+  return image.empty() ? kReasonTooLong : 0;
 }
 
 // The work file of a buffer: the file itself (read in place), a copy, or a
@@ -221,8 +232,8 @@ int make_work_file(EditBuffer& b, bool exists, bool& recovered) {
   std::string image;
   if (exists && b.form == FileForm::WorkFile) {
     if (!read_whole_file(b.file_name, image)) return kReasonUnreadable;
-  } else if (!image_of_file(b, exists, image)) {
-    return exists ? kReasonTooLong : kReasonUnreadable;
+  } else if (int why = image_of_file(b, exists, image)) {
+    return why;
   }
   if (!claim_work_file(b, reader)) return kReasonNoWorkFile;
   edbuf_take_image(b, std::move(image), true);
@@ -331,6 +342,10 @@ bool edbuf_load(std::string_view path, int slot, int type, int flags) {
       edit_tell(kPanelSameFileOpen, {path_without_extension(full) + ".???"});
       return false;
     }
+  }
+  if (int why = unusable_name(full)) {
+    edit_tell(kPanelWorkFileBroken, {full, reason_text(why)});
+    return false;
   }
   uint32_t semaphore = 0;
   if (!job_semaphore_open(full, false, semaphore)) return false;

@@ -388,17 +388,11 @@ std::vector<std::string> lines_to_save(EditBuffer& b) {
   EditorState& e = editor_state();
   if (!e.held || &b != edbuf_current()) return edbuf_lines(b);
   std::vector<std::string> lines;
-  unsigned char rec[kRecordSize];
-  edbuf_record_read(b, 1, rec);
-  uint32_t r = header_decode(rec).first_line;
-  for (uint32_t steps = edbuf_record_count(b); r != 0 && steps > 0 && edbuf_record_read(b, r, rec); --steps) {
-    uint32_t next = le_u16(rec, kLinkNext);
+  edbuf_walk(b, [&](uint32_t r, bool end) {
     bool here = r == e.held_record;
     if (here && e.held_new) lines.push_back(e.held_text);
-    if (next == 0) break;
-    lines.push_back(here && !e.held_new ? e.held_text : edbuf_line_text(b, r));
-    r = next;
-  }
+    if (!end) lines.push_back(here && !e.held_new ? e.held_text : edbuf_line_text(b, r));
+  });
   return lines;
 }
 

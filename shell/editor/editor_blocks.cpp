@@ -33,15 +33,8 @@ std::string trimmed(std::string_view s) {
 
 // Undo kept off while a block's lines change one by one (the block's own
 // pair of entries stands for them).
-class UndoOff {
- public:
-  UndoOff() : was_(edbuf_state().undo_disabled) { edbuf_state().undo_disabled = true; }
-  ~UndoOff() { edbuf_state().undo_disabled = was_; }
-  UndoOff(const UndoOff&) = delete;
-  UndoOff& operator=(const UndoOff&) = delete;
-
- private:
-  bool was_;
+struct UndoOff : ScopedValue<bool> {
+  UndoOff() : ScopedValue<bool>(edbuf_state().undo_disabled, true) {}
 };
 
 // The block (or the current line) with the end line left out: false when
@@ -120,20 +113,21 @@ void clip_prepend(uint16_t record) {
 }
 
 void insert_text_line(EditBuffer& b, const InsertText& it) {
-  line_cursor_state().redisplay = false;
-  line_cursor_reset();
-  int target = it.column - 1;
-  while (b.column < target) {
-    if (b.offset >= b.text.size()) b.text += ' ';
-    if (!(b.line_kind == 0 ? layout_right() : cursor_right())) break;
+  {
+    ScopedValue<bool> quiet(line_cursor_state().redisplay, false);
+    line_cursor_reset();
+    int target = it.column - 1;
+    while (b.column < target) {
+      if (b.offset >= b.text.size()) b.text += ' ';
+      if (!(b.line_kind == 0 ? layout_right() : cursor_right())) break;
+    }
+    for (char c : it.text) {
+      int code = static_cast<unsigned char>(c);
+      if (it.over && b.offset < b.text.size()) cursor_overwrite(code);
+      else cursor_insert(code);
+      cursor_right();
+    }
   }
-  for (char c : it.text) {
-    int code = static_cast<unsigned char>(c);
-    if (it.over && b.offset < b.text.size()) cursor_overwrite(code);
-    else cursor_insert(code);
-    cursor_right();
-  }
-  line_cursor_state().redisplay = true;
   store_line(b.text, false);
 }
 

@@ -16,6 +16,20 @@ namespace zq::editor_detail {
 // The diagnostic display's physical key (Alt 0), beside its logical one.
 constexpr int kKeyAltZero = kKeyAlt9 + 1;
 
+// A value set for a scope and put back when it ends.
+template <class T>
+class ScopedValue {
+ public:
+  ScopedValue(T& value, T now) : value_(value), was_(value) { value = now; }
+  ~ScopedValue() { value_ = was_; }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+
+ private:
+  T& value_;
+  T was_;
+};
+
 EditBuffer& buf();
 bool specification(const EditBuffer& b);   // file types 0 to 2
 bool at_end_line(const EditBuffer& b);

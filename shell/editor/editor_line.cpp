@@ -49,15 +49,8 @@ int right(const EditBuffer& b) { return layout_line(b) ? layout_right() : cursor
 int left(const EditBuffer& b) { return layout_line(b) ? layout_left() : cursor_left(); }
 
 // Cursor moves without drawing.
-class Quiet {
- public:
-  Quiet() : was_(line_cursor_state().redisplay) { line_cursor_state().redisplay = false; }
-  ~Quiet() { line_cursor_state().redisplay = was_; }
-  Quiet(const Quiet&) = delete;
-  Quiet& operator=(const Quiet&) = delete;
-
- private:
-  bool was_;
+struct Quiet : ScopedValue<bool> {
+  Quiet() : ScopedValue<bool>(line_cursor_state().redisplay, false) {}
 };
 
 void trim_end(std::string& t) {

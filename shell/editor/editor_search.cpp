@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "runtime/strings/nocase.h"
 #include "shell/core/forms.h"
 #include "shell/editor/editor_detail.h"
 #include "shell/editor/linecursor.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr int kMsgBreakWindow = 274;
 constexpr int kProgressLines = 50;
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 // The search's progress on row 0: the line and the text.
 class Progress {
@@ -84,18 +79,12 @@ struct Walk {
   bool stopped = false;
 };
 
-bool line_begins(std::string_view text, const std::string& find) {
-  return text.size() >= find.size() && upper(text.substr(0, find.size())) == upper(find);
-}
-
-bool find_line_start(const std::string& find, Walk& w, Progress& p) {
+// The lines after the current one in the search's direction until one
+// matches: true on a match, false at the end or when the user stops it.
+template <class Match>
+bool walk_lines(Walk& w, Progress& p, Match match) {
   EditBuffer& b = buf();
   bool backward = editor_search().backward;
-  if (b.file_type == kFileQuestionnaire && (find[0] == 'Q' || find[0] == 'q') &&
-      question_by_index(std::atoi(find.c_str() + 1))) {
-    w.moved = 1 << 20;  // shown from the top of the window
-    return true;
-  }
   while (step_line(backward)) {
     w.moved += backward ? -1 : 1;
     if (std::abs(w.moved) % kProgressLines == 0) p.show(b.line_number);
@@ -103,16 +92,26 @@ bool find_line_start(const std::string& find, Walk& w, Progress& p) {
       w.stopped = true;
       return false;
     }
-    if (line_begins(b.text, find)) return true;
+    if (match()) return true;
   }
   return false;
+}
+
+bool find_line_start(const std::string& find, Walk& w, Progress& p) {
+  EditBuffer& b = buf();
+  if (b.file_type == kFileQuestionnaire && (find[0] == 'Q' || find[0] == 'q') &&
+      question_by_index(std::atoi(find.c_str() + 1))) {
+    w.moved = 1 << 20;  // shown from the top of the window
+    return true;
+  }
+  return walk_lines(w, p, [&] { return starts_nocase(b.text, find); });
 }
 
 // In the current line from a byte offset: the cursor on a match it can
 // stop at; false when the line has none.
 bool match_in_line(const std::string& find, size_t from) {
   EditBuffer& b = buf();
-  std::string u = upper(b.text), f = upper(find);
+  std::string u = upper_ascii(b.text), f = upper_ascii(find);
   for (size_t at = u.find(f, from); at != std::string::npos; at = u.find(f, at + 1))
     if (cursor_to_offset(at)) return true;
   return false;
@@ -120,20 +119,10 @@ bool match_in_line(const std::string& find, size_t from) {
 
 bool find_plain(const std::string& find, bool skip, Walk& w, Progress& p) {
   EditBuffer& b = buf();
-  bool backward = editor_search().backward;
   size_t from = b.offset;
   if (skip && from < b.text.size()) from += mark_code_at(b.text, from) ? 2 : 1;
   if (match_in_line(find, from)) return true;
-  while (step_line(backward)) {
-    w.moved += backward ? -1 : 1;
-    if (std::abs(w.moved) % kProgressLines == 0) p.show(b.line_number);
-    if (stopped_by_key()) {
-      w.stopped = true;
-      return false;
-    }
-    if (match_in_line(find, 0)) return true;
-  }
-  return false;
+  return walk_lines(w, p, [&] { return match_in_line(find, 0); });
 }
 
 // The search from the cursor (skip: after the character under it).

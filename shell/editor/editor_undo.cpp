@@ -144,17 +144,12 @@ void clip_from(EditBuffer& u) {
   e.clip.clear();
   e.clip_source = &u;
   e.paste_mode = 0;
-  unsigned char rec[kRecordSize];
-  edbuf_record_read(u, 1, rec);
-  uint32_t r = header_decode(rec).first_line;
-  for (uint32_t steps = edbuf_record_count(u); r != 0 && steps > 0 && edbuf_record_read(u, r, rec); --steps) {
-    uint32_t next = le_u16(rec, kLinkNext);
-    if (next == 0) break;
+  edbuf_walk(u, [&](uint32_t r, bool end) {
+    if (end) return;
     std::string two(2, '\0');
     le_put_u16(two.data(), 0, static_cast<uint16_t>(r));
     e.clip.insert(0, two);
-    r = next;
-  }
+  });
 }
 
 // A new update buffer holding the paste material.
@@ -220,8 +215,7 @@ void undo() {
     alarm();
     return;
   }
-  bool was = edbuf_state().undo_disabled;
-  edbuf_state().undo_disabled = true;
+  ScopedValue<bool> off(edbuf_state().undo_disabled, true);
   UndoEntry first;
   switch (u->type) {
     case 1:
@@ -239,7 +233,6 @@ void undo() {
       break;
     default: b.row = std::min<uint16_t>(u->row, static_cast<uint16_t>(text_height() - 1)); break;
   }
-  edbuf_state().undo_disabled = was;
   qindex_locate();
   redraw_window();
 }

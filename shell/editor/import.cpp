@@ -8,6 +8,7 @@
 
 #include "runtime/core/bytes.h"
 #include "runtime/files/paths.h"
+#include "runtime/strings/nocase.h"
 #include "shell/core/forms.h"
 #include "shell/editor/edbuf.h"
 #include "shell/editor/edfile.h"
@@ -24,12 +25,6 @@ namespace {
 
 constexpr size_t kCard = 80;
 constexpr int kRunsPerRecord = 20;
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 // The cards of the specification in run order.
 std::vector<std::string> read_cards(const std::string& card_path, const std::string& index_path) {
@@ -62,7 +57,7 @@ int import_old_spec_file(std::string_view name) {
   bool sample = b->file_type == kFileSample;
   std::string card_ext = sample ? ".SP_" : ".SP", index_ext = sample ? ".SI_" : ".SI";
   std::string base(name);
-  std::string u = upper(base);
+  std::string u = upper_ascii(base);
   for (const std::string& ext : {card_ext, index_ext})
     if (u.size() > ext.size() && u.compare(u.size() - ext.size(), ext.size(), ext) == 0) base.resize(base.size() - ext.size());
   std::string card_path = qualify_path_text(base + card_ext, -1);

@@ -1,7 +1,8 @@
 // The text editor on bad input: empty and very large specifications, a very
 // long line, bytes above 127, tabs and control bytes, a work file that
 // reaches its limit while lines are typed, a save that fails, a broken work
-// file; and EDIT: which file it edits, and its question to check.
+// file, a link or a directory in the file's place; and EDIT: which file it
+// edits, and its question to check.
 #include <filesystem>
 #include <fstream>
 
@@ -111,6 +112,30 @@ TEST_F(EditorInput, ABrokenWorkFileIsRefusedByName) {
   EXPECT_EQ(bytes_of(file("SURVEY.SPC")), image);
 }
 
+// A name that is a link (to nothing or to a file) or a directory is refused
+// by its name and left alone: the file is read and replaced whole, never
+// through a link.
+TEST_F(EditorInput, ALinkOrADirectoryInPlaceOfTheFileIsRefused) {
+  write("ELSE.TXT", {"Q  1"});
+  struct Case {
+    const char* target;  // the link's target; none: a directory
+    const char* says;
+  } cases[] = {{"GONE.SPC", "a link to a file that is not there"},
+               {"ELSE.TXT", "a link to another file"},
+               {nullptr, "no file but a directory"}};
+  for (const Case& c : cases) {
+    if (c.target) fs::create_symlink(file(c.target), file("SURVEY.SPC"));
+    else fs::create_directory(file("SURVEY.SPC"));
+    EXPECT_EQ(run(kFileQuestionnaire, "SURVEY", Keys{kKeyEnter, "C  1", kKeyEnter}.then(leave())), 0);
+    EXPECT_TRUE(shows(scripted().screens, c.says)) << last_screen();
+    EXPECT_EQ(c.target ? fs::is_symlink(file("SURVEY.SPC")) : fs::is_directory(file("SURVEY.SPC")), true);
+    EXPECT_FALSE(fs::exists(file("GONE.SPC")));
+    EXPECT_FALSE(fs::exists(file("SURVEY.$$5")));
+    fs::remove(file("SURVEY.SPC"));
+  }
+  EXPECT_EQ(read("ELSE.TXT"), (Lines{"Q  1"}));
+}
+
 // EDIT: the questionnaire, a table or the sample specification of the job by
 // the table-specification name; the check question after a save.
 TEST_F(EditorInput, EditEditsTheJobsSpecificationAndAsksToCheckIt) {
@@ -132,6 +157,15 @@ TEST_F(EditorInput, EditEditsTheJobsSpecificationAndAsksToCheckIt) {
   ModuleCall call = module_call(kModuleEdit);
   EXPECT_EQ(EDIT(call), 1);
   EXPECT_TRUE(shows(scripted().screens, "Check the specification now?"));
+  // A new table specification needs no questionnaire beside it to be edited.
+  fs::remove(file("DEMO.SPC"));
+  fs::remove(file("DEMO1.SPC"));
+  job_state().table_name = "1";
+  script(Keys{"* tables", kKeyEnter}.then(leave()).then(Keys{kKeyEnter}));
+  ModuleCall tables = module_call(kModuleEdit);
+  EXPECT_EQ(EDIT(tables), 1) << last_screen();
+  EXPECT_NE(bytes_of(file("DEMO1.SPC")).find("* tables"), std::string::npos);  // a new work file
+  EXPECT_FALSE(fs::exists(file("DEMO.SPC")));
 }
 
 }  // namespace
