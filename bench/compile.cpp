@@ -4,9 +4,11 @@
 // loader's time per question (the load at the interview's level and every
 // question's record read), at 200 and 2,000 questions, and how each grows
 // with the specification (per line and per question: 1.00 is linear). The
-// baseline reads the same lines through the edit buffers alone, as the
-// compiler's reader does, interleaved with the compilations; the ratio is
-// the compilation's time over that reading time at 2,000 questions.
+// baseline reads the same file whole and splits it into its lines (a vector
+// of strings), interleaved with the compilations; the ratio is the
+// compilation's time over that time at 2,000 questions. Beside them the
+// same lines read through the edit buffers alone, as the compiler's reader
+// takes them. Neither side syncs: the compiler's output is timed as written.
 //
 // 20,000 questions do not fit: question numbers have at most four digits, a
 // specification's work file holds at most 53,248 lines, and a compiled
@@ -76,8 +78,26 @@ void open_job_files() {
 }
 
 struct Result {
-  double compile = 0, read = 0, load = 0;
+  double compile = 0, read = 0, split = 0, load = 0;
 };
+
+// The baseline: the file read whole and split into its lines.
+size_t read_and_split(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) std::exit(1);
+  std::string bytes;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t eol = bytes.find('\n', at);
+    if (eol == std::string::npos) eol = bytes.size();
+    lines.emplace_back(bytes, at, eol - at);
+    at = eol + 1;
+  }
+  return lines.size();
+}
 
 // One round at one size: the compilation, the reading alone, the load.
 Result round(const std::string& dir, int n) {
@@ -101,6 +121,9 @@ Result round(const std::string& dir, int n) {
   }
   (void)zq::edbuf_close(false);
   r.read = seconds_since(t0);
+  t0 = Clock::now();
+  if (read_and_split(dir + "DEMO.SPC") == 0) std::exit(1);
+  r.split = seconds_since(t0);
   zq::job_file_open(zq::kKindVQ, 0, 0, "DEMO");
   t0 = Clock::now();
   zq::questionnaire_load(zq::kLoadInterview);
@@ -130,19 +153,21 @@ int main(int argc, char** argv) {
       Result& b = best[s];
       if (k == 0 || r.compile < b.compile) b.compile = r.compile;
       if (k == 0 || r.read < b.read) b.read = r.read;
+      if (k == 0 || r.split < b.split) b.split = r.split;
       if (k == 0 || r.load < b.load) b.load = r.load;
     }
   for (int s = 0; s < 2; ++s) {
     double lines = sizes[s] * 22.0;
-    std::printf("%5d questions: compile %.4f s per 1,000 lines, read alone %.4f s per 1,000 lines, load %.2f us per question\n",
-                sizes[s], best[s].compile / lines * 1000, best[s].read / lines * 1000, best[s].load / sizes[s] * 1e6);
+    std::printf("%5d questions: compile %.2f us a line, read and split %.3f us a line, read through the edit buffers %.3f us a line, load %.2f us per question\n",
+                sizes[s], best[s].compile / lines * 1e6, best[s].split / lines * 1e6, best[s].read / lines * 1e6,
+                best[s].load / sizes[s] * 1e6);
   }
   double line_growth = (best[1].compile / (sizes[1] * 22.0)) / (best[0].compile / (sizes[0] * 22.0));
   double load_growth = (best[1].load / sizes[1]) / (best[0].load / sizes[0]);
   std::printf("growth from 200 to 2,000 questions: per line %.2f, per question loaded %.2f (1.00: linear)\n",
               line_growth, load_growth);
   std::printf("20,000 questions: beyond four-digit question numbers, a work file's 53,248 lines and 16-bit records\n");
-  std::printf("ratio: %.2f (ours / baseline)\n", best[1].compile / best[1].read);
+  std::printf("ratio: %.2f (ours / baseline)\n", best[1].compile / best[1].split);
   fs::remove_all(dir);
   return 0;
 }

@@ -3,14 +3,20 @@
 // rounds that alternate the two (the median round of each is kept); and the
 // bytes the backend sends when all, one or none of the cells changed. A
 // reader thread empties the terminal; a round ends when it has read
-// everything the round wrote.
+// everything the round wrote. The whole program is pinned to one processor
+// (the one it starts on, or the one named), so that the writer and the
+// reader take turns on it whichever side runs; the measurement is made five
+// times and the median ratio printed.
+//   bench_screen [processor]
 #include <pty.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -113,8 +119,9 @@ double raw_round(int fd, const std::vector<std::string>& frames) {
   return seconds_since(t0);
 }
 
-// The encoding alone, into memory: microseconds a frame.
-double encode_only() {
+// The encoding alone, into memory: microseconds a frame (rows of one
+// attribute by spans, or every row cell by cell).
+double encode_only(bool by_cells) {
   TermCaps caps = ansi_caps(true);
   FrameState st;
   std::string out;
@@ -122,7 +129,9 @@ double encode_only() {
   size_t sum = 0;
   for (int f = 0; f < kFrames * 4; ++f) {
     out.clear();
-    encode_frame(caps, g_images[static_cast<size_t>(f % 26)], 25, 80, st, out);
+    const VideoState& v = g_images[static_cast<size_t>(f % 26)];
+    if (by_cells) encode_frame_by_cells(caps, v, 25, 80, st, out);
+    else encode_frame(caps, v, 25, 80, st, out);
     sum += out.size();
   }
   double us = seconds_since(t0) * 1e6 / (kFrames * 4);
@@ -135,9 +144,48 @@ unsigned long bytes_of_draw(ScreenBackend& backend, const VideoState& v) {
   return terminal_state().bytes_sent - before;
 }
 
+
+// One measurement: the redraws and the raw writes a second, their ratio.
+struct Measure {
+  double ours = 0, raw = 0;
+};
+
+Measure measure(ScreenBackend& backend, int slave, long& frame_bytes) {
+  // A first round brings the screen to the rounds' starting image; the
+  // second is captured, frame by frame, for the raw writes.
+  backend_round(backend, nullptr);
+  reach(static_cast<long>(terminal_state().bytes_sent));
+  g_capture = true;
+  long captured_from = g_bytes;
+  std::vector<std::string> frames;
+  {
+    std::lock_guard<std::mutex> hold(g_captured_lock);
+    g_captured.clear();
+  }
+  backend_round(backend, &frames);
+  g_capture = false;
+  frame_bytes = g_bytes - captured_from;
+  std::vector<double> ours, raw;
+  for (int r = 0; r < kRounds; ++r) {
+    ours.push_back(backend_round(backend, nullptr));
+    raw.push_back(raw_round(slave, frames));
+  }
+  return {median(ours), median(raw)};
+}
+
+// The program on one processor: the one named, else the one it runs on.
+int pin(int argc, char** argv) {
+  int cpu = argc > 1 ? std::atoi(argv[1]) : sched_getcpu();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int cpu = pin(argc, argv);
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_row = 25;
@@ -161,27 +209,16 @@ int main() {
   g_images.resize(26);
   for (int f = 0; f < 26; ++f) fill(g_images[static_cast<size_t>(f)], f);
 
-  // A first round brings the screen to the rounds' starting image; the
-  // second is captured, frame by frame, for the raw writes.
-  backend_round(*backend, nullptr);
-  reach(static_cast<long>(terminal_state().bytes_sent));
-  g_capture = true;
-  long captured_from = g_bytes;
-  std::vector<std::string> frames;
-  {
-    std::lock_guard<std::mutex> hold(g_captured_lock);
-    g_captured.clear();
+  long frame_bytes = 0;
+  std::vector<double> ratios;
+  std::vector<Measure> runs;
+  for (int run = 0; run < 5; ++run) {
+    Measure m = measure(*backend, slave, frame_bytes);
+    runs.push_back(m);
+    ratios.push_back(m.ours / m.raw);
+    std::printf("run %d: %.0f full-screen redraws a second, %.0f raw writes of the same bytes: %.2f\n", run + 1,
+                kFrames / m.ours, kFrames / m.raw, m.ours / m.raw);
   }
-  backend_round(*backend, &frames);
-  g_capture = false;
-  long frame_bytes = g_bytes - captured_from;
-
-  std::vector<double> ours, raw;
-  for (int r = 0; r < kRounds; ++r) {
-    ours.push_back(backend_round(*backend, nullptr));
-    raw.push_back(raw_round(slave, frames));
-  }
-  double mo = median(ours), mr = median(raw);
 
   VideoState v;
   fill(v, 1);
@@ -190,12 +227,11 @@ int main() {
   unsigned long one = bytes_of_draw(*backend, v);
   unsigned long none = bytes_of_draw(*backend, v);
 
-  std::printf("full-screen redraws: %.0f per second; the same bytes in one write a frame: %.0f per second\n",
-              kFrames / mo, kFrames / mr);
+  std::printf("pinned to processor %d\n", cpu);
   std::printf("bytes sent: a frame of every cell changed %ld, one cell %lu, no change %lu (full frame again: %lu)\n",
               frame_bytes / kFrames, one, none, all);
-  std::printf("encoding alone: %.1f us a frame\n", encode_only());
-  std::printf("ratio: %.2f (ours / baseline)\n", mo / mr);
+  std::printf("encoding alone: %.1f us a frame (cell by cell: %.1f us)\n", encode_only(false), encode_only(true));
+  std::printf("ratio: %.2f (ours / baseline)\n", median(ratios));
   backend.reset();
   g_stop = true;
   close(slave);

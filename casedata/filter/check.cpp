@@ -34,9 +34,22 @@ int word_line(const FilterOps& o, char c) {
   return 0;
 }
 
+// The line of message 969 that names a term type in words.
+int type_line(char type) {
+  switch (type) {
+    case 'A': return 19;
+    case 'D': case 'd': return 20;
+    case 'E': return 21;
+    case 'S': case 'V': return 22;
+    default: return 0;
+  }
+}
+
 struct Words {
   std::string out;
   const FilterOps* ops = nullptr;
+  const FilterNames* names = nullptr;
+  int question = 0;  // the question of the term being printed
   void add(const std::string& s) {
     if (!out.empty()) out += ' ';
     out += s;
@@ -52,8 +65,25 @@ bool words_element(void* context, int kind, std::string_view text, int32_t numbe
       w.add(line ? word(line, c) : std::string(text));
       break;
     }
-    case kFilterQuestion: w.add(word(1, 'Q') + std::string(text)); break;
-    case kFilterNumber: w.add(number < 0 ? std::to_string(number & 0x7FFF) : std::string(text)); break;
+    case kFilterQuestion: {
+      w.question = number;
+      std::string name = w.names && w.names->question ? w.names->question(w.names->context, number) : std::string();
+      w.add(name.empty() ? word(1, 'Q') + std::string(text) : name);
+      break;
+    }
+    case kFilterNumber: {
+      std::string shown = w.names && w.names->value && number >= 0
+                              ? w.names->value(w.names->context, w.question, number)
+                              : std::string();
+      if (shown.empty()) shown = number < 0 ? std::to_string(number & 0x7FFF) : std::string(text);
+      w.add(shown);
+      break;
+    }
+    case kFilterType: {
+      int line = type_line(text.empty() ? ' ' : text[0]);
+      w.add(line && w.names ? word(line, text[0]) : std::string(text));
+      break;
+    }
     case kFilterText: w.add("\"" + std::string(text) + "\""); break;
     default: w.add(std::string(text)); break;
   }
@@ -91,11 +121,14 @@ int filter_validate(std::string_view text, int mode) { return filter_check(text,
 
 void filter_printer_set(const FilterPrinter& printer) { g_check.printer = printer; }
 
-std::string filter_words(std::string_view text) {
+namespace {
+
+std::string words_of(std::string_view text, const FilterNames* names) {
   FilterState& s = filter_state();
   if (!s.ops_loaded) filter_ops_load();
   Words words;
   words.ops = &s.ops;
+  words.names = names;
   if (!text.empty() && text[0] == s.ops.ranks) {
     words.add(word(16, s.ops.ranks));
     words.add(std::string(text.substr(1)));
@@ -107,5 +140,10 @@ std::string filter_words(std::string_view text) {
   g_check.printer = saved;
   return words.out;
 }
+
+}  // namespace
+
+std::string filter_words(std::string_view text) { return words_of(text, nullptr); }
+std::string filter_words(std::string_view text, const FilterNames& names) { return words_of(text, &names); }
 
 }  // namespace zq

@@ -11,12 +11,11 @@
 #include "interview/engine/walker.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
-#include "shell/core/chooser.h"
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
 #include "shell/input/eventloop.h"
-#include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/directives.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
 
@@ -24,52 +23,10 @@ namespace zq {
 
 namespace {
 
-// One directive record with its continuations joined.
-struct Directive {
-  char kind = 0;
-  std::string record;  // the first record, blank-padded
-  std::string text;    // field 11 on, continuations appended
-};
+using Directive = VqDirective;
 
-int width() { return loaded_questionnaire().width; }
-
-int number_at(const std::string& rec, int k) {
-  size_t col = static_cast<size_t>(field_col_w(k, width()));
-  if (col >= rec.size()) return 0;
-  return std::atoi(rec.substr(col, static_cast<size_t>(width() + (k == 1 ? 1 : 0))).c_str());
-}
-
-char char_at(const std::string& rec, int k) {
-  size_t col = static_cast<size_t>(field_col_w(k, width()));
-  return col < rec.size() ? rec[col] : ' ';
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
-// The directive section's records, until the record "E". False when the
-// file ends first.
-bool read_directives(std::vector<Directive>& out) {
-  const LoadedQuestionnaire& q = loaded_questionnaire();
-  std::string rec;
-  size_t c11 = static_cast<size_t>(field_col_w(11, width()));
-  for (uint32_t r = static_cast<uint32_t>(q.directives_start); vq_record(r, rec); ++r) {
-    char kind = rec.empty() ? ' ' : rec[0];
-    if (kind == 'E') return true;
-    if (kind == '/') {
-      if (!out.empty()) out.back().text += trimmed(rec.substr(1));
-      continue;
-    }
-    Directive d;
-    d.kind = kind;
-    d.record = rec;
-    d.text = c11 < rec.size() ? trimmed(rec.substr(c11)) : std::string();
-    out.push_back(std::move(d));
-  }
-  return false;
-}
+int number_at(const std::string& rec, int k) { return vq_directive_number(rec, k); }
+char char_at(const std::string& rec, int k) { return vq_directive_char(rec, k); }
 
 // The position of a question named by a directive: 0 for 0; the end for the
 // compiler's maximum question number or the end question; kJumpNowhere for
@@ -88,20 +45,11 @@ std::string fault_of(const char* what, int number) { return std::string(what) + 
 // position 1, then those it does not name in number order.
 std::string take_ask_order(const std::string& text) {
   EngineState& e = engine_state();
-  int main = e.ques - 2;
-  std::vector<bool> placed(static_cast<size_t>(e.ques) + 1, false);
-  NumberRange range;
-  range.text = text;
-  int32_t v = 0;
+  std::vector<int> order;
+  std::string why = vq_ask_order(text, e.ques - 2, order);
+  if (!why.empty()) return why;
   int pos = 1;
-  while (range_next(range, &v)) {
-    if (v < 1 || v > main) return fault_of("the ask order names question", v) + ", which is not in the questionnaire";
-    if (placed[static_cast<size_t>(v)]) return fault_of("the ask order names question", v) + " twice";
-    placed[static_cast<size_t>(v)] = true;
-    e.ask_order.set(pos++, static_cast<uint16_t>(v));
-  }
-  for (int q = 1; q <= main; ++q)
-    if (!placed[static_cast<size_t>(q)]) e.ask_order.set(pos++, static_cast<uint16_t>(q));
+  for (int q : order) e.ask_order.set(pos++, static_cast<uint16_t>(q));
   return {};
 }
 
@@ -245,7 +193,7 @@ int tbl_open(int mode, std::string* fault) {
   reset_walk_tables();
   std::vector<Directive> ds;
   std::string why;
-  if (!read_directives(ds)) why = "the directive section has no end record";
+  if (!vq_directives(ds)) why = "the directive section has no end record";
   for (const Directive& d : ds)
     if (why.empty() && d.kind == 'L' && number_at(d.record, 1) == 0) why = take_ask_order(d.text);
   positions_refresh();

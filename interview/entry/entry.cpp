@@ -380,7 +380,8 @@ int ENTRY(ModuleCall& call) {
     form_window(kPanelNotAvailable, {name});
     return -1;
   }
-  DriverScope scope(g_parts.keyboard());
+  InterviewDriver* keyboard = g_parts.keyboard();
+  DriverScope scope(keyboard);
   std::string words = vec_take(vec_copy(call.argument.view()));
   module_log_start(kModuleEntry, 0);
   engine_reset(0, words);
@@ -392,7 +393,12 @@ int ENTRY(ModuleCall& call) {
   }
   entry_close();
   module_log_end(0);
-  return quit_early ? -1 : 0;
+  // Input that ran out cut the run short: what was answered is kept, and
+  // the module fails, so that the run ends with a status that says so and
+  // a script tells it from a run that finished.
+  bool cut_short = !keyboard->person();
+  if (cut_short) call.result = -1;
+  return quit_early || cut_short ? -1 : 0;
 }
 
 void entry_run() {

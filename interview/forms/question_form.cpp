@@ -66,11 +66,6 @@ FormSource engine_source() {
                     .interviewer = src_interviewer, .today = src_today};
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 QuestionFormState& question_form() { return g_form; }
@@ -105,66 +100,6 @@ void form_text_out(std::string_view text) {
 void form_line_end(std::string_view text) {
   form_end_line(g_build, text);
   g_form.lines = g_build.lines;
-}
-
-std::vector<std::string> question_text_lines(int qn) {
-  std::vector<std::string> out;
-  if (!load_qrec(qn)) return out;
-  QItem head = qrec_item_at(0);
-  for (uint32_t r = head.record + 1u; r <= static_cast<uint32_t>(head.record) + head.count; ++r) {
-    std::string rec;
-    if (!vq_record(r, rec)) break;
-    if (rec.empty() || rec[0] != '/') continue;
-    out.push_back(trimmed(rec.substr(1)));
-  }
-  return out;
-}
-
-namespace {
-
-// The codes of question qn's open list in the case data file above its
-// first code, in code order.
-void open_list_codes(int qn, int shown, std::vector<QuestionCode>& out) {
-  int first = 0, count = 0;
-  if (!code_list_range(qdt_state().job_files[0], qn, first, count)) return;
-  for (int code = std::max(first, shown + 1); code < first + count; ++code)
-    out.push_back({code, open_list_text(qn, code)});
-}
-
-}  // namespace
-
-std::string summary_label(std::string_view summary) {
-  std::string_view s = summary.substr(0, summary.find('\t'));
-  if (!s.empty() && s[0] == '#') {
-    size_t i = 1;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    s = s.substr(i < s.size() ? i + 1 : i);  // the number and the separator after it
-  }
-  size_t open = s.rfind('(');
-  if (open != std::string_view::npos) s = s.substr(0, open);
-  return std::string(s);
-}
-
-std::vector<QuestionCode> question_codes(int qn) {
-  std::vector<QuestionCode> out;
-  if (!load_qrec(qn)) return out;
-  const int col = field_col_w(11, loaded_questionnaire().width);
-  for (int k = 1; k < qrec_state().item_count; ++k) {
-    QItem it = qrec_item_at(k);
-    if (it.kind != 'C') continue;
-    bool open = it.count == kOpenList;
-    // An open list's block holds its first code; the codes added while
-    // interviewing are in the case data file's list.
-    int codes = open ? 1 : (it.count & 0xFF) + 1;
-    int skip = open ? 0 : it.count >> 8;
-    for (int c = 0; c < codes; ++c) {
-      if (job_record_line(skip + c, it.first + c, kKindVQ, it.record, 0) != 0) continue;
-      const std::string& built = qrec_state().built;
-      out.push_back({it.first + c, built.size() > static_cast<size_t>(col) ? trimmed(built.substr(static_cast<size_t>(col))) : std::string()});
-    }
-    if (open) open_list_codes(qrec_item_at(0).first, it.first, out);
-  }
-  return out;
 }
 
 std::string question_field_rewrite(std::string_view directive, int column) {

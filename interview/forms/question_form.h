@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spec/questionnaire/qrec.h"
+
 namespace zq {
 
 struct QuestionFormState {
@@ -32,10 +34,6 @@ void QuestionFormBuild(std::string_view line, int context);
 void form_text_out(std::string_view text);
 void form_line_end(std::string_view text = {});
 
-// The question's text lines (the "/" records of its question record) built
-// into lines, for a driver that shows the question.
-std::vector<std::string> question_text_lines(int qn);
-
 // The builder's whole state (interview/forms/builder.h): the fields, the
 // faults of the directives, why a form was refused.
 struct FormBuild;
@@ -48,16 +46,6 @@ void question_form_start(bool form_mode, int position);
 std::string question_text_expand(std::string_view text);
 // The lines a question shows: its text lines built without fields.
 std::vector<std::string> question_shown_lines(int qn);
-
-// The codes of a question and their response texts, in code order.
-struct QuestionCode {
-  int code = 0;
-  std::string text;
-};
-std::vector<QuestionCode> question_codes(int qn);
-// The label of a question's summary ("#7", its mark, "Channels(4)M", tab
-// parts): without the number, the highest code and the label's letters.
-std::string summary_label(std::string_view summary);
 
 // The panels' rewrite of a question-built field directive in a form line
 // (shell/panels/form_hooks.h): the definition with the question's

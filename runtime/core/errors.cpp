@@ -16,6 +16,7 @@
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/beneath.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "runtime/platform/fd.h"
@@ -112,8 +113,14 @@ std::string error_log_old_path() {
 
 namespace {
 
-// Never through a link: a planted one would have the log written over its target.
-Fd open_log() { return fd_open(error_log_path(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664); }
+// Never through a link, and only a plain file: a planted link would have the
+// log written over its target, a planted pipe would stop the station.
+Fd open_log() {
+  std::string path = error_log_path();
+  std::string dir(directory_part_of(path));
+  Fd dir_fd = fd_open(dir.empty() ? "." : dir, O_PATH | O_DIRECTORY);
+  return dir_fd ? open_beneath(dir_fd.get(), name_part(path), O_WRONLY | O_APPEND | O_CREAT, 0664) : Fd();
+}
 
 // A log past its limit is set aside under the old log's name (replacing an
 // older one) so that the next entry begins a new one: true when the log's

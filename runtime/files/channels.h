@@ -146,5 +146,10 @@ void file_error_report(const char* operation, FCB& entry, uint64_t end_position,
 // (the message file); fewer at the end of the file. Read errors are retried
 // and reported as for GET.
 size_t channel_read_at(int channel, uint64_t offset, char* out, size_t n);
+// Bytes written to an open channel's file at an offset in one call, for
+// writers of several records at once (a run of adjacent records, a whole
+// file's image); inside a transaction a transactional file's write is held
+// as a PUT's is. Write errors are retried and reported as for PUT.
+void channel_write_at(int channel, uint64_t offset, const char* data, size_t n);
 
 }  // namespace zq

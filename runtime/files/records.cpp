@@ -177,6 +177,18 @@ size_t channel_read_at(int channel, uint64_t offset, char* out, size_t n) {
   }
 }
 
+void channel_write_at(int channel, uint64_t offset, const char* data, size_t n) {
+  FCB& e = fcb_lookup(channel, "channel_write_at");
+  RetryState retry;
+  for (;;) {
+    if (!e.stream) fatal_error(kErrNoFieldBuffer, "PUT", vec_view(e.name));
+    if (e.transactional && tts_hold_write(e.stream->fd(), e.file_id, vec_view(e.name), data, n, offset)) break;
+    if (e.stream->pwrite_full(offset, data, n)) break;
+    file_error_report("write", e, offset + n, retry, channel);
+  }
+  if (offset + n > e.length && offset + n <= UINT32_MAX) e.length = static_cast<uint32_t>(offset + n);
+}
+
 namespace {
 
 // The longest string a far-heap block holds (its limit of 64996 bytes less

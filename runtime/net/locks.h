@@ -31,7 +31,7 @@ struct HeldLock {
 };
 
 // The request a serving station is working on, named in its lock reports.
-struct ServerRequest {
+struct RequestInHand {
   uint16_t client = 0, task = 0, subtask = 0, group = 0;
 };
 
@@ -51,7 +51,7 @@ struct LockHooks {
   void (*failure_alert)(const std::string& error, const std::string& holder,
                         const std::string& name) = nullptr;
   // The serving module, while it runs: the request in hand (zeros without it).
-  ServerRequest (*server_request)() = nullptr;
+  RequestInHand (*server_request)() = nullptr;
   // The screen layer: true while a person at the station can answer (a screen
   // is shown and no start-up command file drives the station).
   bool (*person_present)() = nullptr;

@@ -9,7 +9,9 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/msgfile.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
@@ -129,7 +131,7 @@ std::string lock_holder_line(const std::string& name) {
   // written and read back through the one descriptor that made it.
   std::string file = "ZQLCK" + std::to_string(rt_config().station) + ".ERR";
   unlink(file.c_str());
-  Fd fd = fd_open(file, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0660);
+  Fd fd = install_open(full_path_text(file), O_RDWR | O_CREAT | O_EXCL, 0660);
   if (!fd) return line;
   std::string back;
   if (net_pwrite(fd.get(), line.data(), line.size(), 0) && net_pwrite(fd.get(), "\n", 1, line.size())) {
@@ -189,7 +191,7 @@ std::string lock_report_text(const char* what, const std::string& name, const st
     std::snprintf(line, sizeof line, "%u(%u) ", t.module[level], point);
     out += line;
   }
-  ServerRequest r = l.hooks.server_request ? l.hooks.server_request() : ServerRequest{};
+  RequestInHand r = l.hooks.server_request ? l.hooks.server_request() : RequestInHand{};
   std::snprintf(line, sizeof line, "\nClient %d, task %d/%d, g_id=%d\n", r.client, r.task, r.subtask, r.group);
   out += line;
   if (!holder.empty()) out += holder + "\n";

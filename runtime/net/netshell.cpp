@@ -15,6 +15,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/paths.h"
+#include "runtime/net/doorbell.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell_internal.h"
 #include "runtime/net/semaphores.h"
@@ -60,7 +61,8 @@ void write_connection_record() {
   copy_field(rec + 8, 24, rt_config().login_name);
   char host[64] = {};
   gethostname(host, sizeof host - 1);
-  copy_field(rec + 32, 32, host);
+  copy_field(rec + 32, 30, host);
+  le_put_u16(rec, 62, g_net.user_number);
   shared_write(conn_record(g_net.connection_number), rec, sizeof rec);
 }
 
@@ -194,9 +196,28 @@ void clear_dead_connections() {
 
 NetState& net_state() { return g_net; }
 
+void net_user_number_set(uint16_t user) {
+  g_net.user_number = user;
+  if (!g_net.started || g_net.connection_number < 1) return;
+  unsigned char word[2];
+  le_put_u16(word, 0, user);
+  shared_write(conn_record(g_net.connection_number) + 62, word, sizeof word);
+}
+
+int net_station_user(int station) {
+  if (!net_ready()) return -1;
+  for (int c = 1; c <= kNetConnections; ++c) {
+    unsigned char rec[kConnRecordSize] = {};
+    shared_read(conn_record(c), rec, sizeof rec);
+    if (rec[0] && le_u16(rec, 2) == station) return le_u16(rec, 62);
+  }
+  return -1;
+}
+
 std::string net_conn_file_path(const std::string& root, const char* file) { return root + file; }
 
 void net_reset() {
+  doorbells_reset();
   for (HeldFile& f : g_net.files) close_fd(f.fd);
   net_unmap_shared();
   for (int& fd : g_net.lock_fds) close_fd(fd);

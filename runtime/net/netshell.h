@@ -112,6 +112,7 @@ struct NetState {
   std::string root;              // installation root (real path, ends in '/')
   int root_fd = -1;              // the root directory: the layer's files are opened from it
   int conn_fd = -1;              // ZQ$CONN.SYS
+  uint16_t user_number = 0;      // signed on here, for the connection record
   unsigned char* shared = nullptr;  // its mapping (local file systems)
   std::array<int, kNetLockFiles> lock_fds = closed_fds();  // ZQ$LKnn.SYS, opened when first needed
   int sem_fd = -1;               // ZQ$SEMA.SYS
@@ -184,6 +185,12 @@ void net_start();
 // Ends the station's use of the layer at shutdown: a checkpoint, so that its
 // log is empty, then net_reset.
 void net_stop();
+// The user number signed on at this station, kept in its connection record
+// for the servers (their check of a join): 0 nobody.
+void net_user_number_set(uint16_t user);
+// The user signed on at station n: 0 nobody, -1 when no connection of that
+// station is in use.
+int net_station_user(int station);
 // The station is about to wait for something outside the layer (a key):
 // what a waiting station may want to know of it is published now.
 void net_station_waits();

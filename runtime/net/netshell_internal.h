@@ -2,7 +2,10 @@
 // the network layer's own sources (and its tests) include this.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +32,8 @@ namespace zq {
 //     +0  u8   1 while in use        +1  u8  reserved
 //     +2  u16  station number        +4  u32 process id
 //     +8  24   login name (NUL-padded)
-//     +32 32   host name (NUL-padded)
+//     +32 30   host name (NUL-padded)
+//     +62 u16  the user number signed on there (0 nobody)
 //   32768 + c*32     waiting slot of connection c: +0 u64 lock key,
 //                    +8 u64 turn, +16 u64 directive (0: not waiting)
 //   40960 + b*32     stations waiting in bucket b (0..1023): one bit per connection
@@ -232,7 +236,7 @@ struct LogWrite {
 };
 struct LogCommit {
   uint64_t seq = 0;
-  int connection = 0;  // the station's whose log holds it (filled by the reader)
+  int connection = 0;  // the connection whose log holds it (not in the record)
   std::vector<LogFile> files;
   std::vector<LogWrite> writes;
   // The commits it read from that were not settled when it was written:
@@ -265,18 +269,27 @@ std::string net_log_header(int connection, uint64_t epoch, uint64_t size, uint64
 // One commit record.
 std::string net_log_commit(uint64_t epoch, const LogCommit& commit);
 
+// Who may have written a redo log: its owner, group and mode (fstat).
+using LogOwners = std::map<int, struct stat>;  // by connection
 // Replays commits: each write into its file, found by name inside the
 // installation (never through a link, never outside), when that file is
 // still the one the commit wrote. After a restart (not same_boot) the files
 // written are synced; a dead station's commit is replayed into the page
 // cache that every station shares, its log synced instead. 0, or 255 with
 // last_error; files it had to leave alone are written to the error log.
-uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot);
+// Before anything is written, every file is checked against the log its
+// commit comes from: a file with more than one link, or one that whoever
+// may have written the log may not write (by the owners, groups and modes
+// of both), refuses the whole log, which is set aside (each refusal in the
+// error log), and nothing is replayed (255).
+uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot, const LogOwners& owners);
 // Makes the files of a dead station's log durable and starts its log afresh.
 uint8_t net_retire_log(int connection, int fd, const LogImage& image);
 // Sets a damaged log aside as .BAD beside it (no longer read by anyone),
 // notes it in the error log and in last_error.
 void net_set_log_aside(int connection, const std::string& why);
+// The same for a log that is refused (why: what it may not write).
+void net_set_refused_log_aside(int connection, const std::string& why);
 // Recovers every log after the machine restarted. Under the layout lock.
 uint8_t net_recover_all_logs();
 

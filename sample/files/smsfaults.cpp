@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/msgfile.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/trace.h"
@@ -89,6 +90,32 @@ void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values) {
   form_window(*panel, {name, a, b, c, e});
 }
 
+void sms_log_line(const std::string& line) { log_text(line); }
+
+void sms_notice(const std::string& log_line, const PanelCall& panel, std::initializer_list<std::string_view> texts) {
+  log_text(log_line);
+  if (!may_show()) return;
+  auto it = texts.begin();
+  auto next = [&]() { return it == texts.end() ? std::string_view() : *it++; };
+  StrVar a(vec_copy(next())), b(vec_copy(next())), c(vec_copy(next()));
+  switch (texts.size()) {
+    case 0: form_window(panel); return;
+    case 1: form_window(panel, {a}); return;
+    case 2: form_window(panel, {a, b}); return;
+    default: form_window(panel, {a, b, c}); return;
+  }
+}
+
+void sms_file_notice(SMSDesc& d, int code, const std::string& log_line, const PanelCall& panel,
+                     std::initializer_list<std::string_view> texts, std::initializer_list<int32_t> values) {
+  int32_t v[6] = {};
+  int k = 0;
+  for (int32_t x : values)
+    if (k < 6) v[k++] = x;
+  if (d.kind == kSmsSample) sms_event(d, kTraSampleError, code, {v[0], v[1], v[2], v[3], v[4], v[5]});
+  sms_notice(log_line, panel, texts);
+}
+
 void SMSErrorLogEnd(bool force) {
   if (!force && trace_state().depth == 0) return;
   std::string chain = trace_chain();
@@ -133,7 +160,7 @@ bool sms_backup_copy(SMSDesc& d) {
   if (dot != std::string::npos && target.find('/', dot) == std::string::npos) target.resize(dot);
   target += ".BKS";
   Fd in = fd_open(d.path, O_RDONLY);
-  Fd out = fd_open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0660);
+  Fd out = install_open(target, O_WRONLY | O_CREAT | O_EXCL, 0660);
   bool created = out.valid();
   bool ok = in && created;
   char buf[8192];
@@ -145,9 +172,5 @@ bool sms_backup_copy(SMSDesc& d) {
   return ok;
 }
 
-void tz_env_check() {
-  const char* tz = std::getenv("TZ");
-  if (!tz || !*tz) fatal_error(kErrNoTimeZone);
-}
 
 }  // namespace zq

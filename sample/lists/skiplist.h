@@ -63,6 +63,13 @@ int SkipRandomLevel();
 uint32_t SkipNextKey(SMSDesc& d);
 uint32_t minVal(uint32_t lowest);
 
+// Gives the records of a sorted list of the current sub-sample whose time
+// keys are at most now + span new keys spread evenly from now over the
+// span, in their order (the list stays sorted): the number moved. The
+// list's head is held meanwhile, so that nothing links into it. progress,
+// when given, hears each record and its new time.
+int SMSListRetime(SMSDesc& d, int list, uint32_t span, void (*progress)(uint32_t record, uint32_t time) = nullptr);
+
 // Finds a record in its list with its predecessors at every level, all
 // locked, and the record locked exclusively: 1 found, 0 not (nothing held).
 // SkipLockLocate also takes the record's "Remove" lock first, so that two

@@ -38,9 +38,13 @@
 //   not a line of the file); edbuf_close(false) ends. The number width of
 //   the lines is edbuf_current()->width (and field_col uses it).
 //
-// Every line operation works on the current buffer. A write reaches the
-// work file before the call returns. Read-only buffers (open flags 4 and 8)
-// never write: insert, replace and unlink return 0 on them.
+// Every line operation works on the current buffer. The buffer keeps a copy
+// of its work file's records in memory, which every read takes; every write
+// changes the copy and reaches the work file before the call returns (so a
+// run that dies leaves a work file with every line it wrote), the records an
+// operation changes written together, each run of adjacent records (a line's
+// head and continuation records) in one call. Read-only buffers (open flags
+// 4 and 8) never write: insert, replace and unlink return 0 on them.
 #pragma once
 
 #include <cstdint>
@@ -151,6 +155,24 @@ struct EditBuffer {
   uint32_t batch_lines = 0;             // batch mode: line count
   int qindex_holds = 0;                 // qindex_hold nesting
   int dirty = 0;                        // set by every change of the lines
+  std::string image;                    // the work file's records: record r at (r - 1) * 128
+  std::vector<uint32_t> pending;        // records written inside an EditWrites scope
+  int write_scopes = 0;                 // EditWrites nesting
+};
+
+// Gathers the records written to a buffer's work file while it lives and
+// writes them when the outermost scope ends, each run of adjacent records in
+// one call. Without a scope every record goes out as it is written.
+class EditWrites {
+ public:
+  explicit EditWrites(EditBuffer& b);
+  ~EditWrites();
+  EditWrites(const EditWrites&) = delete;
+  EditWrites& operator=(const EditWrites&) = delete;
+
+ private:
+  EditBuffer& b_;
+  int unwinding_;
 };
 
 // What the layer asks of the screens above it; null entries do nothing.
@@ -211,7 +233,12 @@ void edbuf_put(EditBuffer& b, uint32_t r);
 // A record read or written without the record buffer (which keeps the
 // current line's record).
 bool edbuf_record_read(const EditBuffer& b, uint32_t r, unsigned char* out);
-void edbuf_record_write(const EditBuffer& b, uint32_t r, const unsigned char* in);
+void edbuf_record_write(EditBuffer& b, uint32_t r, const unsigned char* in);
+// The records the work file holds (its length in records).
+uint32_t edbuf_record_count(const EditBuffer& b);
+// The buffer's copy of its work file made from bytes (a whole work file's
+// image), written to the work file in one call when write is set.
+void edbuf_take_image(EditBuffer& b, std::string image, bool write);
 // The header (record 1); reading and writing it leave the record buffer alone.
 EditFileHeader edbuf_header(EditBuffer& b);
 void edbuf_put_header(EditBuffer& b, const EditFileHeader& h);
@@ -222,6 +249,12 @@ void edbuf_read_line(uint32_t record, int mode);
 // Writes the current text into the record whose links are in the record
 // buffer (mode 1 with a new continuation chain; mode 2 the head only).
 void edbuf_write_line(uint32_t record, int mode);
+// The text of the line whose head record is r, read from the buffer's copy
+// (the record buffer and the cursor are left alone).
+std::string edbuf_line_text(const EditBuffer& b, uint32_t r);
+// Every line of a buffer in order, the end line left out (the cursor is
+// left alone); a broken chain ends the list where it breaks.
+std::vector<std::string> edbuf_lines(const EditBuffer& b);
 // Allocates the next record (zero-filled) and adds n to the line count;
 // 0 when the work file would pass its limit (the record buffer is kept).
 uint32_t edbuf_new_record(int n);
@@ -238,6 +271,12 @@ void edbuf_top();
 uint32_t edbuf_line_next();
 // The previous line's record, 0 at the first line.
 uint32_t edbuf_line_prev();
+// Links of the line list that undo and the block commands set: record p's
+// next link (p 0: the header's first line), record x's previous link; and
+// the header's line count changed by n.
+void edbuf_link_next(uint32_t p, uint32_t to);
+void edbuf_link_prev(uint32_t x, uint32_t to);
+void edbuf_add_lines(int n);
 // A new line before the current one, which it becomes (the line number
 // stays): 1, 0 when the buffer cannot take it.
 int edbuf_insert(std::string_view text);

@@ -208,12 +208,28 @@ uint32_t edbuf_line_prev() {
   return prev;
 }
 
+void edbuf_link_next(uint32_t p, uint32_t to) {
+  EditBuffer& b = cur();
+  EditWrites together(b);
+  link_after(b, p, to);
+}
+
+void edbuf_link_prev(uint32_t x, uint32_t to) {
+  EditBuffer& b = cur();
+  if (x == 0) return;
+  EditWrites together(b);
+  set_link(b, x, kLinkPrev, to);
+}
+
+void edbuf_add_lines(int n) { add_lines(cur(), n); }
+
 // ---- Changing ----
 
 int edbuf_insert(std::string_view text) {
   EditBuffer* bp = g_buffers.current;
   if (!writable(bp) || !room_for(*bp, text.size())) return 0;
   EditBuffer& b = *bp;
+  EditWrites together(b);
   uint32_t k = b.record, p = link(b, kLinkPrev);
   uint32_t n = edbuf_new_record(1);
   if (n == 0) return 0;
@@ -240,6 +256,7 @@ int edbuf_replace(std::string_view text) {
   EditBuffer& b = *bp;
   uint32_t p = link(b, kLinkPrev), x = link(b, kLinkNext);
   if (x == 0 || !room_for(b, text.size())) return 0;
+  EditWrites together(b);
   trace_printf(20, "Replace. prev=%d, next=%d", static_cast<int>(p), static_cast<int>(x));
   undo_push(3);
   uint32_t n = edbuf_new_record(0);
@@ -263,6 +280,7 @@ int edbuf_line_unlink() {
   EditBuffer& b = *bp;
   uint32_t p = link(b, kLinkPrev), x = link(b, kLinkNext);
   if (x == 0) return 0;
+  EditWrites together(b);
   undo_push(1);
   set_link(b, x, kLinkPrev, p);
   b.record = static_cast<uint16_t>(x);

@@ -2,6 +2,8 @@
 // continuation chain, allocating records and batch mode.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 #include "runtime/core/bytes.h"
 #include "runtime/files/channels.h"
@@ -49,18 +51,64 @@ void header_encode(const EditFileHeader& h, unsigned char* rec) {
   le_put_u16(rec, 24, h.separator);  // separator character
 }
 
+namespace {
+
+// Records first .. first + count - 1 from the copy into the work file.
+void write_out(const EditBuffer& b, uint32_t first, uint32_t count) {
+  if (!b.channel || count == 0) return;
+  size_t at = static_cast<size_t>(first - 1) * kRecordSize;
+  channel_write_at(b.channel, at, b.image.data() + at, static_cast<size_t>(count) * kRecordSize);
+}
+
+// A record the copy now holds: written at once, or at the end of the scope.
+void written(EditBuffer& b, uint32_t r) {
+  if (b.write_scopes > 0) b.pending.push_back(r);
+  else write_out(b, r, 1);
+}
+
+}  // namespace
+
+EditWrites::EditWrites(EditBuffer& b) : b_(b), unwinding_(std::uncaught_exceptions()) { ++b_.write_scopes; }
+
+EditWrites::~EditWrites() {
+  if (--b_.write_scopes > 0) return;
+  std::vector<uint32_t> records;
+  records.swap(b_.pending);
+  // A run that is ending on an error writes nothing more.
+  if (std::uncaught_exceptions() > unwinding_) return;
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  for (size_t k = 0; k < records.size();) {
+    size_t e = k + 1;
+    while (e < records.size() && records[e] == records[e - 1] + 1) ++e;
+    write_out(b_, records[k], static_cast<uint32_t>(e - k));
+    k = e;
+  }
+}
+
+uint32_t edbuf_record_count(const EditBuffer& b) { return static_cast<uint32_t>(b.image.size() / kRecordSize); }
+
+void edbuf_take_image(EditBuffer& b, std::string image, bool write) {
+  b.image = std::move(image);
+  b.image.resize(b.image.size() / kRecordSize * kRecordSize);
+  if (write) write_out(b, 1, edbuf_record_count(b));
+}
+
 bool edbuf_record_read(const EditBuffer& b, uint32_t r, unsigned char* out) {
-  if (!rec_access_long(kGet, b.channel, static_cast<int32_t>(r))) {
+  if (r == 0 || r > edbuf_record_count(b)) {
     std::memset(out, 0, kRecordSize);
     return false;
   }
-  std::memcpy(out, GetFCB(b.channel).buffer, kRecordSize);
+  std::memcpy(out, b.image.data() + static_cast<size_t>(r - 1) * kRecordSize, kRecordSize);
   return true;
 }
 
-void edbuf_record_write(const EditBuffer& b, uint32_t r, const unsigned char* in) {
-  std::memcpy(GetFCB(b.channel).buffer, in, kRecordSize);
-  rec_access_long(kPut, b.channel, static_cast<int32_t>(r));
+void edbuf_record_write(EditBuffer& b, uint32_t r, const unsigned char* in) {
+  if (r == 0) return;
+  size_t at = static_cast<size_t>(r - 1) * kRecordSize;
+  if (b.image.size() < at + kRecordSize) b.image.resize(at + kRecordSize, '\0');
+  std::memcpy(b.image.data() + at, in, kRecordSize);
+  written(b, r);
 }
 
 bool edbuf_get(EditBuffer& b, uint32_t r) {
@@ -89,7 +137,8 @@ void edbuf_read_line(uint32_t record, int mode) {
   EditBuffer& b = cur();
   b.text.clear();
   uint32_t r = record;
-  for (int n = 0; r != 0 && n < kMaxChain; ++n) {
+  int n = 0;
+  for (; r != 0 && n < kMaxChain; ++n) {
     edbuf_get(b, r);
     b.text.append(reinterpret_cast<const char*>(b.rec + kLineText), kLineTextBytes);
     if (mode != 1) break;
@@ -97,11 +146,13 @@ void edbuf_read_line(uint32_t record, int mode) {
   }
   size_t end = b.text.find_last_not_of('\0');
   b.text.resize(end == std::string::npos ? 0 : end + 1);
-  edbuf_get(b, record);
+  // The record buffer holds the head record (it does already after one).
+  if (n != 1 || b.rec_number != record) edbuf_get(b, record);
 }
 
 void edbuf_write_line(uint32_t record, int mode) {
   EditBuffer& b = cur();
+  EditWrites together(b);
   std::string_view rest = b.text;
   uint32_t r = record;
   for (;;) {
@@ -122,6 +173,33 @@ void edbuf_write_line(uint32_t record, int mode) {
   }
   edbuf_put(b, r);
   edbuf_get(b, record);
+}
+
+std::string edbuf_line_text(const EditBuffer& b, uint32_t r) {
+  std::string text;
+  unsigned char rec[kRecordSize];
+  for (int n = 0; r != 0 && n < kMaxChain && edbuf_record_read(b, r, rec); ++n) {
+    text.append(reinterpret_cast<const char*>(rec + kLineText), kLineTextBytes);
+    r = le_u16(rec, kLinkCont);
+  }
+  size_t end = text.find_last_not_of('\0');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::vector<std::string> edbuf_lines(const EditBuffer& b) {
+  std::vector<std::string> lines;
+  unsigned char rec[kRecordSize];
+  edbuf_record_read(b, 1, rec);
+  uint32_t r = header_decode(rec).first_line;
+  // No more steps than records: a loop in the links ends the walk.
+  for (uint32_t steps = edbuf_record_count(b); r != 0 && steps > 0 && edbuf_record_read(b, r, rec); --steps) {
+    uint32_t next = le_u16(rec, kLinkNext);
+    if (next == 0) break;  // the end line
+    lines.push_back(edbuf_line_text(b, r));
+    r = next;
+  }
+  return lines;
 }
 
 uint32_t edbuf_new_record(int n) {

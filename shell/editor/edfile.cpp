@@ -14,13 +14,15 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
+#include "runtime/files/tempname.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/fd.h"
-#include "runtime/files/tempname.h"
 #include "shell/core/forms.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
+#include "shell/editor/convert.h"
 #include "shell/editor/edfile_detail.h"
 #include "shell/editor/edmessages.h"
 #include "shell/panels/panel_calls.h"
@@ -32,6 +34,8 @@ using namespace edfile_detail;
 namespace {
 
 constexpr int kMsgReasons = 3788;       // why a work file cannot be used, one reason a line
+// The lines of the reasons message that opening gives (check_work_file gives 1 to 4).
+constexpr int kReasonUnreadable = 5, kReasonNoWorkFile = 6, kReasonTooLong = 7;
 constexpr size_t kCopyBlock = 2048;
 constexpr int kHeaderBytes = 26;
 
@@ -56,18 +60,6 @@ std::string station_suffix(int station) {
 }
 
 std::string reason_text(int reason) { return msg_line(kMsgReasons, reason - 1); }
-
-// A new work file: the header and the end line.
-void write_new_work_file(EditBuffer& b) {
-  EditFileHeader h;
-  h.file_type = static_cast<uint8_t>(b.file_type);
-  h.width = setting_flag(kSettingFourDigitNumbers) ? 4 : 3;
-  h.separator = current_separator();
-  edbuf_put_header(b, h);
-  std::memset(b.rec, 0, kRecordSize);
-  std::memset(b.rec + kLineText, '-', kLineTextBytes);
-  edbuf_put(b, 2);
-}
 
 // Header values of older files: the number width made valid, and the
 // separator character given (in memory only where the buffer must not write).
@@ -108,6 +100,13 @@ bool abandon(EditBuffer* b) {
   return false;
 }
 
+// The copy of a work file opened on its channel, read whole.
+void read_image(EditBuffer& b) {
+  std::string image(GetFCB(b.channel).length, '\0');
+  image.resize(channel_read_at(b.channel, 0, image.data(), image.size()));
+  edbuf_take_image(b, std::move(image), false);
+}
+
 // A work file that a run which did not end left behind: the user may go on
 // with its edits; otherwise (or when it is not a work file of this kind) it
 // is kept under a new name. True when it is taken as the buffer's work file.
@@ -117,6 +116,7 @@ bool recover_left_work_file(EditBuffer& b) {
   bool ours = has_signature(b.work_path, type) && type == b.file_type;
   if (ours) {
     b.channel = OPEN(vec_copy(b.work_path), 'R', kRecordSize);
+    read_image(b);
     ours = check_work_file(b, b.file_type) == 0;
     if (ours && edit_ask(kPanelWorkFileLeft, {b.work_path, b.file_name}, false)) return true;
     CLOSE(b.channel);
@@ -125,6 +125,22 @@ bool recover_left_work_file(EditBuffer& b) {
   std::string kept = unused_name(b.work_path);
   if (!kept.empty() && rename_text(b.work_path, kept, 0)) edit_tell(kPanelWorkFileKept, {b.work_path, kept});
   return false;
+}
+
+// The work file made new under its name and used on the descriptor that
+// created it, never opened by the name again: false when it cannot be made.
+bool claim_work_file(EditBuffer& b, bool reader) {
+  Fd claimed;
+  if (reader) {
+    // A reader's own work file, beside the file, under a name nobody else has.
+    std::string dir = b.file_name.substr(0, b.file_name.rfind('/') + 1);
+    b.work_path = temp_claim_text(dir + "ZQR", ".WRK", claimed);
+  } else {
+    claimed = fd_open(b.work_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
+  }
+  if (!claimed) return false;
+  b.channel = OPEN_claimed(vec_copy(b.work_path), std::move(claimed), 'R', kRecordSize);
+  return true;
 }
 
 // The type of a new file the caller leaves open: asked, plain text without a screen.
@@ -159,43 +175,56 @@ bool form_of_existing(const std::string& path, int asked, EditBuffer& b) {
   return true;
 }
 
+// The records of a work file made of lines, in order (a questionnaire's
+// question index saved with them when the buffer keeps one): empty when
+// they do not fit.
+std::string image_of_lines(const EditBuffer& b, const std::vector<std::string>& lines) {
+  WorkImageForm form{b.file_type, b.width, current_separator(), !(b.flags & kBufNoIndex)};
+  return work_image(lines, form);
+}
+
+// The copy of the work file of a buffer whose file is not a work file of its
+// own: its text's or settings' lines, or none for a new file. False when the
+// file cannot be read or holds more lines than a work file takes.
+bool image_of_file(EditBuffer& b, bool exists, std::string& image) {
+  std::vector<std::string> lines;
+  b.width = setting_flag(kSettingFourDigitNumbers) ? 4 : 3;
+  if (exists) {
+    std::string bytes;
+    if (!read_whole_file(b.file_name, bytes)) return false;
+    lines = b.form == FileForm::Settings ? settings_lines(b, bytes) : text_lines(b, bytes);
+  }
+  image = image_of_lines(b, lines);
+  return !image.empty();
+}
+
 // The work file of a buffer: the file itself (read in place), a copy, or a
-// fresh file that the text's or settings' lines fill. False when it failed.
-bool make_work_file(EditBuffer& b, bool exists, int flags, bool& fresh, bool& recovered) {
+// fresh file holding the text's or settings' lines, each written whole in
+// one call. 0 when it is open, else the line of the reasons message.
+int make_work_file(EditBuffer& b, bool exists, bool& recovered) {
   bool reader = b.flags & kBufReadOnly;
-  fresh = recovered = false;
+  recovered = false;
   if (reader && exists && b.form == FileForm::WorkFile) {
     b.work_path = b.file_name;
     b.channel = OPEN(vec_copy(b.work_path), 'B', kRecordSize);
-    return true;
+    read_image(b);
+    return 0;
   }
   b.own_work_file = true;
-  if (reader) {
-    // A reader's own work file, beside the file, under a name nobody else has.
-    std::string dir = b.file_name.substr(0, b.file_name.rfind('/') + 1);
-    b.work_path = temp_name_text(dir + "ZQR", ".WRK");
-  } else {
+  if (!reader) {
     b.work_path = work_file_name(b.file_name, rt_config().station);
     recovered = recover_left_work_file(b);
-    if (recovered) return true;
-    if (exists && b.form == FileForm::WorkFile && !Copy(b.file_name, b.work_path, flags & kOpenProgress)) return false;
+    if (recovered) return 0;
   }
-  fresh = !(exists && b.form == FileForm::WorkFile);
-  b.channel = OPEN(vec_copy(b.work_path), 'R', kRecordSize);
-  return true;
-}
-
-// The lines of a text or settings file put into a fresh work file.
-bool fill_lines(EditBuffer& b) {
-  std::string bytes;
-  if (!read_whole_file(b.file_name, bytes)) return false;
-  int window = edit_working_open();
-  edbuf_top();
-  edbuf_cache_header(&b);
-  bool ok = b.form == FileForm::Text ? load_text_lines(b, bytes) : load_settings_lines(b, bytes);
-  edbuf_flush_header(&b);
-  edit_working_close(window);
-  return ok;
+  std::string image;
+  if (exists && b.form == FileForm::WorkFile) {
+    if (!read_whole_file(b.file_name, image)) return kReasonUnreadable;
+  } else if (!image_of_file(b, exists, image)) {
+    return exists ? kReasonTooLong : kReasonUnreadable;
+  }
+  if (!claim_work_file(b, reader)) return kReasonNoWorkFile;
+  edbuf_take_image(b, std::move(image), true);
+  return 0;
 }
 
 // After a recovered text's work file: the text form comes from the file.
@@ -261,7 +290,7 @@ bool Copy(std::string_view from, std::string_view to, bool progress) {
   trace_printf(1, "Copy (%s -> %s)", src.c_str(), dst.c_str());
   Fd in = fd_open(src, O_RDONLY | O_NOFOLLOW);
   if (!in) return false;
-  Fd out = fd_open(dst, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
+  Fd out = install_open(dst, O_WRONLY | O_CREAT | O_EXCL);
   if (!out) return false;
   struct stat st;
   uint64_t blocks = fstat(in.get(), &st) == 0 && st.st_size > 0 ? (static_cast<uint64_t>(st.st_size) + kCopyBlock - 1) / kCopyBlock : 1;
@@ -330,28 +359,21 @@ bool edbuf_load(std::string_view path, int slot, int type, int flags) {
   trace_printf(20, "ftype=%d", static_cast<int>(b->file_type));
   edbuf_select(b);
 
-  bool fresh = false, recovered = false;
-  if (!make_work_file(*b, exists, flags, fresh, recovered)) return abandon(b);
-  uint16_t keep_readonly = b->flags & kBufReadOnly;
-  if (fresh) {
-    b->flags &= static_cast<uint16_t>(~kBufReadOnly);
-    write_new_work_file(*b);
-  } else if (!recovered) {
-    int reason = check_work_file(*b, b->file_type);
-    if (reason) {
-      edit_tell(kPanelWorkFileBroken, {full, reason_text(reason)});
-      return abandon(b);
-    }
+  bool recovered = false;
+  int failed = make_work_file(*b, exists, recovered);
+  if (failed == kReasonTooLong) edit_tell(kPanelTooManyLines, {full});
+  else if (failed) edit_tell(kPanelWorkFileBroken, {full, reason_text(failed)});
+  if (failed) return abandon(b);
+  int reason = exists && b->form == FileForm::WorkFile && !recovered ? check_work_file(*b, b->file_type) : 0;
+  if (reason) {
+    edit_tell(kPanelWorkFileBroken, {full, reason_text(reason)});
+    return abandon(b);
   }
   settle_header(*b);
   edbuf_select(b);
-  if (fresh && exists && !fill_lines(*b)) {
-    edit_tell(kPanelTooManyLines, {full});
-    return abandon(b);
-  }
-  b->flags |= keep_readonly;
   if (recovered && b->form == FileForm::Text) text_form_of_file(*b);
-  if (b->form == FileForm::WorkFile && b->file_type == kFileQuestionnaire && !(b->flags & kBufNoIndex) && !qindex_load())
+  // A work file left behind never saved its index.
+  if (b->file_type == kFileQuestionnaire && !(b->flags & kBufNoIndex) && (recovered || !qindex_load()))
     qindex_rebuild();
   b->undo_head = b->undo_tail = 0;
   b->changes = recovered ? 1 : 0;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "runtime/core/bytes.h"
-#include "runtime/files/channels.h"
 #include "shell/editor/edfile_detail.h"
 
 namespace zq::edfile_detail {
@@ -19,8 +18,7 @@ constexpr int kMaxChain = 64995 / kLineTextBytes + 1;
 }  // namespace
 
 int check_work_file(EditBuffer& b, int expected_type) {
-  uint32_t size = GetFCB(b.channel).length;
-  uint32_t records = size / kRecordSize;
+  uint32_t records = edbuf_record_count(b);
   if (records < 2 || !edbuf_get(b, 1) || std::memcmp(b.rec, "\xFFZQC", 4) != 0) return kReasonHeader;
   EditFileHeader h = header_decode(b.rec);
   if (h.file_type != expected_type) return kReasonHeader;

@@ -15,8 +15,6 @@ namespace zq::edfile_detail {
 // synced, the old file kept as the backup when one is named (an older backup
 // goes), then renamed over it. False (the file as it was) on failure.
 bool replace_with_bytes(const std::string& path, std::string_view bytes, const std::string& backup);
-// The same with a finished file (which is moved, not copied).
-bool replace_with_file(const std::string& path, const std::string& from, const std::string& backup);
 // A name beside a file that nothing uses yet: name.1, name.2, ...
 std::string unused_name(const std::string& name);
 
@@ -24,11 +22,8 @@ std::string unused_name(const std::string& name);
 // How a text ends its lines and writes its characters, into the buffer's
 // text-form flags; the text as the buffer holds it (code page 437).
 std::string text_form_flags(EditBuffer& b, std::string_view bytes);
-// The lines of a text appended to the current buffer (before its end line);
-// the buffer's text-form flags are set from what the text holds. False when
-// the work file cannot take them.
-bool load_text_lines(EditBuffer& b, std::string_view bytes);
-// The lines of a text (flags set as above).
+// The lines of a text; the buffer's text-form flags are set from what the
+// text holds.
 std::vector<std::string> text_lines(EditBuffer& b, std::string_view bytes);
 // Lines joined in a buffer's text form.
 std::string join_text(const std::vector<std::string>& lines, const EditBuffer& form);
@@ -36,10 +31,11 @@ std::string join_text(const std::vector<std::string>& lines, const EditBuffer& f
 std::string text_image(EditBuffer& b);
 
 // ---- Settings form ----
-bool load_settings_lines(EditBuffer& b, std::string_view file);
+// The lines of a settings file, one a setting it defines.
+std::vector<std::string> settings_lines(const EditBuffer& b, std::string_view file);
 // The settings file the lines make, over the old file's bytes (records it
 // does not own are kept).
-std::string settings_image(EditBuffer& b, std::string_view old_file);
+std::string settings_image(const EditBuffer& b, const std::vector<std::string>& lines, std::string_view old_file);
 
 // ---- Checks ----
 // 0 when the work file's header and line links hold together, else the

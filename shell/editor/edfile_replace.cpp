@@ -45,11 +45,4 @@ bool replace_with_bytes(const std::string& path, std::string_view bytes, const s
   return keep_backup(path, backup) && replace_file(path, bytes) == 0;
 }
 
-bool replace_with_file(const std::string& path, const std::string& from, const std::string& backup) {
-  std::string bytes;
-  if (!read_whole_file(from, bytes) || !replace_with_bytes(path, bytes, backup)) return false;
-  unlink(from.c_str());
-  return true;
-}
-
 }  // namespace zq::edfile_detail

@@ -14,9 +14,7 @@
 #include "shell/core/settings.h"
 #include "shell/editor/edfile.h"
 #include "shell/editor/edfile_detail.h"
-#include "shell/editor/edmessages.h"
 #include "shell/input/linefields.h"
-#include "shell/panels/panel_calls.h"
 
 namespace zq::edfile_detail {
 
@@ -91,7 +89,8 @@ int value_column(const EditBuffer& b) { return field_col_w(kLastField, b.width);
 
 }  // namespace
 
-bool load_settings_lines(EditBuffer& b, std::string_view file) {
+std::vector<std::string> settings_lines(const EditBuffer& b, std::string_view file) {
+  std::vector<std::string> lines;
   size_t records = file.size() / kSettingRecord;
   bool older = records >= 1 && static_cast<unsigned char>(file[11]) == 0;
   for (int n = 1; n < kSettingRecords; ++n) {
@@ -102,15 +101,12 @@ bool load_settings_lines(EditBuffer& b, std::string_view file) {
     if (static_cast<size_t>(from + 1) > records) continue;
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(file.data()) + static_cast<size_t>(from) * kSettingRecord;
     std::string line = line_of(n, rec, value_column(b));
-    if (line.empty()) continue;
-    edit_progress(kPanelLoadProgress, n);
-    if (!edbuf_insert(line)) return false;
-    edbuf_line_next();
+    if (!line.empty()) lines.push_back(std::move(line));
   }
-  return true;
+  return lines;
 }
 
-std::string settings_image(EditBuffer& b, std::string_view old_file) {
+std::string settings_image(const EditBuffer& b, const std::vector<std::string>& lines, std::string_view old_file) {
   size_t size = std::max<size_t>(old_file.size() / kSettingRecord, kSettingRecords) * kSettingRecord;
   std::string out(size, '\0');
   std::memcpy(out.data(), old_file.data(), std::min(old_file.size() / kSettingRecord * kSettingRecord, size));
@@ -119,13 +115,11 @@ std::string settings_image(EditBuffer& b, std::string_view old_file) {
   std::memcpy(out.data(), "\xFFZQC", 4);  // signature
   out[9] = kFileSettings;                  // file type
   out[11] = 1;                             // numbering version
-  edbuf_top();
-  while (le_u16(b.rec, kLinkNext) != 0) {
+  for (const std::string& line : lines) {
     int n = 0;
     unsigned char rec[kSettingRecord];
-    if (record_of(b.text, value_column(b), n, rec))
+    if (record_of(line, value_column(b), n, rec))
       std::memcpy(out.data() + static_cast<size_t>(n) * kSettingRecord, rec, kSettingRecord);
-    edbuf_line_next();
   }
   return out;
 }

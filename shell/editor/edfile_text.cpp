@@ -1,14 +1,12 @@
 // The text form of an edit buffer: reading a text file's lines into the
 // buffer and writing them back exactly as the file had them.
+#include <algorithm>
 #include <vector>
 
 #include "shell/editor/convert.h"
 #include "shell/editor/edfile.h"
 #include "shell/editor/edfile_detail.h"
-#include "shell/editor/edmessages.h"
-#include "shell/panels/panel_calls.h"
 #include "runtime/strings/cp437.h"
-#include "runtime/platform/ticks.h"
 
 namespace zq::edfile_detail {
 
@@ -92,38 +90,34 @@ TextLines split_text(std::string_view t) {
   return r;
 }
 
-constexpr uint32_t kProgressTicks = 18;
+}  // namespace
+
+namespace {
+
+// The text as the buffer holds it in decoded, split into its lines, with the
+// buffer's text-form flags set from what it holds.
+TextLines decode_text(EditBuffer& b, std::string_view bytes, std::string& decoded) {
+  bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  b.utf8 = !ascii && from_utf8(bytes, decoded);
+  if (!b.utf8) decoded.assign(bytes);
+  TextLines t = split_text(decoded);
+  b.crlf = t.crlf;
+  b.no_final_newline = t.no_final_newline;
+  return t;
+}
 
 }  // namespace
 
 std::string text_form_flags(EditBuffer& b, std::string_view bytes) {
   std::string decoded;
-  b.utf8 = from_utf8(bytes, decoded);
-  if (!b.utf8) decoded.assign(bytes);
-  TextLines t = split_text(decoded);
-  b.crlf = t.crlf;
-  b.no_final_newline = t.no_final_newline;
+  decode_text(b, bytes, decoded);
   return decoded;
 }
 
 std::vector<std::string> text_lines(EditBuffer& b, std::string_view bytes) {
-  std::string text = text_form_flags(b, bytes);
-  TextLines t = split_text(text);
+  std::string text;
+  TextLines t = decode_text(b, bytes, text);
   return std::vector<std::string>(t.lines.begin(), t.lines.end());
-}
-
-bool load_text_lines(EditBuffer& b, std::string_view bytes) {
-  std::vector<std::string> lines = text_lines(b, bytes);
-  uint32_t shown = 0;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    if (k == 0 || ticks_since(shown) >= kProgressTicks) {
-      edit_progress(kPanelLoadProgress, static_cast<long>(k + 1));
-      shown = tick_count();
-    }
-    if (!edbuf_insert(lines[k])) return false;
-    edbuf_line_next();
-  }
-  return true;
 }
 
 std::string join_text(const std::vector<std::string>& lines, const EditBuffer& form) {

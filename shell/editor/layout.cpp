@@ -116,6 +116,17 @@ std::vector<std::string> rule_directives(std::string_view rule) {
   return out;
 }
 
+const std::vector<std::string>& layout_rules(int i) {
+  static const std::vector<std::string> kNone;
+  if (i < 0 || static_cast<size_t>(i) >= g_layout.rules.size()) return kNone;
+  size_t k = static_cast<size_t>(i);
+  if (!(g_layout.loaded[k] & 4)) {
+    g_layout.rules[k] = rule_directives(spec_keyword_name(i));
+    g_layout.loaded[k] |= 4;
+  }
+  return g_layout.rules[k];
+}
+
 void spec_keywords_load() {
   spec_keywords_free();
   int window = edit_working_open();
@@ -137,6 +148,7 @@ void spec_keywords_load() {
   g_layout.text_a.assign(n, std::string());
   g_layout.text_b.assign(n, std::string());
   g_layout.loaded.assign(n, 0);
+  g_layout.rules.assign(n, {});
   build_derived();
   edit_working_close(window);
 }
@@ -148,6 +160,7 @@ void spec_keywords_free() {
   g_layout.text_a.clear();
   g_layout.text_b.clear();
   g_layout.loaded.clear();
+  g_layout.rules.clear();
   for (auto& s : g_layout.line_starts) s.clear();
   for (auto& s : g_layout.section_start) s = 0;
 }

@@ -61,7 +61,8 @@ struct LayoutTableState {
   int channel = 0;                       // ZQSPEC.BIN while the table is loaded
   std::vector<LayoutEntry> entries;
   std::vector<std::string> text_a, text_b;   // loaded texts
-  std::vector<uint8_t> loaded;               // bit 0 text A, bit 1 text B
+  std::vector<uint8_t> loaded;               // bit 0 text A, bit 1 text B, bit 2 the rule's directives
+  std::vector<std::vector<std::string>> rules;  // text B's directives, made on first use
   uint16_t section_start[kLayoutTypes] = {};  // 0: no section
   std::string line_starts[kLayoutTypes];
   bool variants = false;                 // the station's variants in use (the editor's toggle)
@@ -97,5 +98,8 @@ int layout_help(int number);
 std::string layout_select_variant(std::string_view text, const std::vector<std::string>& names);
 // The directives of a rule, each "{" and its letter and parameters.
 std::vector<std::string> rule_directives(std::string_view rule);
+// The directives of an entry's check rule (text B), made once while the
+// table is loaded.
+const std::vector<std::string>& layout_rules(int i);
 
 }  // namespace zq

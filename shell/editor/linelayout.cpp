@@ -30,14 +30,16 @@ int last_field(int entry) {
 // A condition of the table in the installation's filter characters: '+' is
 // "and", '.' is "or".
 bool condition_holds(std::string_view text) {
+  LineCursorState& s = line_cursor_state();
+  if (!s.evaluate) return false;
+  if (text.find_first_of("+.") == std::string_view::npos) return s.evaluate(text);
   std::string c(text);
   int and_char = setting_number(kSettingFilterAnd), or_char = setting_number(kSettingFilterOr);
   for (char& ch : c) {
     if (ch == '+' && and_char > 0 && and_char < 256) ch = static_cast<char>(and_char);
     else if (ch == '.' && or_char > 0 && or_char < 256) ch = static_cast<char>(or_char);
   }
-  LineCursorState& s = line_cursor_state();
-  return s.evaluate ? s.evaluate(c) : false;
+  return s.evaluate(c);
 }
 
 // A field's own condition: the text between the first two '?' of its prompt.
@@ -229,23 +231,39 @@ std::vector<LayoutStep> layout_walk(std::string_view line, int file_type, int wi
   int start = line.empty() ? -1 : layout_find(file_type, line[0]);
   if (start < 0) return steps;
   LineCursorState& s = line_cursor_state();
+  // The cursor's field strings are put aside and back: those of 1 to 10
+  // that hold a value, and 11 when the walk changes it.
   std::string kept[12];
-  for (int k = 0; k < 12; ++k) kept[k] = s.field[k];
-  for (int k = 1; k <= 10; ++k) s.field[k].clear();
-  if (line[0] == 'Q') field_mask_string(question_mask(line, width));
+  uint16_t moved = 0;
+  for (int k = 1; k <= 10; ++k)
+    if (!s.field[k].empty()) {
+      kept[k].swap(s.field[k]);
+      moved = static_cast<uint16_t>(moved | 1u << k);
+    }
+  bool question = line[0] == 'Q';
+  if (question) {
+    kept[11] = s.field[11];
+    field_mask_string(question_mask(line, width));
+  }
   int end = layout_section_end(layout_section_start(file_type));
+  steps.reserve(kLastField);
   for (int e = next_entry(start + 1, 0, end); e >= 0;) {
     int a = first_field(e), z = last_field(e);
     int span = field_span_w(a, z, width);
     std::string t = marked_slice(line, field_col_w(a, width), span >= kNoEnd ? -1 : span);
     size_t from = t.find_first_not_of(' '), to = t.find_last_not_of(' ');
-    t = from == std::string::npos ? std::string() : t.substr(from, to - from + 1);
+    if (from == std::string::npos) t.clear();
+    else if (from > 0 || to + 1 < t.size()) t = t.substr(from, to - from + 1);
     if (a < kLastField) s.field[a] = t;
-    steps.push_back({e, a, z, t});
+    steps.push_back({e, a, z, std::move(t)});
     if (z >= kLastField) break;
     e = next_entry(e + 1, z, end);
   }
-  for (int k = 0; k < 12; ++k) s.field[k] = kept[k];
+  for (int k = 1; k <= 10; ++k) {
+    if (moved & 1u << k) s.field[k].swap(kept[k]);
+    else s.field[k].clear();
+  }
+  if (question) s.field[11].swap(kept[11]);
   return steps;
 }
 

@@ -1,8 +1,10 @@
 // Column arithmetic of specification lines and marked text.
 #include "shell/input/linefields.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "runtime/strings/vstr.h"
 #include "shell/input/dbcs.h"
 #include "shell/screen/window.h"
 
@@ -185,6 +187,15 @@ int group_width(std::string_view text, size_t at) {
   return width_now();
 }
 
+namespace {
+
+// A text without marks and without double-byte characters: each byte one column.
+bool one_column_a_byte(std::string_view text) {
+  return !string_functions_state().dbcs && text.find(kMarkByte) == std::string_view::npos;
+}
+
+}  // namespace
+
 TextStep text_step(std::string_view text, size_t at) {
   TextStep s;
   if (at >= text.size()) return s;
@@ -204,6 +215,7 @@ TextStep text_step(std::string_view text, size_t at) {
 }
 
 int display_width(std::string_view text) {
+  if (one_column_a_byte(text)) return static_cast<int>(text.size());
   int w = 0;
   for (size_t i = 0; i < text.size();) {
     TextStep s = text_step(text, i);
@@ -215,6 +227,13 @@ int display_width(std::string_view text) {
 
 std::string marked_slice(std::string_view text, int skip, int count) {
   g_fields.active_attribute = mark_stored(kMarkNormal);
+  if (one_column_a_byte(text)) {
+    size_t start = std::min(text.size(), static_cast<size_t>(std::max(skip, 0)));
+    std::string_view piece = text.substr(start, count < 0 ? std::string_view::npos : static_cast<size_t>(count));
+    g_fields.cut_start = start + 1;
+    g_fields.cut_length = piece.size();
+    return std::string(piece);
+  }
   size_t i = 0;
   int passed = 0;
   while (i < text.size() && passed < skip) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "runtime/core/output.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
@@ -393,8 +394,30 @@ bool question_help() {
 
 }  // namespace
 
+int help_print(const std::string& file, const std::string& topic) {
+  DocFile doc;
+  if (std::string why = doc_open(file, doc); !why.empty()) {
+    say_unusable(doc_path(file), why);
+    return 0;
+  }
+  DocLine line;
+  if (!topic_found_or_said(topic, line, doc)) return 0;
+  for (bool more = !(line.flags & kDocEnd); more; more = doc_next_line(line, doc)) {
+    std::string text = line.text;
+    std::replace(text.begin(), text.end(), kDocReference, '>');
+    out_printf("%s\n", text.c_str());
+  }
+  out_flush();
+  return 1;
+}
+
 int help_viewer(int key) {
-  if (g_help.running || !ui_screen()) return 0;
+  if (g_help.running) return 0;
+  // Without a screen there is nothing to browse: the topic is printed.
+  if (!ui_screen()) {
+    if (key == kKeyHelp) help_print(program_help_file(), context_topic());
+    return 0;
+  }
   g_help.running = true;
   KeymapContext context;
   int before = windows_state().current;

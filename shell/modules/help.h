@@ -33,6 +33,10 @@ void help_reset();
 std::string program_help_file();
 // The help hot keys (help for the current context or for the module): 0.
 int help_viewer(int key);
+// The topic's lines printed on the standard output, as the station shows
+// them without a screen: 1, or 0 when the document or the topic could not
+// be shown (said so).
+int help_print(const std::string& file, const std::string& topic);
 // Opens the document at the topic and browses it: 513 or 514 as the browse
 // ended, 0 when the document or the topic could not be shown (said so).
 int help_show(const std::string& file, const std::string& topic);

@@ -11,6 +11,7 @@
 #include "shell/core/startup.h"
 #include "shell/input/kbd.h"
 #include "shell/input/keymap.h"
+#include "shell/editor/editor.h"
 #include "shell/modules/small.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
@@ -74,11 +75,17 @@ int KEYS(ModuleCall&) {
     int r = form(kPanelKeymapAsk, {answer});
     name = std::string(answer.view());
     if (r == 0 || name.empty()) return 0;
+    // Without a screen the form gives its entry alone: what to do with the
+    // map is asked apart, and Cancel leaves.
+    if (!ui_screen()) {
+      StrVar shown(vec_copy(name));
+      r = form(kPanelKeymapAction, {shown});
+      if (r == 0) return 0;
+    }
     if (r == kAnswerCompile) {
       keymap_compile(name);
     } else if (r == kAnswerEdit) {
-      StrVar source(vec_copy(installation_relative(keymap_file_path(name, ".KBD"))));
-      form_window(kPanelKeymapNoEditor, {source});
+      text_editor(kFileText, keymap_file_path(name, ".KBD"), 0);
     } else if (r == kAnswerLoad) {
       std::string source = keymap_file_path(name, ".KBD");
       if (!file_present(source)) {

@@ -34,6 +34,12 @@ struct TermCaps {
   std::function<void(std::string&, int row, int col)> cup;
   bool skip_last_cell = false;  // writing the bottom-right cell would scroll the screen
   Glyph glyph[256];             // what each cell character sends (UTF-8 or a plain stand-in)
+  // From the glyphs (term_glyphs): the first byte of each glyph; the
+  // characters from narrow_first to narrow_last all send one byte, their
+  // own when narrow_same.
+  uint8_t glyph_byte[256] = {};
+  uint8_t narrow_first = 'A', narrow_last = 'A';
+  bool narrow_same = false;
 };
 
 // The capabilities of an ANSI colour terminal (what xterm's description
@@ -59,7 +65,14 @@ struct FrameState {
 // what st says it shows to the image and cursor of video, and updates st.
 // A terminal smaller than the image gets a notice on its last line saying
 // so, and every cell again in the next frame.
+// A row of one attribute whose characters all have one-byte glyphs is sent
+// from its changed cells by a table; any other row cell by cell, with the
+// same bytes.
 void encode_frame(const TermCaps& caps, const VideoState& video, int rows, int cols, FrameState& st,
                   std::string& out);
+// The same frame encoded cell by cell whatever its rows hold (what the row
+// path must equal, byte for byte).
+void encode_frame_by_cells(const TermCaps& caps, const VideoState& video, int rows, int cols, FrameState& st,
+                           std::string& out);
 
 }  // namespace zq

@@ -13,14 +13,22 @@ namespace {
 
 VideoState g_video;
 
+// Without a screen (no terminal, and no test backend) the image has no cells
+// yet: writes are passed over and reads give nothing, so that a module that
+// clears or draws while the station runs on plain lines does no harm.
+bool have_image() {
+  const VideoState& v = g_video;
+  return v.rows > 0 && v.cols > 0 && v.cells.size() == static_cast<size_t>(v.rows * v.cols) * 2;
+}
+
 bool on_screen(int row, int col) {
   const VideoState& v = g_video;
-  return row >= 0 && row < v.rows && col >= 0 && col < v.cols;
+  return have_image() && row >= 0 && row < v.rows && col >= 0 && col < v.cols;
 }
 
 bool rect_ok(int top, int left, int bottom, int right) {
   const VideoState& v = g_video;
-  return top >= 0 && left >= 0 && bottom < v.rows && right < v.cols && top <= bottom &&
+  return have_image() && top >= 0 && left >= 0 && bottom < v.rows && right < v.cols && top <= bottom &&
          left <= right;
 }
 
@@ -201,7 +209,7 @@ void beep(int divisor, int length) {
 void vid_beep() { beep(1193, 1); }
 
 std::string screen_row_bytes(int row, bool both) {
-  if (row < 0 || row >= g_video.rows) return {};
+  if (!have_image() || row < 0 || row >= g_video.rows) return {};
   std::string out;
   for (int c = 0; c < g_video.cols; ++c) {
     out += static_cast<char>(cell(row, c)[0]);
@@ -211,7 +219,7 @@ std::string screen_row_bytes(int row, bool both) {
 }
 
 int screen_row_copy(char* dest, int dest_length, int row) {
-  if (row < 0 || row >= g_video.rows || dest_length <= 0) return 0;
+  if (!have_image() || row < 0 || row >= g_video.rows || dest_length <= 0) return 0;
   int n = std::min(dest_length, g_video.cols * 2);
   std::memcpy(dest, cell(row, 0), static_cast<size_t>(n));
   return n;

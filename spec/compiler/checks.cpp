@@ -107,7 +107,7 @@ bool spec_field_check(std::string_view line, int question) {
   std::vector<LayoutStep> steps = layout_walk(line, type, r.width);
   bool any = false;
   for (const LayoutStep& s : steps) {
-    for (const std::string& d : rule_directives(spec_keyword_name(s.entry))) {
+    for (const std::string& d : layout_rules(s.entry)) {
       int code = directive_fault(d, s.text, steps, question);
       const PanelCall* call = code ? field_fault(code) : nullptr;
       if (!call) continue;

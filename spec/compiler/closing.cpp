@@ -16,6 +16,7 @@
 #include "shell/panels/panel_calls.h"
 #include "spec/compiler/compile.h"
 #include "spec/compiler/reader.h"
+#include "spec/questionnaire/directives.h"
 #include "spec/questionnaire/vqformat.h"
 
 namespace zq {
@@ -25,7 +26,6 @@ namespace {
 constexpr int kMsgLoops = 1540;
 constexpr int kMsgJumps = 1541;
 constexpr int kMsgLoopLines = 1542;
-constexpr int kLoopDepth = 8;
 constexpr int kLabelText = 10;   // labels from 10 go into the compiled file
 constexpr int kActionQuestionnaire = 30;
 
@@ -382,27 +382,6 @@ void write_directive(std::string& line) {
   store_line(line);
 }
 
-// The loops that contain an ask position, in the order of the loop lines.
-std::vector<int> loops_at(const std::vector<std::pair<int, int>>& loops, int p) {
-  std::vector<int> in;
-  for (size_t k = 0; k < loops.size() && in.size() < kLoopDepth; ++k)
-    if (p >= loops[k].first && p <= loops[k].second) in.push_back(static_cast<int>(k));
-  return in;
-}
-
-bool crosses(const std::vector<std::pair<int, int>>& loops, int s, int x) {
-  if (s <= 0 || x <= s) return false;
-  std::vector<int> a = loops_at(loops, s), b = loops_at(loops, x);
-  if (b.size() > a.size() + 1) return true;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (i < a.size() && a[i] == b[i]) continue;
-    bool last = i + 1 == b.size();
-    if (last && x == loops[static_cast<size_t>(b[i])].first) continue;
-    return true;
-  }
-  return false;
-}
-
 void jumps_and_loops(const AskSequence& a) {
   CompileState& c = compile_state();
   spec_progress(msg_line(kMsgJumps, 0));
@@ -446,7 +425,7 @@ void jumps_and_loops(const AskSequence& a) {
   for (const Jump& j : jumps) {
     compile_at(j.place);
     for (int x : {j.to, j.end})
-      if (crosses(loops, pos(j.from), pos(x))) compile_error(1, kPanelJumpCrossesLoop, {j.from, x});
+      if (jump_crosses_loop(loops, pos(j.from), pos(x))) compile_error(1, kPanelJumpCrossesLoop, {j.from, x});
   }
   compile_at({});
 }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spec/questionnaire/vqformat.h"
 
@@ -93,6 +94,21 @@ uint16_t qrec_item(int code);
 // fails its step).
 constexpr int kCodeHasSRefused = -1;
 int code_has_s(int code);
+
+// ---- The texts of a question ----
+// The question's text lines (the "/" records of its question record,
+// without the '/' and trailing blanks).
+std::vector<std::string> question_text_lines(int qn);
+// The codes of a question and their response texts, in code order (an
+// open list's codes from the case data file's list after its first).
+struct QuestionCode {
+  int code = 0;
+  std::string text;
+};
+std::vector<QuestionCode> question_codes(int qn);
+// The label of a question's summary ("#7", its mark, "Channels(4)M", tab
+// parts): without the number, the highest code and the label's letters.
+std::string summary_label(std::string_view summary);
 
 // "D/E: " + the name without its extension and without a final "_x" pair:
 // the title of a data-entry screen, and the name of the semaphore that

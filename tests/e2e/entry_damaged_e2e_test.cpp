@@ -66,13 +66,38 @@ TEST_P(EntryDamaged, EndsNamingTheFileAndKeepsTheStoredCase) {
     EXPECT_EQ(r.signal, 0) << r.output.substr(0, 2000);
     EXPECT_LT(r.output.size(), 20000u) << r.output.substr(0, 2000);
     bool interviewed = r.output.find("Case number") != std::string::npos;
+    // (An overlay questionnaire is named as the question that runs it names
+    // it; a run whose household answers it cannot take is cut short.)
     if (!interviewed || r.exit_code != 0) {
-      EXPECT_NE(r.output.find(dir.path() + file), std::string::npos) << r.output.substr(0, 2000);
+      bool named = r.output.find(dir.path() + file) != std::string::npos ||
+                   r.output.find("\"" + file + "\"") != std::string::npos;
+      EXPECT_TRUE(named) << r.output.substr(0, 2000);
     }
     if (file != "DEMO.QDT") {
       EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), stored) << r.output;
     }
   }
+}
+
+// The demo's questionnaire damaged after it was compiled, 200 random bytes
+// in its question records: ENTRY refuses it, naming the file and the
+// record, and stores no case.
+TEST(EntryDamaged, AQuestionnaireDamagedAfterCompilingIsRefusedWithItsRecord) {
+  TempDir dir;
+  dir.copy_demo();
+  ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
+  std::string vq = test::read_file(dir.path() + "DEMO.VQ");
+  std::mt19937 random(7);
+  for (size_t k = 0; k < 200; ++k) vq[80 * 20 + k] = static_cast<char>(random());  // from question 5 on
+  test::put_file(dir.path() + "DEMO.VQ", vq);
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  test::ProcessResult r = test::run_entry_command(dir, demo_case(1));
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(dir.path() + "DEMO.VQ"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("record "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Question 1"), std::string::npos) << r.output;
+  EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), "(none)") << r.output;
 }
 
 // With a terminal, Interview from the menu on a questionnaire that is not

@@ -112,5 +112,22 @@ TEST(EntryPiped, AReplayKeepsTheHouseholdAnswersOfTheCase) {
   EXPECT_EQ(test::stored_case(dir.path() + "HOUSE.QDT", 2, 2), "(none)") << r.output;
 }
 
+// A run whose input ends inside a case keeps what was answered and ends
+// with status 1; one that ends at the empty case number ends with 0, so
+// that a script tells a cut-short run from a finished one.
+TEST(EntryPiped, InputThatRunsOutEndsTheRunWithStatusOne) {
+  TempDir dir;
+  compiled_demo(dir);
+  test::ProcessResult cut = entry(dir, "1\n1\n2\n");
+  EXPECT_FALSE(cut.killed) << cut.output;
+  EXPECT_EQ(cut.exit_code, 1) << cut.output;
+  EXPECT_NE(cut.output.find("No more answers came at question 3"), std::string::npos) << cut.output;
+  EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 2), "1 2") << cut.output;
+  TempDir other;
+  compiled_demo(other);
+  test::ProcessResult whole = entry(other, kDemoCase);
+  EXPECT_EQ(whole.exit_code, 0) << whole.output;
+}
+
 }  // namespace
 }  // namespace zq

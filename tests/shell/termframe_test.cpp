@@ -187,6 +187,52 @@ TEST(TermFrame, FramesLeaveTheImageOnTheTerminal) {
   }
 }
 
+// Rows of one attribute and one-byte glyphs go by spans through a table:
+// over random frames (whole rows rewritten, sparse changes with gaps of
+// every width, rows of several attributes or wide glyphs, the cursor moved,
+// the bottom-right cell left out, terminals of other sizes) the row path
+// sends the very bytes that the cell-by-cell walk sends and leaves the same
+// state.
+TEST(TermFrame, RowsBySpansSendTheBytesOfTheCellWalk) {
+  std::mt19937 rnd(11);
+  struct Shape {
+    int rows, cols;
+    bool skip_last, utf8;
+  } shapes[] = {{25, 80, false, true}, {25, 80, true, true}, {24, 70, true, true}, {30, 100, false, false}};
+  for (const Shape& sh : shapes) {
+    TermCaps caps = ansi_caps(sh.utf8);
+    caps.skip_last_cell = sh.skip_last;
+    VideoState v = image();
+    FrameState rows, cells;
+    for (int round = 0; round < 80; ++round) {
+      static constexpr uint8_t kAttrs[] = {0x07, 0x1E, 0x70};
+      int kind = static_cast<int>(rnd() % 4);
+      for (int r = 0; r < 25; ++r) {
+        uint8_t attr = kAttrs[rnd() % 3];
+        if (kind == 0 || rnd() % 5 == 0) {
+          for (int c = 0; c < 80; ++c) put(v, r, c, static_cast<uint8_t>('A' + rnd() % 26), attr);
+        } else {
+          for (int c = static_cast<int>(rnd() % 6); c < 80; c += 1 + static_cast<int>(rnd() % 7))
+            put(v, r, c, static_cast<uint8_t>(kind == 3 && rnd() % 9 == 0 ? 0xC4 : 'a' + rnd() % 26),
+                kind == 2 && rnd() % 9 == 0 ? 0x4F : v.cells[static_cast<size_t>(r * 80) * 2 + 1]);
+        }
+      }
+      v.cursor_start = rnd() % 3 == 0 ? kCursorOffLine : 6;
+      v.cursor_end = 7;
+      v.cur_row = static_cast<int>(rnd() % 25);
+      v.cur_col = static_cast<int>(rnd() % 80);
+      std::string by_rows, by_cells;
+      encode_frame(caps, v, sh.rows, sh.cols, rows, by_rows);
+      encode_frame_by_cells(caps, v, sh.rows, sh.cols, cells, by_cells);
+      ASSERT_EQ(by_rows, by_cells) << sh.rows << "x" << sh.cols << " round " << round;
+      ASSERT_EQ(rows.shown, cells.shown);
+      ASSERT_EQ(rows.pen, cells.pen);
+      ASSERT_EQ(rows.row, cells.row);
+      ASSERT_EQ(rows.col, cells.col);
+    }
+  }
+}
+
 TEST(TermFrame, TheBottomRightCellIsLeftWhenWritingItWouldScroll) {
   TermCaps caps = caps16();
   caps.skip_last_cell = true;

@@ -191,5 +191,27 @@ TEST_F(Windows, MessageWindowsFromTheirTexts) {
   EXPECT_EQ(cp(7, 4, 12), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
 }
 
+// A station without a screen has no image of one: clearing, drawing,
+// scrolling, saving and restoring do nothing, and reads give nothing, so
+// that a module run without a terminal never writes where no screen is.
+TEST_F(Windows, WithoutAScreenDrawingDoesNothing) {
+  video_state().cells.clear();
+  video_state().cells.shrink_to_fit();
+  int w = window_open(1, 2, 10, 40, kWinShadow, 0, vec_copy("Title"));
+  window_cls();
+  write("text\r\nmore text\r\n");
+  window_scroll(1);
+  window_scroll(-1);
+  paint_field(0, 0, 5, 2);
+  paint_rect(0, 0, 24, 79, 7, 1);
+  vid_put(3, 3, 'x', 7);
+  EXPECT_EQ(vid_char(3, 3), 0);
+  EXPECT_EQ(screen_row_bytes(3, true), "");
+  char row_bytes[160];
+  EXPECT_EQ(screen_row_copy(row_bytes, sizeof row_bytes, 3), 0);
+  window_close_restore(w);
+  window_cls();
+}
+
 }  // namespace
 }  // namespace zq

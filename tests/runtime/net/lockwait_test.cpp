@@ -83,7 +83,7 @@ TEST_F(LockWait, HangNamesOfLongLocksFitAndStayTheSame) {
 
 TEST_F(LockWait, TheReportNamesModuleTraceStackAndServerRequest) {
   locks_state().module_name = "ENTRY";
-  locks_state().hooks.server_request = [] { return ServerRequest{3, 1, 2, 9}; };
+  locks_state().hooks.server_request = [] { return RequestInHand{3, 1, 2, 9}; };
   rt_config().lock_wait_ticks = 90;
   push_trace(710);
   trace_state().point = 4;

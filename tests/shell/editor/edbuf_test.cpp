@@ -4,6 +4,7 @@
 // allocation, batch mode, the undo ring and the question index.
 #include <functional>
 
+#include "shell/editor/convert.h"
 #include "tests/shell/editor/editor_fixture.h"
 
 namespace zq {
@@ -154,6 +155,46 @@ TEST_F(EditBufferTest, EveryChangeReachesTheFileAtOnce) {
   ASSERT_EQ(work.size(), 3u * 128);
   EXPECT_EQ(work.substr(2 * 128 + kLineText, 7), "written");
   EXPECT_EQ(le_u16(work.data(), 18), 2);
+}
+
+// The buffer reads from its copy of the work file; after every change the
+// work file on disk holds exactly that copy, whichever way the buffer was
+// opened (a new file, a text's lines, a copy of a questionnaire's work file).
+TEST_F(EditBufferTest, WorkFileOnDiskIsTheCopyAfterEveryChange) {
+  write_file(path("OLD.TXT"), "one\ntwo\nthree\n");
+  write_file(path("SURVEY.SPC"), work_image({"Q  1", "C  1 Yes", "Q  2"}, {kFileQuestionnaire, 3, 0xFE, true}));
+  struct Opened {
+    const char* name;
+    int type;
+  };
+  const Opened files[] = {{"NEW.TXT", kFileText}, {"OLD.TXT", kFileText}, {"SURVEY.SPC", kFileQuestionnaire}};
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"insert", [] { edbuf_insert("Q  3 inserted"); }},
+      {"a long line", [] { edbuf_insert(std::string(300, 'x')); }},
+      {"replace", [] { edbuf_replace("C  2 replaced"); }},
+      {"move and unlink",
+       [] {
+         edbuf_line_next();
+         edbuf_line_unlink();
+       }},
+      {"insert at the top",
+       [] {
+         edbuf_top();
+         edbuf_insert("first");
+       }},
+      {"save the index", [] { qindex_save(); }},
+  };
+  for (const Opened& f : files) {
+    ASSERT_TRUE(edbuf_load(path(f.name), kSlotEditor, f.type, kOpenCopy)) << f.name;
+    EditBuffer& b = *edbuf_current();
+    EXPECT_EQ(read_file(b.work_path), b.image) << f.name << " as opened";
+    for (const auto& [what, step] : steps) {
+      step();
+      EXPECT_EQ(read_file(b.work_path), b.image) << f.name << ": " << what;
+    }
+    EXPECT_TRUE(links_agree()) << f.name;
+    edbuf_close(false);
+  }
 }
 
 TEST_F(EditBufferTest, BrokenLinkIsShownAndTheMoveMade) {

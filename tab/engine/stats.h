@@ -1,0 +1,49 @@
+// The statistics entries of a table (field 9's list): each a numbered
+// entry on the down side (numbers 1 to 8: columns behind the down codes)
+// or the across side (9 to 16: rows behind the across codes). An entry
+// adds, at most once per case in each of its cells, 1, the factor weight
+// F, the case weight W or W / F (the across side's quantity entries the
+// increment over the item's quantity); entries D, E, F, N and J, K, L, P
+// take their values in the walk's second run; an entry with the modifier
+// x counts in the third run the cases that fail the table's filter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tab/engine/tabcase.h"
+#include "tab/spec/tabspec.h"
+
+namespace zq {
+
+struct StatEntry {
+  int number = 0;      // 1 .. 16
+  bool down = true;
+  int slot = 0;        // its column (down) or row (across)
+  char modifier = 0;   // upper case
+  bool z = false;
+  bool second = false; // asks for the second run
+};
+
+struct TableStats {
+  std::string list;
+  int across = -1, down = -1;
+  std::vector<StatEntry> entries;
+  bool second_run = false;
+  bool inverted_run = false;  // an entry has the modifier x
+};
+
+// Parses the table's list (again only when it or the questions changed).
+void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_width);
+// The entries of one pair of items in the cells of codes a and d, in run
+// 1 (every entry as itself), 2 (the entries without x, numbered 16 up) or
+// 3 (the entries with x, as themselves).
+void stats_add(TableStats& s, TableEntry& t, int a, int d, double f, double w, double inc, const TabItem& across,
+               int run);
+// Forgets the statistics cells the table counted for the case.
+void stats_case_end(TableEntry& t);
+// The number of an entry letter (0 for a blank).
+int stat_number(unsigned char c);
+
+}  // namespace zq

@@ -1,0 +1,281 @@
+// The per-case tabulation: the case's answers as the filters and the walk
+// see them, derived variables, table sets and the runs of a table.
+#include "tab/engine/tabcase.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "casedata/answers/answers.h"
+#include "casedata/answers/codechars.h"
+#include "casedata/filter/filter.h"
+#include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/loader.h"
+#include "tab/engine/tabwalk.h"
+#include "tab/spec/loops.h"
+#include "tab/spec/tabsay.h"
+#include "tab/spec/tabspec.h"
+
+namespace zq {
+
+namespace {
+
+TabCaseState g_case;
+
+// The answers as the filters read them: the passes of a loop answer are
+// separated by its level-1 loop field characters, which the filter's
+// matched parts take as the answer-end marks between iterations. Made for
+// a question when a filter first reads it in a case.
+struct FilterForms {
+  std::vector<std::string> text;
+  std::vector<uint64_t> made;   // the case each is of
+  uint64_t serial = 1;
+};
+FilterForms g_forms;
+
+bool is_level1(uint8_t b) {
+  int code = 0;
+  return is_loop_field_char(b, &code) && code == 65;
+}
+
+std::string_view filter_answer(int q) {
+  std::string_view a = tab_answer(q);
+  if (std::none_of(a.begin(), a.end(), [](char c) { return is_level1(static_cast<uint8_t>(c)); })) return a;
+  size_t k = static_cast<size_t>(q);
+  if (g_forms.text.size() <= k) {
+    g_forms.text.resize(k + 1);
+    g_forms.made.resize(k + 1, 0);
+  }
+  if (g_forms.made[k] != g_forms.serial) {
+    std::string& f = g_forms.text[k];
+    f.assign(a);
+    for (char& c : f)
+      if (is_level1(static_cast<uint8_t>(c))) c = static_cast<char>(code_chars().end);
+    g_forms.made[k] = g_forms.serial;
+  }
+  return g_forms.text[k];
+}
+
+uint16_t source_flags(int qn) {
+  const LoadedQuestionnaire& lq = loaded_questionnaire();
+  return qn >= 0 && qn < static_cast<int>(lq.t3.size()) ? lq.t3[static_cast<size_t>(qn)] : 0;
+}
+int source_highest(int qn) {
+  const LoadedQuestionnaire& lq = loaded_questionnaire();
+  return qn >= 0 && qn < static_cast<int>(lq.t2.size()) ? lq.t2[static_cast<size_t>(qn)] & 0x7FFF : 0;
+}
+
+// ---- Derived variables ----
+
+// An answer of loop level `level` laid out over the passes of the base
+// answer: each piece of the base answer (between its loop field
+// characters) takes the question's part of the same pass of its own loop.
+std::string derived_answer(std::string_view own, int level, std::string_view base) {
+  std::vector<std::string_view> parts;
+  size_t from = 0;
+  for (size_t i = 0; i <= own.size(); ++i) {
+    int code = 0;
+    if (i < own.size() && !is_loop_field_char(static_cast<uint8_t>(own[i]), &code)) continue;
+    parts.push_back(own.substr(from, i - from));
+    from = i + 1;
+  }
+  std::string out;
+  size_t pass = 0;
+  from = 0;
+  for (size_t i = 0; i <= base.size(); ++i) {
+    int code = 0;
+    if (i < base.size() && !is_loop_field_char(static_cast<uint8_t>(base[i]), &code)) continue;
+    if (pass < parts.size()) out += parts[pass];
+    if (i < base.size()) {
+      out += base[i];
+      if (code - 64 <= level) ++pass;
+    }
+    from = i + 1;
+  }
+  return out;
+}
+
+// The derived answers of a table in place of their questions' answers; the
+// answers they replace are kept to be put back.
+void derive(const TableEntry& t, std::vector<std::pair<int, std::string>>& saved) {
+  saved.clear();
+  if (t.derived.size() < 2) return;
+  int base = t.derived[0].first;
+  const std::vector<TabLoop>& loops = tab_loops();
+  std::string base_answer(tab_answer(base));
+  for (size_t k = 1; k < t.derived.size(); ++k) {
+    auto [q, loop] = t.derived[k];
+    if (q <= 0 || static_cast<size_t>(q) >= g_case.answers.size()) continue;
+    std::string d = derived_answer(tab_answer(q), loops[static_cast<size_t>(loop)].level, base_answer);
+    saved.emplace_back(q, std::move(g_case.answers[static_cast<size_t>(q)]));
+    g_case.answers[static_cast<size_t>(q)] = d + static_cast<char>(code_chars().end);
+  }
+  ++g_forms.serial;
+}
+
+void underive(std::vector<std::pair<int, std::string>>& saved) {
+  if (saved.empty()) return;
+  for (auto& [q, a] : saved) g_case.answers[static_cast<size_t>(q)] = std::move(a);
+  saved.clear();
+  ++g_forms.serial;
+}
+
+// ---- Tables ----
+
+void table_setup(TableEntry& t, Walk& w) {
+  w.t = &t;
+  w.touched.clear();
+  w.across_width = t.across == tab_spec().questions + 1 ? 1 : question_width(t.across);
+  w.down_width = question_width(t.down);
+  stats_setup(w.stats, t, w.across_width, w.down_width);
+}
+
+// The walk of a table over the parts its filter gave (its matches, or the
+// whole answers), in one run.
+void walk_parts(Walk& w, const std::vector<int>& matches, int run) {
+  const TableEntry& t = *w.t;
+  if (matches.empty()) {
+    walk_weight(w, 0);
+    walk_codes(w, tab_answer(t.across), tab_answer(t.down), run);
+    return;
+  }
+  for (int k : matches) {
+    walk_weight(w, k);
+    walk_codes(w, tab_pass_part(tab_answer(t.across), k), tab_pass_part(tab_answer(t.down), k), run);
+  }
+}
+
+void tabulate_table(TableEntry& t, Walk& w) {
+  table_setup(t, w);
+  bool pass = true;
+  std::vector<int> matches;
+  if (!t.filter.empty()) {
+    pass = filter_true(t.filter);
+    matches = filter_state().matches;
+  }
+  if (pass) {
+    walk_parts(w, matches, 1);
+    if (w.stats.second_run) walk_parts(w, matches, 2);
+  } else if (w.stats.inverted_run) {
+    walk_parts(w, {}, 3);
+  }
+  walk_end(w);
+}
+
+// The number of tables a table set spreads over (0: it counts as an
+// ordinary table), worked out once per pass.
+int set_size(std::vector<TableEntry>& tables, size_t i) {
+  TableEntry& t = tables[i];
+  if (t.set_size >= 0) return t.set_size;
+  t.set_size = 0;
+  size_t at = t.filter.find("(M");
+  if (at == std::string::npos) return 0;
+  t.set_filter = t.filter.substr(at);
+  t.set_questions.clear();
+  filter_check_cb(t.set_filter, [](int qn, int, int term, int) {
+    if (term) tab_case_state().set_scratch.push_back(qn);
+  }, -1);
+  t.set_questions.swap(g_case.set_scratch);
+  g_case.set_scratch.clear();
+  long n = 1;
+  for (int q : t.set_questions) n *= std::max(1, source_highest(q));
+  StatCounts c = tab_stat_count(t.stats);
+  long width = std::max<long>(c.down, (tab_subgroup_count(t.across) + 1) * c.across);
+  long across_width = t.across == tab_spec().questions + 1 ? 1 : question_width(t.across);
+  if (t.set_questions.empty() || i + static_cast<size_t>(n) > tables.size() ||
+      (width + 1) * n * (t.cols + across_width + 1) > 65500)
+    return 0;
+  t.set_size = static_cast<int>(n);
+  return t.set_size;
+}
+
+// A table set: each match of its filter counted into the table of the set
+// that the pass's codes of the matched part's questions select.
+void tabulate_set(std::vector<TableEntry>& tables, size_t i, Walk& w) {
+  TableEntry& head = tables[i];
+  if (!filter_true(head.filter)) return;
+  std::vector<int> matches = filter_state().matches;
+  for (int k : matches) {
+    long index = 0;
+    bool inside = true;
+    std::vector<TabItem> items;
+    for (int q : head.set_questions) {
+      tab_items(tab_pass_part(tab_answer(q), k), items);
+      long code = items.empty() ? 0 : static_cast<long>(items[0].value);
+      long count = std::max(1, source_highest(q));
+      inside = inside && code >= 1 && code <= count;
+      index = index * count + (code - 1);
+    }
+    if (!inside) continue;
+    TableEntry& t = tables[i + static_cast<size_t>(index)];
+    table_setup(t, w);
+    walk_weight(w, k);
+    walk_codes(w, tab_pass_part(tab_answer(t.across), k), tab_pass_part(tab_answer(t.down), k), 1);
+    walk_end(w);
+  }
+}
+
+Walk& walk() {
+  static Walk w;
+  return w;
+}
+
+// Every 10th case of a range (every 50th from the inverted file): the
+// progress of the run.
+void progress() {
+  long every = g_case.inverted ? 50 : 10;
+  if (g_case.case_counter % every != 0) return;
+  const TabSpecState& s = tab_spec();
+  int last = s.tables.empty() ? 0 : s.tables.back().number;
+  tab_progress(kPanelTabProgress, {s.pass + 1, last, g_case.case_counter, g_case.data_file, g_case.errors});
+}
+
+void tables_of_case() {
+  std::vector<TableEntry>& tables = tab_spec().tables;
+  std::vector<std::pair<int, std::string>> saved;
+  for (size_t i = 0; i < tables.size();) {
+    TableEntry& t = tables[i];
+    derive(t, saved);
+    int n = t.kind == 'T' ? set_size(tables, i) : 0;
+    if (n > 1) {
+      tabulate_set(tables, i, walk());
+    } else {
+      tabulate_table(t, walk());
+      n = 1;
+    }
+    underive(saved);
+    for (int k = 0; k < n; ++k) stats_case_end(tables[i + static_cast<size_t>(k)]);
+    i += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string_view tab_answer(int q) {
+  if (q < 0 || q >= static_cast<int>(g_case.answers.size())) return {};
+  std::string_view a = g_case.answers[static_cast<size_t>(q)];
+  if (!a.empty() && static_cast<uint8_t>(a.back()) == code_chars().end) a.remove_suffix(1);
+  return a;
+}
+
+TabCaseState& tab_case_state() { return g_case; }
+void tab_case_reset() {
+  g_case = TabCaseState{};
+  g_forms = FilterForms{};
+}
+
+void tab_case() {
+  progress();
+  ++g_forms.serial;
+  AnswerSource& src = answers_state().source;
+  src.answer = filter_answer;
+  src.flags = source_flags;
+  src.highest_code = source_highest;
+  src.max_question = 0;
+  if (g_case.answers.empty()) g_case.answers.resize(1);
+  if (!g_case.inverted) g_case.answers[0] = std::to_string(g_case.case_counter) + static_cast<char>(code_chars().end);
+  if (!g_case.global_filter.empty() && !filter_true(g_case.global_filter)) return;
+  ++g_case.tabulated;
+  tables_of_case();
+}
+
+}  // namespace zq

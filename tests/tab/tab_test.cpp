@@ -1,0 +1,267 @@
+// TAB: cases of the job's data file counted into the tables of a compiled
+// table specification, and the results files written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "casedata/inv/invfile.h"
+#include "casedata/qdt/qdt.h"
+#include "casedata/seq/seqfile.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
+#include "tab/engine/results.h"
+#include "tab/engine/tabcase.h"
+#include "tab/engine/tabrun.h"
+#include "tab/engine/tabsource.h"
+#include "tests/support/results_dump.h"
+#include "tests/tab/tab_fixture.h"
+
+namespace zq::test {
+namespace {
+
+// Each case: gender, age, channels, region, hours.
+const std::vector<std::vector<std::string>> kCases = {
+    {"1", "1", "1,3", "1", "10"},
+    {"2", "2", "2", "2", "20"},
+    {"1", "3", "1,2,4", "3", "30"},
+    {"1", "4", "", "1", "40"},
+};
+
+class Tab : public TabJob {
+ protected:
+  std::string range, filter;
+  long stop_at = 0;
+  int dialogs = 0;
+
+  void SetUp() override {
+    TabJob::SetUp();
+    tab_hooks().dialog = [](int, std::vector<std::string>& v) {
+      Tab* t = static_cast<Tab*>(tab_self());
+      if (++t->dialogs > 1) return false;  // a second ask: the person gives up
+      v[0] = t->range;
+      v[1] = t->filter;
+      return true;
+    };
+    tab_hooks().break_key = [](long n) { return static_cast<Tab*>(tab_self())->stop_at == n; };
+  }
+
+  bool written = false;
+
+  void write_cases(const std::vector<std::vector<std::string>>& cases) {
+    if (written) return;
+    written = true;
+    QdtHandle& h = qdt_state().job_files[0];
+    qdt_state().engine.result = -1;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      h.current_case = static_cast<int32_t>(k + 1);
+      std::vector<std::string> a{""};
+      for (const std::string& t : cases[k]) a.push_back(t + "^");
+      ASSERT_EQ(qdt_write_case(h, 0, static_cast<int>(cases[k].size()), a), 0);
+    }
+  }
+  // The same cases as a text case file and as an inverted file.
+  void write_seq(const std::vector<std::vector<std::string>>& cases) {
+    std::string text = "1/5\n";
+    for (size_t k = 0; k < cases.size(); ++k) {
+      std::vector<std::string> a{""};
+      for (const std::string& t : cases[k]) a.push_back(t + "^");
+      text += seq_case_lines(static_cast<long>(k + 1), {0}, a, {1, 2, 3, 4, 5});
+    }
+    write_file(dir.path() + "DEMO.SEQ", text);
+  }
+  void write_inv(const std::vector<std::vector<std::string>>& cases) {
+    QdtHandle& h = qdt_state().job_files[1];
+    ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.INV", 0, kQdtPlain), 1);
+    InvFile f;
+    inv_create(f, h, 6);
+    for (const auto& c : cases)
+      for (size_t q = 0; q < c.size(); ++q) ASSERT_TRUE(InvertAddAnswer(f, static_cast<int>(q + 1), c[q]));
+    inv_chains_flush(f);
+  }
+  // Compiles the tables, writes the cases and runs TAB (or TABSEQ or
+  // TABINV): its result.
+  int tab(const std::vector<std::string>& lines, const std::vector<std::vector<std::string>>& cases = kCases,
+          int mode = kTabFromQdt) {
+    EXPECT_EQ(valtab(lines), 0) << testing::PrintToString(shown);
+    if (!open_for_tab()) return -99;
+    write_cases(cases);
+    if (mode == kTabFromSeq) write_seq(cases);
+    if (mode == kTabFromInv) write_inv(cases);
+    tab_shown.clear();
+    dialogs = 0;
+    return tab_run(mode);
+  }
+  bool was_shown(int msg) const { return std::find(tab_shown.begin(), tab_shown.end(), msg) != tab_shown.end(); }
+  std::string base() const { return dir.path() + "DEMOA."; }
+  std::string dump() { return results_dump(results_base()); }
+};
+
+TEST_F(Tab, CountsSingleAndMultiCodedAnswers) {
+  ASSERT_EQ(tab({t_line("1", "", "H"), t_line("3", "", "1"), "E"}), 0) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(results_base(), base());
+  EXPECT_EQ(dump(),
+            "file 1: tables 0 + 2\n"
+            "table 1: across 1 down 6 kind ' ' rows 4 cols 3\n"
+            "  row 0: 0 0 0\n"
+            "  row 1: 0 3 0\n"
+            "  row 2: 0 1 0\n"
+            "  row 3: 0 0 0\n"
+            "table 2: across 3 down 1 kind ' ' rows 6 cols 4\n"
+            "  row 0: 0 0 0 0\n"
+            "  row 1: 0 2 0 0\n"
+            "  row 2: 0 1 1 0\n"
+            "  row 3: 0 1 0 0\n"
+            "  row 4: 0 1 0 0\n"
+            "  row 5: 0 0 0 0\n");
+}
+
+TEST_F(Tab, WeightsFiltersAndTheGlobalFilter) {
+  ASSERT_EQ(tab({spec_line('F', {}, "4(1~2)"),
+                 spec_line('W', {"1"}, "1.0"), spec_line(' ', {"1"}, "2.0"), spec_line(' ', {"2"}, "0.5"),
+                 t_line("2", "", "H", "", "", "1"),
+                 t_line("2", "", "H", "1(1)"),
+                 "E"}),
+            0)
+      << testing::PrintToString(tab_shown);
+  // Region 1 or 2: cases 1, 2 and 4. Table 1 weighs men 2 and women 0.5;
+  // table 2 counts only the men among them.
+  std::string d = dump();
+  EXPECT_NE(d.find("table 1: across 2 down 6 kind ' ' rows 6 cols 3\n  row 0: 0 0 0\n  row 1: 0 2 0\n  row 2: 0 0.5 0\n"
+                   "  row 3: 0 0 0\n  row 4: 0 2 0\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("table 2: across 2 down 6 kind ' ' rows 6 cols 3\n  row 0: 0 0 0\n  row 1: 0 1 0\n  row 2: 0 0 0\n"
+                   "  row 3: 0 0 0\n  row 4: 0 1 0\n"),
+            std::string::npos)
+      << d;
+}
+
+TEST_F(Tab, QuantitiesAndStatistics) {
+  // Channels with quantities; the statistics entries A (cases) and C (the
+  // weight) once per case, in the columns behind the codes.
+  std::vector<std::vector<std::string>> cases = {{"1", "1", "3*2.5X", "1", "5"}, {"1", "1", "1,3", "1", "5"}};
+  ASSERT_EQ(tab({t_line("3", "", "1", "", "AC"), "E"}, cases), 0) << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  // rows: 4 codes + 2; cols: 2 codes + 2 + 2 entries.
+  EXPECT_NE(d.find("table 1: across 3 down 1 kind ' ' rows 6 cols 6\n"
+                   "  row 0: 0 0 0 0 0 0\n"
+                   "  row 1: 0 1 0 0 1 1\n"
+                   "  row 2: 0 0 0 0 0 0\n"
+                   "  row 3: 0 3.5 0 0 2 2\n"),
+            std::string::npos)
+      << d;
+}
+
+TEST_F(Tab, PassesByTheTablesPerPassLimit) {
+  set_setting_number(kLayerInstall, kSettingTablesPerPass.n, 2);
+  ASSERT_EQ(tab({t_line("1", "", "H"), t_line("2", "", "H"), t_line("4", "", "H"), "E"}), 0)
+      << testing::PrintToString(tab_shown);
+  for (const char* ext : {"Y0", "Y1", "Y2", "Y3"}) EXPECT_EQ(access((base() + ext).c_str(), F_OK), 0) << ext;
+  ResultsSet set;
+  ASSERT_EQ(results_read(results_base(), 3, set), "");
+  EXPECT_EQ(set.files, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}}));
+  EXPECT_EQ(set.questions, 5);
+}
+
+TEST_F(Tab, AStoppedRunWritesNoResults) {
+  stop_at = 3;
+  EXPECT_LT(tab({t_line("1", "", "H"), "E"}), 0);
+  EXPECT_NE(access((base() + "Y0").c_str(), F_OK), 0);
+  EXPECT_NE(access((base() + "Y1").c_str(), F_OK), 0);
+  EXPECT_NE(std::find(tab_shown.begin(), tab_shown.end(), 5625), tab_shown.end());
+}
+
+TEST_F(Tab, RangesAndTheCaseCounter) {
+  range = "1/2,2/3";
+  // Question 0 is the counter within a range: 1, 2 then 1, 2.
+  ASSERT_EQ(tab({t_line("1", "", "H", "0(2)"), "E"}), 0) << testing::PrintToString(tab_shown);
+  EXPECT_NE(std::find(tab_shown.begin(), tab_shown.end(), 5623), tab_shown.end());
+  std::string d = dump();
+  // Counter 2: case 2 (woman) and case 3 (man).
+  EXPECT_NE(d.find("  row 1: 0 1 0\n  row 2: 0 1 0\n"), std::string::npos) << d;
+  range = "3/2";
+  EXPECT_LT(tab({t_line("1", "", "H"), "E"}), 0);
+  EXPECT_NE(std::find(tab_shown.begin(), tab_shown.end(), 113), tab_shown.end());
+}
+
+TEST_F(Tab, ATableTooLargeAloneIsDropped) {
+  set_setting_number(kLayerInstall, kSettingTabMemoryBudget.n, 100);
+  EXPECT_LT(tab({t_line("3", "", "1"), "E"}), 0);
+  EXPECT_NE(std::find(tab_shown.begin(), tab_shown.end(), 825), tab_shown.end());
+  EXPECT_NE(std::find(tab_shown.begin(), tab_shown.end(), 5604), tab_shown.end());
+}
+
+// The three sources give the same counts: the case data file, the text
+// case file and the inverted file.
+TEST_F(Tab, TheThreeSourcesCountAlike) {
+  std::vector<std::string> spec = {t_line("1", "", "H"), t_line("3", "", "2", "4(1~2)"), "E"};
+  ASSERT_EQ(tab(spec), 0) << testing::PrintToString(tab_shown);
+  std::string from_qdt = dump();
+  for (int mode : {kTabFromSeq, kTabFromInv}) {
+    ASSERT_EQ(tab(spec, kCases, mode), 0) << mode << testing::PrintToString(tab_shown);
+    EXPECT_EQ(dump(), from_qdt) << mode;
+  }
+}
+
+TEST_F(Tab, TextCaseFilesByRangeAndDamaged) {
+  range = "2/3";
+  ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, kCases, kTabFromSeq), 0) << testing::PrintToString(tab_shown);
+  EXPECT_NE(dump().find("  row 1: 0 1 0\n  row 2: 0 1 0\n"), std::string::npos) << dump();
+  // Cut inside its last case: said with the line, and nothing written.
+  range.clear();
+  std::string text = read_file(dir.path() + "DEMO.SEQ");
+  write_file(dir.path() + "DEMO.SEQ", text.substr(0, text.size() - 6));
+  tab_shown.clear();
+  dialogs = 0;
+  EXPECT_LT(tab_run(kTabFromSeq), 0);
+  EXPECT_TRUE(was_shown(5632)) << testing::PrintToString(tab_shown);
+  EXPECT_NE(access((base() + "Y0").c_str(), F_OK), 0);
+}
+
+TEST_F(Tab, TheInvertedFileRefusesOverlappingRanges) {
+  range = "1/2,2/3";
+  EXPECT_LT(tab({t_line("1", "", "H"), "E"}, kCases, kTabFromInv), 0);
+  EXPECT_TRUE(was_shown(115)) << testing::PrintToString(tab_shown);
+  range = "1,3/4";
+  ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, kCases, kTabFromInv), 0) << testing::PrintToString(tab_shown);
+  EXPECT_NE(dump().find("  row 1: 0 3 0\n  row 2: 0 0 0\n"), std::string::npos) << dump();
+  // Only the questions the tables need were read: 1 for the table (and
+  // question 1, which every pass reads).
+  EXPECT_EQ(tab_spec().stack, (std::vector<int>{1, 6}));
+}
+
+TEST_F(Tab, ProgressEveryTenthCase) {
+  std::vector<std::vector<std::string>> many(25, kCases[0]);
+  ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, many), 0);
+  EXPECT_EQ(std::count(tab_shown.begin(), tab_shown.end(), 820), 2);
+}
+
+TEST(ResultsNames, PassExtensions) {
+  EXPECT_EQ(results_extension(0), "Y1");
+  EXPECT_EQ(results_extension(9), "Y10");
+  EXPECT_EQ(results_extension(98), "Y99");
+  EXPECT_EQ(results_extension(99), "@0");
+  EXPECT_EQ(results_extension(109), "@a");
+  EXPECT_EQ(results_extension(99 + 36), "@10");
+}
+
+TEST(ResultsBytes, RecordLayout) {
+  // A table of 31 cells ends its record; the next table begins a new one.
+  std::vector<double> a(31, 1.0), b(2, 2.0);
+  std::string bytes = results_file_bytes({{"T1", 1, 31, a.data()}, {"T2", 1, 2, b.data()}});
+  ASSERT_EQ(bytes.size() % kResultsRecord, 0u);
+  EXPECT_EQ(bytes.size() / kResultsRecord, 1u + 2u + 2u);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 2);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[4]), 33);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[12]), 31);
+  double v;
+  std::memcpy(&v, &bytes[4 * kResultsRecord], 8);
+  EXPECT_EQ(v, 2.0);
+  // 62 results files fit the directory's first record; the 63rd begins the second.
+  std::vector<std::pair<int, int>> p62(62, {0, 1}), p63(63, {0, 1});
+  EXPECT_EQ(results_directory_bytes(p62, {}, {}).size(), 1u * kResultsRecord);
+  EXPECT_EQ(results_directory_bytes(p63, {}, {}).size(), 2u * kResultsRecord);
+}
+
+}  // namespace
+}  // namespace zq::test
