@@ -81,6 +81,17 @@ class Stations : public SampleFiles {
     EXPECT_EQ(sms_level(f, head, 0).size(), records);
   }
 
+  // The members of the sorted list and the records marked out of every list.
+  size_t in_list_or_out(const std::vector<uint32_t>& rs) {
+    SmsImage f(file_);
+    size_t out = 0;
+    for (uint32_t r : rs) out += (f.n16(r, kRecFlags) & kFlagOutOfList) != 0;
+    uint32_t head = 0;
+    for (auto [r, id] : sms_subsamples(f))
+      if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
+    return sms_level(f, head, 0).size() + out;
+  }
+
   std::string file_;
   std::unique_ptr<TempDir> memory_;
 };
@@ -176,13 +187,7 @@ TEST_F(Stations, KilledInAChainWriteOrARelinkTheFileStaysWhole) {
   // A station killed between the unlink and the relink leaves its record
   // marked out of every list, as the unlink wrote it: each record is in the
   // list or marked out.
-  SmsImage f(file_);
-  size_t out = 0;
-  for (uint32_t r : rs) out += (f.n16(r, kRecFlags) & kFlagOutOfList) != 0;
-  uint32_t head = 0;
-  for (auto [r, id] : sms_subsamples(f))
-    if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
-  EXPECT_EQ(sms_level(f, head, 0).size() + out, rs.size());
+  EXPECT_EQ(in_list_or_out(rs), rs.size());
 }
 
 // 32 stations relink records of one list while one of them is killed every
@@ -222,13 +227,7 @@ TEST_F(Stations, ThousandKillsAmongThirtyTwoStationsRelinkingOneList) {
   ASSERT_EQ(net_trust_check(), kNetOk);
   for (int s = 0; s < 32; ++s) EXPECT_FALSE(std::filesystem::exists(early + std::to_string(2 + s))) << 2 + s;
   for (const std::string& p : sms_check(file_)) ADD_FAILURE() << p;
-  SmsImage f(file_);
-  size_t out = 0;
-  for (uint32_t r : rs) out += (f.n16(r, kRecFlags) & kFlagOutOfList) != 0;
-  uint32_t head = 0;
-  for (auto [r, id] : sms_subsamples(f))
-    if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
-  EXPECT_EQ(sms_level(f, head, 0).size() + out, rs.size());
+  EXPECT_EQ(in_list_or_out(rs), rs.size());
 }
 
 }  // namespace
