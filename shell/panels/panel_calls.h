@@ -652,6 +652,7 @@ namespace zq {
   P(RecodeListedTwice, 834, "i", "construction") \
   P(RecodeCasesHeld, 5660, "l", "RECODE") \
   P(RecodeDone, 5661, "ll", "RECODE") \
+  P(RecodeSelectedCases, 5663, "s", "RECODE") \
   P(RecodeConstructing, 649, "i", "construction") \
   P(ConstructFault, 5662, "sis", "construction") \
   /* ANALYSE: its dialogs, the listing's heads and its faults. */ \

@@ -86,6 +86,11 @@
 #include "shell/users/codes.h"
 #include "shell/users/signon.h"
 #include "spec/compiler/compile.h"
+#include "tab/construct/analyse.h"
+#include "tab/construct/construct.h"
+#include "tab/construct/listing.h"
+#include "tab/construct/recode.h"
+#include "tab/construct/tabweight.h"
 #include "tab/engine/tabcase.h"
 #include "tab/engine/tabrun.h"
 #include "tab/spec/tabsay.h"
@@ -101,6 +106,11 @@ namespace zq::test {
 namespace detail {
 
 inline void reset_tab_state() {
+  recode_reset();
+  construct_reset();
+  analyse_reset();
+  tabweight_reset();
+  tab_listing() = TabListing{};
   tab_spec_reset();
   valtab_reset();
   tab_hooks_reset();
