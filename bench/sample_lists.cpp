@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
     std::printf("%.0f operations (links and unlinks) by %d station%s: %.0f per second; %.0f bare transactions per "
                 "second\n",
                 done, n, n == 1 ? "" : "s", done / ours, done / bare);
+    std::printf("both sides commit through the redo log, each commit synced before it is reported\n");
     std::printf("ratio: %.2f (ours / baseline)\n", ours / bare);
   }
   std::filesystem::remove_all(dir);

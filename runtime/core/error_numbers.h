@@ -192,6 +192,7 @@ struct ErrorName {
   E(WriteUnprotected, 246, "ss") \
   E(NotApplied, 247, "ss") \
   E(LockCircle, 420, "issi") \
+  E(LogUnsynced, 421, "ss") \
   /* ---- The screen (30-screen.txt) ---- */ \
   E(ScriptExhausted, 260, "s") \
   /* ---- The run time's services: printers (40-rtsvc.txt) ---- */ \

@@ -6,15 +6,21 @@
 // locks of all of them until then: so when a station dies, at most the
 // commit its word names is half applied, and nobody has written those bytes
 // since. The station that finds it dead (before trusting a lock, or when it
-// claims the dead station's connection) replays that commit from the log.
+// claims the dead station's connection) syncs its log and replays that
+// commit from it. A station that died with a commit whose locks went early
+// (netshell.h) left that commit whole in its log: its log is synced and the
+// commit settled.
 // After the machine itself restarted, the data files may lack any write
 // since their last sync: then every commit of every log is replayed in the
 // order of the stations' one counter, skipping the writes that a checkpoint
-// has already made durable (ZQ$DURA.SYS). Replaying writes the same bytes
-// again, so it may run any number of times, and be killed and run again.
+// has already made durable (ZQ$DURA.SYS), and leaving out a commit that read
+// from one that never reached the disk, with every later commit of its
+// station. Replaying writes the same bytes again, so it may run any number
+// of times, and be killed and run again.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,8 +205,10 @@ uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot,
   }
   for (auto& f : files) {
     if (f.second.fd < 0) continue;
-    net_step();
-    if (rc == kNetOk && fsync(f.second.fd) != 0) rc = fail(errno_text(f.first));
+    if (!same_boot) {
+      net_step();
+      if (rc == kNetOk && fsync(f.second.fd) != 0) rc = fail(errno_text(f.first));
+    }
   }
   close_all(files);
   return rc;
@@ -239,8 +247,10 @@ uint8_t replay_applying(int c, uint64_t seq) {
   if (fd < 0) return errno == ENOENT ? kNetOk : fail(errno_text(n.root + net_log_name(c)));
   std::string bytes;
   LogImage image;
+  // The commit may not have reached the disk yet: its log goes there before
+  // the commit is written again, so that a restart can replay it too.
   LogOwners owners;
-  bool read = fstat(fd, &owners[c]) == 0 && read_log(fd, c, bytes, image);
+  bool read = fstat(fd, &owners[c]) == 0 && fdatasync(fd) == 0 && read_log(fd, c, bytes, image);
   close(fd);
   if (!read) return fail(errno_text(n.root + net_log_name(c)));
   if (image.damaged) {
@@ -262,9 +272,43 @@ void clear_holder_file(int c) {
 bool has_traces(int c) {
   unsigned char in_use = 0;
   shared_read(kConnRecordBase + static_cast<uint64_t>(c - 1) * kConnRecordSize, &in_use, 1);
-  return in_use != 0 || shared_load(applying_word(c)) != 0 || shared_load(wait_slot(c) + 16) != 0;
+  return in_use != 0 || shared_load(applying_word(c)) != 0 || shared_load(wait_slot(c) + 16) != 0 ||
+         shared_load(early_word(c)) != 0;
+}
+
+void short_pause() {
+  timespec t{0, 200 * 1000};
+  nanosleep(&t, nullptr);
 }
 }  // namespace
+
+uint8_t net_settle_dead(int c) {
+  NetState& n = net_state();
+  uint64_t seq = shared_load(early_word(c));
+  if (seq == 0) return kNetOk;
+  int fd = net_open_existing(n.root_fd, net_log_name(c).c_str(), O_RDONLY);
+  if (fd >= 0) {
+    bool synced = fdatasync(fd) == 0;
+    close(fd);
+    if (!synced) return fail(errno_text(n.root + net_log_name(c)));
+  }
+  // What it read from went early before it: every such commit (this
+  // station's own excepted, which cannot be among them when it waits here)
+  // is settled first.
+  for (int d = 1; d <= kNetConnections; ++d) {
+    if (d == c || d == n.connection_number) continue;
+    for (int round = 0;; ++round) {
+      uint64_t e = shared_load(early_word(d));
+      if (e == 0 || e >= seq) break;
+      if (round % 256 == 255 && !net_connection_alive(d) && net_clear_if_dead(d) != kNetOk) return kNetFailure;
+      short_pause();
+    }
+  }
+  shared_raise(settled_word(c), seq);
+  shared_store(early_word(c), 0);
+  shared_and(kConnEarlyMask + 8 * static_cast<uint64_t>(c / 64), ~(1ull << (c % 64)));
+  return kNetOk;
+}
 
 uint8_t net_clear_dead(int c) {
   uint64_t seq = shared_load(applying_word(c));
@@ -272,6 +316,7 @@ uint8_t net_clear_dead(int c) {
     if (replay_applying(c, seq) != kNetOk) return kNetFailure;
     if (shared_exchange(applying_word(c), 0) != 0) shared_add(kConnApplyingCount, ~0ull);
   }
+  if (net_settle_dead(c) != kNetOk) return kNetFailure;
   net_queue_forget(c);
   net_sem_settle(c);
   clear_holder_file(c);
@@ -391,6 +436,44 @@ std::vector<bool> logs_listed(int root_fd) {
 }
 }  // namespace
 
+namespace {
+// The commits a replay after a restart keeps, in order: a commit that read
+// from one that is neither in its station's log (kept) nor on the disk
+// since a checkpoint never reached the disk whole with it, so it is left
+// out, and so is every later commit of its station, which came after it.
+std::vector<const LogCommit*> commits_to_replay(const std::vector<const LogCommit*>& commits,
+                                                const std::map<int, const LogImage*>& images) {
+  std::map<int, uint64_t> lost_from;  // connection -> the first commit left out
+  std::map<std::pair<int, uint64_t>, bool> kept;
+  auto is_lost = [&](int c, uint64_t seq) {
+    auto l = lost_from.find(c);
+    return l != lost_from.end() && seq >= l->second;
+  };
+  std::vector<const LogCommit*> out;
+  for (const LogCommit* p : commits) {
+    std::string why;
+    if (is_lost(p->connection, p->seq)) why = "an earlier commit of its station was left out";
+    for (const auto& [c, seq] : p->read_from) {
+      if (!why.empty()) break;
+      auto img = images.find(c);
+      bool durable = img != images.end() && seq <= img->second->durable_through;
+      if (!durable && !kept.count({c, seq}))
+        why = "it read from commit " + std::to_string(seq) + " of connection " + std::to_string(c) +
+              ", which never reached the disk";
+    }
+    if (why.empty()) {
+      kept[{p->connection, p->seq}] = true;
+      out.push_back(p);
+      continue;
+    }
+    if (!lost_from.count(p->connection)) lost_from[p->connection] = p->seq;
+    note("replay after a restart: commit " + std::to_string(p->seq) + " of connection " +
+         std::to_string(p->connection) + " is left out: " + why);
+  }
+  return out;
+}
+}  // namespace
+
 uint8_t net_recover_all_logs() {
   NetState& n = net_state();
   std::vector<bool> listed = logs_listed(n.root_fd);
@@ -424,11 +507,14 @@ uint8_t net_recover_all_logs() {
       top = std::max(top, c.seq);
     }
   std::sort(commits.begin(), commits.end(), [](const LogCommit* a, const LogCommit* b) { return a->seq < b->seq; });
+  std::map<int, const LogImage*> images;
+  for (const Log& l : logs) images[l.c] = &l.image;
+  commits = commits_to_replay(commits, images);
   if (rc == kNetOk) rc = net_replay(commits, false, owners);
   shared_raise(kConnCommitSeq, top);
   for (Log& l : logs) {
     if (rc == kNetOk && !l.image.empty) {
-      std::string head = net_log_header(l.c, l.image.epoch + 1, std::max(file_size(l.fd), kLogInitial));
+      std::string head = net_log_header(l.c, l.image.epoch + 1, std::max(file_size(l.fd), kLogInitial), top);
       net_step();
       if (!net_pwrite(l.fd, head.data(), head.size(), 0) || fdatasync(l.fd) != 0)
         rc = fail(errno_text(n.root + net_log_name(l.c)));

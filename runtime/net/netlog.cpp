@@ -8,14 +8,20 @@
 //   +0  u32 magic "ZQRL"     +4  u32 version       +8  u32 connection
 //   +12 u32 header length    +16 u64 epoch         +24 u64 bytes laid out
 //   +32 u64 checksum of bytes 0..31
+//   +40 u64 every commit of the connection up to this sequence number is on
+//           the disk in its files   +48 u64 checksum of bytes 40..47 (a log
+//           whose checksum there fails, as an older one's, says nothing)
 // Commit (from kLogHead on, one after another):
 //   +0  u32 magic "ZQCM"     +4  u32 length T of the whole record
 //   +8  u64 epoch            +16 u64 sequence number (all stations' commits
 //                                    are numbered from one counter)
-//   +24 u16 files F          +26 u16 reserved      +28 u32 writes W
+//   +24 u16 files F          +26 u16 sources S     +28 u32 writes W
 //   +32 F times: u64 device, u64 inode, u16 name length n, n bytes of name
 //       (relative to the installation root)
 //   then W times: u16 file, u16 reserved, u32 length d, u64 offset, d bytes
+//   then S times (the commits it read from that were not settled when it
+//       was written): u16 connection, u16 reserved, u32 reserved, u64
+//       sequence number (older logs have S = 0 there)
 //   +T-8 u64 checksum of bytes 0..T-9
 #include <cstring>
 
@@ -29,6 +35,7 @@ constexpr size_t kCommitHead = 32;
 constexpr size_t kCommitMin = kCommitHead + 8;
 constexpr size_t kFileEntry = 18;   // without the name
 constexpr size_t kWriteEntry = 16;  // without the bytes
+constexpr size_t kSourceEntry = 16;
 constexpr size_t kNameMax = 4096;
 
 uint64_t rotl(uint64_t v, int k) { return (v << k) | (v >> (64 - k)); }
@@ -88,6 +95,15 @@ bool read_commit(std::string_view rec, LogCommit& c) {
     p += d;
     c.writes.push_back(write);
   }
+  size_t sources = le_u16(rec.data(), 26);
+  for (size_t s = 0; s < sources; ++s) {
+    if (end - p < kSourceEntry) return false;
+    int connection = le_u16(rec.data(), p);
+    uint64_t seq = le_u64(rec.data(), p + 8);
+    if (connection < 1 || connection > kNetConnections || seq >= c.seq) return false;
+    c.read_from.emplace_back(connection, seq);
+    p += kSourceEntry;
+  }
   return p == end;
 }
 
@@ -99,7 +115,7 @@ LogImage damaged(std::string why) {
 }
 }  // namespace
 
-std::string net_log_header(int connection, uint64_t epoch, uint64_t size) {
+std::string net_log_header(int connection, uint64_t epoch, uint64_t size, uint64_t durable_through) {
   std::string h(kLogHead, '\0');
   le_put_u32(h.data(), 0, kLogMagic);
   le_put_u32(h.data(), 4, kLogVersion);
@@ -108,6 +124,8 @@ std::string net_log_header(int connection, uint64_t epoch, uint64_t size) {
   le_put_u64(h.data(), 16, epoch);
   le_put_u64(h.data(), 24, size);
   le_put_u64(h.data(), 32, log_sum(std::string_view(h).substr(0, 32)));
+  le_put_u64(h.data(), 40, durable_through);
+  le_put_u64(h.data(), 48, log_sum(std::string_view(h).substr(40, 8)));
   return h;
 }
 
@@ -117,6 +135,7 @@ std::string net_log_commit(uint64_t epoch, const LogCommit& c) {
   le_put_u64(r.data(), 8, epoch);
   le_put_u64(r.data(), 16, c.seq);
   le_put_u16(r.data(), 24, static_cast<uint16_t>(c.files.size()));
+  le_put_u16(r.data(), 26, static_cast<uint16_t>(c.read_from.size()));
   le_put_u32(r.data(), 28, static_cast<uint32_t>(c.writes.size()));
   for (const LogFile& f : c.files) {
     size_t at = r.size();
@@ -133,6 +152,12 @@ std::string net_log_commit(uint64_t epoch, const LogCommit& c) {
     le_put_u32(r.data(), at + 4, static_cast<uint32_t>(w.bytes.size()));
     le_put_u64(r.data(), at + 8, w.offset);
     r.append(w.bytes.data(), w.bytes.size());
+  }
+  for (const auto& [connection, seq] : c.read_from) {
+    size_t at = r.size();
+    r.resize(at + kSourceEntry);
+    le_put_u16(r.data(), at, static_cast<uint16_t>(connection));
+    le_put_u64(r.data(), at + 8, seq);
   }
   r.resize(r.size() + 8);
   le_put_u32(r.data(), 4, static_cast<uint32_t>(r.size()));
@@ -156,6 +181,7 @@ LogImage net_log_parse(std::string_view img, int connection) {
     return damaged("it is the log of connection " + std::to_string(le_u32(img.data(), 8)));
   LogImage out;
   out.epoch = le_u64(img.data(), 16);
+  if (log_sum(img.substr(40, 8)) == le_u64(img.data(), 48)) out.durable_through = le_u64(img.data(), 40);
   size_t pos = kLogHead;
   for (uint64_t last = 0;;) {
     uint32_t t = record_length(img, pos, out.epoch);

@@ -210,7 +210,9 @@ void net_publish_holders() {
 }
 
 void net_station_waits() {
-  if (net_state().started) net_publish_holders();
+  if (!net_state().started) return;
+  net_settle();
+  net_publish_holders();
 }
 
 uint8_t net_trust_dead_commits() {
@@ -275,6 +277,7 @@ uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep
     list_held(n.logged.back());
   }
   if (net_trust_dead_commits() != kNetOk) net_fail_transaction_files();
+  net_note_early_writers();
   holders_changed();
   return kNetOk;
 }

@@ -153,6 +153,13 @@ struct NetState {
   std::vector<HeldFile> files;   // files written since the last checkpoint
   std::unordered_map<NetFileId, size_t, NetFileIdHash> file_index;
   std::vector<HeldWrite> held;   // the open transaction's writes
+  // Commits of other stations that went early (their locks before their
+  // logs were synced) and that this station may have read from since it
+  // last reported anything: (connection, sequence number).
+  std::vector<std::pair<int, uint64_t>> read_from;
+  uint64_t last_commit = 0;      // the sequence number of this station's last commit
+  // Tests: called at the points of an early release named by kHook...
+  void (*test_hook)(int point) = nullptr;
   uint64_t held_bytes = 0;
   uint64_t log_epoch = 0, log_end = 0, log_size = 0;
   int commits_since_checkpoint = 0;
@@ -266,9 +273,38 @@ std::string net_held_name(uint64_t key);
 // ---- Transaction tracking ----
 // Writes inside a transaction are held by the station (its own reads see
 // them); the end writes them to the station's redo log with a checksum in
-// one write and one sync, then applies them in place. The data files are
+// one write and one sync, and applies them in place. The data files are
 // synced at checkpoints (every so many commits, when the log fills, at the
 // end of the station).
+//
+// On a local file system the commit's locks go as soon as its record is in
+// the log and its writes are in place, before the log is synced, so that
+// the next station gets on with the records while this one waits for the
+// disk (the syncs of many stations overlap). What keeps it sound:
+//  - a commit whose locks went early has its early word set in the shared
+//    page (after its record is written, before its locks go) until it is
+//    settled: its log synced, and every commit it read from settled too;
+//  - a station that takes a lock notes the early commits it sees then (the
+//    only ones whose writes it can read under that lock); it reports
+//    nothing until they are settled: its own commit does not end, and no
+//    screen, journal record or key wait goes out before (net_settle). Its
+//    commit record lists those still unsettled, so that the replay after a
+//    restart leaves out a commit whose source never reached the disk, and
+//    every later commit of its station with it;
+//  - a checkpoint raises the count of data syncs under way and waits for
+//    every commit then early to settle before it syncs a data file; a commit
+//    that finds the count raised syncs its log before it writes in place.
+//    So a write that a replay might leave out never reaches the disk
+//    through our syncs (the kernel's own write-back of a page written in
+//    the few milliseconds before a log sync is the one exception, as for
+//    any file written through the page cache);
+//  - a station that dies with its early word set left its record whole in
+//    its log: whoever clears it syncs that log and settles the commit.
+// On the plain path the log is synced before the writes, and the data
+// files before the locks go, as the other machines read them from there.
+constexpr int kHookBeforeLogSync = 1;     // an early commit is about to sync its log
+constexpr int kHookWaitingForSources = 2; // a commit waits for those it read from
+constexpr int kHookDataSyncsWaiting = 3;  // a checkpoint waits for early commits
 // 1 when available (the layer runs), 0 otherwise.
 int tts_is_available();
 [[nodiscard]] uint8_t tts_begin_transaction();
@@ -279,6 +315,10 @@ int tts_is_available();
 [[nodiscard]] uint8_t tts_abort_transaction();
 uint8_t tts_set_thresholds(uint8_t logical, uint8_t physical);
 bool tts_in_transaction();
+// Before something read under a lock leaves the station (a screen, a journal
+// record, a wait for a key): waits until every early commit it may have read
+// from is settled. Costs nothing while there is none.
+void net_settle();
 
 // The identity of an open file (zeros when it cannot be had).
 NetFileId net_file_id(int fd);

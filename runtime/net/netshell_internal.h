@@ -239,12 +239,19 @@ struct LogCommit {
   int connection = 0;  // the connection whose log holds it (not in the record)
   std::vector<LogFile> files;
   std::vector<LogWrite> writes;
+  // The commits it read from that were not settled when it was written:
+  // (connection, sequence number). A replay after a restart leaves it out
+  // when one of them did not reach the disk.
+  std::vector<std::pair<int, uint64_t>> read_from;
 };
 struct LogImage {
   bool damaged = false;
   std::string why;          // what is wrong with a damaged log
   bool empty = false;       // no log yet (or all zeros)
   uint64_t epoch = 0;
+  // Every commit of the log's connection up to this sequence number is on
+  // the disk in its files (0 for a log that does not say).
+  uint64_t durable_through = 0;
   std::vector<LogCommit> commits;  // of the current epoch, in order
   uint64_t end = 0;         // where the next commit goes
 };
@@ -258,7 +265,7 @@ constexpr uint64_t kLogMax = 16 * 1024 * 1024;  // the largest log the layer wri
 // Reads a log image; never trusts a length it has not checked.
 LogImage net_log_parse(std::string_view image, int connection);
 // The header of a fresh epoch.
-std::string net_log_header(int connection, uint64_t epoch, uint64_t size);
+std::string net_log_header(int connection, uint64_t epoch, uint64_t size, uint64_t durable_through = 0);
 // One commit record.
 std::string net_log_commit(uint64_t epoch, const LogCommit& commit);
 
@@ -266,8 +273,10 @@ std::string net_log_commit(uint64_t epoch, const LogCommit& commit);
 using LogOwners = std::map<int, struct stat>;  // by connection
 // Replays commits: each write into its file, found by name inside the
 // installation (never through a link, never outside), when that file is
-// still the one the commit wrote. The files written are synced. 0, or 255
-// with last_error; files it had to leave alone are written to the error log.
+// still the one the commit wrote. After a restart (not same_boot) the files
+// written are synced; a dead station's commit is replayed into the page
+// cache that every station shares, its log synced instead. 0, or 255 with
+// last_error; files it had to leave alone are written to the error log.
 // Before anything is written, every file is checked against the log its
 // commit comes from: a file with more than one link, or one that whoever
 // may have written the log may not write (by the owners, groups and modes
@@ -297,6 +306,22 @@ bool net_raise_durable_marks(const std::vector<std::pair<NetFileId, std::string>
 // Waits until no commit numbered below seq is being applied (dead ones are
 // replayed); false when a live station takes too long.
 bool net_wait_appliers_below(uint64_t seq);
+
+// ---- Early release ----
+// Notes the commits that went early and are not settled yet: a record this
+// station has just locked may hold what they wrote (memory loads only).
+void net_note_early_writers();
+// Waits until each commit this station noted is settled; a station that died
+// meanwhile is cleared (its log synced). False when that fails (last_error).
+bool net_wait_settled();
+// A station that syncs data files (a checkpoint) first raises the count of
+// syncs under way and waits for every commit that went early before it to
+// settle, so that no write a replay could leave out goes to the disk.
+void net_data_syncs_begin();
+void net_data_syncs_end();
+// Settles what a dead connection left early: its log synced, and its commit
+// settled once every commit early before it is. 0, or 255 with last_error.
+uint8_t net_settle_dead(int connection);
 
 // ---- Steps the tests may end the station at ----
 // Each write or sync of the layer's recovery-critical path is a step; a

@@ -1,11 +1,13 @@
 // Transaction tracking over the redo log: the writes a transaction holds,
-// its commit (one log write and one sync, then the writes in place), the
+// its commit (one log write and one sync, and the writes in place), the
+// early release of its locks and what keeps it sound (netshell.h), the
 // checkpoint that lets the log be used again, and the transactional marks.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,9 +103,73 @@ void commit_done() {
     shared_add(kConnApplyingCount, ~0ull);
 }
 
-bool reset_log(uint64_t epoch) {
+void test_point(int point) {
+  if (auto hook = net_state().test_hook) hook(point);
+}
+
+// A short wait for another station: yields at first, then sleeps a little.
+void pause_a_little(int round) {
+  if (round < 64) {
+    sched_yield();
+    return;
+  }
+  timespec t{0, 200 * 1000};
+  nanosleep(&t, nullptr);
+}
+
+// Waits until connection c's commits up to seq are settled; one that died
+// meanwhile is cleared, which settles them.
+bool wait_settled(int c, uint64_t seq) {
+  for (int round = 0; shared_load(settled_word(c)) < seq; ++round) {
+    if (round % 256 == 255 && !net_connection_alive(c) && net_clear_if_dead(c) != kNetOk) return false;
+    pause_a_little(round);
+  }
+  return true;
+}
+
+// The commits this station read from that are still unsettled.
+std::vector<std::pair<int, uint64_t>> unsettled_sources() {
+  std::vector<std::pair<int, uint64_t>> out;
+  for (const auto& [c, seq] : net_state().read_from)
+    if (shared_load(settled_word(c)) < seq) out.emplace_back(c, seq);
+  return out;
+}
+
+uint64_t early_bit_word(int c) { return kConnEarlyMask + 8 * static_cast<uint64_t>(c / 64); }
+
+void go_early(uint64_t seq) {
+  int me = net_state().connection_number;
+  shared_store(early_word(me), seq);
+  shared_or(early_bit_word(me), 1ull << (me % 64));
+}
+
+bool log_sync() {
   NetState& n = net_state();
-  std::string head = net_log_header(n.connection_number, epoch, n.log_size);
+  net_step();
+  if (fdatasync(n.log_fd) == 0) return true;
+  n.last_error = std::strerror(errno);
+  return false;
+}
+
+// An early commit is settled: its log synced (unless it was before its
+// writes), then every commit it read from settled.
+void settle(uint64_t seq, bool synced) {
+  NetState& n = net_state();
+  int me = n.connection_number;
+  if (!synced) {
+    test_point(kHookBeforeLogSync);
+    if (!log_sync()) fatal_error(kErrLogUnsynced, n.root + net_log_name(me), n.last_error);
+  }
+  if (!n.read_from.empty()) test_point(kHookWaitingForSources);
+  if (!net_wait_settled()) net_fail_transaction_files();
+  shared_raise(settled_word(me), seq);
+  shared_store(early_word(me), 0);
+  shared_and(early_bit_word(me), ~(1ull << (me % 64)));
+}
+
+bool reset_log(uint64_t epoch, uint64_t durable_through) {
+  NetState& n = net_state();
+  std::string head = net_log_header(n.connection_number, epoch, n.log_size, durable_through);
   net_step();
   if (!net_pwrite(n.log_fd, head.data(), head.size(), 0) || fdatasync(n.log_fd) != 0) {
     n.last_error = net_log_name(n.connection_number) + ": " + std::strerror(errno);
@@ -153,13 +219,14 @@ LogCommit commit_of_held() {
   return c;
 }
 
-// Writes the commit to the log and syncs it; false (nothing applied) on failure.
-bool log_commit(const std::string& record) {
+// Writes the commit to the log, and syncs it when asked; false (nothing
+// applied) on failure.
+bool log_commit(const std::string& record, bool sync) {
   NetState& n = net_state();
   bool ok = net_step_torn(n.log_fd, record.data(), record.size(), n.log_end);
-  net_step();
-  ok = ok && fdatasync(n.log_fd) == 0;
-  if (!ok) n.last_error = net_log_name(n.connection_number) + ": " + std::strerror(errno);
+  if (!ok) n.last_error = std::strerror(errno);
+  ok = ok && (!sync || log_sync());
+  if (!ok) n.last_error = net_log_name(n.connection_number) + ": " + n.last_error;
   return ok;
 }
 
@@ -235,6 +302,7 @@ uint8_t tts_end_transaction(uint32_t& reference) {
     return kNetOk;
   }
   LogCommit c = commit_of_held();
+  c.read_from = unsettled_sources();
   std::string record = net_log_commit(n.log_epoch, c);  // its size does not depend on the number
   if (!log_room(record.size())) {
     if (n.last_error.empty()) n.last_error = std::string("redo log: ") + std::strerror(errno);
@@ -243,15 +311,22 @@ uint8_t tts_end_transaction(uint32_t& reference) {
   }
   c.seq = announce_commit();
   record = net_log_commit(n.log_epoch, c);
-  if (!log_commit(record)) {
+  // The locks go early on a local file system, unless data files are being
+  // synced (then the log goes to the disk before any write in place).
+  bool early = !n.plain;
+  bool synced = !early || shared_load(kConnDataSyncs) != 0;
+  if (!log_commit(record, synced)) {
     commit_done();
     finish_transaction();
     return kNetFailure;
   }
   apply_held();
+  if (early) go_early(c.seq);
   commit_done();
   n.log_end += record.size();
-  finish_transaction();
+  n.last_commit = c.seq;
+  finish_transaction();  // the locks go
+  if (early) settle(c.seq, synced);
   if (++n.commits_since_checkpoint >= n.checkpoint_every) (void)net_checkpoint();
   return kNetOk;
 }
@@ -321,6 +396,67 @@ bool tts_pwrite(int fd, std::string_view path, const void* data, size_t n, uint6
   return net_pwrite(fd, data, n, offset);
 }
 
+// ---- Early release ----
+
+void net_note_early_writers() {
+  NetState& n = net_state();
+  if (!n.shared) return;
+  int me = n.connection_number;
+  for (int w = 0; w < 4; ++w) {
+    uint64_t bits = shared_load(kConnEarlyMask + 8 * static_cast<uint64_t>(w));
+    while (bits) {
+      int c = w * 64 + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      uint64_t seq = c == me ? 0 : shared_load(early_word(c));
+      if (seq == 0 || shared_load(settled_word(c)) >= seq) continue;
+      auto it = std::find_if(n.read_from.begin(), n.read_from.end(), [c](const auto& s) { return s.first == c; });
+      if (it == n.read_from.end())
+        n.read_from.emplace_back(c, seq);
+      else
+        it->second = std::max(it->second, seq);
+    }
+  }
+}
+
+bool net_wait_settled() {
+  NetState& n = net_state();
+  for (const auto& [c, seq] : n.read_from)
+    if (!wait_settled(c, seq)) return false;
+  n.read_from.clear();
+  return true;
+}
+
+void net_settle() {
+  NetState& n = net_state();
+  if (!n.started || n.read_from.empty()) return;
+  if (!net_wait_settled()) net_fail_transaction_files();
+}
+
+void net_data_syncs_begin() {
+  NetState& n = net_state();
+  if (!n.shared) return;
+  shared_add(kConnDataSyncs, 1);
+  // A commit numbered above top took its number after the count was raised,
+  // and so syncs its log before its writes.
+  uint64_t top = shared_load(kConnCommitSeq);
+  bool told = false;
+  for (int c = 1; c <= kNetConnections; ++c) {
+    if (c == n.connection_number) continue;
+    for (int round = 0;; ++round) {
+      uint64_t a = shared_load(applying_word(c)), e = shared_load(early_word(c));
+      if (!((a != 0 && a <= top) || (e != 0 && e <= top))) break;
+      if (!told) test_point(kHookDataSyncsWaiting);
+      told = true;
+      if (round % 256 == 255 && !net_connection_alive(c)) (void)net_clear_if_dead(c);
+      pause_a_little(round);
+    }
+  }
+}
+
+void net_data_syncs_end() {
+  if (net_state().shared) shared_add(kConnDataSyncs, ~0ull);
+}
+
 // ---- Checkpoints ----
 
 bool net_wait_appliers_below(uint64_t limit) {
@@ -345,15 +481,18 @@ bool net_checkpoint() {
   uint64_t top = shared_load(kConnCommitSeq);
   if (!net_wait_appliers_below(top + 1)) return false;
   std::vector<std::pair<NetFileId, std::string>> marks;
+  net_data_syncs_begin();
   for (const HeldFile& f : n.files) {
     net_step();
     if (fsync(f.fd) != 0) {
       n.last_error = f.name + ": " + std::strerror(errno);
+      net_data_syncs_end();
       return false;
     }
     marks.emplace_back(f.id, f.name);
   }
-  if (!net_raise_durable_marks(marks, top) || !reset_log(n.log_epoch + 1)) return false;
+  net_data_syncs_end();
+  if (!net_raise_durable_marks(marks, top) || !reset_log(n.log_epoch + 1, top)) return false;
   if (n.held.empty()) forget_files();  // a commit that made room keeps its files
   n.commits_since_checkpoint = 0;
   return true;
@@ -419,7 +558,7 @@ uint8_t net_open_own_log() {
   n.log_epoch = image.epoch;
   n.log_end = image.empty ? n.log_size : image.end;  // a new log gets its header below
   adopt_log_files(image);
-  if (image.empty ? !reset_log(1) : !net_checkpoint()) {
+  if (image.empty ? !reset_log(1, shared_load(kConnCommitSeq)) : !net_checkpoint()) {
     if (image.empty) return kNetFailure;
   }
   return kNetOk;

@@ -74,8 +74,20 @@ bool step_past(SMSDesc& d, Descent& s, int level, uint32_t x, uint32_t key, uint
   return true;
 }
 
+// Lets go of the predecessors at the levels from keep up that the walk has
+// left (it is below them now, at level): the caller needs only the levels
+// its record stands on, and the head, held at the top levels, is then free
+// for the next station at once.
+void drop_upper(SMSDesc& d, Descent& s, int level, int keep) {
+  SkipPreds dropped{};
+  int from = std::max(level + 1, keep);
+  for (int k = from; k < kSkipLevels; ++k) std::swap(dropped[static_cast<size_t>(k)], s.prev[static_cast<size_t>(k)]);
+  skip_release_dropped(d, dropped, s.prev);
+}
+
+// keep: the levels whose predecessors the caller links or unlinks.
 Descent descend(SMSDesc& d, uint32_t head, const SkipNode& h, uint32_t key, uint32_t tie, uint32_t self,
-                int self_depth, int list) {
+                int self_depth, int list, int keep) {
   Descent s;
   for (int k = 0; k < kSkipLevels; ++k) {
     s.prev[static_cast<size_t>(k)] = head;
@@ -89,6 +101,7 @@ Descent descend(SMSDesc& d, uint32_t head, const SkipNode& h, uint32_t key, uint
     do {
       --level;
     } while (level > 0 && s.next[static_cast<size_t>(level)] == s.next[static_cast<size_t>(level) + 1]);
+    if (level >= 0 && !s.failed) drop_upper(d, s, level, keep);
   }
   return s;
 }
@@ -222,12 +235,12 @@ void SkipSort(SMSDesc& d, uint32_t record, int list, uint32_t key) {
   uint32_t head = head_read(d, SkipHead(d, list, record, true), record, list, h);
   uint32_t tie = random32();
   if (head == 0) return lock_level_dec();
-  Descent s = descend(d, head, h, key, tie, 0, 0, list);
+  int depth = SkipRandomLevel();
+  Descent s = descend(d, head, h, key, tie, 0, 0, list, depth);
   if (s.failed || !skip_node_read(d, record, r, false)) {
     skip_release_all(d, s.prev);
     return lock_level_dec();
   }
-  int depth = SkipRandomLevel();
   if (diary_list(list)) {
     uint16_t flags = static_cast<uint16_t>(((r.flags() & kFlagAllOperators) ? 1 : 0) | ((r.flags() & kFlagDiaryPassed) ? 2 : 0));
     diary_appt_add(d.diary_job, record, r.time_key(), r.operator_number(), flags);
@@ -264,7 +277,7 @@ int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) {
   uint32_t head = head_read(d, SkipHead(d, r.list(), record, false), record, r.list(), h);
   if (head == 0) return 0;
   int depth = r.depth();
-  Descent s = descend(d, head, h, r.key(), r.tie(), record, depth, r.list());
+  Descent s = descend(d, head, h, r.key(), r.tie(), record, depth, r.list(), depth);
   bool found = !s.failed;
   for (int k = 0; k < depth && found; ++k) found = s.next[static_cast<size_t>(k)] == record;
   // The record was read before its lock: the walk holds for it only when

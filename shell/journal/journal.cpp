@@ -6,6 +6,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/net/locks.h"
+#include "runtime/net/netshell.h"
 #include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/trace.h"
@@ -98,6 +99,9 @@ void tra_put(TraFile& f, const unsigned char event[kTraRecordLength]) {
   unsigned char e[kTraRecordLength];
   std::memcpy(e, event, kTraRecordLength);
   uint32_t n = take_number(f);
+  // A journal record says what this station did: nothing it read from a
+  // commit whose log is not yet on the disk goes into it before that is.
+  net_settle();
   std::memcpy(f.buffer, e, kTraRecordLength);
   le_put_u16(f.buffer, kAtService, service_seconds(le_u32(e, kAtTime)));
   le_put_u16(f.buffer, kAtModule, static_cast<uint16_t>(dispatcher_state().current_module));

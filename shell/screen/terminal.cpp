@@ -21,6 +21,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "runtime/net/netshell.h"
 #include "runtime/platform/fd.h"
 #include "shell/screen/termframe.h"
 #include "shell/screen/termkeys.h"
@@ -260,6 +261,9 @@ void TerminalBackend::resume() {
 // All of it, however the terminal takes it: a write cut short goes on, a
 // full terminal is waited for.
 void TerminalBackend::send(const std::string& bytes) {
+  // Nothing read from a commit whose log is not yet on the disk reaches the
+  // screen before it is.
+  net_settle();
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);

@@ -3,6 +3,8 @@
 // unlinking, the walker and the cursor.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/sample/sample_fixture.h"
 #include "tests/support/sms_dump.h"
 
@@ -149,6 +151,44 @@ TEST_F(SkipLists, LocatedRecordsAreUnlinkedAndRelinked) {
   EXPECT_EQ(f.n16(rs[1], kRecFlags) & kFlagOutOfList, kFlagOutOfList);
   expect_consistent();
   for (const SmsLockEntry& e : sample_state().locks) EXPECT_EQ(e.record, 0u);
+}
+
+// A located record holds only the predecessors at the levels it stands on
+// (and itself): those above, the head among them, are free for the next
+// station while this one unlinks.
+TEST_F(SkipLists, ALocatedRecordHoldsOnlyThePredecessorsOfItsLevels) {
+  std::vector<uint32_t> rs;
+  for (int i = 0; i < 60; ++i) {
+    rs.push_back(new_record(d_, 256, static_cast<uint32_t>(100 + i * 13 % 500), "h"));
+    link(d_, rs.back(), 16);
+  }
+  uint32_t head = head_of(256, 16);
+  int head_free = 0;
+  for (uint32_t r : rs) {
+    SkipPreds preds;
+    ASSERT_EQ(SkipLocate(d_, r, preds), 1) << r;
+    int depth = SmsImage(file_).n16(r, kRecDepth);
+    std::set<uint32_t> want{r}, held;
+    for (int k = 0; k < kSkipLevels; ++k) {
+      uint32_t p = preds[static_cast<size_t>(k)];
+      if (k < depth) {
+        EXPECT_NE(p, 0u) << r << " level " << k;
+        EXPECT_EQ(SmsImage(file_).nlink(p, k), r) << r << " level " << k;
+        want.insert(p);
+      } else {
+        EXPECT_EQ(p, 0u) << r << " level " << k;
+      }
+    }
+    for (const SmsLockEntry& e : sample_state().locks)
+      if (e.record != 0) held.insert(e.record);
+    EXPECT_EQ(held, want) << r;
+    head_free += want.count(head) == 0;
+    SkipReleasePreds(d_, preds);
+    SMSUnlock(d_, r);
+  }
+  EXPECT_GT(head_free, 30);
+  for (const SmsLockEntry& e : sample_state().locks) EXPECT_EQ(e.record, 0u);
+  expect_consistent();
 }
 
 TEST_F(SkipLists, AnotherStationTakingARecordOutKeepsItFromThisOne) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "runtime/net/netshell.h"
+#include "runtime/net/netshell_internal.h"
 #include "tests/sample/sample_fixture.h"
 #include "tests/support/sms_dump.h"
 
@@ -78,6 +79,17 @@ class Stations : public SampleFiles {
     for (auto [r, id] : sms_subsamples(f))
       if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
     EXPECT_EQ(sms_level(f, head, 0).size(), records);
+  }
+
+  // The members of the sorted list and the records marked out of every list.
+  size_t in_list_or_out(const std::vector<uint32_t>& rs) {
+    SmsImage f(file_);
+    size_t out = 0;
+    for (uint32_t r : rs) out += (f.n16(r, kRecFlags) & kFlagOutOfList) != 0;
+    uint32_t head = 0;
+    for (auto [r, id] : sms_subsamples(f))
+      if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
+    return sms_level(f, head, 0).size() + out;
   }
 
   std::string file_;
@@ -175,13 +187,47 @@ TEST_F(Stations, KilledInAChainWriteOrARelinkTheFileStaysWhole) {
   // A station killed between the unlink and the relink leaves its record
   // marked out of every list, as the unlink wrote it: each record is in the
   // list or marked out.
-  SmsImage f(file_);
-  size_t out = 0;
-  for (uint32_t r : rs) out += (f.n16(r, kRecFlags) & kFlagOutOfList) != 0;
-  uint32_t head = 0;
-  for (auto [r, id] : sms_subsamples(f))
-    if (id == 256) head = f.u32(r, kSubHeads + 4 * kSortedList);
-  EXPECT_EQ(sms_level(f, head, 0).size() + out, rs.size());
+  EXPECT_EQ(in_list_or_out(rs), rs.size());
+}
+
+// 32 stations relink records of one list while one of them is killed every
+// few milliseconds and another takes its place. Their commits' locks go
+// before their logs are synced: each station checks, whenever a relink has
+// returned, that its commits are settled (a commit is settled only once its
+// log is on the disk and every commit it read from is settled). The list is
+// whole at the end.
+TEST_F(Stations, ThousandKillsAmongThirtyTwoStationsRelinkingOneList) {
+  const int kills = kSanitized ? 150 : 1000;
+  std::vector<uint32_t> rs = make_sample(200);
+  std::string early = path("EARLY");
+  auto relinker = [&](int number, uint32_t seed) {
+    return station(number, [&, number, seed] {
+      skip_srand(seed);
+      std::mt19937 own(seed);
+      SMSDesc d;
+      if (SMSOpen(d, "JOB1", false) != 1) return 1;
+      for (;;) {
+        relink(d, rs[own() % rs.size()], kSortedList, own() % 100000);
+        NetState& n = net_state();
+        if (shared_load(settled_word(n.connection_number)) < n.last_commit)
+          write_file(early + std::to_string(number), "reported before it was settled");
+      }
+    });
+  };
+  std::vector<pid_t> pids;
+  for (int s = 0; s < 32; ++s) pids.push_back(relinker(2 + s, static_cast<uint32_t>(s + 1)));
+  std::mt19937 random(17);
+  for (int k = 0; k < kills; ++k) {
+    usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+    size_t victim = random() % pids.size();
+    kill_station(pids[victim]);
+    pids[victim] = relinker(2 + static_cast<int>(victim), static_cast<uint32_t>(100 + k));
+  }
+  for (pid_t p : pids) kill_station(p);
+  ASSERT_EQ(net_trust_check(), kNetOk);
+  for (int s = 0; s < 32; ++s) EXPECT_FALSE(std::filesystem::exists(early + std::to_string(2 + s))) << 2 + s;
+  for (const std::string& p : sms_check(file_)) ADD_FAILURE() << p;
+  EXPECT_EQ(in_list_or_out(rs), rs.size());
 }
 
 }  // namespace

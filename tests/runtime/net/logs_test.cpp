@@ -333,6 +333,7 @@ TEST(LogReader, AChangedLogYieldsNoCommitThatWasNotWritten) {
     c.seq = seq;
     c.files = {LogFile{1, seq, "F" + std::to_string(seq)}};
     for (const std::string& b : bytes) c.writes.push_back(LogWrite{0, seq * 100, b});
+    if (seq == 9) c.read_from = {{3, 4}, {250, 8}};
     written.push_back(c);
   }
   std::string image = net_log_header(2, 5, kLogInitial);
@@ -354,6 +355,7 @@ TEST(LogReader, AChangedLogYieldsNoCommitThatWasNotWritten) {
       auto same = std::find_if(written.begin(), written.end(), [&](const LogCommit& w) { return w.seq == c.seq; });
       ASSERT_NE(same, written.end()) << round;
       ASSERT_EQ(c.writes.size(), same->writes.size()) << round;
+      EXPECT_EQ(c.read_from, same->read_from) << round;
       for (size_t k = 0; k < c.writes.size(); ++k) {
         EXPECT_EQ(c.writes[k].bytes, same->writes[k].bytes) << round;
         EXPECT_EQ(c.writes[k].offset, same->writes[k].offset) << round;

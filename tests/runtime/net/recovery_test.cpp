@@ -3,6 +3,7 @@
 // log survives.
 #include <sys/stat.h>
 
+#include <map>
 #include <random>
 
 #include "tests/runtime/net/two_files.h"
@@ -59,8 +60,10 @@ class KillSteps : public Recovery, public ::testing::WithParamInterface<bool> {
 };
 
 TEST_P(KillSteps, AKillAtEveryStepOfACommitLeavesBothFilesWholeAndACommitInTheLogSurvives) {
-  // The steps of one transaction: the log write, its sync, then 14 writes in
-  // place. From the sync on, the commit is durable.
+  // The steps of one transaction: the log write, its sync and 14 writes in
+  // place (on a local file system the sync comes after the writes, which the
+  // next station replays from the log when the writer dies before it). From
+  // the log write on, the commit survives a kill.
   for (long step = 0; step < 16; ++step) {
     ASSERT_EQ(state(), static_cast<int>(step == 0 ? 0 : step));
     int before = state();
@@ -217,7 +220,7 @@ class Restart : public Recovery {
 TEST_F(Restart, EveryCommitInTheLogsIsReplayed) {
   // The writer dies after its commit reached the log, before any write in
   // place, and its applying word is lost with the machine.
-  ASSERT_EQ(run_until_step(2, 1), 1);
+  ASSERT_EQ(run_until_step(1, 1), 1);
   EXPECT_EQ(state(), 0);
   int fd = open(path("ZQ$CONN.SYS").c_str(), O_RDWR);
   uint64_t zero = 0;
@@ -251,6 +254,60 @@ TEST_F(Restart, ACheckpointedNewerWriteIsNotUndoneByAnOlderCommit) {
   restart_machine();
   net_start();
   EXPECT_EQ(state(), 2);
+}
+
+// A commit whose locks went early may reach the disk before one it read
+// from: the replay after a restart leaves out a commit that read from one
+// found in no log (and not made durable by a checkpoint), and every later
+// commit of its station; the others are replayed.
+TEST_F(Restart, ACommitThatReadFromOneThatNeverReachedTheDiskIsLeftOut) {
+  net_start();
+  restart_machine();
+  auto id = [](const std::string& p) {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return static_cast<uint64_t>(st.st_ino);
+  };
+  std::map<std::string, std::string> bytes;  // kept alive for the commits' views
+  auto commit = [&](uint64_t seq, const std::string& file, char c, std::vector<std::pair<int, uint64_t>> from) {
+    write_file(path(file), "0000");
+    bytes[file] = std::string(4, c);
+    LogCommit made;
+    made.seq = seq;
+    made.files = {LogFile{0, id(path(file)), file}};
+    made.writes = {LogWrite{0, 0, bytes[file]}};
+    made.read_from = std::move(from);
+    return made;
+  };
+  auto log = [&](int c, uint64_t durable, const std::vector<LogCommit>& commits) {
+    std::string image = net_log_header(c, 3, kLogInitial, durable);
+    for (const LogCommit& k : commits) image += net_log_commit(3, k);
+    write_file(path(net_log_name(c)), image);
+  };
+  LogCommit six = commit(6, "X.DAT", '6', {{2, 5}});  // commit 5 of connection 2 never reached its log
+  LogCommit seven = commit(7, "Y.DAT", '7', {});
+  LogCommit eight = commit(8, "Y8.DAT", '8', {});
+  LogCommit nine = commit(9, "Z.DAT", '9', {{3, 6}});
+  LogCommit ten = commit(10, "W.DAT", 'a', {{4, 7}, {5, 4}});  // 4 of connection 5 is durable
+  log(2, 0, {});
+  log(3, 0, {six, eight});
+  log(4, 0, {seven, nine});
+  log(5, 4, {});
+  log(6, 0, {ten});
+  net_start();
+  EXPECT_EQ(read_file(path("X.DAT")), "0000");
+  EXPECT_EQ(read_file(path("Y.DAT")), "7777");
+  EXPECT_EQ(read_file(path("Y8.DAT")), "0000");  // after the left-out 6 of its station
+  EXPECT_EQ(read_file(path("Z.DAT")), "0000");   // read from the left-out 6
+  EXPECT_EQ(read_file(path("W.DAT")), "aaaa");
+  std::string notes = read_file(path("ZQ$ERR.LOG"));
+  EXPECT_NE(notes.find("commit 6 of connection 3 is left out: it read from commit 5 of connection 2, which never"),
+            std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("commit 8 of connection 3 is left out: an earlier commit of its station"), std::string::npos);
+  EXPECT_NE(notes.find("commit 9 of connection 4 is left out: it read from commit 6 of connection 3"),
+            std::string::npos);
+  EXPECT_EQ(notes.find("commit 10 "), std::string::npos);
 }
 
 }  // namespace
