@@ -45,7 +45,8 @@ bool layout_condition(std::string_view condition) {
 
 void casedata_install() {
   module_register_unavailable({kModuleClean, kModuleRecover, kModuleInit, kModuleBedit, kModuleCarddef});
-  neighbours().case_data = {.job_code_chars = job_code_chars, .qdt_open_file = qdt_job_open, .qdt_close = qdt_job_close};
+  neighbours().case_data = {.job_code_chars = job_code_chars, .qdt_open_file = qdt_job_open, .qdt_close = qdt_job_close,
+                             .flush = qdt_flush_local};
   journal_register();
   line_cursor_state().evaluate = layout_condition;
 }

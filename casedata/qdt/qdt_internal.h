@@ -3,6 +3,8 @@
 // the layer's messages. Code outside the qdt folder uses qdt.h only.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +24,17 @@ struct QdtCache {
   bool local = false;
   int process = 0;  // the process that made it
   uint64_t dev = 0, ino = 0;
+  // local: a descriptor of the file of its own and the file's record
+  // length, so that what is due is written without a handle
+  // (qdt_flush_local).
+  int fd = -1;
+  int length = 0;
+  QdtCache() = default;
+  QdtCache(const QdtCache&) = delete;
+  QdtCache& operator=(const QdtCache&) = delete;
+  ~QdtCache() {
+    if (fd >= 0) ::close(fd);
+  }
   std::vector<unsigned char> header;   // local: kQdtHeaderView bytes, as they stand
   std::vector<unsigned char> written;  // local: as last written
   bool header_due = false;             // local: the file's allocation fields are behind

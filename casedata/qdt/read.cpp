@@ -1,6 +1,7 @@
 // Finding and reading cases.
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <unordered_set>
 
@@ -115,12 +116,11 @@ std::vector<std::string> data_fields(std::string_view data, char end) {
 
 int32_t qdt_case_to_rec(QdtHandle& h, int32_t c) { return case_record(h, c, true); }
 
-int32_t qdt_detail::case_record(QdtHandle& h, int32_t c, bool walk) {
-  if (c < 1 || h.kind != kQdtWithIndex) return 0;
-  // Under the header's lock its change count was looked at when it was read.
-  if (h.header_depth == 0) index_check(h);
-  Slot s;
-  if (!slot_of(h, c, s) || s.second == 0) return 0;
+namespace {
+
+// The second-level record of the slot, kept or read (and kept), when it is
+// one of the slot's top-level record; null otherwise.
+const Record* second_of(QdtHandle& h, int32_t c, const Slot& s) {
   const Record* kept = s.kept;
   if (!kept) {
     auto found = h.cache->index.find(s.second);
@@ -135,12 +135,25 @@ int32_t qdt_detail::case_record(QdtHandle& h, int32_t c, bool walk) {
     kept = index_get(h, s.second);
     if (lock) unlock_record(h.channel, s.second, kIndexLock);
   }
-  if (!kept || kind_of(*kept) != kQdtIndex || le_u32(kept->data(), kAtBack) != s.top) {
+  if (!kept || kind_of(*kept) != kQdtIndex || le_u32(kept->data(), kAtBack) != s.top) return nullptr;
+  if (!s.kept) slot_keep(h, c, s, kept);
+  return kept;
+}
+
+}  // namespace
+
+int32_t qdt_detail::case_record(QdtHandle& h, int32_t c, bool walk) {
+  if (c < 1 || h.kind != kQdtWithIndex) return 0;
+  // Under the header's lock its change count was looked at when it was read.
+  if (h.header_depth == 0) index_check(h);
+  Slot s;
+  if (!slot_of(h, c, s) || s.second == 0) return 0;
+  const Record* kept = second_of(h, c, s);
+  if (!kept) {
     say_bad_index(h, c, s.second);
     index_forget(h);
     return 0;
   }
-  if (!s.kept) slot_keep(h, c, s, kept);
   const Record& rec = *kept;
   uint32_t r = le_u32(rec.data(), kAtEntries + 4 * s.entry);
   h.walk_case = c;
@@ -149,6 +162,33 @@ int32_t qdt_detail::case_record(QdtHandle& h, int32_t c, bool walk) {
   while (j < static_cast<int>(h.n) && le_u32(rec.data(), kAtEntries + 4 * j) == 0) ++j;
   h.walk_case = c - s.entry + j;
   return -h.walk_case;
+}
+
+int32_t qdt_next_stored(QdtHandle& h, int32_t from) {
+  if (from < 1 || h.kind != kQdtWithIndex || h.n == 0) return 0;
+  if (h.header_depth == 0) index_check(h);
+  // Only the index records the file holds are read (a local file's new
+  // cases are found in the records kept): a block of cases without a
+  // second-level record is passed over whole, and the walk ends where the
+  // top level ends, whatever the header's limit says.
+  for (int64_t c = from; c <= INT32_MAX;) {
+    Slot s;
+    if (!slot_of(h, static_cast<int32_t>(c), s)) return 0;
+    int64_t block_end = c - s.entry + h.n;  // the first case after this second-level record
+    const Record* rec = s.second != 0 ? second_of(h, static_cast<int32_t>(c), s) : nullptr;
+    if (rec)
+      for (int j = s.entry; j < static_cast<int>(h.n); ++j)
+        if (le_u32(rec->data(), kAtEntries + 4 * j) != 0) return static_cast<int32_t>(c - s.entry + j);
+    c = block_end;
+  }
+  return 0;
+}
+
+bool qdt_limit_reachable(QdtHandle& h) {
+  if (h.max_case == 0 || h.kind != kQdtWithIndex) return true;
+  if (h.max_case > static_cast<uint32_t>(INT32_MAX)) return false;
+  Slot s;
+  return slot_of(h, static_cast<int32_t>(h.max_case), s);
 }
 
 int32_t qdt_find_current(QdtHandle& h) {

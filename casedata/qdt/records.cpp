@@ -1,4 +1,5 @@
 // Records, the header, the locks and the free list of the case data file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,7 +124,11 @@ void cache_attach(QdtHandle& h) {
   h.cache->process = getpid();
   h.cache->dev = known ? st.st_dev : 0;
   h.cache->ino = known ? st.st_ino : 0;
-  if (h.cache->local && known) local_caches().push_back(h.cache);
+  if (h.cache->local && known) {
+    h.cache->fd = fcntl(GetFCB(h.channel).stream->fd(), F_DUPFD_CLOEXEC, 0);
+    h.cache->length = h.length;
+    local_caches().push_back(h.cache);
+  }
 }
 
 const Record* index_get(QdtHandle& h, uint32_t r) {
@@ -522,5 +527,37 @@ void slot_set(QdtHandle& h, const Slot& s, uint32_t first) {
 }
 
 }  // namespace qdt_detail
+
+}  // namespace zq
+
+namespace zq {
+
+// Every local file of the process: its new cases' index entries, then its
+// header with the mark cleared (its 56 bytes, the rest of record 1 as it is).
+void qdt_flush_local() {
+  for (const std::weak_ptr<QdtCache>& weak : qdt_state().local_files) {
+    std::shared_ptr<QdtCache> c = weak.lock();
+    if (!c || c->process != getpid() || c->fd < 0 || c->header.size() != kQdtHeaderView) continue;
+    const size_t length = static_cast<size_t>(c->length);
+    std::vector<uint32_t>& due = c->unwritten;
+    std::sort(due.begin(), due.end());
+    due.erase(std::unique(due.begin(), due.end()), due.end());
+    bool ok = true;
+    for (uint32_t r : due) {
+      auto kept = c->index.find(r);
+      if (kept == c->index.end() || kept->second.size() != length) continue;
+      ok = ok && ::pwrite(c->fd, kept->second.data(), length, static_cast<off_t>(r - 1) * static_cast<off_t>(length)) ==
+                     static_cast<ssize_t>(length);
+    }
+    if (!ok) continue;  // still due: written again at the close
+    due.clear();
+    if (!c->header_due) continue;
+    std::vector<unsigned char> header = c->header;
+    le_put_u16(header.data(), kAtHeaderDue, 0);
+    if (::pwrite(c->fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) continue;
+    c->written = c->header;
+    c->header_due = false;
+  }
+}
 
 }  // namespace zq

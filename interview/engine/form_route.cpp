@@ -159,6 +159,18 @@ bool form_group_passes_over(const std::vector<int>& questions, const std::vector
   return group_passes(questions, k);
 }
 
+std::vector<int> form_groups_naming(int qn) {
+  const EngineState& e = engine_state();
+  std::vector<int> out;
+  for (int q = 1; q + 1 < e.q_gspec.size(); ++q)
+    for (const GroupLine& g : groups_of(q))
+      if (!g.condition.empty() && std::find(g.questions.begin(), g.questions.end(), qn) != g.questions.end()) {
+        out.push_back(q);
+        break;
+      }
+  return out;
+}
+
 char special_answer_char(int i) { return static_cast<char>(code_chars().special_base + i); }
 
 int special_answer_index(std::string_view a) {

@@ -25,12 +25,15 @@
 //   length byte.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/open_channel.h"
 #include "runtime/files/paths.h"
+#include "runtime/strings/nocase.h"
 #include "shell/core/forms.h"
 #include "shell/core/printer_def.h"
 #include "shell/core/settings.h"
@@ -181,6 +184,43 @@ void printer_load() {
   read_description(record_image(ch.get()), p);
   ch.close();
   printer_definition_apply(p);
+}
+
+namespace {
+
+// The image of a file's bytes as record_image gives a channel's: a record
+// cut short reads as zero bytes.
+std::string bytes_image(std::string bytes) {
+  bytes.resize(bytes.size() / kRecord * kRecord);
+  bytes.resize(static_cast<size_t>(kImageRecords) * kRecord, '\0');
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<PrinterTable> printer_tables() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(full_path_text(rt_config().config_dir), ec)) {
+    std::string n = e.path().filename().string();
+    if (n.size() > 4 && e.is_regular_file(ec) && equal_nocase(std::string_view(n).substr(n.size() - 4), ".PRF"))
+      names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<PrinterTable> out;
+  for (const std::string& n : names) {
+    PrinterTable p;
+    p.file = full_path_text(rt_config().config_dir + n);
+    std::string definition, description;
+    if (!read_whole_file(p.file, definition) || definition.size() < static_cast<size_t>(kRecord)) continue;
+    std::string image = bytes_image(definition);
+    read_definition(image, p);
+    std::string pdf = full_path_text(rt_config().config_dir + printer_file_base(record_text(image, 2)) + ".PDF");
+    if (!read_whole_file(pdf, description)) description.clear();
+    read_description(bytes_image(description), p);
+    out.push_back(std::move(p));
+  }
+  return out;
 }
 
 void printer_free() {

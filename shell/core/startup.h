@@ -148,6 +148,11 @@ bool plain_name(std::string_view name);
 // definition (and the text writer the fonts' codes).
 void printer_load();
 void printer_free();
+// The installation's printers: every printer definition (.PRF) of the
+// configuration directory with the description it names, read without
+// changing anything (a file too short to hold its first record is left
+// out), in the order of their names.
+std::vector<PrinterTable> printer_tables();
 // The printer destination text of a destination type.
 std::string printer_destination_text(int type);
 

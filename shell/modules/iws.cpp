@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runtime/files/paths.h"
-#include "runtime/net/locks.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/modules/guarded_file.h"
 #include "shell/modules/winset.h"
 
 namespace zq {
@@ -211,22 +211,21 @@ bool iws_entry_allowed(int section, int n) {
 
 IwsProblem iws_load(IwsEdit& edit, const std::string& source, size_t most_lines) {
   std::string bytes;
-  {
-    RecordLock lock = RecordLock::path(edit.path);
-    if (!read_whole_file(source, bytes)) return {-1, std::strerror(errno)};
-    edit.existed = read_whole_file(edit.path, edit.before);
-    if (!edit.existed) edit.before.clear();
-  }
+  GuardedFile f{edit.path, false, {}};
+  if (!guarded_read(f, source, bytes)) return {-1, std::strerror(errno)};
+  edit.existed = f.existed;
+  edit.before = std::move(f.before);
   return iws_parse(bytes, edit.file, most_lines);
 }
 
 IwsSaved iws_save(const IwsEdit& edit, const std::function<bool()>& overwrite, int& err) {
-  RecordLock lock = RecordLock::path(edit.path);
-  std::string now;
-  bool exists = read_whole_file(edit.path, now);
-  if ((exists != edit.existed || (exists && now != edit.before)) && !overwrite()) return IwsSaved::kKept;
-  err = replace_file(edit.path, iws_text(edit.file));
-  return err == 0 ? IwsSaved::kWritten : IwsSaved::kFailed;
+  GuardedFile f{edit.path, edit.existed, edit.before};
+  switch (guarded_save(f, iws_text(edit.file), overwrite, err)) {
+    case GuardedSave::kWritten: return IwsSaved::kWritten;
+    case GuardedSave::kKept: return IwsSaved::kKept;
+    case GuardedSave::kFailed: break;
+  }
+  return IwsSaved::kFailed;
 }
 
 }  // namespace zq

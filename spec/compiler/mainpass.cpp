@@ -70,43 +70,36 @@ void comment_line(const std::string& line) {
   spec_list_line(line);
 }
 
-// The file an include line names: data path 0, the name and ".SPC"; empty
-// when the name could reach outside the job's directories.
-std::string include_path(std::string_view line, std::string& name) {
-  std::string_view rest = line.substr(kIncludeColumn);
+}  // namespace
+
+IncludeOpen spec_include_open_line(std::string_view line, std::string& name) {
+  std::string_view rest = line.size() > kIncludeColumn ? line.substr(kIncludeColumn) : std::string_view{};
   size_t end = rest.find('(');
   if (end == std::string_view::npos) end = rest.find(' ');
   name = std::string(rest.substr(0, end));
-  return spec_named_path(0, name + ".SPC");
+  std::string path = spec_named_path(0, name + ".SPC");
+  if (path.empty() || !file_exists_text(path)) return IncludeOpen::kMissing;
+  for (const SpecReaderState::Level& lv : spec_reader().chain)
+    if (lv.buffer && same_edit_file(lv.buffer->file_name, path)) return IncludeOpen::kItself;
+  if (free_handle_slot() == 0) return IncludeOpen::kNoSlot;
+  return spec_include_open(path) ? IncludeOpen::kOpened : IncludeOpen::kMissing;
 }
-
-}  // namespace
 
 void spec_include_line(const std::string& line) {
   std::string name;
-  std::string path = include_path(line, name);
   spec_list_line(line);
-  if (path.empty() || !file_exists_text(path)) {
-    compile_error(1, kPanelNoFileMatches, {name + ".SPC"});
-    compile_stopped() = true;
-    return;
-  }
-  for (const SpecReaderState::Level& lv : spec_reader().chain)
-    if (lv.buffer && same_edit_file(lv.buffer->file_name, path)) {
+  switch (spec_include_open_line(line, name)) {
+    case IncludeOpen::kOpened: spec_progress(line); return;
+    case IncludeOpen::kMissing:
+      compile_error(1, kPanelNoFileMatches, {name + ".SPC"});
+      compile_stopped() = true;
+      return;
+    case IncludeOpen::kItself:
       compile_error(1, kPanelIncludeItself, {name + ".SPC"});
       compile_stopped() = true;
       return;
-    }
-  if (free_handle_slot() == 0) {
-    compile_error(1, kPanelNoIncludeSlot, {name});
-    return;
+    case IncludeOpen::kNoSlot: compile_error(1, kPanelNoIncludeSlot, {name}); return;
   }
-  if (!spec_include_open(path)) {
-    compile_error(1, kPanelNoFileMatches, {name + ".SPC"});
-    compile_stopped() = true;
-    return;
-  }
-  spec_progress(line);
 }
 
 namespace {

@@ -129,6 +129,11 @@ void spec_buffers_close();
 // file already open in the chain, or no free slot is reported (the first
 // two stop the check).
 void spec_include_line(const std::string& line);
+// The same include opened in place without a report (name is the name the
+// line gives, confined to the job's directories as above), for a reader
+// that says its faults its own way.
+enum class IncludeOpen { kOpened, kMissing, kItself, kNoSlot };
+IncludeOpen spec_include_open_line(std::string_view line, std::string& name);
 
 // The progress window: the file, the per cent done and its bar, and a text.
 void spec_progress(std::string_view text);

@@ -6,8 +6,10 @@
 // or after its last write.
 #include <random>
 
+#include "casedata/install.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
+#include "shell/core/chooser.h"
 #include "tests/casedata/qdt_fixture.h"
 
 namespace zq::test {
@@ -73,6 +75,33 @@ TEST_F(LocalCaseFile, HandlesOfOneProcessOnOneFileShareWhatTheyKeep) {
   QdtImage q = qdt_read_image(file_);
   EXPECT_EQ(q.problems, std::vector<std::string>{});
   EXPECT_EQ(q.cases.size(), 3u);
+}
+
+// A command started from the menu while the station has the file open
+// (the shell's outside command) finds every case and a sound file: what
+// was due is written before it starts, and the station goes on writing.
+TEST_F(LocalCaseFile, AnotherProgramStartedMeanwhileFindsTheFileWhole) {
+  casedata_install();
+  open();
+  ASSERT_EQ(write(1, {"one"}), 0);
+  ASSERT_EQ(write(2, {"two", std::string(600, 'x')}), 0);
+  EXPECT_EQ(due_mark(), 1);
+  std::string copy = file_ + ".COPY";
+  run_command("*cp " + file_ + " " + copy);
+  QdtImage q = qdt_read_image(copy);
+  EXPECT_EQ(q.problems, std::vector<std::string>{});
+  EXPECT_EQ(q.cases.size(), 2u);
+  EXPECT_EQ(le_u16(read_file(copy).data(), 54), 0);
+  ASSERT_EQ(write(3, {"three"}), 0);
+  qdt_state().engine.rewrite = 1;
+  ASSERT_EQ(write(1, {"one again"}), 0);
+  qdt_close(h_);
+  q = qdt_read_image(file_);
+  EXPECT_EQ(q.problems, std::vector<std::string>{});
+  EXPECT_EQ(q.cases.size(), 3u);
+  open();
+  EXPECT_EQ(read(1, 1), std::vector<std::string>{"one again"});
+  EXPECT_EQ(read(3, 1), std::vector<std::string>{"three"});
 }
 
 // What the writer leaves: the version it wrote last, whole.
