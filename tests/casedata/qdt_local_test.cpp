@@ -104,16 +104,10 @@ TEST_F(LocalCaseFile, AnotherProgramStartedMeanwhileFindsTheFileWhole) {
   EXPECT_EQ(read(3, 1), std::vector<std::string>{"three"});
 }
 
-// What the writer leaves: the version it wrote last, whole.
-std::vector<std::string> version(int v) {
-  size_t pad = static_cast<size_t>((v * 211) % 900);
-  return {"v=" + std::to_string(v), std::string(pad, static_cast<char>('a' + v % 26)), std::to_string(v % 7)};
-}
-
 TEST_F(LocalCaseFile, AStationKilledAnywhereLeavesAFileItsNextOpenMakesWhole) {
   open();
   qdt_state().engine.rewrite = 2;
-  ASSERT_EQ(write(1, version(0), 2), 0);
+  ASSERT_EQ(write(1, kill_version(0), 2), 0);
   ASSERT_EQ(write(2, {"bystander"}, 2), 0);
   qdt_close(h_);
   const int runs = 200 / kSlow;
@@ -133,7 +127,7 @@ TEST_F(LocalCaseFile, AStationKilledAnywhereLeavesAFileItsNextOpenMakesWhole) {
         std::vector<std::string> a;
         if (qdt_read_case(h, 0, 3, a) < 0) return 5;
         int v = std::stoi(a[1].substr(2));
-        if (qdt_write_case(h, 0, 3, case_answers(version(v + 1))) != 0) return 6;
+        if (qdt_write_case(h, 0, 3, case_answers(kill_version(v + 1))) != 0) return 6;
         // Cases come and go, so that the free list is busy too; now and
         // then a new case, so that the file grows.
         h.current_case = 3 + v % 3;
@@ -156,7 +150,7 @@ TEST_F(LocalCaseFile, AStationKilledAnywhereLeavesAFileItsNextOpenMakesWhole) {
     std::vector<std::string> got = read(1, 3);
     ASSERT_EQ(got.size(), 3u) << "run " << run << "\n" << dump();
     int v = std::stoi(got[0].substr(2));
-    ASSERT_EQ(got, version(v)) << "run " << run;
+    ASSERT_EQ(got, kill_version(v)) << "run " << run;
     ASSERT_GE(v, last) << "run " << run;
     last = v;
     ASSERT_EQ(read(2, 1), std::vector<std::string>{"bystander"});
