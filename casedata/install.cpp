@@ -4,6 +4,8 @@
 // program yet and answer that they are not available.
 #include "casedata/install.h"
 
+#include <cstdlib>
+
 #include "casedata/answers/codechars.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
@@ -49,6 +51,10 @@ void casedata_install() {
                              .flush = qdt_flush_local};
   journal_register();
   line_cursor_state().evaluate = layout_condition;
+  // A program that ends with files still open (leaving in the middle of a
+  // case) writes what its local case data files have due on its way out.
+  static const bool flushed_at_exit = std::atexit(qdt_flush_local) == 0;
+  (void)flushed_at_exit;
 }
 
 }  // namespace zq

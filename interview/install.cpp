@@ -16,6 +16,7 @@
 #include "interview/input/form_driver.h"
 #include "interview/jumpmap/jumpmap.h"
 #include "interview/overlay/overlay.h"
+#include "interview/phone/telephone.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/setting_names.h"
@@ -44,7 +45,8 @@ void interview_install() {
   interview_replay_install();
   computed_hooks().overlay_field = overlay_field;
   replay_walk_hooks().form_passes_over = form_passes_over;
-  entry_parts() = {.loop = entry_loop, .keyboard = keyboard};
+  entry_parts() = {.loop = entry_loop, .keyboard = keyboard, .telephone = telephone_loop};
+  telephone_install();
   form_hooks().question_field = question_field_rewrite;
   form_hooks().fixed_list_position = fixed_lists;
 }

@@ -144,13 +144,14 @@ static std::string input_line(bool& ended) {
 
 // The operator's leave without a screen: true when the server leaves.
 static bool plain_leave(ServerContext& c) {
-  bool ended = false;
-  std::string line = input_line(ended);
-  if (g_terminate || ended) return true;
-  if (line.empty()) return false;
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  if (!equal_nocase(line, "leave")) return false;
-  return server_confirm_leave(c);
+  for (;;) {
+    bool ended = false;
+    std::string line = input_line(ended);
+    if (g_terminate || ended) return true;
+    if (line.empty()) return false;  // no more lines now
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (equal_nocase(line, "leave") && server_confirm_leave(c)) return true;
+  }
 }
 
 // The pause between empty scans: until the doorbell rings, a key comes or
@@ -161,13 +162,12 @@ void ServerIdleWait(ServerContext& c) {
     if (ui_screen()) {
       server_screen_time();
       if (wait_key_timed(-1)) return;
-    }
-    if (doorbell_wait(kServerDoorbell, ui_screen() ? 2 : kIdleStepHundredths)) return;
-    if (g_terminate) return;
-    if (!ui_screen()) {
+    } else {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       if (poll(&p, 1, 0) > 0) return;
     }
+    if (doorbell_wait(kServerDoorbell, ui_screen() ? 2 : kIdleStepHundredths)) return;
+    if (g_terminate) return;
   }
 }
 

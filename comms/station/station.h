@@ -91,6 +91,9 @@ int client_choose_subsample(bool resume, int previous);
 // section 1, old in 4), a search (kind 2), a listing by setting 41 (3) or
 // a given text (4).
 int request_value(uint32_t record);
+// A record found by a search text and number the interviewer gives: -2
+// when one was handed out.
+int request_search();
 int request_two_sections(std::string_view first, std::string_view fourth);
 int client_request_wait(std::string_view text);
 int server_request_loop(std::string& key);

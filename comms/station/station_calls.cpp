@@ -224,6 +224,8 @@ int next_from_server() {
 
 }  // namespace
 
+int request_search() { return next_by_search(); }
+
 int request_next_call() {
   StationState& s = station_state();
   if (s.resumed) {

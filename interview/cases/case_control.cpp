@@ -411,31 +411,70 @@ int next_case() {
 
 int run_sub(std::string_view text) { return std::atoi(question_text_expand(text).c_str()); }
 
-void entry_loop() {
+namespace {
+
+// The interview of the case in hand and its write: the result type, or
+// kCaseStopped when the walk stopped with nothing to keep (nothing is
+// written then).
+constexpr int kCaseStopped = 100;
+int interview_and_write(bool& stop_after) {
   EngineState& e = engine_state();
   CaseControlState& c = g_cases;
+  int r = interview_case();
+  const WalkerState& w = walker_state();
+  // An end code stands; a walk that reached the end is complete; one
+  // that stopped keeps the case as an interview still going on.
+  c.result_type = w.result_type ? w.result_type : (r == 0 && !w.stopped ? -1 : 0);
+  if (w.no_write) c.skip_next_write = true;
+  // A walk that stopped keeps a stored case as it was, and makes no case
+  // of nothing answered.
+  bool stopped = r == 2 || w.stopped;
+  bool finished_before = c.stored != kCaseNoData && c.stored != kCaseInProgress;
+  stop_after = stopped;
+  if (stopped && (finished_before || !answered())) return kCaseStopped;
+  // A re-run that keeps the cases as they are writes none of them.
+  if (e.rerun_mode & kRerunKeepCases) ++c.cases_done;
+  else if (case_write(*e.case_handle, 0, case_answer_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
+  else ++c.cases_done;
+  qdt_case_release(*e.case_handle);
+  replay_file_cycle();
+  return c.result_type;
+}
+
+}  // namespace
+
+int telephone_case(int32_t n) {
+  EngineState& e = engine_state();
+  CaseControlState& c = g_cases;
+  engine_case_start();
+  statistics_switch_take();
+  c.result_type = 0;
+  c.skip_next_write = false;
+  c.case_number = 0;
+  if (e.case_handle) qdt_case_release(*e.case_handle);
+  if (n <= 0) n = new_case_number();
+  if (n <= 0 || !case_lock(n)) return kCaseUnavailable;
+  c.case_number = e.case_number = n;
+  int resumed = case_resume(1);
+  if (resumed == kResumeRefused || resumed == 0) {
+    qdt_case_release(*e.case_handle);
+    return kCaseUnavailable;
+  }
+  bool stop = false;
+  int result = interview_and_write(stop);
+  if (e.case_handle) qdt_case_release(*e.case_handle);
+  return result == kCaseStopped ? 0 : result;
+}
+
+void entry_loop() {
+  EngineState& e = engine_state();
   if (e.module_quit) return;
   // A replay walks the stored cases again instead of interviewing.
   if (e.rerun_mode || (e.replay_variant && e.replay_check)) return replay_loop();
+  if (e.cati_flag && entry_parts().telephone) return entry_parts().telephone();
   while (next_case() == 0) {
-    int r = interview_case();
-    const WalkerState& w = walker_state();
-    // An end code stands; a walk that reached the end is complete; one
-    // that stopped keeps the case as an interview still going on.
-    c.result_type = w.result_type ? w.result_type : (r == 0 && !w.stopped ? -1 : 0);
-    if (w.no_write) c.skip_next_write = true;
-    // A walk that stopped keeps a stored case as it was, and makes no case
-    // of nothing answered.
-    bool stopped = r == 2 || w.stopped;
-    bool finished_before = c.stored != kCaseNoData && c.stored != kCaseInProgress;
-    if (stopped && (finished_before || !answered())) break;
-    // A re-run that keeps the cases as they are writes none of them.
-    if (e.rerun_mode & kRerunKeepCases) ++c.cases_done;
-    else if (case_write(*e.case_handle, 0, case_answer_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
-    else ++c.cases_done;
-    qdt_case_release(*e.case_handle);
-    replay_file_cycle();
-    if (stopped) break;
+    bool stop = false;
+    if (interview_and_write(stop) == kCaseStopped || stop) break;
   }
   if (e.case_handle) qdt_case_release(*e.case_handle);
 }

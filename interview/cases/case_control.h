@@ -85,7 +85,13 @@ int case_answer_count();
 // holds it (said; the case is passed over).
 bool case_lock(int32_t n);
 
-// ENTRY's second call: the cases of the run, one after another.
+// ENTRY's second call: the cases of the run, one after another (in
+// telephone interviewing, the calls of entry_parts().telephone).
 void entry_loop();
+// Interviews case n of a telephone record (0: a new case number from the
+// data file) and writes it: the result type (-1 complete, 1 or 2 an end
+// code, 0 going on), or kCaseUnavailable when the case cannot be had (said).
+constexpr int kCaseUnavailable = -100;
+int telephone_case(int32_t n);
 
 }  // namespace zq

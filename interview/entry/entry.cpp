@@ -14,15 +14,18 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/entry/rerun.h"
+#include "interview/input/answer_input.h"
 #include "interview/qlog/windows.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
+#include "sample/diary/diary.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/jobsem.h"
 #include "shell/core/modules.h"
 #include "shell/core/settings.h"
+#include "shell/modules/hotkeys.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/vqformat.h"
@@ -58,6 +61,14 @@ struct Words {
 };
 
 void quit() { engine_state().module_quit = true; }
+
+// The interview's part in a leave of the program, while ENTRY runs.
+struct LeaveKept {
+  LeaveKept() { hotkeys_state().leave_kept = interview_leave; }
+  ~LeaveKept() { hotkeys_state().leave_kept = nullptr; }
+  LeaveKept(const LeaveKept&) = delete;
+  LeaveKept& operator=(const LeaveKept&) = delete;
+};
 
 // A word that is none of a message's lines: the module ends, saying so.
 bool refuse_word(const std::string& word) {
@@ -106,10 +117,19 @@ bool take_kind() {
     e.cati_flag = false;
   }
   if (e.entry_kind == 3 || e.entry_kind == 4) {
-    // The telephone road (sample server, call screen, dialer) is not part
-    // of the program yet.
-    engine_notice(kPanelTelephoneNotYet);
-    return false;
+    // Telephone interviewing: the diary, the interviewer's windows of the
+    // .IWS file, the statistics; the interviewer answers (both kinds are
+    // interviews by hand; the answers of kind 2 are automatic).
+    if (!diary_open_default()) return false;
+    if (e.rerun_mode) {
+      engine_notice(kPanelTelephoneNotYet);
+      return false;
+    }
+    e.answer_mode.clear();
+    e.cati_flag = true;
+    e.statistics = true;
+    interview_files_open(e.job_name);
+    return true;
   }
   if (e.entry_kind == 2) e.answer_mode.assign(1, 'Y');
   return true;
@@ -382,6 +402,9 @@ int ENTRY(ModuleCall& call) {
   }
   InterviewDriver* keyboard = g_parts.keyboard();
   DriverScope scope(keyboard);
+  // Leaving the program while a case is interviewed keeps what was
+  // answered: the interview winds down as at the end of the input.
+  LeaveKept leave;
   std::string words = vec_take(vec_copy(call.argument.view()));
   module_log_start(kModuleEntry, 0);
   engine_reset(0, words);

@@ -14,9 +14,9 @@
 // message 127 (RANGE) widen the question range. A word that is none of these
 // ends the module before any case, with close-down still run.
 //
-// Telephone interviewing needs the sample server, the call screen and the
-// dialer; until they are part of the program the kinds PHONE and CALLS say
-// so and end the module.
+// Telephone interviewing (PHONE and CALLS) joins the job at a sample server
+// (or serves the station itself), takes each record from the server and
+// shows it on the call screen; the interviewer dials by hand.
 //
 //   TESTMODE [*]
 // Makes the job's own data name the station's job identity again, or with
@@ -41,6 +41,9 @@ class InterviewDriver;
 struct EntryParts {
   void (*loop)() = nullptr;
   InterviewDriver* (*keyboard)() = nullptr;
+  // The calls of telephone interviewing (interview/phone): join, the calls
+  // with the call screen, leave.
+  void (*telephone)() = nullptr;
 };
 EntryParts& entry_parts();
 

@@ -11,6 +11,7 @@
 #include "shell/input/keyboard.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/compiler/compile.h"
+#include "tab/construct/recode.h"
 #include "tab/engine/tabcase.h"
 #include "tab/engine/tabrun.h"
 #include "tab/spec/tabsay.h"
@@ -58,6 +59,7 @@ bool stop_asked(long n) {
 void tabulate_read_case() {
   ++tab_case_state().case_counter;
   ++tab_run_state().cases_read;
+  if (tab_run_state().recoding) recode_construct(tab_case_state().answers);
   tab_case();
 }
 

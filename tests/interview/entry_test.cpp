@@ -51,8 +51,8 @@ TEST_F(Entry, ArgumentWordsChooseTheModeAndTheKind) {
       {"BOGUS CASES", kModeInterview, 0, true, 5013},
       {"", kModeInterview, 0, true, 5013},
       {"INTERVIEW NOTAKIND", kModeInterview, 0, true, 5013},
-      {"INTERVIEW PHONE", kModeInterview, 3, true, 5014},
-      {"INTERVIEW CALLS", kModeInterview, 4, true, 5014},
+      {"INTERVIEW PHONE", kModeInterview, 3, false, 0},  // telephone interviewing
+      {"INTERVIEW CALLS", kModeInterview, 4, false, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.words);

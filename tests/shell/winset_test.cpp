@@ -215,7 +215,7 @@ TEST_F(Winset, WrongWordsAndDamagedFilesAreSaidAndTheFileStays) {
 
 TEST_F(Winset, AJobsFirstFileIsMadeFromTheDefault) {
   std::string before = iws();
-  press({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDel, kKeyEnter});  // delete the sixth entry
+  press({kKeyDown, kKeyDown, kKeyDown, kKeyDel, kKeyEnter});  // delete the fourth entry
   press({kKeyCancel, kKeyEnter, kKeyEnter});
   run("JOB OUTCOME ENTRIES");
   EXPECT_EQ(iws(), before);

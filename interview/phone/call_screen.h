@@ -1,0 +1,51 @@
+// The call screen of telephone interviewing: the record the server handed
+// out (its number, its telephone number and the other fields of CATI_,
+// the sub-sample, the appointment, the note), the interviewer's outcome
+// entries of the .IWS file, and the things to do with the record. The
+// interviewer dials the number by hand (the dialer answers that nothing was
+// dialed) and chooses what happened; the entry's number is the result.
+//
+// Results: an entry's number (the .IWS sections' numbers: 12 answering
+// machine, 13 fax, 14 not in use, 15 call back later, 16 no answer, 17 busy,
+// 8 refused, 9 not eligible, 22 an appointment made, 21 an appointment with
+// the respondent, 24 refused, 25 broken off, and any number no other step
+// takes, which starts the interview of the record's case), or kCallStop
+// when the interviewer stops (Esc, or "stop" without a screen).
+//
+// Besides the entries the screen offers, as lines of its list: an
+// appointment (when, and whether it is hard), the note, the record's case
+// numbers, another record by number, a search, a change of the record's
+// telephone number. Without a terminal the same lines are printed and a
+// line is read: an entry's number, or the text of one of the lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zq {
+
+constexpr int kCallStop = -1;
+// What the screen asks for: the call's outcome, or the outcome after an
+// interview that ended with an end code.
+constexpr int kCallOutcome = 0, kCallAfterInterview = 1;
+
+struct CallEntry {
+  int number = 0;
+  std::string text;
+};
+// The .IWS entries of the sections of a stage (1 and 2 the call, 3 to 5
+// after an interview).
+std::vector<CallEntry> call_entries(int stage);
+
+// The record's lines as the screen shows them.
+std::vector<std::string> call_record_lines();
+
+// Shows the call screen until the interviewer chooses: the result.
+int CallScreen(int stage);
+int call_screen_run(int stage);
+
+// The appointment of the record (strings 3): asked, "+minutes" or a date
+// and time, soft or hard; false when the interviewer gave none.
+bool call_appointment();
+
+}  // namespace zq
