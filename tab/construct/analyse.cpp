@@ -68,13 +68,7 @@ std::string real_text(double v) {
 // ---- Set-up ----
 
 bool usable(const std::string& name) {
-  TabSource s;
-  s.mode = dispatcher_state().data_source_mask == kFileINV ? kTabFromInv : kTabFromQdt;
-  TabHooks saved = tab_hooks();
-  tab_hooks().answer = [](int, const std::vector<TabArg>&) { return -1; };
-  bool ok = tab_source_open(s, name) && s.case_count > 0;
-  tab_hooks() = saved;
-  return ok;
+  return tab_source_usable(dispatcher_state().data_source_mask == kFileINV ? kTabFromInv : kTabFromQdt, name);
 }
 
 bool dialog() {

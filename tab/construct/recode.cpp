@@ -99,13 +99,7 @@ bool dialog(RecodeRun& run) {
 }
 
 bool data_file_usable(const std::string& name) {
-  TabSource s;
-  s.mode = g_recode.inverted ? kTabFromInv : kTabFromQdt;
-  TabHooks saved = tab_hooks();
-  tab_hooks().answer = [](int, const std::vector<TabArg>&) { return -1; };
-  bool ok = tab_source_open(s, name) && s.case_count > 0;
-  tab_hooks() = saved;
-  return ok;
+  return tab_source_usable(g_recode.inverted ? kTabFromInv : kTabFromQdt, name);
 }
 
 bool job_list(RecodeRun& run) {

@@ -290,15 +290,7 @@ namespace {
 
 bool person() { return tab_hooks().dialog != nullptr || ui_screen(); }
 
-bool usable(const std::string& name) {
-  TabSource s;
-  s.mode = kTabFromQdt;
-  TabHooks saved = tab_hooks();
-  tab_hooks().answer = [](int, const std::vector<TabArg>&) { return -1; };
-  bool ok = tab_source_open(s, name) && s.case_count > 0;
-  tab_hooks() = saved;
-  return ok;
-}
+bool usable(const std::string& name) { return tab_source_usable(kTabFromQdt, name); }
 
 bool dialog() {
   int source = job_list_source();

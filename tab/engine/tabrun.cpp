@@ -99,16 +99,7 @@ bool ask_run() {
   }
 }
 
-// A data file of a job list: there, with a header and with cases.
-bool data_file_usable(const std::string& name) {
-  TabSource s;
-  s.mode = g_run.mode;
-  TabHooks saved = tab_hooks();
-  tab_hooks().answer = [](int, const std::vector<TabArg>&) { return -1; };  // the list's fault says it
-  bool ok = tab_source_open(s, name) && (s.mode == kTabFromSeq || s.case_count > 0);
-  tab_hooks() = saved;
-  return ok;
-}
+bool data_file_usable(const std::string& name) { return tab_source_usable(g_run.mode, name); }
 
 bool ask_job_list() {
   std::vector<std::string> v = {job_state().data_name, ""};

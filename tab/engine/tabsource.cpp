@@ -123,6 +123,16 @@ int range_inv(TabSource& s, long first, long last) {
 
 }  // namespace
 
+bool tab_source_usable(int mode, const std::string& name) {
+  TabSource s;
+  s.mode = mode;
+  TabHooks saved = tab_hooks();
+  tab_hooks().answer = [](int, const std::vector<TabArg>&) { return -1; };
+  bool ok = tab_source_open(s, name) && (s.mode == kTabFromSeq || s.case_count > 0);
+  tab_hooks() = saved;
+  return ok;
+}
+
 bool tab_source_open(TabSource& s, const std::string& name) {
   s.name = name.empty() ? job_state().data_name : name;
   s.case_count = 0;

@@ -10,7 +10,10 @@
 
 #include "casedata/qdt/qdt.h"
 #include "shell/core/modules.h"
+#include "tab/engine/tabrun.h"
+#include "tab/engine/tabsource.h"
 #include "tab/spec/tabsay.h"
+#include "tab/spec/valtab.h"
 #include "tests/spec/compile_fixture.h"
 
 namespace zq::test {
@@ -89,6 +92,20 @@ class Analysis : public Compile {
     tab_values.clear();
     dialogs_shown.clear();
     return module(call);
+  }
+  // Writes the table specification DEMOA.SPC and compiles it: VALTAB's result.
+  int compile_tables(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    write_file(dir.path() + "DEMOA.SPC", text);
+    job_file_open(kKindVT, 0, 1, "DEMO");
+    job_state().open_mask = static_cast<uint16_t>(job_state().open_mask | kFileVT);
+    return valtab_run(kListNone);
+  }
+  // TAB over the job's data file, its dialog left empty: its result.
+  int tab_all() {
+    typed = {{"", "", "", ""}};
+    return run([](ModuleCall&) { return tab_run(kTabFromQdt); });
   }
   bool was_shown(int msg) const { return std::find(tab_shown.begin(), tab_shown.end(), msg) != tab_shown.end(); }
 };

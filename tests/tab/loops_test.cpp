@@ -37,14 +37,8 @@ class Loops : public Analysis {
     j.table_name = "A";
   }
   std::string tab(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    write_file(dir.path() + "DEMOA.SPC", text);
-    job_file_open(kKindVT, 0, 1, "DEMO");
-    job_state().open_mask = static_cast<uint16_t>(job_state().open_mask | kFileVT);
-    EXPECT_EQ(valtab_run(kListNone), 0) << testing::PrintToString(shown);
-    typed = {{"", "", "", ""}};
-    EXPECT_EQ(run([](ModuleCall&) { return tab_run(kTabFromQdt); }), 0) << testing::PrintToString(tab_shown);
+    EXPECT_EQ(compile_tables(lines), 0) << testing::PrintToString(shown);
+    EXPECT_EQ(tab_all(), 0) << testing::PrintToString(tab_shown);
     return results_dump(dir.path() + "DEMOA.");
   }
 };

@@ -125,14 +125,8 @@ class Oracle : public Analysis {
 
   // Compiles the tables and runs TAB: the cells of each table.
   std::vector<std::vector<double>> tab(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    write_file(dir.path() + "DEMOA.SPC", text);
-    job_file_open(kKindVT, 0, 1, "DEMO");
-    job_state().open_mask = static_cast<uint16_t>(job_state().open_mask | kFileVT);
-    EXPECT_EQ(valtab_run(kListNone), 0) << testing::PrintToString(shown);
-    typed = {{"", "", "", ""}};
-    EXPECT_EQ(run([](ModuleCall&) { return tab_run(kTabFromQdt); }), 0) << testing::PrintToString(tab_shown);
+    EXPECT_EQ(compile_tables(lines), 0) << testing::PrintToString(shown);
+    EXPECT_EQ(tab_all(), 0) << testing::PrintToString(tab_shown);
     ResultsSet set;
     EXPECT_EQ(results_read(dir.path() + "DEMOA.", 3, set), "");
     std::vector<std::vector<double>> out;
@@ -246,12 +240,7 @@ TEST_F(Oracle, TabweightFactorsEqualSurveyRake) {
                                    spec_line(' ', {"3"}, "T90"), spec_line(' ', {"4"}, "T70"),
                                    spec_line('L', {"1", "T"}, "1,2"), spec_line('T', {"1", "", "H", "", "1 2"}),
                                    spec_line('T', {"2", "", "H", "", "1 2"}), "E"};
-  std::string text;
-  for (const std::string& l : spec) text += l + "\n";
-  write_file(dir.path() + "DEMOA.SPC", text);
-  job_file_open(kKindVT, 0, 1, "DEMO");
-  job_state().open_mask = static_cast<uint16_t>(job_state().open_mask | kFileVT);
-  ASSERT_EQ(valtab_run(kListNone), 0);
+  ASSERT_EQ(compile_tables(spec), 0);
   typed = {{"", "", "N"}, {"100"}, {"0"}};
   ASSERT_EQ(run(TABWEIGHT), 0) << testing::PrintToString(tab_shown);
   const TabweightState& s = tabweight_state();
@@ -281,8 +270,7 @@ TEST_F(Oracle, TabweightFactorsEqualSurveyRake) {
   EXPECT_NEAR(total, 300, 1e-6);
   EXPECT_NEAR(men, 147, 1e-6);
   // TAB with the factors meets the targets.
-  typed = {{"", "", "", ""}};
-  ASSERT_EQ(run([](ModuleCall&) { return tab_run(kTabFromQdt); }), 0);
+  ASSERT_EQ(tab_all(), 0);
   ResultsSet set;
   ASSERT_EQ(results_read(dir.path() + "DEMOA.", 3, set), "");
   EXPECT_NEAR(set.tables[0][0].cells[1 * 3 + 1], 147, 1e-6);

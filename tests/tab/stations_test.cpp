@@ -40,14 +40,6 @@ class TabStations : public Analysis {
     j.table_letter = 'A';
     j.table_name = "A";
   }
-  int compile_tables(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    write_file(dir.path() + "DEMOA.SPC", text);
-    job_file_open(kKindVT, 0, 1, "DEMO");
-    job_state().open_mask = static_cast<uint16_t>(job_state().open_mask | kFileVT);
-    return valtab_run(kListNone);
-  }
   std::string data() const { return dir.path() + "DEMO.QDT"; }
 };
 
@@ -87,8 +79,7 @@ TEST_F(TabStations, TabWhileStationsWriteCountsOnlyWholeCases) {
   std::vector<pid_t> pids;
   for (int s = 2; s <= 9; ++s) pids.push_back(fork_station(s, [&, s] { return interviewer(data(), s); }));
   for (int run_number = 0; run_number < 3; ++run_number) {
-    typed = {{"", "", "", ""}};
-    ASSERT_EQ(run([](ModuleCall&) { return tab_run(kTabFromQdt); }), 0) << testing::PrintToString(tab_shown);
+    ASSERT_EQ(tab_all(), 0) << testing::PrintToString(tab_shown);
     ResultsSet set;
     ASSERT_EQ(results_read(dir.path() + "DEMOA.", 3, set), "");
     const std::vector<double>& cells = set.tables[0][0].cells;  // 4 rows, 4 columns

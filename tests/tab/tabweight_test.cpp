@@ -42,14 +42,6 @@ class Tabweight : public Analysis {
     j.table_letter = 'A';
     j.table_name = "A";
   }
-  int compile_tables(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    write_file(dir.path() + "DEMOA.SPC", text);
-    job_file_open(kKindVT, 0, 1, "DEMO");
-    job_state().open_mask = static_cast<uint16_t>(job_state().open_mask | kFileVT);
-    return valtab_run(kListNone);
-  }
   std::vector<std::string> spec(const char* young = "T30") {
     return {spec_line('W', {"1", "%"}), spec_line(' ', {"1"}, "T50"), spec_line(' ', {"2"}, "T50"),
             spec_line('W', {"2", "T"}), spec_line(' ', {"1"}, young), spec_line(' ', {"2"}, "T30"),
@@ -91,8 +83,7 @@ TEST_F(Tabweight, RakingMeetsTheTargetsAndWritesTheFactors) {
   EXPECT_NE(text.find("T50"), std::string::npos);
   EXPECT_NE(read_file(dir.path() + "DEMOA.BK!"), "");
   // TAB with the factors as the weights of field 5 meets the targets.
-  typed = {{"", "", "", ""}};
-  ASSERT_EQ(run([](ModuleCall&) { return tab_run(kTabFromQdt); }), 0) << testing::PrintToString(tab_shown);
+  ASSERT_EQ(tab_all(), 0) << testing::PrintToString(tab_shown);
   ResultsSet set;
   ASSERT_EQ(results_read(dir.path() + "DEMOA.", 3, set), "");
   const auto& gender = set.tables[0][0].cells;  // rows: codes 0..3, column 1 the total
