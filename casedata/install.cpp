@@ -4,6 +4,8 @@
 // program yet and answer that they are not available.
 #include "casedata/install.h"
 
+#include <cstdlib>
+
 #include "casedata/answers/codechars.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
@@ -45,9 +47,14 @@ bool layout_condition(std::string_view condition) {
 
 void casedata_install() {
   module_register_unavailable({kModuleClean, kModuleRecover, kModuleInit, kModuleBedit, kModuleCarddef});
-  neighbours().case_data = {.job_code_chars = job_code_chars, .qdt_open_file = qdt_job_open, .qdt_close = qdt_job_close};
+  neighbours().case_data = {.job_code_chars = job_code_chars, .qdt_open_file = qdt_job_open, .qdt_close = qdt_job_close,
+                             .flush = qdt_flush_local};
   journal_register();
   line_cursor_state().evaluate = layout_condition;
+  // A program that ends with files still open (leaving in the middle of a
+  // case) writes what its local case data files have due on its way out.
+  static const bool flushed_at_exit = std::atexit(qdt_flush_local) == 0;
+  (void)flushed_at_exit;
 }
 
 }  // namespace zq

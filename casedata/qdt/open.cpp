@@ -61,7 +61,20 @@ void channels_open(QdtHandle& h, int length) {
   h.length = length;
   h.n = static_cast<uint32_t>(length / 4 - 4);
   h.n2 = h.n * h.n;
-  h.cached_top = 0;
+  cache_attach(h);
+}
+
+// A local file's header: the one its other handles keep, or the file's,
+// made anew when the file says its last station did not write it.
+void local_header(QdtHandle& h) {
+  QdtCache& c = *h.cache;
+  if (c.header.size() == kQdtHeaderView) {
+    h.header = c.header;
+    return;
+  }
+  header_read(h);
+  c.header = c.written = h.header;
+  if (le_u16(h.header.data(), kAtHeaderDue) != 0) local_recover(h);
 }
 
 // A new file's header and index, made once: the header lock and a second
@@ -81,6 +94,7 @@ void create(QdtHandle& h) {
 }  // namespace
 
 uint32_t qdt_build_index(QdtHandle& h, int32_t cases) {
+  index_drop(h);
   int wanted = new_file_length();
   if (wanted != h.length && !qdt_state().quiet) {
     int16_t have = static_cast<int16_t>(h.length), want = static_cast<int16_t>(wanted);
@@ -104,7 +118,12 @@ uint32_t qdt_build_index(QdtHandle& h, int32_t cases) {
     }
   }
   uint32_t next = seconds + tops * h.n;
+  // The change count goes on from the old index's, so that no station takes
+  // its kept index records for the new index's (a new file had none).
+  bool had_index = h.header.size() == kQdtHeaderView && next_record(h) >= 2;
+  uint32_t changes = had_index ? le_u32(h.header.data(), kAtChanges) + 1 : 0;
   h.header.assign(kQdtHeaderView, 0);
+  le_put_u32(h.header.data(), kAtChanges, changes);
   le_put_u16(h.header.data(), 0, 6);
   le_put_u16(h.header.data(), kAtLength, static_cast<uint16_t>(h.length));
   le_put_u32(h.header.data(), kAtNext, next);
@@ -113,7 +132,7 @@ uint32_t qdt_build_index(QdtHandle& h, int32_t cases) {
   header_write(h);
   h.max_case = static_cast<uint32_t>(cases);
   h.word22 = 0;
-  h.cached_top = 0;
+  index_drop(h);
   return next;
 }
 
@@ -149,6 +168,7 @@ int qdt_open_file(QdtHandle& h, std::string_view path, int access, int kind) {
     return 0;
   }
   channels_open(h, length == 0 ? new_file_length() : length);
+  if (!h.network) local_header(h);
   if (length == 0) create(h);
   qdt_reread_header(h);
   if (!h.network) header_read(h);
@@ -163,11 +183,18 @@ int qdt_open(QdtHandle& h, std::string_view name) {
 
 void qdt_close(QdtHandle& h) {
   qdt_case_release(h);
-  if (h.kind == kQdtWithIndex && h.channel && !h.network && h.job_access == 0 && h.header.size() == kQdtHeaderView) {
-    header_write(h);
+  // The last handle of a local file writes its new cases' entries, then its
+  // header (record 1 whole); one that holds the job's access writes them
+  // only when they are due.
+  if (h.kind == kQdtWithIndex && h.channel && !h.network && h.cache && h.cache.use_count() == 1 &&
+      h.cache->header.size() == kQdtHeaderView &&
+      (h.job_access == 0 || h.cache->header_due || !h.cache->unwritten.empty())) {
+    index_settle(h, 0);
     Record rec(static_cast<size_t>(h.length), 0);
-    std::memcpy(rec.data(), h.header.data(), kQdtHeaderView);
+    std::memcpy(rec.data(), h.cache->header.data(), kQdtHeaderView);
+    le_put_u16(rec.data(), kAtHeaderDue, 0);
     put(h, 1, rec);
+    h.cache->header_due = false;
   }
   if (h.header_channel) CLOSE(h.header_channel);
   if (h.channel) CLOSE(h.channel);
@@ -211,15 +238,17 @@ int32_t qdt_header_get(QdtHandle& h, int which, int32_t value) {
 
 int32_t qdt_case_count(QdtHandle& h) {
   if (h.max_case) return static_cast<int32_t>(h.max_case);
+  index_check(h);
   int32_t highest = 0;
   Slot s;
-  Record second;
   for (int32_t base = 1; slot_of(h, base, s); base += static_cast<int32_t>(h.n2)) {
+    const Record top = *index_get(h, s.top);
     for (uint32_t k = 0; k < h.n; ++k) {
-      uint32_t r = le_u32(h.top.data(), kAtEntries + 4 * k);
-      if (r < 3 || !get(h, r, second) || kind_of(second) != kQdtIndex) continue;
+      uint32_t r = le_u32(top.data(), kAtEntries + 4 * k);
+      const Record* second = r < 3 ? nullptr : index_get(h, r);
+      if (!second || kind_of(*second) != kQdtIndex) continue;
       for (uint32_t j = 0; j < h.n; ++j)
-        if (le_u32(second.data(), kAtEntries + 4 * j)) highest = base + static_cast<int32_t>(k * h.n + j);
+        if (le_u32(second->data(), kAtEntries + 4 * j)) highest = base + static_cast<int32_t>(k * h.n + j);
     }
   }
   return highest;
@@ -227,6 +256,7 @@ int32_t qdt_case_count(QdtHandle& h) {
 
 int32_t qdt_case_reach(QdtHandle& h) {
   if (h.max_case) return static_cast<int32_t>(h.max_case);
+  index_check(h);
   Slot s;
   int64_t reach = 0;
   while (reach < INT32_MAX && slot_of(h, static_cast<int32_t>(reach + 1), s)) reach += h.n2;
@@ -236,7 +266,6 @@ int32_t qdt_case_reach(QdtHandle& h) {
 int qdt_refresh_count(QdtHandle& h) {
   qdt_reread_header(h);
   if (!h.network) header_read(h);
-  h.cached_top = 0;
   h.case_count = qdt_case_count(h);
   if (h.case_count > 0) return 0;
   say(kPanelNoCases, h);
@@ -244,7 +273,10 @@ int qdt_refresh_count(QdtHandle& h) {
 }
 
 void qdt_reread_header(QdtHandle& h) {
-  if (!h.network) return;
+  if (!h.network) {
+    if (h.cache && h.cache->local && h.channel) header_read(h);  // the header the process's handles keep
+    return;
+  }
   header_lock(h, false);
   header_read(h);
   header_unlock(h);

@@ -11,12 +11,20 @@
 // shareable lock of the header (qdt_reread_header, qdt_refresh_count) in it
 // first: two stations each holding one would wait for each other.
 //
+// A local station (not on the file server) owns the file: it keeps the
+// header and the index records in memory and writes a new case's records
+// in one call, its index entry and the header's allocation fields when it
+// closes the file (marked at 54 while they are due; a rewritten case's
+// entry is written at once); a station on the file server keeps the index
+// records it read while the header's change count stays the same. A case
+// is read in one call where its records lie side by side.
+//
 // Records are numbered from 1 and are L bytes long (the header's word at 2;
 // setting 77 for a new file, 256 when that is 0). The file holds records 1
 // to next - 1, so its length is L * (next - 1). Numbers are little-endian.
 //
-// Record 1, the header (its first 50 bytes are the header; they are read and
-// written through a 50-byte view so that the rest of the record stays):
+// Record 1, the header (its first 56 bytes are the header; they are read and
+// written through a 56-byte view so that the rest of the record stays):
 //   0  u16  6
 //   2  u16  L
 //   4  u32  the next record never used
@@ -30,6 +38,16 @@
 //   28 u32  the first record of the open code lists' directory (0: none
 //           yet; qdt_code_list_directory)
 //   32      32 to 49 hold the job's quota data
+//   50 u32  the change count: raised by every write that changes the index,
+//           so that a station keeps the index records it read for as long
+//           as the count it reads under its lock stays the same
+//   54 u16  1 while a local station has writes still to make: the
+//           allocation fields (4 to 11) and the index entries of new cases,
+//           which it writes when it closes the file; an open that finds it
+//           set after an unclean close makes them anew: the next record from
+//           the file's length, the new cases entered again from their first
+//           records, the free list from the records that belong to nothing.
+//           0 in older files.
 //
 // Every record's u16 at 0 is its kind: 2 first record of a case, 3 a case's
 // continuation, 7 index, 9 free; 13, 14, 19 and 20 begin the quota file's
@@ -87,6 +105,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +129,7 @@ constexpr uint16_t kQdtCodeListMore = 17;
 constexpr int kQdtAtCodeLists = 28;    // the header's u32: the directory's first record
 constexpr int kQdtCodeListSlots = 12;  // a directory record's slots begin here
 
-constexpr int kQdtHeaderView = 50;
+constexpr int kQdtHeaderView = 56;
 constexpr int kQdtDefaultLength = 256;
 constexpr int kQdtFirstData = 39;    // answer data in a first record
 constexpr int kQdtMoreData = 12;     // in a continuation
@@ -164,15 +183,17 @@ struct QdtEngine {
   void (*id_index_insert)(uint16_t identifier, uint32_t serial, int32_t case_number) = nullptr;
 };
 
+struct QdtCache;
+
 struct QdtHandle {
   int kind = 0;
   std::string path;
   int channel = 0;              // records of L
-  int header_channel = 0;       // the 50-byte view of record 1 on the same stream
+  int header_channel = 0;       // the 56-byte view of record 1 on the same stream
   bool network = false;         // on the file server: locks and transactions
   int length = 0;               // L
   uint32_t n = 0, n2 = 0;       // entries per index record, and its square
-  std::vector<unsigned char> header;  // the 50 bytes as last read
+  std::vector<unsigned char> header;  // the 56 bytes as last read
   int32_t current_case = 0;
   uint32_t max_case = 0;
   uint16_t word22 = 0;
@@ -185,9 +206,10 @@ struct QdtHandle {
   uint16_t outcome = 0, disposition = 0, case_mark = 0;
   uint8_t code_set = 0;         // set + 1
   uint8_t flag_byte = 0;
-  // The top-level index record last read.
-  uint32_t cached_top = 0;
-  std::vector<unsigned char> top;
+  // The index records as last read or written, and for a local file the
+  // header as it stands (qdt_internal.h).
+  std::shared_ptr<QdtCache> cache;
+  uint32_t run_guess = 2;       // the records a case's chain took last: read in one call
   // Locks this handle holds.
   int header_depth = 0;
   int32_t held_case = 0;        // locked for the case loop by qdt_case_try
@@ -207,9 +229,15 @@ struct QdtState {
   // The job's data files, as the shell opens them: the case data file
   // (object 0) and the inverted file (object 1).
   QdtHandle job_files[2];
+  // What the handles of the process keep of the local files they have open.
+  std::vector<std::weak_ptr<QdtCache>> local_files;
 };
 QdtState& qdt_state();
 void qdt_reset();
+// Writes what the process's local files have due (their new cases' index
+// entries and header), so that another program started now finds each
+// file whole; the handles stay open.
+void qdt_flush_local();
 
 // ---- Opening and closing ----
 // The job's data file: data path 2 + name + ".QDT" (qdt_open_file access 0).
@@ -302,7 +330,7 @@ void qdt_record_put(QdtHandle& h, uint32_t r, const std::vector<unsigned char>& 
 
 // ---- The quota layer's header fields (bytes 32 to 49) ----
 constexpr int kQdtQuotaFields = 32;
-constexpr int kQdtQuotaFieldsEnd = kQdtHeaderView;
+constexpr int kQdtQuotaFieldsEnd = 50;
 // Read from the file again, without the header's lock, so that a counting
 // routine inside a transaction takes no shareable lock of the header (see
 // the note on locks above): the 18 bytes.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "casedata/qdt/qdt.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/driver.h"
 #include "interview/engine/positions.h"
@@ -82,6 +83,7 @@ bool write_lines(const std::string& path, const std::vector<std::string>& lines)
 // could not be started.
 int run_argv(const std::vector<std::string>& argv, const std::string& dir) {
   if (argv.empty()) return -1;
+  qdt_flush_local();  // the program may read the case data files
   pid_t pid = spawn_quietly(argv[0], argv, dir, true);
   if (pid < 0) return -1;
   int status = 0;

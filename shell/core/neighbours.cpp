@@ -10,11 +10,11 @@ NeighbourServices g_neighbours;
 // neighbours_missing too, which these sizes remind.
 static_assert(sizeof(StationServices) == 2 * sizeof(void*));
 static_assert(sizeof(JournalServices) == 1 * sizeof(void*));
-static_assert(sizeof(CaseDataServices) == 3 * sizeof(void*));
+static_assert(sizeof(CaseDataServices) == 4 * sizeof(void*));
 static_assert(sizeof(JobActivityServices) == 2 * sizeof(void*));
 static_assert(sizeof(InterviewServices) == 1 * sizeof(void*));
 static_assert(sizeof(QuestionnaireServices) == 1 * sizeof(void*));
-static_assert(sizeof(NeighbourServices) == 10 * sizeof(void*), "a new group is listed in neighbours_missing");
+static_assert(sizeof(NeighbourServices) == 11 * sizeof(void*), "a new group is listed in neighbours_missing");
 
 }  // namespace
 
@@ -33,6 +33,7 @@ std::vector<std::string> neighbours_missing() {
   need(n.case_data.job_code_chars != nullptr, "case_data.job_code_chars");
   need(n.case_data.qdt_open_file != nullptr, "case_data.qdt_open_file");
   need(n.case_data.qdt_close != nullptr, "case_data.qdt_close");
+  need(n.case_data.flush != nullptr, "case_data.flush");
   need(n.job_activity.active_job_names != nullptr, "job_activity.active_job_names");
   need(n.job_activity.job_open_elsewhere != nullptr, "job_activity.job_open_elsewhere");
   need(n.interview.engine_prereq_reset != nullptr, "interview.engine_prereq_reset");

@@ -35,6 +35,9 @@ struct CaseDataServices {
   // data file opens.
   int (*qdt_open_file)(int object, std::string_view name, int inverted) = nullptr;
   void (*qdt_close)(int object) = nullptr;
+  // Writes what the case data files open in this process still owe the
+  // disk, before another program starts and reads them.
+  void (*flush)() = nullptr;
 };
 
 // Which jobs are active and where.

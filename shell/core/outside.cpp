@@ -12,6 +12,7 @@
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/menu_screen.h"
+#include "shell/core/neighbours.h"
 #include "shell/screen/mouse.h"
 #include "shell/screen/backend.h"
 #include "shell/screen/open_window.h"
@@ -27,6 +28,7 @@ namespace {
 int interpreter(std::string_view text) {
   std::string command(text);
   std::fflush(nullptr);
+  if (neighbours().case_data.flush) neighbours().case_data.flush();  // the command may read them
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {

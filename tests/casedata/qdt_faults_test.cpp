@@ -27,16 +27,22 @@ class DamagedFile : public CaseFile {
     msg_load(ch, vec_copy("ENGLISH"));
   }
   uint32_t u32(uint32_t record, int at) const { return le_u32(read_file(file_).data(), (record - 1) * 256 + static_cast<size_t>(at)); }
+  // The damage is done as a write of another station would be: the
+  // header's change count moves, so that the index records kept are read
+  // again.
   void set_u32(uint32_t record, int at, uint32_t v) const {
     std::string f = read_file(file_);
     le_put_u32(f.data(), (record - 1) * 256 + static_cast<size_t>(at), v);
+    if (record != 1) le_put_u32(f.data(), kChanges, le_u32(f.data(), kChanges) + 1);
     write_file(file_, f);
   }
   void set_u16(uint32_t record, int at, uint16_t v) const {
     std::string f = read_file(file_);
     le_put_u16(f.data(), (record - 1) * 256 + static_cast<size_t>(at), v);
+    if (record != 1) le_put_u32(f.data(), kChanges, le_u32(f.data(), kChanges) + 1);
     write_file(file_, f);
   }
+  static constexpr size_t kChanges = 50;  // the header's change count
   static constexpr uint32_t kSecond = 3;  // the second-level record of cases 1 to 60
   uint32_t slot(int32_t c) const { return u32(kSecond, 16 + 4 * (c - 1)); }
   void set_slot(int32_t c, uint32_t r) const { set_u32(kSecond, 16 + 4 * (c - 1), r); }
@@ -101,7 +107,6 @@ TEST_F(DamagedFile, AnIndexThatPointsOutsideTheFileOrAtOtherRecords) {
   // one: no case of that block is read or written through it.
   set_u32(2, 16, slot(2));
   std::string damaged = read_file(file_);
-  h_.cached_top = 0;
   EXPECT_EQ(read(2, 1), std::vector<std::string>{});
   EXPECT_EQ(write(3, {"c"}), kCaseFailed);
   EXPECT_EQ(read_file(file_), damaged);

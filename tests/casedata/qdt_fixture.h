@@ -16,6 +16,13 @@
 namespace zq::test {
 
 // answers[0] is the case's own, answers[i] question i's with its mark.
+// The case a writer killed in the trials leaves: the version it wrote
+// last, whole (its lengths vary, so that chains come and go).
+inline std::vector<std::string> kill_version(int v) {
+  size_t pad = static_cast<size_t>((v * 211) % 900);
+  return {"v=" + std::to_string(v), std::string(pad, static_cast<char>('a' + v % 26)), std::to_string(v % 7)};
+}
+
 inline std::vector<std::string> case_answers(const std::vector<std::string>& texts) {
   std::vector<std::string> a{""};
   for (const std::string& t : texts) a.push_back(t + "^");

@@ -135,12 +135,6 @@ TEST_F(CaseFile, TheCaseNumberCounterGivesEveryStationItsOwnNumbers) {
   EXPECT_EQ(*numbers.rbegin(), kStations * kEach);
 }
 
-// The state a writer leaves: the version it wrote last, whole.
-std::vector<std::string> kill_version(int v) {
-  size_t pad = static_cast<size_t>((v * 211) % 900);
-  return {"v=" + std::to_string(v), std::string(pad, static_cast<char>('a' + v % 26)), std::to_string(v % 7)};
-}
-
 TEST_F(CaseFile, AStationKilledInTheMiddleOfAWriteLeavesTheFileBeforeOrAfterIt) {
   open();
   qdt_state().engine.rewrite = 2;

@@ -104,8 +104,12 @@ TEST_F(CaseLoop, AnInterviewCutOffIsKeptAndGoesOnWhereItStopped) {
 // A case's first record keeps when its first interview began: the first
 // write supplies it, and the write that finishes the case later keeps it.
 TEST_F(CaseLoop, ACaseKeepsTheStampOfItsFirstInterview) {
+  // Read from the file once it is closed: a local station writes a new
+  // case's index entry when it closes the file.
   auto stamp_of = [this](uint32_t n) {
+    qdt_close(h_);
     QdtImage image = qdt_read_image(file_);
+    EXPECT_EQ(qdt_open_file(h_, file_, 0), 1);
     auto it = image.cases.find(n);
     return it == image.cases.end() ? 0u : image.u32(it->second, 16);
   };
