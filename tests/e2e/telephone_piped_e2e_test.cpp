@@ -1,9 +1,10 @@
 // Telephone interviewing without a terminal: a server and a telephone
 // station started from command files on a copy of the demo installation,
 // the clock standing on a Monday morning. The station joins, chooses its
-// sub-sample, interviews its first record, reports no answer for the
-// second and stops at the third; the server files each where it belongs,
-// and leaves when its input says so.
+// sub-sample, interviews its first record, reports no answer, busy, a soft
+// and a hard appointment and a refusal for the next ones, and stops at the
+// last; the server files each where it belongs, and leaves when its input
+// says so.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -134,18 +135,17 @@ TEST(TelephonePiped, AStationCallsInterviewsAndReportsThroughTheServer) {
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
   ProcessResult station = run_in_child(
       [&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); },
-      "1\n98\n2\nAnn\n16\nstop\n");
+      "1\n98\n2\nAnn\n16\n17\n22\n+30\n\n22\n+60\nH\n08\nstop\n");
   EXPECT_EQ(station.exit_code, 0) << station.output;
   EXPECT_EQ(server.leave(), 0) << read_file(server.output);
   EXPECT_NE(read_file(server.output).find("Station 3"), std::string::npos) << read_file(server.output);
   EXPECT_EQ(stored_case(dir.path() + "DEMO.QDT", 1, 2), "2 Ann") << station.output;
   std::vector<uint32_t> handed = handed_records(dir);
-  ASSERT_EQ(handed.size(), 3u) << station.output << read_file(server.output);
+  ASSERT_EQ(handed.size(), 7u) << station.output << read_file(server.output);
   std::map<uint32_t, int> lists = lists_of(dir, handed);
-  EXPECT_EQ(lists[handed[0]], 19);  // complete
-  EXPECT_EQ(lists[handed[1]], 16);  // no answer
-  EXPECT_NE(lists[handed[2]], 19);  // given back
-  EXPECT_NE(lists[handed[2]], 16);
+  const int expected[] = {19, 16, 17, 22, 23, 8};  // complete, no answer, busy, soft, hard, refused
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lists[handed[i]], expected[i]) << "hand-out " << i;
+  for (int list : expected) EXPECT_NE(lists[handed[6]], list);  // given back
 }
 
 }  // namespace
