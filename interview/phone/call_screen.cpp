@@ -27,17 +27,9 @@ enum Action { kAppointment, kNote, kCaseNumbers, kByNumber, kSearch, kNewNumber,
 
 std::string& strings(int n) { return station_strings_state().strings[n]; }
 
-// The fields of CATI_ are separated by the sample's separator.
-std::string field(const std::string& cati, int n) {
-  char sep = station_strings_state().separator;
-  size_t from = 0;
-  for (int k = 0; k < n; ++k) {
-    from = cati.find(sep, from);
-    if (from == std::string::npos) return {};
-    ++from;
-  }
-  return cati.substr(from, cati.find(sep, from) - from);
-}
+// Field n (from 0) of CATI_, whose fields are separated by the sample's
+// separator.
+std::string field(const std::string& cati, int n) { return cati_field(cati, n + 1, station_strings_state().separator); }
 
 std::string item(const std::string& parm, uint16_t tag) { return vec_take(taglist_get(tag, vec_copy(parm))); }
 
