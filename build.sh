@@ -11,11 +11,14 @@ BUILD_DIR=${BUILD_DIR:-build}
 CMAKE_ARGS=${CMAKE_ARGS:-}
 # What the program and its demo installation need, and what only the tests
 # and benchmarks need (the test frameworks and the outside programs the tests
-# run: the terminal multiplexer, the print scheduler, SQLite as a baseline).
+# run: the terminal multiplexer, the print scheduler, SQLite as a baseline,
+# PSPP and R with its survey package as the tables' outside oracles and
+# baselines).
 RUN_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsodium-dev
               locales)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev tmux
-               cups-daemon cups-client libsqlite3-dev)
+               cups-daemon cups-client libsqlite3-dev
+               pspp r-base-core r-cran-survey)
 
 install_missing() {
   local missing=()

@@ -1,19 +1,22 @@
 // Tabulation, analysis and table printing: VALTAB (and the table
-// specification check that follows EDIT), TAB, TABSEQ and TABINV. The
-// modules not built yet answer that they are not available. ANALYSE's entry will run the analysis set-up
-// step (analyse_prepare) and then ANALYSE; PRINT's will run the table loop
-// over its steps (print_run).
+// specification check that follows EDIT), TAB, TABSEQ, TABINV, RECODE,
+// ANALYSE (its set-up step, then its main step), TABWEIGHT and HOLECOUNT.
+// The modules not built yet answer that they are not available; PRINT's
+// entry will run the table loop over its steps (print_run).
 #include "tab/install.h"
 
 #include "shell/core/modules.h"
+#include "tab/construct/analyse.h"
+#include "tab/construct/recode.h"
+#include "tab/construct/tabweight.h"
 #include "tab/engine/tabrun.h"
+#include "tab/spec/holecount.h"
 #include "tab/spec/valtab.h"
 
 namespace zq {
 
 void tab_install() {
-  module_register_unavailable({kModulePinstall, kModuleRecode, kModuleAnalyse, kModuleInvert, kModuleTabweight,
-                               kModulePrint, kModuleHolecount});
+  module_register_unavailable({kModulePinstall, kModuleInvert, kModulePrint});
   // VALTAB returns its result; its checking step follows an edit of a table
   // specification.
   module_register({.number = kModuleValtab,
@@ -23,6 +26,10 @@ void tab_install() {
   module_register({.number = kModuleTab, .run = TAB});
   module_register({.number = kModuleTabseq, .run = TABSEQ});
   module_register({.number = kModuleTabinv, .run = TABINV});
+  module_register({.number = kModuleRecode, .run = RECODE});
+  module_register({.number = kModuleAnalyse, .run = analyse_module});
+  module_register({.number = kModuleTabweight, .run = TABWEIGHT});
+  module_register({.number = kModuleHolecount, .run = HOLECOUNT});
 }
 
 }  // namespace zq

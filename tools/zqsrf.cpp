@@ -44,9 +44,8 @@ using zq::tools::fail;
 constexpr int kRecord = 128;
 constexpr int kSettings = 320;
 constexpr int kTextMax = 126;
-// The store keeps at most 64 texts, for the four settings files together,
-// and a text setting's number in one byte.
-constexpr int kTextSlots = 64;
+// Text settings are numbered below 256 (the store has a slot for every
+// setting, so their count has no limit of its own).
 constexpr int kTextNumbers = 256;
 
 struct Setting {
@@ -159,19 +158,10 @@ void check_arrays(const std::vector<Setting>& all, const std::string& source) {
   }
 }
 
-// The texts must fit the store's text slots with room for none more: a
-// station's, user's or job's file only overrides them.
 void check_texts(const std::vector<Setting>& all, const std::string& source) {
-  int texts = 0;
-  for (const Setting& s : all) {
-    if (s.type != 3) continue;
-    ++texts;
-    if (s.number >= kTextNumbers)
+  for (const Setting& s : all)
+    if (s.type == 3 && s.number >= kTextNumbers)
       fail(source, "setting " + std::to_string(s.number) + " is a text: text settings are numbered below 256");
-  }
-  if (texts > kTextSlots)
-    fail(source, std::to_string(texts) + " text settings: the settings store holds at most 64 texts, for the "
-                 "installation's, station's, user's and job's files together");
 }
 
 std::string settings_file(const std::vector<Setting>& all) {

@@ -14,6 +14,7 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/entry/rerun.h"
+#include "interview/input/answer_input.h"
 #include "interview/qlog/windows.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/clock.h"
@@ -24,6 +25,7 @@
 #include "shell/core/jobsem.h"
 #include "shell/core/modules.h"
 #include "shell/core/settings.h"
+#include "shell/modules/hotkeys.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/vqformat.h"
@@ -59,6 +61,14 @@ struct Words {
 };
 
 void quit() { engine_state().module_quit = true; }
+
+// The interview's part in a leave of the program, while ENTRY runs.
+struct LeaveKept {
+  LeaveKept() { hotkeys_state().leave_kept = interview_leave; }
+  ~LeaveKept() { hotkeys_state().leave_kept = nullptr; }
+  LeaveKept(const LeaveKept&) = delete;
+  LeaveKept& operator=(const LeaveKept&) = delete;
+};
 
 // A word that is none of a message's lines: the module ends, saying so.
 bool refuse_word(const std::string& word) {
@@ -392,6 +402,9 @@ int ENTRY(ModuleCall& call) {
   }
   InterviewDriver* keyboard = g_parts.keyboard();
   DriverScope scope(keyboard);
+  // Leaving the program while a case is interviewed keeps what was
+  // answered: the interview winds down as at the end of the input.
+  LeaveKept leave;
   std::string words = vec_take(vec_copy(call.argument.view()));
   module_log_start(kModuleEntry, 0);
   engine_reset(0, words);

@@ -32,6 +32,19 @@ namespace zq {
 // set, so the end keys give no action.
 int key_action(int key, bool restricted = false);
 
+// A leave of the program confirmed while the station interviews (the leave
+// hot key, Ctrl-C): every wait of the interview ends from then on as the
+// end of the input does, so that the case keeps what was answered, and the
+// program ends after ENTRY.
+struct KeyboardInputState {
+  bool leaving = false;
+};
+KeyboardInputState& keyboard_input();
+void keyboard_input_reset();
+// The interview's part in the leave (HotkeysState::leave_kept): the key
+// handed back to what waits.
+int interview_leave();
+
 // Once the input has ended (a piped run's standard input) no person answers
 // any more: person() is false from then on, so that a question asked again
 // until it is answered well gives up instead of being asked for ever.

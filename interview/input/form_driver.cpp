@@ -387,7 +387,7 @@ bool run_screen(FormRun& r, const std::vector<std::string>& lines, int& k) {
   // The help key shows the topic of the field's question.
   help_state().question = f.qn;
   int key = ui_key();
-  if (key < 0) return false;
+  if (key < 0 || keyboard_input().leaving) return false;
   k = form_run_key(r, key);
   if (k == kFormRefused) beep(1, 1);
   return true;

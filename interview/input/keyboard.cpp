@@ -159,6 +159,10 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
   locate(rows - 1, static_cast<int>(8 + f.typed.size()));
 }
 
+KeyboardInputState g_input;
+
+bool leaving() { return g_input.leaving; }
+
 AskResult ask_screen(const AskContext& c, std::string& answer) {
   QuestionHelp help(c.qn, asked_help_file());  // the help key shows this question's topic
   OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy("Interview")));
@@ -167,7 +171,7 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
   for (;;) {
     draw_question(c, f, status);
     int key = ui_key();
-    if (key < 0) return kAskEnded;
+    if (key < 0 || leaving()) return kAskEnded;
     int r = answer_field_key(f, key, answer);
     if (r == kFieldDone) {
       answer = special_answer_stored(answer);
@@ -187,9 +191,21 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
 
 }  // namespace
 
+KeyboardInputState& keyboard_input() { return g_input; }
+void keyboard_input_reset() { g_input = KeyboardInputState{}; }
+
+int interview_leave() {
+  g_input.leaving = true;
+  return kKeyCancel;  // a form or list waiting is cancelled; a question ends
+}
+
 bool KeyboardDriver::person() const { return !input_ended_; }
 
 AskResult KeyboardDriver::ask(const AskContext& context, std::string& answer) {
+  if (leaving()) {
+    input_ended_ = true;
+    return kAskEnded;
+  }
   // A form logs each of its questions as its field is entered.
   std::string note;
   if (AskResult r; form_ask(context, r, answer, &note)) {
@@ -238,14 +254,20 @@ int panel_over(const PanelCall& call, std::vector<std::string>& values) {
 int KeyboardDriver::question(const PanelCall& call, std::vector<std::string>& values, int otherwise) {
   // On a screen the question stands in a dialog window of its own, so that
   // asking it never scrolls the screen under it; that screen comes back.
+  if (leaving()) {
+    input_ended_ = true;
+    return otherwise;
+  }
   OpenWindow dialog(form_dialog_open());
   int r = panel_over(call, values);
-  if (r != kFormInputEnded) return r;
+  if (r != kFormInputEnded && !leaving()) return r;
   input_ended_ = true;
   return otherwise;
 }
 
 void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string>& values) {
+  // The program is being left: nobody reads a notice that waits for a key.
+  if (leaving()) return;
   std::vector<std::string> v = values;
   if (ui_screen()) {
     // A notice with a button is done when the button is pressed; one of
@@ -278,6 +300,7 @@ OpenWindow pick_window(int title, const std::vector<std::string>& lines) {
 }  // namespace
 
 int KeyboardDriver::pick(int title, const std::vector<PickItem>& items) {
+  if (leaving()) return 0;
   std::vector<std::string> lines;
   for (const PickItem& i : items) lines.push_back(i.text);
   if (lines.empty()) return 0;
@@ -289,6 +312,7 @@ int KeyboardDriver::pick(int title, const std::vector<PickItem>& items) {
 }
 
 bool KeyboardDriver::edit(const std::string& heading, std::string& text) {
+  if (leaving()) return false;
   std::vector<std::string> v = {heading, text};
   // In a dialog of its own, as the case loop's questions are.
   OpenWindow dialog(form_dialog_open());

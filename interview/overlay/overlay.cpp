@@ -59,6 +59,15 @@ bool plain_file_name(std::string_view name) {
   return true;
 }
 
+// A word of the command whose text an answer gave (its expansion differs
+// from what the questionnaire wrote) and that now begins with '-': the
+// command would take it as an option ("--output=FILE" writing wherever the
+// station's user may). An option the questionnaire itself writes ("-n",
+// "-n^1") stays its own.
+bool takes_answer_as_option(std::string_view written, std::string_view expanded) {
+  return expanded != written && !expanded.empty() && expanded[0] == '-' && written[0] != '-';
+}
+
 // A file written whole: made anew (an old one goes first), never through a link.
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
   unlink(path.c_str());
@@ -177,8 +186,14 @@ OutsideCommand outside_command(std::string_view text, std::string (*expand_word)
   OutsideCommand c;
   size_t in = text.find('<'), out = text.find('>');
   size_t cmd_end = std::min(in, out);
-  for (const std::string& w : split(text.substr(0, std::min(cmd_end, text.size())), ' '))
-    if (!w.empty()) c.argv.push_back(expand_word ? expand_word(w) : w);
+  for (const std::string& w : split(text.substr(0, std::min(cmd_end, text.size())), ' ')) {
+    if (w.empty()) continue;
+    c.argv.push_back(expand_word ? expand_word(w) : w);
+    if (c.fault.empty() && takes_answer_as_option(w, c.argv.back()))
+      c.fault = "the answer in \"" + w + "\" begins with '-' and " +
+                (c.argv.size() == 1 ? std::string("would be the command") : "would be an option of " + c.argv[0]) +
+                "; such an answer is refused for this command";
+  }
   if (c.argv.empty() || c.argv[0].empty()) {
     c.fault = "no command is given";
     return c;

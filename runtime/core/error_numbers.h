@@ -165,6 +165,7 @@ struct ErrorName {
   E(HeapRequest, 231, "iii") \
   E(RecordFarOut, 232, "is") \
   E(UserRegisterDamaged, 233, "siii") \
+  E(UserRegisterLost, 400, "ssiss") \
   /* ---- Heaps (010-heaps.txt) ---- */ \
   E(OutOfMemory, 82, "si") \
   /* ---- Strings (10-strings.txt) ---- */ \

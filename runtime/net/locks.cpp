@@ -193,16 +193,22 @@ void unlock(const std::string& name, int connection) {
   lock_trace(" - End", name, false);
 }
 
+// A lock left held is released and noted in the station's error log, not
+// on the screen: it is the program's own fault to mend, not the user's to
+// answer, and a notice that waits for a key at the close-down keeps the
+// station from ending.
 void locks_not_cleared() {
   for (HeldLock& h : g_locks.held) {
     if (h.name.empty()) continue;
     std::string name = h.name;
     int connection = h.connection;
-    out_printf("\nLock (%s) not cleared", name.c_str());
+    if (std::FILE* log = station_line()) {
+      std::fprintf(log, "Lock (%s) not cleared, module(%s)\n", name.c_str(), g_locks.module_name.c_str());
+      std::fclose(log);
+    }
     if (!rt_config().lockfix) set_preferred_connection(connection);
     unlock(name, connection);
     net_restore();
-    trace_pause();
   }
 }
 

@@ -58,6 +58,7 @@ bool find_lines() {
   }
   c.caret_chain = 0;
   c.pending = menu_pick(setting_text_view(kSettingMenus));
+  c.pending_typed = menu_state().typed;
   // An entry runs whole or not at all: a module of it that is not available
   // would leave what the lines before it changed (GENSET * before an EDIT).
   if (!entry_modules_available(c.pending)) c.pending.clear();
@@ -149,6 +150,8 @@ int module_choose() {
   d.current_module = kModuleQuit;
   popup_close(kKeyHoldModule);
   locks_not_cleared();
+  // Left while a module ran that kept its work: the program ends now.
+  if (program_state().leave_requested) return 0;
   for (;;) {
     job_files_close();
     if (d.result < 0) {

@@ -37,6 +37,7 @@ enum LoopMode : int { kLoopNone = 0, kLoopList = 1, kLoopRange = 2 };
 
 struct ChooserState {
   std::string pending;            // the lines of the chosen entry not yet run
+  bool pending_typed = false;     // those lines were typed at the module prompt
   std::string command_file_name;  // the start-up command file, or a "^" file
   std::FILE* command_file = nullptr;
   std::string command_file_path;  // the file as opened
@@ -57,6 +58,7 @@ struct ChooserState {
   long loop_file_position = 0;
   bool loop_via_caret = false;
   std::string loop_pending;
+  bool loop_pending_typed = false;
   // A keystroke-macro block.
   bool macro_block = false;
   bool macro_brace = false;       // opened by "{": "}" closes it
@@ -88,6 +90,11 @@ std::string shell_quote(std::string_view text);
 
 // Runs an outside command ("*" first: at once, without a window).
 void run_command(std::string_view text);
+// True when the user may run outside commands of their own: '$' lines typed
+// at the module prompt or read from a command file need the right to every
+// module, as the outside-shell hot key does (a menu file's '$' lines are the
+// installation's own and run for everyone its entries are open to).
+bool outside_command_right();
 
 
 }  // namespace zq

@@ -90,6 +90,12 @@ void parameter_line(std::string_view text) {
   c.params[n] = value;
 }
 
+// A '$' line the user may not run: said, with the line, and passed over.
+void outside_command_refused(const std::string& line) {
+  StrVar shown(vec_copy(line));
+  form_window(kPanelOutsideCommandRefused, {shown});
+}
+
 void loop_clear() {
   ChooserState& c = C();
   c.loop_mode = kLoopNone;
@@ -148,6 +154,7 @@ void loop_line(std::string_view text) {
     chooser_close_file();
   } else {
     c.loop_pending = c.pending;
+    c.loop_pending_typed = c.pending_typed;
   }
   c.pending.clear();
 }
@@ -188,6 +195,11 @@ void macro_end() {
 }
 
 }  // namespace
+
+bool outside_command_right() {
+  const DispatcherState& d = dispatcher_state();
+  return !d.register_exists || (!d.rights.empty() && (static_cast<unsigned char>(d.rights[0]) & 1));
+}
 
 std::string shell_quote(std::string_view text) {
   std::string out = "'";
@@ -256,6 +268,7 @@ LoopStep loop_next_value() {
   c.loop_value = value;
   if (!c.loop_saved_file) {
     c.pending = c.loop_pending;
+    c.pending_typed = c.loop_pending_typed;
     return kLoopValue;
   }
   c.command_file_name = c.loop_file_name;
@@ -324,7 +337,8 @@ LineOutcome run_lines() {
       continue;
     }
     if (!line.empty() && line[0] == '$') {
-      run_command(std::string_view(line).substr(1));
+      if ((c.command_file || c.pending_typed) && !outside_command_right()) outside_command_refused(line);
+      else run_command(std::string_view(line).substr(1));
       continue;
     }
     c.line = line;

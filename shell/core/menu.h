@@ -62,6 +62,7 @@ struct MenuState {
   std::string said;            // the menu file whose lack of a menu was said last
   std::vector<MenuLevel> levels;
   int bar_window = -1;
+  bool typed = false;          // the last pick was a line typed at the module prompt
 };
 MenuState& menu_state();
 void menu_reset();

@@ -349,7 +349,8 @@ std::string menu_pick(std::string_view setting) {
   for (;;) {
     std::vector<std::string> names = menu_names(setting);
     bool ready = menu_ready(names);
-    if (!ui_screen() || !ready) return ask_line();
+    m.typed = !ui_screen() || !ready;
+    if (m.typed) return ask_line();
     for (MenuLevel& l : m.levels)
       if (static_cast<size_t>(l.heading) >= m.file.headings.size()) l = MenuLevel{};
     if (m.levels.empty()) m.levels.push_back(MenuLevel{});

@@ -24,6 +24,7 @@ constexpr int kMsgMainWindow = 271;
 constexpr int kMsgDataNameOf = 120;
 constexpr int kMsgDataSource = 994;
 constexpr int kMsgSourceNames = 932;
+constexpr int kMsgNoSignOn = 5302;
 
 // A fresh main shell window (message 271) behind everything.
 void renew_main_window() {
@@ -93,7 +94,10 @@ void bottom_box() {
   int window = window_open(18, 1, bottom, 78, kWinSingle, 3, 0);
   int under = windows_state().previous[window];
   const StartupState& s = startup_state();
-  StrVar user(vec_copy(rt_config().user_name.empty() ? "DEFAULT" : rt_config().user_name));
+  // Where the register holds no users, nobody signed on: the line says so.
+  std::string who = rt_config().user_name.empty() ? "DEFAULT" : rt_config().user_name;
+  if (!dispatcher_state().register_exists) who += panel_message(kMsgNoSignOn);
+  StrVar user(vec_copy(who));
   StrVar printer(vec_copy(printer_destination_text(s.printer.type)));
   StrVar source(vec_copy(panel_message(kMsgDataSource) + panel_message(kMsgSourceNames + s.data_source_mode)));
   int16_t station = static_cast<int16_t>(rt_config().station);

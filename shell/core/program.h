@@ -12,6 +12,7 @@ struct ProgramState {
   uint32_t line_cache_key = 0;        // the job-record line reader's cache key
   uint16_t question_work_count = 0;   // entries of the shared question work list
   int exit_status = 0;                // what program_main returns after the shutdown
+  bool leave_requested = false;       // the program ends when the running module does
 };
 ProgramState& program_state();
 

@@ -32,8 +32,10 @@ constexpr int kSettings = 320;          // the store holds settings 0 .. 319
 constexpr int kSettingFileRecords = 320;  // a file has records for settings 1 .. 320
 constexpr int kSettingRecord = 128;
 constexpr int kSettingTextMax = kSettingRecord - 2;
-constexpr int kNumberSlots = 96;
-constexpr int kTextSlots = 64;
+// A slot for every setting number, so that no set of settings files, however
+// many numbers or texts their four layers define, fills the store.
+constexpr int kNumberSlots = kSettings;
+constexpr int kTextSlots = kSettings;
 constexpr int kLayers = 4;
 
 enum SettingLayer : int { kLayerInstall = 0, kLayerStation = 1, kLayerUser = 2, kLayerJob = 3 };

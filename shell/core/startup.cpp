@@ -31,6 +31,7 @@
 #include "shell/core/textlines.h"
 #include "shell/input/keycodes.h"
 #include "shell/input/session.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -273,6 +274,17 @@ void release_warnings() {
   for (const std::string& w : g_startup.warnings) screen_note(w);
 }
 
+// What the start-up passed over before the screen was there, shown on it
+// before the menus, one window each (the lines come once more after the
+// terminal is given back, with the program's other notes).
+void held_warnings_show() {
+  if (!ui_screen()) return;
+  for (const std::string& w : g_startup.warnings) {
+    StrVar shown(vec_copy(w));
+    form_window(kPanelStartupIgnored, {shown});
+  }
+}
+
 void claim_station() {
   if (!rt_config().network) return;
   std::string name = "ZQ" + g_startup.station_text;
@@ -342,6 +354,7 @@ void startup(char** argv, int argc) {
   claim_station();
   if (ui_screen()) dispatcher_state().main_window = form_window_open(kMsgMainWindow);
   settings_refused_show();
+  held_warnings_show();
   g_startup.started = true;
 }
 

@@ -43,7 +43,10 @@
 // changes the copy and reaches the work file before the call returns (so a
 // run that dies leaves a work file with every line it wrote), the records an
 // operation changes written together, each run of adjacent records (a line's
-// head and continuation records) in one call. Read-only buffers (open flags
+// head and continuation records) in one call. The header's two counters
+// (the next free record, the line count) are written only with its other
+// fields: a work file left behind takes them again from its length and its
+// lines when it is recovered. Read-only buffers (open flags
 // 4 and 8) never write: insert, replace and unlink return 0 on them.
 #pragma once
 
@@ -156,6 +159,7 @@ struct EditBuffer {
   int qindex_holds = 0;                 // qindex_hold nesting
   int dirty = 0;                        // set by every change of the lines
   std::string image;                    // the work file's records: record r at (r - 1) * 128
+  std::string disk_header;              // record 1 as last written to the work file
   std::vector<uint32_t> pending;        // records written inside an EditWrites scope
   int write_scopes = 0;                 // EditWrites nesting
 };
@@ -239,6 +243,11 @@ uint32_t edbuf_record_count(const EditBuffer& b);
 // The buffer's copy of its work file made from bytes (a whole work file's
 // image), written to the work file in one call when write is set.
 void edbuf_take_image(EditBuffer& b, std::string image, bool write);
+// The header's counters (next free record, line count) taken again from
+// the records and the lines of the copy: a work file goes on writing its
+// header only when more than these change, so one that a run left behind
+// has them from its length and its lines.
+void edbuf_counters_from_lines(EditBuffer& b);
 // The header (record 1); reading and writing it leave the record buffer alone.
 EditFileHeader edbuf_header(EditBuffer& b);
 void edbuf_put_header(EditBuffer& b, const EditFileHeader& h);
@@ -252,6 +261,9 @@ void edbuf_write_line(uint32_t record, int mode);
 // The text of the line whose head record is r, read from the buffer's copy
 // (the record buffer and the cursor are left alone).
 std::string edbuf_line_text(const EditBuffer& b, uint32_t r);
+// The same without a copy where the line is one record: a view of the
+// copy's bytes (else the text made in scratch); valid until the next change.
+std::string_view edbuf_line_view(const EditBuffer& b, uint32_t r, std::string& scratch);
 // Every line of a buffer in order, the end line left out (the cursor is
 // left alone); a broken chain ends the list where it breaks.
 std::vector<std::string> edbuf_lines(const EditBuffer& b);

@@ -54,14 +54,28 @@ void header_encode(const EditFileHeader& h, unsigned char* rec) {
 namespace {
 
 // Records first .. first + count - 1 from the copy into the work file.
-void write_out(const EditBuffer& b, uint32_t first, uint32_t count) {
+void write_out(EditBuffer& b, uint32_t first, uint32_t count) {
   if (!b.channel || count == 0) return;
   size_t at = static_cast<size_t>(first - 1) * kRecordSize;
   channel_write_at(b.channel, at, b.image.data() + at, static_cast<size_t>(count) * kRecordSize);
+  if (first == 1) b.disk_header.assign(b.image.data(), kRecordSize);
+}
+
+// The header's bytes that the work file must hold at once: all but its
+// counters (the next free record, the line count), which a work file left
+// behind has again from its length and its lines.
+bool header_settled(const EditBuffer& b) {
+  if (b.disk_header.size() != kRecordSize || b.image.size() < kRecordSize) return false;
+  const char* now = b.image.data();
+  const char* disk = b.disk_header.data();
+  return std::memcmp(now, disk, 12) == 0 && std::memcmp(now + 16, disk + 16, 2) == 0 &&
+         std::memcmp(now + 20, disk + 20, kRecordSize - 20) == 0;
 }
 
 // A record the copy now holds: written at once, or at the end of the scope.
+// The header goes out only when more than its counters changed.
 void written(EditBuffer& b, uint32_t r) {
+  if (r == 1 && header_settled(b)) return;
   if (b.write_scopes > 0) b.pending.push_back(r);
   else write_out(b, r, 1);
 }
@@ -69,6 +83,22 @@ void written(EditBuffer& b, uint32_t r) {
 }  // namespace
 
 EditWrites::EditWrites(EditBuffer& b) : b_(b), unwinding_(std::uncaught_exceptions()) { ++b_.write_scopes; }
+
+void edbuf_counters_from_lines(EditBuffer& b) {
+  unsigned char rec[kRecordSize];
+  edbuf_record_read(b, 1, rec);
+  EditFileHeader h = header_decode(rec);
+  uint32_t lines = 0, r = h.first_line;
+  for (uint32_t steps = edbuf_record_count(b); r != 0 && steps > 0 && edbuf_record_read(b, r, rec); --steps) {
+    ++lines;
+    r = le_u16(rec, kLinkNext);
+  }
+  h.next_free = std::max<uint32_t>(h.next_free, edbuf_record_count(b) + 1);
+  h.lines = static_cast<uint16_t>(lines);
+  unsigned char out[kRecordSize];
+  header_encode(h, out);
+  std::memcpy(b.image.data(), out, kRecordSize);
+}
 
 EditWrites::~EditWrites() {
   if (--b_.write_scopes > 0) return;
@@ -91,6 +121,12 @@ uint32_t edbuf_record_count(const EditBuffer& b) { return static_cast<uint32_t>(
 void edbuf_take_image(EditBuffer& b, std::string image, bool write) {
   b.image = std::move(image);
   b.image.resize(b.image.size() / kRecordSize * kRecordSize);
+  // A buffer that is edited grows at its end: room for a quarter more, so
+  // that the first new record does not copy the whole copy.
+  if (!(b.flags & kBufReadOnly)) {
+    size_t most = static_cast<size_t>(kMaxRecords + 1) * kRecordSize;
+    b.image.reserve(std::min(most, b.image.size() + b.image.size() / 4 + 64 * kRecordSize));
+  }
   if (write) write_out(b, 1, edbuf_record_count(b));
 }
 
@@ -135,6 +171,13 @@ void edbuf_put_header(EditBuffer& b, const EditFileHeader& h) {
 
 void edbuf_read_line(uint32_t record, int mode) {
   EditBuffer& b = cur();
+  // A line of one record: its text up to its last byte that is not zero.
+  if (edbuf_get(b, record) && (mode != 1 || le_u16(b.rec, kLinkCont) == 0)) {
+    size_t n = kLineTextBytes;
+    while (n > 0 && b.rec[kLineText + n - 1] == 0) --n;
+    b.text.assign(reinterpret_cast<const char*>(b.rec + kLineText), n);
+    return;
+  }
   b.text.clear();
   uint32_t r = record;
   int n = 0;
@@ -185,6 +228,18 @@ std::string edbuf_line_text(const EditBuffer& b, uint32_t r) {
   size_t end = text.find_last_not_of('\0');
   text.resize(end == std::string::npos ? 0 : end + 1);
   return text;
+}
+
+std::string_view edbuf_line_view(const EditBuffer& b, uint32_t r, std::string& scratch) {
+  if (r == 0 || r > edbuf_record_count(b)) return {};
+  const char* rec = b.image.data() + static_cast<size_t>(r - 1) * kRecordSize;
+  if (le_u16(rec, kLinkCont) != 0) {
+    scratch = edbuf_line_text(b, r);
+    return scratch;
+  }
+  size_t n = kLineTextBytes;
+  while (n > 0 && rec[kLineText + n - 1] == 0) --n;
+  return std::string_view(rec + kLineText, n);
 }
 
 std::vector<std::string> edbuf_lines(const EditBuffer& b) {

@@ -117,7 +117,9 @@ bool recover_left_work_file(EditBuffer& b) {
   if (ours) {
     b.channel = OPEN(vec_copy(b.work_path), 'R', kRecordSize);
     read_image(b);
-    ours = check_work_file(b, b.file_type) == 0;
+    ours = edbuf_record_count(b) >= 2;
+    if (ours) edbuf_counters_from_lines(b);
+    ours = ours && check_work_file(b, b.file_type) == 0;
     if (ours && edit_ask(kPanelWorkFileLeft, {b.work_path, b.file_name}, false)) return true;
     CLOSE(b.channel);
     b.channel = 0;
@@ -136,7 +138,7 @@ bool claim_work_file(EditBuffer& b, bool reader) {
     std::string dir = b.file_name.substr(0, b.file_name.rfind('/') + 1);
     b.work_path = temp_claim_text(dir + "ZQR", ".WRK", claimed);
   } else {
-    claimed = fd_open(b.work_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
+    claimed = install_open(b.work_path, O_RDWR | O_CREAT | O_EXCL);
   }
   if (!claimed) return false;
   b.channel = OPEN_claimed(vec_copy(b.work_path), std::move(claimed), 'R', kRecordSize);

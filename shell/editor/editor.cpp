@@ -306,8 +306,9 @@ void run_loop(bool update_buffer) {
         if (!update_buffer) input_ended();
         return;
       }
-      if (specification(buf())) resync_line();
+      // The cursor back at its column walks the line's fields again.
       std::string was = buf().text;
+      if (specification(buf())) trim_line_end();
       cursor_to_wanted();
       if (buf().text != was) draw_line(buf());
       code = status_key();

@@ -88,6 +88,8 @@ struct EditorState {
   int transient = -1;         // a notice on row 0 that stays until the next key
   bool input_ended = false;   // no more keys can come
   bool save_failed = false;   // the save at leaving failed: the next leaving may leave it unsaved
+  bool highlighted = false;   // column 0 shows a block
+  bool search_stopped = false;  // the last search was stopped by the user
   EditorHooks hooks;
 };
 EditorState& editor_state();

@@ -332,6 +332,8 @@ void paste_lines(EditBuffer& b) {
   RowProgress progress;
   {
     UndoOff off;
+    // The block's records go out together when the paste ends.
+    EditWrites together(b);
     for (int k = 0; k < n; ++k) {
       if (k % 10 == 1) {
         int32_t shown = k;

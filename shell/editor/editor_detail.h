@@ -81,6 +81,8 @@ bool cursor_to_offset(size_t offset);
 // Re-synchronises a specification line's field strings (a walk through it
 // without drawing) and takes off its trailing blanks.
 void resync_line();
+// The current line's trailing blanks taken off.
+void trim_line_end();
 // Stores a line through the edit buffers (a new one before the current
 // line, or the current one's new text): false when the work file could not
 // take it (the line is then held as typed and the user told).

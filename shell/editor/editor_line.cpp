@@ -358,6 +358,8 @@ bool cursor_to_offset(size_t offset) {
   return b.offset == offset;
 }
 
+void trim_line_end() { trim_end(buf().text); }
+
 void resync_line() {
   EditBuffer& b = buf();
   std::string was = b.text;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/core/bytes.h"
+#include "runtime/strings/vstr.h"
 #include "shell/core/forms.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
@@ -35,6 +36,9 @@ constexpr uint8_t kRulerFill[3] = {0, 0xC4, 0xCD}, kRulerTick[3] = {0, 0xC2, 0xC
 
 EditorState& ed() { return editor_state(); }
 
+// The code byte of the normal attribute's mark: the window's own colour.
+constexpr char kNormalMarkCode = static_cast<char>(kMarkNormal - kMarkCodeBase);
+
 class CurrentWindow {
  public:
   explicit CurrentWindow(int w) : before_(windows_state().current) {
@@ -55,17 +59,34 @@ void paint(int row, int col, std::string_view display) {
   WindowRec& w = current_window();
   const uint8_t base = w.attribute;
   const int width = w.right - w.left + 1;
+  uint8_t cells[2 * 256];
+  uint8_t attr = base;
+  const int limit = std::min(width, 256);
+  const size_t n = display.size();
   int c = col;
-  for (size_t i = 0; i < display.size() && c < width; ++i) {
-    if (display[i] == kScreenMarkByte && i + 1 < display.size()) {
-      window_write(display.data() + i, 2);  // a change of colour, nothing written
-      ++i;
-      continue;
+  for (size_t i = 0; i < n && c < limit;) {
+    // The characters up to the next change of colour, then the change.
+    size_t mark = display.find(kScreenMarkByte, i);
+    size_t stop = std::min(mark == std::string_view::npos ? n : mark, i + static_cast<size_t>(limit - c));
+    for (; i < stop; ++i, ++c) {
+      cells[2 * c] = static_cast<uint8_t>(display[i]);
+      cells[2 * c + 1] = attr;
     }
-    vid_put(w.top + row, w.left + c++, static_cast<uint8_t>(display[i]), current_window().attribute);
+    if (i >= n || i != mark || i + 1 >= n) break;
+    if (display[i + 1] == kNormalMarkCode) {
+      attr = base;
+    } else {
+      window_write(display.data() + i, 2);  // a change of colour, nothing written
+      attr = w.attribute;
+    }
+    i += 2;
   }
   w.attribute = base;
-  for (; c < width; ++c) vid_put(w.top + row, w.left + c, ' ', base);
+  for (; c < width && c < 256; ++c) {
+    cells[2 * c] = ' ';
+    cells[2 * c + 1] = base;
+  }
+  if (c > col) vid_write_run(w.top + row, w.left + col, cells + 2 * col, c - col);
 }
 
 int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }
@@ -215,14 +236,23 @@ void draw_title() {
   row_panel(kPanelEditorTitle, {name}, false);
 }
 
-void draw_line(EditBuffer& b) {
+// A line's text on a row of the buffer's window, from its first shown column.
+void draw_text(const EditBuffer& b, int row, std::string_view text) {
   int window = window_of(b);
   if (window < 0 || !line_cursor_state().redisplay) return;
   CurrentWindow in(window);
   int left = left_of(b);
-  int width = window_width(window) - left;
-  paint(b.row, left, marked_display(b.text, b.first_column, std::max(width, 0)));
+  int width = std::max(window_width(window) - left, 0);
+  // A line without marks or double-byte characters shows as it is.
+  if (text.find(kMarkByte) == std::string_view::npos && !string_functions_state().dbcs) {
+    size_t from = std::min<size_t>(b.first_column, text.size());
+    paint(row, left, text.substr(from, static_cast<size_t>(width)));
+    return;
+  }
+  paint(row, left, marked_display(text, b.first_column, width));
 }
+
+void draw_line(EditBuffer& b) { draw_text(b, b.row, b.text); }
 
 void draw_line_marked(EditBuffer& b, int from_col, int to_col) {
   draw_line(b);
@@ -274,18 +304,26 @@ int move_up(int n, bool draw) {
 void redraw_window() {
   EditBuffer& b = buf();
   const int last = text_height() - 1;
-  if (b.row > last) b.row = static_cast<uint16_t>(last);
-  CursorPlace kept = cursor_place(b);
-  int above = move_up(b.row, false);
-  b.row = 0;
-  draw_line(b);
-  int drawn = 1 + move_down(last, true);
+  // The line on the top row: the current one's row lines above it (fewer at
+  // the file's start), found by the links alone.
+  unsigned char rec[kRecordSize];
+  uint32_t r = b.record;
+  int above = 0;
+  for (; above < std::min<int>(b.row, last); ++above) {
+    if (!edbuf_record_read(b, r, rec) || le_u16(rec, kLinkPrev) == 0) break;
+    r = le_u16(rec, kLinkPrev);
+  }
+  b.row = static_cast<uint16_t>(above);
+  int row = 0;
+  std::string scratch;
+  for (; row <= last && r != 0 && edbuf_record_read(b, r, rec); ++row) {
+    draw_text(b, row, r == b.record ? std::string_view(b.text) : edbuf_line_view(b, r, scratch));
+    r = le_u16(rec, kLinkNext);
+  }
   {
     CurrentWindow in(ed().text_window);
-    for (int r = drawn; r <= last; ++r) paint(r, 0, "");
+    for (; row <= last; ++row) paint(row, 0, "");
   }
-  cursor_place_restore(b, kept);
-  b.row = static_cast<uint16_t>(above);
   qindex_locate();
 }
 
@@ -331,10 +369,12 @@ void ruler_draw() {
 
 void highlight_block() {
   EditorState& e = ed();
-  if (e.text_window < 0) return;
+  // Column 0 in the normal colour again only where a block was shown.
+  if (e.text_window < 0 || (!e.highlighted && !block_marked())) return;
   CurrentWindow in(e.text_window);
   const int h = text_height();
   for (int r = 0; r < h; ++r) paint_field(r, 0, 1, 0);
+  e.highlighted = block_marked();
   if (!block_marked() || e.start.buffer != &buf()) return;
   EditBuffer& b = buf();
   // Rows of the block's lines: the cursor's row stands for its line.

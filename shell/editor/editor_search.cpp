@@ -21,9 +21,6 @@ namespace {
 constexpr int kMsgBreakWindow = 274;
 constexpr int kProgressLines = 50;
 
-// The last search was stopped by the user (it then found nothing, but says nothing of it).
-bool g_stopped = false;
-
 std::string upper(std::string_view s) {
   std::string u(s);
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -148,7 +145,7 @@ bool search(const std::string& find, bool mark, bool skip) {
   Progress progress(find);
   progress.show(b.line_number);
   Walk w;
-  g_stopped = false;
+  editor_state().search_stopped = false;
   bool found = editor_search().line_start ? find_line_start(find, w, progress) : find_plain(find, skip, w, progress);
   if (!found && !w.stopped) {
     cursor_place_restore(b, kept);
@@ -156,7 +153,7 @@ bool search(const std::string& find, bool mark, bool skip) {
     return false;
   }
   if (!found && w.stopped) {
-    g_stopped = true;
+    editor_state().search_stopped = true;
     line_cursor_reset();
   }
   int row = static_cast<int>(kept.row) + w.moved;
@@ -194,7 +191,7 @@ void replace_all_asked(const std::string& find, const std::string& with) {
     skip = false;
   }
   if (any) notice_row0(kPanelEditorReplaced, {count});
-  else if (!g_stopped) notice_row0(kPanelEditorNotFound);
+  else if (!editor_state().search_stopped) notice_row0(kPanelEditorNotFound);
   editor_state().wanted = b.column;
 }
 
@@ -209,7 +206,7 @@ void find_command(int code) {
     replace_all_asked(e.find, e.replace);
     return;
   }
-  if (!find_next(e.find, true) && !g_stopped) {
+  if (!find_next(e.find, true) && !editor_state().search_stopped) {
     alarm();
     notice_row0(kPanelEditorNotFound);
   }

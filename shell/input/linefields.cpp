@@ -256,6 +256,14 @@ std::string marked_slice(std::string_view text, int skip, int count) {
 }
 
 std::string marked_display(std::string_view text, int skip, int width) {
+  if (one_column_a_byte(text)) {
+    // No marks: the normal attribute and the columns as they are.
+    g_fields.active_attribute = mark_stored(kMarkNormal);
+    size_t start = std::min(text.size(), static_cast<size_t>(std::max(skip, 0)));
+    g_fields.cut_start = start + 1;
+    g_fields.cut_length = text.size() - start;
+    return mark_screen(kMarkNormal) + std::string(text.substr(start, static_cast<size_t>(std::max(width, 0))));
+  }
   std::string piece = marked_slice(text, skip, -1);
   std::string t = g_fields.active_attribute + piece;
   int w = width_now();

@@ -7,6 +7,7 @@
 #include "runtime/strings/vstore.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
+#include "shell/input/keys.h"
 #include "shell/input/session.h"
 #include "shell/screen/mouse.h"
 #include "shell/screen/video.h"
@@ -72,8 +73,10 @@ int screen_test_main(int argc, char** argv) {
   window_open(4, 10, 18, 69, kWinDouble, 1, vec_copy("Screen test"));
   write("Type keys; their names show here. Esc ends the test.");
   for (;;) {
-    int key = get_key(1);
-    if (key == kKeyEsc) break;
+    // The keys as typed: no hot key acts here (they need the message file,
+    // which the test does not read), and Ctrl-C ends the test as Esc does.
+    int key = read_raw_key(1);
+    if (key == kKeyEsc || key == kKeyLeave) break;
     show_key(key);
   }
   windows_reset();

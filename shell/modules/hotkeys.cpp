@@ -90,7 +90,7 @@ bool built_in(int key, int& out) {
       out = help_viewer(key);
       return true;
     case kKeyDos: outside_shell(); return true;
-    case kKeyLeave: hotkey_exit(); return true;
+    case kKeyLeave: out = hotkey_exit(); return true;
     case kKeyScreenDump:
       if (int err = hotkey_screen_dump(); err != 0) {
         StrVar file(vec_copy(screen_dump_path())), reason(vec_copy(install_open_reason(err)));
@@ -362,19 +362,21 @@ int hotkey_screen_dump() {
   return fd.close() ? 0 : errno;
 }
 
-void hotkey_exit() {
+int hotkey_exit() {
   Guard g(g_hot.leaving);
-  if (!g.entered() || !leave_confirmed()) return;
+  if (!g.entered() || !leave_confirmed()) return 0;
+  program_state().exit_status = 3;
+  if (g_hot.leave_kept) {
+    // The module winds down keeping its work; the chooser then ends the
+    // program, whose shutdown releases what is left.
+    program_state().leave_requested = true;
+    return g_hot.leave_kept();
+  }
   shutdown();
   std::exit(3);
 }
 
-bool outside_shell_allowed() {
-  if (!setting_flag(kSettingOutsideShellKey)) return false;
-  const DispatcherState& d = dispatcher_state();
-  if (!d.register_exists) return true;
-  return !d.rights.empty() && (static_cast<unsigned char>(d.rights[0]) & 1);
-}
+bool outside_shell_allowed() { return setting_flag(kSettingOutsideShellKey) && outside_command_right(); }
 
 int key_popup() {
   Guard g(g_hot.popup_open);

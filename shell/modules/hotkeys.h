@@ -52,6 +52,11 @@ struct HotkeysState {
   KeyPopupExtra popup;
   InterviewTimer timer;
   int handed_on = 0;  // keys a hot key handed back, being dispatched again
+  // A module that keeps its work when the program is left (the interview
+  // keeps what was answered) and ends by itself: told so once the leave is
+  // confirmed, it gives the key for the key reader to hand back, which ends
+  // what waits for a key. Null: the leave ends the program at once.
+  int (*leave_kept)() = nullptr;
 };
 
 HotkeysState& hotkeys_state();
@@ -70,7 +75,10 @@ void hotkey_message_close();
 // the failure.
 int hotkey_screen_dump();
 std::string screen_dump_path();
-void hotkey_exit();
+// The leave hot key: asks, and ends the program (status 3); with a module
+// that keeps its work the program ends after it instead. The key to hand
+// back (0: none).
+int hotkey_exit();
 // True when the outside shell may run here: the station's setting allows
 // it and the user's rights grant every module (or there is no register).
 bool outside_shell_allowed();

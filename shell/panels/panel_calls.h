@@ -656,6 +656,7 @@ namespace zq {
   P(RecodeListedTwice, 834, "i", "construction") \
   P(RecodeCasesHeld, 5660, "l", "RECODE") \
   P(RecodeDone, 5661, "ll", "RECODE") \
+  P(RecodeSelectedCases, 5663, "s", "RECODE") \
   P(RecodeConstructing, 649, "i", "construction") \
   P(ConstructFault, 5662, "sis", "construction") \
   /* ANALYSE: its dialogs, the listing's heads and its faults. */ \
@@ -703,6 +704,10 @@ namespace zq {
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
   P(NoCodeLists, 2039, "", "question records") \
+  /* Rights and start-up: a '$' line the user may not run, what the */ \
+  /* start-up passed over. */ \
+  P(OutsideCommandRefused, 5300, "s", "module chooser") \
+  P(StartupIgnored, 5301, "s", "start-up") \
   /* Sign-on: the list of users, the personal code typed unseen, a wrong */ \
   /* code, a new code chosen at the first sign-on (twice), codes that */ \
   /* differ, nobody who may sign on, a sign-on left. */ \

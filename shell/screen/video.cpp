@@ -127,6 +127,12 @@ void vid_write_cells(int n, uint8_t ch, uint8_t attr) {
 }
 
 void vid_write_run(int row, int col, const uint8_t* cells, int count) {
+  // Where nothing shares the screen, the cells that fit on the row in one copy.
+  if (!g_video.share_cell && row >= 0 && row < g_video.rows && col >= 0) {
+    int n = std::min(count, g_video.cols - col);
+    if (n > 0) std::memcpy(cell(row, col), cells, static_cast<size_t>(n) * 2);
+    return;
+  }
   for (int i = 0; i < count; ++i) vid_put(row, col + i, cells[2 * i], cells[2 * i + 1]);
 }
 

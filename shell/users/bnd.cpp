@@ -149,12 +149,36 @@ void bnd_reset() {
 }
 
 std::string bnd_file_name() { return full_path_text(rt_config().config_dir + "DEFAULT.BND"); }
+std::string bnd_restore_file_name() { return full_path_text(rt_config().config_dir + "RESTORE.BND"); }
+
+int bnd_restore_users() {
+  std::string bytes;
+  if (!read_whole_file(bnd_restore_file_name(), bytes)) return 0;
+  int users = 0;
+  for (size_t at = (kBndFirstRecord - 1) * kBndRecordLength; at + kBndRecordLength <= bytes.size();
+       at += kBndRecordLength)
+    if (le_u16(bytes.data(), at + kBndAtKind) == kBndKindUser) ++users;
+  return users;
+}
+
+void bnd_register_lost(int users_in_copy) {
+  std::string copy = bnd_restore_file_name(), path = bnd_file_name();
+  fatal_error(kErrUserRegisterLost, path, copy, users_in_copy, copy, path);
+}
 
 bool bnd_is_open() { return g_bnd.channel != 0; }
 
 void bnd_open() {
   if (g_bnd.channel) return;
   g_bnd.path = bnd_file_name();
+  // Missing or cut short of its header, it would be made anew, as for an
+  // installation that never had users: with users in its copy it is lost.
+  // (Anything but a plain file in its place is refused when it is opened.)
+  struct stat st {};
+  bool absent = lstat(g_bnd.path.c_str(), &st) != 0;
+  if (absent || (S_ISREG(st.st_mode) && st.st_size < kBndRecordLength)) {
+    if (int users = bnd_restore_users()) bnd_register_lost(users);
+  }
   create_file(g_bnd.path);
   g_bnd.channel = OPEN(vec_copy(g_bnd.path), 'R', kBndRecordLength);
   {

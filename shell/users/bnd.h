@@ -89,7 +89,17 @@ void bnd_reset();
 // The register's full file name (the configuration directory's DEFAULT.BND).
 std::string bnd_file_name();
 
-// Opens the register, creating it when it is empty; closed by bnd_close.
+// The copy of the register after its last change (RESTORE.BND beside it).
+std::string bnd_restore_file_name();
+// The users the copy holds (0 when there is none or it cannot be read).
+int bnd_restore_users();
+// A register that is missing, cut short of its header or without users
+// while its copy holds users: run-time error 400, naming both files and how
+// to restore the register. Nobody signs on and no module runs.
+[[noreturn]] void bnd_register_lost(int users_in_copy);
+
+// Opens the register, creating it when it is empty (only where its copy
+// holds no users: bnd_register_lost otherwise); closed by bnd_close.
 void bnd_open();
 void bnd_close();
 bool bnd_is_open();

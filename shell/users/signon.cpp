@@ -100,6 +100,15 @@ void user_layer_use(const std::string& layer, const std::string& name) {
   settings_apply(3);
 }
 
+// The error log says that nobody signs on here and why.
+void note_no_sign_on() {
+  if (std::FILE* log = station_line()) {
+    std::fprintf(log, "The user register %s holds no users: nobody signs on, and every module is allowed\n",
+                 bnd_file_name().c_str());
+    std::fclose(log);
+  }
+}
+
 void wrong_code(int number) {
   SignOnState& s = g_sign_on;
   ++s.wrong_in_row;
@@ -213,9 +222,15 @@ int UserRightsBuild(int recheck) {
   tables_load_groups(t);
   tables_load_users(t, false);
   if (t.users.empty()) {
+    // Only an installation that never had users runs without a sign-on.
+    if (int users = bnd_restore_users()) bnd_register_lost(users);
     rights_publish({}, false);
+    if (recheck == 0) note_no_sign_on();
     return 1;
   }
+  // The copy that tells a lost register from a new installation: made now
+  // where the register has users but was never changed since it was made.
+  restore_copy_keep();
   std::string_view setting = setting_text_view(kSettingUserGroups);
   bool listed = !setting.empty() && setting[0] != '=';
   std::vector<int> allowed = listed ? groups_named(t, setting) : std::vector<int>{};

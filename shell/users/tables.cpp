@@ -124,7 +124,7 @@ void restore_copy() {
     bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
   }
   // A copy that cannot be made leaves the last one.
-  (void)private_file_write(full_path_text(rt_config().config_dir + "RESTORE.BND"), bytes);
+  (void)private_file_write(bnd_restore_file_name(), bytes);
 }
 
 }  // namespace
@@ -259,6 +259,11 @@ bool user_code_write(int number, const CodeHash& h) {
   if (old_code) bnd_free(old_code);
   register_changed();
   return done;
+}
+
+void restore_copy_keep() {
+  struct stat st {};
+  if (lstat(bnd_restore_file_name().c_str(), &st) != 0 && errno == ENOENT) restore_copy();
 }
 
 void register_changed() {

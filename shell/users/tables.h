@@ -75,5 +75,9 @@ int private_file_write(const std::string& path, std::string_view bytes);
 
 // Raises the change stamp, and refreshes the copy RESTORE.BND.
 void register_changed();
+// Makes the copy RESTORE.BND when there is none (a register that was never
+// changed since it was made): a lost register is told from a new
+// installation by it.
+void restore_copy_keep();
 
 }  // namespace zq

@@ -281,6 +281,23 @@ bool vq_record(uint32_t record, std::string& out) {
   return true;
 }
 
+bool vq_record_put(uint32_t record, std::string_view bytes) {
+  LoadedQuestionnaire& q = g_loaded;
+  int ch = vq_channel();
+  if (ch <= 0 || record == 0 || record > INT32_MAX) return false;
+  FCB& f = GetFCB(ch);
+  std::string rec(bytes.substr(0, static_cast<size_t>(f.record_length)));
+  rec.resize(static_cast<size_t>(f.record_length), ' ');
+  std::memcpy(f.buffer, rec.data(), rec.size());
+  if (rec_access_long(kPut, ch, static_cast<int32_t>(record)) != 1) return false;
+  if (!q.cache.empty() && record >= static_cast<uint32_t>(q.cache_first) &&
+      record < static_cast<uint32_t>(q.cache_first) + q.cache.size()) {
+    while (!rec.empty() && rec.back() == ' ') rec.pop_back();
+    q.cache[record - static_cast<uint32_t>(q.cache_first)] = rec;
+  }
+  return true;
+}
+
 void questionnaire_load(int level) {
   LoadedQuestionnaire& q = g_loaded;
   if (!questionnaire_check()) fatal_error(kErrQuestionnaireUnusable);

@@ -131,5 +131,9 @@ int questionnaire_state();
 // A record of the open compiled file, blank-padded to the record length
 // (from the cache when it lies in it); false past the end of the file.
 bool vq_record(uint32_t record, std::string& out);
+// Writes a record of the open compiled file (the bytes cut or blank-padded
+// to the record length), and the record cache's copy with it: for the
+// analysis modules that rewrite code labels. False when it cannot be.
+bool vq_record_put(uint32_t record, std::string_view bytes);
 
 }  // namespace zq

@@ -140,8 +140,31 @@ void walk_parts(Walk& w, const std::vector<int>& matches, int run) {
   }
   for (int k : matches) {
     walk_weight(w, k);
-    walk_codes(w, tab_pass_part(tab_answer(t.across), k), tab_pass_part(tab_answer(t.down), k), run);
+    walk_codes(w, tab_pass_part(t.across, k), tab_pass_part(t.down, k), run);
   }
+}
+
+// The pieces of an answer between its loop field characters.
+void pieces_of(std::string_view a, std::vector<std::string_view>& out) {
+  out.clear();
+  size_t from = 0;
+  for (size_t i = 0; i <= a.size(); ++i) {
+    if (i < a.size() && !is_loop_field_char(static_cast<uint8_t>(a[i]))) continue;
+    out.push_back(a.substr(from, i - from));
+    from = i + 1;
+  }
+}
+
+// A table with derived variables: the across and the down answer laid
+// over the same passes, walked piece by piece.
+void walk_aligned(Walk& w, int run) {
+  const TableEntry& t = *w.t;
+  static std::vector<std::string_view> across, down;
+  pieces_of(tab_answer(t.across), across);
+  pieces_of(tab_answer(t.down), down);
+  walk_weight(w, 0);
+  for (size_t p = 0; p < std::max(across.size(), down.size()); ++p)
+    walk_codes(w, p < across.size() ? across[p] : std::string_view(), p < down.size() ? down[p] : std::string_view(), run);
 }
 
 void tabulate_table(TableEntry& t, Walk& w) {
@@ -152,9 +175,11 @@ void tabulate_table(TableEntry& t, Walk& w) {
     pass = filter_true(t.filter);
     matches = filter_state().matches;
   }
+  bool aligned = t.derived.size() >= 2 && matches.empty();
   if (pass) {
-    walk_parts(w, matches, 1);
-    if (w.stats.second_run) walk_parts(w, matches, 2);
+    if (aligned) walk_aligned(w, 1);
+    else walk_parts(w, matches, 1);
+    if (w.stats.second_run) aligned ? walk_aligned(w, 2) : walk_parts(w, matches, 2);
   } else if (w.stats.inverted_run) {
     walk_parts(w, {}, 3);
   }
@@ -199,7 +224,7 @@ void tabulate_set(std::vector<TableEntry>& tables, size_t i, Walk& w) {
     bool inside = true;
     std::vector<TabItem> items;
     for (int q : head.set_questions) {
-      tab_items(tab_pass_part(tab_answer(q), k), items);
+      tab_items(tab_pass_part(q, k), items);
       long code = items.empty() ? 0 : static_cast<long>(items[0].value);
       long count = std::max(1, source_highest(q));
       inside = inside && code >= 1 && code <= count;
@@ -209,7 +234,7 @@ void tabulate_set(std::vector<TableEntry>& tables, size_t i, Walk& w) {
     TableEntry& t = tables[i + static_cast<size_t>(index)];
     table_setup(t, w);
     walk_weight(w, k);
-    walk_codes(w, tab_pass_part(tab_answer(t.across), k), tab_pass_part(tab_answer(t.down), k), 1);
+    walk_codes(w, tab_pass_part(t.across, k), tab_pass_part(t.down, k), 1);
     walk_end(w);
   }
 }

@@ -18,6 +18,8 @@
 #include "shell/panels/panel_calls.h"
 #include "spec/compiler/compile.h"
 #include "spec/questionnaire/loader.h"
+#include "tab/construct/construct.h"
+#include "tab/construct/recode.h"
 #include "tab/engine/results.h"
 #include "tab/engine/tabcase.h"
 #include "tab/engine/tabsource.h"
@@ -54,6 +56,23 @@ long own_case_count() {
   return h.case_count;
 }
 
+// A recode definition named: the constructed questions of its list (any
+// other word: all of them) are built for each case before it is counted.
+bool recode_name(const std::string& name) {
+  if (name.empty()) return true;
+  std::vector<int> only;
+  if (!recode_list(name, only)) only.clear();
+  recode_reset();
+  recode_state().only = only;
+  if (!recode_prepare(only, false)) return false;
+  if (construct_state().questions.empty()) {
+    tab_say(kPanelTabRecodeNotBuilt, {name});
+    return false;
+  }
+  g_run.recoding = true;
+  return true;
+}
+
 // The dialog of one data file: false when cancelled.
 bool ask_run() {
   std::vector<std::string> v = {"", "", "", ""};
@@ -71,8 +90,7 @@ bool ask_run() {
       if (!person) return false;
       continue;
     }
-    if (!trim(v[2]).empty()) {
-      tab_say(kPanelTabRecodeNotBuilt, {trim(v[2])});
+    if (!recode_name(trim(v[2]))) {
       if (!person) return false;
       continue;
     }
@@ -81,16 +99,7 @@ bool ask_run() {
   }
 }
 
-// A data file of a job list: there, with a header and with cases.
-bool data_file_usable(const std::string& name) {
-  TabSource s;
-  s.mode = g_run.mode;
-  TabHooks saved = tab_hooks();
-  tab_hooks().answer = [](int, const std::vector<TabArg>&) { return -1; };  // the list's fault says it
-  bool ok = tab_source_open(s, name) && (s.mode == kTabFromSeq || s.case_count > 0);
-  tab_hooks() = saved;
-  return ok;
-}
+bool data_file_usable(const std::string& name) { return tab_source_usable(g_run.mode, name); }
 
 bool ask_job_list() {
   std::vector<std::string> v = {job_state().data_name, ""};
@@ -100,10 +109,7 @@ bool ask_job_list() {
     tab_say(kPanelTabJobListMissing, {trim(v[0]) + ".INC"});
     return false;
   }
-  if (!trim(v[1]).empty()) {
-    tab_say(kPanelTabRecodeNotBuilt, {trim(v[1])});
-    return false;
-  }
+  if (!recode_name(trim(v[1]))) return false;
   return tab_job_list_read(path, max_question(), g_run.mode == kTabFromInv, data_file_usable, g_run.entries);
 }
 

@@ -39,6 +39,7 @@ struct TabRunState {
   long held = 0;            // passed over: another station held them
   bool stopped = false;
   int passes = 0;
+  bool recoding = false;    // the constructed questions are built before each case is counted
 };
 TabRunState& tab_run_state();
 void tab_run_reset();

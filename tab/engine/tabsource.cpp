@@ -11,6 +11,7 @@
 #include "shell/input/keyboard.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/compiler/compile.h"
+#include "tab/construct/recode.h"
 #include "tab/engine/tabcase.h"
 #include "tab/engine/tabrun.h"
 #include "tab/spec/tabsay.h"
@@ -58,6 +59,7 @@ bool stop_asked(long n) {
 void tabulate_read_case() {
   ++tab_case_state().case_counter;
   ++tab_run_state().cases_read;
+  if (tab_run_state().recoding) recode_construct(tab_case_state().answers);
   tab_case();
 }
 
@@ -120,6 +122,16 @@ int range_inv(TabSource& s, long first, long last) {
 }
 
 }  // namespace
+
+bool tab_source_usable(int mode, const std::string& name) {
+  TabSource s;
+  s.mode = mode;
+  TabHooks saved = tab_hooks();
+  tab_hooks().answer = [](int, const std::vector<TabArg>&) { return -1; };
+  bool ok = tab_source_open(s, name) && (s.mode == kTabFromSeq || s.case_count > 0);
+  tab_hooks() = saved;
+  return ok;
+}
 
 bool tab_source_open(TabSource& s, const std::string& name) {
   s.name = name.empty() ? job_state().data_name : name;

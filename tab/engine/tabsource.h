@@ -41,6 +41,10 @@ struct TabSource {
 // Opens a data file of the job list (its name; "" the job's own) in the
 // mode: false (said) when it cannot be opened or holds no cases.
 bool tab_source_open(TabSource& s, const std::string& name);
+// A data file of a job list, tried quietly (the list's fault says what is
+// wrong): there, with a header and with cases (a text case file may be
+// empty), in the mode.
+bool tab_source_usable(int mode, const std::string& name);
 // The inverted file's readers begin again at its first case, reading the
 // questions of the pass.
 void tab_source_rewind(TabSource& s);

@@ -8,6 +8,7 @@
 #include "casedata/answers/codechars.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
+#include "tab/spec/loops.h"
 #include "tab/spec/tabsay.h"
 
 namespace zq {
@@ -172,8 +173,9 @@ void tab_items(std::string_view a, std::vector<TabItem>& out) {
   }
 }
 
-std::string_view tab_pass_part(std::string_view a, int k) {
-  if (k <= 0) return a;
+std::string_view tab_pass_part(int q, int k) {
+  std::string_view a = tab_answer(q);
+  if (k <= 0 || tab_loop_of(q) < 0) return a;
   size_t from = 0;
   int piece = 1;
   for (size_t i = 0; i <= a.size(); ++i) {
@@ -191,20 +193,15 @@ void walk_weight(Walk& w, int k) {
   w.f = 1;
   const std::vector<int>& fq = t.weights5;
   for (size_t j = 0; j < fq.size(); ++j) {
-    std::string_view a = tab_answer(fq[j]);
-    if (j + 1 == fq.size()) a = tab_pass_part(a, k);
+    std::string_view a = j + 1 == fq.size() ? tab_pass_part(fq[j], k) : tab_answer(fq[j]);
     w.f *= tab_factor(fq[j], static_cast<int>(first_value(a, w.weight_items)));
   }
   double p = 1;
   w.value = 1;
   const std::vector<int>& vq = t.weights7;
   for (size_t j = 0; j < vq.size(); ++j) {
-    std::string_view a = tab_answer(vq[j]);
-    if (j + 1 == vq.size()) {
-      w.value = first_value(tab_pass_part(a, k), w.weight_items);
-    } else {
-      p *= first_value(a, w.weight_items);
-    }
+    if (j + 1 == vq.size()) w.value = first_value(tab_pass_part(vq[j], k), w.weight_items);
+    else p *= first_value(tab_answer(vq[j]), w.weight_items);
   }
   w.weight = t.extreme == 'U' ? w.f * p : w.f * p * w.value;
 }

@@ -25,9 +25,9 @@ struct Walk {
 
 // The answer of question q for the walk (without its end mark).
 std::string_view tab_answer(int q);
-// Part k (from 1) of an answer's loop passes of level 1; the whole answer
-// for k 0.
-std::string_view tab_pass_part(std::string_view answer, int k);
+// Part k (from 1) of question q's loop passes of level 1; the whole
+// answer for k 0 and for a question outside every loop.
+std::string_view tab_pass_part(int q, int k);
 
 // The case weight of the table (F x P x V), for loop pass k (0 the whole
 // answers): the last question of each weight list is read in the pass.

@@ -36,9 +36,15 @@ uint16_t flags_of(int q) {
 
 // The ask order of label 0 of the compiled questionnaire: the positions of
 // its questions, from 1.
+struct AskPositions {
+  uint64_t generation = ~0ull;
+  std::vector<int> pos;
+};
+AskPositions g_ask;
+
 const std::vector<int>& ask_positions() {
-  static uint64_t generation = ~0ull;
-  static std::vector<int> pos;
+  uint64_t& generation = g_ask.generation;
+  std::vector<int>& pos = g_ask.pos;
   const LoadedQuestionnaire& q = loaded_questionnaire();
   if (generation == q.generation) return pos;
   generation = q.generation;
@@ -78,6 +84,8 @@ const std::vector<int>& ask_positions() {
 }
 
 }  // namespace
+
+void tab_positions_reset() { g_ask = AskPositions{}; }
 
 int question_width(int question) {
   const TabSpecState& s = tab_spec();

@@ -45,16 +45,29 @@ std::vector<TabLoop> read_loops() {
 
 }  // namespace
 
-const std::vector<TabLoop>& tab_loops() {
-  static uint64_t generation = ~0ull;
-  static std::vector<TabLoop> loops;
+namespace {
+
+struct LoopCache {
+  uint64_t generation = ~0ull;
+  std::vector<TabLoop> loops;
+  std::vector<int> innermost;  // by question, -2 not yet known
+};
+LoopCache& cache() {
+  static LoopCache c;
   const LoadedQuestionnaire& q = loaded_questionnaire();
-  if (generation != q.generation) {
-    generation = q.generation;
-    loops = read_loops();
+  if (c.generation != q.generation) {
+    c.generation = q.generation;
+    c.loops = read_loops();
+    c.innermost.assign(static_cast<size_t>(std::max(q.ques, 0) + 2), -2);
   }
-  return loops;
+  return c;
 }
+
+}  // namespace
+
+const std::vector<TabLoop>& tab_loops() { return cache().loops; }
+
+void tab_loops_reset() { cache() = LoopCache{}; }
 
 std::vector<int> tab_loops_of(int question) {
   const std::vector<TabLoop>& loops = tab_loops();
@@ -67,8 +80,14 @@ std::vector<int> tab_loops_of(int question) {
 }
 
 int tab_loop_of(int question) {
-  std::vector<int> in = tab_loops_of(question);
-  return in.empty() ? -1 : in.back();
+  LoopCache& c = cache();
+  if (question < 0 || static_cast<size_t>(question) >= c.innermost.size()) return -1;
+  int& known = c.innermost[static_cast<size_t>(question)];
+  if (known == -2) {
+    std::vector<int> in = tab_loops_of(question);
+    known = in.empty() ? -1 : in.back();
+  }
+  return known;
 }
 
 bool tab_loop_holds(int outer, int inner) {

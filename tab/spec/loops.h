@@ -21,6 +21,9 @@ struct TabLoop {
 
 // The loops of the loaded questionnaire (read again after a new load).
 const std::vector<TabLoop>& tab_loops();
+// Forgets what was read (the tests' reset: a new questionnaire may take
+// the place of another with the same load count).
+void tab_loops_reset();
 // The innermost loop of a question (an index of tab_loops), -1 outside
 // every loop.
 int tab_loop_of(int question);

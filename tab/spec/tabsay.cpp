@@ -14,6 +14,7 @@ namespace {
 
 TabHooks g_hooks;
 int g_progress = -1;  // the progress window, -1 none
+bool g_note_printing = false;
 
 constexpr int kMsgProgressWindow = 5640;
 constexpr int kMsgLimitNames = 117;
@@ -71,6 +72,7 @@ TabHooks& tab_hooks() { return g_hooks; }
 void tab_hooks_reset() {
   g_hooks = {};
   g_progress = -1;
+  g_note_printing = false;
 }
 
 int tab_say(const PanelCall& call, std::initializer_list<TabArg> args) {
@@ -88,6 +90,18 @@ bool tab_ask(const PanelCall& call, std::initializer_list<TabArg> args, bool oth
   }
   return values.run([&](PanelVars v) { return form_window(call, v); }) != kPanelCancelled;
 }
+
+void tab_note(const PanelCall& call, std::initializer_list<TabArg> args) {
+  if (g_hooks.answer) {
+    g_hooks.answer(call.msg, std::vector<TabArg>(args));
+    return;
+  }
+  if (!g_note_printing) return;
+  Values values(call, args);
+  values.run([&](PanelVars v) { return prompt(1, call, v); });
+}
+
+void tab_note_printing(bool on) { g_note_printing = on; }
 
 void tab_limit_box(int setting) { tab_say(kPanelTabLimit, {msg_line(kMsgLimitNames, setting - 260), setting}); }
 

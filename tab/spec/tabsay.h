@@ -47,6 +47,10 @@ void tab_hooks_reset();
 int tab_say(const PanelCall& call, std::initializer_list<TabArg> args = {});
 // Asks a question: true for yes; without a person, `otherwise`.
 bool tab_ask(const PanelCall& call, std::initializer_list<TabArg> args, bool otherwise);
+// A note that needs no answer: handed to the tests' hook, else printed on
+// the listing's printer while it prints (nothing on the screen).
+void tab_note(const PanelCall& call, std::initializer_list<TabArg> args);
+void tab_note_printing(bool on);
 // A limit of the catalogue reached: the box of the limit's setting, named
 // by line (setting - 260) of message 117.
 void tab_limit_box(int setting);

@@ -41,9 +41,9 @@ std::string trim_end(std::string s) {
   return s;
 }
 
-// The special labels (90 to 99) of the compiled questionnaire's label
-// section, and the highest label number there.
-void questionnaire_labels() {
+}  // namespace
+
+void tab_questionnaire_labels() {
   const LoadedQuestionnaire& q = loaded_questionnaire();
   std::string rec, last_text;
   int last = -1;
@@ -66,11 +66,13 @@ void questionnaire_labels() {
   }
 }
 
+namespace {
+
 void first_pass_setup() {
   g_spec.tables.clear();
   g_spec.bytes = 0;
   if (g_spec.inverted) pushtab(1, -6);
-  questionnaire_labels();
+  tab_questionnaire_labels();
 }
 
 // A W record: the definition of a factor range over its first question's codes.
@@ -322,7 +324,11 @@ std::string tab_spec_path() {
   if (j.table_letter != ' ') base += j.table_letter;
   return job_host_path("", base + ".VT");
 }
-void tab_spec_reset() { g_spec = TabSpecState{}; }
+void tab_spec_reset() {
+  g_spec = TabSpecState{};
+  tab_positions_reset();
+  tab_loops_reset();
+}
 
 bool tab_spec_open(const std::string& path) {
   bool inverted = g_spec.inverted;

@@ -129,6 +129,9 @@ std::string tab_spec_path();
 // Opens the compiled table specification of the path for a run: false (and
 // the fault shown) when it cannot be read or holds no whole records.
 bool tab_spec_open(const std::string& path);
+// The special labels (90 to 99) of the compiled questionnaire's label
+// section, and the highest label number there (the loader's first pass).
+void tab_questionnaire_labels();
 // Loads the next pass: 1 when tables were loaded, 0 when none is left, -1
 // when the run must end (tab_spec().fault says why; it has been shown).
 int tab_spec_load();
@@ -155,6 +158,7 @@ TableParts table_parts(std::string_view text, int width, const std::string* labe
 // The axes.
 int question_width(int question);
 int question_position(int question);
+void tab_positions_reset();
 struct StatCounts {
   int across = 0, down = 0;
 };

@@ -136,5 +136,39 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   qdt_close(h);
 }
 
+// Ctrl-C in the middle of a case, then Yes at "End the program?": the case
+// keeps the answers given, as a case whose input ran out does, and the
+// program ends at once, its locks released; nothing about a lock is shown
+// or waited for, and the case's lock left nothing behind in the error log.
+TEST(InterviewE2E, LeavingInTheMiddleOfACaseKeepsItsAnswers) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  Tmux t(zq);
+  t.wait_for("Survey Research");
+  t.keys("i i");
+  t.wait_for("Case number");
+  answer(t, "1", "Are you male or female?");
+  answer(t, "1", "How old are you?");
+  answer(t, "2", "In which region do you live?");
+  t.keys("C-c");
+  std::string screen = t.wait_for("End the program?");
+  ASSERT_NE(screen.find("End the program?"), std::string::npos) << screen;
+  t.keys("Enter");
+  screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 3"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("not cleared"), std::string::npos) << screen;
+  test::InstallationScope in(dir.path());
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
+  EXPECT_EQ(stored(h, 1, 3), "1 2 -");
+  std::vector<std::string> a;
+  h.current_case = 1;
+  EXPECT_EQ(qdt_read_case(h, 0, 3, a), kCaseInProgress);
+  qdt_close(h);
+  EXPECT_EQ(test::read_file(dir.path() + "ZQ$ERR.LOG").find("not cleared"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zq

@@ -48,6 +48,17 @@ TEST(ScreenE2E, FramedWindowKeyNamesAndCleanExit) {
   EXPECT_TRUE(terminal_clean(screen)) << screen;
 }
 
+// Ctrl-C ends the test as Esc does (no leave question: the test reads no
+// message file).
+TEST(ScreenE2E, CtrlCEndsTheTest) {
+  Tmux t(kZq);
+  t.wait_for("Esc ends the test");
+  t.keys("C-c");
+  std::string screen = t.wait_for("END OF STTY");
+  EXPECT_NE(screen.find("Screen test ended.\nEXITED 0"), std::string::npos) << screen;
+  EXPECT_TRUE(terminal_clean(screen)) << screen;
+}
+
 TEST(ScreenE2E, TerminalRestoredOnSigtermAndOnAFault) {
   for (const char* sig : {"TERM", "SEGV"}) {
     Tmux t(kZq);

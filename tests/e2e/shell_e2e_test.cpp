@@ -106,7 +106,11 @@ TEST(ShellE2E, UnknownKeywordIsReportedAtStart) {
   Demo demo;
   demo.dir.write("Q.CMD", "QUIT\n");
   Tmux t(demo.command("BOGUS MENU:Q.CMD"));
-  std::string screen = t.wait_for("EXITED");
+  // On the screen as the station starts, before any menu or module.
+  std::string screen = t.wait_for("the station passed over");
+  EXPECT_NE(screen.find("Ignored invalid environment setting = BOGUS"), std::string::npos) << screen;
+  t.keys("Enter");
+  screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("Ignored invalid environment setting = BOGUS"), std::string::npos) << screen;
   EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
 }

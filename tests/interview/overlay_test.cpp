@@ -76,6 +76,50 @@ TEST_F(Overlay, TheCommandRunsWithoutAShellAndItsOutputIsTheAnswer) {
   EXPECT_NE(none.fault.find("cannot be run"), std::string::npos);
 }
 
+// "^1" stands for an answer; what it gives is the table's.
+std::string g_answer;
+std::string answered(std::string_view word) {
+  std::string w(word);
+  size_t at = w.find("^1");
+  if (at != std::string::npos) w.replace(at, 2, g_answer);
+  return w;
+}
+
+// No word that an answer gives may become an option of the command: such
+// an answer is refused for it, whatever else it holds; an option the
+// questionnaire writes itself is its own.
+TEST_F(Overlay, NoAnswerBecomesAnOption) {
+  struct Case {
+    const char* text;
+    const char* answer;
+    bool refused;
+  } cases[] = {
+      {"cp IN.TXT ^1", "--target-directory=/tmp", true},
+      {"cp IN.TXT ^1", "-t/tmp", true},
+      {"cp IN.TXT ^1", "-", true},
+      {"cp IN.TXT ^1", "--", true},
+      {"sort ^1 IN.TXT", "-o/etc/passwd", true},
+      {"^1 IN.TXT", "-rf", true},  // in the command's own place
+      {"cp IN.TXT ^1", "-5", true},  // a negative number too: it cannot be told from an option
+      {"cp IN.TXT ^1", "COPY.TXT", false},
+      {"cp IN.TXT ^1", " -x", false},  // a blank first: no option
+      {"cp IN.TXT x^1", "--y", false},
+      {"cp IN.TXT ^1", "a b; rm -rf $(pwd)", false},
+      {"cp IN.TXT ^1", "../../etc/passwd", false},  // an argument as it stands, nothing more
+      {"sort -n^1 IN.TXT", "-k2", false},  // the questionnaire's own option
+      {"sort -k ^1 IN.TXT", "2", false},
+  };
+  for (const Case& c : cases) {
+    g_answer = c.answer;
+    OutsideCommand o = outside_command(c.text, answered);
+    EXPECT_EQ(o.fault.find("begins with '-'") != std::string::npos, c.refused) << c.text << " " << c.answer << o.fault;
+    if (c.refused) {
+      EXPECT_NE(o.fault.find(c.text[0] == '^' ? "would be the command" : "would be an option of"), std::string::npos)
+          << o.fault;
+    }
+  }
+}
+
 TEST_F(Overlay, AnOverlayQuestionnairesFileIsAPlainNameOfTheJob) {
   EXPECT_EQ(overlay_file_path("EXTRA.VQ"), job_file("EXTRA.VQ"));
   EXPECT_EQ(overlay_file_path("../EXTRA.VQ"), "");

@@ -130,32 +130,29 @@ TEST_F(Settings, CutAndForeignFilesAreNotOverwritten) {
   EXPECT_EQ(dir.read("ANN.URF"), letter);
 }
 
-TEST_F(Settings, FullSlotTablesAreTheRunTimeErrors) {
-  auto many = [](int type, int count) {
-    std::string f = settings_file({});
-    for (int n = 1; n <= count; ++n) {
-      f[128 * static_cast<size_t>(n)] = static_cast<char>(type);
-      f[128 * static_cast<size_t>(n) + 2] = 'a';
-    }
-    return f;
-  };
-  // The report names the setting that found no slot and the file it came from.
-  struct Case {
-    int type, count, error;
-  } cases[] = {{kSetNumber, 97, -120}, {kSetText, 65, -119}};
-  for (const Case& c : cases) {
-    settings_clear();
-    dir.write("DEFAULT.SRF", many(c.type, c.count));
-    try {
-      settings_load_layer("DEFAULT", kLayerInstall);
-      ADD_FAILURE() << c.error;
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number, c.error);
-      ASSERT_EQ(e.args.size(), 2u);
-      EXPECT_EQ(e.args[0].i, c.count);
-      EXPECT_EQ(e.args[1].text, dir / "DEFAULT.SRF");
-      EXPECT_NE(e.message.find(dir / "DEFAULT.SRF"), std::string::npos) << e.message;
-    }
+// The store has a slot for every setting: the four layers together may
+// define every number as a text or a number, past the 64 texts and 96
+// numbers the store once held, and each keeps its own value.
+TEST_F(Settings, EverySettingOfEveryLayerFindsItsSlot) {
+  auto text_of = [](int n) { return "T" + std::to_string(1000 + n).substr(1); };  // four bytes
+  const char* files[kLayers] = {"DEFAULT.SRF", "ZQ5.SRF", "ANN.URF", "JOB1.JRF"};
+  const char* names[kLayers] = {"DEFAULT", "ZQ5", "ANN", "JOB1"};
+  std::string f[kLayers];
+  for (int l = 0; l < kLayers; ++l) f[l] = settings_file({});
+  for (int n = 1; n < kSettings; ++n) {
+    std::string& file = f[n % kLayers];
+    size_t at = 128 * static_cast<size_t>(n);
+    bool text = n % 3 != 0;
+    file[at] = static_cast<char>(text ? kSetText : kSetNumber);
+    if (text) file.replace(at + 2, 4, text_of(n));
+    else file[at + 2] = static_cast<char>(n % 100);
+  }
+  for (int l = 0; l < kLayers; ++l) dir.write(files[l], f[l]);
+  for (int l = 0; l < kLayers; ++l) settings_load_layer(names[l], l);
+  for (int n = 1; n < kSettings; ++n) {
+    EXPECT_EQ(setting_layer(n), n % kLayers) << n;
+    if (n % 3 != 0) EXPECT_EQ(setting_text_view(n), text_of(n)) << n;
+    else EXPECT_EQ(setting_number(n), n % 100) << n;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/forms/question_form.h"
+#include "interview/input/answer_input.h"
 #include "interview/overlay/overlay.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
@@ -86,6 +87,11 @@
 #include "shell/users/codes.h"
 #include "shell/users/signon.h"
 #include "spec/compiler/compile.h"
+#include "tab/construct/analyse.h"
+#include "tab/construct/construct.h"
+#include "tab/construct/listing.h"
+#include "tab/construct/recode.h"
+#include "tab/construct/tabweight.h"
 #include "tab/engine/tabcase.h"
 #include "tab/engine/tabrun.h"
 #include "tab/spec/tabsay.h"
@@ -101,6 +107,11 @@ namespace zq::test {
 namespace detail {
 
 inline void reset_tab_state() {
+  recode_reset();
+  construct_reset();
+  analyse_reset();
+  tabweight_reset();
+  tab_listing() = TabListing{};
   tab_spec_reset();
   valtab_reset();
   tab_hooks_reset();
@@ -120,6 +131,7 @@ inline void reset_interview_state() {
   quota_counting_reset();
   question_form_reset();
   overlay_reset();
+  keyboard_input_reset();
 }
 
 inline void reset_comms_state() {

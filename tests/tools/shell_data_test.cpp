@@ -80,16 +80,13 @@ TEST(SettingsTool, RefusesWhatNoSettingsFileCanHold) {
     EXPECT_NE(r.output.find("SRC.TXT"), std::string::npos) << bad << r.output;
   }
   EXPECT_EQ(run_tool("zqsrf", "6 text A \"" + std::string(127, 'a') + "\" m\n").exit_code, 1);
-  // The store's 64 text slots, and text numbers below 256.
+  // Text settings of every number below 256, as many as there are.
   auto texts = [](int count) {
     std::string src;
     for (int n = 1; n <= count; ++n) src += std::to_string(n) + " text T" + std::to_string(n) + " \"x\" m\n";
     return src;
   };
-  EXPECT_EQ(run_tool("zqsrf", texts(64)).exit_code, 0);
-  ToolRun over = run_tool("zqsrf", texts(65));
-  EXPECT_EQ(over.exit_code, 1);
-  EXPECT_NE(over.output.find("65 text settings"), std::string::npos) << over.output;
+  EXPECT_EQ(run_tool("zqsrf", texts(255)).exit_code, 0);
   EXPECT_EQ(run_tool("zqsrf", "255 text A \"x\" m\n").exit_code, 0);
   EXPECT_EQ(run_tool("zqsrf", "256 text A \"x\" m\n").exit_code, 1);
   EXPECT_EQ(run_tool("zqsrf", "6 text A \"" + std::string(126, 'a') + "\" m\n").exit_code, 0);

@@ -181,8 +181,11 @@ TEST_F(Locks, ForgottenLocksAreReportedAndReleasedAlways) {
   lock_name_at("", "LEFT");
   lock_path(path("A.QDT"));
   locks_not_cleared();
-  EXPECT_NE(printed().find("\nLock (LEFT 0) not cleared"), std::string::npos);
-  EXPECT_NE(printed().find("\nLock (A.QDT 0) not cleared"), std::string::npos);
+  // Noted in the station's error log, never on the screen.
+  EXPECT_EQ(printed().find("not cleared"), std::string::npos) << printed();
+  std::string log = read_file(path("ZQ$ERR.LOG"));
+  EXPECT_NE(log.find("Lock (LEFT 0) not cleared"), std::string::npos) << log;
+  EXPECT_NE(log.find("Lock (A.QDT 0) not cleared"), std::string::npos) << log;
   EXPECT_TRUE(net_state().logged.empty());
   pid_t other = station(2, [] { return tlock(lock_name_build("LEFT", 0, nullptr), 1); });
   EXPECT_EQ(finish(other), 0);

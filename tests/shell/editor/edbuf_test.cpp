@@ -154,7 +154,8 @@ TEST_F(EditBufferTest, EveryChangeReachesTheFileAtOnce) {
   std::string work = read_file(edbuf_current()->work_path);
   ASSERT_EQ(work.size(), 3u * 128);
   EXPECT_EQ(work.substr(2 * 128 + kLineText, 7), "written");
-  EXPECT_EQ(le_u16(work.data(), 18), 2);
+  // The first line changed: the header went out with it.
+  EXPECT_EQ(le_u16(work.data(), 16), 3);
 }
 
 // The buffer reads from its copy of the work file; after every change the
@@ -187,10 +188,24 @@ TEST_F(EditBufferTest, WorkFileOnDiskIsTheCopyAfterEveryChange) {
   for (const Opened& f : files) {
     ASSERT_TRUE(edbuf_load(path(f.name), kSlotEditor, f.type, kOpenCopy)) << f.name;
     EditBuffer& b = *edbuf_current();
-    EXPECT_EQ(read_file(b.work_path), b.image) << f.name << " as opened";
+    // The work file holds the copy, but for the header's two counters,
+    // which it gets back from its length and its lines.
+    auto same = [&b](const std::string& disk) {
+      if (disk.size() != b.image.size() || disk.size() < 128) return false;
+      std::string a = disk, c = b.image;
+      for (std::string* s : {&a, &c}) {
+        s->replace(12, 4, 4, '\0');
+        s->replace(18, 2, 2, '\0');
+      }
+      EditBuffer left;
+      left.image = disk;
+      edbuf_counters_from_lines(left);
+      return a == c && left.image.substr(0, 128) == b.image.substr(0, 128);
+    };
+    EXPECT_TRUE(same(read_file(b.work_path))) << f.name << " as opened";
     for (const auto& [what, step] : steps) {
       step();
-      EXPECT_EQ(read_file(b.work_path), b.image) << f.name << ": " << what;
+      EXPECT_TRUE(same(read_file(b.work_path))) << f.name << ": " << what;
     }
     EXPECT_TRUE(links_agree()) << f.name;
     edbuf_close(false);

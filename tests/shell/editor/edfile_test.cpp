@@ -214,6 +214,25 @@ TEST_F(EditFileTest, ReadersNeverWrite) {
   EXPECT_FALSE(exists(path("SURVEY.$$5")));
 }
 
+// A reader of a plain text has a work file of its own, worked on through
+// the descriptor that claimed its name (readable by its owner only), never
+// opened by the name again; it goes when the reader closes.
+TEST_F(EditFileTest, AReadersWorkFileIsTheOneItClaimed) {
+  write_file(path("NOTES.SPC"), "Q  1\n/a\n");
+  ASSERT_TRUE(edbuf_open(path("NOTES"), kSlotReader, kFileQuestionnaire, kOpenNoIndex));
+  const EditBuffer& b = *edbuf_current();
+  std::string work = b.work_path;
+  EXPECT_EQ(work.rfind(dir + "ZQR", 0), 0u) << work;
+  struct stat by_name {}, claimed {};
+  ASSERT_EQ(lstat(work.c_str(), &by_name), 0);
+  ASSERT_EQ(fstat(GetFCB(b.channel).stream->fd(), &claimed), 0);
+  EXPECT_EQ(by_name.st_ino, claimed.st_ino);
+  EXPECT_EQ(by_name.st_mode & 0777, 0600u);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Q  1", "/a"}));
+  edbuf_close(false);
+  EXPECT_FALSE(exists(work));
+}
+
 TEST_F(EditFileTest, SettingsFileLinesAndSave) {
   write_file(path("ZQ5.SRF"), settings_file({{1, 2, 7},
                                              {13, 1, 1},

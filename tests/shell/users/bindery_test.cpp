@@ -151,6 +151,7 @@ TEST_F(Bindery, ExportedUsersImportIntoAnotherInstallationAsTheyWere) {
   // Another installation with the same groups and no users imports them.
   bnd_reset();
   std::remove(path("DEFAULT.BND").c_str());
+  std::remove(path("RESTORE.BND").c_str());
   bnd_open();
   BndTables other;
   tables_load_groups(other);

@@ -4,6 +4,7 @@
 // waits, a damaged register, and stations signing on while the register is
 // rewritten.
 #include <cstdio>
+#include <functional>
 #include <fstream>
 
 #include "runtime/core/bytes.h"
@@ -294,13 +295,65 @@ TEST_F(SignOn, TenThousandUsers) {
   EXPECT_NE(r.output.find("User 9999\n"), std::string::npos);
 }
 
-TEST_F(SignOn, AnEmptyRegisterIsASingleUserInstallation) {
+// A register that is gone, cut short of its header or left without users is
+// lost, not a new installation, while its copy RESTORE.BND holds users:
+// nobody signs on, and the error names both files and how to restore it.
+TEST_F(SignOn, ARegisterLostWhileItsCopyHoldsUsersSignsNobodyOn) {
+  std::string whole = file();
+  BndTables none;
+  bnd_open();
+  tables_load_groups(none);
+  bnd_close();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"removed", [&] { std::remove(path("DEFAULT.BND").c_str()); }},
+      {"empty", [&] { test::write_file(path("DEFAULT.BND"), ""); }},
+      {"79 bytes", [&] { test::write_file(path("DEFAULT.BND"), whole.substr(0, 79)); }},
+      {"without users", [&] {
+         test::write_file(path("DEFAULT.BND"), whole);
+         bnd_open();
+         bnd_wait();
+         tables_write_users(none);  // the copy is not refreshed
+         bnd_signal();
+         bnd_close();
+       }},
+  };
+  ASSERT_FALSE(test::read_file(path("RESTORE.BND")).empty());
+  for (const Case& c : cases) {
+    c.make();
+    settings_are("Interviewers", "");
+    sign_on_reset();
+    bnd_reset();
+    int number = 0;
+    std::string message;
+    try {
+      UserRightsBuild(0);
+    } catch (const RunTimeError& e) {
+      number = e.number;
+      message = e.message;
+    }
+    EXPECT_EQ(number, 400) << c.what;
+    EXPECT_NE(message.find(path("DEFAULT.BND")), std::string::npos) << c.what << message;
+    EXPECT_NE(message.find("copy " + path("RESTORE.BND") + " over"), std::string::npos) << c.what << message;
+    EXPECT_NE(message.find("holds 5 users"), std::string::npos) << c.what << message;
+    EXPECT_FALSE(sign_on_state().signed_on) << c.what;
+  }
+}
+
+// Only an installation that never had users (no register, no copy) runs
+// without a sign-on, and the station's error log says so.
+TEST_F(SignOn, AnInstallationThatNeverHadUsersSignsNobodyOnAndSaysSo) {
   std::remove(path("DEFAULT.BND").c_str());
+  std::remove(path("RESTORE.BND").c_str());
   settings_are("Interviewers", "");
   sign_on_reset();
   EXPECT_EQ(UserRightsBuild(0), 1);
   EXPECT_FALSE(sign_on_state().signed_on);
   EXPECT_TRUE(module_allowed(kModuleBindery));
+  EXPECT_NE(test::read_file(path("ZQ$ERR.LOG")).find("holds no users: nobody signs on, and every module is allowed"),
+            std::string::npos);
 }
 
 TEST_F(SignOn, ADamagedRegisterSignsNobodyOn) {
