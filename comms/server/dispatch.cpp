@@ -162,6 +162,14 @@ void unhandled(ServerContext& c, int client, int task) {
 
 }  // namespace
 
+bool task_is_call_outcome(int task) {
+  switch (task) {
+    case 7: case 8: case 9: case 11: case 12: case 13: case 14: case kTaskFilters: case kTaskNoAnswer:
+    case kTaskBusy: case kTaskComplete: case 24: case 25: case kTaskAbandoned: case 28: case 29: return true;
+    default: return false;
+  }
+}
+
 void ServerRequest(ServerContext& c, int client, int task) {
   if (client == c.station && c.local_mode == 0) return;
   c.client = client;
@@ -211,10 +219,14 @@ void ServerRequest(ServerContext& c, int client, int task) {
       ServerReply(c, 1, client, task, 0, kAnswerDone);
       break;
     case kTaskJoin: ServerJoin(c); break;
-    case 3: case 4: case 5: case 6: case 18: case 23: case 26: case 30: unhandled(c, client, task); break;
-    case 7: case 8: case 9: case 11: case 12: case 13: case 14: case 19: case 24: case 25: case 27: case 28:
-    case 29: ServerCallOutcome(c, task, true); break;
-    default: unhandled(c, client, task); break;
+    default:
+      // The outcomes that the cases above do not take file the record in
+      // the list of their number.
+      if (task_is_call_outcome(task))
+        ServerCallOutcome(c, task, true);
+      else
+        unhandled(c, client, task);
+      break;
   }
   effects_end(c);
   if (c.sample) SMSUnlockAll(*c.sample);

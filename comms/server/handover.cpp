@@ -35,17 +35,6 @@ SampleHeader header_fields(SMSDesc& d) {
   return s;
 }
 
-// Field n (from 1) of a CATI_ text.
-std::string field_of(const std::string& text, int n, char separator) {
-  size_t from = 0;
-  for (int k = 1; k < n; ++k) {
-    from = text.find(separator, from);
-    if (from == std::string::npos) return {};
-    ++from;
-  }
-  return text.substr(from, text.find(separator, from) - from);
-}
-
 // The record's expiry date (as a day number) passed in its zone's clock.
 bool expired(ServerContext& c, const SampleHeader& h, const RecordZone& z) {
   int n = h.expiry_field;
@@ -57,7 +46,7 @@ bool expired(ServerContext& c, const SampleHeader& h, const RecordZone& z) {
     if (n < 0) return false;
   }
   char separator = static_cast<char>(current_job(c).schedule.spec.separator);
-  std::string value = field_of(sample_section(c, kSecCati), n, separator);
+  std::string value = cati_field(sample_section(c, kSecCati), n, separator);
   if (value.empty()) return false;
   int32_t day = 0;
   if (value.find('/') != std::string::npos) {

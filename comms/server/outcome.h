@@ -28,8 +28,6 @@ struct OutcomeWork {
 };
 
 std::string history_event(int code, int sub, uint32_t time);
-// Field n (from 1) of a CATI_ text.
-std::string cati_field(const std::string& text, int n, char separator);
 
 OutcomeWork outcome_work(ServerContext& c, uint32_t record, int outcome);
 // 1 true, 0 false (a condition that cannot be read is false, and said).

@@ -33,12 +33,15 @@ bool searchable_list(int list) { return list == 0 || list == 16 || list == 17 ||
 
 std::string digits_of(const std::string& text) {
   std::string d;
-  for (char ch : text.substr(0, text.find(';')))
+  for (char ch : text)
     if (ch >= '0' && ch <= '9') d += ch;
   return d;
 }
 
-std::string number_of(const std::string& section) { return section.substr(0, section.find(';')); }
+// The telephone number: the first field of a CATI_ text.
+std::string number_of(ServerContext& c, const std::string& section) {
+  return cati_field(section, 1, static_cast<char>(current_job(c).schedule.spec.separator));
+}
 
 // A list answer: the lines gathered, then the heading and the numbers.
 int list_answer(ServerContext& c, int found) {
@@ -96,7 +99,7 @@ int change_number(ServerContext& c) {
   SMSDesc& d = *c.sample;
   uint32_t r = rec_u32(c.comms, kReqRecord);
   std::string now_text = request_section(c, kSecCati), was_text = request_section(c, kSecAttr);
-  std::string now_number = number_of(now_text), was_number = number_of(was_text);
+  std::string now_number = number_of(c, now_text), was_number = number_of(c, was_text);
   effects_begin(c);
   if (digits_of(now_number) != digits_of(was_number)) {
     if (!now_number.empty() && !index_add(d, 0, now_number, r)) return refuse(c);
@@ -160,11 +163,11 @@ int list_records(ServerContext& c) {
 
 // Every search index's key of a CATI_ text: false when one of them leads to
 // a record already.
-bool keys_free(SMSDesc& d, const std::string& cati, std::vector<std::pair<int, std::string>>& keys) {
+bool keys_free(SMSDesc& d, const std::string& cati, char separator, std::vector<std::pair<int, std::string>>& keys) {
   for (int n = 0; n < SMSIndexCount(d); ++n) {
     IndexDesc desc;
     if (!SMSIndexDescGet(d, n, desc)) continue;
-    std::string key = cati_field(cati, desc.field ? desc.field : 1, ';');
+    std::string key = cati_field(cati, desc.field ? desc.field : 1, separator);
     if (key.empty()) continue;
     if (index_lookup(d, n, key, 0) != 0) return false;
     keys.emplace_back(n, key);
@@ -182,7 +185,7 @@ int add_record(ServerContext& c) {
   if (id < 0 || id >= kFirstMadeSubsample || list < 0 || list > 33 || cati.empty()) return refuse(c);
   std::vector<std::pair<int, std::string>> keys;
   // A key that is there already refuses the record before anything is written.
-  if (!keys_free(d, cati, keys)) return refuse(c);
+  if (!keys_free(d, cati, static_cast<char>(current_job(c).schedule.spec.separator), keys)) return refuse(c);
   effects_begin(c);
   SMSSubsample(d, static_cast<uint16_t>(id), kSubCreate);
   d.rec.assign(static_cast<size_t>(d.fixed), '\0');

@@ -150,6 +150,12 @@ std::string server_choice_text(SMSDesc& d);
 // The next request waiting: false when none is. Sets c.client and c.task.
 bool ServerPickRequest(ServerContext& c);
 void ServerRequest(ServerContext& c, int client, int task);
+// Field n (from 1) of a CATI_ text: empty past its last field.
+std::string cati_field(const std::string& text, int n, char separator);
+// Whether a task reports the outcome of a call, which the server files:
+// the outcomes of a list of their own, the record outcome (15), no answer
+// and busy (16, 17), complete (19) and the record given back (27).
+bool task_is_call_outcome(int task);
 // Writes the answer (mode bit 1; bit 2 reads the request first); a final
 // answer (-1, -2) clears the request's bits and journals it. The acess_q
 // result.

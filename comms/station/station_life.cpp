@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "comms/dialer/dialer.h"
+#include "comms/schedule/schedule.h"
 #include "comms/station/station_internal.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
@@ -143,12 +144,23 @@ void join_refused() {
   form_window(kPanelPressKey);
 }
 
+// The record's sections and the station's state are written with the
+// sample's own separator, the one the server reads and writes them with
+// (the job's compiled sample specification); without one it stays.
+void take_sample_separator() {
+  JobSchedule js;
+  const JobState& j = job_state();
+  if (!schedule_load(js, j.kind_dir[kKindVSM] + j.job_name + ".VSM", true).empty()) return;
+  if (js.spec.separator > 0 && js.spec.separator < 256) station_strings_state().separator = static_cast<char>(js.spec.separator);
+}
+
 }  // namespace
 
 int client_logon() {
   StationState& s = station_state();
   s.interviewer = interviewer_number();
   if (!connect()) return -1;
+  take_sample_separator();
   int resume = task_to_resume();
   if (resume < 0) {
     client_close();

@@ -27,19 +27,9 @@ enum Action { kAppointment, kNote, kCaseNumbers, kByNumber, kSearch, kNewNumber,
 
 std::string& strings(int n) { return station_strings_state().strings[n]; }
 
-// The fields of CATI_ are separated by the sample's separator.
-constexpr char kFieldSeparator = ';';
-
-std::string field(const std::string& cati, int n) {
-  char sep = kFieldSeparator;
-  size_t from = 0;
-  for (int k = 0; k < n; ++k) {
-    from = cati.find(sep, from);
-    if (from == std::string::npos) return {};
-    ++from;
-  }
-  return cati.substr(from, cati.find(sep, from) - from);
-}
+// Field n (from 0) of CATI_, whose fields are separated by the sample's
+// separator.
+std::string field(const std::string& cati, int n) { return cati_field(cati, n + 1, station_strings_state().separator); }
 
 std::string item(const std::string& parm, uint16_t tag) { return vec_take(taglist_get(tag, vec_copy(parm))); }
 
@@ -77,7 +67,8 @@ std::vector<std::string> call_record_lines() {
   }
   if (!more.empty()) lines.push_back("          " + more);
   std::string appt = strings(3);
-  if (!appt.empty()) lines.push_back("Appointment " + appt.substr(appt.find(';') == std::string::npos ? 0 : appt.find(';') + 1));
+  size_t when = appt.find(station_strings_state().separator);
+  if (!appt.empty()) lines.push_back("Appointment " + appt.substr(when == std::string::npos ? 0 : when + 1));
   std::string note = strings(5);
   if (!note.empty()) lines.push_back("Note " + note.substr(0, 60));
   return lines;

@@ -7,10 +7,11 @@
 //
 // Results: an entry's number (the .IWS sections' numbers: 12 answering
 // machine, 13 fax, 14 not in use, 15 call back later, 16 no answer, 17 busy,
-// 8 refused, 9 not eligible, 22 an appointment made, 21 an appointment with
-// the respondent, 24 refused, 25 broken off, and any number no other step
-// takes, which starts the interview of the record's case), or kCallStop
-// when the interviewer stops (Esc, or "stop" without a screen).
+// 8 refused, 11 not eligible, 22 an appointment made, 21 an appointment with
+// the respondent, 24 refused, 25 broken off, and any number the server does
+// not file, 98 in the demo, which starts the interview of the record's
+// case), or kCallStop when the interviewer stops (Esc, or "stop" without a
+// screen).
 //
 // Besides the entries the screen offers, as lines of its list: an
 // appointment (when, and whether it is hard), the note, the record's case

@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kEventCase = 128;   // a call history event that holds the record's case number
 constexpr int kLeaveTries = 600;  // a second apart: ten minutes for the server to answer
-constexpr int kInterview = 98;    // the .IWS entry that starts the interview
 constexpr int kAppointmentOther = 92;
 
 std::string& strings(int n) { return station_strings_state().strings[n]; }
@@ -84,20 +83,37 @@ void interview_record() {
   call_end_report(outcome, false);
 }
 
+// What a result of the call screen leads to.
+enum class CallStep { kAgain, kReport, kAppointment, kStop, kInterview };
+
+CallStep call_step(int r) {
+  switch (r) {
+    // Redial, the dialer's own requests and a hang-up: nothing was dialed,
+    // the screen is shown again (as it is for 9).
+    case 2: case 9: case 85: case 87: case 91: return CallStep::kAgain;
+    case kTaskAppointment: case kTaskAppointmentSet: return CallStep::kAppointment;
+    // Stopping gives the record back (as 27 does) and leaves the job.
+    case kCallStop: case kTaskAbandoned: case 94: case 95: case 99: return CallStep::kStop;
+    default: break;
+  }
+  // An outcome the server files is reported; any other entry interviews.
+  return task_is_call_outcome(r) ? CallStep::kReport : CallStep::kInterview;
+}
+
 // One call: false when the interviewer stops.
 bool one_call() {
   StationState& s = station_state();
   for (;;) {
     int r = call_screen_run(kCallOutcome);
-    if (r == kCallStop) {
-      call_end_report(kTaskAbandoned, true);
-      return false;
-    }
-    if (r == 9) continue;
-    if (r == kTaskAppointmentSet && !call_appointment()) continue;
-    if (r == kInterview || r == 1) {
-      interview_record();
-      return true;
+    switch (call_step(r)) {
+      case CallStep::kAgain: continue;
+      case CallStep::kAppointment:
+        if (!call_appointment()) continue;
+        if (r == kTaskAppointment) s.code = 21;
+        break;
+      case CallStep::kInterview: interview_record(); return true;
+      case CallStep::kStop: call_end_report(kTaskAbandoned, true); return false;
+      case CallStep::kReport: break;
     }
     s.value = static_cast<uint8_t>(r);
     call_end_report(r, false);

@@ -1,11 +1,13 @@
 // Telephone interviewing without a terminal: a server and a telephone
 // station started from command files on a copy of the demo installation,
 // the clock standing on a Monday morning. The station joins, chooses its
-// sub-sample, interviews its first record, reports no answer for the
-// second and stops at the third; the server files each where it belongs,
-// and leaves when its input says so.
+// sub-sample, interviews its first record, reports no answer, busy, a soft
+// and a hard appointment and a refusal for the next ones, and stops at the
+// last; the server files each where it belongs, and leaves when its input
+// says so.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "app/install.h"
+#include "comms/server/server_internal.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "sample/files/smsfile.h"
@@ -52,13 +55,15 @@ int run_program_here(const std::string& dir, const std::string& station, const s
   return 0;
 }
 
-// A server started in the background, its input kept open for its leave.
-struct Server {
+// A station started in the background (a server, or a telephone station),
+// its input kept open: what it prints goes to a file.
+struct Background {
   pid_t pid = -1;
   int input = -1;
   std::string output;
 
-  Server(const TempDir& dir) : output(dir.path() + "server.out") {
+  Background(const TempDir& dir, const std::string& station, const std::string& command_file, const std::string& first_input = "")
+      : output(dir.path() + station + ".out") {
     int in[2];
     if (pipe(in) != 0) return;
     std::fflush(nullptr);
@@ -70,10 +75,11 @@ struct Server {
       dup2(out, 2);
       close(in[0]);
       close(in[1]);
-      _exit(run_program_here(dir.path(), "S9", "SERVER.CMD"));
+      _exit(run_program_here(dir.path(), station, command_file));
     }
     close(in[0]);
     input = in[1];
+    if (!first_input.empty()) (void)!write(input, first_input.data(), first_input.size());
   }
   bool wait_for(const std::string& text) {
     for (int i = 0; i < 300; ++i) {
@@ -87,8 +93,24 @@ struct Server {
     close(input);
     int status = 0;
     waitpid(pid, &status, 0);
+    pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  void kill_now() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    close(input);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  // A test that stopped half-way leaves no process behind.
+  ~Background() { kill_now(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+};
+
+struct Server : Background {
+  explicit Server(const TempDir& dir) : Background(dir, "S9", "SERVER.CMD") {}
 };
 
 // The list each sample record of the demo job is in now.
@@ -134,18 +156,55 @@ TEST(TelephonePiped, AStationCallsInterviewsAndReportsThroughTheServer) {
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
   ProcessResult station = run_in_child(
       [&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); },
-      "1\n98\n2\nAnn\n16\nstop\n");
+      "1\n98\n2\nAnn\n16\n17\n22\n+30\n\n22\n+60\nH\n08\nstop\n");
   EXPECT_EQ(station.exit_code, 0) << station.output;
   EXPECT_EQ(server.leave(), 0) << read_file(server.output);
   EXPECT_NE(read_file(server.output).find("Station 3"), std::string::npos) << read_file(server.output);
   EXPECT_EQ(stored_case(dir.path() + "DEMO.QDT", 1, 2), "2 Ann") << station.output;
   std::vector<uint32_t> handed = handed_records(dir);
-  ASSERT_EQ(handed.size(), 3u) << station.output << read_file(server.output);
+  ASSERT_EQ(handed.size(), 7u) << station.output << read_file(server.output);
   std::map<uint32_t, int> lists = lists_of(dir, handed);
-  EXPECT_EQ(lists[handed[0]], 19);  // complete
-  EXPECT_EQ(lists[handed[1]], 16);  // no answer
-  EXPECT_NE(lists[handed[2]], 19);  // given back
-  EXPECT_NE(lists[handed[2]], 16);
+  const int expected[] = {19, 16, 17, 22, 23, 8};  // complete, no answer, busy, soft, hard, refused
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lists[handed[i]], expected[i]) << "hand-out " << i;
+  for (int list : expected) EXPECT_NE(lists[handed[6]], list);  // given back
+}
+
+// A telephone station killed while its record is on the call screen takes
+// the same record up again when it is started again, and gives it back
+// when it stops: the record is handed out once, and is left in no
+// station's hands.
+TEST(TelephonePiped, AStationKilledAtTheCallScreenTakesItsRecordUpAgain) {
+  TempDir dir;
+  dir.copy_demo();
+  using namespace test;
+  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
+  put_file(dir.path() + "SERVER.CMD", "SERVER\n");
+  put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  {
+    Background station(dir, "S3", "PHONE.CMD", "1\n");
+    ASSERT_TRUE(station.wait_for("What happened")) << read_file(station.output);
+    station.kill_now();
+  }
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 1u) << read_file(server.output);
+  std::string record_line = "Record " + std::to_string(handed[0]);
+  ProcessResult again = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, "\nstop\n");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_NE(again.output.find("taken up again"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find(record_line), std::string::npos) << again.output;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  EXPECT_EQ(handed_records(dir).size(), 1u) << again.output << read_file(server.output);
+  test::reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+  ASSERT_TRUE(SMSGetRec(d, handed[0]));
+  EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0);
+  SMSClose(d);
+  test::reset_all_state();
 }
 
 }  // namespace
