@@ -479,6 +479,16 @@ namespace zq {
   P(CvtextMoreFaults, 6066, "i", "CVTEXT") \
   P(CvtextMapNotWritten, 6068, "ss", "CVTEXT") \
   P(CvtextFromEditor, 6069, "", "CVTEXT") \
+  /* IREDIT: over its lists of questions, items and records, the text to */ \
+  /* correct, a question without its record, a text refused, a */ \
+  /* questionnaire it cannot correct. */ \
+  P(IreditHead, 1168, "ssi", "IREDIT") \
+  P(IreditItems, 13, "s", "IREDIT") \
+  P(IreditRecords, 6083, "s", "IREDIT") \
+  P(IreditEdit, 8, "s", "IREDIT") \
+  P(IreditNoQuestion, 929, "i", "IREDIT") \
+  P(IreditRefused, 6080, "s", "IREDIT") \
+  P(IreditCannot, 6081, "ss", "IREDIT") \
   /* The table specification compiler VALTAB: its title, the faults of */ \
   /* lines, the end; the loader of the compiled table specification. */ \
   P(ValtabTitle, 1546, "s", "VALTAB") \
