@@ -1,8 +1,12 @@
 // A filter of ten terms evaluated over 10,000, 100,000 and 1,000,000 sets
 // of answers, against the same condition written directly in C++ over the
 // same answers (the numbers read out of each answer string as the
-// evaluator reads them). Prints nanoseconds per evaluation for both.
+// evaluator reads them, no text read at all). The two take turns, five
+// rounds of each at every N, and the best round of each is kept, so that
+// a busy machine's pauses fall on neither side alone. Prints nanoseconds
+// per evaluation for both; the ratio is at the largest N.
 //   bench_filter [largest N]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,8 +114,11 @@ int main(int argc, char** argv) {
   double ours = 0, base = 0;
   long hits = 0;
   for (long n = 10000; n <= largest; n *= 10) {
-    ours = ns_per(n, true, hits);
-    base = ns_per(n, false, hits);
+    for (int round = 0; round < 5; ++round) {
+      double o = ns_per(n, true, hits), b = ns_per(n, false, hits);
+      ours = round == 0 ? o : std::min(ours, o);
+      base = round == 0 ? b : std::min(base, b);
+    }
     std::printf("%12ld %12.1f %12.1f\n", n, ours, base);
   }
   std::printf("(%ld held)\n", hits);

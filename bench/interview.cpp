@@ -1,16 +1,17 @@
 // The interview engine answered by script: a generated questionnaire of N
 // coded questions (three codes each) with a jump every ten questions and a
 // loop of two questions repeated three times, interviewed case after case
-// with the same answers. It prints the engine's time per question answered
-// at 250 and 500 questions and how it grows with the path (1.00: the time
-// per question stays the same however long the path; 2.00 would be a time
-// that grows with the square of the path). The baseline evaluates the same
-// jump conditions through the filter language alone, once per question
-// answered, interleaved with the interviews; the ratio is the engine's time
-// per question over that evaluation's at 500 questions.
-//   bench_interview [cases]
+// with the same answers, at N from 100 to 4,000. It prints the engine's
+// time per question answered at each N; the baseline is that time at 100
+// questions and ours the time at 4,000, so that the ratio says how much a
+// step grows with the questionnaire (1.00: not at all). The conditions of
+// the jumps evaluated through the filter language alone, once per question
+// answered, are printed beside each for scale. The sizes take turns, three
+// rounds of each, the best of each kept.
+//   bench_interview [questions answered per round]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,15 +39,18 @@ using namespace zq::test;
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // n questions; at every tenth a jump over the next one when it was answered
-// 3; questions 5 and 6 a loop that repeats while question 6 is 1.
+// 3; questions 5 and 6 a loop that repeats while question 6 is 1. Question
+// numbers take four columns from 1,000 questions on.
+int width_of(int n) { return n >= 1000 ? 4 : 3; }
 std::vector<std::string> questionnaire(int n) {
+  int w = width_of(n);
   std::vector<std::string> lines;
   for (int k = 1; k <= n; ++k) {
-    lines.push_back(q(k));
-    for (int code = 1; code <= 3; ++code) lines.push_back(c(code));
+    lines.push_back(q(k, {}, {}, w));
+    for (int code = 1; code <= 3; ++code) lines.push_back(c(code, "code", w));
   }
-  for (int k = 10; k + 2 <= n; k += 10) lines.push_back(j(k + 1, k + 2, 0, std::to_string(k) + "(3)"));
-  lines.push_back(r(5, 6, "6(1)"));
+  for (int k = 10; k + 2 <= n; k += 10) lines.push_back(j(k + 1, k + 2, 0, std::to_string(k) + "(3)", ' ', ' ', w));
+  lines.push_back(r(5, 6, "6(1)", w));
   return lines;
 }
 
@@ -68,7 +72,7 @@ std::vector<std::string> answers(int n) {
 
 void write_vq(const std::string& dir, int n) {
   zq::job_file_close(zq::kKindVQ);
-  zq::VqImage img = vq_from_lines(questionnaire(n));
+  zq::VqImage img = vq_from_lines(questionnaire(n), 80, width_of(n));
   FILE* f = std::fopen((dir + "DEMO.VQ").c_str(), "wb");
   std::fwrite(img.bytes().data(), 1, img.bytes().size(), f);
   std::fclose(f);
@@ -107,28 +111,29 @@ Result round(const std::string& dir, int n, int cases) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int cases = argc > 1 ? std::atoi(argv[1]) : 1000;
+  long answered = argc > 1 ? std::atol(argv[1]) : 400000;
   std::string dir = zq::bench::demo_installation("interview");
   zq::casedata_install();
 
-  const int sizes[] = {250, 500};
-  Result best[2];
+  const int sizes[] = {100, 250, 500, 1000, 2000, 4000};
+  constexpr int kSizes = sizeof sizes / sizeof sizes[0];
+  double engine[kSizes] = {}, conditions[kSizes] = {};  // the best seconds per question answered
+  size_t answered_at[kSizes] = {};
   for (int k = 0; k < 3; ++k)
-    for (int s = 0; s < 2; ++s) {
-      Result r = round(dir, sizes[s], cases / 3 + 1);
-      Result& b = best[s];
-      if (k == 0 || r.engine < b.engine) b.engine = r.engine, b.answered = r.answered;
-      if (k == 0 || r.filter < b.filter) b.filter = r.filter;
+    for (int s = 0; s < kSizes; ++s) {
+      // About the same number of questions answered at every size.
+      int cases = static_cast<int>(std::max(1L, answered / sizes[s]));
+      Result r = round(dir, sizes[s], cases);
+      double e = r.engine / static_cast<double>(r.answered), f = r.filter / static_cast<double>(r.answered);
+      if (k == 0 || e < engine[s]) engine[s] = e;
+      if (k == 0 || f < conditions[s]) conditions[s] = f;
+      answered_at[s] = r.answered;
     }
-  double per[2];
-  for (int s = 0; s < 2; ++s) {
-    per[s] = best[s].engine / static_cast<double>(best[s].answered);
-    std::printf("%d questions: %.2f us per question answered (%zu answered), the conditions alone %.2f us\n", sizes[s],
-                per[s] * 1e6, best[s].answered, best[s].filter / static_cast<double>(best[s].answered) * 1e6);
-  }
-  std::printf("growth from 250 to 500 questions, per question answered: %.2f (1.00: flat, 2.00: the square of the path)\n",
-              per[1] / per[0]);
-  std::printf("ratio: %.2f (ours / baseline)\n", best[1].engine / best[1].filter);
+  for (int s = 0; s < kSizes; ++s)
+    std::printf("%5d questions: %.3f us per question answered (%zu answered), the conditions alone %.3f us\n", sizes[s],
+                engine[s] * 1e6, answered_at[s], conditions[s] * 1e6);
+  std::printf("baseline: the step at 100 questions; ours: the step at 4,000\n");
+  std::printf("ratio: %.2f (ours / baseline)\n", engine[kSizes - 1] / engine[0]);
   zq::job_files_close();
   fs::remove_all(dir);
   return 0;

@@ -3,7 +3,8 @@
 //   pair        lock + unlock through the record-lock layer against a bare
 //               open-file-description lock + unlock on the same lock file
 //   loaded      the same layer pair while 50 stations hold 10,000 locks,
-//               against the pair with nothing held
+//               against the bare pair (the layer's pair with nothing held
+//               is shown beside them)
 //   commit      a transaction of 10 record writes to 2 files, committed,
 //               against the same 10 pwrite calls followed by one fsync
 //   fair8       8 and 32 stations locking one record back to back for the
@@ -137,18 +138,20 @@ Holders start_holders(int stations, int each) {
 void bench_loaded() {
   constexpr int kStations = 50, kEach = 200, kRounds = 6, kPairs = 20000;
   Holders h = start_holders(kStations, kEach);
-  std::vector<double> loaded, idle;
+  std::vector<double> loaded, idle, bare;
   for (int r = 0; r < kRounds; ++r) {
     idle.push_back(layer_pairs("CASE 17", kPairs));
+    bare.push_back(bare_pairs("CASE 17", kPairs));
     h.command('+');
     loaded.push_back(layer_pairs("CASE 17", kPairs));
     h.command('-');
   }
   for (int fd : h.to) (void)!write(fd, "q", 1);
   for (pid_t p : h.pids) waitpid(p, nullptr, 0);
-  std::printf("loaded: pair with %d locks held by %d stations %.0f ns, with none held %.0f ns\n", kStations * kEach,
-              kStations, median(loaded), median(idle));
-  print_ratio(median(loaded), median(idle));
+  std::printf("loaded: layer pair with %d locks held by %d stations %.0f ns, bare fcntl pair %.0f ns (layer pair "
+              "with none held %.0f ns)\n",
+              kStations * kEach, kStations, median(loaded), median(bare), median(idle));
+  print_ratio(median(loaded), median(bare));
 }
 
 // Seconds per commit of 10 record writes, 5 to each of two files, as the

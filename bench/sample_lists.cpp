@@ -1,10 +1,17 @@
-// The price of the status lists: 32 stations at once taking records out of
+// The price of the status lists: stations at once taking records out of
 // one list and putting them back (each unlink and each link one operation),
 // against as many bare transactions of the coordination layer (one record
-// written in each) by 32 stations at once. The two run interleaved in
-// rounds on one installation.
+// written and committed in each, synced as ours are) by as many stations at
+// once. The two run interleaved in rounds on one installation, first with 32
+// stations, then with one; each prints the seconds an operation takes on
+// both sides as its ratio (larger is slower).
 //
-//   bench_sample_lists [operations]     (100000 by default)
+//   bench_sample_lists [operations] [directory]
+//
+// operations: the links and unlinks of the 32-station runs (100000 by
+// default; the one-station run does one station's share of them); the
+// installation is made in a new directory under the directory given
+// (/tmp by default; /dev/shm takes the disk out of it).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +37,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kStations = 32;
+constexpr int kMostStations = 32;
 constexpr int kRounds = 10;
+// A relink loop that finds no record it can take this many times in a row
+// has met a fault: it stops with a message rather than spinning.
+constexpr int kFruitlessTries = 200000;
 constexpr int kRecords = 400;
 constexpr int kList = 12;
 
@@ -44,13 +54,14 @@ void station_reset(int number) {
   zq::rt_config().station = number;
 }
 
-// Runs body in each of the stations at once; the seconds until all ended.
+// Runs body in each of n stations at once; the seconds until all ended. A
+// station that fails ends the benchmark.
 template <class F>
-double stations(F body) {
+double stations(int n, F body) {
   std::fflush(nullptr);
   auto t = Clock::now();
   std::vector<pid_t> pids;
-  for (int s = 0; s < kStations; ++s) {
+  for (int s = 0; s < n; ++s) {
     pid_t pid = fork();
     if (pid == 0) {
       station_reset(2 + s);
@@ -60,7 +71,16 @@ double stations(F body) {
     }
     pids.push_back(pid);
   }
-  for (pid_t p : pids) waitpid(p, nullptr, 0);
+  bool failed = false;
+  for (pid_t p : pids) {
+    int status = 0;
+    waitpid(p, &status, 0);
+    failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  }
+  if (failed) {
+    std::fprintf(stderr, "a station failed: see ZQ$ERR.LOG in the installation, which is kept\n");
+    std::exit(1);
+  }
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
@@ -70,11 +90,20 @@ void relinks(int s, int operations, const std::vector<uint32_t>& records) {
   std::mt19937 random(static_cast<uint32_t>(s));
   zq::SMSDesc d;
   if (zq::SMSOpen(d, "BENCH", false) != 1) _exit(1);
-  for (int done = 0; done < operations;) {
+  for (int done = 0, fruitless = 0; done < operations;) {
     uint32_t r = records[random() % records.size()];
     zq::SkipPreds preds;
-    if (!zq::SkipLockLocate(d, r, preds)) continue;
-    zq::SkipUnlink(d, r, preds);
+    if (!zq::SkipLockLocate(d, r, preds)) {
+      // Another station has it: another record.
+      if (++fruitless < kFruitlessTries) continue;
+      std::fprintf(stderr, "station %d: no record could be located %d times in a row\n", s, fruitless);
+      _exit(2);
+    }
+    fruitless = 0;
+    if (!zq::SkipUnlink(d, r, preds)) {
+      std::fprintf(stderr, "station %d: record %u was located but could not be unlinked\n", s, r);
+      _exit(3);
+    }
     zq::SMSLockExcl(d, r);
     zq::SMSSubsample(d, 256, zq::kSubMustExist);
     zq::SkipMoveLink(d, r, kList);
@@ -122,8 +151,9 @@ std::vector<uint32_t> make_sample() {
 
 int main(int argc, char** argv) {
   long operations = argc > 1 ? std::atol(argv[1]) : 100000;
-  char tmpl[] = "/tmp/zqbench.XXXXXX";
-  if (!mkdtemp(tmpl) || operations < kStations * kRounds * 2) return 1;
+  std::string where = argc > 2 ? argv[2] : "/tmp";
+  std::string tmpl = where + "/zqbench.XXXXXX";
+  if (!mkdtemp(tmpl.data()) || operations < kMostStations * kRounds * 2) return 1;
   std::string dir = std::string(tmpl) + "/";
   zq::rt_config().config_dir = dir;
   zq::rt_config().network = true;
@@ -135,19 +165,21 @@ int main(int argc, char** argv) {
   { std::FILE* f = std::fopen(file.c_str(), "wb"); std::fclose(f); }
   zq::tts_mark_file(file, 4);
   zq::net_reset();
-  int share = static_cast<int>(operations / (kStations * kRounds));
+  int share = static_cast<int>(operations / (kMostStations * kRounds));
   share -= share % 2;
-  double ours = 0, bare = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    ours += stations([&](int s) { relinks(s, share, records); });
-    bare += stations([&](int s) { transactions(s, share, file); });
-    std::fprintf(stderr, "round %d of %d\n", round + 1, kRounds);
+  for (int n : {kMostStations, 1}) {
+    double ours = 0, bare = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      ours += stations(n, [&](int s) { relinks(s, share, records); });
+      bare += stations(n, [&](int s) { transactions(s, share, file); });
+      std::fprintf(stderr, "%d stations: round %d of %d\n", n, round + 1, kRounds);
+    }
+    double done = static_cast<double>(share) * n * kRounds;
+    std::printf("%.0f operations (links and unlinks) by %d station%s: %.0f per second; %.0f bare transactions per "
+                "second\n",
+                done, n, n == 1 ? "" : "s", done / ours, done / bare);
+    std::printf("ratio: %.2f (ours / baseline)\n", ours / bare);
   }
-  double done = static_cast<double>(share) * kStations * kRounds;
-  double ours_rate = done / ours, bare_rate = done / bare;
-  std::printf("%.0f operations (links and unlinks) by %d stations: %.0f per second; %.0f bare transactions per second\n",
-              done, kStations, ours_rate, bare_rate);
-  std::printf("ratio: %.2f (ours / baseline)\n", ours_rate / bare_rate);
   std::filesystem::remove_all(dir);
   return 0;
 }

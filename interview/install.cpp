@@ -9,9 +9,11 @@
 #include "interview/cases/case_control.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/replay.h"
+#include "interview/engine/replay_walk.h"
 #include "interview/entry/entry.h"
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
+#include "interview/input/form_driver.h"
 #include "interview/jumpmap/jumpmap.h"
 #include "interview/overlay/overlay.h"
 #include "shell/core/modules.h"
@@ -41,6 +43,7 @@ void interview_install() {
   neighbours().interview = {.engine_prereq_reset = engine_reset_none};
   interview_replay_install();
   computed_hooks().overlay_field = overlay_field;
+  replay_walk_hooks().form_passes_over = form_passes_over;
   entry_parts() = {.loop = entry_loop, .keyboard = keyboard};
   form_hooks().question_field = question_field_rewrite;
   form_hooks().fixed_list_position = fixed_lists;

@@ -97,7 +97,13 @@ std::string_view field_at(std::string_view text, Place p) {
 int answer_loop_field(int qn) { return place_of(qn).start; }
 int answer_item_pos(int qn) { return place_of(qn).length; }
 
-std::string_view answer_field(int qn) { return field_at(answer_source_text(qn), place_of(qn)); }
+std::string_view answer_field(int qn) {
+  if (g_answers.overridden || g_answers.analysis) return field_at(answer_source_text(qn), place_of(qn));
+  // The engine's answer, asked for once: the whole string but its end mark.
+  std::string_view a = g_answers.source.answer ? g_answers.source.answer(qn) : std::string_view{};
+  if (!a.empty() && static_cast<unsigned char>(a.back()) == code_chars().end) a.remove_suffix(1);
+  return a;
+}
 
 int answer_last_item(int qn) {
   Place p = place_of(qn);
@@ -123,6 +129,8 @@ int filter_question_map(int qn) {
   if (s.block_offset != 0 && s.block_offset - 2 < s.current_position) return qn + s.block_offset - 2;
   return qn;
 }
+
+std::string_view filter_field(int qn) { return answer_field(filter_question_map(qn)); }
 
 bool answer_next_number(AnswerCursor& c, AnswerNumber& n) {
   const CodeChars& cc = code_chars();

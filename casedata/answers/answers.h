@@ -80,6 +80,9 @@ int answer_last_item(int qn);
 // A question number of a filter as the engine numbers it: n + offset - 2
 // inside a loop block numbered relative to the block, else n (0 stays 0).
 int filter_question_map(int qn);
+// The field of the question a filter's number qn names:
+// answer_field(filter_question_map(qn)).
+std::string_view filter_field(int qn);
 
 // ---- Items ----
 // One number item of a field.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "casedata/answers/codechars.h"
+#include "casedata/filter/program.h"
 #include "casedata/filter/walker.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
@@ -59,7 +60,7 @@ void report_refusal(std::string_view filter, const filter_detail::Walker& w) {
     return;
   }
   std::string text(filter);
-  out_printf("\nThe condition %s is taken as false: %s at position %d", text.c_str(), w.why.c_str(), w.error);
+  out_printf("\nThe condition %s is taken as false: %s at position %d", text.c_str(), w.why, w.error);
 }
 
 }  // namespace
@@ -68,12 +69,14 @@ FilterState& filter_state() { return g_filter; }
 void filter_reset() {
   g_filter = FilterState{};
   g_sms = nullptr;
+  filter_detail::compiled_filters_clear();
 }
 
 int filter_eval(std::string_view filter, std::string_view override, AnswerCallback callback) {
   FilterState& s = g_filter;
   if (!s.ops_loaded) filter_ops_load();
-  if (tracing()) out_printf("\nevaluating %s", std::string(filter).c_str());
+  const bool traced = tracing();
+  if (traced) out_printf("\nevaluating %s", std::string(filter).c_str());
   s.global_result = 0;
   s.error_pos = 0;
   if (!s.error.empty()) s.error.clear();
@@ -89,7 +92,13 @@ int filter_eval(std::string_view filter, std::string_view override, AnswerCallba
   filter_detail::Walker w(filter, s.ops, false);
   w.sms = g_sms;
   bool value = false;
-  bool ok = w.run(value);
+  bool ok = true;
+  using filter_detail::FilterForm;
+  const filter_detail::CompiledFilter* compiled = s.walker_only ? nullptr : &filter_detail::compiled_filter(filter, s.ops);
+  if (compiled && compiled->form != FilterForm::Walker)
+    filter_detail::compiled_run(*compiled, w, value);
+  else
+    ok = w.run(value);
   if (w.facility_from) {
     s.facility_filter = std::string(filter);
     s.facility_from = w.facility_from;
@@ -103,9 +112,11 @@ int filter_eval(std::string_view filter, std::string_view override, AnswerCallba
   }
   s.global_result = value ? 1 : 0;
   s.u_count = w.u_count;
-  s.matches = w.top_matches;
-  std::copy(std::begin(w.match_count), std::end(w.match_count), std::begin(s.match_count));
-  if (tracing()) out_printf("\nglobal result = %d", s.global_result);
+  if (w.matched) {
+    s.matches = w.top_matches;
+    std::copy(std::begin(w.match_count), std::end(w.match_count), std::begin(s.match_count));
+  }
+  if (traced) out_printf("\nglobal result = %d", s.global_result);
   return 0;
 }
 
@@ -172,6 +183,18 @@ bool sms_answer_callback(int qn, int& start, int& length) {
 
 }  // namespace
 
+namespace {
+
+// n characters of a time's text from at, or the blank mark when the time
+// has no text: a record never called has the stamp 0, which has none.
+std::string time_part(uint32_t time, size_t at, size_t n) {
+  std::string text = time_text(time);
+  if (text.size() < at + n) return std::string(1, static_cast<char>(code_chars().blank));
+  return text.substr(at, n);
+}
+
+}  // namespace
+
 bool filter_detail::sms_record_value(const SmsRecordFacts& r, int qn, std::string& out) {
   CalendarRec stamp;
   minutes_to_date(time_to_minutes(r.stamp), &stamp);
@@ -185,10 +208,10 @@ bool filter_detail::sms_record_value(const SmsRecordFacts& r, int qn, std::strin
     case 9: out = std::to_string(stamp.month); return true;
     case 10: out = std::to_string(stamp.day); return true;
     case 11: out = std::to_string(stamp.hour); return true;
-    case 12: out = time_text(r.stamp).substr(9, 8); return true;  // the date part, in the date order
+    case 12: out = time_part(r.stamp, 9, 8); return true;  // the date part, in the date order
     case 15: out = std::to_string(now.hour); return true;
     case 16: out = std::to_string(now.minute); return true;
-    case 17: out = time_text(time_now()).substr(0, 5); return true;
+    case 17: out = time_part(time_now(), 0, 5); return true;
     default: break;
   }
   if (r.log_error) r.log_error(r.record, kSmsUnknownValue, qn);

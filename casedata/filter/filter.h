@@ -22,8 +22,10 @@
 //              | TEXTREF question
 //
 // AND binds tighter than OR (a OR b AND c is a OR (b AND c)) and evaluation
-// stops as soon as the result is decided. A question number is mapped by
-// filter_question_map. Term types: none, D, d and T compare each number of
+// stops as soon as the result is decided. A text is read once, on its first
+// evaluation, and kept in a compiled form that later evaluations run
+// without reading it again (until the operator characters change). A
+// question number is mapped by filter_question_map. Term types: none, D, d and T compare each number of
 // the field (one that fits is enough); A the number of items; S and V the
 // length of the field; E the field's numbers one per value, in order (more
 // numbers than values is false); U counts the numbers that lie in the
@@ -79,7 +81,7 @@ char filter_op(const FilterOps& ops, int setting);
 void filter_op_set(FilterOps& ops, int setting, char c);
 // 0 when the set can be used; else the first setting whose character is not
 // printable, is a blank, a digit, a term or grammar character ( ) " [ ] * / :
-// . - ? M F and the term letters, or the character of another setting.
+// . - M F and the term letters, or the character of another setting.
 int filter_ops_collision(const FilterOps& ops);
 // The installation's set from its settings; a set that collides is shown
 // once (with the setting and its character) and every filter is then false.
@@ -103,6 +105,9 @@ struct FilterState {
   // The sample layer's special-code rule: SPECIAL n of a question not
   // flagged for special codes (flag bit 2) stands for n + its highest code.
   bool special_as_numbers = false;
+  // Every evaluation by the walker alone, none by the compiled forms (the
+  // tests compare the two).
+  bool walker_only = false;
 };
 FilterState& filter_state();
 void filter_reset();

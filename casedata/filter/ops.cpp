@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "casedata/filter/filter.h"
+#include "casedata/filter/program.h"
 #include "shell/core/forms.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
@@ -18,8 +19,9 @@ char* slot(FilterOps& o, int setting) {
   return slots[setting - kFilterOpFirst];
 }
 
-// Characters the grammar gives a meaning of its own.
-constexpr char kGrammar[] = "()\"[]*/:.-?MFADESTUVd";
+// Characters the grammar gives a meaning of its own ('?' is not one: it is
+// a wildcard only inside a quoted text, which is read as a whole).
+constexpr char kGrammar[] = "()\"[]*/:.-MFADESTUVd";
 
 }  // namespace
 
@@ -46,6 +48,7 @@ bool filter_ops_use(const FilterOps& ops) {
   FilterState& s = filter_state();
   s.ops = ops;
   s.ops_loaded = true;
+  filter_detail::compiled_filters_clear();  // they were read with the old characters
   s.ops_valid = filter_ops_collision(ops) == 0;
   return s.ops_valid;
 }

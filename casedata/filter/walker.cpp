@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "casedata/answers/codechars.h"
+#include "casedata/filter/program.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/dates.h"
@@ -12,32 +13,10 @@ namespace zq::filter_detail {
 
 namespace {
 
-constexpr int kMask[5] = {5, 3, 1, 6, 4};  // comparison index: none/EQ, GT, GT EQ, LT, LT EQ
-constexpr int kMaxNumber = 99999999;     // question numbers are cut here
-constexpr int kMaxIterations = 10000;
-constexpr int32_t kEmptyReference = 9999;
+constexpr int kMaxNumber = 99999999;  // question numbers are cut here
 constexpr char kTypes[] = "ADESTUVd";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// One term being evaluated: its type, field and running counts.
-struct Term {
-  char type = 0;
-  int qn = 0;
-  std::string_view field;
-  std::string record_value;  // a sample record's value standing for the field
-  int value_index = 0;       // 'E': the values read so far
-  int total = 0;             // 'U': the numbers counted so far
-};
-
-// A numeric value of a list.
-struct Spec {
-  bool neg = false;
-  int cmp = 0;
-  bool real = false;
-  int32_t from = 0, to = 0;
-  double rfrom = 0, rto = 0;
-};
 
 struct Num {
   int32_t v = 0;
@@ -45,9 +24,11 @@ struct Num {
   bool is_real = false;
 };
 
+using Op = Builder::Op;
+
 class Walk {
  public:
-  explicit Walk(Walker& w) : w_(w), ops_(w.ops), t_(w.text) {}
+  explicit Walk(Walker& w) : w_(w), ops_(w.ops), t_(w.text), b_(w.build) {}
 
   bool expression(bool eval, bool& v);
 
@@ -77,14 +58,17 @@ class Walk {
     emit(kFilterOperator, t_.substr(w_.pos, 1));
     ++w_.pos;
   }
+  // Compiling: the node just read, negated when a NOT stood before it.
+  void negate_if(bool neg) {
+    if (b_ && neg) b_->node = b_->negate(b_->node);
+  }
 
-  bool chain(bool eval, char joiner, bool decides, bool (Walk::*part_of)(bool, bool&), bool& v);
+  bool chain(bool eval, Op kind, char joiner, bool decides, bool (Walk::*part_of)(bool, bool&), bool& v);
   bool and_chain(bool eval, bool& v);
   bool operand(bool eval, bool& v);
   bool group(bool eval, bool& v);
   bool facility(bool& v);
   bool matched(bool eval, bool& v);
-  int parts_of(const std::vector<int>& questions) const;
   bool term(bool eval, bool& v);
   bool question(int& qn, int term_flag);
   bool close_list(size_t start);
@@ -94,78 +78,37 @@ class Walk {
   bool value(Term& t, bool eval, bool& v);
   bool number(const Term& t, Num& n);
   bool date(const Term& t, int32_t first, size_t start, Num& n);
-  bool text_value(Term& t, bool eval, bool& v, size_t start);
-  bool reference(Term& t, bool eval, bool neg, bool& v);
-  bool text_reference(Term& t, bool eval, bool& v);
+  bool text_value(Term& t, Value& x, size_t start);
+  bool reference(Value& x);
   bool codes(std::vector<std::pair<int32_t, int32_t>>& out);
-
-  bool numeric_holds(Term& t, const Spec& s) const;
-  void field_of(Term& t) const;
 
   Walker& w_;
   const FilterOps& ops_;
   std::string_view t_;
+  Builder* b_;
 };
-
-bool fits(const Spec& s, int32_t x, double real) {
-  int e = 0;
-  if (s.real)
-    e = real < s.rfrom ? 1 : real <= s.rto ? 2 : 4;
-  else
-    e = x < s.from ? 1 : x <= s.to ? 2 : 4;
-  return ((e & kMask[s.cmp]) == 0) != s.neg;
-}
-
-// Piece k (from 1) of a part split at its loop field characters.
-std::string_view loop_piece(std::string_view part, int k) {
-  size_t from = 0;
-  int piece = 1;
-  for (size_t i = 0; i <= part.size(); ++i) {
-    if (i < part.size() && !is_loop_field_char(static_cast<unsigned char>(part[i]))) continue;
-    if (piece == k) return part.substr(from, i - from);
-    ++piece;
-    from = i + 1;
-  }
-  return {};
-}
-
-int loop_pieces(std::string_view part) {
-  if (part.empty()) return 0;
-  int n = 1;
-  for (char c : part) n += is_loop_field_char(static_cast<unsigned char>(c)) ? 1 : 0;
-  return n;
-}
-
-std::string_view behind_last_loop_char(std::string_view f) {
-  for (size_t i = f.size(); i-- > 0;)
-    if (is_loop_field_char(static_cast<unsigned char>(f[i]))) return f.substr(i + 1);
-  return f;
-}
-
-// The part of a field for the matched parts of levels 0 .. upto - 1.
-std::string_view level_part(const Walker& w, std::string_view f, int upto) {
-  for (int l = 0; l < upto; ++l) f = l == 0 ? answer_iteration(f, w.iteration[0]) : loop_piece(f, w.iteration[l]);
-  return f;
-}
 
 // Parts joined by one connective: once a part's value is `decides`, the
 // rest are walked but not evaluated.
-bool Walk::chain(bool eval, char joiner, bool decides, bool (Walk::*part_of)(bool, bool&), bool& v) {
+bool Walk::chain(bool eval, Op kind, char joiner, bool decides, bool (Walk::*part_of)(bool, bool&), bool& v) {
   bool result = false;
+  std::vector<int> parts;
   for (bool first = true;; first = false) {
     bool live = eval && (first || result != decides);
     bool part = false;
     if (!(this->*part_of)(live, part)) return false;
+    if (b_) parts.push_back(b_->node);
     if (live) result = part;
     if (!at(joiner)) break;
     op();
   }
+  if (b_) b_->node = b_->join(kind, parts);
   v = result;
   return true;
 }
 
-bool Walk::expression(bool eval, bool& v) { return chain(eval, ops_.or_c, true, &Walk::and_chain, v); }
-bool Walk::and_chain(bool eval, bool& v) { return chain(eval, ops_.and_c, false, &Walk::operand, v); }
+bool Walk::expression(bool eval, bool& v) { return chain(eval, Op::Or, ops_.or_c, true, &Walk::and_chain, v); }
+bool Walk::and_chain(bool eval, bool& v) { return chain(eval, Op::And, ops_.and_c, false, &Walk::operand, v); }
 
 bool Walk::operand(bool eval, bool& v) {
   if (!enter()) return false;
@@ -183,6 +126,7 @@ bool Walk::operand(bool eval, bool& v) {
   else
     ok = fail(w_.pos, at(')') ? "a ) with nothing before it" : "a question or a bracket is expected");
   --w_.depth;
+  negate_if(neg);
   v = r != neg;
   return ok;
 }
@@ -206,17 +150,9 @@ bool Walk::facility(bool& v) {
     w_.facility_from = static_cast<int>(from) + 1;
     w_.facility_to = static_cast<int>(w_.pos) + 1;
   }
+  if (b_) b_->node = b_->leaf(LeafKind::Always, 0);
   v = true;
   return true;
-}
-
-int Walk::parts_of(const std::vector<int>& questions) const {
-  int n = 0;
-  for (int q : questions) {
-    std::string_view part = level_part(w_, answer_field(filter_question_map(q)), w_.levels);
-    n = std::max(n, w_.levels == 0 ? answer_iteration_count(part) : loop_pieces(part));
-  }
-  return std::min(n, kMaxIterations);
 }
 
 bool Walk::matched(bool eval, bool& v) {
@@ -229,17 +165,20 @@ bool Walk::matched(bool eval, bool& v) {
   std::vector<int>* outer = w_.collect;
   w_.collect = &questions;
   bool ignored = false;
+  int level = b_ ? b_->matched_depth++ : 0;
   bool ok = expression(false, ignored);
+  if (b_) --b_->matched_depth;
   w_.collect = outer;
   if (outer) outer->insert(outer->end(), questions.begin(), questions.end());
   if (!ok) return false;
   if (!at(')')) return fail(w_.pos, "a ) is missing");
   op();
+  if (b_) b_->node = b_->matched(level, b_->node, questions);
   size_t end = w_.pos;
   v = false;
   if (!eval) return true;
-  int level = w_.levels;
-  int n = parts_of(questions);
+  level = w_.levels;
+  int n = matched_iterations(w_, questions);
   std::vector<int> hits;
   ++w_.levels;
   for (int k = 1; k <= n && ok; ++k) {
@@ -251,7 +190,7 @@ bool Walk::matched(bool eval, bool& v) {
   }
   --w_.levels;
   w_.pos = end;
-  w_.match_count[level] = static_cast<int>(hits.size());
+  w_.counted(level, static_cast<int>(hits.size()));
   if (level == 0) w_.top_matches = hits;
   v = !hits.empty();
   return ok;
@@ -278,14 +217,6 @@ bool Walk::question(int& qn, int term_flag) {
   return true;
 }
 
-void Walk::field_of(Term& t) const {
-  if (w_.sms && (t.type == 'T' || t.qn == 0) && sms_record_value(*w_.sms, t.qn, t.record_value)) {
-    t.field = t.record_value;
-    return;
-  }
-  t.field = term_field(w_, filter_question_map(t.qn));
-}
-
 bool Walk::term(bool eval, bool& v) {
   Term t;
   size_t qpos = w_.pos;
@@ -298,20 +229,11 @@ bool Walk::term(bool eval, bool& v) {
   }
   if (w_.routine) w_.routine(t.qn, w_.ref_value, t.type == 0 || t.type == 'E' ? 1 : 0, static_cast<int>(qpos) + 1);
   if (!at('(')) return fail(w_.pos, "a ( or a term type is expected");
-  if (eval) field_of(t);
+  if (eval) term_begin(w_, t);
+  int first = b_ ? static_cast<int>(b_->out.values.size()) : 0;
   if (!values(t, eval, v)) return false;
-  if (!eval) return true;
-  if (t.type == 'E') {
-    AnswerCursor c{t.field};
-    AnswerNumber n;
-    int numbers = 0;
-    while (answer_next_number(c, n)) ++numbers;
-    if (numbers > t.value_index) v = false;
-  }
-  if (t.type == 'U') {
-    w_.u_count = t.total;
-    v = t.total > 0;
-  }
+  if (b_) b_->node = b_->term(t.type, t.qn, first, b_->node);
+  if (eval) v = term_end(w_, t, v);
   return true;
 }
 
@@ -340,21 +262,26 @@ bool Walk::value_chain(Term& t, bool eval, bool& v) {
   // 'U' counts over every value: nothing is passed over.
   bool all = t.type == 'U';
   bool result = false;
+  std::vector<int> ors, ands;
   for (bool first = true;; first = false) {
     bool and_result = false;
     bool live_or = eval && (all || first || !result);
+    ands.clear();
     for (bool first_and = true;; first_and = false) {
       bool live = live_or && (all || first_and || and_result);
       bool part = false;
       if (!item(t, live, part)) return false;
+      if (b_) ands.push_back(b_->node);
       if (live) and_result = part;
       if (!at(ops_.and_c)) break;
       op();
     }
+    if (b_) ors.push_back(b_->join(Op::And, ands));
     if (live_or) result = all ? result || and_result : and_result;
     if (!at(ops_.or_c)) break;
     op();
   }
+  if (b_) b_->node = b_->join(Op::Or, ors);
   v = result;
   return true;
 }
@@ -364,14 +291,17 @@ bool Walk::item(Term& t, bool eval, bool& v) {
   if (neg) op();
   if (!at('(')) return value(t, eval, v);
   if (!values(t, eval, v)) return false;
+  negate_if(neg);
   v = v != neg;
   return true;
 }
 
+// One value read into x, then evaluated when it is live.
 bool Walk::value(Term& t, bool eval, bool& v) {
   size_t start = w_.pos;
-  Spec s;
-  s.neg = at(ops_.not_c);
+  Value x;
+  Spec& s = x.spec;
+  x.neg = s.neg = at(ops_.not_c);
   if (s.neg) op();
   bool compared = at(ops_.gt) || at(ops_.lt) || at(ops_.eq);
   if (at(ops_.gt) || at(ops_.lt)) {
@@ -382,34 +312,36 @@ bool Walk::value(Term& t, bool eval, bool& v) {
     if (s.cmp) ++s.cmp;
     op();
   }
-  ++t.value_index;
+  x.index = ++t.values;
   bool numeric = is_digit(cur()) || (at('-') && is_digit(next()));
-  if (!numeric && !compared) {
-    if (at(ops_.ref)) return reference(t, eval, s.neg, v);
-    bool r = false;
-    if (at(ops_.textref)) {
-      if (!text_reference(t, eval, r)) return false;
-    } else if (!text_value(t, eval, r, start)) {
-      return false;
-    }
-    v = r != s.neg;
-    return true;
-  }
-  if (!numeric) return fail(w_.pos, "a number is expected");
-  Num from, to;
-  if (!number(t, from)) return false;
-  to = from;
-  if (at(ops_.to)) {
+  if (!numeric && compared) return fail(w_.pos, "a number is expected");
+  if (!numeric && at(ops_.ref)) {
+    if (!reference(x)) return false;
+  } else if (!numeric && at(ops_.textref)) {
     op();
-    if (!(is_digit(cur()) || (at('-') && is_digit(next())))) return fail(w_.pos, "a number is expected");
-    if (!number(t, to)) return false;
+    x.kind = ValueKind::TextReference;
+    size_t qpos = w_.pos;
+    if (!question(x.qn, 0)) return false;
+    emit(kFilterQuestion, t_.substr(qpos, w_.pos - qpos), x.qn);
+  } else if (!numeric) {
+    if (!text_value(t, x, start)) return false;
+  } else {
+    Num from, to;
+    if (!number(t, from)) return false;
+    to = from;
+    if (at(ops_.to)) {
+      op();
+      if (!(is_digit(cur()) || (at('-') && is_digit(next())))) return fail(w_.pos, "a number is expected");
+      if (!number(t, to)) return false;
+    }
+    s.from = from.v;
+    s.to = to.v;
+    s.real = from.is_real || to.is_real;
+    s.rfrom = from.real;
+    s.rto = to.real;
   }
-  s.from = from.v;
-  s.to = to.v;
-  s.real = from.is_real || to.is_real;
-  s.rfrom = from.real;
-  s.rto = to.real;
-  v = eval && numeric_holds(t, s);
+  v = eval && value_holds(w_, t, x);
+  if (b_) b_->node = b_->value(std::move(x));
   return true;
 }
 
@@ -468,6 +400,7 @@ bool Walk::date(const Term& t, int32_t first, size_t start, Num& n) {
     if (order == 2) y = part[0], m = part[1];
     else y = part[1], m = part[0];
   }
+  if (b_) b_->out.dates = true;
   if (y < 100) y += installation_century();
   int32_t minutes = date_to_minutes(y, m, d, 0, 0);
   CalendarRec back;
@@ -480,8 +413,10 @@ bool Walk::date(const Term& t, int32_t first, size_t start, Num& n) {
   return true;
 }
 
-bool Walk::text_value(Term& t, bool eval, bool& v, size_t start) {
-  TextTest test;
+// ANSWERED, HASTEXT, a quoted text or SPECIAL n.
+bool Walk::text_value(Term& t, Value& x, size_t start) {
+  TextTest& test = x.test;
+  x.kind = ValueKind::Text;
   if (at(ops_.answered) || at(ops_.hastext)) {
     test.kind = at(ops_.answered) ? TextTestKind::Answered : TextTestKind::HasText;
     op();
@@ -499,24 +434,11 @@ bool Walk::text_value(Term& t, bool eval, bool& v, size_t start) {
     while (is_digit(cur()) && n < 100) n = n * 10 + (t_[w_.pos++] - '0');
     if (n < 1 || n > 9) return fail(at0, "a special code is 1 to 9");
     emit(kFilterNumber, t_.substr(at0, w_.pos - at0), n);
-    const AnswerSource& src = answers_state().source;
-    bool flagged = src.flags && (src.flags(t.qn) & 4);
-    if (filter_state().special_as_numbers && !flagged) {
-      int32_t code = n + (src.highest_code ? src.highest_code(t.qn) : 0);
-      Spec s;
-      s.from = s.to = code;
-      v = eval && numeric_holds(t, s);
-      return true;
-    }
-    test.kind = TextTestKind::Special;
-    test.special = n;
+    x.kind = ValueKind::Special;
+    x.special = n;
   } else {
     return fail(start, "a value is expected");
   }
-  if (!eval) return true;
-  v = answer_text_test(t.field, test);
-  if (t.type == 'U' && v) ++t.total;
-  if (t.type == 'U') v = t.total > 0;
   return true;
 }
 
@@ -545,91 +467,19 @@ bool Walk::codes(std::vector<std::pair<int32_t, int32_t>>& out) {
   return true;
 }
 
-// REF n [ALL] [[codes]]: the numbers of question n's field, each as a value
-// of its own, joined by OR (by AND with ALL); one value of the list.
-bool Walk::reference(Term& t, bool eval, bool neg, bool& v) {
+// REF n [ALL] [[codes]].
+bool Walk::reference(Value& x) {
   op();
-  int qn = 0;
+  x.kind = ValueKind::Reference;
   size_t qpos = w_.pos;
-  if (!question(qn, 0)) return false;
-  emit(kFilterQuestion, t_.substr(qpos, w_.pos - qpos), qn);
-  bool all = at(ops_.all);
-  if (all) op();
-  std::vector<std::pair<int32_t, int32_t>> left_out;
-  if (at('[') && !codes(left_out)) return false;
-  if (!eval) return true;
-  std::vector<int32_t> numbers;
-  AnswerCursor c{term_field(w_, filter_question_map(qn))};
-  AnswerNumber n;
-  while (answer_next_number(c, n)) {
-    bool out = std::any_of(left_out.begin(), left_out.end(), [&](auto r) { return n.value >= r.first && n.value <= r.second; });
-    if (!out) numbers.push_back(n.value);
-  }
-  if (c.field.empty()) numbers.push_back(kEmptyReference);
-  bool result = all;
-  for (int32_t x : numbers) {
-    Spec s;
-    s.neg = neg;
-    s.from = s.to = x;
-    bool holds = numeric_holds(t, s);
-    result = all ? result && holds : result || holds;
-  }
-  v = result;
-  return true;
-}
-
-// TEXTREF n: question n's first text item, as a text pattern.
-bool Walk::text_reference(Term& t, bool eval, bool& v) {
-  op();
-  int qn = 0;
-  size_t qpos = w_.pos;
-  if (!question(qn, 0)) return false;
-  emit(kFilterQuestion, t_.substr(qpos, w_.pos - qpos), qn);
-  if (!eval) return true;
-  std::string_view f = term_field(w_, filter_question_map(qn));
-  const char quote = static_cast<char>(code_chars().quote);
-  size_t open = f.find(quote);
-  size_t close = open == std::string_view::npos ? open : f.find(quote, open + 1);
-  TextTest test;
-  if (close != std::string_view::npos) test.value = f.substr(open + 1, close - open - 1);
-  test.at_start = t.type == 'E';
-  v = answer_text_test(t.field, test);
-  return true;
-}
-
-bool Walk::numeric_holds(Term& t, const Spec& s) const {
-  switch (t.type) {
-    case 'A': return fits(s, answer_item_count(t.field), answer_item_count(t.field));
-    case 'S':
-    case 'V': return fits(s, static_cast<int32_t>(t.field.size()), static_cast<double>(t.field.size()));
-    default: break;
-  }
-  AnswerCursor c{t.field};
-  AnswerNumber n;
-  if (t.type == 'E') {
-    for (int i = 0; i < t.value_index; ++i)
-      if (!answer_next_number(c, n)) return false;
-    return fits(s, n.value, n.real);
-  }
-  if (t.type == 'U') {
-    Spec range = s;
-    range.cmp = 0;
-    range.neg = false;
-    while (answer_next_number(c, n)) t.total += fits(range, n.value, n.real) ? 1 : 0;
-    return t.total > 0;
-  }
-  while (answer_next_number(c, n))
-    if (fits(s, n.value, n.real)) return true;
-  return false;
+  if (!question(x.qn, 0)) return false;
+  emit(kFilterQuestion, t_.substr(qpos, w_.pos - qpos), x.qn);
+  x.all = at(ops_.all);
+  if (x.all) op();
+  return !at('[') || codes(x.left_out);
 }
 
 }  // namespace
-
-std::string_view term_field(const Walker& w, int qn) {
-  std::string_view f = answer_field(qn);
-  if (w.levels == 0) return f;
-  return behind_last_loop_char(level_part(w, f, w.levels));
-}
 
 bool Walker::run(bool& value) {
   value = false;

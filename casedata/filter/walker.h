@@ -1,10 +1,12 @@
-// The one walker over the filter grammar (filter.h) that the evaluator and
-// the syntax check share: evaluating, it reads the answers and decides each
-// part that the short-circuit leaves to it; checking, it reports the first
-// fault, hands each question to the reference routine and each element to
-// the printer. Code outside the filter folder uses filter.h only.
+// The one walker over the filter grammar (filter.h) that the evaluator, the
+// syntax check and the compiler share: evaluating, it reads the answers and
+// decides each part that the short-circuit leaves to it; checking, it
+// reports the first fault, hands each question to the reference routine and
+// each element to the printer, and, compiling, each part it reads to the
+// builder (program.h). Code outside the filter folder uses filter.h only.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "casedata/filter/filter.h"
 
 namespace zq::filter_detail {
+
+struct Builder;
 
 struct Walker {
   std::string_view text;
@@ -26,21 +30,33 @@ struct Walker {
   size_t pos = 0;     // 0-based
   int depth = 0;
   int error = 0;      // 1-based position of the first fault; negative: a question too high
-  std::string why;
+  const char* why = "";
   // Matched parts in progress: the iteration of each level.
   int levels = 0;
-  int iteration[kMatchLevels] = {};
+  int iteration[kMatchLevels];  // set before it is read
   // What the evaluation leaves.
   int u_count = 0;
   std::vector<int> top_matches;
-  int match_count[kMatchLevels] = {};
+  int match_count[kMatchLevels];  // set, all of it, once a matched part is evaluated
+  bool matched = false;           // a matched part was evaluated
   int facility_from = 0, facility_to = 0;
   // Questions met while collecting a matched part's group.
   std::vector<int>* collect = nullptr;
-  // The sample record that 'T' terms and question 0 read, when there is one.
+  // The sample record that 'T' terms and question 0 read, when there is one,
+  // and the value of it that the term being evaluated reads.
   const SmsRecordFacts* sms = nullptr;
+  std::string record_value;
+  // Checking a text to compile it: what it reads goes here (program.h).
+  Builder* build = nullptr;
 
   Walker(std::string_view t, const FilterOps& o, bool check) : text(t), ops(o), checking(check) {}
+
+  // A matched part at `level` found `count` matches.
+  void counted(int level, int count) {
+    if (!matched) std::fill(std::begin(match_count), std::end(match_count), 0);
+    matched = true;
+    match_count[level] = count;
+  }
 
   // The whole text: its value; false (with error set) when it is not well
   // formed or cannot be evaluated.

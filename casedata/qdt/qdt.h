@@ -235,6 +235,14 @@ void qdt_case_release(QdtHandle& h);
 // The first record of a case: 0 none, -m when its slot is empty (m the next
 // case of its block that has data, or one past the block).
 int32_t qdt_case_to_rec(QdtHandle& h, int32_t case_number);
+// The lowest case number from `from` on that the index holds a case for,
+// reading only the index records the file holds (a run of cases without
+// one is passed over whole): 0 when there is none.
+int32_t qdt_next_stored(QdtHandle& h, int32_t from);
+// False when the header's case limit lies beyond the index the file holds
+// (the index is built for the whole limit when the file is made): such a
+// header cannot be true, and nothing should walk the numbers up to it.
+bool qdt_limit_reachable(QdtHandle& h);
 int32_t qdt_find_current(QdtHandle& h);
 
 // Reads the current case: answers[0] = the case number and the answer-end

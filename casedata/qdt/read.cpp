@@ -1,4 +1,5 @@
 // Finding and reading cases.
+#include <climits>
 #include <unordered_set>
 
 #include "casedata/answers/codechars.h"
@@ -99,6 +100,37 @@ int32_t qdt_case_to_rec(QdtHandle& h, int32_t c) {
   while (j < static_cast<int>(h.n) && le_u32(rec.data(), kAtEntries + 4 * j) == 0) ++j;
   h.walk_case = c - s.entry + j;
   return -h.walk_case;
+}
+
+int32_t qdt_next_stored(QdtHandle& h, int32_t from) {
+  if (from < 1 || h.kind != kQdtWithIndex || h.n == 0) return 0;
+  // Only the index records the file holds are read: a block of cases
+  // without a second-level record is passed over whole, and the walk ends
+  // where the top level ends, whatever the header's limit says.
+  for (int64_t c = from; c <= INT32_MAX;) {
+    Slot s;
+    if (!slot_of(h, static_cast<int32_t>(c), s)) return 0;
+    int64_t block_end = c - s.entry + h.n;  // the first case after this second-level record
+    if (s.second != 0) {
+      Record rec;
+      bool lock = h.network && !tts_in_transaction();
+      if (lock) slock_record(h.channel, s.second, kIndexLock);
+      bool ok = get(h, s.second, rec);
+      if (lock) unlock_record(h.channel, s.second, kIndexLock);
+      if (ok && kind_of(rec) == kQdtIndex && le_u32(rec.data(), kAtBack) == s.top)
+        for (int j = s.entry; j < static_cast<int>(h.n); ++j)
+          if (le_u32(rec.data(), kAtEntries + 4 * j) != 0) return static_cast<int32_t>(c - s.entry + j);
+    }
+    c = block_end;
+  }
+  return 0;
+}
+
+bool qdt_limit_reachable(QdtHandle& h) {
+  if (h.max_case == 0 || h.kind != kQdtWithIndex) return true;
+  if (h.max_case > static_cast<uint32_t>(INT32_MAX)) return false;
+  Slot s;
+  return slot_of(h, static_cast<int32_t>(h.max_case), s);
 }
 
 int32_t qdt_find_current(QdtHandle& h) {

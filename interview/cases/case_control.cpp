@@ -4,6 +4,9 @@
 // transaction.
 #include "interview/cases/case_control.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "interview/entry/rerun.h"
 #include "interview/forms/question_form.h"
 #include "runtime/net/semaphores.h"
+#include "runtime/platform/clock.h"
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
 #include "shell/core/setting_names.h"
@@ -204,17 +208,64 @@ bool case_lock(int32_t n) {
 CaseControlState& case_control() { return g_cases; }
 void case_control_reset() { g_cases = CaseControlState{}; }
 
-int case_write(QdtHandle& handle, int part, int count) {
-  CaseControlState& c = g_cases;
-  if (c.skip_next_write) {
-    c.skip_next_write = false;
-    if (part == 0) quota_after_interview(0);
-    return 0;
+namespace {
+
+// True when the data file can be opened for writing, or made: a file
+// opening that fails ends the program, so it is asked first.
+bool data_file_usable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    std::string dir = path.substr(0, path.rfind('/') + 1);
+    return access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
   }
+  return S_ISREG(st.st_mode) && access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+// The first-interview stamp a case's write supplies: when its interview
+// began (the time value). The data file keeps the stamp of a case's first
+// write over it on every rewrite.
+uint32_t interview_stamp() {
+  int64_t start = engine_state().start_seconds;
+  return static_cast<uint32_t>(start > 0 ? start : local_now().seconds);
+}
+
+// The data file of an own case, opened (made when missing) before the
+// case's transaction begins, so that a new file's header and index are on
+// disk before any case is written to it: empty when open, else why not.
+std::string own_case_open(const OwnCase& own, QdtHandle& h) {
+  if (!data_file_usable(own.path) || !qdt_open_file(h, own.path, 0)) return "the file " + own.path + " cannot be opened";
+  return {};
+}
+
+// Stores the answers as a new finished case of the open data file, under
+// the new case's lock, inside the transaction the caller holds: empty when
+// stored, else why not (nothing of it is written then).
+std::string own_case_store(const OwnCase& own, QdtHandle& h) {
+  int32_t n = qdt_header_get(h, 3, 0);
+  int r = kCaseFailed;
+  if (n > 0 && qdt_case_try(h, n)) {
+    QdtEngine& qe = qdt_state().engine;
+    int result = qe.result;
+    qe.result = -1;
+    qe.stamp = interview_stamp();
+    h.current_case = n;
+    r = qdt_write_case(h, engine_state().engine_mode, static_cast<int>(own.answers.size()) - 1, own.answers);
+    qe.result = result;
+    qdt_case_release(h);
+  }
+  return r == kCaseFailed ? "they cannot be written to " + own.path : std::string();
+}
+
+// The case and its own cases in one transaction: the write's result. The
+// own cases that cannot be stored get their reason in why.
+int write_with_own(QdtHandle& handle, int part, int count, const std::vector<OwnCase>& own,
+                   std::vector<QdtHandle>& files, std::vector<std::string>& why) {
+  CaseControlState& c = g_cases;
   Transaction t;
   handle.current_case = c.case_number;
   QdtEngine& qe = qdt_state().engine;
   qe.result = c.result_type;
+  qe.stamp = interview_stamp();
   // A case written while its interview was going on is this interview's
   // own to finish, whatever the job says of rewriting finished cases.
   int rewrite = qe.rewrite;
@@ -224,23 +275,44 @@ int case_write(QdtHandle& handle, int part, int count) {
   if (r == kCaseFailed) return r;
   if (part == 0) quota_after_interview(0);
   case_journal_event(c.case_number, c.result_type, kCaseEventWritten);
+  for (size_t i = 0; i < own.size(); ++i)
+    if (why[i].empty()) why[i] = own_case_store(own[i], files[i]);
   t.end();
   return r;
 }
 
-int32_t case_store_new(QdtHandle& handle) {
-  int32_t n = qdt_header_get(handle, 3, 0);
-  if (n <= 0 || !qdt_case_try(handle, n)) return 0;
-  QdtEngine& qe = qdt_state().engine;
-  int result = qe.result;
-  qe.result = -1;
-  Transaction t;
-  handle.current_case = n;
-  int r = qdt_write_case(handle, engine_state().engine_mode, case_answer_count(), answers_out(case_answer_count()));
-  qe.result = result;
-  if (r != kCaseFailed) t.end();
-  qdt_case_release(handle);
-  return r == kCaseFailed ? 0 : n;
+}  // namespace
+
+void case_own_case_add(OwnCase own) {
+  std::vector<OwnCase>& v = g_cases.own_cases;
+  for (OwnCase& o : v)
+    if (o.question == own.question && o.item == own.item && o.path == own.path) {
+      o = std::move(own);
+      return;
+    }
+  v.push_back(std::move(own));
+}
+
+int case_write(QdtHandle& handle, int part, int count) {
+  CaseControlState& c = g_cases;
+  std::vector<OwnCase> own = std::move(c.own_cases);
+  c.own_cases.clear();
+  if (c.skip_next_write) {
+    c.skip_next_write = false;
+    if (part == 0) quota_after_interview(0);
+    return 0;
+  }
+  std::vector<QdtHandle> files(own.size());
+  std::vector<std::string> why(own.size());
+  for (size_t i = 0; i < own.size(); ++i) why[i] = own_case_open(own[i], files[i]);
+  std::vector<bool> opened(own.size());
+  for (size_t i = 0; i < own.size(); ++i) opened[i] = why[i].empty();
+  int r = write_with_own(handle, part, count, own, files, why);
+  for (size_t i = 0; i < own.size(); ++i) {
+    if (opened[i]) qdt_close(files[i]);
+    if (!why[i].empty() && r != kCaseFailed) engine_notice(kPanelOverlayNotStored, {own[i].name, why[i]});
+  }
+  return r;
 }
 
 int case_read_locked(QdtHandle& handle, int part, int count) {
@@ -310,6 +382,7 @@ int next_case() {
     c.result_type = 0;
     c.skip_next_write = false;
     c.case_number = 0;
+    c.own_cases.clear();
     if (e.case_handle) qdt_case_release(*e.case_handle);
     int32_t n = by_number() ? typed_case_number() : new_case_number();
     if (n <= 0) return -1;

@@ -22,11 +22,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq {
 
 struct QdtHandle;
+
+// A case of another data file (an overlay questionnaire's own) that the
+// current case stores with itself, in the same transaction, when it is
+// written: a kill leaves both or neither.
+struct OwnCase {
+  std::string path;                  // the data file
+  std::string name;                  // the overlay questionnaire, as its question names it
+  int question = 0;                  // the question that ran it
+  int item = 0;                      // the answer item it gives that question (its loop iteration)
+  std::vector<std::string> answers;  // answers 1 .. count ([0] unused)
+};
 
 // The state of the case loop.
 struct CaseControlState {
@@ -36,18 +49,22 @@ struct CaseControlState {
   int resume_pos = 0;           // where a reloaded case goes on (0 the start)
   int cases_done = 0;           // cases written in this run
   int stored = 0;               // what the read found of the case (its status, kCaseNoData, kCaseFailed)
+  std::vector<OwnCase> own_cases;  // stored with the case when it is written
 };
 CaseControlState& case_control();
 void case_control_reset();
 
-// Writes the current case (its answers 1 .. count) inside transaction 2:
-// the write's result (0, or kCaseFailed with the data file unchanged).
-// With skip_next_write set it writes nothing, clears the flag and gives 0.
+// Writes the current case (its answers 1 .. count) inside transaction 2,
+// and in the same transaction the own cases it holds, each as a new
+// finished case of its data file: the write's result (0, or kCaseFailed
+// with the data file unchanged). An own case that cannot be stored is said
+// and the case is written without it. With skip_next_write set it writes
+// nothing, clears the flag and gives 0. The own cases are used up either way.
 int case_write(QdtHandle& handle, int part, int count);
-// Stores the engine's answers as a new finished case of another data file
-// (an overlay questionnaire's own), under the new case's lock: its case
-// number, 0 when it could not be stored.
-int32_t case_store_new(QdtHandle& handle);
+// Holds an own case for the current case's write; one the same question
+// gave at the same item before (the interview backed over it and ran it
+// again) is replaced.
+void case_own_case_add(OwnCase own);
 // Reads the current case inside transaction 2 into the answers: the read's
 // result (the case's status, or kCaseFailed).
 int case_read_locked(QdtHandle& handle, int part, int count);

@@ -199,8 +199,23 @@ int32_t replay_next_case() {
   bool numbers = list && (e.rerun_mode & kRerunKeepCases);
   int32_t listed_last = static_cast<int32_t>(e.replay_cases.size()) - 1;
   int32_t last = numbers ? std::min(e.case_last, listed_last) : replay_last();
-  for (; g_run.next <= last; ) {
-    int32_t n = g_run.next++;
+  while (g_run.next <= last) {
+    int32_t n = static_cast<int32_t>(g_run.next);
+    // Stored cases are found through the index, so that a file whose case
+    // list is empty, or whose header's limit is far beyond its cases, is
+    // never walked number by number.
+    if (!numbers) {
+      int32_t stored = qdt_next_stored(*e.case_handle, n);
+      int32_t to = stored == 0 || stored > last ? last : stored - 1;
+      for (int32_t k = n; list && k <= to && static_cast<size_t>(k) < e.replay_cases.size(); ++k)
+        if (listed(k)) g_run.not_stored.push_back(k);
+      if (stored == 0 || stored > last) {
+        g_run.next = static_cast<int64_t>(last) + 1;
+        break;
+      }
+      n = stored;
+    }
+    g_run.next = static_cast<int64_t>(n) + 1;
     if (list && !listed(n)) continue;
     // A re-run reads its cases itself (or none).
     if (e.rerun_mode) return n;
@@ -216,6 +231,10 @@ void replay_loop() {
   EngineState& e = engine_state();
   g_run = ReplayRun{};
   if (e.module_quit || !e.case_handle) return;
+  if (!qdt_limit_reachable(*e.case_handle)) {
+    engine_notice(kPanelReplayHeaderFalse, {e.case_handle->path, std::to_string(e.case_handle->max_case)});
+    return;
+  }
   // A re-run's answers are drawn by its own driver.
   AutopilotDriver autopilot(interview_driver(), rerun_seed());
   DriverScope scope(e.rerun_mode ? &autopilot : interview_driver());

@@ -16,7 +16,7 @@
 namespace zq {
 
 struct ReplayRun {
-  int32_t next = 0;  // the next case number to look at (0: not started)
+  int64_t next = 0;  // the next case number to look at (0: not started; past the last: done)
   int replayed = 0, written = 0, kept = 0, passed_over = 0;
   std::vector<int32_t> not_stored;  // listed numbers that are no stored case
 };

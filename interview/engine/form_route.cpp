@@ -24,10 +24,9 @@ constexpr int kLeaves = -1;
 // The target of the first jump at position t that moves (0 none).
 int jump_at(int t) {
   EngineState& e = engine_state();
-  for (int j = 1; j < e.jump_from.size(); ++j) {
-    int from = e.jump_from.get(j);
-    if (from == kJumpEnd) break;
-    if (std::abs(from) != t) continue;
+  std::span<const int> at = jumps_at(t);
+  const std::vector<int> jumps(at.begin(), at.end());
+  for (int j : jumps) {
     JumpText text = jump_text(e.jump_cond[static_cast<size_t>(j)]);
     bool holds = text.filter.empty() || filter_true(text.filter);
     int target = holds ? e.jump_to.get(j) : e.jump_alt.get(j);
@@ -158,6 +157,18 @@ bool form_group_passes_over(const std::vector<int>& questions, const std::vector
   if (k <= 0 || static_cast<size_t>(k) >= questions.size()) return false;
   FormAnswers in_place(questions, answers);
   return group_passes(questions, k);
+}
+
+std::vector<int> form_groups_naming(int qn) {
+  const EngineState& e = engine_state();
+  std::vector<int> out;
+  for (int q = 1; q + 1 < e.q_gspec.size(); ++q)
+    for (const GroupLine& g : groups_of(q))
+      if (!g.condition.empty() && std::find(g.questions.begin(), g.questions.end(), qn) != g.questions.end()) {
+        out.push_back(q);
+        break;
+      }
+  return out;
 }
 
 char special_answer_char(int i) { return static_cast<char>(code_chars().special_base + i); }

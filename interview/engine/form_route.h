@@ -24,6 +24,10 @@ int form_route(const std::vector<int>& questions, const std::vector<std::string>
 // answers: the field is passed over (the group is not asked).
 bool form_group_passes_over(const std::vector<int>& questions, const std::vector<std::string>& answers, int k);
 
+// The questions whose group lines (those with a condition) name question
+// qn, in question order.
+std::vector<int> form_groups_naming(int qn);
+
 // Special answers (not known, refused ...) are stored as the special-code
 // character of their index (from 0), a comment between quotes after it.
 char special_answer_char(int i);

@@ -289,7 +289,13 @@ std::string stack_offer() {
   StackItem it = stack_item_parse(stack_top());
   if (it.loop_mark) return {};
   if (it.marked && (it.qn != e.cur_qn || !(stack_loop_test(it) & 1))) return {};
+  // The mark of a question passed over is no answer to offer.
+  if (stack_item_no_answer(it.answer)) return {};
   return it.answer;
+}
+
+bool stack_item_no_answer(std::string_view answer) {
+  return answer.size() == 1 && answer[0] == loop_separator();
 }
 
 std::vector<std::string> stack_offers_ahead(int count) {

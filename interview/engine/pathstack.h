@@ -97,8 +97,11 @@ constexpr int kStackDependency = 7;
 constexpr int kStackNone = 13;
 int next_stack(std::string& out);
 // The kept answer for the current question without changing the stack
-// (what the interviewer is offered): empty when none.
+// (what the interviewer is offered): empty when none, and for a question
+// that was passed over (its item holds only the mark of that).
 std::string stack_offer();
+// True when a kept answer is only the mark of a question passed over.
+bool stack_item_no_answer(std::string_view answer);
 // The kept answers of the positions after the current one, as the walk
 // would offer them when it comes to each (item k for the position k after
 // it), up to `count` of them: fewer when a loop mark, an item of another

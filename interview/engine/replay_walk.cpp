@@ -18,6 +18,7 @@ namespace zq {
 namespace {
 
 ReplayWalkState g_walk;
+ReplayWalkHooks g_hooks;
 
 constexpr int kReasonIllegalCode = 5, kReasonIllegalData = 6, kReasonMissing = 4, kReasonPrior = 2;
 
@@ -40,6 +41,7 @@ std::string question_word(int qn) { return "question " + std::to_string(qn); }
 }  // namespace
 
 ReplayWalkState& replay_walk() { return g_walk; }
+ReplayWalkHooks& replay_walk_hooks() { return g_hooks; }
 void replay_walk_reset() { g_walk = ReplayWalkState{}; }
 
 bool replay_question_chosen(int qn) {
@@ -69,6 +71,18 @@ int replay_walk_answer() {
   if (!g_walk.on) return 1;
   if (g_walk.asking) return 1;
   int qn = e.cur_qn;
+  if (g_hooks.form_passes_over && g_hooks.form_passes_over(qn)) {
+    // Passed over as the interview's form passes it over: the mark of a
+    // question passed over it kept is used up, an answer it kept is not.
+    if (in_table(qn)) {
+      size_t& used = g_walk.used[static_cast<size_t>(qn)];
+      const std::vector<std::string>& its = g_walk.items[static_cast<size_t>(qn)];
+      if (used < its.size() && no_answer(its[used])) ++used;
+    }
+    e.line = command_answer(kCmdSeparator);
+    g_walk.taken = kReplayUnchecked;
+    return 0;
+  }
   std::string item;
   bool have = false;
   if (in_table(qn) && g_walk.used[static_cast<size_t>(qn)] < g_walk.items[static_cast<size_t>(qn)].size()) {

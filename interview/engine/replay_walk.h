@@ -8,6 +8,9 @@
 //   variant 2, chosen         asked again, the stored item offered
 //   variant 2, not chosen     its stored item taken as it stands
 //   no stored item            asked (force-answers), else the replay fails
+// A question that the group line of its form passes over on the answers as
+// they stand is passed over as in the interview: it takes none of its
+// stored items (a stored answer it had is left out at the end).
 // A stored item the check refuses makes the replay of the case fail (the
 // reason said). A failed replay keeps the case as it was stored: the case
 // loop does not write it. While a case is
@@ -44,6 +47,16 @@ struct ReplayWalkState {
 enum ReplayTaken : int { kReplayAsked = 0, kReplayUnchecked = 1, kReplayChecked = 2 };
 ReplayWalkState& replay_walk();
 void replay_walk_reset();
+
+// The interview's routing inside its forms, which the replay follows as
+// the interview does (the keyboard driver's form mode fills it): true when
+// question qn stands on the form of an earlier question and a group line of
+// that form passes it over on the answers as they stand. Null: no form
+// routes anything.
+struct ReplayWalkHooks {
+  bool (*form_passes_over)(int qn) = nullptr;
+};
+ReplayWalkHooks& replay_walk_hooks();
 
 // True when question qn is asked again in a replay of chosen questions.
 bool replay_question_chosen(int qn);

@@ -52,6 +52,11 @@ void engine_block_free(void* p) {
   if (p) free_(p);
 }
 
+uint64_t engine_table_stamp() {
+  static uint64_t last = 0;  // only ever counts up: no two changes share a number
+  return ++last;
+}
+
 // ---- The state ----
 
 EngineState& engine_state() { return g_engine; }

@@ -90,6 +90,14 @@ struct PresentationSwitches {
   std::string name;       // P: the text up to the next '='
 };
 
+// The jumps by the position they start from (jumps_at, walker.h), made from
+// jump_from when its stamp is not the one it was made from.
+struct JumpIndex {
+  uint64_t stamp = 0;
+  std::vector<int> first;  // position p's jumps are numbers[first[p] .. first[p + 1])
+  std::vector<int> numbers;
+};
+
 struct EngineState {
   // ---- Counts of the compiled questionnaire (header words, "+ 1" kept) ----
   int ques = 0, index = 0, loop = 0, jump = 0, subg = 0, cspecs = 0, gspecs = 0, clines = 0, index2 = 0,
@@ -122,6 +130,7 @@ struct EngineState {
   EngineTable<int16_t> jump_from, jump_to, jump_alt;
   std::vector<std::string> jump_cond;  // one entry more
   int jump_count = 0;                  // the list ends with from-position 9999
+  JumpIndex jump_index;
 
   // ---- Texts ----
   std::vector<std::string> gspec_text;

@@ -22,6 +22,10 @@ void engine_block_free(void* p);
 // Raises 85 (near) or 86 (far) for a request of `bytes` when it is larger
 // than one block of that heap; text tables check their handle arrays so.
 void engine_block_check(TableHeap heap, uint64_t bytes);
+// A number no change of any table has had before: each change of a table
+// stamps it so, and what is made from a table (the jumps' index by
+// position) is made again when the table's stamp is no longer its own.
+uint64_t engine_table_stamp();
 
 // A table of `entries` values of T (indexes 0 .. entries - 1), owned.
 template <class T>
@@ -32,17 +36,20 @@ class EngineTable {
   EngineTable(const EngineTable&) = delete;
   EngineTable& operator=(const EngineTable&) = delete;
   // Moved whole: an overlay questionnaire sets the caller's tables aside.
-  EngineTable(EngineTable&& o) noexcept : data_(o.data_), size_(o.size_) {
+  EngineTable(EngineTable&& o) noexcept : data_(o.data_), size_(o.size_), stamp_(o.stamp_) {
     o.data_ = nullptr;
     o.size_ = 0;
+    o.stamp_ = engine_table_stamp();
   }
   EngineTable& operator=(EngineTable&& o) noexcept {
     if (this != &o) {
       release();
       data_ = o.data_;
       size_ = o.size_;
+      stamp_ = o.stamp_;
       o.data_ = nullptr;
       o.size_ = 0;
+      o.stamp_ = engine_table_stamp();
     }
     return *this;
   }
@@ -52,11 +59,13 @@ class EngineTable {
     if (entries < 1) entries = 1;
     data_ = static_cast<T*>(engine_block(heap, static_cast<uint64_t>(entries) * sizeof(T)));
     size_ = entries;
+    stamp_ = engine_table_stamp();
   }
   void release() {
     engine_block_free(data_);
     data_ = nullptr;
     size_ = 0;
+    stamp_ = engine_table_stamp();
   }
   int size() const { return size_; }
   bool allocated() const { return data_ != nullptr; }
@@ -67,17 +76,22 @@ class EngineTable {
   T get(int i) const { return i >= 0 && i < size_ ? data_[i] : T{}; }
   void set(int i, T v) {
     if (i >= 0 && i < size_) data_[i] = v;
+    stamp_ = engine_table_stamp();
   }
+  // A write through the reference counts as a change made at the call.
   T& operator[](int i) {
+    stamp_ = engine_table_stamp();
     if (i >= 0 && i < size_) return data_[i];
     scratch_ = T{};
     return scratch_;
   }
   const T* data() const { return data_; }
+  uint64_t stamp() const { return stamp_; }
 
  private:
   T* data_ = nullptr;
   int size_ = 0;
+  uint64_t stamp_ = 0;
   T scratch_{};
 };
 

@@ -65,6 +65,12 @@ int replay_answer() {
   drop_loose_marks();
   std::string out;
   int r = stack_empty() ? kStackNone : next_stack(out);
+  // A question the walk now reaches that was passed over before holds no
+  // kept answer: the kept answers are taken no further, and it is asked.
+  if (r == kStackFound && stack_item_no_answer(out) && !(e.cur_qflags & kQAutomatic)) {
+    end_replay();
+    return 1;
+  }
   if (r == kStackFound) {
     e.line = out;
     if (stack_empty()) end_replay();

@@ -224,14 +224,43 @@ int backward_jump(int target, const JumpText& t) {
 
 }  // namespace
 
+namespace {
+
+void jump_index_make(JumpIndex& index, const EngineTable<int16_t>& from) {
+  index.stamp = from.stamp();
+  index.first.clear();
+  index.numbers.clear();
+  std::vector<int> count;
+  int j = 1;
+  for (; j < from.size() && from.get(j) != kJumpEnd; ++j) {
+    size_t p = static_cast<size_t>(std::abs(from.get(j)));
+    if (count.size() <= p + 1) count.resize(p + 2, 0);
+    ++count[p + 1];
+  }
+  for (size_t p = 1; p < count.size(); ++p) count[p] += count[p - 1];
+  index.first = count;
+  index.numbers.resize(count.empty() ? 0 : static_cast<size_t>(count.back()));
+  for (int k = 1; k < j; ++k) index.numbers[static_cast<size_t>(count[static_cast<size_t>(std::abs(from.get(k)))]++)] = k;
+}
+
+}  // namespace
+
+std::span<const int> jumps_at(int pos) {
+  EngineState& e = engine_state();
+  JumpIndex& index = e.jump_index;
+  if (index.stamp != e.jump_from.stamp()) jump_index_make(index, e.jump_from);
+  size_t p = static_cast<size_t>(std::abs(pos));
+  if (p + 1 >= index.first.size()) return {};
+  auto from = static_cast<size_t>(index.first[p]), to = static_cast<size_t>(index.first[p + 1]);
+  return std::span<const int>(index.numbers).subspan(from, to - from);
+}
+
 int jump_eval(int preview, std::string* message) {
   EngineState& e = engine_state();
   WalkerState& w = g_walker;
-  int entries = e.jump_from.size();
-  for (int j = 1; j < entries; ++j) {
-    int from = e.jump_from.get(j);
-    if (from == kJumpEnd) break;
-    if (std::abs(from) != e.cur_pos) continue;
+  std::span<const int> at = jumps_at(e.cur_pos);
+  const std::vector<int> jumps(at.begin(), at.end());  // the index is made again if a jump changes
+  for (int j : jumps) {
     JumpText t = jump_text(e.jump_cond[static_cast<size_t>(j)]);
     bool holds = t.filter.empty() || filter_true(t.filter);
     int target = holds ? e.jump_to.get(j) : e.jump_alt.get(j);
@@ -280,7 +309,7 @@ bool run_forward(int target) {
   EngineState& e = engine_state();
   WalkerState& w = g_walker;
   bool carry = false;
-  for (int j = 1; j < e.jump_from.size() && e.jump_from.get(j) != kJumpEnd; ++j)
+  for (int j : jumps_at(e.cur_pos))
     if (e.jump_from.get(j) == -e.cur_pos) carry = true;
   int end = std::min(target, e.last_pos + 1);
   for (int p = e.cur_pos; p < end; ++p) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,10 @@ int interview_case();
 void interview_finish();
 
 // ---- Jumps ----
+// The jumps that start from position pos (either sign of their from
+// position), by number, in the order of the jump table: from an index made
+// once per jump table and again when the table changes.
+std::span<const int> jumps_at(int pos);
 // Evaluates the jumps of the current position. 0 when the walk goes on at
 // this position; 1 when the walker moved (the driver steps on from the new
 // current position); with preview, 0 and the message of a jump that would

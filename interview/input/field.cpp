@@ -34,10 +34,16 @@ int refuse(AnswerField& f, int status) {
   return kFieldRefused;
 }
 
-// A character typed into a coded field.
+// A character typed into a coded field. Where several codes are taken, a
+// blank separates them as the list separator does (it is shown as one):
+// "1 3" is the codes 1 and 3, never the first code alone.
 int coded_char(AnswerField& f, int ch) {
   size_t item = f.typed.rfind(kListSeparator);
   size_t digits = item == std::string::npos ? f.typed.size() : f.typed.size() - item - 1;
+  if (ch == ' ' && f.facts.multi) {
+    if (digits == 0) return kFieldGoOn;  // before the first code, or after a separator
+    ch = kListSeparator;
+  }
   if (digit(ch)) {
     if (static_cast<int>(digits) >= f.facts.code_width) return refuse(f, kStatusNoFit);
   } else if (ch == kListSeparator) {

@@ -525,6 +525,35 @@ std::vector<std::string> form_rows(const std::vector<std::string>& lines, const 
   return rows;
 }
 
+bool form_passes_over(int qn) {
+  std::vector<int> owners = form_groups_naming(qn);
+  if (owners.empty()) return false;
+  const EngineState& e = engine_state();
+  int pos = position_of(qn), earliest = pos;
+  for (int owner : owners) earliest = std::min(earliest, position_of(owner));
+  // The nearest form before the question that holds it: its group lines
+  // route it as they route the form's fields in the interview.
+  for (int p = pos - 1; p >= std::max(earliest, 1); --p) {
+    int f = e.ask_order.get(p);
+    if (f < 1 || !holds_form(f)) continue;
+    AskContext c;
+    c.qn = f;
+    c.pos = p;
+    BuiltForm b = build_form(c);
+    auto at = std::find(b.questions.begin(), b.questions.end(), qn);
+    if (at == b.questions.end()) continue;
+    // A form asked question by question routes nothing by its groups.
+    if (!b.refused.empty() || !loop_fault(b.questions).empty()) return false;
+    std::vector<std::string> answers;
+    for (int q : b.questions) {
+      bool has = q > 0 && static_cast<size_t>(q) < e.q_answer.size();
+      answers.emplace_back(has ? last_item(e.q_answer[static_cast<size_t>(q)]) : std::string_view());
+    }
+    return form_group_passes_over(b.questions, answers, static_cast<int>(at - b.questions.begin()));
+  }
+  return false;
+}
+
 void form_driver_reset() {
   g_waiting.clear();
   g_left = LeftForm{};

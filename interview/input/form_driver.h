@@ -28,6 +28,10 @@ namespace zq {
 bool form_ask(const AskContext& context, AskResult& result, std::string& answer, std::string* note = nullptr);
 // Forgets the answers waiting (a new case, tests).
 void form_driver_reset();
+// The routing of the forms for the replay (ReplayWalkHooks): true when
+// question qn stands on the form of an earlier question and a group line
+// of that form passes it over on the engine's answers as they stand.
+bool form_passes_over(int qn);
 
 // The interview's special answers from their setting: entries separated
 // by "|", each its key and its text ("?Don't know"), ";C" after the text

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -12,11 +13,13 @@
 
 #include "interview/engine/computed.h"
 #include "interview/engine/driver.h"
+#include "interview/engine/positions.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/overlay/overlay_run.h"
 #include "interview/overlay/overlay_state.h"
 #include "interview/forms/question_form.h"
+#include "runtime/files/install_open.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/spawn.h"
 #include "shell/core/jobs.h"
@@ -59,7 +62,7 @@ bool plain_file_name(std::string_view name) {
 // A file written whole: made anew (an old one goes first), never through a link.
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
   unlink(path.c_str());
-  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0640));
+  Fd fd = install_open(path, O_WRONLY | O_CREAT | O_EXCL, 0640);
   if (fd.get() < 0) return false;
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
@@ -143,7 +146,14 @@ std::string questionnaire_value(const ComputedAction& a) {
     why = r.fault;
   }
   if (!why.empty()) engine_notice(kPanelOverlayQuestionnaire, {name, why});
-  if (!r.not_stored.empty()) engine_notice(kPanelOverlayNotStored, {name, r.not_stored});
+  // Its own case is stored with the case, in the same transaction.
+  if (!r.own.path.empty()) {
+    const EngineState& e = engine_state();
+    r.own.question = e.cur_qn;
+    size_t qn = static_cast<size_t>(std::max(e.cur_qn, 0));
+    r.own.item = qn < e.q_answer.size() ? static_cast<int>(answer_items(e.q_answer[qn]).size()) : 0;
+    case_own_case_add(std::move(r.own));
+  }
   if (r.stopped) walker_state().stopped = true;
   g_overlay.last_value = r.value;
   return r.value;

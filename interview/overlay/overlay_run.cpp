@@ -6,9 +6,6 @@
 // overlay's answers as the value of the question that called it.
 #include "interview/overlay/overlay_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <utility>
 
@@ -181,26 +178,13 @@ std::string overlay_data_path(const std::string& name) {
   return job_host_path(as_directory(job_state().kind_dir[kKindQDT]), base + ".QDT");
 }
 
-// True when the data file can be opened for writing, or made: a file
-// opening that fails ends the program, so it is asked first.
-bool data_file_usable(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    std::string dir = path.substr(0, path.rfind('/') + 1);
-    return access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
-  }
-  return S_ISREG(st.st_mode) && access(path.c_str(), R_OK | W_OK) == 0;
-}
-
-// The overlay's answers as a new case of its own data file: empty when
-// stored, else why not.
-std::string store_overlay_case(const std::string& name) {
-  QdtHandle h;
-  std::string path = overlay_data_path(name);
-  if (!data_file_usable(path) || !qdt_open_file(h, path, 0)) return "the file " + path + " cannot be opened";
-  int32_t n = case_store_new(h);
-  qdt_close(h);
-  return n > 0 ? std::string() : "they cannot be written to " + path;
+// The overlay's answers as the data file takes them: by question number.
+std::vector<std::string> own_answers() {
+  const EngineState& e = engine_state();
+  int count = case_answer_count();
+  std::vector<std::string> a(static_cast<size_t>(count) + 1);
+  for (int q = 1; q <= count; ++q) a[static_cast<size_t>(q)] = e.q_answer[static_cast<size_t>(q)];
+  return a;
 }
 
 }  // namespace
@@ -221,7 +205,7 @@ OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case) 
     out.stopped = r == 2 || w.stopped;
     if (!out.stopped) {
       out.value = answers_together();
-      if (own_case) out.not_stored = store_overlay_case(name);
+      if (own_case) out.own = {.path = overlay_data_path(name), .name = name, .answers = own_answers()};
     }
   }
   bring_back(saved);

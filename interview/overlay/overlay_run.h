@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "interview/cases/case_control.h"
+
 namespace zq {
 
 struct OverlayResult {
@@ -17,17 +19,18 @@ struct OverlayResult {
   // compiled questionnaire or damaged, or it needs more room for
   // questions, jumps or loops than the interview has.
   std::string fault;
-  // Why its answers, which stand in value, could not also be stored as a
-  // case of its own data file (empty: they were, or none was asked for).
-  std::string not_stored;
+  // Its answers as a case of its own data file, when asked for (path
+  // empty: none), for the case in progress to store with itself.
+  OwnCase own;
   // Its interview stopped without an end (the answers ran out): the case
   // in progress stops too, kept as far as it was answered.
   bool stopped = false;
 };
 
 // Runs the overlay whose compiled file is `name` in the directory of the
-// job's compiled questionnaires; with own_case its answers are also stored
-// as a new case of its own data file (its name with ".QDT").
+// job's compiled questionnaires; with own_case its answers are also kept
+// for a new case of its own data file (its name with ".QDT"), which the
+// case in progress stores in its own write.
 OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case);
 
 }  // namespace zq

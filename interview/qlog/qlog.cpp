@@ -10,6 +10,7 @@
 
 #include "interview/forms/question_form.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/install_open.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "shell/core/jobs.h"
@@ -74,11 +75,11 @@ bool qlog_open(int mode) {
   if (g_qlog.file) (void)g_qlog.file.close();
   if (mode != 1) return true;
   g_qlog.path = qlog_path();
-  Fd fd(::open(g_qlog.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0660));
+  Fd fd = install_open(g_qlog.path, O_WRONLY | O_CREAT | O_APPEND, 0660);
   if (!fd) return false;
   struct stat st;
   // A log cut off inside a word would shift every word written after it.
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstat(fd.get(), &st) != 0) return false;
   if ((st.st_size & 1) && ftruncate(fd.get(), st.st_size - 1) != 0) return false;
   g_qlog.file = std::move(fd);
   return true;

@@ -190,6 +190,7 @@ struct ErrorName {
   E(Journal, 245, "s") \
   E(WriteUnprotected, 246, "ss") \
   E(NotApplied, 247, "ss") \
+  E(LockCircle, 420, "issi") \
   /* ---- The screen (30-screen.txt) ---- */ \
   E(ScriptExhausted, 260, "s") \
   /* ---- The run time's services: printers (40-rtsvc.txt) ---- */ \

@@ -3,6 +3,8 @@
 #include "runtime/core/errors.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/platform/beneath.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "runtime/platform/fd.h"
@@ -101,11 +104,49 @@ std::string error_log_path() {
 
 }  // namespace
 
+std::string error_log_old_path() {
+  std::string log = error_log_path();
+  size_t slash = log.find_last_of('/'), dot = log.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return log + ".OLD";
+  return log.substr(0, dot) + ".OLD";
+}
+
+namespace {
+
+// Never through a link, and only a plain file: a planted link would have the
+// log written over its target, a planted pipe would stop the station.
+Fd open_log() {
+  std::string path = error_log_path();
+  std::string dir(directory_part_of(path));
+  Fd dir_fd = fd_open(dir.empty() ? "." : dir, O_PATH | O_DIRECTORY);
+  return dir_fd ? open_beneath(dir_fd.get(), name_part(path), O_WRONLY | O_APPEND | O_CREAT, 0664) : Fd();
+}
+
+// A log past its limit is set aside under the old log's name (replacing an
+// older one) so that the next entry begins a new one: true when the log's
+// name no longer leads to the file opened. Of several stations that find it
+// full at once, the one holding the file's lock renames it, and only while
+// the name still leads to that file; the others find it renamed.
+bool set_aside_when_full(int fd) {
+  uint64_t limit = rt_config().error_log_limit;
+  struct stat st {};
+  if (limit == 0 || fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < limit) return false;
+  if (flock(fd, LOCK_EX) != 0) return false;
+  std::string log = error_log_path();
+  struct stat named {};
+  bool same = lstat(log.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+  bool moved = !same || std::rename(log.c_str(), error_log_old_path().c_str()) == 0;
+  flock(fd, LOCK_UN);
+  return moved;
+}
+
+}  // namespace
+
 std::FILE* station_line() {
   // The station clock: the file server's time where the station keeps its offset.
   std::string when = ctime_text(time_now()) + "\n";
-  // Never through a link: a planted one would have the log written over its target.
-  Fd fd = fd_open(error_log_path(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664);
+  Fd fd = open_log();
+  if (fd && set_aside_when_full(fd.get())) fd = open_log();
   if (!fd) return nullptr;
   std::FILE* log = fdopen(fd.get(), "a");
   if (!log) return nullptr;
@@ -118,6 +159,65 @@ std::FILE* station_line() {
   else
     std::fprintf(log, "\nStation %d. %s", cfg.station, when.c_str());
   return log;
+}
+
+// ---- Faults that repeat ----
+
+namespace {
+
+constexpr uint32_t kRepeatSeconds = 60;  // one entry a minute for a fault at one place
+constexpr size_t kRepeatsKept = 256;     // faults remembered; the one written longest ago goes
+
+void write_entry(const std::string& text, long left_out) {
+  std::FILE* log = station_line();
+  if (!log) return;
+  if (left_out > 0) std::fprintf(log, "(The fault below came %ld more times here since its last entry.)\n", left_out);
+  std::fputs(text.c_str(), log);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', log);
+  std::fclose(log);
+}
+
+void write_left_out(const std::string& text, long left_out) {
+  std::FILE* log = station_line();
+  if (!log) return;
+  std::fprintf(log, "The fault below came %ld more times after its last entry:\n", left_out);
+  std::fputs(text.c_str(), log);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', log);
+  std::fclose(log);
+}
+
+}  // namespace
+
+bool log_limited(const std::string& fault_and_place, const std::string& text) {
+  auto& repeats = g_errors.repeats;
+  uint32_t now = time_now();
+  auto it = repeats.find(fault_and_place);
+  // A clock set back counts as a minute gone.
+  if (it != repeats.end() && now >= it->second.written_at && now - it->second.written_at < kRepeatSeconds) {
+    ++it->second.left_out;
+    it->second.text = text;
+    return false;
+  }
+  long left_out = it == repeats.end() ? 0 : it->second.left_out;
+  if (it == repeats.end()) {
+    if (repeats.size() >= kRepeatsKept) {
+      auto oldest = repeats.begin();
+      for (auto r = repeats.begin(); r != repeats.end(); ++r)
+        if (r->second.written_at < oldest->second.written_at) oldest = r;
+      if (oldest->second.left_out > 0) write_left_out(oldest->second.text, oldest->second.left_out);
+      repeats.erase(oldest);
+    }
+    it = repeats.emplace(fault_and_place, ErrorsState::Repeat{}).first;
+  }
+  it->second = ErrorsState::Repeat{now, 0, text};
+  write_entry(text, left_out);
+  return true;
+}
+
+void log_limited_flush() {
+  for (auto& [key, r] : g_errors.repeats)
+    if (r.left_out > 0) write_left_out(r.text, r.left_out);
+  g_errors.repeats.clear();
 }
 
 // ---- The close-down ----
@@ -304,6 +404,7 @@ void fatal_error_args(int number, std::vector<ErrArg> args) {
   }
   g_errors.in_progress = n;
   g_errors.any_in_progress = true;
+  log_limited_flush();
   std::string abandoned = close_down();
   std::string text = error_text(number);
   std::string message = format_checked(text, args) + unshown_arguments(text, args);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -81,6 +82,14 @@ struct ErrorsState {
   // up, so that the report is written even when a step waits for ever.
   int closedown_step_seconds = 5;
   std::string report_again;  // the report as it is printed after the screen
+  // The faults log_limited has seen: when each was last written, how many
+  // were left out since and the last one's text.
+  struct Repeat {
+    uint32_t written_at = 0;
+    long left_out = 0;
+    std::string text;  // the last one's text
+  };
+  std::map<std::string, Repeat> repeats;
 };
 
 ErrorsState& errors_state();
@@ -141,8 +150,21 @@ std::vector<FormatSlot> format_slots(std::string_view format);
 bool error_doc_line(std::string_view line, int32_t* number);
 
 // ZQ$ERR.LOG opened for appending after a new entry header (rule and station
-// line); null when it cannot be opened. The caller writes and closes it.
+// line); null when it cannot be opened. The caller writes and closes it. A
+// log past its size limit (rt_config().error_log_limit) is set aside first.
 std::FILE* station_line();
+
+// The error log is bounded: a fault that repeats at one place (the caller
+// names the fault and the place in one text) is written once a minute.
+// log_limited writes the text as an entry of its own when it may, with the
+// count of those left out since the last one written; false when it was
+// left out.
+bool log_limited(const std::string& fault_and_place, const std::string& text);
+// Writes the counts of faults left out since their last entry (the end of
+// the station; the reporter calls it).
+void log_limited_flush();
+// The error log's name when it has been set aside.
+std::string error_log_old_path();
 
 // Prints the format when level equals the trace level. A format that begins
 // with "%w" is printed without those two characters and followed by the trace

@@ -36,6 +36,9 @@ struct RuntimeConfig {
   // Places. Paths end in '/'; empty means the current directory.
   std::string config_dir;        // configuration (installation) directory
   std::string error_log_path;    // configuration directory + "ZQ$ERR.LOG"
+  // Past this size the error log is set aside (as ZQ$ERR.OLD beside it,
+  // replacing an older one) and begun afresh.
+  uint64_t error_log_limit = 4 * 1024 * 1024;
   std::string program_path;      // the program's own path (argv[0])
 
   // Formats.

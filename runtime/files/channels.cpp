@@ -14,6 +14,7 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/doserr.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netfile.h"
@@ -50,6 +51,24 @@ std::shared_ptr<Stream> open_device(const std::string& name, int mode, int& err)
     return nullptr;
   }
   return print_device_open(name, err);
+}
+
+// A file opened for writing is a file of the installation: install_open
+// refuses a link in its place, a name outside the installation and anything
+// that is not a plain file.
+std::shared_ptr<Stream> open_file(const std::string& path, int mode, int& err) {
+  int flags = mode_flags(mode);
+  if ((flags & O_ACCMODE) == O_RDONLY) return Stream::open(path, flags, err);
+  Fd fd = install_open(path, flags);
+  err = fd ? 0 : errno;
+  return fd ? std::make_shared<Stream>(std::move(fd), flags) : nullptr;
+}
+
+// Why a file could not be opened, in the system's own words for it.
+std::string open_failure(int mode, int err, bool device) {
+  if (device && err == ENODEV) return "Device not available";
+  if (!device && (mode_flags(mode) & O_ACCMODE) != O_RDONLY) return install_open_error_text(err);
+  return "Open Failure (" + system_error_text(err) + ")";
 }
 
 bool is_directory(const std::string& path) {
@@ -153,12 +172,8 @@ int open_channel(StringVector name, char letter, int record_length, Fd* claimed)
     if (claimed)
       entry.stream = std::make_shared<Stream>(std::move(*claimed), mode_flags(mode));
     else
-      entry.stream = device ? open_device(path, mode, err) : Stream::open(path, mode_flags(mode), err);
-    // The system's reason with the system's own words for it.
-    if (!entry.stream)
-      fatal_error(kErrOpen, path,
-                  device && err == ENODEV ? std::string("Device not available")
-                                          : "Open Failure (" + system_error_text(err) + ")");
+      entry.stream = device ? open_device(path, mode, err) : open_file(path, mode, err);
+    if (!entry.stream) fatal_error(kErrOpen, path, open_failure(mode, err, device));
   }
   // A file on a server is made shareable at this point on NetWare; files
   // here are always shared, so nothing needs doing. A file marked for

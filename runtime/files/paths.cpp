@@ -237,6 +237,13 @@ bool relative_to(const std::string& path, const std::string& root, std::string* 
 
 }  // namespace
 
+bool installation_part(std::string_view path, std::string* rest) {
+  std::string full(path), root = installation_root();
+  if (relative_to(full, root, rest)) return true;
+  std::string real_root = real_root_of(root);
+  return !real_root.empty() && relative_to(full, real_root == "/" ? "/" : real_root + "/", rest);
+}
+
 std::string installation_relative(std::string_view name) {
   Absolute a = make_absolute(name);
   std::string lexical;

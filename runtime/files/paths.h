@@ -75,6 +75,10 @@ std::string full_path_text(std::string_view name, int* connection = nullptr);
 // root with '/' between the parts when it lies there (a name outside it stays
 // absolute). The case is kept as written.
 std::string installation_relative(std::string_view name);
+// Whether a full path lies in the installation (below its root as
+// configured, or below the root's real path): the part after the root in
+// rest ("" for the root itself).
+bool installation_part(std::string_view path, std::string* rest);
 // The same name in the file server's form "SERVER/SYS:\DIR\NAME" (which
 // full_path reads back), the name found or formed as full_path does it.
 std::string shared_path(std::string_view name);
@@ -94,7 +98,10 @@ std::string qualify_path_text(std::string_view path, int directory_index);
 // file cut short. This is the one rename that replaces an existing file; all
 // others never do (rename_text). Paths here are host paths (full_path_text).
 // The new file keeps the old one's permission bits; a file new to the
-// directory is made group-writable, as the installation's files are.
+// directory is made group-writable, as the installation's files are. The
+// directory is reached as install_open reaches files (install_open.h): a
+// link on the way is refused (ELOOP); one in the file's own place is
+// replaced, never followed.
 class FileReplacement {
  public:
   // Creates the file beside path; error() is the errno when that failed.
@@ -117,8 +124,8 @@ class FileReplacement {
 
  private:
   int fail(int err);
-  std::string path_, beside_;
-  Fd fd_;
+  std::string path_, name_, beside_;
+  Fd dir_, fd_;
   int error_ = 0;
   bool committed_ = false;
 };

@@ -8,7 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
+#include "runtime/platform/beneath.h"
 
 namespace zq {
 
@@ -17,36 +19,30 @@ namespace {
 constexpr int kBesideTries = 100;
 constexpr mode_t kNewFileMode = 0664;
 
-std::string directory_part(const std::string& path) {
-  size_t cut = path.rfind('/');
-  if (cut == std::string::npos) return ".";
-  return cut == 0 ? "/" : path.substr(0, cut);
-}
-
-// A name beside path that no other writer uses: the process and a count
-// after the file's own name, hidden (a leading '.') from directory lists.
-std::string beside_name(const std::string& path, int attempt) {
-  size_t cut = path.rfind('/');
-  std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  return dir + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".new";
-}
-
-// The rename is durable only once the directory that holds it is synced.
-int sync_directory(const std::string& path) {
-  Fd dir = fd_open(directory_part(path), O_RDONLY | O_DIRECTORY);
-  if (!dir) return errno;
-  return fsync(dir.get()) == 0 || errno == EINVAL ? 0 : errno;
+// A name beside the file's that no other writer uses: the process and a
+// count after the file's own name, hidden (a leading '.') from directory lists.
+std::string beside_name(std::string_view name, int attempt) {
+  return "." + std::string(name) + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".new";
 }
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
+// The directory is opened once, as install_open would reach it (below the
+// installation's root without links), and every name is made, renamed and
+// synced in it: a link put in the place of a directory on the way after the
+// start changes nothing. A link in the file's own place is replaced, never
+// followed.
+FileReplacement::FileReplacement(std::string path) : path_(std::move(path)), name_(name_part(path_)) {
+  dir_ = install_open_directory(path_);
+  if (!dir_) {
+    fail(errno);
+    return;
+  }
   struct stat old;
-  bool keep_mode = lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  bool keep_mode = fstatat(dir_.get(), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   for (int attempt = 0; attempt < kBesideTries && !fd_; ++attempt) {
-    beside_ = beside_name(path_, attempt);
-    fd_ = fd_open(beside_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode);
+    beside_ = beside_name(name_, attempt);
+    fd_ = Fd(openat(dir_.get(), beside_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
     if (!fd_ && errno != EEXIST) break;
   }
   if (!fd_) {
@@ -58,7 +54,7 @@ FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
 }
 
 FileReplacement::~FileReplacement() {
-  if (!committed_ && !beside_.empty()) unlink(beside_.c_str());
+  if (!committed_ && !beside_.empty()) unlinkat(dir_.get(), beside_.c_str(), 0);
 }
 
 int FileReplacement::fail(int err) {
@@ -77,13 +73,14 @@ int FileReplacement::write(std::string_view bytes) {
   return 0;
 }
 
+// The rename is durable only once the directory that holds it is synced.
 int FileReplacement::commit() {
   if (error_) return error_;
   if (fsync(fd_.get()) != 0) return fail(errno);
   if (!fd_.close()) return fail(errno);
-  if (rename(beside_.c_str(), path_.c_str()) != 0) return fail(errno);
+  if (renameat(dir_.get(), beside_.c_str(), dir_.get(), name_.c_str()) != 0) return fail(errno);
   committed_ = true;
-  return sync_directory(path_);
+  return fsync(dir_.get()) == 0 || errno == EINVAL ? 0 : errno;
 }
 
 int replace_file(const std::string& path, std::string_view bytes) {

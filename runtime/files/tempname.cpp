@@ -9,6 +9,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
 #include "runtime/platform/fd.h"
 
@@ -28,7 +29,7 @@ std::string temp_claim_text(std::string_view prefix, std::string_view suffix, Fd
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d$%03d", rt_config().station % 1000, g_temp.counter);
     std::string name = std::string(prefix) + digits + std::string(suffix);
-    claimed = fd_open(full_path_text(name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    claimed = install_open(full_path_text(name), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (claimed) return name;
     // An existing name, or one we may not see, is taken; any other failure
     // (no such directory, disk full) will not go away with another number.

@@ -1,9 +1,9 @@
 // Unique temporary file names.
 //
 // A name is prefix + station number (3 digits) + "$" + counter (3 digits) +
-// suffix. The name is claimed by creating the file (empty, O_EXCL |
-// O_NOFOLLOW), so two stations or two programs can never be handed the same
-// name; the caller then opens the file it was given.
+// suffix. The name is claimed by creating the file (empty, O_EXCL, through
+// install_open), so two stations or two programs can never be handed the
+// same name; the caller works on the descriptor that claimed it.
 #pragma once
 
 #include <string>

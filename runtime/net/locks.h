@@ -4,6 +4,15 @@
 // naming the holder, and marks the wait in semaphores so that stuck stations
 // can be seen. Locks that a module leaves behind are reported and released
 // after the module.
+//
+// Two stations that wait for each other (X then Y against Y then X, or two
+// shareable holders that both ask for the exclusive lock) would wait for
+// ever: the waiting lock looks for such a circle as it starts to wait and
+// every tick after, and reports one at once (the log, and the lock-failure
+// alert where a person can read it), naming both stations and both locks.
+// Where nobody is at the station whose request closed the circle (a server,
+// a command file, no screen), that station ends with run-time error 420, its
+// transaction backed out and its locks freed, so that the other goes on.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +31,7 @@ struct HeldLock {
 };
 
 // The request a serving station is working on, named in its lock reports.
-struct ServerRequest {
+struct RequestInHand {
   uint16_t client = 0, task = 0, subtask = 0, group = 0;
 };
 
@@ -42,7 +51,10 @@ struct LockHooks {
   void (*failure_alert)(const std::string& error, const std::string& holder,
                         const std::string& name) = nullptr;
   // The serving module, while it runs: the request in hand (zeros without it).
-  ServerRequest (*server_request)() = nullptr;
+  RequestInHand (*server_request)() = nullptr;
+  // The screen layer: true while a person at the station can answer (a screen
+  // is shown and no start-up command file drives the station).
+  bool (*person_present)() = nullptr;
 };
 
 struct LocksState {
@@ -51,6 +63,9 @@ struct LocksState {
   LockHooks hooks;
   // Read by the lock report: the running module's name (the dispatcher sets it).
   std::string module_name;
+  // Set while a module runs that nobody attends (the server): nobody can end
+  // a station that waits in a circle there.
+  bool unattended = false;
 };
 
 LocksState& locks_state();

@@ -9,7 +9,9 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/msgfile.h"
+#include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
@@ -78,8 +80,45 @@ void show_notice(const std::string& error, const std::string& name, const std::s
 // the same, so that the loop never spins.
 uint8_t try_for(const std::string& name, uint8_t flag, uint32_t ticks) {
   uint8_t rc = log_logical_record_queued(name, flag, ticks);
-  if (rc != kNetOk && rc != kNetTimeOut) sleep_ticks(ticks);
+  if (rc != kNetOk && rc != kNetTimeOut && rc != kNetCircle) sleep_ticks(ticks);
   return rc;
+}
+
+bool person_present() {
+  const LocksState& l = locks_state();
+  return !l.unattended && l.hooks.person_present && l.hooks.person_present();
+}
+
+// "Station 4 (connection 3) waits for the lock (B), which this station holds;
+// this station (station 2) waits for the lock (A), which station 7
+// (connection 5) holds", and how many stations the circle runs through.
+std::string circle_text(const WaitCircle& c, const std::string& wanted, const std::string& held) {
+  char line[1024];
+  std::snprintf(line, sizeof line,
+                "Station %d (connection %d) waits for the lock (%s), which this station holds; this station "
+                "(station %d) waits for the lock (%s), which station %d (connection %d) holds",
+                net_station_of(c.waiting), c.waiting, held.c_str(), rt_config().station, wanted.c_str(),
+                net_station_of(c.waits_for), c.waits_for);
+  std::string text = line;
+  if (c.members.size() > 2) text += " (the circle runs through " + std::to_string(c.members.size()) + " stations)";
+  return text;
+}
+
+// The waiting lock found its station in a circle: reported once a wait;
+// where nobody can end one of the stations, the one whose request closed
+// the circle ends here.
+void waiting_in_circle(const std::string& name) {
+  NetState& n = net_state();
+  n.circle_known = true;
+  const WaitCircle& c = n.circle;
+  std::string held = c.held_key == net_hash64(name) ? name : net_held_name(c.held_key);
+  std::string text = circle_text(c, name, held);
+  lock_report("waiting in a circle", name, text);
+  bool person = person_present();
+  if (person) lock_failure_alert(name, "Waiting in a circle", text);
+  if (!c.closed_here || person) return;
+  logical_record_leave_queue();
+  fatal_error(kErrLockCircle, net_station_of(c.waiting), held, name, net_station_of(c.waits_for));
 }
 }  // namespace
 
@@ -92,7 +131,7 @@ std::string lock_holder_line(const std::string& name) {
   // written and read back through the one descriptor that made it.
   std::string file = "ZQLCK" + std::to_string(rt_config().station) + ".ERR";
   unlink(file.c_str());
-  Fd fd = fd_open(file, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0660);
+  Fd fd = install_open(full_path_text(file), O_RDWR | O_CREAT | O_EXCL, 0660);
   if (!fd) return line;
   std::string back;
   if (net_pwrite(fd.get(), line.data(), line.size(), 0) && net_pwrite(fd.get(), "\n", 1, line.size())) {
@@ -114,6 +153,10 @@ void lock(const std::string& name, int connection, uint8_t flag) {
   for (int retry = 1;; ++retry) {
     uint8_t rc = try_for(name, flag, wait);
     if (rc == kNetOk) break;
+    if (rc == kNetCircle) {
+      waiting_in_circle(name);
+      continue;
+    }
     std::string error = error_text_of(rc);
     if (!marks.reported) {
       std::string line = lock_holder_line(name);
@@ -122,9 +165,15 @@ void lock(const std::string& name, int connection, uint8_t flag) {
       first_failure(name, connection, holder, marks);
     }
     show_notice(error, name, holder, retry);
-    if (try_for(name, flag, locks_state().retry_wait_ticks) == kNetOk) break;
+    uint8_t again = try_for(name, flag, locks_state().retry_wait_ticks);
+    if (again == kNetOk) break;
+    if (again == kNetCircle) {
+      waiting_in_circle(name);
+      continue;
+    }
     lock_failure_alert(name, error, holder);
   }
+  net_state().circle_known = false;
   logical_record_leave_queue();
   lock_trace(" - End", name, true);
   end_wait(marks);
@@ -142,7 +191,7 @@ std::string lock_report_text(const char* what, const std::string& name, const st
     std::snprintf(line, sizeof line, "%u(%u) ", t.module[level], point);
     out += line;
   }
-  ServerRequest r = l.hooks.server_request ? l.hooks.server_request() : ServerRequest{};
+  RequestInHand r = l.hooks.server_request ? l.hooks.server_request() : RequestInHand{};
   std::snprintf(line, sizeof line, "\nClient %d, task %d/%d, g_id=%d\n", r.client, r.task, r.subtask, r.group);
   out += line;
   if (!holder.empty()) out += holder + "\n";
@@ -150,11 +199,9 @@ std::string lock_report_text(const char* what, const std::string& name, const st
 }
 
 void lock_report(const char* what, const std::string& name, const std::string& holder) {
-  std::FILE* log = station_line();
-  if (!log) return;
-  std::string text = lock_report_text(what, name, holder);
-  std::fwrite(text.data(), 1, text.size(), log);
-  std::fclose(log);
+  // A wait for one lock from one place is reported once a minute.
+  (void)log_limited(std::string(what) + " " + name + " in " + locks_state().module_name,
+                    lock_report_text(what, name, holder));
 }
 
 void lock_failure_alert(const std::string& name, const std::string& error, const std::string& holder) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/files/paths.h"
+#include "runtime/platform/beneath.h"
 
 namespace zq {
 
@@ -41,58 +42,18 @@ std::string net_fit_name(std::string_view name) {
   return out;
 }
 
-namespace {
-// Keeps fd when it is a regular file; otherwise closes it (errno EINVAL).
-int regular_only(int fd) {
-  struct stat st {};
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-  close(fd);
-  errno = EINVAL;
-  return -1;
-}
-
-int open_at(int dir_fd, const char* name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = openat(dir_fd, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-}  // namespace
-
+// The layer's own files are opened as every file of the installation is:
+// never through a link, and only a regular file (open_beneath).
 int net_open_shared(int dir_fd, const char* name) {
-  return regular_only(open_at(dir_fd, name, O_RDWR | O_CREAT | O_NONBLOCK, 0660));
+  return open_beneath(dir_fd, name, O_RDWR | O_CREAT | O_NONBLOCK, 0660).release();
 }
 
 int net_open_existing(int dir_fd, const char* name, int flags) {
-  return regular_only(open_at(dir_fd, name, flags | O_NONBLOCK, 0));
+  return open_beneath(dir_fd, name, flags | O_NONBLOCK).release();
 }
 
 int net_open_beneath(int dir_fd, std::string_view name, int flags) {
-  if (name.empty() || name.front() == '/') {
-    errno = EXDEV;
-    return -1;
-  }
-  int dir = dir_fd;
-  for (;;) {
-    size_t slash = name.find('/');
-    std::string step(name.substr(0, slash));
-    bool last = slash == std::string_view::npos;
-    if (step.empty() || step == "." || step == "..") {
-      if (dir != dir_fd) close(dir);
-      errno = EXDEV;
-      return -1;
-    }
-    int next = last ? regular_only(open_at(dir, step.c_str(), flags | O_NONBLOCK, 0))
-                    : open_at(dir, step.c_str(), O_PATH | O_DIRECTORY, 0);
-    int saved = errno;
-    if (dir != dir_fd) close(dir);
-    errno = saved;
-    if (next < 0 || last) return next;
-    dir = next;
-    name.remove_prefix(slash + 1);
-  }
+  return open_beneath(dir_fd, name, flags).release();
 }
 
 ssize_t net_pread_some(int fd, void* buf, size_t n, uint64_t offset) {

@@ -100,6 +100,71 @@ ReplayFile open_for_replay(const LogFile& f, bool same_boot) {
   }
   return r;
 }
+
+// Whether the user and group may write the file, as the system decides it
+// for them (the owner's bits, else the group's, else everyone's).
+bool may_write_as(uid_t uid, gid_t gid, const struct stat& f) {
+  if (uid == 0) return true;
+  if (f.st_uid == uid) return (f.st_mode & S_IWUSR) != 0;
+  if (f.st_gid == gid) return (f.st_mode & S_IWGRP) != 0;
+  return (f.st_mode & S_IWOTH) != 0;
+}
+
+// Whoever may have written the log may write the file: its owner, and its
+// group or everyone too when the log's mode lets them write it.
+bool log_writers_may_write(const struct stat& log, const struct stat& f) {
+  if (!may_write_as(log.st_uid, log.st_gid, f)) return false;
+  bool group_may = (f.st_gid == log.st_gid && (f.st_mode & S_IWGRP)) || (f.st_mode & S_IWOTH);
+  if ((log.st_mode & S_IWGRP) && !group_may) return false;
+  return !(log.st_mode & S_IWOTH) || (f.st_mode & S_IWOTH);
+}
+
+std::string octal(unsigned mode) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04o", mode & 07777);
+  return buf;
+}
+
+// Why a log's commit may not be replayed into the file, or "".
+std::string replay_refusal(const struct stat& log, int fd, const std::string& name) {
+  struct stat f {};
+  if (fstat(fd, &f) != 0) return name + " cannot be examined (" + std::strerror(errno) + ")";
+  if (f.st_nlink > 1)
+    return name + " has " + std::to_string(f.st_nlink) + " links (a file with more than one is never replayed into)";
+  if (!log_writers_may_write(log, f))
+    return name + " (user " + std::to_string(f.st_uid) + ", group " + std::to_string(f.st_gid) + ", mode " +
+           octal(f.st_mode) + ") may not be written by whoever may write the log (user " +
+           std::to_string(log.st_uid) + ", group " + std::to_string(log.st_gid) + ", mode " + octal(log.st_mode) + ")";
+  return {};
+}
+
+using ReplayFiles = std::map<std::string, ReplayFile>;
+
+// Every file of the commits opened and checked against its commit's log
+// before anything is written: the first connection whose log is refused
+// (each refusal noted), or 0.
+int open_and_check(const std::vector<const LogCommit*>& commits, bool same_boot, const LogOwners& owners,
+                   ReplayFiles& files, std::string& why) {
+  int refused = 0;
+  for (const LogCommit* c : commits) {
+    auto owner = owners.find(c->connection);
+    for (const LogFile& f : c->files) {
+      auto it = files.find(f.name);
+      if (it == files.end()) it = files.emplace(f.name, open_for_replay(f, same_boot)).first;
+      if (it->second.skip || owner == owners.end()) continue;
+      std::string no = replay_refusal(owner->second, it->second.fd, f.name);
+      if (no.empty()) continue;
+      note("replay: the redo log " + net_log_name(c->connection) + " is refused: " + no);
+      if (!refused) refused = c->connection, why = no;
+    }
+  }
+  return refused;
+}
+
+void close_all(ReplayFiles& files) {
+  for (auto& f : files)
+    if (f.second.fd >= 0) close(f.second.fd);
+}
 }  // namespace
 
 std::string net_log_name(int connection) {
@@ -108,44 +173,57 @@ std::string net_log_name(int connection) {
   return name;
 }
 
-uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot) {
-  std::map<std::string, ReplayFile> files;
+uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot, const LogOwners& owners) {
+  ReplayFiles files;
+  std::string why;
+  if (int refused = open_and_check(commits, same_boot, owners, files, why)) {
+    close_all(files);
+    net_set_refused_log_aside(refused, why);
+    return kNetFailure;
+  }
   std::unordered_map<NetFileId, uint64_t, NetFileIdHash> marks;
   uint8_t rc = kNetOk;
   for (const LogCommit* c : commits) {
     for (const LogWrite& w : c->writes) {
       const LogFile& f = c->files[w.file];
-      auto it = files.find(f.name);
-      if (it == files.end()) it = files.emplace(f.name, open_for_replay(f, same_boot)).first;
-      if (it->second.skip || rc != kNetOk) continue;
+      const ReplayFile& file = files[f.name];
+      if (file.skip || rc != kNetOk) continue;
       if (!same_boot) {
         auto m = marks.find(NetFileId{f.dev, f.ino});
         if (m == marks.end()) m = marks.emplace(NetFileId{f.dev, f.ino}, net_durable_mark(f.dev, f.ino)).first;
         if (c->seq <= m->second) continue;  // on the disk since a checkpoint
       }
       net_step();
-      if (!net_pwrite(it->second.fd, w.bytes.data(), w.bytes.size(), w.offset)) rc = fail(errno_text(f.name));
+      if (!net_pwrite(file.fd, w.bytes.data(), w.bytes.size(), w.offset)) rc = fail(errno_text(f.name));
     }
   }
   for (auto& f : files) {
     if (f.second.fd < 0) continue;
     net_step();
     if (rc == kNetOk && fsync(f.second.fd) != 0) rc = fail(errno_text(f.first));
-    close(f.second.fd);
   }
+  close_all(files);
   return rc;
 }
 
-void net_set_log_aside(int c, const std::string& why) {
+namespace {
+void set_aside(int c, const std::string& what) {
   NetState& n = net_state();
   std::string log = net_log_name(c);
   std::string bad = log.substr(0, log.size() - 4) + ".BAD";
-  // The newer damage replaces an older copy: it is the one to look at.
+  // The newer one replaces an older copy: it is the one to look at.
   bool kept = renameat(n.root_fd, log.c_str(), n.root_fd, bad.c_str()) == 0;
-  n.last_error = "the redo log " + n.root + log + " is damaged: " + why +
+  n.last_error = "the redo log " + n.root + log + " " + what +
                  (kept ? "; it is kept as " + n.root + bad : "; it could not be set aside");
   note(n.last_error);
 }
+}  // namespace
+
+void net_set_refused_log_aside(int c, const std::string& why) {
+  set_aside(c, "is refused and not replayed: " + why);
+}
+
+void net_set_log_aside(int c, const std::string& why) { set_aside(c, "is damaged: " + why); }
 
 // ---- Dead stations ----
 
@@ -161,7 +239,8 @@ uint8_t replay_applying(int c, uint64_t seq) {
   if (fd < 0) return errno == ENOENT ? kNetOk : fail(errno_text(n.root + net_log_name(c)));
   std::string bytes;
   LogImage image;
-  bool read = read_log(fd, c, bytes, image);
+  LogOwners owners;
+  bool read = fstat(fd, &owners[c]) == 0 && read_log(fd, c, bytes, image);
   close(fd);
   if (!read) return fail(errno_text(n.root + net_log_name(c)));
   if (image.damaged) {
@@ -169,7 +248,7 @@ uint8_t replay_applying(int c, uint64_t seq) {
     return kNetFailure;
   }
   for (const LogCommit& commit : image.commits)
-    if (commit.seq == seq) return net_replay({&commit}, true);
+    if (commit.seq == seq) return net_replay({&commit}, true, owners);
   return kNetOk;  // it died before its commit was in the log: nothing of it was applied
 }
 
@@ -196,6 +275,8 @@ uint8_t net_clear_dead(int c) {
   net_queue_forget(c);
   net_sem_settle(c);
   clear_holder_file(c);
+  std::vector<unsigned char> unlisted(kHeldAreaSize);
+  shared_write(held_area(c), unlisted.data(), unlisted.size());
   unsigned char none[kConnRecordSize] = {};
   shared_write(kConnRecordBase + static_cast<uint64_t>(c - 1) * kConnRecordSize, none, sizeof none);
   return kNetOk;
@@ -320,13 +401,15 @@ uint8_t net_recover_all_logs() {
     LogImage image;
   };
   std::vector<Log> logs;
+  LogOwners owners;
   uint8_t rc = kNetOk;
   for (int c = 1; c <= kNetConnections && rc == kNetOk; ++c) {
     if (!listed[static_cast<size_t>(c)]) continue;
     int fd = net_open_existing(n.root_fd, net_log_name(c).c_str(), O_RDWR);
     if (fd < 0) continue;
     Log l{c, fd, {}, {}};
-    if (!read_log(fd, c, l.bytes, l.image)) rc = fail(errno_text(n.root + net_log_name(c)));
+    if (fstat(fd, &owners[c]) != 0 || !read_log(fd, c, l.bytes, l.image))
+      rc = fail(errno_text(n.root + net_log_name(c)));
     if (l.image.damaged) {
       net_set_log_aside(c, l.image.why);
       rc = kNetFailure;
@@ -341,7 +424,7 @@ uint8_t net_recover_all_logs() {
       top = std::max(top, c.seq);
     }
   std::sort(commits.begin(), commits.end(), [](const LogCommit* a, const LogCommit* b) { return a->seq < b->seq; });
-  if (rc == kNetOk) rc = net_replay(commits, false);
+  if (rc == kNetOk) rc = net_replay(commits, false, owners);
   shared_raise(kConnCommitSeq, top);
   for (Log& l : logs) {
     if (rc == kNetOk && !l.image.empty) {

@@ -169,6 +169,7 @@ LogImage net_log_parse(std::string_view img, int connection) {
       break;
     }
     LogCommit c;
+    c.connection = connection;
     if (!read_commit(rec, c)) return damaged("a commit's parts do not fit in it");
     if (c.seq <= last) break;  // left from an earlier use of the same epoch's space
     last = c.seq;

@@ -112,12 +112,12 @@ void net_queue_enter(uint64_t key, uint8_t directive) {
   net_publish_holders();  // about to wait: whoever waits for us can name us
 }
 
-uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks) {
+uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks, bool look_for_circles) {
   NetState& n = net_state();
   uint64_t turn_at = bucket_turn(bucket_of(key));
   short type = directive == kLogShareable ? F_RDLCK : F_WRLCK;
-  uint32_t start = tick_count();
-  bool check_alive = false;
+  uint32_t start = tick_count(), looked = start;
+  bool check_alive = false, looked_once = false;
   for (;;) {
     uint32_t seen = shared_count(turn_at);
     if (directive == 0 || next_in_turn(key, directive, check_alive)) {
@@ -127,6 +127,12 @@ uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks) {
         n.last_error = std::strerror(e);
         return kNetFailure;
       }
+    }
+    // A circle is looked for at once, and again every tick of the wait.
+    if (look_for_circles && !n.circle_known && (!looked_once || ticks_since(looked) >= 1)) {
+      looked_once = true;
+      looked = tick_count();
+      if (net_find_circle(key, n.queue_directive)) return kNetCircle;
     }
     uint32_t waited = ticks_since(start);
     if (waited >= ticks) return kNetTimeOut;

@@ -40,14 +40,61 @@ LoggedRecord* find_logged(std::string_view name) {
   return it == n.logged_index.end() ? nullptr : &n.logged[it->second];
 }
 
+// The shared list of what we hold (on a local file system): a slot per
+// lock while there is one free, else a count of those not listed. Memory
+// stores only: the lock path makes no system call for it.
+void list_held(LoggedRecord& r) {
+  NetState& n = net_state();
+  if (!n.shared) return;
+  uint64_t area = held_area(n.connection_number);
+  if (r.listed == -1) {
+    uint64_t free = ~n.listed_slots & ((1ull << kHeldListed) - 1);
+    if (free == 0) {
+      r.listed = -2;
+      shared_add(area, 1);
+      return;
+    }
+    r.listed = __builtin_ctzll(free);
+    n.listed_slots |= 1ull << r.listed;
+    shared_store(area + 8, static_cast<uint64_t>(__builtin_popcountll(n.listed_slots)));
+  }
+  if (r.listed < 0) return;
+  uint64_t at = area + 16 + static_cast<uint64_t>(r.listed) * 16;
+  shared_store(at + 8, r.directive);
+  shared_store(at, r.key);
+}
+
+void unlist_held(LoggedRecord& r) {
+  NetState& n = net_state();
+  if (!n.shared || r.listed == -1) return;
+  uint64_t area = held_area(n.connection_number);
+  if (r.listed == -2) {
+    shared_add(area, ~0ull);
+  } else {
+    shared_store(area + 16 + static_cast<uint64_t>(r.listed) * 16, 0);
+    n.listed_slots &= ~(1ull << r.listed);
+    shared_store(area + 8, static_cast<uint64_t>(__builtin_popcountll(n.listed_slots)));
+  }
+  r.listed = -1;
+}
+
 void erase_logged(size_t i) {
   NetState& n = net_state();
+  unlist_held(n.logged[i]);
   n.logged_index.erase(n.logged[i].name);
   if (i + 1 != n.logged.size()) {
     n.logged[i] = std::move(n.logged.back());
     n.logged_index[n.logged[i].name] = i;
   }
   n.logged.pop_back();
+}
+
+// True while the shared list names every lock we hold: then the holder
+// file is not needed (it is written only on the plain path, or for locks the
+// list has no room for).
+bool all_listed() {
+  NetState& n = net_state();
+  return n.shared && shared_load(held_area(n.connection_number)) == 0;
 }
 
 // What we hold changed: publish at once when it can matter now (the file
@@ -57,6 +104,7 @@ void holders_changed() {
   NetState& n = net_state();
   if (!n.holders_dirty) n.holders_since = coarse_ticks();
   n.holders_dirty = true;
+  if (!n.holders_published && all_listed()) return;
   bool asked = n.shared && shared_load(kConnPublish) != n.publish_seen;
   if (n.holders_published || asked || n.plain || coarse_ticks() - n.holders_since >= kPublishAfterTicks)
     net_publish_holders();
@@ -111,6 +159,18 @@ uint8_t held_by(int c, std::string_view name) {
 uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep_place);
 }  // namespace
 
+int net_station_of(int c) {
+  unsigned char rec[4] = {};
+  shared_read(kConnRecordBase + static_cast<uint64_t>(c - 1) * kConnRecordSize, rec, sizeof rec);
+  return le_u16(rec, 2);
+}
+
+std::string net_held_name(uint64_t key) {
+  for (const LoggedRecord& r : net_state().logged)
+    if (r.key == key) return r.name;
+  return {};
+}
+
 std::string net_holder_name(int connection) {
   char name[32];
   std::snprintf(name, sizeof name, "ZQHLD%03d.SYS", connection);
@@ -131,6 +191,7 @@ int net_lock_fd(uint64_t key) {
 void net_publish_holders() {
   NetState& n = net_state();
   n.publish_seen = n.shared ? shared_load(kConnPublish) : 0;
+  if (!n.holders_published && all_listed()) n.holders_dirty = false;
   if (!n.holders_dirty || n.hold_fd < 0) return;
   size_t count = std::min<size_t>(n.logged.size(), kHoldSlots);
   std::vector<unsigned char> buf(kHoldHead + count * kHoldSlotSize);
@@ -200,16 +261,18 @@ uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep
   if (rc != kNetOk) {
     if (ticks == 0 && !queued) return kNetTimeOut;
     if (!queued) net_queue_enter(key, directive);
-    rc = net_queue_wait(key, upgrade ? 0 : directive, ticks);
+    rc = net_queue_wait(key, upgrade ? 0 : directive, ticks, keep_place);
     if (rc == kNetOk || !keep_place) net_queue_leave();
     if (rc != kNetOk) return rc;
   }
   if (had) {
     had->directive = directive;
     had->deferred = false;
+    list_held(*had);
   } else {
     n.logged_index[std::string(name)] = n.logged.size();
     n.logged.push_back(LoggedRecord{std::string(name), key, directive, false});
+    list_held(n.logged.back());
   }
   if (net_trust_dead_commits() != kNetOk) net_fail_transaction_files();
   holders_changed();
@@ -254,15 +317,35 @@ void net_release_all_records() {
   for (size_t i = n.logged.size(); i-- > 0;) (void)release_record(i);
 }
 
+uint8_t net_listed_directive(int c, uint64_t key) {
+  uint64_t area = held_area(c);
+  if (shared_load(area + 8) == 0) return 0;
+  for (int s = 0; s < kHeldListed; ++s) {
+    uint64_t at = area + 16 + static_cast<uint64_t>(s) * 16;
+    if (shared_load(at) == key) return static_cast<uint8_t>(shared_load(at + 8));
+  }
+  return 0;
+}
+
+// On a local file system a holder is named from the shared list of what each
+// station holds, which a busy holder keeps as it locks; the holder file is
+// read (and its holder asked to write it) only for a station whose list ran
+// out of room, and on the plain path.
 std::vector<std::string> logical_record_holders(std::string_view name) {
   std::vector<std::string> lines;
   if (!net_ready()) return lines;
   NetState& n = net_state();
-  if (n.shared) shared_add(kConnPublish, 1);
+  uint64_t key = net_hash64(name);
+  bool asked = false;
   for (int c = 1; c <= kNetConnections; ++c) {
-    if (c == n.connection_number || !net_connection_alive(c)) continue;
-    uint8_t directive = held_by(c, name);
-    if (directive) lines.push_back(holder_line(c, directive));
+    if (c == n.connection_number) continue;
+    uint8_t directive = n.shared ? net_listed_directive(c, key) : 0;
+    if (!directive && (!n.shared || shared_load(held_area(c)) != 0)) {
+      if (n.shared && !asked) shared_add(kConnPublish, 1);
+      asked = true;
+      directive = held_by(c, name);
+    }
+    if (directive && net_connection_alive(c)) lines.push_back(holder_line(c, directive));
   }
   return lines;
 }

@@ -187,6 +187,9 @@ void shared_bump(uint64_t at) {
 }
 
 uint64_t applying_word(int connection) { return kApplyingBase + static_cast<uint64_t>(connection) * 8; }
+uint64_t settled_word(int connection) { return kSettledBase + static_cast<uint64_t>(connection) * 8; }
+uint64_t early_word(int connection) { return kEarlyBase + static_cast<uint64_t>(connection) * 8; }
+uint64_t held_area(int connection) { return kHeldBase + static_cast<uint64_t>(connection) * kHeldAreaSize; }
 uint64_t wait_slot(int connection) { return kWaitSlotBase + static_cast<uint64_t>(connection) * kWaitSlotSize; }
 uint64_t bucket_mask(int bucket) { return kBucketMaskBase + static_cast<uint64_t>(bucket) * 32; }
 uint64_t bucket_turn(int bucket) { return kBucketTurnBase + static_cast<uint64_t>(bucket) * 8; }

@@ -15,6 +15,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/paths.h"
+#include "runtime/net/doorbell.h"
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell_internal.h"
 #include "runtime/net/semaphores.h"
@@ -60,7 +61,8 @@ void write_connection_record() {
   copy_field(rec + 8, 24, rt_config().login_name);
   char host[64] = {};
   gethostname(host, sizeof host - 1);
-  copy_field(rec + 32, 32, host);
+  copy_field(rec + 32, 30, host);
+  le_put_u16(rec, 62, g_net.user_number);
   shared_write(conn_record(g_net.connection_number), rec, sizeof rec);
 }
 
@@ -128,6 +130,8 @@ void after_restart() {
   std::vector<unsigned char> zeros(kConnFileSize - kApplyingBase);
   shared_write(kApplyingBase, zeros.data(), zeros.size());
   shared_store(kConnApplyingCount, 0);
+  shared_store(kConnDataSyncs, 0);
+  for (uint64_t w = 0; w < 4; ++w) shared_store(kConnEarlyMask + 8 * w, 0);
   if (net_recover_all_logs() != kNetOk) {
     std::string why = g_net.last_error;
     net_reset();
@@ -192,9 +196,28 @@ void clear_dead_connections() {
 
 NetState& net_state() { return g_net; }
 
+void net_user_number_set(uint16_t user) {
+  g_net.user_number = user;
+  if (!g_net.started || g_net.connection_number < 1) return;
+  unsigned char word[2];
+  le_put_u16(word, 0, user);
+  shared_write(conn_record(g_net.connection_number) + 62, word, sizeof word);
+}
+
+int net_station_user(int station) {
+  if (!net_ready()) return -1;
+  for (int c = 1; c <= kNetConnections; ++c) {
+    unsigned char rec[kConnRecordSize] = {};
+    shared_read(conn_record(c), rec, sizeof rec);
+    if (rec[0] && le_u16(rec, 2) == station) return le_u16(rec, 62);
+  }
+  return -1;
+}
+
 std::string net_conn_file_path(const std::string& root, const char* file) { return root + file; }
 
 void net_reset() {
+  doorbells_reset();
   for (HeldFile& f : g_net.files) close_fd(f.fd);
   net_unmap_shared();
   for (int& fd : g_net.lock_fds) close_fd(fd);
@@ -260,9 +283,23 @@ uint8_t set_primary_connection(int id) {
 }
 int get_primary_connection() { return g_net.primary; }
 
+namespace {
+// A device of the host (a terminal, a printer port, /dev/null) is locked by
+// nobody. A file in a directory under /dev (a memory file system such as
+// /dev/shm) is a file like any other: taken for a device, its records were
+// changed by several stations at once without a lock. Only names under /dev
+// cost a look at the file.
+bool host_device(std::string_view path) {
+  if (path.substr(0, 5) != "/dev/") return false;
+  struct stat st {};
+  if (stat(std::string(path).c_str(), &st) != 0) return path.find('/', 5) == std::string_view::npos;
+  return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+}  // namespace
+
 int net_path_connection(std::string_view path) {
   if (!net_ready() || path.empty()) return 0;
-  if (is_device_name(path) || path.substr(0, 5) == "/dev/") return 0;
+  if (is_device_name(path) || host_device(path)) return 0;
   return g_net.install_connection;
 }
 

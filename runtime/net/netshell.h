@@ -36,6 +36,7 @@ constexpr uint8_t kNetNoSuchFile = 2;
 constexpr uint8_t kNetBadMode = 125;
 constexpr uint8_t kNetNoServer = 248;
 constexpr uint8_t kNetNoSlot = 250;
+constexpr uint8_t kNetCircle = 253;   // a waiting lock's station waits in a circle (net_state().circle)
 constexpr uint8_t kNetTimeOut = 254;
 constexpr uint8_t kNetFailure = 255;
 
@@ -52,6 +53,19 @@ struct LoggedRecord {
   uint64_t key = 0;        // the hash of the name: lock file, offset, queue
   uint8_t directive = 0;   // kLogExclusive or kLogShareable
   bool deferred = false;   // cleared inside a transaction: released at its end
+  int listed = -1;         // its slot in the shared list of what we hold; -1 none,
+                           // -2 counted among those the list has no room for
+};
+
+// Stations that wait for each other in a circle, as a waiting station found
+// them: it waits for `waits_for` (which holds, or waits ahead of it for, the
+// lock it wants), and `waiting` (maybe the same station) waits for the lock
+// of key `held_key`, which this station holds or waits for ahead of it.
+struct WaitCircle {
+  int waits_for = 0, waiting = 0;   // connections
+  uint64_t held_key = 0;
+  bool closed_here = false;         // this station's request came last
+  std::vector<int> members;         // every connection of the circle, this one first
 };
 
 // One semaphore this station has open.
@@ -98,6 +112,7 @@ struct NetState {
   std::string root;              // installation root (real path, ends in '/')
   int root_fd = -1;              // the root directory: the layer's files are opened from it
   int conn_fd = -1;              // ZQ$CONN.SYS
+  uint16_t user_number = 0;      // signed on here, for the connection record
   unsigned char* shared = nullptr;  // its mapping (local file systems)
   std::array<int, kNetLockFiles> lock_fds = closed_fds();  // ZQ$LKnn.SYS, opened when first needed
   int sem_fd = -1;               // ZQ$SEMA.SYS
@@ -125,6 +140,12 @@ struct NetState {
   // Our place in a queue: key and turn (0: none).
   uint64_t queue_key = 0, queue_turn = 0;
   uint8_t queue_directive = 0;
+  // The slots of the shared list of what we hold that are in use (bits).
+  uint64_t listed_slots = 0;
+  // Waiting in a circle: what the last search found, and whether the
+  // waiting lock has reported it (then the wait goes on without looking).
+  WaitCircle circle;
+  bool circle_known = false;
   std::vector<OpenSemaphoreRec> semaphores;
   // Transaction tracking.
   bool tts_active = false;
@@ -157,6 +178,12 @@ void net_start();
 // Ends the station's use of the layer at shutdown: a checkpoint, so that its
 // log is empty, then net_reset.
 void net_stop();
+// The user number signed on at this station, kept in its connection record
+// for the servers (their check of a join): 0 nobody.
+void net_user_number_set(uint16_t user);
+// The user signed on at station n: 0 nobody, -1 when no connection of that
+// station is in use.
+int net_station_user(int station);
 // The station is about to wait for something outside the layer (a key):
 // what a waiting station may want to know of it is published now.
 void net_station_waits();
@@ -216,9 +243,15 @@ void logical_record_leave_queue();
 // Clears (unlocks) a record; inside a transaction the release waits for its
 // end. 255 when the station has not logged it.
 [[nodiscard]] uint8_t clear_logical_record(std::string_view name);
-// The stations that hold a record, one line each (empty when none is found).
-// Asks the holders to publish what they hold the next time they can.
+// The stations that hold a record, one line each (empty when none is found),
+// named without their help from what each keeps listed in the shared page;
+// holders whose list has no room are asked to publish what they hold the
+// next time they can.
 std::vector<std::string> logical_record_holders(std::string_view name);
+// The station number of a connection, from its connection record.
+int net_station_of(int connection);
+// The name of a record this station holds, by its key; empty when none.
+std::string net_held_name(uint64_t key);
 // Before a record that a dead station may have held is used: replays what
 // dead stations left half applied. 0, or 255 with net_state().last_error.
 [[nodiscard]] uint8_t net_trust_check();

@@ -2,7 +2,10 @@
 // the network layer's own sources (and its tests) include this.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +32,31 @@ namespace zq {
 //     +0  u8   1 while in use        +1  u8  reserved
 //     +2  u16  station number        +4  u32 process id
 //     +8  24   login name (NUL-padded)
-//     +32 32   host name (NUL-padded)
+//     +32 30   host name (NUL-padded)
+//     +62 u16  the user number signed on there (0 nobody)
 //   32768 + c*32     waiting slot of connection c: +0 u64 lock key,
 //                    +8 u64 turn, +16 u64 directive (0: not waiting)
 //   40960 + b*32     stations waiting in bucket b (0..1023): one bit per connection
 //   73728 + b*8      u64 changes of bucket b: waiters sleep on its low half
+//   80       u64 syncs of data files under way (checkpoints, replays): a
+//                station that commits while it is not 0 syncs its log before
+//                it writes in place
+//   88       32  connections whose early word is set: one bit each
+//   81920 + c*8      u64 settled word of connection c: every commit of c up
+//                    to this sequence number is in c's log on the disk, and
+//                    so is every commit it read from
+//   86016 + c*8      u64 early word of connection c: the sequence number of
+//                    its commit whose locks went before the commit was
+//                    settled (0: none); set before that commit's first write
+//                    in place, cleared once it is settled
+//   98304 + c*1024   the locks connection c holds, written as it takes and
+//                    releases them (memory only, no system call), for the
+//                    lock report and the search for waits in a circle:
+//     +0  u64  locks it holds that are not listed here (its holder file
+//              lists them when asked)
+//     +8  u64  slots in use
+//     +16 63 slots of 16 bytes: +0 u64 the lock's key (0: free),
+//              +8 u64 its directive
 // Locks:
 //   kSlotLock + c      held by the station on connection c
 //   kClearLock + c     held by a station that clears what a dead station of
@@ -41,7 +64,7 @@ namespace zq {
 //   kLayoutLock        the layout of a new file and the check after a restart
 //   kWordLock + at     the word at that offset (plain path)
 constexpr uint32_t kConnMagic = 0x4E43515A;  // "ZQCN"
-constexpr uint32_t kConnVersion = 2;
+constexpr uint32_t kConnVersion = 3;
 constexpr uint64_t kConnCommitSeq = 8;
 constexpr uint64_t kConnTurn = 16;
 constexpr uint64_t kConnPublish = 24;
@@ -56,7 +79,14 @@ constexpr uint64_t kWaitSlotSize = 32;
 constexpr int kWaitBuckets = 1024;
 constexpr uint64_t kBucketMaskBase = 40960;
 constexpr uint64_t kBucketTurnBase = 73728;
-constexpr uint64_t kConnFileSize = 81920;
+constexpr uint64_t kConnDataSyncs = 80;
+constexpr uint64_t kConnEarlyMask = 88;
+constexpr uint64_t kSettledBase = 81920;
+constexpr uint64_t kEarlyBase = 86016;
+constexpr uint64_t kHeldBase = 98304;
+constexpr uint64_t kHeldAreaSize = 1024;
+constexpr int kHeldListed = 63;
+constexpr uint64_t kConnFileSize = 356352;
 constexpr uint64_t kSlotLock = 1ull << 30;
 constexpr uint64_t kClearLock = (1ull << 30) + 4096;
 constexpr uint64_t kLayoutLock = (1ull << 30) + 8192;
@@ -132,6 +162,9 @@ void shared_sleep(uint64_t at, uint32_t seen, int ms);
 void shared_bump(uint64_t at);
 
 uint64_t applying_word(int connection);
+uint64_t settled_word(int connection);
+uint64_t early_word(int connection);
+uint64_t held_area(int connection);
 uint64_t wait_slot(int connection);
 uint64_t bucket_mask(int bucket);
 uint64_t bucket_turn(int bucket);
@@ -148,10 +181,20 @@ std::string net_log_name(int connection);
 int net_lock_fd(uint64_t key);
 // Writes this station's holder file when what it holds has changed since.
 void net_publish_holders();
+// The directive under which connection c's shared list names the lock of
+// that key, or 0.
+uint8_t net_listed_directive(int c, uint64_t key);
 // Before a record is trusted: when a connection that died was applying a
 // commit, its commit is replayed first. Costs no system call while no
 // station is applying one (on the mapped path). 0, or 255 with last_error.
 uint8_t net_trust_dead_commits();
+
+// ---- Waiting in a circle ----
+// Whether the stations this one waits for (for the key, in that mode, at
+// its turn) wait, through others maybe, for this one: what it found goes to
+// net_state().circle. Reads only the shared page; a circle through a
+// station that has died is not one (that station is cleared instead).
+bool net_find_circle(uint64_t key, uint8_t directive);
 
 // ---- Waiting in turn ----
 // True when another station waits for the key ahead of a request that comes now.
@@ -159,8 +202,9 @@ bool net_queue_ahead(uint64_t key, uint8_t directive);
 // Takes a turn in the key's queue (once; kept by later waits).
 void net_queue_enter(uint64_t key, uint8_t directive);
 // Waits while the station is not next, and takes the lock when it is: 0,
-// 254 after the ticks, 255 on a failure (last_error).
-uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks);
+// 254 after the ticks, 255 on a failure (last_error); with look_for_circles,
+// 253 when the station waits in a circle (net_state().circle).
+uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks, bool look_for_circles);
 void net_queue_leave();
 // After a release: wakes the waiters of the key's bucket when there are any.
 void net_queue_released(uint64_t key);
@@ -192,6 +236,7 @@ struct LogWrite {
 };
 struct LogCommit {
   uint64_t seq = 0;
+  int connection = 0;  // the connection whose log holds it (not in the record)
   std::vector<LogFile> files;
   std::vector<LogWrite> writes;
 };
@@ -217,16 +262,25 @@ std::string net_log_header(int connection, uint64_t epoch, uint64_t size);
 // One commit record.
 std::string net_log_commit(uint64_t epoch, const LogCommit& commit);
 
+// Who may have written a redo log: its owner, group and mode (fstat).
+using LogOwners = std::map<int, struct stat>;  // by connection
 // Replays commits: each write into its file, found by name inside the
 // installation (never through a link, never outside), when that file is
 // still the one the commit wrote. The files written are synced. 0, or 255
 // with last_error; files it had to leave alone are written to the error log.
-uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot);
+// Before anything is written, every file is checked against the log its
+// commit comes from: a file with more than one link, or one that whoever
+// may have written the log may not write (by the owners, groups and modes
+// of both), refuses the whole log, which is set aside (each refusal in the
+// error log), and nothing is replayed (255).
+uint8_t net_replay(const std::vector<const LogCommit*>& commits, bool same_boot, const LogOwners& owners);
 // Makes the files of a dead station's log durable and starts its log afresh.
 uint8_t net_retire_log(int connection, int fd, const LogImage& image);
 // Sets a damaged log aside as .BAD beside it (no longer read by anyone),
 // notes it in the error log and in last_error.
 void net_set_log_aside(int connection, const std::string& why);
+// The same for a log that is refused (why: what it may not write).
+void net_set_refused_log_aside(int connection, const std::string& why);
 // Recovers every log after the machine restarted. Under the layout lock.
 uint8_t net_recover_all_logs();
 

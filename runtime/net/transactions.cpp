@@ -10,6 +10,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/install_open.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/trace.h"
 
@@ -119,9 +120,7 @@ void tts_mark_file(std::string_view path, int index) {
   uint8_t attributes = 0;
   uint8_t rc = tts_is_available() == 1 ? GetExtendedFileAttr(path, attributes) : kNetFailure;
   if (rc == kNetNoSuchFile) {
-    int fd = open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0660);
-    if (fd >= 0) close(fd);
-    rc = fd >= 0 ? kNetOk : kNetFailure;
+    rc = install_open(path, O_WRONLY | O_CREAT, 0660) ? kNetOk : kNetFailure;
     attributes = 0;
   }
   if (rc == kNetOk) {

@@ -8,14 +8,17 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/net/locks.h"
 #include "runtime/platform/trace.h"
 #include "sample/files/smsjournal.h"
+#include "sample/files/subsample.h"
 
 namespace zq {
 
 namespace {
 
 constexpr uint16_t kTraceAccess = 1019, kTraceClear = 1002;
+constexpr const char* kPresence = "PRESENT";
 constexpr int kTraceRequests = 1024;
 
 size_t entry(int n) { return static_cast<size_t>(4 * n); }
@@ -82,6 +85,9 @@ int comms_open(SMSDesc& d, int mode) {
   sms_raw_read(d, 1);
   if (le_u16(d.buffer(), kHdrVersion) != kCommsVersion) fatal_error(kErrCommsVersion);
   if (rt_config().station >= kCommsStations) fatal_error(kErrStationNumberLimit, kCommsStations, rt_config().station);
+  int own = rt_config().station;
+  if (rt_config().network && own >= 1 && tlock_record(d.channel, static_cast<uint32_t>(own), kPresence) == 0)
+    d.presence = true;
   size_t image = mode == kCommsStationMode ? 4 : kCommsRecord;
   for (auto& b : d.blocks) b.assign(image, 0);
   SMSBlankRec(d);
@@ -89,6 +95,8 @@ int comms_open(SMSDesc& d, int mode) {
 }
 
 void comms_close(SMSDesc& d) {
+  if (d.presence && d.channel) unlock_record(d.channel, static_cast<uint32_t>(rt_config().station), kPresence);
+  d.presence = false;
   SMSFileClose(d);
   for (auto& b : d.blocks) b.clear();
 }
@@ -129,7 +137,13 @@ int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int ser
   }
   uint32_t asked = rec_u32(d, kReqRecord);
   bool valid = !(asked >= 1 && asked <= 9 && task != 31 && task != 32);
-  if (!valid && server_side) fatal_error(kErrBadRequest, client, task, mode, static_cast<int32_t>(asked));
+  // A server refuses such a request and goes on serving: it is reported in
+  // the station's log, not as an error that ends the program.
+  if (!valid && server_side)
+    sms_log_line("Run-time error 207 (station " + std::to_string(client) + ", task " + std::to_string(task) +
+                 ", record " + std::to_string(asked) + "): " +
+                 format_checked(error_text(kErrBadRequest.number),
+                                {ErrArg(client), ErrArg(task), ErrArg(mode), ErrArg(static_cast<int32_t>(asked))}));
   if (rt_config().trace_level == kTraceRequests) {
     out_printf("\nacess_q: client=%d,task=%d,server=%d,result=%d,rec=%ld, retval=%d", client, task,
                static_cast<int16_t>(rec_u16(d, kReqServer)), static_cast<int16_t>(rec_u16(d, kReqResult)),
@@ -137,6 +151,50 @@ int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int ser
     trace_pause();
   }
   return valid ? 1 : 0;
+}
+
+bool comms_station_present(SMSDesc& d, int station) {
+  if (!rt_config().network || station < 1 || station >= kCommsStations) return false;
+  if (station == rt_config().station) return d.presence;
+  if (tlock_record(d.channel, static_cast<uint32_t>(station), kPresence) != 0) return true;
+  unlock_record(d.channel, static_cast<uint32_t>(station), kPresence);
+  return false;
+}
+
+namespace {
+
+uint32_t entry_of(const std::vector<unsigned char>& b, int n) { return le_u32(b.data(), entry(n)); }
+void entry_put(std::vector<unsigned char>& b, int n, uint32_t v) { le_put_u32(b.data(), entry(n), v); }
+
+}  // namespace
+
+bool comms_release_station(SMSDesc& d, int station, ReleasedStation* released) {
+  if (station < 1 || station >= kCommsStations || d.blocks[0].size() != kCommsRecord) return false;
+  if (comms_station_present(d, station)) return false;
+  SMSRawLock(d, 0);
+  ReleasedStation r;
+  {
+    SmsTransaction t(d);
+    SMSLoadBlocks(d);
+    // The images: 0 record 2, 1 record 4, 2 record 3, 3 record 5, 4 record
+    // 6, 5 record 7, 6 record 8.
+    auto& b = d.blocks;
+    r.occupant = le_u16(b[0].data(), entry(station));
+    r.slot = le_u16(b[0].data(), entry(station) + 2);
+    r.service = le_u16(b[2].data(), entry(station));
+    r.pending = entry_of(b[4], station);
+    r.in_service = entry_of(b[5], station);
+    if (r.occupant == 0xFFFE && r.service >= 1 && r.service < kCommsStations) {
+      int client = r.service;
+      entry_put(b[5], client, entry_of(b[5], client) & ~r.in_service);
+      le_put_u16(b[2].data(), entry(station), 0);
+    }
+    for (int k : {0, 1, 4, 5, 6}) entry_put(b[static_cast<size_t>(k)], station, 0);
+    SMSSaveBlocks(d);
+  }
+  SMSRawUnlock(d, 0);
+  if (released) *released = r;
+  return true;
 }
 
 void comms_clear_request(SMSDesc& d, const CommsServer& server, int client, int task) {

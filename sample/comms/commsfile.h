@@ -72,6 +72,10 @@ constexpr int kReqSearch = 30;
 constexpr int kReqHandOver = 32;
 constexpr int kReqHandWord = 38;
 constexpr int kReqHandLong = 40;
+constexpr int kReqNumber = 44;
+
+// Record 4's and 5's words of a station.
+constexpr uint16_t kStatusStationFlag = 0x0001;
 
 // Opens ZQ$COMMS.SYS (making it when missing or empty): 1, or 0 when the
 // file is not one (cut short, of another size, or its header damaged), which
@@ -86,6 +90,24 @@ void comms_close(SMSDesc& d);
 // file's own records 1 to 9 for a task but 31 and 32; run-time error 207
 // when the server reads it).
 int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int server, int result);
+
+// The station's own presence lock (taken by comms_open, released by
+// comms_close); whether station n holds its own.
+bool comms_station_present(SMSDesc& d, int station);
+
+// What a station's entries held when they were cleared.
+struct ReleasedStation {
+  uint16_t occupant = 0, slot = 0, service = 0;
+  uint32_t pending = 0, in_service = 0;
+};
+// Clears what station n left in records 2 to 8 when its presence lock is
+// free: its occupant and job (record 2), status word (4), pending, repeated
+// and in-service bits (6, 8, 7); a server's service word (3) too, and in
+// the entry of the client it was serving the in-service bits it held, so
+// that those requests are served again. false (nothing changed) while the
+// station is there. Used by the servers (for servers gone), the supervisor's
+// console (a station released) and FIX.
+bool comms_release_station(SMSDesc& d, int station, ReleasedStation* released = nullptr);
 
 // What a server knows of its own request serving, for comms_clear_request.
 struct CommsServer {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/msgfile.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/trace.h"
@@ -78,7 +79,9 @@ void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values) {
   std::snprintf(line, sizeof line, "Sample file %s: fault %d (%ld, %ld, %ld, %ld, %ld, %ld)", d.name.c_str(), code,
                 static_cast<long>(v[0]), static_cast<long>(v[1]), static_cast<long>(v[2]), static_cast<long>(v[3]),
                 static_cast<long>(v[4]), static_cast<long>(v[5]));
-  log_text(line);
+  // A fault met again and again (a list that runs into itself) is logged
+  // once a minute at each place, with a count.
+  log_limited("sample fault " + std::to_string(code) + " " + d.name + " at " + trace_chain(), line);
   const PanelCall* panel = fault_panel(code);
   if (!panel || !may_show()) return;
   alarm_beep();
@@ -87,10 +90,36 @@ void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values) {
   form_window(*panel, {name, a, b, c, e});
 }
 
+void sms_log_line(const std::string& line) { log_text(line); }
+
+void sms_notice(const std::string& log_line, const PanelCall& panel, std::initializer_list<std::string_view> texts) {
+  log_text(log_line);
+  if (!may_show()) return;
+  auto it = texts.begin();
+  auto next = [&]() { return it == texts.end() ? std::string_view() : *it++; };
+  StrVar a(vec_copy(next())), b(vec_copy(next())), c(vec_copy(next()));
+  switch (texts.size()) {
+    case 0: form_window(panel); return;
+    case 1: form_window(panel, {a}); return;
+    case 2: form_window(panel, {a, b}); return;
+    default: form_window(panel, {a, b, c}); return;
+  }
+}
+
+void sms_file_notice(SMSDesc& d, int code, const std::string& log_line, const PanelCall& panel,
+                     std::initializer_list<std::string_view> texts, std::initializer_list<int32_t> values) {
+  int32_t v[6] = {};
+  int k = 0;
+  for (int32_t x : values)
+    if (k < 6) v[k++] = x;
+  if (d.kind == kSmsSample) sms_event(d, kTraSampleError, code, {v[0], v[1], v[2], v[3], v[4], v[5]});
+  sms_notice(log_line, panel, texts);
+}
+
 void SMSErrorLogEnd(bool force) {
   if (!force && trace_state().depth == 0) return;
   std::string chain = trace_chain();
-  log_text("Trace: " + chain);
+  log_limited("trace at " + chain, "Trace: " + chain);
   if (!may_show()) return;
   StrVar shown(vec_copy(chain));
   form_window(kPanelSmsTraceStack, {shown});
@@ -98,7 +127,8 @@ void SMSErrorLogEnd(bool force) {
 
 void SMSLockList() {
   std::string table = sms_lock_table_text();
-  log_text("Sample record locks at level " + std::to_string(sample_state().lock_level) + ":\n" + table);
+  log_limited("lock table at " + trace_chain(),
+              "Sample record locks at level " + std::to_string(sample_state().lock_level) + ":\n" + table);
   if (!may_show()) return;
   int16_t level = sample_state().lock_level;
   int16_t held = 0;
@@ -108,7 +138,8 @@ void SMSLockList() {
 }
 
 void sms_left_lock_notice(SMSDesc& d, uint32_t record, bool first) {
-  log_text("Sample file " + d.name + ": lock of record " + std::to_string(record) + " left at its close");
+  log_limited("left lock " + d.name + " at " + trace_chain(),
+              "Sample file " + d.name + ": lock of record " + std::to_string(record) + " left at its close");
   if (!may_show()) return;
   if (first) alarm_beep();
   int32_t r = static_cast<int32_t>(record);
@@ -129,7 +160,7 @@ bool sms_backup_copy(SMSDesc& d) {
   if (dot != std::string::npos && target.find('/', dot) == std::string::npos) target.resize(dot);
   target += ".BKS";
   Fd in = fd_open(d.path, O_RDONLY);
-  Fd out = fd_open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0660);
+  Fd out = install_open(target, O_WRONLY | O_CREAT | O_EXCL, 0660);
   bool created = out.valid();
   bool ok = in && created;
   char buf[8192];
@@ -141,9 +172,5 @@ bool sms_backup_copy(SMSDesc& d) {
   return ok;
 }
 
-void tz_env_check() {
-  const char* tz = std::getenv("TZ");
-  if (!tz || !*tz) fatal_error(kErrNoTimeZone);
-}
 
 }  // namespace zq

@@ -22,6 +22,7 @@
 //  18  4  32-bit header value (the job's closing time)
 //  22  6  expiry field number, grace days and filter (CONFIG)
 //  28  4  counter of the keys of records linked at a list's head
+// 210  4  the time the server last spread the recall lists (16, 17)
 //
 // Logical record: the data parts of its chain, concatenated: a fixed part
 // (186 bytes in a sample file, 58 in the request-queue file) whose section
@@ -45,6 +46,7 @@
 #include <vector>
 
 #include "runtime/net/semaphores.h"
+#include "shell/panels/panel.h"
 #include "shell/journal/journal.h"
 
 namespace zq {
@@ -82,6 +84,7 @@ constexpr int kHdrExpiryField = 22;
 constexpr int kHdrExpiryDays = 24;
 constexpr int kHdrExpiryFilter = 26;
 constexpr int kHdrKeyCounter = 28;
+constexpr int kHdrRollover = 210;  // 4 when the server last spread the recall lists
 
 // Fields of a sample record's fixed part (logical offsets).
 constexpr int kRecKey = 0;          // 4  skip-list key
@@ -91,9 +94,13 @@ constexpr int kRecSectionTable = 86;  // 20
 constexpr int kRecList = 106;       // 1  status list 0 to 33
 constexpr int kRecSubStatus = 107;  // 1
 constexpr int kRecGroup = 108;      // 1  schedule group
-constexpr int kRecGroup2 = 109;     // 1
+constexpr int kRecGroup2 = 109;     // 1  the slot class wanted next (0 any)
 constexpr int kRecOperator = 134;   // 2  user number
-constexpr int kRecFlags = 136;      // 2  0x0001 out of every list
+constexpr int kRecFlags = 136;      // 2  0x0001 out of every list (handed out); 0x0002 the mark:
+                                    //    the server hands a record with it out first (to
+                                    //    list 21), the quota test passes it while the data
+                                    //    file's header word 40 is set, a change of its
+                                    //    number sets it, an outcome clears it
 constexpr int kRecSubsample = 138;  // 2  sub-sample id
 constexpr int kRecCount = 140;      // 2
 constexpr int kRecTimeKey = 142;    // 4  time key of the sorted lists
@@ -165,6 +172,8 @@ struct SMSDesc {
   // and its mode (1 a station's open: 4 bytes each).
   uint16_t mode = 0;
   std::array<std::vector<unsigned char>, 7> blocks;
+  // The request-queue file: this station holds its presence lock on it.
+  bool presence = false;
 
   // The physical record last read or about to be written (the channel's
   // record buffer).
@@ -286,7 +295,16 @@ void SMSLockList();
 // ---- Diagnostics ----
 void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values);
 void SMSErrorLogEnd(bool force);
-void tz_env_check();
+// A line to the station's error log.
+void sms_log_line(const std::string& line);
+// A notice of the sample layers and the server: the line goes to the
+// station's error log, and with a person at the station the panel is shown
+// with its texts (up to three); nothing waits without one.
+void sms_notice(const std::string& log_line, const PanelCall& panel, std::initializer_list<std::string_view> texts = {});
+// The same for a notice about a sample file, which also goes to the file's
+// journal as a sample error event (class 36) of the code with the values.
+void sms_file_notice(SMSDesc& d, int code, const std::string& log_line, const PanelCall& panel,
+                     std::initializer_list<std::string_view> texts = {}, std::initializer_list<int32_t> values = {});
 
 // ---- Transactions of the layer ----
 // Every change of the layer runs in one of these (data path 4 for sample

@@ -267,9 +267,15 @@ int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) {
   Descent s = descend(d, head, h, r.key(), r.tie(), record, depth, r.list());
   bool found = !s.failed;
   for (int k = 0; k < depth && found; ++k) found = s.next[static_cast<size_t>(k)] == record;
+  // The record was read before its lock: the walk holds for it only when
+  // its depth and place are still those the walk went by.
   if (found && SMSLockExcl(d, record)) {
-    preds = s.prev;
-    return 1;
+    SkipNode now;
+    if (skip_node_read(d, record, now, false) && now.depth() == depth && now.key() == r.key() && now.tie() == r.tie()) {
+      preds = s.prev;
+      return 1;
+    }
+    SMSUnlock(d, record);
   }
   skip_release_all(d, s.prev);
   return 0;

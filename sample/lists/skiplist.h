@@ -63,17 +63,26 @@ int SkipRandomLevel();
 uint32_t SkipNextKey(SMSDesc& d);
 uint32_t minVal(uint32_t lowest);
 
+// Gives the records of a sorted list of the current sub-sample whose time
+// keys are at most now + span new keys spread evenly from now over the
+// span, in their order (the list stays sorted): the number moved. The
+// list's head is held meanwhile, so that nothing links into it. progress,
+// when given, hears each record and its new time.
+int SMSListRetime(SMSDesc& d, int list, uint32_t span, void (*progress)(uint32_t record, uint32_t time) = nullptr);
+
 // Finds a record in its list with its predecessors at every level, all
 // locked, and the record locked exclusively: 1 found, 0 not (nothing held).
 // SkipLockLocate also takes the record's "Remove" lock first, so that two
-// stations never take one record out at once.
-int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds);
-int SkipLockLocate(SMSDesc& d, uint32_t record, SkipPreds& preds);
+// stations never take one record out at once. A caller must look at the
+// result: a record that was not found is not the caller's to unlink.
+[[nodiscard]] int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds);
+[[nodiscard]] int SkipLockLocate(SMSDesc& d, uint32_t record, SkipPreds& preds);
 // Takes the record out of its list: 1 done; 0 when a predecessor does not
-// point to it (journal 36/42, nothing changed). SkipUnlink also releases the
-// "Remove" lock, the predecessors and the record.
-int SkipUnlinkLocked(SMSDesc& d, uint32_t record, SkipPreds& preds);
-int SkipUnlink(SMSDesc& d, uint32_t record, SkipPreds& preds);
+// point to it (journal 36/42, nothing changed: the record is still in its
+// list and must not be linked again). SkipUnlink also releases the "Remove"
+// lock, the predecessors and the record.
+[[nodiscard]] int SkipUnlinkLocked(SMSDesc& d, uint32_t record, SkipPreds& preds);
+[[nodiscard]] int SkipUnlink(SMSDesc& d, uint32_t record, SkipPreds& preds);
 void SkipReleasePreds(SMSDesc& d, SkipPreds& preds);
 
 // The level-0 walk: each returns the record now current (locked shared),

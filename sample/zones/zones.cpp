@@ -25,4 +25,12 @@ int skip_rand() {
   return static_cast<int>((g_zones.seed >> 16) & 0x7FFF);
 }
 
+// Two draws make 30 bits: a sum of weights past 32,767 is drawn over whole.
+uint32_t skip_rand_below(uint32_t n) {
+  if (n <= 1) return 0;
+  if (n <= 0x8000) return static_cast<uint32_t>(skip_rand()) % n;
+  uint32_t high = static_cast<uint32_t>(skip_rand()), low = static_cast<uint32_t>(skip_rand());
+  return ((high << 15) | low) % n;
+}
+
 }  // namespace zq

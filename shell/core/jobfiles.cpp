@@ -10,6 +10,7 @@
 
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/semaphores.h"
 #include "shell/core/forms.h"
@@ -166,13 +167,12 @@ bool job_file_refused(std::string_view name) {
 }
 
 bool cfg_create(std::string_view name) {
-  int fd = open(cfg_path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno != EEXIST;  // another fault: the open that follows reports it
+  Fd fd = install_open(cfg_path(name), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!fd) return errno != EEXIST;  // another fault: the open that follows reports it
   // Written blank at once; a write that falls short leaves records that
   // the readers write blank when they miss them.
   std::string blank(static_cast<size_t>(kCfgRecords - 1) * kCfgRecord, ' ');
-  if (write(fd, blank.data(), blank.size()) != static_cast<ssize_t>(blank.size())) errno = 0;
-  close(fd);
+  if (write(fd.get(), blank.data(), blank.size()) != static_cast<ssize_t>(blank.size())) errno = 0;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/core/program.h"
 
 
+#include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
@@ -75,6 +76,7 @@ void shutdown() {
   // spooler) before the network resources go.
   close_all_channels();
   net_close_down();
+  log_limited_flush();
   vector_stack_flush();
   if (rt_config().memleak) {
     vector_leak_report();
@@ -106,7 +108,7 @@ void shell_install() {
   about_register();
   module_register({.number = kModuleQuit, .run = QUIT});
   // The shell's modules whose code is not part of the program yet.
-  module_register_unavailable({kModuleZqref, kModuleEdit});
+  module_register_unavailable({kModuleZqref});
   keymap_install();
   ShellHooks& h = shell_hooks();
   h.keymap_context_push = panels_state().hooks.keymap_context_push = keymap_context_push;

@@ -9,6 +9,7 @@
 #include "runtime/net/locks.h"
 #include "runtime/net/print.h"
 #include "runtime/platform/faults.h"
+#include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/startup.h"
 #include "shell/input/keyboard.h"
@@ -66,6 +67,14 @@ void lock_failure(const std::string& error, const std::string& holder, const std
     w = OpenWindow(window_open(1, 1, kAlertLastRow - startup_state().reserved_rows, 78, kWinSingle, kAlertColours, 0));
   StrVar e = text_var(error), h = lines_var(holder), n = text_var(name);
   form(kPanelLockFailure, {e, h, n});
+}
+
+// A person can answer at the station while a screen is shown and no
+// start-up command file drives it (one reached by "^" from a menu has the
+// person who chose it).
+bool lock_person_present() {
+  const ChooserState& c = chooser_state();
+  return ui_screen() && !(c.command_file && !c.via_caret);
 }
 
 // ---- File channels ----
@@ -154,6 +163,7 @@ void hooks_set(bool on) {
   put(l.wait_window, lock_wait_window);
   put(l.notice, lock_notice);
   put(l.failure_alert, lock_failure);
+  put(l.person_present, lock_person_present);
   ChannelHooks& c = channels_state().hooks;
   put(c.lock_wait_notice, record_wait_notice);
   put(c.lock_wait_done, record_wait_done);

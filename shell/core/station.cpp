@@ -10,6 +10,7 @@
 #include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
 #include "runtime/files/doserr.h"
+#include "runtime/files/install_open.h"
 #include "runtime/net/locks.h"
 #include "runtime/platform/fd.h"
 #include "runtime/strings/nocase.h"
@@ -61,8 +62,7 @@ int lookup_locked(int fd, const uint8_t address[kAddressLength], bool node_only,
 }  // namespace
 
 int station_lookup(const std::string& path, const uint8_t address[kAddressLength], bool node_only, int wanted) {
-  Fd fd = fd_open(path, O_RDWR | O_CREAT, 0664);
-  if (!fd) fatal_error(kErrOpen, path, "Open Failure (" + system_error_text(errno) + ")");
+  Fd fd = install_open_or_fail(path, O_RDWR | O_CREAT);
   // Several stations may start at once: the file is changed under its lock.
   lock_path(path);
   int n = lookup_locked(fd.get(), address, node_only, wanted);

@@ -17,6 +17,7 @@ struct WorkImageForm {
   int width = 3;
   uint8_t separator = 0xFE;
   bool with_index = true;   // a questionnaire's question index
+  uint8_t layout_level = 1; // 0 for a file of the older layout
 };
 
 // The bytes of a work file holding the lines in order with no unlinked

@@ -249,6 +249,12 @@ void edbuf_read_line(uint32_t record, int mode);
 // Writes the current text into the record whose links are in the record
 // buffer (mode 1 with a new continuation chain; mode 2 the head only).
 void edbuf_write_line(uint32_t record, int mode);
+// The text of the line whose head record is r, read from the buffer's copy
+// (the record buffer and the cursor are left alone).
+std::string edbuf_line_text(const EditBuffer& b, uint32_t r);
+// Every line of a buffer in order, the end line left out (the cursor is
+// left alone); a broken chain ends the list where it breaks.
+std::vector<std::string> edbuf_lines(const EditBuffer& b);
 // Allocates the next record (zero-filled) and adds n to the line count;
 // 0 when the work file would pass its limit (the record buffer is kept).
 uint32_t edbuf_new_record(int n);
@@ -265,6 +271,12 @@ void edbuf_top();
 uint32_t edbuf_line_next();
 // The previous line's record, 0 at the first line.
 uint32_t edbuf_line_prev();
+// Links of the line list that undo and the block commands set: record p's
+// next link (p 0: the header's first line), record x's previous link; and
+// the header's line count changed by n.
+void edbuf_link_next(uint32_t p, uint32_t to);
+void edbuf_link_prev(uint32_t x, uint32_t to);
+void edbuf_add_lines(int n);
 // A new line before the current one, which it becomes (the line number
 // stays): 1, 0 when the buffer cannot take it.
 int edbuf_insert(std::string_view text);

@@ -208,6 +208,21 @@ uint32_t edbuf_line_prev() {
   return prev;
 }
 
+void edbuf_link_next(uint32_t p, uint32_t to) {
+  EditBuffer& b = cur();
+  EditWrites together(b);
+  link_after(b, p, to);
+}
+
+void edbuf_link_prev(uint32_t x, uint32_t to) {
+  EditBuffer& b = cur();
+  if (x == 0) return;
+  EditWrites together(b);
+  set_link(b, x, kLinkPrev, to);
+}
+
+void edbuf_add_lines(int n) { add_lines(cur(), n); }
+
 // ---- Changing ----
 
 int edbuf_insert(std::string_view text) {

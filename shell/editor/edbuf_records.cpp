@@ -175,6 +175,33 @@ void edbuf_write_line(uint32_t record, int mode) {
   edbuf_get(b, record);
 }
 
+std::string edbuf_line_text(const EditBuffer& b, uint32_t r) {
+  std::string text;
+  unsigned char rec[kRecordSize];
+  for (int n = 0; r != 0 && n < kMaxChain && edbuf_record_read(b, r, rec); ++n) {
+    text.append(reinterpret_cast<const char*>(rec + kLineText), kLineTextBytes);
+    r = le_u16(rec, kLinkCont);
+  }
+  size_t end = text.find_last_not_of('\0');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::vector<std::string> edbuf_lines(const EditBuffer& b) {
+  std::vector<std::string> lines;
+  unsigned char rec[kRecordSize];
+  edbuf_record_read(b, 1, rec);
+  uint32_t r = header_decode(rec).first_line;
+  // No more steps than records: a loop in the links ends the walk.
+  for (uint32_t steps = edbuf_record_count(b); r != 0 && steps > 0 && edbuf_record_read(b, r, rec); --steps) {
+    uint32_t next = le_u16(rec, kLinkNext);
+    if (next == 0) break;  // the end line
+    lines.push_back(edbuf_line_text(b, r));
+    r = next;
+  }
+  return lines;
+}
+
 uint32_t edbuf_new_record(int n) {
   EditBuffer& b = cur();
   uint32_t r;

@@ -14,10 +14,11 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
+#include "runtime/files/tempname.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/fd.h"
-#include "runtime/files/tempname.h"
 #include "shell/core/forms.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
@@ -289,7 +290,7 @@ bool Copy(std::string_view from, std::string_view to, bool progress) {
   trace_printf(1, "Copy (%s -> %s)", src.c_str(), dst.c_str());
   Fd in = fd_open(src, O_RDONLY | O_NOFOLLOW);
   if (!in) return false;
-  Fd out = fd_open(dst, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
+  Fd out = install_open(dst, O_WRONLY | O_CREAT | O_EXCL);
   if (!out) return false;
   struct stat st;
   uint64_t blocks = fstat(in.get(), &st) == 0 && st.st_size > 0 ? (static_cast<uint64_t>(st.st_size) + kCopyBlock - 1) / kCopyBlock : 1;

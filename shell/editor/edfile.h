@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/editor/edbuf.h"
 
@@ -82,6 +83,16 @@ bool Copy(std::string_view from, std::string_view to, bool progress);
 // Writes the current buffer's lines (the end line left out) as a text file
 // in the buffer's text form, beside the file and renamed over it.
 bool edbuf_write_text(const std::string& path);
+
+// Saves a buffer that stays open: its file made from the lines (the
+// buffer's own, or what the editor gives in their place) in the form it
+// has (a work file compact, with the current question index; a text with
+// its line ends and characters; a settings file's records), written
+// beside, synced and renamed over, the old file kept as the backup when
+// backup is set. Then the buffer counts no changes and is marked written.
+// False when the file could not be written: it is then as it was, and the
+// buffer as it was.
+bool edbuf_save_lines(EditBuffer& b, const std::vector<std::string>& lines, bool backup);
 
 // Rebuilds a work file compactly (after it grew past its limit, or was
 // written under another code page): its lines are copied in order into a new

@@ -6,6 +6,7 @@
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/timers.h"
 #include "shell/core/settings.h"
+#include "shell/editor/convert.h"
 #include "shell/editor/edfile.h"
 #include "shell/editor/edfile_detail.h"
 #include "shell/editor/edmessages.h"
@@ -17,27 +18,34 @@ using namespace edfile_detail;
 
 namespace {
 
-// The buffer's lines into its file; false when the file could not be
-// written (it is then as it was, and the work file keeps the edits).
-bool save_buffer(EditBuffer& b) {
-  std::string backup = (b.flags & kBufCopy) ? backup_file_name(b.file_name) : std::string();
+// The file's bytes that the lines make in the buffer's form.
+std::string file_bytes(EditBuffer& b, const std::vector<std::string>& lines) {
   switch (b.form) {
     case FileForm::WorkFile: {
-      if (b.file_type == kFileQuestionnaire) qindex_save();
-      // The copy in memory is the work file's every byte.
-      return replace_with_bytes(b.file_name, b.image, backup);
+      EditFileHeader h = edbuf_header(b);
+      WorkImageForm form{b.file_type, b.width, static_cast<uint8_t>(h.separator), b.file_type == kFileQuestionnaire,
+                         h.layout_level};
+      return work_image(lines, form);
     }
-    case FileForm::Text: return replace_with_bytes(b.file_name, text_image(b), backup);
+    case FileForm::Text: return join_text(lines, b);
     case FileForm::Settings: {
       std::string old;
       if (!read_whole_file(b.file_name, old)) old.clear();
-      bool ok = replace_with_bytes(b.file_name, settings_image(b, old), backup);
-      // The store reopens the file it writes into: the old one is gone.
-      settings_close_file();
-      return ok;
+      return settings_image(b, lines, old);
     }
   }
-  return false;
+  return {};
+}
+
+bool write_file_of(EditBuffer& b, const std::vector<std::string>& lines, bool backup) {
+  std::string bytes = file_bytes(b, lines);
+  // A work file too large for its lines (a compact one always fits) is
+  // written from the buffer's own work file, as it is.
+  if (bytes.empty() && b.form == FileForm::WorkFile) bytes = b.image;
+  bool ok = replace_with_bytes(b.file_name, bytes, backup ? backup_file_name(b.file_name) : std::string());
+  // The store reopens the settings file it writes into: the old one is gone.
+  if (b.form == FileForm::Settings) settings_close_file();
+  return ok;
 }
 
 }  // namespace
@@ -45,6 +53,15 @@ bool save_buffer(EditBuffer& b) {
 bool edbuf_write_text(const std::string& path) {
   EditBuffer* b = edbuf_current();
   return b && b->channel && replace_with_bytes(path, text_image(*b), {});
+}
+
+bool edbuf_save_lines(EditBuffer& b, const std::vector<std::string>& lines, bool backup) {
+  if (!b.channel || (b.flags & kBufReadOnly)) return false;
+  if (!write_file_of(b, lines, backup)) return false;
+  b.changes = 0;
+  b.changed2 = 0;
+  b.flags |= kBufWritten;
+  return true;
 }
 
 int edbuf_close(bool save) {
@@ -57,7 +74,7 @@ int edbuf_close(bool save) {
   b.autosave_timer = 0;
   bool saved = true;
   if (save && b.channel && !(b.flags & kBufReadOnly)) {
-    saved = save_buffer(b);
+    saved = write_file_of(b, buffer_lines(), b.flags & kBufCopy);
     if (saved) b.flags |= kBufWritten;
     else edit_tell(kPanelSaveFailed, {b.file_name, b.work_path});
   }

@@ -35,7 +35,7 @@ std::string text_image(EditBuffer& b);
 std::vector<std::string> settings_lines(const EditBuffer& b, std::string_view file);
 // The settings file the lines make, over the old file's bytes (records it
 // does not own are kept).
-std::string settings_image(EditBuffer& b, std::string_view old_file);
+std::string settings_image(const EditBuffer& b, const std::vector<std::string>& lines, std::string_view old_file);
 
 // ---- Checks ----
 // 0 when the work file's header and line links hold together, else the

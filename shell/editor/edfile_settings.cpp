@@ -106,7 +106,7 @@ std::vector<std::string> settings_lines(const EditBuffer& b, std::string_view fi
   return lines;
 }
 
-std::string settings_image(EditBuffer& b, std::string_view old_file) {
+std::string settings_image(const EditBuffer& b, const std::vector<std::string>& lines, std::string_view old_file) {
   size_t size = std::max<size_t>(old_file.size() / kSettingRecord, kSettingRecords) * kSettingRecord;
   std::string out(size, '\0');
   std::memcpy(out.data(), old_file.data(), std::min(old_file.size() / kSettingRecord * kSettingRecord, size));
@@ -115,13 +115,11 @@ std::string settings_image(EditBuffer& b, std::string_view old_file) {
   std::memcpy(out.data(), "\xFFZQC", 4);  // signature
   out[9] = kFileSettings;                  // file type
   out[11] = 1;                             // numbering version
-  edbuf_top();
-  while (le_u16(b.rec, kLinkNext) != 0) {
+  for (const std::string& line : lines) {
     int n = 0;
     unsigned char rec[kSettingRecord];
-    if (record_of(b.text, value_column(b), n, rec))
+    if (record_of(line, value_column(b), n, rec))
       std::memcpy(out.data() + static_cast<size_t>(n) * kSettingRecord, rec, kSettingRecord);
-    edbuf_line_next();
   }
   return out;
 }

@@ -67,6 +67,7 @@ std::string work_image(const std::vector<std::string>& lines, const WorkImageFor
   h.file_type = static_cast<uint8_t>(form.file_type);
   h.width = static_cast<uint16_t>(form.width);
   h.separator = form.separator;
+  h.layout_level = form.layout_level;
   h.first_line = heads.empty() ? 2 : static_cast<uint16_t>(heads.front());
   h.lines = static_cast<uint16_t>(lines.size() + 1);
   if (form.with_index && form.file_type == kFileQuestionnaire) {
@@ -93,15 +94,8 @@ std::string work_image(const std::vector<std::string>& lines, const WorkImageFor
 }
 
 std::vector<std::string> buffer_lines() {
-  std::vector<std::string> lines;
   EditBuffer* b = edbuf_current();
-  if (!b) return lines;
-  edbuf_top();
-  while (le_u16(b->rec, kLinkNext) != 0) {
-    lines.push_back(b->text);
-    edbuf_line_next();
-  }
-  return lines;
+  return b ? edbuf_lines(*b) : std::vector<std::string>{};
 }
 
 int workfile_rebuild(std::string_view path, int file_type, bool no_index) {

@@ -10,10 +10,11 @@
 #include <cstring>
 
 #include "runtime/core/rtconfig.h"
-#include "runtime/strings/nocase.h"
+#include "runtime/files/install_open.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/fd.h"
 #include "runtime/platform/timers.h"
+#include "runtime/strings/nocase.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
@@ -92,7 +93,7 @@ bool built_in(int key, int& out) {
     case kKeyLeave: hotkey_exit(); return true;
     case kKeyScreenDump:
       if (int err = hotkey_screen_dump(); err != 0) {
-        StrVar file(vec_copy(screen_dump_path())), reason(vec_copy(std::strerror(err)));
+        StrVar file(vec_copy(screen_dump_path())), reason(vec_copy(install_open_reason(err)));
         form_window(kPanelScreenDumpFailed, {file, reason});
       }
       return true;
@@ -347,7 +348,7 @@ int hotkey_screen_dump() {
     row.erase(row.find_last_not_of(' ') + 1);
     dump += row + "\n";
   }
-  Fd fd = fd_open(screen_dump_path(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0660);
+  Fd fd = install_open(screen_dump_path(), O_WRONLY | O_CREAT | O_APPEND, 0660);
   if (!fd) return errno;
   // A file made earlier with wider rights is narrowed to the installation's users.
   struct stat st;

@@ -1,6 +1,7 @@
 #include "shell/modules/install.h"
 
 #include "shell/core/modules.h"
+#include "shell/editor/edit_module.h"
 #include "shell/modules/hotkeys.h"
 #include "shell/modules/macros.h"
 #include "shell/modules/small.h"
@@ -16,6 +17,10 @@ void shell_modules_install() {
   module_register({.number = kModuleContmenu, .run = CONTMENU});
   module_register({.number = kModuleHelp, .run = HELP});
   module_register({.number = kModuleWinset, .run = WINSET});
+  module_register({.number = kModuleEdit,
+                   .run = EDIT,
+                   .result_kept = true,
+                   .checkers = {kModuleValques, kModuleValtab, kModuleValsms}});
   hotkeys_install();
   macros_install();
 }

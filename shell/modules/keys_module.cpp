@@ -11,6 +11,7 @@
 #include "shell/core/startup.h"
 #include "shell/input/kbd.h"
 #include "shell/input/keymap.h"
+#include "shell/editor/editor.h"
 #include "shell/modules/small.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
@@ -84,8 +85,7 @@ int KEYS(ModuleCall&) {
     if (r == kAnswerCompile) {
       keymap_compile(name);
     } else if (r == kAnswerEdit) {
-      StrVar source(vec_copy(installation_relative(keymap_file_path(name, ".KBD"))));
-      form_window(kPanelKeymapNoEditor, {source});
+      text_editor(kFileText, keymap_file_path(name, ".KBD"), 0);
     } else if (r == kAnswerLoad) {
       std::string source = keymap_file_path(name, ".KBD");
       if (!file_present(source)) {

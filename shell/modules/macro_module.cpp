@@ -13,6 +13,7 @@
 #include "runtime/files/paths.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/editor/editor.h"
 #include "shell/modules/macro_text.h"
 #include "shell/modules/macros.h"
 #include "shell/modules/small.h"
@@ -132,11 +133,7 @@ int MACRO(ModuleCall&) {
   StrVar shown = shown_name(f.keys);
   switch (form_window(kPanelMacroAction, {shown})) {
     case kAnswerToText: to_text(f); break;
-    case kAnswerEdit: {
-      StrVar text_name = shown_name(f.text);
-      form_window(kPanelMacroNoEditor, {text_name});
-      break;
-    }
+    case kAnswerEdit: text_editor(kFileText, f.text, 0); break;
     case kAnswerFromText: from_text(f); break;
     default: break;
   }

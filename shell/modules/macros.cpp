@@ -10,6 +10,7 @@
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/chooser.h"
@@ -49,7 +50,7 @@ bool write_key(Fd& fd, int key) {
 
 // A new, empty keystroke file (an old one is replaced).
 Fd create_keystroke_file(const std::string& path) {
-  return fd_open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0660);
+  return install_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0660);
 }
 
 bool recording() { return g_macro.recording.valid(); }

@@ -1,7 +1,6 @@
 // SCRIPT: the job's script file that the module's argument names (a word of
 // message 97; its line gives the file's extension) goes to the text editor.
-// The program has no text editor yet, so the user is told which file to
-// edit outside it. A word that names no script does nothing.
+// A word that names no script does nothing.
 #include <array>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/editor/editor.h"
 #include "shell/modules/small.h"
 #include "shell/panels/panel_calls.h"
 
@@ -34,8 +34,7 @@ int SCRIPT(ModuleCall& call) {
   StrVar word(arg_next_word(call.argument));
   std::string path = script_file_path(word.view());
   if (path.empty()) return 0;
-  StrVar shown(vec_copy(installation_relative(path)));
-  form_window(kPanelScriptNoEditor, {shown});
+  text_editor(kFileText, path, 0);
   return 0;
 }
 

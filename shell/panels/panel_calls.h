@@ -73,7 +73,7 @@ namespace zq {
   P(ModuleRefused, 279, "s", "dispatcher") \
   P(KeymapRefused, 3730, "ss", "key maps") \
   /* KEYS: the name and what to do, a source error, a source not there, a */ \
-  /* map not written, a map compiled, the editor not there. */ \
+  /* map not written, a map compiled. */ \
   P(KeymapAsk, 320, "s", "KEYS") \
   P(KeymapAction, 5350, "s", "KEYS without a screen") \
   P(KeymapError, 3737, "sis", "KEYS") \
@@ -81,7 +81,6 @@ namespace zq {
   P(KeymapSourceMissing, 507, "s", "KEYS") \
   P(KeymapNotWritten, 3738, "ss", "KEYS") \
   P(KeymapCompiled, 3739, "", "KEYS") \
-  P(KeymapNoEditor, 3740, "s", "KEYS") \
   P(Leave, 45, "", "menu, leave hot key") \
   /* The hot keys: the outside shell refused, a screen dump not written, */ \
   /* the stopwatch running and standing. */ \
@@ -107,7 +106,7 @@ namespace zq {
   /* MACRO: the keystroke file's name, what to do with it, its text */ \
   /* written, a file not turned into text, a text there already, a new */ \
   /* name whose text is there, no text, a text's errors, the keys compiled, */ \
-  /* a file not written, the editor, a name that is no keystroke file's. */ \
+  /* a file not written, a name that is no keystroke file's. */ \
   P(MacroScriptName, 331, "s", "MACRO") \
   P(MacroAction, 3850, "s", "MACRO") \
   P(MacroTextWritten, 3851, "ssi", "MACRO") \
@@ -119,10 +118,7 @@ namespace zq {
   P(MacroMoreErrors, 3857, "i", "MACRO") \
   P(MacroCompiled, 3858, "ss", "MACRO") \
   P(MacroNotWritten, 3859, "ss", "MACRO") \
-  P(MacroNoEditor, 3860, "s", "MACRO") \
   P(MacroBadName, 3861, "s", "MACRO") \
-  /* SCRIPT: the editor. */ \
-  P(ScriptNoEditor, 3862, "s", "SCRIPT") \
   /* CONTMENU: the file and menu over the choices, a choice that set */ \
   /* something, a menu without lines, a file not read, a name that is no */ \
   /* file name, menus too deep, a menu too long, a value asked for. */ \
@@ -242,6 +238,74 @@ namespace zq {
   P(QuotaTableCondition, 2181, "lsl", "quota counting") \
   P(QuotaTableBad, 2182, "lls", "quota counting") \
   P(QuotaNotCell, 2184, "sll", "quota counting") \
+  /* The time-zone table is damaged (the file, what is wrong). */ \
+  P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
+  /* The sample server's notices: one line, its subject as text (SERVER). */ \
+  P(ServerVsmBad, 2499, "s", "SERVER") \
+  P(ServerJobClaimed, 2668, "s", "SERVER") \
+  P(ServerJobServed, 3116, "s", "SERVER") \
+  P(ServerJobNotServed, 3117, "s", "SERVER") \
+  P(ServerJobClosed, 3152, "s", "SERVER") \
+  P(ServerNoFiles, 3153, "s", "SERVER") \
+  P(ServerNoJobs, 3154, "s", "SERVER") \
+  P(ServerChoiceHeading, 3118, "", "SERVER") \
+  P(ServerUnnamedSubsample, 3123, "", "SERVER") \
+  P(ServerFilterNoRule, 2502, "s", "SERVER") \
+  P(ServerFilterBadLine, 2503, "s", "SERVER") \
+  P(ServerFilterUnnamed, 3127, "s", "SERVER") \
+  P(ServerFilterLoop, 3128, "s", "SERVER") \
+  P(ServerFilterFalseEnds, 3129, "s", "SERVER") \
+  P(ServerFilterTrueEnds, 3130, "s", "SERVER") \
+  P(ServerFilterMissing, 3131, "s", "SERVER") \
+  P(ServerNotices, 5823, "s", "SERVER") \
+  P(ServerQuotaClosed, 2840, "s", "SERVER") \
+  P(ServerNextSlot, 2841, "s", "SERVER") \
+  P(ServerResting, 2842, "s", "SERVER") \
+  P(ServerTooLate, 2843, "s", "SERVER") \
+  P(ServerHourMask, 2844, "s", "SERVER") \
+  P(ServerFirstCall, 3115, "", "SERVER") \
+  P(ServerFixedTime, 3114, "", "SERVER") \
+  P(ServerNoRule, 3113, "s", "SERVER") \
+  P(ServerBadFilter, 5820, "s", "SERVER") \
+  /* SERVER's screen: heading, menu, list headings, help, the log line, */ \
+  /* the leave and the removal of a station gone. */ \
+  P(ServerHeading, 3149, "ss", "SERVER") \
+  P(ServerMenu, 3157, "", "SERVER") \
+  P(ServerStationsHeading, 3109, "", "SERVER") \
+  P(ServerJobsHeading, 3110, "s", "SERVER") \
+  P(ServerTimingsHeading, 3105, "", "SERVER") \
+  P(ServerLogHeading, 3108, "", "SERVER") \
+  P(ServerHelp, 3160, "", "SERVER") \
+  P(ServerRequest, 3156, "s", "SERVER") \
+  P(ServerLeaveAsk, 3101, "", "SERVER") \
+  P(ServerRemoveAsk, 3158, "ls", "SERVER") \
+  P(ServerRemoved, 5821, "s", "SERVER") \
+  P(ServerStillThere, 5822, "s", "SERVER") \
+  /* The station side of telephone interviewing (the request queue). */ \
+  P(StationNumberNeeded, 5811, "", "telephone station") \
+  P(StationNoServer, 2008, "s", "telephone station") \
+  P(JoinNoJob, 2005, "s", "telephone station") \
+  P(JoinElsewhere, 2006, "l", "telephone station") \
+  P(JoinNotSignedOn, 2007, "", "telephone station") \
+  P(JoinRefused, 5810, "", "telephone station") \
+  P(StationOtherJob, 2045, "s", "telephone station") \
+  P(StationResumed, 2021, "s", "telephone station") \
+  P(StationSubsamples, 1803, "", "telephone station") \
+  P(StationAsking, 1876, "", "telephone station") \
+  P(StationAskingNumber, 1878, "", "telephone station") \
+  P(StationNumberRefused, 2001, "l", "telephone station") \
+  P(StationNoRecordSubsamples, 1828, "i", "telephone station") \
+  P(StationNoRecord, 1842, "i", "telephone station") \
+  P(StationListHeading, 1840, "", "telephone station") \
+  P(StationSearchAsk, 1925, "ss", "telephone station") \
+  P(StationSearching, 1920, "", "telephone station") \
+  P(StationSearchRefused, 2016, "", "telephone station") \
+  P(StationNewKey, 1871, "s", "telephone station") \
+  P(StationKeepKey, 2002, "", "telephone station") \
+  P(StationKeyRefused, 2015, "", "telephone station") \
+  P(StationKeyChanged, 1936, "", "telephone station") \
+  P(StationCallEnd, 1877, "", "telephone station") \
+  P(StationTaskNames, 5812, "", "telephone station") \
   /* The job activity semaphores: a sample module refused the job. */ \
   P(JobChanging, 2667, "s", "job activity") \
   /* JOBACT: the table's heading and keys, a read-only table, a status letter */ \
@@ -307,7 +371,7 @@ namespace zq {
   P(DirectiveNone, 5107, "ss", "question forms") \
   P(OverlayCommand, 5108, "ss", "overlay fields") \
   P(OverlayQuestionnaire, 5109, "ss", "overlay fields") \
-  P(OverlayNotStored, 5170, "ss", "overlay fields") \
+  P(OverlayNotStored, 5170, "ss", "the case write (an overlay's own case)") \
   P(OverlayMemoryShort, 2010, "ss", "overlay fields") \
   /* Edit buffers: the same file open in another slot, another station editing */ \
   /* it, broken line links, the type of a new file, work files too large or of */ \
@@ -333,6 +397,32 @@ namespace zq {
   P(SaveFailed, 3784, "ss", "edit buffers") \
   P(ImportName, 322, "s", "specification import") \
   P(ImportSampleName, 337, "s", "specification import") \
+  /* The text editor and EDIT: the status row, the title and the keys' line; */ \
+  /* leaving, forgetting the changes, checking after EDIT; the block commands' */ \
+  /* questions; the search; pasting; the diagnostic display; a command not */ \
+  /* there yet, a line the work file cannot take, a file not saved; no terminal. */ \
+  P(EditorStatusRow, 61, "", "text editor") \
+  P(EditorTitle, 79, "s", "text editor") \
+  P(EditorKeys, 6300, "", "text editor") \
+  P(EditorLeave, 66, "s", "text editor") \
+  P(EditorForget, 62, "s", "text editor") \
+  P(EditCheckNow, 25, "", "EDIT") \
+  P(EditorInsertHow, 312, "", "text editor blocks") \
+  P(EditorCase, 248, "", "text editor blocks") \
+  P(EditorConvertHow, 365, "", "text editor blocks") \
+  P(EditorConvertStart, 366, "l", "text editor blocks") \
+  P(EditorSearching, 316, "ls", "text editor search") \
+  P(EditorReplaceAsk, 304, "", "text editor search") \
+  P(EditorSearchingOn, 303, "", "text editor search") \
+  P(EditorReplaced, 332, "l", "text editor search") \
+  P(EditorNotFound, 506, "", "text editor search") \
+  P(EditorPasting, 324, "l", "text editor blocks") \
+  P(EditorPasteTimes, 310, "l", "text editor update buffer") \
+  P(EditorDiagnose, 99, "is", "text editor") \
+  P(EditorNotYet, 6301, "s", "text editor") \
+  P(EditorLineNotStored, 6303, "s", "text editor") \
+  P(EditorNotSaved, 6304, "s", "text editor") \
+  P(EditorNoTerminal, 6305, "s", "text editor") \
   /* The questionnaire compiler VALQUES and the specification reader: the */ \
   /* title row, where a fault is, field checks, the main pass, the closing */ \
   /* pass, versions, and what the compilation says of itself. */ \
@@ -534,6 +624,87 @@ namespace zq {
   P(TabWriteFailed, 5626, "ss", "TAB") \
   P(TabUnreadable, 5627, "l", "TAB") \
   P(TabDone, 5628, "llii", "TAB") \
+  P(TabCasesHeld, 5629, "l", "TAB") \
+  P(TabSeqNoList, 5630, "s", "TABSEQ") \
+  P(TabSeqCaseLine, 5631, "sl", "TABSEQ") \
+  P(TabSeqCut, 5632, "sl", "TABSEQ") \
+  P(TabNoInverted, 5633, "s", "TABINV") \
+  P(TabProgress, 820, "iilsl", "table tabulation") \
+  P(TabLimit, 5605, "si", "table modules") \
+  P(TabLoopsUnrelated, 844, "ii", "table loader") \
+  /* RECODE: the dialogs of its three modes, the view of answers, the */ \
+  /* selection, the progress and its faults. */ \
+  P(RecodeRun, 601, "ssss", "RECODE") \
+  P(RecodeRunInverted, 845, "ssss", "RECODE") \
+  P(RecodeJobList, 636, "sss", "RECODE") \
+  P(RecodeView, 624, "ss", "RECODE") \
+  P(RecodeSelect, 625, "sssss", "RECODE") \
+  P(RecodeSelectJobList, 648, "ssssss", "RECODE") \
+  P(RecodeCaseNumber, 622, "s", "RECODE") \
+  P(RecodeAnswersHead, 644, "", "RECODE") \
+  P(RecodeCaseHead, 645, "l", "RECODE") \
+  P(RecodeAnswerLine, 643, "is", "RECODE") \
+  P(RecodeFileFilter, 607, "ss", "RECODE") \
+  P(RecodeFileAll, 650, "s", "RECODE") \
+  P(RecodeSelected, 605, "ssl", "RECODE") \
+  P(RecodeSelectProgress, 626, "ll", "RECODE") \
+  P(RecodeProgress, 623, "slll", "RECODE") \
+  P(RecodeCheckFailed, 837, "sil", "RECODE") \
+  P(RecodeChecksSilent, 838, "", "RECODE") \
+  P(RecodePatternNoFit, 839, "il", "RECODE") \
+  P(RecodeFilterBeyond, 801, "si", "RECODE") \
+  P(RecodeRangeBad, 802, "s", "RECODE") \
+  P(RecodeOperator, 803, "s", "construction") \
+  P(RecodeShowRange, 813, "s", "RECODE") \
+  P(RecodeNotAnalysed, 814, "i", "construction") \
+  P(RecodeAnswerChar, 821, "iis", "construction") \
+  P(RecodeNoReference, 827, "ii", "construction") \
+  P(RecodeListedTwice, 834, "i", "construction") \
+  P(RecodeCasesHeld, 5660, "l", "RECODE") \
+  P(RecodeDone, 5661, "ll", "RECODE") \
+  P(RecodeConstructing, 649, "i", "construction") \
+  P(ConstructFault, 5662, "sis", "construction") \
+  /* ANALYSE: its dialogs, the listing's heads and its faults. */ \
+  P(AnalyseRun, 604, "ssssss", "ANALYSE") \
+  P(AnalyseJobList, 640, "sssss", "ANALYSE") \
+  P(AnalyseFirst, 641, "", "ANALYSE") \
+  P(AnalyseDataShort, 627, "ii", "ANALYSE") \
+  P(AnalyseLastQuestion, 642, "i", "ANALYSE") \
+  P(AnalyseQuestion, 628, "i", "ANALYSE") \
+  P(AnalysePatternNoFit, 815, "il", "ANALYSE") \
+  P(AnalyseTooManyCodes, 818, "i", "ANALYSE") \
+  P(AnalyseCaseProgress, 98, "sl", "analysis modules") \
+  P(AnalyseNoQuestions, 5670, "", "ANALYSE") \
+  P(AnalyseDone, 5671, "il", "ANALYSE") \
+  /* TABWEIGHT: its dialogs, the fit's questions and its faults. */ \
+  P(TabweightTitle, 602, "", "TABWEIGHT") \
+  P(TabweightRun, 619, "sss", "TABWEIGHT") \
+  P(TabweightJobList, 639, "ss", "TABWEIGHT") \
+  P(TabweightVariables, 805, "i", "TABWEIGHT") \
+  P(TabweightPositions, 824, "i", "TABWEIGHT") \
+  P(TabweightTables, 842, "", "TABWEIGHT") \
+  P(TabweightNoTable, 822, "", "TABWEIGHT") \
+  P(TabweightTwice, 806, "i", "TABWEIGHT") \
+  P(TabweightEighteen, 843, "", "TABWEIGHT") \
+  P(TabweightNoW, 823, "i", "TABWEIGHT") \
+  P(TabweightKind, 807, "si", "TABWEIGHT") \
+  P(TabweightPercent, 808, "if", "TABWEIGHT") \
+  P(TabweightTotals, 809, "iff", "TABWEIGHT") \
+  P(TabweightCells, 810, "l", "TABWEIGHT") \
+  P(TabweightTotalsFit, 811, "iff", "TABWEIGHT") \
+  P(TabweightStopped, 812, "", "TABWEIGHT") \
+  P(TabweightNoCases, 835, "sii", "TABWEIGHT") \
+  P(TabweightNoTarget, 836, "lii", "TABWEIGHT") \
+  P(TabweightPasses, 609, "s", "TABWEIGHT") \
+  P(TabweightMorePasses, 610, "s", "TABWEIGHT") \
+  P(TabweightCasesHeld, 5680, "l", "TABWEIGHT") \
+  P(TabweightDone, 5681, "il", "TABWEIGHT") \
+  P(TabweightNoSpec, 5682, "s", "TABWEIGHT") \
+  /* HOLECOUNT: its dialog, the question worked on, the lines written. */ \
+  P(HolecountDialog, 3424, "sssss", "HOLECOUNT") \
+  P(HolecountProgress, 3425, "i", "HOLECOUNT") \
+  P(HolecountDone, 5690, "is", "HOLECOUNT") \
+  P(HolecountFailed, 5691, "s", "HOLECOUNT") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
@@ -637,6 +808,7 @@ namespace zq {
   P(ReplayDropped, 5192, "ss", "replay") \
   P(ReplayFailed, 5193, "ss", "replay") \
   P(ReplayNotStored, 5194, "s", "replay") \
+  P(ReplayHeaderFalse, 5351, "ss", "replay") \
   P(ReplayDone, 5195, "ssss", "replay") \
   P(ReplayRange, 5017, "ss", "ENTRY") \
   P(CaseRange, 5018, "ss", "ENTRY") \

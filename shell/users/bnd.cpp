@@ -12,6 +12,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
+#include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/semaphores.h"
@@ -79,10 +80,9 @@ void create_register() {
 // A missing register is made readable and writable by its owner and the
 // installation's group only, before anything is written into it.
 void create_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) return;
-  (void)fchmod(fd, 0660);  // whatever the umask: the installation's group works on it too
-  ::close(fd);
+  Fd fd = install_open(path, O_CREAT | O_EXCL | O_WRONLY, 0660);
+  if (!fd) return;
+  (void)fchmod(fd.get(), 0660);  // whatever the umask: the installation's group works on it too
 }
 
 void note_header(const BndRecord& h) {

@@ -9,6 +9,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/net/locks.h"
+#include "runtime/net/netshell.h"
 #include "runtime/platform/clock.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
@@ -72,6 +73,7 @@ void sign_on(const BndTables& t, int number, bool by_list, const std::vector<int
     s.groups = u->groups;
   }
   rights_publish(rights_of_groups(t, s.groups, only), true);
+  net_user_number_set(static_cast<uint16_t>(number));
   if (u) sign_on_time_write(number);
 }
 

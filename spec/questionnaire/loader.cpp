@@ -13,6 +13,7 @@
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
 #include "spec/questionnaire/qrec.h"
+#include "spec/questionnaire/vqcheck.h"
 #include "spec/questionnaire/vqformat.h"
 
 namespace zq {
@@ -153,6 +154,13 @@ void check_qindex(uint32_t records) {
     if (r != 0 && (r < 2 || r >= q.tables_start || r > records)) damaged("a question record lies outside the body");
   }
   if (q.qindex[static_cast<size_t>(q.ques - 1)] == 0) damaged("it has no end question");
+}
+
+// Every question record, and what it points to, as the readers will take
+// them: a file damaged after it was compiled is refused here, its record
+// named, before any of it is shown or stored.
+void check_records(uint32_t records) {
+  if (std::string why = vq_questions_fault(g_loaded, records); !why.empty()) damaged(why.c_str());
 }
 
 void read_strings(StreamReader& s, int level) {
@@ -298,16 +306,20 @@ void questionnaire_load(int level) {
   s.table(&q.qindex, q.ques);
   check_qindex(records);
   LevelReads r = reads_of(level);
-  if (!r.t2 && !r.t3 && !r.t4 && !r.t5 && !r.groups && !r.summaries) return;
+  if (!r.t2 && !r.t3 && !r.t4 && !r.t5 && !r.groups && !r.summaries) {
+    if (level != kLoadIndexOnly) check_records(records);
+    return;
+  }
   for (auto* t : {&q.t2, &q.t3, &q.t4, &q.t5}) t->assign(slots, 0);
   s.table(r.t2 ? &q.t2 : nullptr, q.ques);
   s.table(r.t3 ? &q.t3 : nullptr, q.ques);
-  if (!r.t4 && !r.summaries) return;
+  if (!r.t4 && !r.summaries) return check_records(records);
   s.table(r.t4 ? &q.t4 : nullptr, q.ques);
-  if (!r.t5 && !r.summaries && !r.groups) return;
+  if (!r.t5 && !r.summaries && !r.groups) return check_records(records);
   s.table(r.t5 ? &q.t5 : nullptr, q.ques);
   if (r.groups || r.summaries) read_strings(s, level);
   if (r.cache) fill_cache();
+  check_records(records);
 }
 
 std::string questionnaire_load_checked(int level) {

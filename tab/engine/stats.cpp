@@ -25,20 +25,24 @@ int raw_value(unsigned char c) {
   return v;
 }
 
-bool counted(TableStats& s, int64_t key) {
-  if (std::find(s.keys.begin(), s.keys.end(), key) != s.keys.end()) return true;
-  if (static_cast<int64_t>(s.keys.size()) >= setting_number(kSettingCaseKeyLimit)) {
-    tab_say(kPanelTableFull, {msg_line(117, kSettingCaseKeyLimit.n - 260), kSettingCaseKeyLimit.n});
+// The case's base keys: a mark per cell of the table, and the cells marked,
+// so that a key is found without a scan and the marks go at the case's end.
+bool counted(TableEntry& t, int64_t key) {
+  if (t.key_marks.empty()) t.key_marks.assign(t.cells.size(), 0);
+  if (t.key_marks[static_cast<size_t>(key)]) return true;
+  if (static_cast<int64_t>(t.keys_counted.size()) >= setting_number(kSettingCaseKeyLimit)) {
+    tab_limit_box(kSettingCaseKeyLimit.n);
     return true;
   }
-  s.keys.push_back(key);
+  t.key_marks[static_cast<size_t>(key)] = 1;
+  t.keys_counted.push_back(static_cast<int32_t>(key));
   return false;
 }
 
-void add_once(TableStats& s, TableEntry& t, int row, int col, double v, bool every_item) {
+void add_once(TableEntry& t, int row, int col, double v, bool every_item) {
   if (row < 0 || col < 0 || row >= t.rows || col >= t.cols) return;
   int64_t key = static_cast<int64_t>(row) * t.cols + col;
-  if (!every_item && counted(s, key)) return;
+  if (!every_item && counted(t, key)) return;
   t.cells[static_cast<size_t>(key)] += v;
 }
 
@@ -46,10 +50,12 @@ void add_once(TableStats& s, TableEntry& t, int row, int col, double v, bool eve
 bool entry_value(const StatEntry& e, int run, double f, double w, double inc, const TabItem& across, bool qtable,
                  double& v) {
   int n = e.number;
-  if (run > 1) {
-    if (e.modifier == 'X') return false;
+  bool x = e.modifier == 'X';
+  if (run == 2) {
+    if (x) return false;
     n += 16;
   }
+  if (run == 3 && !x) return false;
   double qty = across.quantity ? across.factor : 1;
   switch (n) {
     case 1: case 21: v = 1; return true;
@@ -79,13 +85,13 @@ int stat_number(unsigned char c) {
 }
 
 void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_width) {
-  s.keys.clear();
   if (s.list == t.stats && s.across == t.across && s.down == t.down) return;
   s.list = t.stats;
   s.across = t.across;
   s.down = t.down;
   s.entries.clear();
   s.second_run = false;
+  s.inverted_run = false;
   int sa = tab_subgroup_count(t.across), sd = tab_subgroup_count(t.down);
   int nd = 0, na = 0;
   const std::string& l = t.stats;
@@ -110,31 +116,35 @@ void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_
     }
     e.slot = e.down ? down_width + 2 + (nd++) * (sd + 1) : across_width + 2 + (na++) * (sa + 1);
     s.second_run = s.second_run || e.second;
+    s.inverted_run = s.inverted_run || e.modifier == 'X';
     s.entries.push_back(e);
   }
 }
 
 void stats_add(TableStats& s, TableEntry& t, int a, int d, double f, double w, double inc, const TabItem& across,
-               int) {
+               int run) {
   if (s.entries.empty()) return;
   bool qkind = (t.kind == 'I' || t.kind == 'i') && across.quantity;
   bool every = t.kind == 'Z';
-  for (int run = 1; run <= (s.second_run ? 2 : 1); ++run) {
-    for (const StatEntry& e : s.entries) {
-      double v = 0;
-      if (!entry_value(e, run, f, w, inc, across, qkind, v)) continue;
-      if (e.down) {
-        if (qkind && !(t.kind == 'i' && e.number == 1)) v *= across.factor;
-        add_once(s, t, a, e.slot, v, every);
-        for (const StatEntry& r : s.entries)
-          if (!r.down && !r.z) add_once(s, t, r.slot, e.slot, v, false);
-      } else {
-        add_once(s, t, e.slot, d, v, every);
-        for (const StatEntry& c : s.entries)
-          if (c.down && !c.z) add_once(s, t, e.slot, c.slot, v, false);
-      }
+  for (const StatEntry& e : s.entries) {
+    double v = 0;
+    if (!entry_value(e, run, f, w, inc, across, qkind, v)) continue;
+    if (e.down) {
+      if (qkind && !(t.kind == 'i' && e.number == 1)) v *= across.factor;
+      add_once(t, a, e.slot, v, every);
+      for (const StatEntry& r : s.entries)
+        if (!r.down && !r.z) add_once(t, r.slot, e.slot, v, false);
+    } else {
+      add_once(t, e.slot, d, v, every);
+      for (const StatEntry& c : s.entries)
+        if (c.down && !c.z) add_once(t, e.slot, c.slot, v, false);
     }
   }
+}
+
+void stats_case_end(TableEntry& t) {
+  for (int32_t k : t.keys_counted) t.key_marks[static_cast<size_t>(k)] = 0;
+  t.keys_counted.clear();
 }
 
 }  // namespace zq

@@ -4,7 +4,8 @@
 // adds, at most once per case in each of its cells, 1, the factor weight
 // F, the case weight W or W / F (the across side's quantity entries the
 // increment over the item's quantity); entries D, E, F, N and J, K, L, P
-// take their values in the walk's second run.
+// take their values in the walk's second run; an entry with the modifier
+// x counts in the third run the cases that fail the table's filter.
 #pragma once
 
 #include <cstdint>
@@ -30,15 +31,18 @@ struct TableStats {
   int across = -1, down = -1;
   std::vector<StatEntry> entries;
   bool second_run = false;
-  std::vector<int64_t> keys;  // the cells counted this case
+  bool inverted_run = false;  // an entry has the modifier x
 };
 
-// Parses the table's list (again only when it or the questions changed)
-// and empties the case's keys.
+// Parses the table's list (again only when it or the questions changed).
 void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_width);
-// The entries of one pair of items in the cells of codes a and d.
+// The entries of one pair of items in the cells of codes a and d, in run
+// 1 (every entry as itself), 2 (the entries without x, numbered 16 up) or
+// 3 (the entries with x, as themselves).
 void stats_add(TableStats& s, TableEntry& t, int a, int d, double f, double w, double inc, const TabItem& across,
                int run);
+// Forgets the statistics cells the table counted for the case.
+void stats_case_end(TableEntry& t);
 // The number of an entry letter (0 for a blank).
 int stat_number(unsigned char c);
 

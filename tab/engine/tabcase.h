@@ -31,8 +31,7 @@ struct TabCaseState {
   std::string global_filter;
   std::string data_file;       // for the messages
   bool inverted = false;
-  // The per-case key table of the statistics cells.
-  std::vector<int64_t> keys;
+  std::vector<int> set_scratch;  // the questions of a table set's filter, as found
 };
 TabCaseState& tab_case_state();
 void tab_case_reset();

@@ -9,6 +9,7 @@
 #include "spec/questionnaire/qrec.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
+#include "tab/spec/loops.h"
 #include "tab/spec/tabspec.h"
 #include "tab/spec/tabsay.h"
 #include "shell/core/forms.h"
@@ -141,7 +142,7 @@ int tab_subgroups_register(int question) {
       if (rec.size() > static_cast<size_t>(field_col_w(2, q.width)) && rec[static_cast<size_t>(field_col_w(2, q.width))] == '/')
         continue;
       if (static_cast<int64_t>(entries + g.ranges.size()) >= setting_number(kSettingSubgroupEntryLimit)) {
-        tab_say(kPanelTableFull, {msg_line(117, kSettingSubgroupEntryLimit.n - 260), kSettingSubgroupEntryLimit.n});
+        tab_limit_box(kSettingSubgroupEntryLimit.n);
         return 0;
       }
       auto num = [&](int k) {
@@ -153,7 +154,7 @@ int tab_subgroups_register(int question) {
   }
   if (g.ranges.empty()) return 0;
   if (static_cast<int64_t>(s.subgroups.size()) >= setting_number(kSettingSubgroupQuestionLimit)) {
-    tab_say(kPanelTableFull, {msg_line(117, kSettingSubgroupQuestionLimit.n - 260), kSettingSubgroupQuestionLimit.n});
+    tab_limit_box(kSettingSubgroupQuestionLimit.n);
     return 0;
   }
   s.subgroups.push_back(std::move(g));
@@ -171,9 +172,32 @@ int32_t tab_table_size(const TableEntry& t, int32_t& rows) {
   return static_cast<int32_t>((sd + 1) * c.down + question_width(t.down) + 2);
 }
 
+void tab_derived_note(int question, int type) {
+  TabSpecState& s = tab_spec();
+  if (type == -3 || type == -4 || s.derived_count < 0) return;
+  int loop = tab_loop_of(question);
+  if (loop < 0) return;
+  for (const auto& p : s.derived)
+    if (p.first == question) return;
+  if (!s.derived.empty()) {
+    int first = s.derived[0].second;
+    if (loop == first) return;
+    if (!tab_loop_holds(first, loop) && !tab_loop_holds(loop, first)) {
+      tab_say(kPanelTabLoopsUnrelated, {s.derived[0].first, question});
+      s.derived_count = -1;
+      s.derived.clear();
+      return;
+    }
+  }
+  s.derived.emplace_back(question, loop);
+  s.derived_count = static_cast<int>(s.derived.size());
+  pushtab(tab_loops()[static_cast<size_t>(loop)].first, -4);
+}
+
 void pushtab(int question, int type) {
   TabSpecState& s = tab_spec();
   if (question == 0) return;
+  if (s.derived_count >= 0) tab_derived_note(question, type);
   if (!s.inverted) return;
   auto it = std::find_if(s.stack.begin(), s.stack.end(), [&](int e) { return std::abs(e) == std::abs(question); });
   if (it == s.stack.end()) {

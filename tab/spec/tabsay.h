@@ -5,13 +5,29 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "shell/editor/edmessages.h"
+#include "shell/panels/panel.h"
 
 namespace zq {
 
-using TabArg = EditMsgArg;
+// One value a message shows: a text, a number or a real (as the panel's
+// declaration takes it: s, i or l, f).
+struct TabArg {
+  enum Kind { kText, kNumber, kReal } kind = kNumber;
+  std::string text;
+  long number = 0;
+  double real = 0;
+  TabArg(std::string_view s) : kind(kText), text(s) {}
+  TabArg(const char* s) : kind(kText), text(s) {}
+  TabArg(const std::string& s) : kind(kText), text(s) {}
+  TabArg(long n) : number(n) {}
+  TabArg(int n) : number(n) {}
+  TabArg(unsigned n) : number(static_cast<long>(n)) {}
+  TabArg(double v) : kind(kReal), real(v) {}
+};
 
 struct TabHooks {
   // Takes every message instead of the screen: its number and values; the
@@ -31,6 +47,15 @@ void tab_hooks_reset();
 int tab_say(const PanelCall& call, std::initializer_list<TabArg> args = {});
 // Asks a question: true for yes; without a person, `otherwise`.
 bool tab_ask(const PanelCall& call, std::initializer_list<TabArg> args, bool otherwise);
+// A limit of the catalogue reached: the box of the limit's setting, named
+// by line (setting - 260) of message 117.
+void tab_limit_box(int setting);
+// Progress of a long run: the panel (a message of values only) in a
+// working window that stays open until tab_progress_end, drawn without
+// waiting; nothing without a screen (the tests' hook gets it as a message).
+void tab_progress(const PanelCall& call, std::initializer_list<TabArg> args);
+void tab_progress_end();
+
 // A dialog of text fields: the values are shown as offered and come back
 // as typed; false when cancelled. Without a person the offered values are
 // taken as they stand.

@@ -14,6 +14,7 @@
 #include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
 #include "spec/questionnaire/loader.h"
+#include "tab/spec/loops.h"
 #include "tab/spec/tabsay.h"
 
 namespace zq {
@@ -21,8 +22,6 @@ namespace zq {
 namespace {
 
 TabSpecState g_spec;
-
-constexpr int kLimitNames = 117;  // the names of the tables by their limit setting
 
 std::string file_name() {
   size_t slash = g_spec.path.find_last_of('/');
@@ -32,8 +31,8 @@ std::string file_name() {
 // A limit of the catalogue: the error box of its number when used is at it.
 bool limit_reached(size_t used, NumberSetting limit) {
   if (static_cast<int64_t>(used) < setting_number(limit)) return false;
-  tab_say(kPanelTableFull, {msg_line(kLimitNames, limit.n - 260), limit.n});
-  g_spec.fault = kPanelTableFull.msg;
+  tab_limit_box(limit.n);
+  g_spec.fault = kPanelTabLimit.msg;
   return true;
 }
 
@@ -150,6 +149,26 @@ void put_word(std::string& text, size_t at, int value) {
 
 }  // namespace
 
+std::vector<int> tab_weight_questions(const std::string& field) {
+  std::string list = field;
+  if (!field.empty() && field[0] == 'L') {
+    int n = std::atoi(field.c_str() + 1);
+    list = n > 0 && n < kLabels ? g_spec.labels[n] : std::string();
+  }
+  std::vector<int> out;
+  const char* p = list.c_str();
+  while (*p) {
+    if (*p < '0' || *p > '9') {
+      ++p;
+      continue;
+    }
+    char* end = nullptr;
+    out.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+    p = end;
+  }
+  return out;
+}
+
 TableEntry table_entry_of(const std::string& given, bool binary) {
   std::string text = given;
   if (text.size() < static_cast<size_t>(vt_field_col(11))) text.resize(static_cast<size_t>(vt_field_col(11)), ' ');
@@ -222,7 +241,17 @@ bool table_finish(TableEntry& t, size_t record) {
     }
   }
   if (!t.filter.empty()) filter_check_cb(t.filter, [](int qn, int, int, int) { pushtab(qn, -4); }, -1);
-  t.derived = g_spec.derived_count >= 2 ? g_spec.derived : std::vector<std::pair<int, int>>{};
+  t.weights5 = tab_weight_questions(t.weight5);
+  t.weights7 = tab_weight_questions(t.weight7);
+  t.derived.clear();
+  if (g_spec.derived_count >= 2) {
+    // The pair of the most deeply nested loop is the base, first.
+    t.derived = g_spec.derived;
+    auto depth = [](const std::pair<int, int>& p) { return tab_loops()[static_cast<size_t>(p.second)].level; };
+    auto deepest = std::max_element(t.derived.begin(), t.derived.end(),
+                                    [&](const auto& a, const auto& b) { return depth(a) < depth(b); });
+    std::iter_swap(t.derived.begin(), deepest);
+  }
   t.number = ++g_spec.tables_seen;
   g_spec.tables.push_back(std::move(t));
   return true;

@@ -55,11 +55,21 @@ struct TableEntry {
   std::string stats;           // the statistics list
   std::string filter;
   std::string weight5, weight7;
+  std::vector<int> weights5, weights7;   // their questions (a label's list taken)
   int32_t rows = 0, cols = 0;
   std::vector<double> cells;   // rows x cols, row r at r * cols
   std::vector<uint8_t> bitmap; // bitmap kinds: a bit per cell
   // Derived variables: (question, loop) pairs, the base pair first.
   std::vector<std::pair<int, int>> derived;
+  // A table set (kind 'T'): the tables it spreads over (0 when it counts
+  // as an ordinary table, -1 not yet known), the questions of its matched
+  // part, and that part.
+  int set_size = -1;
+  std::vector<int> set_questions;
+  std::string set_filter;
+  // The statistics cells counted for the case (each once per case).
+  std::vector<uint8_t> key_marks;
+  std::vector<int32_t> keys_counted;
 };
 
 struct FactorDef {
@@ -153,8 +163,15 @@ int32_t tab_table_size(const TableEntry& t, int32_t& rows);
 int tab_subgroups_register(int question);
 int tab_subgroup_count(int question);
 
-// The question stack (TABINV) and the noting of derived variables.
+// The question stack (TABINV) and the noting of derived variables: a
+// question in a loop that the table's first such question's loop holds, or
+// that holds it, is noted with its loop (message 844 when the two loops
+// are unrelated: the table then has no derived variables).
 void pushtab(int question, int type);
+void tab_derived_note(int question, int type);
+// The questions of a weight field (a question list, or "L" and a label
+// whose text is the list).
+std::vector<int> tab_weight_questions(const std::string& field);
 void tab_push_questions(std::string_view text, int type);
 
 }  // namespace zq

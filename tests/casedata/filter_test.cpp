@@ -239,6 +239,16 @@ TEST_F(FilterEvaluation, SampleRecordsTheirItemsAndTheirValues) {
   EXPECT_FALSE(answers_state().overridden);
 }
 
+TEST_F(FilterEvaluation, ARecordNeverCalledHasNoDateAndFiltersOnItStayFalse) {
+  FixedClock clock(local_seconds(2023, 5, 17, 14, 5));
+  SmsRecordFacts never{.record = nullptr, .fixed_word = fixed_word, .stamp = 0, .log_error = log_error};
+  g_logged.clear();
+  EXPECT_FALSE(sms_filter_match("12T(\"17/05/23\")", "1^", never));
+  EXPECT_FALSE(sms_filter_match("12T(#)", "1^", never));
+  EXPECT_TRUE(sms_filter_match("!12T(#)&17T(\"14:05\")", "1^", never));
+  EXPECT_EQ(g_logged, (std::vector<std::pair<int, int>>{}));
+}
+
 // ---- The syntax check ----
 
 TEST_F(FilterEvaluation, SyntaxCheckPositions) {

@@ -27,6 +27,7 @@ class LayoutConditionTest : public FilterFixture {
  protected:
   void SetUp() override {
     FilterFixture::SetUp();
+    rt_config().config_dir = dir.path();  // the edit buffer's work file is the installation's
     strings_reset();
     channels_reset();
     edbuf_reset();

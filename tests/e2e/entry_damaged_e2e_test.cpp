@@ -79,6 +79,27 @@ TEST_P(EntryDamaged, EndsNamingTheFileAndKeepsTheStoredCase) {
   }
 }
 
+// The demo's questionnaire damaged after it was compiled, 200 random bytes
+// in its question records: ENTRY refuses it, naming the file and the
+// record, and stores no case.
+TEST(EntryDamaged, AQuestionnaireDamagedAfterCompilingIsRefusedWithItsRecord) {
+  TempDir dir;
+  dir.copy_demo();
+  ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
+  std::string vq = test::read_file(dir.path() + "DEMO.VQ");
+  std::mt19937 random(7);
+  for (size_t k = 0; k < 200; ++k) vq[80 * 20 + k] = static_cast<char>(random());  // from question 5 on
+  test::put_file(dir.path() + "DEMO.VQ", vq);
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  test::ProcessResult r = test::run_entry_command(dir, demo_case(1));
+  EXPECT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(dir.path() + "DEMO.VQ"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("record "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Question 1"), std::string::npos) << r.output;
+  EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 21), "(none)") << r.output;
+}
+
 // With a terminal, Interview from the menu on a questionnaire that is not
 // compiled (a failed compilation leaves blanks) and on one of random bytes:
 // the window that says the module cannot run says why in lines that fit

@@ -25,6 +25,7 @@
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
 #include "interview/qlog/qlog.h"
+#include "tests/support/installation_scope.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -119,6 +120,7 @@ class FormModeE2E : public ::testing::Test {
     t->keys("Escape Escape");
     step(*t, "", "End the program?");
     step(*t, "Enter", "EXITED 0");
+    test::InstallationScope in(dir.path());
     QdtHandle h;
     if (qdt_open_file(h, dir.path() + "DEMO.QDT", 0) != 1) return "(no case data file)";
     std::string out = stored(h, 1, count);
@@ -389,6 +391,7 @@ TEST_F(FormModeE2E, ALongTextACommentASoftFaultAndTheListOfCodes) {
   // The case is written when it ends: the next case is offered.
   step(pane, "1 Enter", "Case number");
   expect_golden("form_texts", golden);
+  test::InstallationScope in(dir.path());
   QdtHandle h;
   ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
   EXPECT_EQ(stored(h, 1, 5), "1 Lisbon, Portugal\"with friends\" 01/01/2099 1,2\"night train\" 1");

@@ -12,6 +12,7 @@
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
+#include "tests/support/installation_scope.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -121,6 +122,7 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   t.keys("Enter");
   screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
+  test::InstallationScope in(dir.path());
   QdtHandle h;
   ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
   // Questions 19 and 20 (computed after the interview) passed over, 21 the

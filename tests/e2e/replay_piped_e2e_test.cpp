@@ -226,5 +226,33 @@ TEST(ReplayPiped, ARerunKeepingTheCasesDrawsItsAnswers) {
   EXPECT_EQ(test::read_file(dir.path() + "DEMO.QDT"), before);
 }
 
+// The demo's cases replayed, each answer checked: case 1 takes the code
+// jump over question 5, the jump over the television questions, the loop
+// twice and the group that passes questions 14 to 16 over; case 2 takes
+// none of the jumps, the loop once and the group's questions. The replay
+// routes each case as its interview did: it asks nothing, stores nothing
+// the interview passed over, and writes both cases back as they were.
+TEST(ReplayPiped, ACaseThroughEveryKindOfJumpIsReplayedAsItsInterviewRouted) {
+  TempDir dir;
+  dir.copy_demo();
+  ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  const std::string every_jump = "1\n1\n2\n1\n3\n2\n1\n2\n1\n2\n3\n2\n3\n2\n1\n2\n4\n1\n";
+  const std::string no_jump = "2\n2\n1\n4\n1\n2\n1\n1,3\n2\n3\n1\n2\n1\n1\n1\n2\n1\n3\n1\n2\n3\n";
+  ASSERT_EQ(entry(dir, every_jump + no_jump + "\n").exit_code, 0);
+  const std::string path = dir.path() + "DEMO.QDT";
+  const std::string one = test::stored_case(path, 1, 21, true), two = test::stored_case(path, 2, 21, true);
+  EXPECT_EQ(one, "1 2 1 3 | 2 | | 1|2 2|3 1|2 3 2 | | | 1 2 | | ;1=4;2=1");
+  EXPECT_EQ(two, "2 1 4 1 2 1 1,3 2 3 1 2 1 1 1 2 1 3 1 | | ;1=2;2=3");
+  test::put_file(dir.path() + "ENTRY.CMD", "ENTRY REPLAY CASES\n");
+  test::ProcessResult r = entry(dir, "Listed\n\n\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("Question "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("failed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Cases replayed: 2, written back: 2, kept as they were: 0"), std::string::npos) << r.output;
+  EXPECT_EQ(test::stored_case(path, 1, 21, true), one);
+  EXPECT_EQ(test::stored_case(path, 2, 21, true), two);
+}
+
 }  // namespace
 }  // namespace zq

@@ -36,16 +36,16 @@ TEST(ShellE2E, MainMenuPullDownAndAModuleFromTheMenu) {
   t.keys("Escape");
   screen = t.wait_gone("Choose a job");
   EXPECT_NE(screen.find("Survey Research"), std::string::npos) << screen;
-  // Tables, Tabulate in sequence: a module that is not there yet says so.
-  t.keys("t q");
-  screen = t.wait_for("The module TABSEQ is not available yet.");
-  EXPECT_NE(screen.find("The module TABSEQ is not available yet."), std::string::npos) << screen;
+  // Tables, Invert the data: a module that is not there yet says so.
+  t.keys("t v");
+  screen = t.wait_for("The module INVERT is not available yet.");
+  EXPECT_NE(screen.find("The module INVERT is not available yet."), std::string::npos) << screen;
   t.keys("Enter");
   screen = t.wait_gone("not available yet");
   // The menu comes back where it was left.
-  EXPECT_NE(screen.find("Tabulate in sequence"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Invert the data"), std::string::npos) << screen;
   t.keys("Escape");
-  t.wait_gone("Tabulate in sequence");
+  t.wait_gone("Invert the data");
   // Job, Choose a job: the job chooser lists the demo job under its heading
   // with its keys below; Esc comes back.
   t.keys("j Enter");

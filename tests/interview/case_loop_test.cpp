@@ -18,6 +18,7 @@
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
 #include "tests/support/case_answers.h"
+#include "tests/support/qdt_dump.h"
 
 namespace zq::test {
 namespace {
@@ -98,6 +99,26 @@ TEST_F(CaseLoop, AnInterviewCutOffIsKeptAndGoesOnWhereItStopped) {
   EXPECT_EQ(stored(7, &status), "2 1 3 1");
   EXPECT_EQ(status, kCaseComplete);
   EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseResumed.msg), messages.end());
+}
+
+// A case's first record keeps when its first interview began: the first
+// write supplies it, and the write that finishes the case later keeps it.
+TEST_F(CaseLoop, ACaseKeepsTheStampOfItsFirstInterview) {
+  auto stamp_of = [this](uint32_t n) {
+    QdtImage image = qdt_read_image(file_);
+    auto it = image.cases.find(n);
+    return it == image.cases.end() ? 0u : image.u32(it->second, 16);
+  };
+  uint32_t began = static_cast<uint32_t>(clock.at.seconds);
+  run_loop(1, {"2", "1"}, {"7"});
+  EXPECT_EQ(stamp_of(7), began);
+  clock.at.seconds += 3600;
+  run_loop(1, {"3", "1"}, {"7"});
+  EXPECT_EQ(stored(7), "2 1 3 1");
+  EXPECT_EQ(stamp_of(7), began);
+  // A new case begun later has the later stamp.
+  run_loop(1, {"1", "1", "1", "1"}, {"8"});
+  EXPECT_EQ(stamp_of(8), began + 3600);
 }
 
 // Cut off in the second iteration of a loop (its head answered, the

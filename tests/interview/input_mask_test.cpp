@@ -163,6 +163,9 @@ TEST(AnswerField, KeysTurnIntoAnswers) {
       {"", true, false, "2", kFieldDone, "2", 0},
       {"", true, true, "1,3", kFieldDone, "1,3", 0},
       {"", true, true, "1,3,", kFieldDone, "1,3", 0},       // a trailing separator goes
+      {"", true, true, "1 3", kFieldDone, "1,3", 0},        // a blank separates codes
+      {"", true, true, " 1  3 12 ", kFieldDone, "1,3,12", 0},  // however many blanks
+      {"", true, false, "1 3", kFieldRefused, "", kStatusCharacter},  // one code only: never the first alone
       {"", true, false, "1,3", kFieldRefused, "", kStatusCharacter},  // one code only
       {"", true, false, "", kFieldRefused, "", kStatusEmpty},         // nothing entered
       {"", true, false, "123", kFieldRefused, "", kStatusNoFit},      // wider than the code field

@@ -292,6 +292,44 @@ TEST_F(StoredReplay, DamagedInProgressAndHeldCasesArePassedOver) {
   EXPECT_EQ(status, kCaseInProgress);
 }
 
+// Cases far apart are found through the index, not by trying every number
+// between them; the listed numbers between them are said not to be stored.
+TEST_F(StoredReplay, CasesFarApartAreFoundThroughTheIndex) {
+  load(questionnaire());
+  {
+    CaseDriver typed({"1", "1", "1", "far", "2", "2", "2", "farther"}, {"2", "3500"});
+    DriverScope scope(&typed);
+    ASSERT_EQ(engine_questionnaire_open(), 0);
+    engine_state().case_handle = &h_;
+    engine_state().entry_kind = 1;
+    entry_loop();
+    engine_questionnaire_close();
+  }
+  ASSERT_EQ(stored(3500), "2 2 2 farther -");
+  ReplayDriver d({});
+  d.list = "2 70/75 3500";
+  replay(questionnaire(), 1, d);
+  EXPECT_EQ(counts(), "2 2 0 0");
+  EXPECT_EQ(said(d, kPanelReplayNotStored.msg), "70/75");
+}
+
+// A header whose case limit lies far beyond the index the file holds (a
+// damaged header: the index is built for the whole limit) is said, and
+// the replay walks no case numbers up to it.
+TEST_F(StoredReplay, AHeaderWhoseLimitTheIndexCannotReachEndsTheReplay) {
+  three_cases();
+  qdt_close(h_);
+  std::string f = read_file(file_);
+  le_put_u32(f.data(), 14, 2147418112u);
+  write_file(file_, f);
+  ASSERT_EQ(qdt_open_file(h_, file_, 0), 1);
+  ReplayDriver d({});
+  replay(questionnaire(), 1, d);
+  EXPECT_EQ(said(d, kPanelReplayHeaderFalse.msg), file_ + " | 2147418112");
+  EXPECT_EQ(counts(), "0 0 0 0");
+  EXPECT_EQ(read_file(file_), f);
+}
+
 // With the statistics switch the station's replay file (its question log)
 // is closed and opened again after each case: a log moved away meanwhile
 // starts afresh at its name. Without it the log stays the one opened.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "casedata/answers/codechars.h"
+#include "interview/engine/load.h"
 #include "interview/engine/walker.h"
 #include "tests/interview/engine_fixture.h"
 
@@ -68,6 +69,29 @@ TEST_F(Walker, JumpsTakeTheirTargetsAndPassQuestionsOver) {
        "1 2 1 1 1 1", "1 2 3 2 3 4 5 6"},
   };
   walks(cases);
+}
+
+TEST_F(Walker, TheJumpsOfAPositionFollowTheirTableWhenItChanges) {
+  EngineState& e = engine_state();
+  e.jump_from.allocate(6, TableHeap::Far);
+  const int16_t from[] = {0, 2, -3, 2, 5, kJumpEnd};
+  for (int j = 1; j < 6; ++j) e.jump_from.set(j, from[j]);
+  auto at = [](int pos) {
+    std::span<const int> s = jumps_at(pos);
+    return std::vector<int>(s.begin(), s.end());
+  };
+  EXPECT_EQ(at(2), (std::vector<int>{1, 3}));
+  EXPECT_EQ(at(3), (std::vector<int>{2}));  // a carrying jump counts by its position
+  EXPECT_EQ(at(4), (std::vector<int>{}));
+  EXPECT_EQ(at(9999), (std::vector<int>{}));  // the list's end starts nothing
+  // A re-run or an ask sequence moves a jump: the index follows.
+  e.jump_from.set(1, 4);
+  EXPECT_EQ(at(2), (std::vector<int>{3}));
+  EXPECT_EQ(at(4), (std::vector<int>{1}));
+  e.jump_from.set(4, kJumpEnd);  // the list now ends earlier
+  EXPECT_EQ(at(5), (std::vector<int>{}));
+  e.jump_from.release();
+  EXPECT_EQ(at(2), (std::vector<int>{}));
 }
 
 TEST_F(Walker, LoopsRepeatWhileTheirConditionHolds) {
@@ -183,6 +207,47 @@ TEST_F(Walker, TheKeptAnswersOfALoopStayWithTheirQuestions) {
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(joined(answers_of(out, 6)), "1 2A3 1A2 1 1 1");
     EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), 5007), 0);
+  }
+}
+
+// A question a jump passed over holds no answer: asked after a back-up
+// changed the route, it offers none, and the kept answers taken forward
+// stop at it instead of taking the mark of a question passed over.
+TEST_F(Walker, AQuestionPassedOverOffersNoKeptAnswerWhenItIsAskedLater) {
+  class Offers : public ScriptDriver {
+   public:
+    using ScriptDriver::ScriptDriver;
+    AskResult ask(const AskContext& c, std::string& answer) override {
+      offered.push_back(std::to_string(c.qn) + ":" + script_readable(c.offered));
+      return ScriptDriver::ask(c, answer);
+    }
+    std::vector<std::string> offered;
+  };
+  load(six({j(2, 5, 0, "1(2)")}));
+  struct Row {
+    const char* name;
+    std::vector<std::string> answers;
+    const char* stored;
+    const char* offered;
+  } rows[] = {
+      // 2 jumps over 2 to 4; backed up to question 1 and changed to 1.
+      {"asked one by one", {"2", "3", "@back", "@back", "1", "1", "1", "1", "=", "2"}, "1 1 1 1 3 2",
+       "1: 5: 6: 5:3 1:2 2: 3: 4: 5:3 6:"},
+      {"the kept answers taken forward", {"2", "3", "@back", "@back", "1", "@replay", "1", "1", "1", "2", "2"},
+       "1 1 1 1 2 2", "1: 5: 6: 5:3 1:2 2: 2: 3: 4: 5:3 6:"},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.name);
+    Offers d(t.answers);
+    DriverScope scope(&d);
+    ASSERT_EQ(engine_questionnaire_open(), 0);
+    engine_case_start();
+    interview_case();
+    std::vector<std::string> stored;
+    for (size_t qn = 1; qn <= 6; ++qn) stored.push_back(script_readable(engine_state().q_answer[qn]));
+    engine_questionnaire_close();
+    EXPECT_EQ(joined(stored), t.stored);
+    EXPECT_EQ(joined(d.offered), t.offered);
   }
 }
 

@@ -55,6 +55,9 @@ const Layering& layering() {
               // The tool that builds the demo's sample files does it
               // through the sample layer.
               {"tools/sample", "sample"},
+              // The compiled sample specification is written by the
+              // server's own code.
+              {"tools/comms", "comms"},
               // The layout-table compiler and the specification converter
               // build their files with the editor's own code.
               {"tools", "shell"},
@@ -64,7 +67,8 @@ const Layering& layering() {
               // part's state, which reaches every layer): any test may
               // include them.
               {"tests/support", "*"},
-              {"tests/fuzz", "runtime"},
+              // Fuzz harnesses feed the reader they fuzz, whichever layer it is in.
+              {"tests/fuzz", "*"},
               {"tests/tools", "shell"},
               {"tests/lint", "runtime"},
               {"tests/app", "*"},

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files_fixture.h"
 #include "runtime/files/doserr.h"
 #include "runtime/files/paths.h"
@@ -313,13 +314,15 @@ TEST_F(ChannelsTest, KillDeletes) {
   EXPECT_EQ(KILL(vec_copy(path("k"))), -1);
 }
 
+// A full disk: the channel's file may not grow (its size limit).
 TEST_F(ChannelsTest, AFailedWriteIsRetriedThenReported) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   int retries = 0;
   channels_state().hooks.retry_pause = [](int) {};
-  int ch = OPEN(vec_copy("/dev/full"), 'R', 16);
+  std::string full = path("FULL.DAT");
+  int ch = OPEN(vec_copy(full), 'R', 16);
   try {
-    rec_access(kPut, ch, 1);
+    FileSizeLimit limit(4096);  // record 1000 lies past it, the error log before it
+    rec_access(kPut, ch, 1000);
     FAIL();
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number, 73);
@@ -328,22 +331,23 @@ TEST_F(ChannelsTest, AFailedWriteIsRetriedThenReported) {
   }
   (void)retries;
   std::string log = read_file(path("ZQ$ERR.LOG"));
-  EXPECT_NE(log.find("write error: File (/dev/full)\n"), std::string::npos);
-  EXPECT_NE(log.find("Rec 1, Size=16, Error=0x27, Class=0x1, Action=0x7, Locus=0x2\n"), std::string::npos);
+  EXPECT_NE(log.find("write error: File (" + full + ")\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Rec 1000, Size=16, Error=0x27, Class=0x1, Action=0x4, Locus=0x2\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("write error", log.find("write error") + 1), std::string::npos);  // logged once
-  EXPECT_NE(printed().find("Random write error, File (/dev/full)"), std::string::npos);
+  EXPECT_NE(printed().find("Random write error, File (" + full + ")"), std::string::npos);
 }
 
 TEST_F(ChannelsTest, AFailedCloseIsAFileError) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  int ch = OPEN(vec_copy("/dev/full"), 'O', 0);
+  std::string full = path("FULL.TXT");
+  int ch = OPEN(vec_copy(full), 'O', 0);
   FPRINT(ch, "S", {"delayed until the close"});
   try {
+    FileSizeLimit limit(0);
     CLOSE(ch);
     FAIL();
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number, 70);
-    EXPECT_EQ(e.args[0].text, "/dev/full");
+    EXPECT_EQ(e.args[0].text, full);
     EXPECT_EQ(e.args[1].i, kDosDiskFull);
   }
   EXPECT_EQ(ch, 0);
@@ -440,8 +444,11 @@ TEST_F(NetChannelsTest, ChannelLocksAreNamedAsStationsExchangeTheFile) {
   ASSERT_EQ(lock_record(ch, 7, nullptr), 0);
   EXPECT_EQ(locks_state().held[kHeldLocks - 1].name, "JOBS.DAT 7");
   unlock_record(ch, 7, nullptr);
+  // A file of the station's own, outside the installation (read only: it
+  // writes only inside the installation).
   TempDir outside;
-  int local = OPEN(vec_copy(outside / "local.dat"), 'R', 4);
+  write_file(outside / "local.dat", "four");
+  int local = OPEN(vec_copy(outside / "local.dat"), 'B', 4);
   EXPECT_EQ(IsNetFile(local), 0);
   EXPECT_EQ(lock_record(local, 7, nullptr), 0);
   EXPECT_TRUE(locks_state().held[kHeldLocks - 1].name.empty());

@@ -238,6 +238,57 @@ TEST_F(ErrorsTest, StationLineCannotOpenTheLog) {
   EXPECT_EQ(station_line(), nullptr);
 }
 
+// ---- A bounded log ----
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ErrorsTest, AFaultRepeatedAtOnePlaceIsLoggedOnceAMinuteWithACount) {
+  test::FixedClock fixed(test::local_seconds(2026, 3, 1, 9, 0, 0));
+  for (int i = 0; i < 1000; ++i) log_limited("fault 14 at 1028(0)", "fault 14 (" + std::to_string(i) + ")");
+  EXPECT_TRUE(log_limited("fault 13 at 1028(0)", "fault 13 (1)"));  // another fault: an entry of its own
+  EXPECT_EQ(count_of(log(), "fault 14 ("), 1u);
+  EXPECT_EQ(count_of(log(), "fault 13 ("), 1u);
+  fixed.at.seconds += 59;
+  EXPECT_FALSE(log_limited("fault 14 at 1028(0)", "fault 14 (late)"));
+  fixed.at.seconds += 1;
+  EXPECT_TRUE(log_limited("fault 14 at 1028(0)", "fault 14 (a minute on)"));
+  std::string text = log();
+  EXPECT_EQ(count_of(text, "fault 14 ("), 2u);
+  EXPECT_NE(text.find("came 1000 more times here since its last entry.)\nfault 14 (a minute on)"), std::string::npos)
+      << text;
+  // What was left out since is written at the end of the station.
+  EXPECT_FALSE(log_limited("fault 14 at 1028(0)", "fault 14 (last)"));
+  log_limited_flush();
+  EXPECT_NE(log().find("came 1 more times after its last entry:\nfault 14 (last)"), std::string::npos);
+  log_limited_flush();
+  EXPECT_EQ(count_of(log(), "fault 14 ("), 3u);
+}
+
+TEST_F(ErrorsTest, ALogPastItsLimitIsSetAsideAndBegunAfresh) {
+  rt_config().error_log_limit = 4000;
+  std::string entry(300, 'x');
+  for (int i = 0; i < 40; ++i) log_limited("place " + std::to_string(i), entry);
+  uint64_t size = fs::file_size(log_path());
+  EXPECT_LT(size, 4000u + 400u);
+  ASSERT_TRUE(fs::exists(dir_ / "ZQ$ERR.OLD"));
+  EXPECT_GE(fs::file_size(dir_ / "ZQ$ERR.OLD"), 4000u);
+  EXPECT_LT(fs::file_size(dir_ / "ZQ$ERR.OLD"), 4000u + 400u);  // the older one was replaced
+  EXPECT_EQ(error_log_old_path(), (dir_ / "ZQ$ERR.OLD").string());
+}
+
+TEST_F(ErrorsTest, ALogThatIsALinkIsNeitherWrittenNorSetAside) {
+  rt_config().error_log_limit = 10;
+  write_file(dir_ / "target", std::string(100, 't'));
+  fs::create_symlink(dir_ / "target", log_path());
+  EXPECT_EQ(station_line(), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "ZQ$ERR.OLD"));
+  EXPECT_EQ(read_file(dir_ / "target"), std::string(100, 't'));
+}
+
 // ---- fatal_error ----
 
 TEST_F(ErrorsTest, TestModeThrowsTheFormattedText) {

@@ -1,6 +1,7 @@
 // The channel text writer and the printer switches.
 #include <gtest/gtest.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files_fixture.h"
 #include "runtime/strings/vstr.h"
 
@@ -113,9 +114,9 @@ TEST_F(TextOutTest, ChannelZeroIsTheScreen) {
 }
 
 TEST_F(TextOutTest, AFailedWriteIsErrorNinetyOne) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  int ch = OPEN(vec_copy("/dev/full"), 'R', 0);
+  int ch = open("FULL.TXT", 'R', 0);
   GetFCB(ch).stream->set_unbuffered();
+  FileSizeLimit full(0);
   EXPECT_EQ(error_of([&] { text_out(GetFCB(ch), vec_copy("x")); }), 91);
   EXPECT_NE(printed().find("\nunable to write x"), std::string::npos);
 }

@@ -90,6 +90,7 @@ TEST_F(VectorForms, ScreenRows) {
 }
 
 TEST_F(VectorForms, PrintRaw) {
+  rt_config().config_dir = dir.path();  // a print file of the installation
   print_state().printer_name = dir / "out.prn";
   print_raw(1, vec_copy("raw"));
   CLOSE(print_state().printer_channel);

@@ -6,6 +6,7 @@
 #include "runtime/files/paths.h"
 #include "sample/comms/activejobs.h"
 #include "sample/comms/commsfile.h"
+#include "sample/zones/zones.h"
 #include "tests/sample/sample_fixture.h"
 
 namespace zq::test {
@@ -84,7 +85,10 @@ TEST_F(Comms, RequestsAreCheckedForStationTaskAndRecord) {
   }
   SMSBlankRec(d_);
   rec_put_u32(d_, kReqRecord, 9);
-  EXPECT_EQ(error_of([&] { acess_q(d_, 1, 1, 5, 1, 0, 0); }), 207);
+  // A server refuses it and goes on: the error is in the station's log.
+  EXPECT_EQ(acess_q(d_, 1, 1, 5, 1, 0, 0), 0);
+  EXPECT_NE(read_file(path("ZQ$ERR.LOG")).find("Run-time error 207 (station 5, task 1, record 9)"),
+            std::string::npos);
 }
 
 TEST_F(Comms, ClearingARequestClearsItsBitsAndTheServersTrace) {
@@ -235,15 +239,12 @@ TEST_F(Comms, TheWorkingImagesAreTheTablesRecords) {
   EXPECT_EQ(rec(9), std::string(kR, '\0'));
 }
 
-TEST_F(Comms, WithoutTheTimeZoneVariableTheServerCannotStart) {
+TEST_F(Comms, WithoutTheTimeZoneVariableTheStationRunsInTheSystemsZone) {
   const char* tz = std::getenv("TZ");
   std::string saved = tz ? tz : "";
   unsetenv("TZ");
-  EXPECT_EQ(error_of([] { tz_env_check(); }), 200);
-  setenv("TZ", "UTC", 1);
   EXPECT_EQ(error_of([] { tz_env_check(); }), 0);
   if (tz) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
 }
 
 }  // namespace

@@ -213,6 +213,25 @@ TEST_F(RecordLayer, NestedLocksCountAndOnlyTheTakerReleases) {
   EXPECT_EQ(SMSUnlock(d_, 12), 0);  // not held
 }
 
+// A fault met again and again at one place (a walk in a list that runs
+// into itself) fills no disk: its entry, the lock table and the trace stack
+// are written once a minute, with a count.
+TEST_F(RecordLayer, AFaultRepeatedAtOnePlaceIsLoggedOnceAMinute) {
+  ASSERT_EQ(SMSLockExcl(d_, 12), 1);
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(SMSLockExcl(d_, 12), 0);
+  std::string log = read_file(path("ZQ$ERR.LOG"));
+  auto count = [&log](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(": fault 14 (12, 0,"), 1u) << log;
+  EXPECT_EQ(count("Sample record locks at level 0"), 1u);
+  EXPECT_EQ(count("Trace: "), 1u);
+  EXPECT_LT(log.size(), 2000u);
+  EXPECT_EQ(SMSUnlock(d_, 12), 1);
+}
+
 TEST_F(RecordLayer, ClosingOneFileReleasesOnlyItsOwnLocks) {
   SMSDesc other;
   ASSERT_EQ(SMSFileOpen(other, kSmsSample, path("OTHER.SMS"), kL), 0);

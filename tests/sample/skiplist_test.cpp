@@ -162,15 +162,15 @@ TEST_F(SkipLists, AnotherStationTakingARecordOutKeepsItFromThisOne) {
     int got = SkipLockLocate(o, r, preds);
     located.notify();
     done.wait();
-    if (got) SkipUnlink(o, r, preds);
+    int unlinked = got ? SkipUnlink(o, r, preds) : 0;
     SMSClose(o);
-    return got;
+    return got + unlinked;
   });
   ASSERT_EQ(located.wait(), '!');
   SkipPreds preds;
   EXPECT_EQ(SkipLockLocate(d_, r, preds), 0);
   done.notify();
-  EXPECT_EQ(finish(other), 1);
+  EXPECT_EQ(finish(other), 2);
   expect_consistent();
 }
 

@@ -21,6 +21,20 @@ class Stations : public SampleFiles {
     file_ = path("JOB1.SMS");
   }
 
+  // Moves the installation into a memory file system under /dev, where the
+  // machine has one: false when it has none.
+  bool in_memory() {
+    if (!std::filesystem::is_directory("/dev/shm")) return false;
+    memory_ = std::make_unique<TempDir>("/dev/shm");
+    if (memory_->path().empty()) return false;
+    dir_ = memory_->path();
+    rt_config().config_dir = dir_;
+    job_state().data_path[3] = job_state().data_path[4] = dir_;
+    dir_.pop_back();
+    file_ = *memory_ / "JOB1.SMS";
+    return true;
+  }
+
   // A file of n records in the sorted list of sub-sample 256.
   std::vector<uint32_t> make_sample(int n) {
     SMSDesc d;
@@ -67,6 +81,7 @@ class Stations : public SampleFiles {
   }
 
   std::string file_;
+  std::unique_ptr<TempDir> memory_;
 };
 
 TEST_F(Stations, EightStationsRelinkingOneList) {
@@ -78,6 +93,16 @@ TEST_F(Stations, EightStationsRelinkingOneList) {
 TEST_F(Stations, ThirtyTwoStationsRelinkingOneList) {
   std::vector<uint32_t> rs = make_sample(200);
   EXPECT_EQ(relinking_stations(32, kSanitized ? 3 : 10, rs), 0);
+  expect_whole(rs.size());
+}
+
+// A file under /dev is a file: its records are locked as anywhere else (it
+// was once taken for a device, and the stations changed its lists without a
+// lock until the lists ran into themselves).
+TEST_F(Stations, ThirtyTwoStationsRelinkingOneListInAMemoryFileSystem) {
+  if (!in_memory()) GTEST_SKIP() << "no memory file system under /dev";
+  std::vector<uint32_t> rs = make_sample(200);
+  EXPECT_EQ(relinking_stations(32, kSanitized ? 10 : 60, rs), 0);
   expect_whole(rs.size());
 }
 

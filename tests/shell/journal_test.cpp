@@ -15,9 +15,6 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/station_fixture.h"
 
-// The server's context as far as these entries go: they never look inside.
-struct zq::ServerContext {};
-
 namespace zq::test {
 namespace {
 

@@ -187,8 +187,9 @@ TEST_F(Macro, DamagedFilesAndBadTextsAreSaidAndReplaceNothing) {
   scripted().keys.push_back(kKeyEnter);
   run_module(kModuleMacro, "");
   EXPECT_TRUE(said("BAD.MTX is not the name of a keystroke file"));
-  run_macro("BAD", 2);
-  EXPECT_TRUE(said("edit BAD.MTX outside the program"));
+  run_macro("BAD", 2, {kKeyAccept, kKeyEnter});
+  // The text in the editor: its name in the title, its first line.
+  EXPECT_TRUE(said("BAD.MTX ") && said("I \u2193 Line 1") && said("\nfine "));
   EXPECT_EQ(read("BAD.MAC"), keystroke_file_bytes({'o', 'k'}));
 }
 
@@ -202,9 +203,10 @@ TEST_F(Macro, ScriptNamesTheJobsFileForItsWord) {
     EXPECT_EQ(p.empty() ? "" : p.substr(p.rfind('/') + 1), c.file) << c.word;
   }
   scripted() = ScriptedKeys{};
+  scripted().keys.push_back(kKeyAccept);
   scripted().keys.push_back(kKeyEnter);
   run_module(kModuleScript, "PST");
-  EXPECT_TRUE(said("The script DEMO.PST is edited with the text editor"));
+  EXPECT_TRUE(said("DEMO.PST ") && said("I \u2193 Line 1"));  // the editor on the job's file
   scripted() = ScriptedKeys{};
   run_module(kModuleScript, "NOSUCH");  // nothing happens, nothing is asked
   EXPECT_TRUE(scripted().screens.empty());

@@ -1,7 +1,12 @@
 // Compiling specifications: what the compiled questionnaire holds.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "shell/core/textlines.h"
+#include "spec/questionnaire/loader.h"
+#include "spec/questionnaire/qrec.h"
 #include "tests/spec/compile_fixture.h"
 #include "tests/support/vq_dump.h"
 
@@ -48,44 +53,67 @@ TEST_F(Compile, TheDemoSpecificationCompilesWithoutAFault) {
   EXPECT_EQ(values[0][1].number, 21);  // "Questions: 21."
 }
 
-// The demo's questionnaire with its question records overwritten here and
-// there by pseudo-random bytes (the header and the tables intact): the
-// readers take every question, its items, code lines and lookups without
-// running past what they read.
-TEST_F(Compile, TheReadersGoOnOverDamagedQuestionRecords) {
+// The demo's questionnaire damaged after it was compiled: runs of random
+// bytes, or bytes scattered over it, anywhere after the header. The loader
+// either refuses it, saying which record (or which count of the header and
+// tables) is at fault, or takes it with every question's text, codes and
+// items whole, read without running past what was read: no question ever
+// loses its text or its codes without a word.
+TEST_F(Compile, ADamagedQuestionnaireIsRefusedWithItsRecordOrReadWhole) {
   write_file(spc_path(), read_file(std::string(ZQ_SOURCE_DIR) + "/data/demo/DEMO.SPC"));
   open_job_files();
   ASSERT_EQ(valques_compile(kListNone), 0) << testing::PrintToString(shown);
   job_files_close();
   const std::string good = read_file(vq_path());
-  const size_t body_end = (le_u16(good.data(), kVqAtTables) - 1u) * 80u;
-  uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-  for (int round = 0; round < 20; ++round) {
-    SCOPED_TRACE(round);
-    std::string bad = good;
-    for (int k = 0; k < 60; ++k) bad[80 + next() % (body_end - 80)] = static_cast<char>(next() >> 16);
-    write_file(vq_path(), bad);
-    load();
-    int questions = 0;
+  struct Shape {
+    size_t texts, codes, items;
+  };
+  auto shapes = [] {
+    std::map<int, Shape> out;
     for (int qn = 1; qn < loaded_questionnaire().ques; ++qn) {
       if (!load_qrec(qn)) continue;
-      ++questions;
-      for (int k = 0; k < qrec_state().item_count; ++k) {
-        QItem it = qrec_item_at(k);
-        if (it.kind != 'C' || it.count == kOpenList) continue;
-        for (int c = 0; c <= (it.count & 0xFF); ++c) (void)job_record_line(2, it.first + c, kKindVQ, it.record, 0);
-      }
-      for (int code = 0; code <= 12; ++code) {
-        (void)qrec_item(code);
-        (void)code_has_s(code);
+      size_t codes = question_codes(qn).size();
+      out[qn] = {question_text_lines(qn).size(), codes, static_cast<size_t>(qrec_state().item_count)};
+    }
+    return out;
+  };
+  load();
+  const std::map<int, Shape> whole = shapes();
+  job_file_close(kKindVQ);
+  std::mt19937 random(20260101);
+  int refused = 0, taken = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string bad = good;
+    size_t body = bad.size() - 80;
+    if (round % 2 == 0) {
+      size_t at = 80 + random() % (body - 200);
+      for (size_t k = 0; k < 200; ++k) bad[at + k] = static_cast<char>(random());
+    } else {
+      for (int k = 0; k < 200; ++k) bad[80 + random() % body] = static_cast<char>(random());
+    }
+    write_file(vq_path(), bad);
+    ASSERT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
+    std::string why = questionnaire_load_checked(kLoadInterview);
+    if (!why.empty()) {
+      ++refused;
+      bool named = why.find("record ") != std::string::npos || why.find("header") != std::string::npos ||
+                   why.find("tables") != std::string::npos || why.find("string") != std::string::npos;
+      EXPECT_TRUE(named) << why;
+    } else {
+      ++taken;
+      std::map<int, Shape> now = shapes();
+      ASSERT_EQ(now.size(), whole.size());
+      for (const auto& [qn, shape] : whole) {
+        EXPECT_EQ(now[qn].texts, shape.texts) << "question " << qn;
+        EXPECT_EQ(now[qn].codes, shape.codes) << "question " << qn;
+        EXPECT_EQ(now[qn].items, shape.items) << "question " << qn;
       }
     }
-    EXPECT_GT(questions, 0);
     job_file_close(kKindVQ);
   }
+  EXPECT_GT(refused, 250) << taken << " taken";
 }
-
 
 // The text pieces of a compiled question.
 std::vector<std::string> texts_of(int qn) {

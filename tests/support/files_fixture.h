@@ -1,11 +1,13 @@
 // Test fixture for the file channels and everything that writes or reads
 // through them: the string-store fixture (every state reset) plus a
-// temporary directory.
+// temporary directory, which is the installation (files are written only
+// inside one).
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "runtime/core/rtconfig.h"
 #include "runtime/files/channels.h"
 #include "tests/support/strings_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +25,7 @@ class FilesTest : public StringsTest {
     StringsTest::SetUp();
     tmp = std::make_unique<TempDir>();
     dir = tmp->path();
+    rt_config().config_dir = dir;
     channels_state().hooks.retry_pause = no_pause;
   }
 

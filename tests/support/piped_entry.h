@@ -10,6 +10,7 @@
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
+#include "tests/support/installation_scope.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +25,7 @@ inline void put_file(const std::string& path, const std::string& bytes) {
 // joined by blanks ("-" for an empty one); with bars, each byte from 0x80
 // up (a mark) shown as '|'.
 inline std::string stored_case(const std::string& path, int32_t n, int count, bool bars = false) {
+  InstallationScope in(path);
   QdtHandle h;
   if (qdt_open_file(h, path, 0) != 1) return "(no file)";
   std::vector<std::string> a;

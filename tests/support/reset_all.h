@@ -8,12 +8,16 @@
 
 #include "casedata/answers/answers.h"
 #include "casedata/answers/codechars.h"
+#include "casedata/filter/case_filter.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
+#include "comms/server/server_module.h"
+#include "comms/station/station.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
 #include "interview/engine/computed.h"
+#include "interview/engine/replay_walk.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/replay.h"
 #include "interview/engine/state.h"
@@ -56,6 +60,8 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/editor/edbuf.h"
+#include "shell/editor/edit_module.h"
+#include "shell/editor/editor.h"
 #include "shell/editor/edmessages.h"
 #include "shell/editor/layout.h"
 #include "shell/editor/linecursor.h"
@@ -107,12 +113,19 @@ inline void reset_interview_state() {
   walker_reset();
   path_stack_reset();
   computed_hooks() = ComputedHooks{};
+  replay_walk_hooks() = ReplayWalkHooks{};
   ask_order_reset();
   interview_replay_reset();
   case_control_reset();
   quota_counting_reset();
   question_form_reset();
   overlay_reset();
+}
+
+inline void reset_comms_state() {
+  server_module_reset();
+  station_reset();
+  station_interview() = StationInterviewService{};
 }
 
 inline void reset_sample_state() {
@@ -133,6 +146,7 @@ inline void reset_spec_state() {
 
 inline void reset_casedata_state() {
   qdt_reset();
+  case_filter_reset();
   filter_reset();
   answers_reset();
   code_chars_reset();
@@ -146,6 +160,8 @@ inline void reset_shell_state() {
   edbuf_reset();
   layout_reset();
   line_cursor_state_reset();
+  editor_reset();
+  numbered_texts_free();
   line_fields_reset();
   edit_messages_reset();
   dispatcher_reset();
@@ -207,6 +223,7 @@ inline void reset_runtime_state() {
 inline void reset_all_state() {
   detail::reset_tab_state();
   detail::reset_interview_state();
+  detail::reset_comms_state();
   detail::reset_sample_state();
   detail::reset_spec_state();
   detail::reset_casedata_state();

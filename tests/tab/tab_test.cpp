@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include "casedata/inv/invfile.h"
 #include "casedata/qdt/qdt.h"
+#include "casedata/seq/seqfile.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 #include "tab/engine/results.h"
 #include "tab/engine/tabcase.h"
 #include "tab/engine/tabrun.h"
+#include "tab/engine/tabsource.h"
 #include "tests/support/results_dump.h"
 #include "tests/tab/tab_fixture.h"
 
@@ -56,15 +59,39 @@ class Tab : public TabJob {
       ASSERT_EQ(qdt_write_case(h, 0, static_cast<int>(cases[k].size()), a), 0);
     }
   }
-  // Compiles the tables, writes the cases and runs TAB: its result.
-  int tab(const std::vector<std::string>& lines, const std::vector<std::vector<std::string>>& cases = kCases) {
+  // The same cases as a text case file and as an inverted file.
+  void write_seq(const std::vector<std::vector<std::string>>& cases) {
+    std::string text = "1/5\n";
+    for (size_t k = 0; k < cases.size(); ++k) {
+      std::vector<std::string> a{""};
+      for (const std::string& t : cases[k]) a.push_back(t + "^");
+      text += seq_case_lines(static_cast<long>(k + 1), {0}, a, {1, 2, 3, 4, 5});
+    }
+    write_file(dir.path() + "DEMO.SEQ", text);
+  }
+  void write_inv(const std::vector<std::vector<std::string>>& cases) {
+    QdtHandle& h = qdt_state().job_files[1];
+    ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.INV", 0, kQdtPlain), 1);
+    InvFile f;
+    inv_create(f, h, 6);
+    for (const auto& c : cases)
+      for (size_t q = 0; q < c.size(); ++q) ASSERT_TRUE(InvertAddAnswer(f, static_cast<int>(q + 1), c[q]));
+    inv_chains_flush(f);
+  }
+  // Compiles the tables, writes the cases and runs TAB (or TABSEQ or
+  // TABINV): its result.
+  int tab(const std::vector<std::string>& lines, const std::vector<std::vector<std::string>>& cases = kCases,
+          int mode = kTabFromQdt) {
     EXPECT_EQ(valtab(lines), 0) << testing::PrintToString(shown);
     if (!open_for_tab()) return -99;
     write_cases(cases);
+    if (mode == kTabFromSeq) write_seq(cases);
+    if (mode == kTabFromInv) write_inv(cases);
     tab_shown.clear();
     dialogs = 0;
-    return tab_run();
+    return tab_run(mode);
   }
+  bool was_shown(int msg) const { return std::find(tab_shown.begin(), tab_shown.end(), msg) != tab_shown.end(); }
   std::string base() const { return dir.path() + "DEMOA."; }
   std::string dump() { return results_dump(results_base()); }
 };
@@ -162,6 +189,51 @@ TEST_F(Tab, ATableTooLargeAloneIsDropped) {
   EXPECT_LT(tab({t_line("3", "", "1"), "E"}), 0);
   EXPECT_NE(std::find(tab_shown.begin(), tab_shown.end(), 825), tab_shown.end());
   EXPECT_NE(std::find(tab_shown.begin(), tab_shown.end(), 5604), tab_shown.end());
+}
+
+// The three sources give the same counts: the case data file, the text
+// case file and the inverted file.
+TEST_F(Tab, TheThreeSourcesCountAlike) {
+  std::vector<std::string> spec = {t_line("1", "", "H"), t_line("3", "", "2", "4(1~2)"), "E"};
+  ASSERT_EQ(tab(spec), 0) << testing::PrintToString(tab_shown);
+  std::string from_qdt = dump();
+  for (int mode : {kTabFromSeq, kTabFromInv}) {
+    ASSERT_EQ(tab(spec, kCases, mode), 0) << mode << testing::PrintToString(tab_shown);
+    EXPECT_EQ(dump(), from_qdt) << mode;
+  }
+}
+
+TEST_F(Tab, TextCaseFilesByRangeAndDamaged) {
+  range = "2/3";
+  ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, kCases, kTabFromSeq), 0) << testing::PrintToString(tab_shown);
+  EXPECT_NE(dump().find("  row 1: 0 1 0\n  row 2: 0 1 0\n"), std::string::npos) << dump();
+  // Cut inside its last case: said with the line, and nothing written.
+  range.clear();
+  std::string text = read_file(dir.path() + "DEMO.SEQ");
+  write_file(dir.path() + "DEMO.SEQ", text.substr(0, text.size() - 6));
+  tab_shown.clear();
+  dialogs = 0;
+  EXPECT_LT(tab_run(kTabFromSeq), 0);
+  EXPECT_TRUE(was_shown(5632)) << testing::PrintToString(tab_shown);
+  EXPECT_NE(access((base() + "Y0").c_str(), F_OK), 0);
+}
+
+TEST_F(Tab, TheInvertedFileRefusesOverlappingRanges) {
+  range = "1/2,2/3";
+  EXPECT_LT(tab({t_line("1", "", "H"), "E"}, kCases, kTabFromInv), 0);
+  EXPECT_TRUE(was_shown(115)) << testing::PrintToString(tab_shown);
+  range = "1,3/4";
+  ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, kCases, kTabFromInv), 0) << testing::PrintToString(tab_shown);
+  EXPECT_NE(dump().find("  row 1: 0 3 0\n  row 2: 0 0 0\n"), std::string::npos) << dump();
+  // Only the questions the tables need were read: 1 for the table (and
+  // question 1, which every pass reads).
+  EXPECT_EQ(tab_spec().stack, (std::vector<int>{1, 6}));
+}
+
+TEST_F(Tab, ProgressEveryTenthCase) {
+  std::vector<std::vector<std::string>> many(25, kCases[0]);
+  ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, many), 0);
+  EXPECT_EQ(std::count(tab_shown.begin(), tab_shown.end(), 820), 2);
 }
 
 TEST(ResultsNames, PassExtensions) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/files/print.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files_fixture.h"
 
 namespace zq {
@@ -19,8 +20,10 @@ class OpenChannelTest : public FilesTest {
  protected:
   bool is_open(int ch) const { return ch > 0 && channels_state().fcb[ch].name != 0; }
   // A channel whose close fails: what it holds is written only at the close.
-  static OpenChannel failing_close() {
-    OpenChannel ch(vec_copy("/dev/full"), 'O', 0);
+  // Its buffered text cannot be written at the close: the disk is full
+  // (within the caller's FileSizeLimit).
+  OpenChannel failing_close() {
+    OpenChannel ch(vec_copy(path("FULL.TXT")), 'O', 0);
     FPRINT(ch.get(), "S", {"delayed until the close"});
     return ch;
   }
@@ -67,7 +70,7 @@ TEST_F(OpenChannelTest, AChannelClosedMeanwhileIsLeftAlone) {
 }
 
 TEST_F(OpenChannelTest, AFailedCloseAtTheScopesEndIsAFileError) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  FileSizeLimit full(4);
   int n = 0;
   EXPECT_EQ(error_of([&] {
               OpenChannel ch = failing_close();
@@ -78,7 +81,7 @@ TEST_F(OpenChannelTest, AFailedCloseAtTheScopesEndIsAFileError) {
 }
 
 TEST_F(OpenChannelTest, AnErrorOnItsWayOutIsNotReportedOver) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  FileSizeLimit full(4);
   int n = 0;
   EXPECT_EQ(error_of([&] {
               OpenChannel ch = failing_close();

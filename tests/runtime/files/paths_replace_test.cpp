@@ -1,23 +1,23 @@
 // Files replaced whole: the new bytes or the old file, never a file cut
 // short, and nothing left beside it.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/files/paths.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace zq {
 namespace {
 
+using test::FileSizeLimit;
 using test::read_file;
 using test::TempDir;
 
@@ -86,20 +86,13 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileAndNothingBesideIt) {
 // disk would) is kept: the commit fails with it and replaces nothing.
 TEST_F(FileReplace, AFailedWriteFailsTheCommit) {
   std::string file = dir.write("FULL.BIN", "kept");
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   int write_err, commit_err;
   {
+    FileSizeLimit limit(4);
     FileReplacement r(file);
     write_err = r.write("more than four bytes");
     commit_err = r.commit();
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
   EXPECT_EQ(write_err, EFBIG);
   EXPECT_EQ(commit_err, EFBIG);
   EXPECT_EQ(read_file(file), "kept");

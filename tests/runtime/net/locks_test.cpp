@@ -28,7 +28,19 @@ TEST_F(Locks, NetworkingOffEverythingSucceedsAtOnce) {
 TEST_F(Locks, DevicesNeedNoLock) {
   EXPECT_EQ(net_path_connection("NUL"), 0);
   EXPECT_EQ(net_path_connection("LPT1:"), 0);
+  EXPECT_EQ(net_path_connection("/dev/null"), 0);
   EXPECT_EQ(net_path_connection(path("A.QDT")), 1);
+}
+
+// A directory under /dev (a memory file system) holds files, which stations
+// lock as they lock any other.
+TEST_F(Locks, FilesInAMemoryFileSystemUnderDevAreLocked) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  TempDir memory("/dev/shm");
+  ASSERT_FALSE(memory.path().empty());
+  std::string file = memory.write("A.SMS", "");
+  EXPECT_EQ(net_path_connection(file), 1);
+  EXPECT_EQ(net_path_connection(memory / "NOT-YET.SMS"), 1);
 }
 
 TEST_F(Locks, FirstWaitFromTheWaitSetting) {

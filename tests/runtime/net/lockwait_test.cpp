@@ -1,6 +1,7 @@
 // A station that waits for a lock another station holds: the notices, the
 // holder's name, the HANG semaphores and the report.
 #include "runtime/net/netfile.h"
+#include "runtime/net/netshell_internal.h"
 #include "runtime/platform/ticks.h"
 #include "tests/support/station_fixture.h"
 
@@ -82,7 +83,7 @@ TEST_F(LockWait, HangNamesOfLongLocksFitAndStayTheSame) {
 
 TEST_F(LockWait, TheReportNamesModuleTraceStackAndServerRequest) {
   locks_state().module_name = "ENTRY";
-  locks_state().hooks.server_request = [] { return ServerRequest{3, 1, 2, 9}; };
+  locks_state().hooks.server_request = [] { return RequestInHand{3, 1, 2, 9}; };
   rt_config().lock_wait_ticks = 90;
   push_trace(710);
   trace_state().point = 4;
@@ -93,6 +94,122 @@ TEST_F(LockWait, TheReportNamesModuleTraceStackAndServerRequest) {
             "Time Out\nStation 2 holds it\n");
   EXPECT_EQ(lock_report_text("locking", "X 0", ""),
             "locking(X 0), module(ENTRY), wait(5)\n712(33) 710(4) \nClient 3, task 1/2, g_id=9\n");
+}
+
+// A holder that is busy (it never waits for a key, nor locks anything else)
+// is named all the same: what it holds is in the shared page as it locks.
+TEST_F(LockWait, ABusyHolderIsNamedWithoutItsHelp) {
+  Signal locked;
+  pid_t holder = station(3, [&] {
+    lock_name_at("", "CASE 9");
+    locked.notify();
+    for (;;) pause();
+    return 0;
+  });
+  ASSERT_EQ(locked.wait(), '!');
+  std::vector<std::string> lines = logical_record_holders("CASE 9 0");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("Station 3 (connection ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(") holds it exclusively"), std::string::npos) << lines[0];
+  EXPECT_TRUE(logical_record_holders("CASE 10 0").empty());
+  EXPECT_EQ(std::filesystem::file_size(path(net_holder_name(2))), 0u);  // it wrote nothing for it
+  kill_station(holder);
+  EXPECT_TRUE(logical_record_holders("CASE 9 0").empty());  // the dead hold nothing
+}
+
+// Stations that wait for each other in a circle, with nobody at either:
+// the one whose request closed the circle ends with error 420 (its
+// transaction backed out, its locks freed) and the other goes on.
+class Circles : public LockWait {
+ protected:
+  void SetUp() override {
+    LockWait::SetUp();
+    write_file(path("DATA.DAT"), std::string(8, '-'));
+  }
+
+  // A station that takes `first`, says so, waits for the word, then writes
+  // its mark in DATA.DAT inside a transaction and takes `second` too.
+  pid_t taker(int number, const std::string& first, const std::string& second, int first_mode, int second_mode,
+              Signal& took, Signal& go, bool person) {
+    std::string data = path("DATA.DAT"), err = path("err" + std::to_string(number));
+    return station(number, [&, number, first, second, first_mode, second_mode, person, data, err] {
+      if (!freopen(err.c_str(), "w", stderr)) return 2;
+      if (person) locks_state().hooks.person_present = [] { return true; };
+      int fd = open(data.c_str(), O_RDWR | O_CLOEXEC);
+      (void)record_lock(first, 1, 0, nullptr, first_mode);
+      took.notify();
+      if (go.wait() != '!') return 3;
+      Transaction t;
+      char mark = static_cast<char>('0' + number);
+      if (!tts_pwrite(fd, data, &mark, 1, static_cast<uint64_t>(number))) return 4;
+      (void)record_lock(second, 1, 0, nullptr, second_mode);
+      return 0;
+    });
+  }
+
+  std::string log() { return read_file(path("ZQ$ERR.LOG")); }
+};
+
+TEST_F(Circles, XThenYAgainstYThenX) {
+  Signal took2, took3, go2, go3;
+  pid_t a = taker(2, "X", "Y", kLockExclusive, kLockExclusive, took2, go2, false);
+  pid_t b = taker(3, "Y", "X", kLockExclusive, kLockExclusive, took3, go3, false);
+  ASSERT_EQ(took2.wait(), '!');
+  ASSERT_EQ(took3.wait(), '!');
+  go2.notify();
+  go3.notify();
+  int ra = finish(a), rb = finish(b);
+  EXPECT_TRUE((ra == 0 && rb == (420 & 0xFF)) || (rb == 0 && ra == (420 & 0xFF))) << ra << " " << rb;
+  std::string text = log();
+  EXPECT_NE(text.find("waiting in a circle("), std::string::npos) << text;
+  // The station that ended reported it, naming both stations and both locks
+  // (the other may have seen it too).
+  bool by3 = text.find("waits for the lock (Y 0), which this station holds; this station (station 3) waits for the "
+                       "lock (X 0), which station 2 (connection ") != std::string::npos;
+  bool by2 = text.find("waits for the lock (X 0), which this station holds; this station (station 2) waits for the "
+                       "lock (Y 0), which station 3 (connection ") != std::string::npos;
+  EXPECT_TRUE(ra == 0 ? by3 : by2) << text;
+  // The one that ended left nothing of its transaction; the other's landed.
+  std::string data = read_file(path("DATA.DAT"));
+  EXPECT_EQ(data, ra == 0 ? "--2-----" : "---3----");
+}
+
+TEST_F(Circles, TwoShareableHoldersBothAskingForTheExclusiveLock) {
+  Signal took2, took3, go2, go3;
+  pid_t a = taker(2, "X", "X", kLockShareable, kLockExclusive, took2, go2, false);
+  pid_t b = taker(3, "X", "X", kLockShareable, kLockExclusive, took3, go3, false);
+  ASSERT_EQ(took2.wait(), '!');
+  ASSERT_EQ(took3.wait(), '!');
+  go2.notify();
+  go3.notify();
+  int ra = finish(a), rb = finish(b);
+  EXPECT_TRUE((ra == 0 && rb == (420 & 0xFF)) || (rb == 0 && ra == (420 & 0xFF))) << ra << " " << rb;
+  std::string text = log();
+  EXPECT_NE(text.find("waits for the lock (X 0), which this station holds; this station (station "), std::string::npos)
+      << text;
+  EXPECT_EQ(read_file(path("DATA.DAT")), ra == 0 ? "--2-----" : "---3----");
+}
+
+// With a person at both stations, each is told at once and goes on waiting:
+// the person ends one of them, and the other goes on.
+TEST_F(Circles, APersonAtTheStationIsToldAndDecides) {
+  Signal took2, took3, go2, go3;
+  pid_t a = taker(2, "X", "Y", kLockExclusive, kLockExclusive, took2, go2, true);
+  pid_t b = taker(3, "Y", "X", kLockExclusive, kLockExclusive, took3, go3, true);
+  ASSERT_EQ(took2.wait(), '!');
+  ASSERT_EQ(took3.wait(), '!');
+  go2.notify();
+  go3.notify();
+  auto told = [&](int number) {
+    return read_file(path("err" + std::to_string(number))).find("\nLOCK FAILURE (Waiting in a circle)\n") !=
+           std::string::npos;
+  };
+  for (int i = 0; i < 18 * 60 && !(told(2) && told(3)); ++i) sleep_ticks(1);
+  EXPECT_TRUE(told(2));
+  EXPECT_TRUE(told(3));
+  kill_station(b);
+  EXPECT_EQ(finish(a), 0);
+  EXPECT_EQ(read_file(path("DATA.DAT")), "--2-----");
 }
 
 TEST_F(LockWait, LockTracesAtLevelEleven) {

@@ -167,6 +167,66 @@ TEST_F(Logs, ReplayWritesOnlyTheFilesItWroteInsideTheInstallation) {
   EXPECT_EQ(read_file(path("SUB/NEW.DAT")), "replaced");
 }
 
+// A log is replayed into a file only when whoever may have written the log
+// (its owner, and its group or everyone when its mode lets them) may write
+// the file, and never into a file with a second link: otherwise the whole
+// log is refused, each refusal noted, the log set aside, nothing written.
+TEST_F(Logs, ALogIsReplayedOnlyIntoFilesItsWritersMayWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a log and a file to other users takes root";
+  constexpr uid_t kOther = 41234;
+  constexpr gid_t kOtherGroup = 41234;
+  struct Case {
+    const char* what;
+    uid_t log_uid;
+    gid_t log_gid;
+    mode_t log_mode;
+    uid_t file_uid;
+    mode_t file_mode;
+    bool second_link;
+    bool replayed;
+  } cases[] = {
+      {"the file's owner's log", kOther, kOtherGroup, 0640, kOther, 0644, false, true},
+      {"a log of the file's group", kOther, 0, 0640, 0, 0664, false, true},
+      {"a group-writable log, a group-writable file", kOther, 0, 0660, 0, 0664, false, true},
+      {"root's log", 0, 0, 0640, kOther, 0600, false, true},
+      {"another user's log", kOther, kOtherGroup, 0640, 0, 0644, false, false},
+      {"another user's log, a file of the group only", kOther, kOtherGroup, 0640, 0, 0664, false, false},
+      {"a log its group may write, a file that group may not", kOther, kOtherGroup, 0660, kOther, 0644, false, false},
+      {"a log everyone may write", 0, 0, 0666, 0, 0664, false, false},
+      {"a file with a second link", 0, 0, 0640, 0, 0644, true, false},
+  };
+  std::string second = path("A.LNK");
+  for (const Case& c : cases) {
+    write_file(a_, image_a(0));
+    write_file(b_, image_b(0));
+    for (const std::string* f : {&a_, &b_}) {
+      ASSERT_EQ(chown(f->c_str(), c.file_uid, 0), 0);
+      ASSERT_EQ(chmod(f->c_str(), c.file_mode), 0);
+    }
+    if (c.second_link) {
+      ASSERT_EQ(link(a_.c_str(), second.c_str()), 0);
+    }
+    plant(log_of(5, {commit_one(6)}), 6);
+    ASSERT_EQ(chown(path("ZQTTS005.SYS").c_str(), c.log_uid, c.log_gid), 0);
+    ASSERT_EQ(chmod(path("ZQTTS005.SYS").c_str(), c.log_mode), 0);
+    EXPECT_EQ(net_trust_check(), c.replayed ? kNetOk : kNetFailure) << c.what;
+    EXPECT_EQ(state(), c.replayed ? 1 : 0) << c.what;
+    if (!c.replayed) {
+      EXPECT_TRUE(exists("ZQTTS005.BAD")) << c.what;
+      EXPECT_FALSE(exists("ZQTTS005.SYS")) << c.what;
+      EXPECT_NE(error_log().find("replay: the redo log ZQTTS005.SYS is refused: A.DAT"), std::string::npos)
+          << c.what << error_log();
+      EXPECT_NE(error_log().find(c.second_link ? "has 2 links" : "may not be written by whoever may write the log"),
+                std::string::npos)
+          << c.what << error_log();
+      EXPECT_EQ(net_trust_check(), kNetOk) << c.what;  // set aside: the next station goes on
+    }
+    std::filesystem::remove(second);
+    std::filesystem::remove(path("ZQTTS005.BAD"));
+    for (const std::string* f : {&a_, &b_}) ASSERT_EQ(chown(f->c_str(), 0, 0), 0);
+  }
+}
+
 TEST_F(Logs, TheStationsOwnDamagedLogIsSetAsideAndTheStationStarts) {
   forget_network();
   write_file(path("ZQTTS001.SYS"), std::string(3000, 'g'));
@@ -221,7 +281,8 @@ TEST_F(Logs, AConnectionFileOfTheWrongSizeIsLaidOutAnewOnlyWhenNoStationUsesIt) 
   EXPECT_EQ(finish(old_station), 0);
   EXPECT_EQ(error_of([] { net_start(); }), 0);
   EXPECT_EQ(std::filesystem::file_size(conn), kConnFileSize);
-  EXPECT_NE(error_log().find("it is 100 bytes long, not 81920; laid out anew"), std::string::npos);
+  EXPECT_NE(error_log().find("it is 100 bytes long, not " + std::to_string(kConnFileSize) + "; laid out anew"),
+            std::string::npos);
 }
 
 TEST_F(Logs, ALinkInPlaceOfTheErrorLogIsNotWrittenThrough) {
@@ -235,7 +296,12 @@ TEST_F(Logs, ALinkInPlaceOfTheErrorLogIsNotWrittenThrough) {
   EXPECT_EQ(read_file(victim), "mine");
 }
 
+// Holder files are read on the plain path (and, on a local file system,
+// for a station whose shared list has no room left).
 TEST_F(Logs, AGarbledHolderFileNamesNobody) {
+  forget_network();
+  net_state().force_plain = true;
+  net_start();
   Signal ready, done;
   pid_t holder = station(2, [&] {
     lock_name_at("", "CASE 1");

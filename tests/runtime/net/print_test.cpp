@@ -60,6 +60,7 @@ class Printing : public ::testing::Test {
   std::string record;
   void SetUp() override {
     rt_config_reset();
+    rt_config().config_dir = dir.path();  // the print files are the installation's
     paths_reset();
     channels_reset();
     print_reset();

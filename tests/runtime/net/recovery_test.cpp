@@ -145,9 +145,9 @@ TEST_F(Recovery, ACommittedTransactionSurvivesAKillRightAfterIt) {
 
 // A file reached by two names (a hard link and a symbolic link) is one file
 // to the transaction: a kill while its writes are applied recovers it whole.
+// (A file with a second hard link is never replayed into: see the logs' tests.)
 TEST_F(Recovery, AFileWrittenUnderTwoNamesIsRecoveredWhole) {
-  std::string hard = path("A2.DAT"), soft = path("A3.DAT");
-  ASSERT_EQ(link(a_.c_str(), hard.c_str()), 0);
+  std::string hard = a_, soft = path("A3.DAT");
   ASSERT_EQ(symlink("A.DAT", soft.c_str()), 0);
   for (long step = 2; step < 2 + kRecsA; ++step) {
     int before = state();

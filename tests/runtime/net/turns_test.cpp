@@ -191,7 +191,15 @@ TEST_P(Turns, ADeadStationsTracesAreClearedByTheNextStationThatFindsItDead) {
   ASSERT_TRUE(queued(1));
   EXPECT_EQ(sem_value(claim), 0);
   EXPECT_EQ(sem_value(hangtest), 1);
-  EXPECT_NE(read_file(path("ZQHLD002.SYS")), "");
+  // What it holds: in its holder file on the plain path, in the shared page
+  // on a local file system (where it writes no holder file).
+  uint64_t held = net_hash64(lock_name_build("HELD", 0, nullptr));
+  if (GetParam()) {
+    EXPECT_NE(read_file(path("ZQHLD002.SYS")), "");
+  } else {
+    EXPECT_EQ(net_listed_directive(2, held), kLogExclusive);
+    EXPECT_EQ(read_file(path("ZQHLD002.SYS")), "");
+  }
   kill_station(doomed);
   // The semaphores settle at their next use; the rest when a station finds it dead.
   EXPECT_EQ(sem_value(claim), 1);
@@ -201,6 +209,9 @@ TEST_P(Turns, ADeadStationsTracesAreClearedByTheNextStationThatFindsItDead) {
   shared_read(kConnRecordBase + kConnRecordSize, record, sizeof record);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(record), sizeof record), std::string(kConnRecordSize, '\0'));
   EXPECT_EQ(read_file(path("ZQHLD002.SYS")), "");
+  if (!GetParam()) {
+    EXPECT_EQ(net_listed_directive(2, held), 0);
+  }
   EXPECT_EQ(shared_load(wait_slot(2) + 16), 0u);
   unlock_name_at("", "BUSY");
 }

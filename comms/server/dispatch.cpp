@@ -1,0 +1,224 @@
+// Picking a request, running it and answering it.
+#include <algorithm>
+#include <cstring>
+
+#include "comms/server/server.h"
+#include "comms/server/server_internal.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/net/doorbell.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/trace.h"
+#include "sample/comms/commsfile.h"
+#include "sample/files/smsjournal.h"
+#include "sample/files/subsample.h"
+#include "shell/core/startup.h"
+#include "shell/panels/panel_calls.h"
+
+namespace zq {
+
+namespace {
+
+constexpr uint16_t kTracePick = 1057;
+constexpr int kRecordNone = 10;
+// The images of records 2, 4, 3, 5, 6, 7, 8 by what they hold.
+constexpr size_t kStations = 0, kServiceTable = 2, kPending = 4, kInService = 5, kRepeated = 6;
+constexpr uint32_t kImageRecords[7] = {2, 4, 3, 5, 6, 7, 8};
+
+uint32_t long_of(const std::vector<unsigned char>& b, int n) { return le_u32(b.data(), static_cast<size_t>(4 * n)); }
+void long_put(std::vector<unsigned char>& b, int n, uint32_t v) { le_put_u32(b.data(), static_cast<size_t>(4 * n), v); }
+uint16_t word_of(const std::vector<unsigned char>& b, int n, int k = 0) {
+  return le_u16(b.data(), static_cast<size_t>(4 * n + 2 * k));
+}
+
+void save_image(SMSDesc& q, size_t image) {
+  std::memcpy(q.buffer(), q.blocks[image].data(), q.blocks[image].size());
+  sms_raw_write(q, kImageRecords[image]);
+}
+
+// The best request of the scan, passing over the stations in skip.
+struct Pick {
+  int client = 0, task = 0, priority = 1000;
+};
+
+Pick scan(ServerContext& c, const std::vector<int>& skip, bool& cleared) {
+  auto& b = c.comms.blocks;
+  Pick best;
+  for (int i = 1; i <= 511; ++i) {
+    int n = (c.served_last + i - 1) % 511 + 1;
+    uint16_t occupant = word_of(b[kStations], n);
+    if ((occupant == kOccupantServer || occupant == kOccupantSupervisor) && n != c.station) continue;
+    uint32_t pending = long_of(b[kPending], n), waiting = pending & ~long_of(b[kInService], n);
+    if (!waiting || std::find(skip.begin(), skip.end(), n) != skip.end()) continue;
+    int slot = word_of(b[kStations], n, 1);
+    if (slot == 0 && (waiting & ~(1u << 31))) {
+      // A station that has joined no job can ask for nothing but a join.
+      long_put(b[kPending], n, pending & ((1u << 31) | long_of(b[kInService], n)));
+      cleared = true;
+      waiting &= 1u << 31;
+      if (!waiting) continue;
+    }
+    int t = __builtin_ctz(waiting) + 1;
+    bool active = slot >= 1 && slot <= kActiveJobs && c.jobs[static_cast<size_t>(slot)].served;
+    if (!active && t != kTaskJoin) continue;
+    if (t == kTaskLeave && (pending & ~(1u << (kTaskLeave - 1)))) continue;
+    int priority = (long_of(b[kRepeated], n) >> (t - 1) & 1) ? t : t + 64;
+    if (priority < best.priority) best = Pick{n, t, priority};
+  }
+  return best;
+}
+
+}  // namespace
+
+bool ServerPickRequest(ServerContext& c) {
+  TraceScope trace(kTracePick);
+  SMSDesc& q = c.comms;
+  c.client = c.task = 0;
+  std::vector<int> absent;
+  SMSRawLock(q, 0);
+  {
+    SmsTransaction t(q);
+    SMSLoadBlocks(q);
+    bool cleared = false;
+    Pick p;
+    for (;;) {
+      p = scan(c, absent, cleared);
+      // Only a station that is there is served: a dead one's requests wait
+      // for it to come back.
+      if (p.client == 0 || comms_station_present(q, p.client)) break;
+      absent.push_back(p.client);
+    }
+    if (cleared) save_image(q, kPending);
+    if (p.client) {
+      uint32_t bit = 1u << (p.task - 1);
+      auto& b = q.blocks;
+      long_put(b[kInService], p.client, long_of(b[kInService], p.client) | bit);
+      long_put(b[kInService], c.station, long_of(b[kInService], c.station) | bit);
+      le_put_u16(b[kServiceTable].data(), static_cast<size_t>(4 * c.station), static_cast<uint16_t>(p.client));
+      save_image(q, kInService);
+      save_image(q, kServiceTable);
+      c.client = p.client;
+      c.task = p.task;
+      c.operator_number = word_of(b[kStations], p.client);
+      c.client_slot = word_of(b[kStations], p.client, 1);
+      c.client_subsample = word_of(b[kServiceTable], p.client);
+    }
+  }
+  SMSRawUnlock(q, 0);
+  c.served_last = c.client;
+  return c.client != 0;
+}
+
+void server_clear_dead(ServerContext& c) {
+  SMSDesc& q = c.comms;
+  if (!q.channel || q.blocks[0].size() != kCommsRecord) return;
+  SMSRawShare(q, 0);
+  SMSLoadBlocks(q);
+  SMSRawUnlock(q, 0);
+  std::vector<int> servers;
+  for (int n = 1; n < kCommsStations; ++n)
+    if (n != c.station && word_of(q.blocks[kStations], n) == kOccupantServer) servers.push_back(n);
+  for (int n : servers) {
+    ReleasedStation r;
+    if (comms_release_station(q, n, &r) && c.sample) server_event(c, kTraLeave, 3, {r.occupant, 0, 0, r.service});
+  }
+}
+
+void effects_begin(ServerContext& c) {
+  if (!c.effects) c.effects.emplace(-1);
+}
+
+void effects_end(ServerContext& c) { c.effects.reset(); }
+
+int ServerReply(ServerContext& c, int mode, int client, int task, int result, int code) {
+  (void)result;
+  if (mode & 2) acess_q(c.comms, 1, 2, client, task, c.station, 0);
+  bool final_answer = (mode & 1) && (code == kAnswerDone || code == kAnswerRefused);
+  if (final_answer) effects_begin(c);
+  int valid = (mode & 1) ? acess_q(c.comms, 1, 1, client, task, c.station, code) : 1;
+  if (!final_answer) return valid;
+  CommsServer s{c.local_mode != 0, c.station, c.sample, startup_state().tracetask};
+  comms_clear_request(c.comms, s, client, task);
+  if (c.sample) server_journal(c, task);
+  effects_end(c);
+  // Rung once the answer is in the file for everyone to read.
+  if (c.local_mode == 0) doorbell_ring(station_doorbell(client));
+  return 0;
+}
+
+namespace {
+
+void refuse_no_job(ServerContext& c, int client, int task) {
+  request_read(c, task);
+  rec_put_u32(c.comms, kReqRecord, kRecordNone);
+  ServerReply(c, 1, client, task, 0, kAnswerRefused);
+}
+
+void unhandled(ServerContext& c, int client, int task) {
+  SMSLogError(*c.sample, 35, {client, task});
+  request_read(c, task);
+  ServerReply(c, 1, client, task, 0, kAnswerRefused);
+}
+
+}  // namespace
+
+void ServerRequest(ServerContext& c, int client, int task) {
+  if (client == c.station && c.local_mode == 0) return;
+  c.client = client;
+  c.task = task;
+  c.now = time_now();
+  c.outcome = TraOutcome{};
+  c.outcome.interviewer = c.operator_number ? c.operator_number : 1;
+  JournalState& js = journal_state();
+  js.client = static_cast<uint16_t>(client);
+  js.service_start = c.now;
+  int slot = c.client_slot;
+  if (task != kTaskJoin) {
+    bool active = slot >= 1 && slot <= kActiveJobs && c.jobs[static_cast<size_t>(slot)].served;
+    if (!active || !ServerSelectJob(c, slot)) {
+      c.sample = nullptr;
+      refuse_no_job(c, client, task);
+      js.service_start = 0;
+      return;
+    }
+    c.client_job = c.jobs[static_cast<size_t>(slot)].name;
+    if (!SMSSubsample(*c.sample, c.client_subsample, kSubMayBeMissing))
+      SMSSubsample(*c.sample, c.client_subsample, kSubCreate);
+    c.outcome.subsample = c.client_subsample;
+    server_journal(c, task + 41);
+    // A request that names one of the sample file's own records is refused
+    // (and logged); the server goes on.
+    if (task != kTaskLeave && !request_read(c, task)) {
+      ServerReply(c, 1, client, task, 0, kAnswerRefused);
+      effects_end(c);
+      js.service_start = 0;
+      return;
+    }
+  }
+  switch (task) {
+    case kTaskNextRecord: ServerNextRecord(c); break;
+    case kTaskRecordRequest: ServerRecordRequest(c); break;
+    case kTaskCallback: request_read(c, task), ServerReply(c, 1, client, task, 0, kAnswerRefused); break;
+    case kTaskFilters: ServerRecordOutcome(c, task, false); break;
+    case kTaskNoAnswer:
+    case kTaskBusy: ServerNoContact(c, task, true); break;
+    case kTaskInterviewEnd:
+    case kTaskAppointment:
+    case kTaskAppointmentSet: ServerInterviewEnd(c, task); break;
+    case kTaskLeave:
+      if (ServerLeave(c) != kAnswerDone) break;
+      request_read(c, task);
+      ServerReply(c, 1, client, task, 0, kAnswerDone);
+      break;
+    case kTaskJoin: ServerJoin(c); break;
+    case 3: case 4: case 5: case 6: case 18: case 23: case 26: case 30: unhandled(c, client, task); break;
+    case 7: case 8: case 9: case 11: case 12: case 13: case 14: case 19: case 24: case 25: case 27: case 28:
+    case 29: ServerCallOutcome(c, task, true); break;
+    default: unhandled(c, client, task); break;
+  }
+  effects_end(c);
+  if (c.sample) SMSUnlockAll(*c.sample);
+  js.service_start = 0;
+}
+
+}  // namespace zq

@@ -1,0 +1,131 @@
+// What the parts of the text editor share among themselves (not for
+// callers outside the editor folder): the screen, the line editor, the
+// movement, the block commands, the search, the undo ring and the saves.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/editor/editor.h"
+#include "shell/input/keys.h"
+#include "shell/panels/panel.h"
+
+namespace zq::editor_detail {
+
+// The diagnostic display's physical key (Alt 0), beside its logical one.
+constexpr int kKeyAltZero = kKeyAlt9 + 1;
+
+EditBuffer& buf();
+bool specification(const EditBuffer& b);   // file types 0 to 2
+bool at_end_line(const EditBuffer& b);
+bool block_marked();
+
+// ---- Screen ----
+int text_height();                   // the rows of the text window
+void open_screen();
+void close_screen();
+void draw_title();
+void draw_line(EditBuffer& b);       // the current line on its row
+// The current line with columns from..to (display columns) in colour 4.
+void draw_line_marked(EditBuffer& b, int from_col, int to_col);
+void redraw_window();
+int move_down(int n, bool draw);
+int move_up(int n, bool draw);
+// A row opened at the cursor's row (the rows below move down), or closed.
+void open_row();
+void close_row();
+void ruler_setup(int mode);
+void ruler_draw();
+void highlight_block();
+// Draws the status line, shows the field's prompt and reads a key.
+int status_key();
+// The cursor put where the line editor has it.
+void place_cursor();
+
+// A panel in the current one-row window (ask: its fields and buttons run).
+int row_panel(const PanelCall& call, PanelVars vars, bool ask);
+// A question in a one-row window on row 0: the panel's answer.
+int ask_row0(const PanelCall& call, PanelVars vars = {});
+// Progress in a one-row window on row 0, closed when it goes.
+class RowProgress {
+ public:
+  RowProgress() = default;
+  ~RowProgress();
+  RowProgress(const RowProgress&) = delete;
+  RowProgress& operator=(const RowProgress&) = delete;
+  void show(const PanelCall& call, PanelVars vars);
+
+ private:
+  int window_ = -1;
+};
+// A notice in a one-row window on row 0, until the next key.
+void notice_row0(const PanelCall& call, PanelVars vars = {});
+// The alarm of a refused key.
+void alarm();
+// A command of the specification aids that is not there yet.
+void not_available(int code);
+// Line n (from 1) of the one-line prompts' labels.
+std::string prompt_label(int line);
+
+// ---- Line editor ----
+int line_edit(int key);
+// Edits text on a one-row prompt behind the label (line k of message 28):
+// true when accepted (text is the edited text).
+bool prompt_line(std::string& text, int label_line, bool replace);
+// Puts the cursor at the wanted column of the current line (without drawing).
+void cursor_to_wanted();
+// The cursor at a byte offset of the current line, by the layout's moves
+// where it can stop; false when it cannot stop there.
+bool cursor_to_offset(size_t offset);
+// Re-synchronises a specification line's field strings (a walk through it
+// without drawing) and takes off its trailing blanks.
+void resync_line();
+// Stores a line through the edit buffers (a new one before the current
+// line, or the current one's new text): false when the work file could not
+// take it (the line is then held as typed and the user told).
+bool store_line(const std::string& text, bool is_new);
+
+// ---- Movement ----
+// The main loop's movement commands (true when the code is one of them).
+bool movement(int code);
+void go_first_line();
+void go_end_line();
+// Positions the buffer on line n (or its end line), by the nearest question.
+void go_to_line(int n);
+// The number of lines after the current one up to the end line, counted up to at most `most`.
+int lines_below(int most);
+
+// ---- Blocks ----
+void mark_toggle();
+void block_follow();
+int block_command(int code);
+void paste();
+void block_clear();
+// The clipboard's records, in clipboard order.
+std::vector<uint16_t> clip_records();
+
+// ---- Search ----
+bool find_next(const std::string& text, bool mark);
+void find_command(int code);
+
+// ---- Undo and the update buffer ----
+void undo();
+void update_command();
+// Links that undo and the block commands change.
+void link_next(uint32_t p, uint32_t to);   // p 0: the header's first line
+void link_prev(uint32_t x, uint32_t to);
+
+// ---- The main loop ----
+// Reads and runs commands until the buffer is left (with the update
+// buffer current: until 513 ends its editing).
+void run_loop(bool update_buffer);
+
+// ---- Saves ----
+// The explicit and the timed save; false when the file could not be written.
+bool save_now(EditBuffer& b);
+void autosave(void* buffer);
+// The lines of a buffer as they would be saved (the held line in its place).
+std::vector<std::string> lines_to_save(EditBuffer& b);
+
+}  // namespace zq::editor_detail

@@ -1,0 +1,416 @@
+// The editor's screen: its windows, the lines drawn in the text window, the
+// window redrawn, scrolled and moved in, the ruler, the block's highlight,
+// the status line with the field's prompt and the key read, and the
+// one-row questions.
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/bytes.h"
+#include "shell/core/forms.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
+#include "shell/editor/editor_detail.h"
+#include "shell/editor/layout.h"
+#include "shell/editor/linecursor.h"
+#include "shell/input/eventloop.h"
+#include "shell/input/keycodes.h"
+#include "shell/input/linefields.h"
+#include "shell/panels/engine.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/screen/video.h"
+#include "shell/screen/window.h"
+
+namespace zq::editor_detail {
+
+namespace {
+
+constexpr int kTextColours = 0;     // the text window: its third pair highlights
+constexpr int kStatusColours = 2;
+constexpr int kMsgPromptLabels = 28;
+constexpr int kMsgRulerLabel = 367;
+constexpr int kMsgNotYetNames = 6302;
+// Code page 437: the search markers, the ruler's fill and its ticks.
+constexpr uint8_t kLineStartMarker = 0x10, kForwardMarker = 0x19, kBackwardMarker = 0x18;
+constexpr uint8_t kRulerFill[3] = {0, 0xC4, 0xCD}, kRulerTick[3] = {0, 0xC2, 0xCF};
+
+EditorState& ed() { return editor_state(); }
+
+class CurrentWindow {
+ public:
+  explicit CurrentWindow(int w) : before_(windows_state().current) {
+    if (w >= 0) windows_state().current = w;
+  }
+  ~CurrentWindow() { windows_state().current = before_; }
+  CurrentWindow(const CurrentWindow&) = delete;
+  CurrentWindow& operator=(const CurrentWindow&) = delete;
+
+ private:
+  int before_;
+};
+
+// A display-form text on a row of the current window from a column, every
+// byte a cell (control bytes show as their glyphs), attribute marks changing
+// the colour; the rest of the row blank.
+void paint(int row, int col, std::string_view display) {
+  WindowRec& w = current_window();
+  const uint8_t base = w.attribute;
+  const int width = w.right - w.left + 1;
+  int c = col;
+  for (size_t i = 0; i < display.size() && c < width; ++i) {
+    if (display[i] == kScreenMarkByte && i + 1 < display.size()) {
+      window_write(display.data() + i, 2);  // a change of colour, nothing written
+      ++i;
+      continue;
+    }
+    vid_put(w.top + row, w.left + c++, static_cast<uint8_t>(display[i]), current_window().attribute);
+  }
+  w.attribute = base;
+  for (; c < width; ++c) vid_put(w.top + row, w.left + c, ' ', base);
+}
+
+int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }
+int left_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_col : 0; }
+
+// The field's prompt: the first line of its text, without the condition,
+// help reference and markers in front.
+std::string prompt_of_entry(int entry, bool& upper) {
+  upper = false;
+  if (entry < 0 || layout_entry(entry).kind != kLayoutField) return {};
+  std::string_view t = layout_text_a(entry);
+  if (!t.empty() && t[0] == '?') {
+    size_t q = t.find('?', 1);
+    t = q == std::string_view::npos ? std::string_view() : t.substr(q + 1);
+  }
+  if (!t.empty() && t[0] == '!') {
+    size_t q = t.find('!', 1);
+    t = q == std::string_view::npos ? std::string_view() : t.substr(q + 1);
+  }
+  if (!t.empty() && t[0] == '~') t.remove_prefix(1);
+  if (!t.empty() && t[0] == '`') {
+    upper = true;
+    t.remove_prefix(1);
+  }
+  return std::string(t.substr(0, t.find('\n')));
+}
+
+void draw_prompt_row() {
+  if (ed().prompt_window < 0) return;
+  EditBuffer& b = buf();
+  bool upper = false;
+  std::string p = b.line_kind == 0 ? prompt_of_entry(b.layout_entry, upper) : std::string();
+  ed().forced_upper = upper;
+  CurrentWindow in(ed().prompt_window);
+  paint(0, 0, p.substr(0, 79));
+}
+
+void put_status(int col, std::string_view text) {
+  WindowRec& w = current_window();
+  for (size_t i = 0; i < text.size() && col + static_cast<int>(i) <= w.right - w.left; ++i)
+    vid_put(w.top, w.left + col + static_cast<int>(i), static_cast<uint8_t>(text[i]), w.attribute);
+}
+
+std::string left_justified(long n, size_t width) {
+  std::string s = std::to_string(n);
+  s.resize(std::max(width, s.size()), ' ');
+  return s;
+}
+
+void draw_status() {
+  EditBuffer& b = buf();
+  CurrentWindow in(ed().status_window);
+  const EditorSearchState& s = editor_search();
+  char marks[5] = {ed().overwrite ? 'O' : 'I', static_cast<char>(s.line_start ? kLineStartMarker : ' '),
+                   static_cast<char>(s.backward ? kBackwardMarker : kForwardMarker),
+                   (b.changes || b.changed2) ? '+' : ' ', 0};
+  put_status(51, marks);
+  put_status(60, left_justified(b.line_number, 5));
+  paint_field(0, 60, 5, 2);
+  put_status(69, b.line_kind == 0 ? left_justified(col_field(b.column), 2) : std::string(2, ' '));
+  put_status(76, left_justified(b.column + 1, 3));
+}
+
+void close_transient() {
+  if (ed().transient >= 0) form_window_close(ed().transient);
+  ed().transient = -1;
+}
+
+int read_one_key() {
+  EditorState& e = ed();
+  if (!e.pending_keys.empty()) {
+    int k = static_cast<unsigned char>(e.pending_keys[0]);
+    e.pending_keys.erase(0, 1);
+    return k;
+  }
+  for (;;) {
+    int k = get_key_nomouse(1);
+    if (k != kKeyLanguage) return k;
+    // The field prompts in the other language.
+    layout_state().variants = !layout_state().variants;
+    spec_keywords_reload();
+    draw_prompt_row();
+    place_cursor();
+  }
+}
+
+}  // namespace
+
+// A panel in the current one-row window: the row below is taken in while
+// it runs, so that the panel's closing line break does not scroll its row away.
+int row_panel(const PanelCall& call, PanelVars vars, bool ask) {
+  int n = windows_state().current;
+  WindowRec& w = current_window();
+  int top = w.top, left = w.left, bottom = w.bottom, right = w.right;
+  bool grow = bottom < 24;
+  if (grow) window_set_bounds(n, top, left, bottom + 1, right);
+  int r = ask ? form(call, vars) : prompt(kPanelScreen, call, vars);
+  if (grow) window_set_bounds(n, top, left, bottom, right);
+  return r;
+}
+
+EditBuffer& buf() { return *edbuf_current(); }
+bool specification(const EditBuffer& b) { return b.file_type <= kFileSample; }
+bool at_end_line(const EditBuffer& b) {
+  return b.rec_number == b.record ? le_u16(b.rec, kLinkNext) == 0 : false;
+}
+bool block_marked() { return ed().anchor.line != 0; }
+
+int text_height() { return ed().text_window >= 0 ? std::max(1, window_height(ed().text_window)) : 1; }
+
+void open_screen() {
+  EditorState& e = ed();
+  e.status_window = window_open(0, 0, 0, 79, kWinPlain, kStatusColours, 0);
+  row_panel(kPanelEditorStatusRow, {}, false);
+  e.text_window = window_open(1, 0, 22, 79, kWinPlain, kTextColours, 0);
+  e.prompt_window = window_open(23, 0, 24, 79, kWinPlain, kTextColours, 0);
+  // The keys' line on the screen's last row, painted (a panel would scroll it).
+  std::string keys = expand_key_refs_text(panel_message(kPanelEditorKeys.msg));
+  if (!keys.empty() && keys[0] == '\x0B') keys.erase(0, 1);
+  paint(1, 0, keys.substr(0, 79));
+  windows_state().current = e.text_window;
+}
+
+void close_screen() {
+  EditorState& e = ed();
+  close_transient();
+  if (e.ruler_window > 0) window_close(e.ruler_window, true);
+  if (e.prompt_window > 0) window_close(e.prompt_window, true);
+  if (e.text_window > 0) {
+    windows_state().current = e.text_window;
+    window_cls();
+    window_close(e.text_window, true);
+  }
+  if (e.status_window > 0) window_close(e.status_window, true);
+  e.status_window = e.text_window = e.prompt_window = e.ruler_window = -1;
+}
+
+void draw_title() {
+  EditorState& e = ed();
+  if (e.status_window < 0) return;
+  CurrentWindow in(e.status_window);
+  WindowRec& w = current_window();
+  for (int c = 0; c < 20; ++c) vid_put(w.top, w.left + c, ' ', w.attribute);
+  const std::string& f = buf().file_name;
+  StrVar name(vec_copy(f.substr(f.find_last_of("/\\") + 1)));
+  locate(0, 0);
+  row_panel(kPanelEditorTitle, {name}, false);
+}
+
+void draw_line(EditBuffer& b) {
+  int window = window_of(b);
+  if (window < 0 || !line_cursor_state().redisplay) return;
+  CurrentWindow in(window);
+  int left = left_of(b);
+  int width = window_width(window) - left;
+  paint(b.row, left, marked_display(b.text, b.first_column, std::max(width, 0)));
+}
+
+void draw_line_marked(EditBuffer& b, int from_col, int to_col) {
+  draw_line(b);
+  int window = window_of(b);
+  if (window < 0) return;
+  CurrentWindow in(window);
+  int from = std::max(from_col - b.first_column, 0), to = std::min(to_col - b.first_column, window_width(window) - 1);
+  if (to >= from) paint_field(b.row, left_of(b) + from, to - from + 1, 4);
+}
+
+int move_down(int n, bool draw) {
+  EditBuffer& b = buf();
+  const int h = text_height();
+  int moved = 0;
+  while (moved < n && edbuf_line_next() != 0) {
+    ++moved;
+    if (b.row + 1 >= h) {
+      b.row = static_cast<uint16_t>(h - 1);
+      if (draw) {
+        CurrentWindow in(ed().text_window);
+        const WindowRec& w = current_window();
+        vid_scroll_up(w.top, w.left, w.bottom, w.right, w.attribute);
+      }
+    } else {
+      ++b.row;
+    }
+    if (draw) draw_line(b);
+  }
+  return moved;
+}
+
+int move_up(int n, bool draw) {
+  EditBuffer& b = buf();
+  int moved = 0;
+  while (moved < n && edbuf_line_prev() != 0) {
+    ++moved;
+    if (b.row > 0) {
+      --b.row;
+    } else if (draw) {
+      CurrentWindow in(ed().text_window);
+      const WindowRec& w = current_window();
+      vid_scroll_down(w.top, w.left, w.bottom, w.right, w.attribute);
+    }
+    if (draw) draw_line(b);
+  }
+  return moved;
+}
+
+void redraw_window() {
+  EditBuffer& b = buf();
+  const int last = text_height() - 1;
+  if (b.row > last) b.row = static_cast<uint16_t>(last);
+  CursorPlace kept = cursor_place(b);
+  int above = move_up(b.row, false);
+  b.row = 0;
+  draw_line(b);
+  int drawn = 1 + move_down(last, true);
+  {
+    CurrentWindow in(ed().text_window);
+    for (int r = drawn; r <= last; ++r) paint(r, 0, "");
+  }
+  cursor_place_restore(b, kept);
+  b.row = static_cast<uint16_t>(above);
+  qindex_locate();
+}
+
+void open_row() {
+  CurrentWindow in(ed().text_window);
+  const WindowRec& w = current_window();
+  int top = w.top + buf().row;
+  if (top <= w.bottom) vid_scroll_down(top, w.left, w.bottom, w.right, w.attribute);
+}
+
+void close_row() {
+  CurrentWindow in(ed().text_window);
+  const WindowRec& w = current_window();
+  int top = w.top + buf().row;
+  if (top <= w.bottom) vid_scroll_up(top, w.left, w.bottom, w.right, w.attribute);
+}
+
+void ruler_setup(int mode) {
+  EditorState& e = ed();
+  e.ruler = mode == 1 || mode == 2 ? mode : 0;
+  if (e.ruler == 0 || e.text_window < 0) return;
+  int ruler_row = e.ruler == 1 ? 1 : 22;
+  window_set_bounds(e.text_window, e.ruler == 1 ? 2 : 1, 0, e.ruler == 1 ? 22 : 21, 79);
+  e.ruler_window = window_open(ruler_row, 0, ruler_row, 79, kWinPlain, kStatusColours, 0);
+  windows_state().current = e.text_window;
+  ruler_draw();
+}
+
+void ruler_draw() {
+  EditorState& e = ed();
+  if (e.ruler_window < 0) return;
+  CurrentWindow in(e.ruler_window);
+  std::string row(80, static_cast<char>(kRulerFill[e.ruler]));
+  for (int k = 0; k <= 10; k += 2) {
+    int c = field_col_w(k, buf().width);
+    if (c >= 0 && c < 80) row[static_cast<size_t>(c)] = static_cast<char>(kRulerTick[e.ruler]);
+  }
+  std::string label = msg_line(kMsgRulerLabel, 0);
+  if (label.size() < 80) row.replace(80 - label.size(), label.size(), label);
+  paint(0, 0, row.substr(0, 79));
+  vid_put(current_window().top, 79, static_cast<uint8_t>(row[79]), current_window().attribute);
+}
+
+void highlight_block() {
+  EditorState& e = ed();
+  if (e.text_window < 0) return;
+  CurrentWindow in(e.text_window);
+  const int h = text_height();
+  for (int r = 0; r < h; ++r) paint_field(r, 0, 1, 0);
+  if (!block_marked() || e.start.buffer != &buf()) return;
+  EditBuffer& b = buf();
+  // Rows of the block's lines: the cursor's row stands for its line.
+  int first = static_cast<int>(b.row) - (static_cast<int>(b.line_number) - e.start.line);
+  int last = static_cast<int>(b.row) + (e.end.line - static_cast<int>(b.line_number));
+  for (int r = std::max(first, 0); r <= std::min(last, h - 1); ++r) paint_field(r, 0, 1, 4);
+}
+
+void place_cursor() {
+  EditBuffer& b = buf();
+  int window = window_of(b);
+  if (window < 0) return;
+  windows_state().current = window;
+  locate(b.row, left_of(b) + b.column - b.first_column);
+  cursor_show();
+}
+
+int status_key() {
+  EditorState& e = ed();
+  if (&buf() != e.prompt_buffer) {
+    draw_status();
+    draw_prompt_row();
+    highlight_block();
+  }
+  place_cursor();
+  int k = read_one_key();
+  close_transient();
+  place_cursor();
+  if (k < 0) e.input_ended = true;
+  return k;
+}
+
+int ask_row0(const PanelCall& call, PanelVars vars) {
+  close_transient();
+  int before = windows_state().current;
+  int w = window_open(0, 0, 0, 79, kWinPlain, kStatusColours, 0);
+  int answer = row_panel(call, vars, true);
+  window_close(w, true);
+  windows_state().current = before;
+  return answer;
+}
+
+void notice_row0(const PanelCall& call, PanelVars vars) {
+  close_transient();
+  int before = windows_state().current;
+  ed().transient = window_open(0, 0, 0, 50, kWinPlain, kStatusColours, 0);
+  row_panel(call, vars, false);
+  windows_state().current = before;
+}
+
+RowProgress::~RowProgress() {
+  if (window_ > 0) window_close(window_, true);
+}
+
+void RowProgress::show(const PanelCall& call, PanelVars vars) {
+  int before = windows_state().current;
+  if (window_ < 0) window_ = window_open(0, 0, 0, 79, kWinPlain, kStatusColours, 0);
+  else window_cls();
+  row_panel(call, vars, false);
+  windows_state().current = before;
+}
+
+void alarm() { alarm_beep(); }
+
+void not_available(int code) {
+  std::string name;
+  for (int k = 0;; ++k) {
+    std::string line = msg_line(kMsgNotYetNames, k);
+    if (line.empty()) break;
+    if (std::atoi(line.c_str()) == code) name = line.substr(line.find(' ') + 1);
+  }
+  if (name.empty()) name = key_name_text(code);
+  StrVar n(vec_copy(name));
+  form_window(kPanelEditorNotYet, {n});
+}
+
+std::string prompt_label(int line) { return msg_line(kMsgPromptLabels, line - 1); }
+
+}  // namespace zq::editor_detail

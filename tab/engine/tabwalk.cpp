@@ -1,0 +1,234 @@
+// The code walk of a table: items, cells, bitmaps, extreme values.
+#include "tab/engine/tabwalk.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "casedata/answers/codechars.h"
+#include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/loader.h"
+#include "tab/spec/tabsay.h"
+
+namespace zq {
+
+namespace {
+
+constexpr uint16_t kFlagNotCoded = 0x0002;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number of text from i: its value, i behind it (no allocation).
+double read_number(std::string_view s, size_t& i) {
+  char buf[40];
+  size_t n = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) buf[n++] = s[i++];
+  while (i < s.size() && (is_digit(s[i]) || s[i] == '.')) {
+    if (n + 1 < sizeof buf) buf[n++] = s[i];
+    ++i;
+  }
+  buf[n] = '\0';
+  return std::strtod(buf, nullptr);
+}
+
+// The factor of a "W n m" item.
+double w_item_factor(std::string_view s, size_t& i) {
+  while (i < s.size() && s[i] == ' ') ++i;
+  int q = static_cast<int>(read_number(s, i));
+  while (i < s.size() && !is_digit(s[i])) ++i;
+  int c = static_cast<int>(read_number(s, i));
+  return tab_factor(q, c);
+}
+
+int end_value(std::string_view s, size_t i) {
+  if (i >= s.size()) return 0;
+  uint8_t b = static_cast<uint8_t>(s[i]);
+  int code = 0;
+  if (is_loop_field_char(b, &code)) return code;
+  if (b == code_chars().end) return 0;
+  return b;
+}
+
+bool not_coded(int q) {
+  const LoadedQuestionnaire& lq = loaded_questionnaire();
+  return q >= 0 && q < static_cast<int>(lq.t3.size()) && (lq.t3[static_cast<size_t>(q)] & kFlagNotCoded);
+}
+
+bool bitmap_kind(char k) { return k >= '@' && k <= 'D'; }
+
+void bit_clear(Walk& w) {
+  for (int64_t k : w.touched) w.t->bitmap[static_cast<size_t>(k / 8)] = 0;
+  w.touched.clear();
+}
+
+// A code outside its axis counts at 0 and is reported.
+int checked_position(Walk& w, int q, double v, int width) {
+  int code = static_cast<int>(v);
+  if (v >= 0 && code <= width + 1 && v == code) return code;
+  if (not_coded(q) && v >= 0 && code <= width + 1) return code;
+  TabCaseState& c = tab_case_state();
+  ++c.errors;
+  tab_say(kPanelTabBadCode, {q, code, width, c.case_counter, w.t->number});
+  return 0;
+}
+
+// Extreme values: the table's value kept as a maximum (and a minimum) in
+// the cells the letter names, only ever behind the axis's codes, so that
+// no count is written over and nothing is written outside the table.
+void extreme(Walk& w, int a, int d) {
+  TableEntry& t = *w.t;
+  if (w.value == 0) return;
+  auto put = [&](int row, int col, bool max) {
+    if (row < 0 || col < 0 || row >= t.rows || col >= t.cols) return;
+    double& cell = t.cells[static_cast<size_t>(row) * t.cols + col];
+    if (cell == 0 || (max ? w.value > cell : w.value < cell)) cell = w.value;
+  };
+  int aw = w.across_width, dw = w.down_width;
+  switch (t.extreme) {
+    case 'C': put(aw, d, true); put(aw - 1, d, false); break;
+    case 'U': put(aw, d, true); break;
+    case 'R': put(a, dw, true); put(a, dw - 1, false); break;
+    case 'c': if (a + 2 > aw + 1) { put(a + 1, d, true); put(a + 2, d, false); } break;
+    case 'r': if (d + 2 > dw + 1) { put(a, d + 1, true); put(a, d + 2, false); } break;
+    default: break;
+  }
+}
+
+void pair(Walk& w, const TabItem& ai, const TabItem& di, int a, int d, int run) {
+  TableEntry& t = *w.t;
+  double inc = w.weight * ai.factor * di.factor;
+  if (run == 1) {
+    size_t cell = static_cast<size_t>(a) * static_cast<size_t>(t.cols) + static_cast<size_t>(d);
+    if (bitmap_kind(t.kind)) {
+      int64_t k = static_cast<int64_t>(cell);
+      uint8_t mask = static_cast<uint8_t>(1u << (k % 8));
+      if (!(t.bitmap[static_cast<size_t>(k / 8)] & mask)) {
+        t.cells[cell] += inc;
+        t.bitmap[static_cast<size_t>(k / 8)] |= mask;
+        w.touched.push_back(k);
+      }
+      int kind = t.kind;
+      bool clear = di.end != 0 ? (di.end >= 64 && di.end <= kind)
+                               : ((ai.end >= 64 && ai.end <= kind) || (kind >= 'A' && ai.end == 0));
+      if (clear) bit_clear(w);
+    } else {
+      t.cells[cell] += inc;
+    }
+    if (t.extreme != ' ') extreme(w, a, d);
+  }
+  stats_add(w.stats, t, a, d, w.f, w.weight, inc, ai, run);
+}
+
+// The first number of an answer part: a weight question's value.
+double first_value(std::string_view a, std::vector<TabItem>& items) {
+  tab_items(a, items);
+  return items.empty() ? 0 : items[0].value;
+}
+
+}  // namespace
+
+double tab_factor(int q, int c) {
+  const TabSpecState& s = tab_spec();
+  for (const FactorDef& d : s.factor_defs) {
+    if (q < d.first || q > d.last) continue;
+    if (c < 0 || c > d.width) return 1;
+    return s.factors[static_cast<size_t>(d.position + c)];
+  }
+  return 1;
+}
+
+void tab_items(std::string_view a, std::vector<TabItem>& out) {
+  out.clear();
+  const CodeChars& cc = code_chars();
+  size_t i = 0;
+  while (i < a.size()) {
+    char c = a[i];
+    if (static_cast<uint8_t>(c) == cc.quote) {
+      size_t close = a.find(c, i + 1);
+      i = close == std::string_view::npos ? a.size() : close + 1;
+      continue;
+    }
+    if (!is_digit(c) && !(c == '-' && i + 1 < a.size() && is_digit(a[i + 1]))) {
+      ++i;
+      continue;
+    }
+    TabItem it;
+    it.value = read_number(a, i);
+    if (i < a.size() && a[i] == '*') {
+      ++i;
+      while (i < a.size() && a[i] == ' ') ++i;
+      size_t x = a.find('X', i);
+      std::string_view q = a.substr(i, x == std::string_view::npos ? std::string_view::npos : x - i);
+      size_t at = 0;
+      it.factor = read_number(q, at);
+      it.quantity = true;
+      i = x == std::string_view::npos ? a.size() : x + 1;
+    } else if (i < a.size() && a[i] == 'W') {
+      ++i;
+      it.factor = w_item_factor(a, i);
+    }
+    it.end = end_value(a, i);
+    out.push_back(it);
+  }
+}
+
+std::string_view tab_pass_part(std::string_view a, int k) {
+  if (k <= 0) return a;
+  size_t from = 0;
+  int piece = 1;
+  for (size_t i = 0; i <= a.size(); ++i) {
+    int code = 0;
+    if (i < a.size() && !(is_loop_field_char(static_cast<uint8_t>(a[i]), &code) && code == 65)) continue;
+    if (piece == k) return a.substr(from, i - from);
+    ++piece;
+    from = i + 1;
+  }
+  return {};
+}
+
+void walk_weight(Walk& w, int k) {
+  TableEntry& t = *w.t;
+  w.f = 1;
+  const std::vector<int>& fq = t.weights5;
+  for (size_t j = 0; j < fq.size(); ++j) {
+    std::string_view a = tab_answer(fq[j]);
+    if (j + 1 == fq.size()) a = tab_pass_part(a, k);
+    w.f *= tab_factor(fq[j], static_cast<int>(first_value(a, w.weight_items)));
+  }
+  double p = 1;
+  w.value = 1;
+  const std::vector<int>& vq = t.weights7;
+  for (size_t j = 0; j < vq.size(); ++j) {
+    std::string_view a = tab_answer(vq[j]);
+    if (j + 1 == vq.size()) {
+      w.value = first_value(tab_pass_part(a, k), w.weight_items);
+    } else {
+      p *= first_value(a, w.weight_items);
+    }
+  }
+  w.weight = t.extreme == 'U' ? w.f * p : w.f * p * w.value;
+}
+
+void walk_codes(Walk& w, std::string_view across, std::string_view down, int run) {
+  TableEntry& t = *w.t;
+  int total = tab_spec().questions + 1;
+  tab_items(across, w.across_items);
+  tab_items(down, w.down_items);
+  if (t.across == total) w.across_items.assign(1, TabItem{1, 0, 1, false});
+  if (t.down == total) w.down_items.assign(1, TabItem{1, 0, 1, false});
+  for (const TabItem& ai : w.across_items) {
+    int a = run == 1 ? checked_position(w, t.across, ai.value, w.across_width) : static_cast<int>(ai.value);
+    if (run != 1 && (a < 0 || a > w.across_width + 1)) a = 0;
+    for (const TabItem& di : w.down_items) {
+      int d = run == 1 ? checked_position(w, t.down, di.value, w.down_width) : static_cast<int>(di.value);
+      if (run != 1 && (d < 0 || d > w.down_width + 1)) d = 0;
+      pair(w, ai, di, a, d, run);
+    }
+  }
+}
+
+void walk_end(Walk& w) {
+  if (bitmap_kind(w.t->kind)) bit_clear(w);
+}
+
+}  // namespace zq

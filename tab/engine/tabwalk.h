@@ -1,0 +1,41 @@
+// The code walk of one table for one case (the per-case tabulation's inner
+// part, tabcase.h): the items of the across and the down answer paired and
+// counted into the table's cells, with the bitmap, the extreme values and
+// the statistics entries. Code outside the engine folder uses tabcase.h.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tab/engine/stats.h"
+#include "tab/engine/tabcase.h"
+#include "tab/spec/tabspec.h"
+
+namespace zq {
+
+struct Walk {
+  TableEntry* t = nullptr;
+  double weight = 1, f = 1, value = 1;
+  int across_width = 0, down_width = 0;
+  TableStats stats;
+  std::vector<int64_t> touched;   // bitmap bits set this case
+  std::vector<TabItem> across_items, down_items, weight_items;
+};
+
+// The answer of question q for the walk (without its end mark).
+std::string_view tab_answer(int q);
+// Part k (from 1) of an answer's loop passes of level 1; the whole answer
+// for k 0.
+std::string_view tab_pass_part(std::string_view answer, int k);
+
+// The case weight of the table (F x P x V), for loop pass k (0 the whole
+// answers): the last question of each weight list is read in the pass.
+void walk_weight(Walk& w, int k);
+// Walks the items of the two answer parts: run 1 counts the cells, runs 2
+// and 3 only the statistics entries.
+void walk_codes(Walk& w, std::string_view across, std::string_view down, int run);
+// Ends the table's walk for the case: its bitmap cleared.
+void walk_end(Walk& w);
+
+}  // namespace zq

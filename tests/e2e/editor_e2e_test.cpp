@@ -1,0 +1,95 @@
+// The text editor as a new user meets it, under tmux at 80 x 25 on a copy
+// of the demo installation with its user register: sign on, open the
+// demo's questionnaire specification from the menu, add a code line with
+// Tab, move a block, find a question by its number, undo a deletion, save,
+// leave, say yes to the check and see it compile; on disk the edited text,
+// and the old one as the backup.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+using test::Tmux;
+
+// The text's rows of a screen (row 0 is the status row).
+std::string rows_of(const std::string& screen) { return screen.substr(screen.find('\n') + 1); }
+
+TEST(EditorE2E, ANewUserEditsTheDemoSpecificationAndCompilesIt) {
+  TempDir dir;
+  dir.copy_demo();
+  std::filesystem::copy_file(std::string(ZQ_BUILD_DIR) + "/demo/DEFAULT.BND", dir / "DEFAULT.BND");
+  const std::string before = dir.read("DEMO.SPC");
+  Tmux t(std::string(ZQ_BINARY) + " P " + dir.path());
+  // Sign on as the administrator, who chooses a personal code at the first sign-on.
+  t.wait_for("Choose your name");
+  t.keys("Enter");
+  t.wait_for("Choose your personal code");
+  t.keys("secret1 Enter");
+  t.wait_for("Type the same personal code again");
+  t.keys("secret1 Enter");
+  t.wait_for("Survey Research");
+  // Questions, Edit the specification.
+  t.keys("q");
+  t.keys("e");
+  std::string screen = t.wait_for_all({"DEMO.SPC", "Line 1 ", "[F10] leave"});
+  ASSERT_NE(screen.find("* The demonstration survey"), std::string::npos) << screen;
+  // A code line above GENDER's variable line: a new line, Tab writes the
+  // next code number, three more go to the text field.
+  for (int i = 0; i < 8; ++i) t.keys("Down");
+  t.keys("C-n");
+  t.keys("Tab");
+  t.wait_for("Line 9     Fd 3");
+  t.keys("Tab Tab Tab");
+  t.keys("Other Enter Down");
+  screen = t.wait_for_all({"C  3                 Other\nV                    GENDER", "Line 11"});
+  EXPECT_NE(screen.find("C  2                 Female\nC  3                 Other\n"), std::string::npos) << screen;
+  // The two comment lines at the top moved under the label lines.
+  t.keys("C-Home");
+  t.wait_for("Line 1 ");
+  t.keys("F7 Down C-x");
+  t.wait_for("\nL  0 ");
+  t.keys("Down Down C-v");
+  screen = t.wait_for("L 10                 Thank you for taking part in our survey.\n* The demonstration");
+  EXPECT_NE(screen.find("* Compile it with VALQUES"), std::string::npos) << screen;
+  // Question 12 found by its number (the search for line beginnings).
+  t.keys("C-o F3");
+  t.wait_for("Find:");
+  t.keys("Q12 Enter");
+  screen = t.wait_for("\nQ 12");
+  EXPECT_EQ(rows_of(screen).rfind("Q 12", 0), 0u) << screen;
+  // The question line deleted, and the deletion undone.
+  t.keys("C-y");
+  t.wait_gone("\nQ 12");
+  t.keys("C-z");
+  t.wait_for("\nQ 12");
+  // Saved, left; yes to the check, which compiles it.
+  t.keys("F2");
+  t.wait_for("\u2193 Line");  // the change mark goes
+  t.keys("F10");
+  t.wait_for("Leave DEMO.SPC?");
+  t.keys("Enter");
+  t.wait_for("Check the specification now?");
+  t.keys("Enter");
+  screen = t.wait_for("The questionnaire of job DEMO is compiled.");
+  EXPECT_NE(screen.find("The questionnaire of job DEMO is compiled."), std::string::npos) << screen;
+  t.keys("Enter");
+  t.wait_gone("is compiled");
+  // On disk: the edited text, and the old one as the backup.
+  std::string after = dir.read("DEMO.SPC");
+  EXPECT_NE(after.find("C  2                 Female\nC  3                 Other\nV "), std::string::npos) << after;
+  EXPECT_NE(after.find("Thank you for taking part in our survey.\n* The demonstration survey"), std::string::npos)
+      << after;
+  EXPECT_NE(after.find("\nQ 12"), std::string::npos) << after;
+  EXPECT_EQ(dir.read("DEMO.BK!"), before);
+  EXPECT_TRUE(std::filesystem::exists(dir / "DEMO.VQ"));
+}
+
+}  // namespace
+}  // namespace zq
