@@ -130,6 +130,13 @@ namespace zq {
   P(CfmTooDeep, 3743, "s", "CONTMENU") \
   P(CfmTooLong, 3742, "s", "CONTMENU") \
   P(CfmValue, 3748, "ss", "CONTMENU") \
+  /* ZQREF: the station, user and job whose settings file is edited; a */ \
+  /* station number or a name that names no settings file. */ \
+  P(ZqrefStation, 327, "s", "ZQREF") \
+  P(ZqrefUser, 328, "s", "ZQREF") \
+  P(ZqrefJob, 329, "s", "ZQREF") \
+  P(ZqrefBadStation, 6090, "s", "ZQREF") \
+  P(ZqrefBadName, 6091, "s", "ZQREF") \
   /* WINSET: its words; a file unreadable, wrong as a whole, a wrong line, a */ \
   /* section not there; saving, a file changed meanwhile, written, not */ \
   /* written; the window editor's texts; the entry editor's texts. */ \
