@@ -13,6 +13,7 @@
 #include "spec/tools/cvtext.h"
 #include "spec/tools/docprint.h"
 #include "spec/tools/incdef.h"
+#include "spec/tools/iredit.h"
 #include "spec/tools/quesprint.h"
 #include "spec/tools/spgen.h"
 
@@ -26,6 +27,9 @@ void spec_install() {
   module_register({.number = kModuleSpgen, .run = SPGEN});
   module_register({.number = kModuleIncdef, .run = INCDEF});
   module_register({.number = kModuleDocprint, .run = DOCPRINT});
+  // IREDIT rewrites texts of the compiled questionnaire in place, so it
+  // lives with the compiled format and the compiler's claim.
+  module_register({.number = kModuleIredit, .run = IREDIT});
   // CVTEXT has no menu word: it runs from the editor's command 657.
   module_register({.number = kModuleCvtext, .run = CVTEXT});
   editor_spec_hooks().convert_text = cvtext_command;

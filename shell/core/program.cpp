@@ -107,8 +107,6 @@ void shell_install() {
   genset_register();
   about_register();
   module_register({.number = kModuleQuit, .run = QUIT});
-  // The shell's modules whose code is not part of the program yet.
-  module_register_unavailable({kModuleZqref, kModuleIredit});
   keymap_install();
   ShellHooks& h = shell_hooks();
   h.keymap_context_push = panels_state().hooks.keymap_context_push = keymap_context_push;

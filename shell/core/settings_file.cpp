@@ -102,11 +102,14 @@ void settings_refused(const std::string& path) {
 
 }  // namespace
 
+std::string settings_layer_path(int layer, std::string_view base) {
+  if (layer < 0 || layer >= kLayers || base.empty()) return {};
+  return full_path_text(layer_directory(layer) + std::string(base) + kExtensions[layer]);
+}
+
 std::string settings_file_name(int layer) {
   if (layer < 0 || layer >= kLayers) return {};
-  const std::string& base = settings().layer_name[layer];
-  if (base.empty()) return {};
-  return full_path_text(layer_directory(layer) + base + kExtensions[layer]);
+  return settings_layer_path(layer, settings().layer_name[layer]);
 }
 
 void settings_close_file() {

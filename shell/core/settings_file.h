@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zq {
@@ -13,5 +14,15 @@ void store_text(int n, int layer, std::string_view text);
 
 // Writes record n + 1 of the layer's file from the store's value of n.
 void settings_write_record(int layer, int n);
+
+// The names the layers' files are made of: a station's number ("ZQ" and
+// the number) and a user's settings name, whose file name holds at most 8
+// characters.
+constexpr int kStationNumberMost = 9999;
+constexpr size_t kUserNameMost = 8;
+
+// The host path of a layer's settings file of that base name: the layer's
+// directory, the name and the layer's extension.
+std::string settings_layer_path(int layer, std::string_view base);
 
 }  // namespace zq

@@ -28,6 +28,7 @@
 #include "shell/core/neighbours.h"
 #include "shell/core/rtscreens.h"
 #include "shell/core/settings.h"
+#include "shell/core/settings_file.h"
 #include "shell/core/textlines.h"
 #include "shell/input/keycodes.h"
 #include "shell/input/session.h"
@@ -45,7 +46,6 @@ constexpr int kMsgMainWindow = 271;
 // The start-up's two of the program-wide semaphores the close-down closes,
 // both on the home connection.
 constexpr int kProgramLimit = 1, kProgramStation = 2;
-constexpr int kUserNameMax = 8;
 
 // The configuration directory as a full path ending in '/'.
 void config_dir_full() {
@@ -212,7 +212,7 @@ std::string user_settings_name() {
   rt_config().user_name = user;
   std::string name = user_lookup(full_path_text(g_startup.station_dir + "zq.usr"), user);
   if (!plain_name(name)) name = "DEFAULT";
-  if (name.size() > kUserNameMax) name.resize(kUserNameMax);
+  if (name.size() > kUserNameMost) name.resize(kUserNameMost);
   return name;
 }
 

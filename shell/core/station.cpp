@@ -14,6 +14,7 @@
 #include "runtime/net/locks.h"
 #include "runtime/platform/fd.h"
 #include "runtime/strings/nocase.h"
+#include "shell/core/settings_file.h"
 #include "shell/core/startup.h"
 #include "shell/core/textlines.h"
 
@@ -22,7 +23,6 @@ namespace zq {
 namespace {
 
 constexpr int kAddressLength = 10;
-constexpr int kMaxStations = 9999;
 constexpr int kMaxKeyNames = 2048;
 constexpr size_t kUserLineMax = 255;
 
@@ -42,7 +42,7 @@ bool same_address(const uint8_t* a, const uint8_t* b, bool node_only) {
 int lookup_locked(int fd, const uint8_t address[kAddressLength], bool node_only, int wanted) {
   uint8_t rec[kAddressLength];
   int found = 0, n = 1;
-  for (; n <= kMaxStations && read_record(fd, n, rec); ++n)
+  for (; n <= kStationNumberMost && read_record(fd, n, rec); ++n)
     if (!found && same_address(rec, address, node_only)) found = n;
   if (!found) {
     // Not there: the address is added as the next record.

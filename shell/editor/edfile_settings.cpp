@@ -78,7 +78,8 @@ bool record_of(std::string_view line, int value_col, int& n, unsigned char* rec)
       le_put_u16(rec, 0, kSetText);
       size_t end = value.find_last_not_of(' ');
       std::string_view t = end == std::string_view::npos ? std::string_view() : value.substr(0, end + 1);
-      std::memcpy(rec + 2, t.data(), std::min<size_t>(t.size(), kSettingTextMax));
+      // An empty text copies nothing (its view may have no data at all).
+      if (!t.empty()) std::memcpy(rec + 2, t.data(), std::min<size_t>(t.size(), kSettingTextMax));
       return true;
     }
     default: return false;

@@ -17,6 +17,7 @@ void shell_modules_install() {
   module_register({.number = kModuleContmenu, .run = CONTMENU});
   module_register({.number = kModuleHelp, .run = HELP});
   module_register({.number = kModuleWinset, .run = WINSET});
+  module_register({.number = kModuleZqref, .run = ZQREF});
   module_register({.number = kModuleEdit,
                    .run = EDIT,
                    .result_kept = true,

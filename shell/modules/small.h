@@ -46,6 +46,18 @@ int CONTMENU(ModuleCall& call);
 int DTYPE(ModuleCall& call);
 int HELP(ModuleCall& call);
 
+// ZQREF: the settings file of one layer, which the first word of its
+// argument chooses (a line of message 80), in the text editor; the settings
+// loaded again and applied when the editor wrote it.
+int ZQREF(ModuleCall& call);
+// The files by the line of message 80 that chose them.
+enum ZqrefChoice : int { kZqrefInstall = 1, kZqrefStation = 2, kZqrefUser = 3, kZqrefJob = 4 };
+// The host path of the chosen file for the station number or name typed
+// (nothing typed for the installation's); "" when what was typed names no
+// such file: a station number is 0 to 9999 in digits, a user or job name a
+// plain name of at most 8 characters.
+std::string zqref_file_path(int choice, std::string_view typed);
+
 // True when something is at the host path.
 inline bool file_present(const std::string& path) {
   struct stat st;

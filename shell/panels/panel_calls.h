@@ -130,6 +130,13 @@ namespace zq {
   P(CfmTooDeep, 3743, "s", "CONTMENU") \
   P(CfmTooLong, 3742, "s", "CONTMENU") \
   P(CfmValue, 3748, "ss", "CONTMENU") \
+  /* ZQREF: the station, user and job whose settings file is edited; a */ \
+  /* station number or a name that names no settings file. */ \
+  P(ZqrefStation, 327, "s", "ZQREF") \
+  P(ZqrefUser, 328, "s", "ZQREF") \
+  P(ZqrefJob, 329, "s", "ZQREF") \
+  P(ZqrefBadStation, 6090, "s", "ZQREF") \
+  P(ZqrefBadName, 6091, "s", "ZQREF") \
   /* WINSET: its words; a file unreadable, wrong as a whole, a wrong line, a */ \
   /* section not there; saving, a file changed meanwhile, written, not */ \
   /* written; the window editor's texts; the entry editor's texts. */ \
@@ -574,6 +581,16 @@ namespace zq {
   P(CvtextMoreFaults, 6066, "i", "CVTEXT") \
   P(CvtextMapNotWritten, 6068, "ss", "CVTEXT") \
   P(CvtextFromEditor, 6069, "", "CVTEXT") \
+  /* IREDIT: over its lists of questions, items and records, the text to */ \
+  /* correct, a question without its record, a text refused, a */ \
+  /* questionnaire it cannot correct. */ \
+  P(IreditHead, 1168, "ssi", "IREDIT") \
+  P(IreditItems, 13, "s", "IREDIT") \
+  P(IreditRecords, 6083, "s", "IREDIT") \
+  P(IreditEdit, 8, "s", "IREDIT") \
+  P(IreditNoQuestion, 929, "i", "IREDIT") \
+  P(IreditRefused, 6080, "s", "IREDIT") \
+  P(IreditCannot, 6081, "ss", "IREDIT") \
   /* The table specification compiler VALTAB: its title, the faults of */ \
   /* lines, the end; the loader of the compiled table specification. */ \
   P(ValtabTitle, 1546, "s", "VALTAB") \

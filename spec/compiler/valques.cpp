@@ -26,6 +26,7 @@
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
+#include "spec/compiler/claim.h"
 #include "spec/compiler/compile.h"
 #include "spec/compiler/reader.h"
 #include "spec/questionnaire/loader.h"
@@ -36,44 +37,6 @@ namespace {
 
 constexpr int kMsgListingWords = 4;
 constexpr int kMsgTitle = 1543;
-constexpr const char* kClaimText = "VALQUES";
-
-// The claim on compiling a job's questionnaire: a lock only one station
-// holds, taken without waiting, and a semaphore beside it whose value is
-// the holder's station number, so that a station refused can name it.
-class CompileClaim {
- public:
-  ~CompileClaim() {
-    if (semaphore_) (void)CloseSemaphore(semaphore_);
-    if (held_) record_lock(source_, connection_, 0, kClaimText, kLockRelease);
-  }
-  bool take(const std::string& path) {
-    connection_ = net_path_connection(path);
-    if (connection_ == 0) return true;
-    source_ = net_file_name(path);
-    std::string name = std::string(kClaimText) + ": " + source_;
-    int count = 0;
-    if (record_lock(source_, connection_, 0, kClaimText, kLockTry) != 0) {
-      uint32_t h = 0;
-      int station = 0;
-      if (OpenSemaphore(name, 0, h, count) == 0) {
-        (void)ExamineSemaphore(h, station, count);
-        (void)CloseSemaphore(h);
-      }
-      compile_say(kPanelCompiledElsewhere, {station > 0 ? station : 0});
-      return false;
-    }
-    held_ = true;
-    if (OpenSemaphore(name, rt_config().station, semaphore_, count) != 0) semaphore_ = 0;
-    return true;
-  }
-
- private:
-  std::string source_;
-  int connection_ = 0;
-  bool held_ = false;
-  uint32_t semaphore_ = 0;
-};
 
 // The windows of a compilation: its title, the progress, the listing and
 // the messages (rows above the screen's reserved bottom rows).
