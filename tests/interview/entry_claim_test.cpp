@@ -36,29 +36,9 @@ class EntryClaim : public EngineJob {
     EngineJob::TearDown();
   }
   // Another station: runs `body` and reports its answer, then waits to go.
-  struct Station {
-    pid_t pid = 0;
-    Signal started, go;
-    char answer = 0;
-  };
-  void start(Station& s, int number, const std::function<char()>& body) {
-    std::fflush(nullptr);
-    s.pid = fork();
-    if (s.pid == 0) {
-      forget_network();
-      rt_config().station = number;
-      s.started.notify(body());
-      s.go.wait();
-      std::fflush(nullptr);
-      _exit(0);
-    }
-    s.answer = s.started.wait();
-  }
-  static void finish(Station& s) {
-    s.go.notify();
-    int status = 0;
-    waitpid(s.pid, &status, 0);
-  }
+  using Station = HoldingStation;
+  static void start(Station& s, int number, const std::function<char()>& body) { hold_station(s, number, body); }
+  static void finish(Station& s) { release_station(s); }
   // Whether a repair of the job may start now (at another station).
   char repair_test() {
     Station s;

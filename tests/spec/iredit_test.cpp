@@ -144,29 +144,11 @@ class IreditStations : public ToolsJob {
     rt_config().network = true;
     rt_config().station = 1;
   }
-  struct Holder {
-    pid_t pid = 0;
-    Signal started, go;
-  };
-  void hold(Holder& h, int number, const std::function<void()>& take) {
-    std::fflush(nullptr);
-    h.pid = fork();
-    if (h.pid == 0) {
-      forget_network();
-      rt_config().station = number;
-      take();
-      h.started.notify();
-      h.go.wait();
-      std::fflush(nullptr);
-      _exit(0);
-    }
-    h.started.wait();
+  using Holder = HoldingStation;
+  static void hold(Holder& h, int number, const std::function<void()>& take) {
+    hold_station(h, number, [&] { return take(), '!'; });
   }
-  static void release(Holder& h) {
-    h.go.notify();
-    int status = 0;
-    waitpid(h.pid, &status, 0);
-  }
+  static void release(Holder& h) { release_station(h); }
 };
 
 TEST_F(IreditStations, IreditAndValquesExcludeEachOther) {

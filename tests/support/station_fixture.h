@@ -88,6 +88,33 @@ inline int station_exit_code(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+// Another station: runs `body`, sends back what it answered, and holds what
+// it took until told to go.
+struct HoldingStation {
+  pid_t pid = 0;
+  Signal started, go;
+  char answer = 0;
+};
+
+inline void hold_station(HoldingStation& s, int number, const std::function<char()>& body) {
+  std::fflush(nullptr);
+  s.pid = fork();
+  if (s.pid == 0) {
+    forget_network();
+    rt_config().station = number;
+    s.started.notify(body());
+    s.go.wait();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  s.answer = s.started.wait();
+}
+
+inline void release_station(HoldingStation& s) {
+  s.go.notify();
+  station_exit_code(s.pid);
+}
+
 class Installation : public ::testing::Test, protected ErrorNumbers {
  protected:
   void SetUp() override {
