@@ -11,15 +11,12 @@
 #include "runtime/core/rtconfig.h"
 #include "shell/core/chooser.h"
 #include "tests/casedata/qdt_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace zq::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlow = 4;  // the sanitizers' build runs fewer rounds
-#else
-constexpr int kSlow = 1;
-#endif
+constexpr int kSlow = sanitized_rounds(1, 4);  // the sanitizers' build runs fewer rounds
 
 class LocalCaseFile : public CaseFile {
  protected:

@@ -8,15 +8,12 @@
 #include <set>
 
 #include "tests/casedata/qdt_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace zq::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlow = 4;  // the sanitizers' build runs fewer rounds
-#else
-constexpr int kSlow = 1;
-#endif
+constexpr int kSlow = sanitized_rounds(1, 4);  // the sanitizers' build runs fewer rounds
 
 // What station s writes in round i: three answers whose sizes vary, so
 // that chains of one to four records are made, freed and reused.

@@ -20,20 +20,17 @@
 #include "interview/engine/state.h"
 #include "runtime/core/rtconfig.h"
 #include "sample/quota/quota.h"
+#include "shell/panels/panel_calls.h"
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
-#include "shell/panels/panel_calls.h"
 #include "tests/support/qdt_dump.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kCases = 3;  // fewer rounds under the sanitizers
-#else
-constexpr int kCases = 6;
-#endif
+constexpr int kCases = sanitized_rounds(6, 3);  // fewer rounds under the sanitizers
 constexpr int kKilledCase = 2;  // killed stations stop in their second case
 const char* const kCells[] = {"2(1)", "2(3)", "3(2)"};
 

@@ -24,16 +24,13 @@
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
 #include "tests/support/qdt_dump.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kTrials = 40;  // the sanitizers make each trial many times slower
-#else
-constexpr int kTrials = 200;
-#endif
+constexpr int kTrials = sanitized_rounds(200, 40);  // the sanitizers make each trial many times slower
 
 // The case's questionnaire: 1 open (the trial's mark), 2 runs the overlay
 // with its own case, 3 coded. The overlay: 1 coded, 2 open (the mark again).

@@ -12,16 +12,10 @@
 #include "sample/zones/zones.h"
 #include "shell/core/jobs.h"
 #include "shell/users/bnd.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/station_fixture.h"
 
 namespace zq::test {
-
-// Heavy trials run fewer rounds under the sanitizers.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
 
 class SampleFiles : public Installation {
  protected:

@@ -18,17 +18,14 @@
 #include "tab/engine/tabsource.h"
 #include "tab/spec/holecount.h"
 #include "tab/spec/valtab.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/station_fixture.h"
 #include "tests/tab/analysis_fixture.h"
 
 namespace zq::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRounds = 4;  // the sanitizers' build runs fewer rounds
-#else
-constexpr int kRounds = 20;
-#endif
+constexpr int kRounds = sanitized_rounds(20, 4);  // the sanitizers' build runs fewer rounds
 
 class TabStations : public Analysis {
  protected:

@@ -7,15 +7,12 @@
 #include <random>
 
 #include "tests/runtime/net/two_files.h"
+#include "tests/support/sanitized.h"
 
 namespace zq::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kTrials = 150;  // the sanitizers make each trial many times slower
-#else
-constexpr int kTrials = 1000;
-#endif
+constexpr int kTrials = sanitized_rounds(1000, 150);  // the sanitizers make each trial many times slower
 
 class Recovery : public TwoFiles {
  protected:
