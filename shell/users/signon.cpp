@@ -211,7 +211,7 @@ bool rights_beyond_interviewing(const std::string& rights) {
     for (int bit = 0; bit < 8; ++bit) {
       if (!(static_cast<unsigned char>(rights[byte]) >> bit & 1)) continue;
       int m = static_cast<int>(byte) * 8 + bit;
-      if (m != kModuleJob && m != kModuleEntry && !module_everyone_may_run(m)) return true;
+      if (m != kModuleJob && m != kModuleEntry && m != kModuleTestmode && !module_everyone_may_run(m)) return true;
     }
   return false;
 }

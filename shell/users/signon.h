@@ -56,7 +56,8 @@ int UserRightsBuild(int recheck);
 // in only, when given), 128 bytes.
 std::string rights_of_groups(const BndTables& t, const std::string& groups, const std::vector<int>* only = nullptr);
 // True when the rights allow more than interviewing (the "all" bit, or a
-// module beside JOB, ENTRY and what everyone may run).
+// module beside JOB, ENTRY, TESTMODE, which switches to the practice data
+// of interviewing, and what everyone may run).
 bool rights_beyond_interviewing(const std::string& rights);
 // The group numbers named in a ":"-separated list (ignoring case; unknown
 // names are left out).

@@ -37,6 +37,8 @@ TEST(SignOnProgram, EachUsersRightsDecideWhatTheCommandFileMayRun) {
   } cases[] = {
       {"2\n", "JOB DEMO\n$echo ran\nQUIT\n", false},    // an interviewer: JOB
       {"2\n", "BINDERY NUMBERS\n$echo ran\n", true},   // but not BINDERY
+      // The Interview menu's entries switch test mode off before ENTRY runs.
+      {"2\n", "TESTMODE\n$echo ran\nQUIT\n", false},
       {"3\n", "JOBACT\n$echo ran\n", true},
       {"3\n", "ABOUT\n$echo ran\nQUIT\n", false},      // what everyone may run
       // The supervisor chooses a code at the first sign-on: JOBACT (its list
