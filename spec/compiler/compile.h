@@ -141,6 +141,10 @@ int compile_where(int count);
 void compile_at(const SpecPlace& place);
 // A message on its own (notes, questions): the answer.
 int compile_say(const PanelCall& call, std::initializer_list<MsgArg> args = {});
+// The listing mode a checker's argument names (its first word, one of the
+// listing words; the screen without one), or 0 when the word names none,
+// said with panel kPanelListingWord.
+int listing_mode_argument(ModuleCall& call);
 // The error count and the stop flag of the running check.
 int& compile_errors();
 bool& compile_stopped();

@@ -221,17 +221,17 @@ int valques_compile(int mode) {
   return finish(true);
 }
 
-int VALQUES(ModuleCall& call) {
+int listing_mode_argument(ModuleCall& call) {
   std::string word = vec_take(arg_next_word(call.argument));
-  int mode = kListScreen;
-  if (!word.empty()) {
-    mode = msg_choice_index(word, kMsgListingWords);
-    if (mode == 0) {
-      compile_say(kPanelListingWord, {word});
-      return -1;
-    }
-  }
-  return valques_compile(mode);
+  if (word.empty()) return kListScreen;
+  int mode = msg_choice_index(word, kMsgListingWords);
+  if (mode == 0) compile_say(kPanelListingWord, {word});
+  return mode;
+}
+
+int VALQUES(ModuleCall& call) {
+  int mode = listing_mode_argument(call);
+  return mode == 0 ? -1 : valques_compile(mode);
 }
 
 int valques_check(ModuleCall& call) { return valques_compile(call.result); }

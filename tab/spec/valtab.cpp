@@ -30,7 +30,6 @@ namespace {
 
 ValtabState g_vt;
 
-constexpr int kMsgListingWords = 4;
 constexpr int kMsgOn = 1502, kMsgOff = 1501;
 constexpr size_t kPendingLimit = 100;
 
@@ -491,16 +490,8 @@ int valtab_run(int mode) {
 }
 
 int VALTAB(ModuleCall& call) {
-  std::string word = vec_take(arg_next_word(call.argument));
-  int mode = kListScreen;
-  if (!word.empty()) {
-    mode = msg_choice_index(word, kMsgListingWords);
-    if (mode == 0) {
-      compile_say(kPanelListingWord, {word});
-      return -1;
-    }
-  }
-  return valtab_run(mode);
+  int mode = listing_mode_argument(call);
+  return mode == 0 ? -1 : valtab_run(mode);
 }
 
 int valtab_check(ModuleCall& call) { return valtab_run(call.result); }
