@@ -69,6 +69,20 @@ bool takeable(ServerContext& c, uint32_t r, int only) {
   return searchable_list(rec_byte(d, kRecList)) && !(rec_u16(d, kRecFlags) & kRecHandedOut);
 }
 
+// Hands the record, taken out of its list and locked, to the asking
+// station; a hand-over that fails puts it back in its list.
+int hand_out(ServerContext& c, uint32_t r) {
+  SMSDesc& d = *c.sample;
+  SMSGetRec(d, r);
+  c.outcome.record = r;
+  if (ServerHandOver(c, r, 2) == 1) {
+    SkipMoveLink(d, r, rec_byte(d, kRecList));
+    return refuse(c);
+  }
+  ServerReply(c, 1, c.client, kTaskRecordRequest, 0, kAnswerDone);
+  return kAnswerDone;
+}
+
 int get_record(ServerContext& c) {
   SMSDesc& d = *c.sample;
   uint32_t r = rec_u32(c.comms, kReqRecord);
@@ -78,14 +92,7 @@ int get_record(ServerContext& c) {
     rec_put_u32(c.comms, kReqRecord, 10);
     return refuse(c);
   }
-  SMSGetRec(d, r);
-  c.outcome.record = r;
-  if (ServerHandOver(c, r, 2) == 1) {
-    SkipMoveLink(d, r, rec_byte(d, kRecList));
-    return refuse(c);
-  }
-  ServerReply(c, 1, c.client, kTaskRecordRequest, 0, kAnswerDone);
-  return kAnswerDone;
+  return hand_out(c, r);
 }
 
 std::string zone_offset_text(int32_t offset) {
@@ -199,14 +206,7 @@ int add_record(ServerContext& c) {
   if (!r) return refuse(c);
   for (auto& [n, key] : keys) index_add(d, n, key, r);
   SMSLockExcl(d, r);
-  SMSGetRec(d, r);
-  c.outcome.record = r;
-  if (ServerHandOver(c, r, 2) == 1) {
-    SkipMoveLink(d, r, rec_byte(d, kRecList));
-    return refuse(c);
-  }
-  ServerReply(c, 1, c.client, kTaskRecordRequest, 0, kAnswerDone);
-  return kAnswerDone;
+  return hand_out(c, r);
 }
 
 }  // namespace
