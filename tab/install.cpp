@@ -1,8 +1,9 @@
 // Tabulation, analysis and table printing: VALTAB (and the table
 // specification check that follows EDIT), TAB, TABSEQ, TABINV, RECODE,
-// ANALYSE (its set-up step, then its main step), TABWEIGHT and HOLECOUNT.
-// The modules not built yet answer that they are not available; PRINT's
-// entry will run the table loop over its steps (print_run).
+// ANALYSE (its set-up step, then its main step), TABWEIGHT and HOLECOUNT;
+// the table printer, PRINT (the table loop, print_run, over its steps), and
+// the printer installation, PINSTALL. The modules not built yet answer that
+// they are not available.
 #include "tab/install.h"
 
 #include "shell/core/modules.h"
@@ -10,13 +11,15 @@
 #include "tab/construct/recode.h"
 #include "tab/construct/tabweight.h"
 #include "tab/engine/tabrun.h"
+#include "tab/print/pinstall.h"
+#include "tab/print/print_module.h"
 #include "tab/spec/holecount.h"
 #include "tab/spec/valtab.h"
 
 namespace zq {
 
 void tab_install() {
-  module_register_unavailable({kModulePinstall, kModuleInvert, kModulePrint});
+  module_register_unavailable({kModuleInvert});
   // VALTAB returns its result; its checking step follows an edit of a table
   // specification.
   module_register({.number = kModuleValtab,
@@ -30,6 +33,8 @@ void tab_install() {
   module_register({.number = kModuleAnalyse, .run = analyse_module});
   module_register({.number = kModuleTabweight, .run = TABWEIGHT});
   module_register({.number = kModuleHolecount, .run = HOLECOUNT});
+  module_register({.number = kModulePinstall, .run = PINSTALL});
+  module_register({.number = kModulePrint, .run = PRINT});
 }
 
 }  // namespace zq

@@ -20,4 +20,6 @@ T  9  10          AG (M9(%))
 * Newspapers by region, trust by age.
 T 12   3          AG
 T 17   2          AG
+* Every table printed: the counts, then the column percentages (item 13).
+P  1  10             13
 E

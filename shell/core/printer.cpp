@@ -47,8 +47,8 @@ namespace zq {
 namespace {
 
 constexpr int kRecord = 128;
-constexpr int kPrinterRecords = 20;
-constexpr int kDefinitionRecords = 8;
+constexpr int kPrinterRecords = kPrinterDefinitionRecords;
+constexpr int kDefinitionRecords = kPrinterDescriptionRecords;
 constexpr int kMsgWorking = 273;
 constexpr int kMsgDestinations = 72;
 constexpr int kDefaultPitch = 10;
@@ -90,9 +90,9 @@ std::string printer_file_base(std::string name) {
   return name.empty() || name.find_first_of("/\\:") != std::string::npos ? "DEFAULT" : name;
 }
 
-// Opens a file of the printer installation; an empty one is given blank
-// records and the user is told so.
-int open_printer_file(const std::string& path, int records) {
+}  // namespace
+
+int printer_file_open(const std::string& path, int records) {
   int ch = OPEN(vec_copy(path), 'R', kRecord);
   if (GetFCB(ch).length > 0) return ch;
   std::memset(GetFCB(ch).buffer, 0, kRecord);
@@ -102,6 +102,35 @@ int open_printer_file(const std::string& path, int records) {
   form(kPanelPrinterFileEmpty, {name});
   return ch;
 }
+
+std::string printer_file_image(int channel) { return record_image(channel); }
+std::string printer_text_get(const std::string& image, int record) { return record_text(image, record); }
+int32_t printer_number_get(const std::string& image, int record) { return record_number(image, record); }
+
+std::string printer_file_path(std::string_view name, std::string_view extension) {
+  return full_path_text(rt_config().config_dir + printer_file_base(std::string(name)) + std::string(extension));
+}
+
+namespace {
+
+void put_record(int channel, int record, const char* bytes, size_t n) {
+  char* b = GetFCB(channel).buffer;
+  std::memset(b, 0, kRecord);
+  std::memcpy(b, bytes, std::min<size_t>(n, kRecord));
+  rec_access_long(kPut, channel, record);
+}
+
+}  // namespace
+
+void printer_text_put(int channel, int record, std::string_view text) { put_record(channel, record, text.data(), text.size()); }
+
+void printer_number_put(int channel, int record, int32_t value) {
+  char b[4];
+  le_put_i32(b, 0, value);
+  put_record(channel, record, b, 4);
+}
+
+namespace {
 
 void read_definition(const std::string& ch, PrinterTable& p) {
   p.name = record_text(ch, 2) + "/" + record_text(ch, 1);
@@ -169,18 +198,24 @@ void read_description(const std::string& ch, PrinterTable& p) {
 
 }  // namespace
 
+PrinterTable printer_definition_of(const std::string& image) {
+  PrinterTable p;
+  read_definition(image, p);
+  return p;
+}
+
 void printer_load() {
   PrinterTable& p = startup_state().printer;
   p = PrinterTable{};
   p.file = full_path_text(rt_config().config_dir + printer_file_base(std::string(setting_text_view(kSettingPrinterFile))) + ".PRF");
   std::string description;
   {
-    OpenChannel ch(open_printer_file(p.file, kPrinterRecords));
+    OpenChannel ch(printer_file_open(p.file, kPrinterRecords));
     std::string image = record_image(ch.get());
     read_definition(image, p);
     description = printer_file_base(record_text(image, 2));
   }
-  OpenChannel ch(open_printer_file(full_path_text(rt_config().config_dir + description + ".PDF"), kDefinitionRecords));
+  OpenChannel ch(printer_file_open(full_path_text(rt_config().config_dir + description + ".PDF"), kDefinitionRecords));
   read_description(record_image(ch.get()), p);
   ch.close();
   printer_definition_apply(p);
@@ -228,8 +263,9 @@ void printer_free() {
   printer_codes_free();
 }
 
-std::string printer_destination_text(int type) {
-  const PrinterTable& p = startup_state().printer;
+std::string printer_destination_text(int type) { return printer_port_text(startup_state().printer, type); }
+
+std::string printer_port_text(const PrinterTable& p, int type) {
   std::string name = msg_line(kMsgDestinations, type);
   switch (type) {
     case 1: return name + " " + p.file_name;

@@ -155,5 +155,29 @@ void printer_free();
 std::vector<PrinterTable> printer_tables();
 // The printer destination text of a destination type.
 std::string printer_destination_text(int type);
+// The same for a printer record: the kind's word (message 72) and where it
+// prints (the file, the port, the queue or the serial settings).
+std::string printer_port_text(const PrinterTable& p, int kind);
+
+// ---- The printer files' records, for the printer installation ----
+constexpr int kPrinterDefinitionRecords = 20;   // a new .PRF
+constexpr int kPrinterDescriptionRecords = 8;   // a new .PDF
+// The printer file of the configuration directory for a name (DEFAULT when
+// it is empty or names a directory) and an extension (".PRF", ".PDF").
+std::string printer_file_path(std::string_view name, std::string_view extension);
+// Opens a printer file; an empty one is given that many zero records, and
+// the user is told so (window 273, panel 935).
+int printer_file_open(const std::string& path, int records);
+// The first 20 records of an open printer file (past its end: zero bytes).
+std::string printer_file_image(int channel);
+// A text record (trailing zero bytes and blanks cut) and a number record
+// of an image.
+std::string printer_text_get(const std::string& image, int record);
+// The printer record's fields that a definition's image gives (no fonts).
+PrinterTable printer_definition_of(const std::string& image);
+int32_t printer_number_get(const std::string& image, int record);
+// Writes one record of an open printer file, zero-filled behind the value.
+void printer_text_put(int channel, int record, std::string_view text);
+void printer_number_put(int channel, int record, int32_t value);
 
 }  // namespace zq

@@ -718,6 +718,39 @@ namespace zq {
   P(HolecountProgress, 3425, "i", "HOLECOUNT") \
   P(HolecountDone, 5690, "is", "HOLECOUNT") \
   P(HolecountFailed, 5691, "s", "HOLECOUNT") \
+  /* PINSTALL: a new printer's name, a name that is no printer file's, and */ \
+  /* the printer definition (the name, the description, the description's */ \
+  /* name as a button, sizes and font, the initialisation file, where it */ \
+  /* prints, copies and the banner). */ \
+  P(PrinterNewName, 990, "s", "PINSTALL") \
+  P(PrinterBadName, 6901, "s", "PINSTALL") \
+  P(PrinterDefinition, 991, "ssslllslsllssls", "PINSTALL") \
+  /* PRINT: the print control file's faults; a table not in the results, */ \
+  /* one whose file or cells cannot be read, two tables that cannot be */ \
+  /* combined, no memory for a table's cells. */ \
+  P(PrintUnknownKey, 6902, "sis", "PRINT") \
+  P(PrintSectionFull, 6903, "ssi", "PRINT") \
+  P(PrintNoSuchTable, 1225, "i", "PRINT") \
+  P(PrintTableUnread, 6904, "si", "PRINT") \
+  P(PrintCellCount, 6905, "sill", "PRINT") \
+  P(PrintShapesDiffer, 1402, "ii", "PRINT") \
+  P(PrintNoMemory, 6906, "i", "PRINT") \
+  /* The print records: no table, factor groups and factors above their */ \
+  /* limits, a print setting that means nothing, no end. */ \
+  P(PrintFirstTable, 1404, "s", "PRINT") \
+  P(PrintWGroupLimit, 1405, "si", "PRINT") \
+  P(PrintFactorLimit, 6908, "si", "PRINT") \
+  P(PrintNoSuchSetting, 1403, "s", "PRINT") \
+  P(PrintNoEnd, 6907, "s", "PRINT") \
+  /* The run: no results, the text file not written, the tables printed, */ \
+  /* a destination not printed to yet, the page width, no column fits. */ \
+  P(PrintNoResults, 6910, "s", "PRINT") \
+  P(PrintOutputFailed, 6911, "s", "PRINT") \
+  P(PrintDone, 6912, "is", "PRINT") \
+  P(PrintDestinationLater, 6913, "s", "PRINT") \
+  P(PrintPageWidth, 6914, "iii", "PRINT") \
+  P(PrintNoColumnFits, 1407, "iii", "PRINT") \
+  P(PrintResultsName, 6916, "s", "PRINT") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \

@@ -155,7 +155,7 @@ bool tab_results_write_directory() {
   return err == 0;
 }
 
-std::string results_read(const std::string& base, int width, ResultsSet& out) {
+std::string results_directory_read(const std::string& base, ResultsSet& out) {
   out = ResultsSet{};
   std::string dir;
   if (!read_whole_file(results_directory_path(base), dir) || dir.size() < kResultsRecord ||
@@ -184,6 +184,12 @@ std::string results_read(const std::string& base, int width, ResultsSet& out) {
     l.erase(l.find_last_not_of(' ') + 1);
     out.labels.push_back(l);
   }
+  return {};
+}
+
+std::string results_read(const std::string& base, int width, ResultsSet& out) {
+  if (std::string why = results_directory_read(base, out); !why.empty()) return why;
+  int files = static_cast<int>(out.files.size());
   for (int f = 0; f < files; ++f) {
     std::string b;
     std::string path = results_path(base, f);

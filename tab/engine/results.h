@@ -77,6 +77,9 @@ struct ResultsSet {
   };
   std::vector<std::vector<Table>> tables;    // per file
 };
+// Reads a directory (its tables left empty); empty text when read, else
+// what is wrong (the file and the fault).
+std::string results_directory_read(const std::string& base, ResultsSet& out);
 // Reads a directory and its files; empty text when read, else what is
 // wrong (the file and the fault).
 std::string results_read(const std::string& base, int width, ResultsSet& out);

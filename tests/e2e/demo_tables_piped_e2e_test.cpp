@@ -3,7 +3,8 @@
 // TABSEQ counts the 300 cases of the text case file DEMO.SEQ into the
 // results files. The gender table's cells are the genders counted from the
 // text file itself, and the case data file the interviewing starts from is
-// left as it was.
+// left as it was. PRINT FILE then prints the tables into the job's text
+// file.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -48,11 +49,12 @@ TEST(DemoTablesPiped, TheTablesMenuCompilesAndCountsTheDemoCases) {
   dir.copy_demo();
   ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
   std::string data_before = file_text(dir.path() + "DEMO.QDT");
-  test::put_file(dir.path() + "TABLES.CMD", "VALTAB\nTABSEQ\n");
+  test::put_file(dir.path() + "TABLES.CMD", "VALTAB\nTABSEQ\nPRINT FILE\n");
   test::ChildOptions options;
   // The table specification chosen (A), then TABSEQ's choice kept and its
-  // dialog left empty: every case, no filter, no recode definition.
-  options.input = "1\n\n\n\n\n\n";
+  // dialog left empty: every case, no filter, no recode definition; then
+  // PRINT's choice kept.
+  options.input = "1\n\n\n\n\n\n\n";
   options.time_limit_seconds = 60;
   test::ProcessResult r = test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:TABLES.CMD"}, options);
   ASSERT_FALSE(r.killed) << r.output;
@@ -74,6 +76,13 @@ TEST(DemoTablesPiped, TheTablesMenuCompilesAndCountsTheDemoCases) {
   EXPECT_EQ(gender[1 * 3 + 1], n[1]);
   EXPECT_EQ(gender[2 * 3 + 1], n[2]);
   EXPECT_EQ(file_text(dir.path() + "DEMO.QDT"), data_before);
+  // PRINT FILE: the ten tables in the job's text file, each headed by its
+  // number, the gender table's counts among its lines.
+  EXPECT_NE(r.output.find("10 tables were printed into"), std::string::npos) << r.output;
+  std::string printed = file_text(dir.path() + "DEMOA.TXT");
+  for (int t = 1; t <= 10; ++t)
+    EXPECT_NE(printed.find("Table " + std::to_string(t) + "\n"), std::string::npos) << t << "\n" << printed;
+  EXPECT_NE(printed.find(std::to_string(n[1])), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -95,6 +95,7 @@
 #include "tab/engine/tabcase.h"
 #include "tab/engine/tabrun.h"
 #include "tab/spec/tabsay.h"
+#include "tab/print/print_state.h"
 #include "tab/spec/tabspec.h"
 #include "tab/spec/valtab.h"
 #include "spec/compiler/reader.h"
@@ -113,6 +114,7 @@ inline void reset_tab_state() {
   tabweight_reset();
   tab_listing() = TabListing{};
   tab_spec_reset();
+  table_print_reset();
   valtab_reset();
   tab_hooks_reset();
   tab_case_reset();

@@ -1,0 +1,166 @@
+// PRINT: the tables of the results files printed under the print records
+// of the compiled table specification, to the printer, the screen or the
+// job's text file (data path 8, <job><letter>.TXT), with the job's print
+// control file. The run is print_run's loop over the steps below.
+#include "tab/print/print_module.h"
+
+#include "shell/core/chooser.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/loader.h"
+#include "spec/tools/report_out.h"
+#include "tab/engine/print_loop.h"
+#include "tab/print/print_control.h"
+#include "tab/print/print_load.h"
+#include "tab/print/print_spec.h"
+#include "tab/print/print_table.h"
+#include "tab/spec/tabsay.h"
+#include "tab/spec/tabspec.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgDestinations = 10;
+
+TablePrintState& T() { return table_print(); }
+
+struct Run {
+  ReportOut out;
+  int tables = 0;
+};
+Run* g_run = nullptr;
+
+// The destination of a word of message 10: false for none.
+bool destination_of(int word) {
+  TablePrintState& s = T();
+  static constexpr int kDest[] = {0, 1, 2, 3, 4, 3, 4, 4, 4, 0, 1, 3, 1, 3};
+  static constexpr int kKind[] = {0, 0, 0, 0, 0, 0, 2, 3, 4, 0, 0, 0, 0, 0};
+  static constexpr int kSide[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2};
+  if (word < 1 || word > 13 || word == 9) return false;
+  s.destination = kDest[word];
+  s.data_kind = kKind[word];
+  s.side_mode = kSide[word];
+  return true;
+}
+
+void fail(const std::string& why) {
+  T().failure = why;
+  T().stop = 1;
+}
+
+void begin() {
+  TablePrintState& s = T();
+  if (!questionnaire_load_checked(kLoadTables).empty()) {
+    tab_say(kPanelValtabNoQuestionnaire, {job_state().job_name});
+    return fail("no questionnaire");
+  }
+  if (!tab_spec_open(tab_spec_path())) return fail("no table specification");
+  if (std::string why = print_control_read(); !why.empty()) return fail(why);
+  if (std::string why = print_directory_load(); !why.empty()) {
+    tab_say(kPanelPrintNoResults, {why});
+    return fail(why);
+  }
+  print_spec_start();
+  if (s.destination == 1) g_run->out.open(ReportDevice::kPrinter);
+  else if (s.destination == 2) g_run->out.open(ReportDevice::kScreen);
+  else g_run->out.open(ReportDevice::kFile, print_text_path());
+  if (!print_page_setup(g_run->out)) return fail(T().failure);
+}
+
+// Loads the current table; the tables after it of a combining record are
+// combined into it.
+bool load_tables() {
+  TablePrintState& s = T();
+  char op = s.combine;
+  bool combining = op == '*' || op == '/' || op == '+' || op == '-';
+  if (print_table_load(s.current_table) != 0 || !print_cells_load()) return false;
+  if (!combining) return true;
+  // '/' divides the first table by the last; the others combine every
+  // table of the range into the first.
+  int first = s.current_table, last = s.last_table;
+  bool skip = s.p_record.size() > 2 && s.p_record[static_cast<size_t>(vt_field_col(2))] == '/';
+  std::string text = s.table_text;
+  int across = s.across, down = s.down;
+  for (int t = op == '/' ? std::max(first + 1, last) : first + 1; t <= last; ++t) {
+    if (print_table_load(t) != 0 || !print_cells_combine(op, false, 0, skip, print_option(10), first)) return false;
+  }
+  s.table = first;
+  s.table_text = text;
+  s.across = across;
+  s.down = down;
+  s.current_table = last;
+  return true;
+}
+
+void next_spec() {
+  TablePrintState& s = T();
+  print_matrix_free();
+  if (!s.failure.empty()) {
+    s.stop = 1;
+    return;
+  }
+  for (;;) {
+    if (!print_spec_advance()) return;
+    s.table_missing = false;
+    if (load_tables()) return;
+    print_matrix_free();
+  }
+}
+
+void counter_clear() {}
+
+void table_setup() {
+  TablePrintState& s = T();
+  if (s.matrix.empty()) return;
+  // A table that cannot be printed ends the run at the next step (the
+  // stop flag here would mean that statistics rows follow).
+  if (!print_table_out()) {
+    if (s.failure.empty()) s.failure = g_run->out.stopped() ? "stopped" : "the table could not be printed";
+    return;
+  }
+  ++g_run->tables;
+}
+
+void table_body() {}
+
+// The output is closed with what was printed whole; a run that ended before
+// any table was printed leaves the text file as it was.
+void end() {
+  TablePrintState& s = T();
+  print_page_close();
+  if (!s.failure.empty() && g_run->tables == 0) g_run->out.stop();
+  int err = g_run->out.close();
+  if (err) tab_say(kPanelPrintOutputFailed, {g_run->out.path()});
+  else if (s.failure.empty() && s.destination == 3) tab_say(kPanelPrintDone, {g_run->tables, g_run->out.path()});
+}
+
+}  // namespace
+
+std::string print_text_path() {
+  const JobState& j = job_state();
+  return job_host_path(j.data_path[8], j.job_name + j.table_name + ".TXT");
+}
+
+int print_tables(int word) {
+  table_print_reset();
+  if (!destination_of(word)) return 1;
+  if (T().destination == 4 || T().side_mode != 0) {
+    tab_say(kPanelPrintDestinationLater, {msg_line(kMsgDestinations, word - 1)});
+    return 1;
+  }
+  Run run;
+  g_run = &run;
+  PrintSteps steps{begin, next_spec, counter_clear, table_setup, table_body, end, &T().stop};
+  print_run(steps);
+  g_run = nullptr;
+  return T().failure.empty() ? 1 : -1;
+}
+
+int PRINT(ModuleCall& call) {
+  std::string word = vec_take(arg_next_word(call.argument));
+  return print_tables(msg_choice_index(word, kMsgDestinations));
+}
+
+}  // namespace zq

@@ -1,0 +1,18 @@
+// PRINT: the module entry (its first argument word a line of message 10,
+// the destination) and the run over the print records.
+#pragma once
+
+#include <string>
+
+#include "shell/core/modules.h"
+
+namespace zq {
+
+int PRINT(ModuleCall& call);
+// The run for a destination word's position in message 10: 1 when the
+// tables were printed, -1 when the run ended early (said).
+int print_tables(int word);
+// The job's text file of printed tables.
+std::string print_text_path();
+
+}  // namespace zq

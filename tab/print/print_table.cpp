@@ -1,0 +1,397 @@
+#include "tab/print/print_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/files/print.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dates.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/settings.h"
+#include "shell/core/startup.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/input/linefields.h"
+#include "spec/questionnaire/loader.h"
+#include "spec/questionnaire/qrec.h"
+#include "tab/print/print_control.h"
+#include "tab/print/print_load.h"
+#include "tab/print/print_spec.h"
+#include "tab/spec/tabsay.h"
+#include "tab/spec/tabspec.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgTotal = 1226, kMsgTitleWords = 6915;
+constexpr int kSettingStub = 157, kSettingColumn = 156, kSettingPercent = 153, kSettingZero = 152;
+constexpr int kDefaultStub = 24, kDefaultColumn = 8;
+constexpr int kBottomReserve = 12;
+
+PrintPage g_page;
+
+TablePrintState& T() { return table_print(); }
+
+int number_setting(int n, int otherwise) {
+  int32_t v = setting_number(n);
+  return v > 0 ? static_cast<int>(v) : otherwise;
+}
+
+std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The pieces of a text that fit a width, broken at the last blank.
+std::vector<std::string> wrapped(std::string text, size_t width) {
+  std::vector<std::string> out;
+  width = std::max<size_t>(width, 1);
+  text = trimmed(text);
+  while (text.size() > width) {
+    size_t cut = text.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    out.push_back(trimmed(text.substr(0, cut)));
+    size_t next = text.find_first_not_of(' ', cut);
+    text = next == std::string::npos ? std::string() : text.substr(next);
+  }
+  if (!text.empty() || out.empty()) out.push_back(text);
+  return out;
+}
+
+std::string code_text(int question, int code) {
+  for (const QuestionCode& c : question_codes(question))
+    if (c.code == code) return trimmed(c.text);
+  return "CODE " + std::to_string(code);
+}
+
+// A question's title: its text lines, else the label of its record.
+std::string question_title(int question) {
+  std::string t;
+  for (const std::string& l : question_text_lines(question)) t += (t.empty() ? "" : " ") + trimmed(l);
+  if (!t.empty() || !load_qrec(question)) return t;
+  std::string rec;
+  if (!vq_record(static_cast<uint32_t>(qrec_item_at(0).record), rec)) return t;
+  int w = loaded_questionnaire().width == 4 ? 4 : 3;
+  size_t at = static_cast<size_t>(field_col_w(11, w));
+  return at < rec.size() ? trimmed(rec.substr(at)) : t;
+}
+
+bool is_total(int question) { return question == T().questions + 1; }
+
+struct Column {
+  int array = 0;
+  std::string text;
+};
+
+int column_width() { return T().column_min > 0 ? T().column_min : number_setting(kSettingColumn, kDefaultColumn); }
+int stub_width() { return T().stub_width > 0 ? T().stub_width : number_setting(kSettingStub, kDefaultStub); }
+
+double column_total(int array) { return print_cell(array, T().down_codes + 2); }
+
+// The printed columns: the total, then the column question's codes (code 0
+// only when it holds something); a code whose column is empty only with
+// option 3.
+std::vector<Column> table_columns() {
+  const TablePrintState& s = T();
+  std::vector<Column> out{{s.across_codes + 1, msg_line(kMsgTotal, 0)}};
+  if (is_total(s.across)) return out;
+  for (int c = 1; c <= s.across_codes; ++c)
+    if (column_total(c) != 0 || print_option(3)) out.push_back({c, code_text(s.across, c)});
+  if (column_total(0) != 0) out.push_back({0, code_text(s.across, 0)});
+  return out;
+}
+
+// ---- Page heading ----
+
+struct Placed {
+  std::string label;
+  int line = 1, column = 0;
+};
+
+Placed element_place(const std::string& value) {
+  Placed p;
+  size_t eq = value.find('=');
+  p.label = value.substr(0, eq);
+  if (eq == std::string::npos) return p;
+  const char* at = value.c_str() + eq + 1;
+  char* end = nullptr;
+  p.line = std::max(1, static_cast<int>(std::strtol(at, &end, 10)));
+  if (*end == ',' || *end == '/') p.column = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+  return p;
+}
+
+// The texts of the print record's base and filter items (kinds 11 to 19
+// with "=text"), joined by '/'.
+std::string base_items() {
+  std::string out;
+  print_item_text();
+  PrintItem item;
+  while (print_item_parse(item)) {
+    if (item.kind <= 10) continue;
+    TablePrintState& s = T();
+    size_t comma = s.item_text.find(',', s.item_at);
+    size_t eq = s.item_text.find('=', s.item_at);
+    if (eq != std::string::npos && (comma == std::string::npos || eq < comma))
+      out += (out.empty() ? "" : "/") + s.item_text.substr(eq + 1, comma == std::string::npos ? std::string::npos : comma - eq - 1);
+    s.item_at = comma == std::string::npos ? s.item_text.size() : comma;
+  }
+  return out;
+}
+
+std::string element_text(int kind) {
+  const TablePrintState& s = T();
+  const JobState& j = job_state();
+  switch (kind) {
+    case 1: return j.job_name + j.table_name;
+    case 2: {
+      // The job's description and today's date ("Wed Jun 30 21:49:08 1993"
+      // gives "30 Jun 1993").
+      std::string c = ctime_text(time_now());
+      std::string day = c.substr(8, 2);
+      if (day[0] == ' ') day.erase(0, 1);
+      std::string d = trimmed(j.description);
+      return d + (d.empty() ? "" : "  ") + day + " " + c.substr(4, 3) + " " + c.substr(20, 4);
+    }
+    case 3: return std::to_string(g_page.number);
+    case 5: return std::to_string(s.table);
+    case 6: {
+      std::string down = is_total(s.down) ? std::string() : question_title(s.down);
+      std::string across = is_total(s.across) ? std::string() : question_title(s.across);
+      if (down.empty() || across.empty()) return down + across;
+      return down + msg_line(kMsgTitleWords, 0) + across;
+    }
+    case 7: return base_items();
+    case 10: return table_entry_of(s.table_text, true).filter;
+    default: return {};
+  }
+}
+
+void place(std::vector<std::string>& lines, size_t line, int column, const std::string& text, size_t& after) {
+  while (lines.size() < line) lines.emplace_back(static_cast<size_t>(g_page.width), ' ');
+  std::string& l = lines[line - 1];
+  size_t at = column > 0 ? static_cast<size_t>(column - 1) : column == 0 ? after : (l.size() > text.size() ? (l.size() - text.size()) / 2 : 0);
+  if (at >= l.size()) return;
+  l.replace(at, std::min(text.size(), l.size() - at), text.substr(0, l.size() - at));
+  after = at + text.size();
+}
+
+void build_heading() {
+  g_page.heading.clear();
+  size_t after = 0;
+  for (const PrintElement& e : T().control.layout) {
+    if (e.kind == 0 || e.kind < 0 || print_option(19 + e.kind)) continue;
+    Placed p = element_place(e.value);
+    std::string text = p.label + element_text(e.kind);
+    if (e.kind == 6) {
+      std::vector<std::string> parts = wrapped(text, static_cast<size_t>(g_page.width));
+      for (size_t k = 0; k < parts.size(); ++k) place(g_page.heading, static_cast<size_t>(p.line) + k, p.column, parts[k], after);
+      continue;
+    }
+    place(g_page.heading, static_cast<size_t>(p.line), p.column, text, after);
+  }
+  for (std::string& l : g_page.heading) l = trimmed(l);
+}
+
+// ---- The column heading block ----
+
+void build_block(const std::vector<Column>& cols) {
+  int w = column_width(), stub = stub_width();
+  std::vector<std::vector<std::string>> texts;
+  size_t height = 1;
+  for (const Column& c : cols) {
+    texts.push_back(wrapped(c.text, static_cast<size_t>(w - 1)));
+    height = std::max(height, texts.back().size());
+  }
+  g_page.block.assign(height, std::string(static_cast<size_t>(stub), ' '));
+  for (size_t k = 0; k < cols.size(); ++k) {
+    size_t skip = height - texts[k].size();
+    for (size_t r = 0; r < height; ++r) {
+      std::string piece = r < skip ? std::string() : texts[k][r - skip];
+      g_page.block[r] += std::string(static_cast<size_t>(w) - std::min(piece.size(), static_cast<size_t>(w)), ' ') + piece;
+    }
+  }
+  g_page.block.push_back(std::string(static_cast<size_t>(stub), ' ') + std::string(cols.size() * static_cast<size_t>(w), '-'));
+  for (std::string& l : g_page.block) l = trimmed(l);
+}
+
+// ---- Lines and pages ----
+
+bool line(const std::string& text) {
+  ++g_page.used;
+  return g_page.out->line(text);
+}
+
+bool start_page() {
+  if (g_page.started && !g_page.out->new_page()) return false;
+  g_page.started = true;
+  ++g_page.number;
+  g_page.used = 0;
+  build_heading();
+  for (const std::string& l : g_page.heading)
+    if (!line(l)) return false;
+  if (!line("")) return false;
+  for (const std::string& l : g_page.block)
+    if (!line(l)) return false;
+  return true;
+}
+
+// Room for n more lines, a new page when there is none.
+bool room_for(int n) {
+  if (g_page.used + n < g_page.length - g_page.reserve) return true;
+  return start_page();
+}
+
+std::string percent_char() {
+  if (print_option(17)) return " ";
+  int32_t c = setting_number(kSettingPercent);
+  return std::string(1, c > 0 && c < 256 ? static_cast<char>(c) : '%');
+}
+
+std::string zero_cell(int w) {
+  int32_t c = setting_number(kSettingZero);
+  return std::string(static_cast<size_t>(w - 1), ' ') + (c > 0 && c < 256 ? static_cast<char>(c) : '*');
+}
+
+std::string stub_piece(const std::string& text, std::string& rest) {
+  std::vector<std::string> parts = wrapped(text, static_cast<size_t>(stub_width() - 1));
+  rest.clear();
+  for (size_t k = 1; k < parts.size(); ++k) rest += (rest.empty() ? "" : " ") + parts[k];
+  std::string p = parts.empty() ? std::string() : parts[0];
+  p.resize(static_cast<size_t>(stub_width()), ' ');
+  return p;
+}
+
+// One line of a row: the counts (percent_base < 0) or the column
+// percentages (0) or the row percentages (1).
+std::string row_cells(const std::vector<Column>& cols, int index, int kind) {
+  int w = column_width();
+  std::string out;
+  double row_total = print_cell(T().across_codes + 1, index);
+  for (const Column& c : cols) {
+    double v = print_cell(c.array, index);
+    if (kind < 0) {
+      out += v == 0 ? zero_cell(w) : print_number(v, w, T().decimals_first);
+      continue;
+    }
+    double base = kind == 0 ? column_total(c.array) : row_total;
+    if (base == 0 || v == 0) {
+      out += std::string(static_cast<size_t>(w), ' ');
+      continue;
+    }
+    out += print_number(v * 100 / base, w - 1, T().decimals_second) + percent_char();
+  }
+  return out;
+}
+
+// The item kinds of the row lines: column percentages (13) and row
+// percentages (14) of the print record's items.
+std::vector<int> row_items() {
+  std::vector<int> kinds;
+  print_item_text();
+  PrintItem item;
+  while (print_item_parse(item)) {
+    if (item.kind == 13) kinds.push_back(0);
+    if (item.kind == 14) kinds.push_back(1);
+    if (item.kind > 10) {
+      size_t comma = T().item_text.find(',', T().item_at);
+      T().item_at = comma == std::string::npos ? T().item_text.size() : comma;
+    }
+  }
+  return kinds;
+}
+
+bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<int>& items) {
+  if (print_cell(T().across_codes + 1, index) == 0 && index != T().down_codes + 2) return true;
+  if (!room_for(1 + static_cast<int>(items.size()))) return false;
+  std::string rest;
+  std::string head = stub_piece(stub, rest);
+  if (!line(trimmed(head + row_cells(cols, index, -1)))) return false;
+  for (int k : items) {
+    std::string piece = stub_piece(rest, rest);
+    if (!line(trimmed(piece + row_cells(cols, index, k)))) return false;
+  }
+  while (!rest.empty()) {
+    if (!room_for(1) || !line(trimmed(stub_piece(rest, rest)))) return false;
+  }
+  return true;
+}
+
+bool print_panel(const std::vector<Column>& cols, const std::vector<int>& items) {
+  const TablePrintState& s = T();
+  build_block(cols);
+  if (!start_page()) return false;
+  if (!is_total(s.down) && !print_option(7)) {
+    for (const std::string& l : question_text_lines(s.down))
+      if (!room_for(1) || !line(trimmed(l))) return false;
+  }
+  if (!is_total(s.down)) {
+    for (int c = print_option(9) ? 0 : 1; c <= s.down_codes; ++c)
+      if (!print_row(cols, c + 1, code_text(s.down, c), items)) return false;
+  }
+  return print_row(cols, s.down_codes + 2, msg_line(kMsgTotal, 0), items);
+}
+
+}  // namespace
+
+PrintPage& print_page() { return g_page; }
+
+std::string print_number(double v, int width, int decimals) {
+  width = std::max(width, 1);
+  std::string mask(static_cast<size_t>(width), '#');
+  if (decimals > 0 && decimals < width - 1) mask[static_cast<size_t>(width - decimals - 1)] = '.';
+  mask += ';';
+  bool no_newline = false;
+  std::string text = using_text(mask, {v}, no_newline);
+  if (text.size() > static_cast<size_t>(width)) text = std::string(static_cast<size_t>(width), '*');
+  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+bool print_page_setup(ReportOut& out) {
+  g_page = PrintPage{};
+  g_page.out = &out;
+  const PrinterTable& p = startup_state().printer;
+  if (out.device() == ReportDevice::kScreen) {
+    g_page.width = 79;
+    g_page.length = 24;
+    return true;
+  }
+  int width = T().page_width > 0 ? T().page_width : p.page_width > 0 ? p.page_width : 80;
+  if (width < 20 || width > 10000) {
+    T().failure = "page width " + std::to_string(width);
+    tab_say(kPanelPrintPageWidth, {width, 20, 10000});
+    return false;
+  }
+  g_page.width = width;
+  g_page.length = (T().page_length > 0 ? T().page_length : p.page_length > 0 ? p.page_length : 66) + 1;
+  g_page.reserve = std::min(kBottomReserve, g_page.length / 3);
+  return true;
+}
+
+bool print_table_out() {
+  // The print records' page width and length (H 99 80 and 83) take over
+  // from the printer's, except on the screen.
+  if (g_page.out->device() != ReportDevice::kScreen) {
+    if (T().page_width >= 20 && T().page_width <= 10000) g_page.width = T().page_width;
+    if (T().page_length > 1) g_page.length = T().page_length;
+  }
+  std::vector<Column> cols = table_columns();
+  int fit = (g_page.width - stub_width()) / column_width();
+  if (fit < 1) {
+    tab_say(kPanelPrintNoColumnFits, {g_page.width, stub_width(), column_width()});
+    return false;
+  }
+  std::vector<int> items = row_items();
+  // A table wider than the page is printed in panels of the columns that
+  // fit, each with the stub again.
+  for (size_t first = 0; first < cols.size(); first += static_cast<size_t>(fit)) {
+    std::vector<Column> panel(cols.begin() + static_cast<std::ptrdiff_t>(first),
+                              cols.begin() + static_cast<std::ptrdiff_t>(std::min(cols.size(), first + static_cast<size_t>(fit))));
+    if (!print_panel(panel, items)) return false;
+  }
+  return true;
+}
+
+void print_page_close() { g_page.out = nullptr; }
+
+}  // namespace zq

@@ -1,0 +1,142 @@
+// PRINT to the job's text file: tables with their page headings, column
+// heading blocks, counts and column percentages (a golden file); a wide
+// table in panels; tables combined; damaged results and control files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "runtime/files/tempname.h"
+#include "runtime/net/print.h"
+#include "shell/panels/panel_calls.h"
+#include "tab/engine/results.h"
+#include "tab/print/print_module.h"
+#include "tests/support/cups_queue.h"
+#include "tests/tab/print_fixture.h"
+
+namespace zq::test {
+namespace {
+
+class PrintTables : public PrintJob {
+ protected:
+  void SetUp() override {
+    PrintJob::SetUp();
+    write_file(dir.path() + "DEMOA.PCF",
+               "* the tests' layout\n:LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n");
+  }
+  // The pages of the text file.
+  std::vector<std::string> pages() const {
+    std::vector<std::string> out(1);
+    for (char c : read_file(print_text_path())) {
+      if (c == '\f') out.emplace_back();
+      else out.back() += c;
+    }
+    return out;
+  }
+};
+
+TEST_F(PrintTables, TablesPrintedToTheTextFile) {
+  tabulate({t_line("1", "", "H"), t_line("1", "", "2"), t_line("1", "", "3"), t_line("4", "", "2"),
+            spec_line('P', {"1", "", "4"}, "13"), "E"});
+  EXPECT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  EXPECT_TRUE(shown_msg(kPanelPrintDone.msg));
+  expect_golden("PRINT.txt", read_file(print_text_path()));
+  EXPECT_EQ(pages().size(), 4u) << "a page a table";
+}
+
+// The same tables to the printer, a queue of a real spooler: the job is the
+// text file's pages between the printer's start and end texts.
+TEST_F(PrintTables, ThePrintersQueueReceivesTheTablesBetweenItsStartAndEndTexts) {
+  if (!CupsQueue::available()) GTEST_SKIP() << "CUPS is not installed";
+  CupsQueue cups;
+  ASSERT_EQ(cups.start("TABLESQ"), "");
+  tabulate({t_line("1", "", "H"), t_line("1", "", "2"), t_line("1", "", "3"), t_line("4", "", "2"),
+            spec_line('P', {"1", "", "4"}, "13"), "E"});
+  PrinterDefinition& d = print_dest_state().def;
+  d.destination = 3;
+  d.queue = "ZQ/TABLESQ";
+  d.copies = 1;
+  d.banner = "TABLES";
+  d.start_text = "<start>";
+  d.end_text = "<end>";
+  temp_name_state().directory = cups.dir().path() + "tmp/";
+  print_dest_state().print_dir = cups.dir().path();
+  print_dest_state().job_name = "DEMO";
+  ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(cups.job(), "title=TABLES copies=1\n<start>" + read_file(golden_path("PRINT.txt")) + "<end>\f")
+      << cups.error_log();
+}
+
+TEST_F(PrintTables, AWideTableIsPrintedInPanelsWithTheStubRepeated) {
+  // A page of 40 characters holds the stub (24) and two columns of 8.
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), spec_line('P', {"1"}), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << read_file(print_text_path());
+  EXPECT_NE(p[0].find("North"), std::string::npos);
+  EXPECT_EQ(p[0].find("East"), std::string::npos);
+  EXPECT_NE(p[1].find("East"), std::string::npos);
+  for (const std::string& page : p) {
+    EXPECT_NE(page.find("18-29"), std::string::npos) << "the stub on every panel";
+    EXPECT_NE(page.find("Table 1"), std::string::npos);
+  }
+}
+
+TEST_F(PrintTables, TablesCombinedPrintAsOne) {
+  tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 1u) << "one table printed";
+  // Five cases counted twice: the total row's total is 10.
+  size_t at = p[0].rfind("Total");
+  ASSERT_NE(at, std::string::npos);
+  std::string row = p[0].substr(at, p[0].find('\n', at) - at);
+  EXPECT_NE(row.find(" 10 "), std::string::npos) << row;
+}
+
+TEST_F(PrintTables, ADamagedTableIsSaidAndTheOthersArePrinted) {
+  tabulate({t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1", "", "2"}), "E"});
+  std::string path = results_path(table_print().results_base, 0);
+  std::string bytes = read_file(path);
+  // Table 2 begins one cell late and the file holds one cell more: table 1
+  // is a cell longer than its questions give, table 2 as long.
+  bytes[12] = static_cast<char>(bytes[12] + 1);
+  bytes[4] = static_cast<char>(bytes[4] + 1);
+  write_file(path, bytes);
+  ASSERT_EQ(print_tables(3), 1);
+  EXPECT_TRUE(shown_msg(kPanelPrintCellCount.msg));
+  std::string text = read_file(print_text_path());
+  EXPECT_EQ(text.find("Table 1"), std::string::npos) << "nothing of the table whose cells were not read";
+  EXPECT_NE(text.find("Table 2"), std::string::npos);
+  EXPECT_EQ(read_file(path), bytes) << "the results are left as they were";
+}
+
+TEST_F(PrintTables, WithoutResultsOrWithABadControlFileNothingIsWritten) {
+  tabulate({t_line("1", "", "2"), spec_line('P', {"1"}), "E"});
+  std::string pcf = dir.path() + "DEMOA.PCF";
+  std::string eleven = ":BASES\n";
+  for (int k = 1; k <= 11; ++k) eleven += "Base " + std::to_string(k) + "\n";
+  write_file(pcf, eleven);
+  EXPECT_EQ(print_tables(3), -1);
+  EXPECT_TRUE(shown_msg(kPanelPrintSectionFull.msg));
+  EXPECT_FALSE(std::filesystem::exists(print_text_path()));
+  std::filesystem::remove(pcf);
+  ASSERT_TRUE(std::filesystem::remove(results_directory_path(results_base())));
+  tab_shown.clear();
+  EXPECT_EQ(print_tables(3), -1);
+  EXPECT_TRUE(shown_msg(kPanelPrintNoResults.msg));
+  EXPECT_FALSE(std::filesystem::exists(print_text_path()));
+}
+
+TEST_F(PrintTables, DestinationWords) {
+  tabulate({t_line("1", "", "2"), spec_line('P', {"1"}), "E"});
+  EXPECT_EQ(print_tables(0), 1) << "no word: nothing";
+  EXPECT_EQ(print_tables(9), 1) << "the typed mode's word alone: nothing";
+  EXPECT_FALSE(std::filesystem::exists(print_text_path()));
+  EXPECT_EQ(print_tables(6), 1);
+  EXPECT_TRUE(shown_msg(kPanelPrintDestinationLater.msg));
+  EXPECT_EQ(print_tables(5), 1) << "TEXT: the text file too";
+  EXPECT_TRUE(std::filesystem::exists(print_text_path()));
+}
+
+}  // namespace
+}  // namespace zq::test
