@@ -20,6 +20,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/strings/taglist.h"
+#include "sample/comms/commsfile.h"
 #include "sample/files/smsfile.h"
 #include "sample/files/subsample.h"
 #include "sample/lists/skiplist.h"
@@ -98,6 +99,15 @@ struct Background {
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  void say(const std::string& text) { (void)!write(input, text.data(), text.size()); }
+  // The input ends; the exit code once the process ended.
+  int finish() {
+    close(input);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   void kill_now() {
     if (pid <= 0) return;
     kill(pid, SIGKILL);
@@ -112,8 +122,21 @@ struct Background {
 };
 
 struct Server : Background {
-  explicit Server(const TempDir& dir) : Background(dir, "S9", "SERVER.CMD") {}
+  explicit Server(const TempDir& dir, const std::string& station = "S9") : Background(dir, station, "SERVER.CMD") {}
 };
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Word 0 of station n's entry in a record of ZQ$COMMS.SYS.
+uint16_t comms_word(const TempDir& dir, uint32_t record, int n) {
+  std::string bytes = test::read_file(dir.path() + "ZQ$COMMS.SYS");
+  size_t at = static_cast<size_t>(record - 1) * 2048 + 4 * static_cast<size_t>(n);
+  return at + 2 <= bytes.size() ? le_u16(bytes.data(), at) : 0xFFFF;
+}
 
 // The list each sample record of the demo job is in now.
 std::map<uint32_t, int> lists_of(const TempDir& dir, std::vector<uint32_t> records) {
@@ -237,6 +260,46 @@ TEST(TelephonePiped, AnEndCodeTakesTheOutcomeChosenOnTheCallScreen) {
   EXPECT_EQ(count(3), 3u);
   EXPECT_EQ(count(4), 1u);
   EXPECT_EQ(count(6), 1u);
+}
+
+// Two servers serve one ZQ$COMMS.SYS, and one of them is killed while a
+// station works on a record it handed out: the server that is left clears
+// the dead one's entries (its presence lock is free) and goes on serving the
+// station, which reports its calls and leaves as if nothing had happened.
+TEST(TelephonePiped, TheServerLeftClearsAKilledOneAndServesItsStations) {
+  TempDir dir;
+  dir.copy_demo();
+  using namespace test;
+  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
+  put_file(dir.path() + "SERVER.CMD", "SERVER\n");
+  put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+  Server first(dir, "S9");
+  ASSERT_TRUE(first.wait_for("Job DEMO: served.")) << read_file(first.output);
+  Server second(dir, "S8");
+  ASSERT_TRUE(second.wait_for("Job DEMO: served.")) << read_file(second.output);
+  Background station(dir, "S3", "PHONE.CMD", "1\n");
+  ASSERT_TRUE(station.wait_for("What happened")) << read_file(station.output);
+  EXPECT_EQ(comms_word(dir, kCommsStationTable, 9), kOccupantServer);
+  first.kill_now();
+  station.say("16\n17\n");
+  // Each call screen asks once: the third question is the third record's.
+  for (int i = 0; i < 300 && count_of(read_file(station.output), "What happened") < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(count_of(read_file(station.output), "What happened"), 3) << read_file(station.output);
+  station.say("stop\n");
+  EXPECT_EQ(station.finish(), 0) << read_file(station.output);
+  // The server left looks for servers gone between its requests, every
+  // twentieth idle step.
+  for (int i = 0; i < 600 && comms_word(dir, kCommsStationTable, 9) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(comms_word(dir, kCommsStationTable, 9), 0);
+  EXPECT_EQ(second.leave(), 0) << read_file(second.output);
+  EXPECT_EQ(comms_word(dir, kCommsInService, 3), 0);
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 3u) << read_file(station.output);
+  std::map<uint32_t, int> lists = lists_of(dir, handed);
+  EXPECT_EQ(lists[handed[0]], 16);
+  EXPECT_EQ(lists[handed[1]], 17);
 }
 
 // A telephone station killed while its record is on the call screen takes
