@@ -279,8 +279,12 @@ int SMSLockShared(SMSDesc& d, uint32_t record);
 int SMSLockExcl(SMSDesc& d, uint32_t record);
 int SMSUnlock(SMSDesc& d, uint32_t record);
 int SMSLockSlot(uint32_t record, const SMSDesc& d);
-// Releases every entry of the table held for this descriptor.
+// Releases every entry of the table held for this descriptor; each lock
+// still held is a fault, logged and shown (a file closed with it).
 void SMSUnlockAll(SMSDesc& d);
+// The same for the locks a piece of work holds to its end on purpose (a
+// server's request holds its record until its effects are written).
+void SMSReleaseLocks(SMSDesc& d);
 void lock_level_inc();
 void lock_level_dec();
 void SMSRawLock(SMSDesc& d, uint32_t record);

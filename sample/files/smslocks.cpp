@@ -112,14 +112,16 @@ int SMSUnlock(SMSDesc& d, uint32_t record) {
   return 1;
 }
 
-void SMSUnlockAll(SMSDesc& d) {
+namespace {
+
+void unlock_all(SMSDesc& d, bool notice) {
   SampleState& s = sample_state();
   int16_t level = s.lock_level;
   bool first = true;
   for (int i = 0; i < kLockEntries; ++i) {
     SmsLockEntry& e = s.locks[i];
     if (e.record == 0 || e.state == 0 || e.desc != &d) continue;
-    sms_left_lock_notice(d, e.record, first);
+    if (notice) sms_left_lock_notice(d, e.record, first);
     first = false;
     s.lock_level = e.level;
     if (e.state & 2) SMSUnlock(d, e.record);
@@ -127,6 +129,11 @@ void SMSUnlockAll(SMSDesc& d) {
   }
   s.lock_level = level;
 }
+
+}  // namespace
+
+void SMSUnlockAll(SMSDesc& d) { unlock_all(d, true); }
+void SMSReleaseLocks(SMSDesc& d) { unlock_all(d, false); }
 
 void lock_level_inc() { ++sample_state().lock_level; }
 void lock_level_dec() { --sample_state().lock_level; }

@@ -25,6 +25,7 @@
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
 #include "interview/overlay/overlay.h"
+#include "interview/phone/call_screen.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/output.h"
@@ -130,6 +131,7 @@ inline void reset_interview_state() {
   case_control_reset();
   quota_counting_reset();
   question_form_reset();
+  call_screen_reset();
   overlay_reset();
   keyboard_input_reset();
 }
