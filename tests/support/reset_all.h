@@ -88,6 +88,7 @@
 #include "shell/users/codes.h"
 #include "shell/users/signon.h"
 #include "spec/compiler/compile.h"
+#include "export/export/export.h"
 #include "tab/construct/analyse.h"
 #include "tab/construct/construct.h"
 #include "tab/construct/listing.h"
@@ -106,6 +107,8 @@ namespace zq::test {
 
 // The groups, for reset_all_state only.
 namespace detail {
+
+inline void reset_export_state() { export_reset(); }
 
 inline void reset_tab_state() {
   recode_reset();
@@ -235,6 +238,7 @@ inline void reset_runtime_state() {
 }  // namespace detail
 
 inline void reset_all_state() {
+  detail::reset_export_state();
   detail::reset_tab_state();
   detail::reset_interview_state();
   detail::reset_comms_state();
