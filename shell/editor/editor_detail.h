@@ -121,6 +121,10 @@ void block_clear();
 // The clipboard's records, in clipboard order.
 std::vector<uint16_t> clip_records();
 
+// ---- Renumbering ----
+// 631: the block's (or the file's) question numbers, codes or a range of numbers.
+void renumber_command();
+
 // ---- Search ----
 bool find_next(const std::string& text, bool mark);
 void find_command(int code);
