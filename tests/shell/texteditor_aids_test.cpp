@@ -1,9 +1,10 @@
-// Renumbering in the editor, driven by keys: every question of the file
-// from a new first number (the references outside the questions' own
-// lines follow), a mapping that would give two questions one number
-// refused with nothing changed, the codes of each question, and the
+// The editor's specification aids, driven by keys. Renumbering: every
+// question of the file from a new first number (the references outside the
+// questions' own lines follow), a mapping that would give two questions one
+// number refused with nothing changed, the codes of each question, and the
 // numbers of a range shifted with the question answered "all"; undo puts a
-// renumbered line back.
+// renumbered line back. Going to a line by its number. Insert groups made
+// at the cursor and edited again.
 #include "shell/panels/panel_calls.h"
 #include "tests/shell/texteditor_fixture.h"
 
@@ -118,6 +119,50 @@ TEST_F(EditorRenumber, GoingToALineByItsNumber) {
   write("NOTES.TXT", {"a", "b"});
   run(kFileText, "NOTES.TXT", Keys{kKeyGoToLine, "1000", kKeyEnter, "y", kKeyUp}.then(leave()));
   EXPECT_EQ(read("NOTES.TXT"), (Lines{"a", "yb"})) << last_screen();
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+std::string group_of(char kind, const std::string& content) {
+  return mark_stored(kMarkGroupOpen) + kind + content + mark_stored(kMarkGroupClose);
+}
+
+class EditorGroups : public TextEditorTest {};
+
+// Groups made at the cursor, as a table: the keys typed on a new line
+// below a question line, and the line stored.
+TEST_F(EditorGroups, MadeAtTheCursor) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a number sequence in a jump's first field", Keys{"J", kKeyGroupSequence, "1/3", kKeyEnter},
+       "J" + group_of('<', "1/3")},
+      {"a label number gets two digits", Keys{"J", kKeyGroupLabel, "7", kKeyEnter}, "J" + group_of('L', "07")},
+      {"a label number 0 is refused", Keys{"J", kKeyGroupLabel, "0", kKeyEnter, "5"}, "J5"},
+      {"a hidden text takes no columns", Keys{"J", kKeyGroupHidden, "note", kKeyEnter, "5"},
+       "J" + group_of('!', "note") + "5"},
+      {"a group that does not fit before the field's end is refused", Keys{"J12", kKeyGroupValue, "x"},
+       "J12x"},
+      {"a group edited again with its content as the default",
+       Keys{"J", kKeyGroupLabel, "7", kKeyEnter, kKeyLeft, kKeyEditGroup, "12", kKeyEnter},
+       "J" + group_of('L', "12")},
+  };
+  for (const Case& c : cases) {
+    write("SURVEY.SPC", {"Q  1"});
+    run(kFileQuestionnaire, "SURVEY", Keys{kKeyDown}.then(c.keys).then(Keys{kKeyEnter}).then(leave()));
+    std::vector<std::string> lines = read("SURVEY.SPC");
+    ASSERT_EQ(lines.size(), 2u) << c.name << "\n" << last_screen();
+    EXPECT_EQ(lines[1], c.line) << c.name << "\n" << last_screen();
+  }
 }
 
 }  // namespace
