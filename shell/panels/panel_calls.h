@@ -480,6 +480,9 @@ namespace zq {
   P(EditorLineNotStored, 6303, "s", "text editor") \
   P(EditorNotSaved, 6304, "s", "text editor") \
   P(EditorNoTerminal, 6305, "s", "text editor") \
+  P(EditorRenumberHow, 311, "", "text editor renumbering") \
+  P(EditorRenumberTwice, 6306, "lll", "text editor renumbering") \
+  P(EditorRenumberWide, 6307, "ll", "text editor renumbering") \
   /* The questionnaire compiler VALQUES and the specification reader: the */ \
   /* title row, where a fault is, field checks, the main pass, the closing */ \
   /* pass, versions, and what the compilation says of itself. */ \
