@@ -19,8 +19,16 @@ constexpr uint16_t kFlagNotCoded = 0x0002;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A number of text from i: its value, i behind it (no allocation).
+// A number of text from i: its value, i behind it (no allocation). Whole
+// numbers, which most items are, are read digit by digit.
 double read_number(std::string_view s, size_t& i) {
+  size_t j = i;
+  int64_t whole = 0;
+  while (j < s.size() && is_digit(s[j]) && j - i < 15) whole = whole * 10 + (s[j++] - '0');
+  if (j > i && (j >= s.size() || (!is_digit(s[j]) && s[j] != '.'))) {
+    i = j;
+    return static_cast<double>(whole);
+  }
   char buf[40];
   size_t n = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) buf[n++] = s[i++];
@@ -117,7 +125,7 @@ void pair(Walk& w, const TabItem& ai, const TabItem& di, int a, int d, int run) 
     }
     if (t.extreme != ' ') extreme(w, a, d);
   }
-  stats_add(w.stats, t, a, d, w.f, w.weight, inc, ai, run);
+  stats_add(*w.stats, t, a, d, w.f, w.weight, inc, ai, run);
 }
 
 // The first number of an answer part: a weight question's value.

@@ -18,7 +18,7 @@ struct Walk {
   TableEntry* t = nullptr;
   double weight = 1, f = 1, value = 1;
   int across_width = 0, down_width = 0;
-  TableStats stats;
+  TableStats* stats = nullptr;    // the table's own, kept from case to case
   std::vector<int64_t> touched;   // bitmap bits set this case
   std::vector<TabItem> across_items, down_items, weight_items;
 };
