@@ -309,7 +309,10 @@ void tab_case_reset() {
   g_case = TabCaseState{};
   g_forms = FilterForms{};
   g_setups.clear();
+  walk_reset();
 }
+
+uint64_t tab_case_serial() { return g_forms.serial; }
 
 void tab_case() {
   progress();

@@ -37,5 +37,10 @@ void walk_weight(Walk& w, int k);
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run);
 // Ends the table's walk for the case: its bitmap cleared.
 void walk_end(Walk& w);
+// Forgets the answer parts read (a new run).
+void walk_reset();
+// The case serial: it changes with every case and whenever the case's
+// answers change within it (derived answers put in and taken out).
+uint64_t tab_case_serial();
 
 }  // namespace zq
