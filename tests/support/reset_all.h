@@ -13,6 +13,7 @@
 #include "casedata/qdt/qdt.h"
 #include "comms/server/server_module.h"
 #include "comms/station/station.h"
+#include "comms/stats/stats.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
@@ -142,6 +143,8 @@ inline void reset_interview_state() {
 inline void reset_comms_state() {
   server_module_reset();
   station_reset();
+  stats_reset();
+  stats_hooks() = StatsHooks{};
   station_interview() = StationInterviewService{};
 }
 
