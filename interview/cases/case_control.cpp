@@ -38,6 +38,7 @@ namespace {
 CaseControlState g_cases;
 constexpr int kUnreadableLimit = 3;
 constexpr int kMsgCaseEnded = 5110;  // how a stored case ended, a line by its status
+constexpr int kMsgCaseKept = 7554;   // a case stored while its interview goes on
 
 // The engine's answers as the data file takes them: by question number.
 std::vector<std::string> answers_out(int count) {
@@ -413,6 +414,14 @@ int run_sub(std::string_view text) { return std::atoi(question_text_expand(text)
 
 namespace {
 
+// A case written: counted, and what is said of it with the next case
+// number asked: the case and how its interview ended.
+void stored_note(CaseControlState& c) {
+  ++c.cases_done;
+  std::string how = c.result_type == 0 ? msg_line(kMsgCaseKept, 0) : msg_line(kMsgCaseEnded, c.result_type < 0 ? 0 : c.result_type);
+  c.stored_note = "Case " + std::to_string(c.case_number) + " is stored (" + how + ").";
+}
+
 // The interview of the case in hand and its write: the result type, or
 // kCaseStopped when the walk stopped with nothing to keep (nothing is
 // written then).
@@ -435,7 +444,7 @@ int interview_and_write(bool& stop_after) {
   // A re-run that keeps the cases as they are writes none of them.
   if (e.rerun_mode & kRerunKeepCases) ++c.cases_done;
   else if (case_write(*e.case_handle, 0, case_answer_count()) == kCaseFailed) engine_notice(kPanelCaseNotWritten, {std::to_string(c.case_number)});
-  else ++c.cases_done;
+  else stored_note(c);
   qdt_case_release(*e.case_handle);
   replay_file_cycle();
   return c.result_type;
@@ -472,6 +481,7 @@ void entry_loop() {
   // A replay walks the stored cases again instead of interviewing.
   if (e.rerun_mode || (e.replay_variant && e.replay_check)) return replay_loop();
   if (e.cati_flag && entry_parts().telephone) return entry_parts().telephone();
+  g_cases.stored_note.clear();
   while (next_case() == 0) {
     bool stop = false;
     if (interview_and_write(stop) == kCaseStopped || stop) break;

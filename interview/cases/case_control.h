@@ -50,6 +50,7 @@ struct CaseControlState {
   int cases_done = 0;           // cases written in this run
   int stored = 0;               // what the read found of the case (its status, kCaseNoData, kCaseFailed)
   std::vector<OwnCase> own_cases;  // stored with the case when it is written
+  std::string stored_note;      // what the last write stored ("Case 5 is stored (complete)."), said with the next case number asked
 };
 CaseControlState& case_control();
 void case_control_reset();

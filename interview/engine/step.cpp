@@ -29,6 +29,13 @@ void refuse(const std::string& why) {
   engine_notice(kPanelAnswerRefused, {question_named(e.cur_qn), why});
 }
 
+// A key that cannot do here what it does: said by what it does, not as an
+// answer refused (nothing was answered).
+void refuse_key(const char* what, const std::string& why) {
+  walker_state().refusal = why;
+  engine_notice(kPanelCommandRefused, {what, why});
+}
+
 // The question is not asked: questions the engine fills at the end.
 bool not_asked(uint16_t f) {
   const EngineState& e = engine_state();
@@ -71,13 +78,13 @@ int back_command() {
   const EngineState& e = engine_state();
   int prev = e.cur_pos - 1;
   if (prev >= 1 && label_ends_with(e.ask_order.get(prev), 'H')) {
-    refuse("the question before this one may not be answered again");
+    refuse_key("Back one question", "the question before this one may not be answered again");
     return kAskAgain;
   }
   // Nothing was asked before: said, so that the key does not pass for one
   // that does nothing (an overlay questionnaire's first question too: its
   // interview cannot be backed out of into the one that runs it).
-  if (back_one_question() == 1) refuse("there is no question before this one to go back to");
+  if (back_one_question() == 1) refuse_key("Back one question", "there is no question before question " + question_named(e.cur_qn));
   return stay();
 }
 
@@ -99,7 +106,7 @@ int jump_command(std::string_view rest) {
   if (qn <= 0) return kAskAgain;
   int pos = position_of(qn);
   if (pos >= e.ques) {
-    refuse("there is no question " + std::to_string(qn));
+    refuse_key("Jump to a question", "there is no question " + std::to_string(qn));
     return kAskAgain;
   }
   if (pos > e.cur_pos) {
@@ -184,7 +191,7 @@ int loop_end_answer() {
   WalkerState& w = walker_state();
   int k = loop_here();
   if (k == 0) {
-    refuse("\".\" ends a loop, and this question is in none");
+    refuse_key("\".\" ends a loop", "this question is in none");
     return kAskAgain;
   }
   w.walk_state = kWalkLoopEnd;

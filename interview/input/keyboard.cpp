@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interview/cases/case_control.h"
 #include "interview/engine/replay_walk.h"
 #include "interview/engine/script.h"
 #include "interview/engine/state.h"
@@ -23,6 +24,7 @@
 #include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
 #include "shell/core/forms.h"
+#include "shell/core/menu_screen.h"
 #include "shell/core/settings.h"
 #include "shell/input/keymap.h"
 #include "shell/input/keys.h"
@@ -43,6 +45,8 @@ constexpr int kQuestionColours = 3;
 constexpr int kPickTop = 2, kPickRows = 20, kPickWidest = 76, kScreenCols = 80;
 constexpr uint16_t kFlagOpen = 0x0002, kFlagMulti = 0x0001;
 
+std::string g_shown_title;  // the interview's title last printed without a terminal
+
 // The format after the summary's first tab.
 std::string format_text(std::string_view summary) {
   size_t tab = summary.find('\t');
@@ -60,6 +64,19 @@ AnswerField field_for(const AskContext& c) {
   ff.code_width = width;
   for (const SpecialAnswer& s : special_answers()) ff.key_list += s.key;
   return answer_field_start(question_mask(format_text(c.label), mf), ff);
+}
+
+// What the interview is on: the case, whether it is a replay of a stored
+// case, and the overlay questionnaire whose questions are asked.
+bool in_replay() { return replay_walk().on || engine_state().replay_variant != 0; }
+
+std::string interview_title() {
+  const EngineState& e = engine_state();
+  bool replay = in_replay();
+  std::string title = (replay ? "Replay of case " : "Interview: case ") + std::to_string(e.case_number);
+  if (e.case_number <= 0) title = replay ? "Replay" : "Interview";
+  if (!e.overlay_name.empty()) title += ", questions of " + e.overlay_name;
+  return title;
 }
 
 // What the question shows: heading, text, codes.
@@ -97,6 +114,10 @@ bool read_line(std::string& line) {
 }
 
 AskResult ask_plain(const AskContext& c, std::string& answer) {
+  // Each case's first question says what the interview is on.
+  std::string title = interview_title();
+  if (title != g_shown_title) out_printf("[%s]\n", title.c_str());
+  g_shown_title = title;
   for (const std::string& l : question_lines(c)) out_printf("%s\n", l.c_str());
   if (!c.offered.empty()) out_printf("(kept answer: %s; = takes it)\n", kept_shown(c).c_str());
   if (!c.refusal.empty()) out_printf("! %s\n", std::string(c.refusal).c_str());
@@ -165,7 +186,10 @@ bool leaving() { return g_input.leaving; }
 
 AskResult ask_screen(const AskContext& c, std::string& answer) {
   QuestionHelp help(c.qn, asked_help_file());  // the help key shows this question's topic
-  OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy("Interview")));
+  // A replay takes no back-up, jump or edit: its line names only help and
+  // the list of keys.
+  OpenWindow hints(hint_window_open(msg_line(kPanelInterviewHint.msg, in_replay() ? 1 : 0)));
+  OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy(interview_title())));
   AnswerField f = field_for(c);
   std::string status(c.refusal);
   for (;;) {
@@ -192,7 +216,10 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
 }  // namespace
 
 KeyboardInputState& keyboard_input() { return g_input; }
-void keyboard_input_reset() { g_input = KeyboardInputState{}; }
+void keyboard_input_reset() {
+  g_input = KeyboardInputState{};
+  g_shown_title.clear();
+}
 
 int interview_leave() {
   g_input.leaving = true;
@@ -251,6 +278,24 @@ int panel_over(const PanelCall& call, std::vector<std::string>& values) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kEndTextLine = 10;  // the label line whose text ends the interview
+
+// The case number asked; after a case was stored, under the questionnaire's
+// end text and what was stored (said once).
+int case_number_after_store(std::vector<std::string>& values) {
+  std::string& note = case_control().stored_note;
+  if (note.empty() || values.empty()) return panel_over(kPanelCaseNumberAsk, values);
+  std::vector<std::string> v = {engine_state().line_text[kEndTextLine - 10], note, values[0]};
+  note.clear();
+  int r = panel_over(kPanelCaseNumberAfterStore, v);
+  values[0] = v[2];
+  return r;
+}
+
+}  // namespace
+
 int KeyboardDriver::question(const PanelCall& call, std::vector<std::string>& values, int otherwise) {
   // On a screen the question stands in a dialog window of its own, so that
   // asking it never scrolls the screen under it; that screen comes back.
@@ -259,7 +304,7 @@ int KeyboardDriver::question(const PanelCall& call, std::vector<std::string>& va
     return otherwise;
   }
   OpenWindow dialog(form_dialog_open());
-  int r = panel_over(call, values);
+  int r = call.msg == kPanelCaseNumberAsk.msg ? case_number_after_store(values) : panel_over(call, values);
   if (r != kFormInputEnded && !leaving()) return r;
   input_ended_ = true;
   return otherwise;

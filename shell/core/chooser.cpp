@@ -62,6 +62,9 @@ bool find_lines() {
   // An entry runs whole or not at all: a module of it that is not available
   // would leave what the lines before it changed (GENSET * before an EDIT).
   if (!entry_modules_available(c.pending)) c.pending.clear();
+  // Nor does an entry with a module the user may not run: the refusal names
+  // the entry chosen, not a module of it the user never asked for.
+  else if (!c.pending_typed && !entry_modules_allowed(c.pending, menu_state().chosen)) c.pending.clear();
   return true;
 }
 

@@ -282,7 +282,8 @@ LoopStep loop_next_value() {
   return kLoopValue;
 }
 
-bool entry_modules_available(std::string_view text) {
+std::vector<int> entry_modules(std::string_view text) {
+  std::vector<int> out;
   bool in_block = false;
   for (const std::string& line : split_lines(text)) {
     if (in_block) {
@@ -294,15 +295,36 @@ bool entry_modules_available(std::string_view text) {
       continue;
     }
     // After these the lines are the recorder's or another file's.
-    if (equal_nocase(line, "[K_MACRO_DEF]") || (!line.empty() && line[0] == '^')) return true;
+    if (equal_nocase(line, "[K_MACRO_DEF]") || (!line.empty() && line[0] == '^')) break;
     if (line.empty() || std::strchr("!*~$", line[0])) continue;
     int m = module_lookup(std::string_view(line).substr(0, line.find(' ')));
-    if (m == 0 || m == kModuleQuit || module_available(m)) continue;
+    if (m != 0 && m != kModuleQuit) out.push_back(m);
+  }
+  return out;
+}
+
+bool entry_modules_available(std::string_view text) {
+  for (int m : entry_modules(text)) {
+    if (module_available(m)) continue;
     StrVar name(vec_copy(module_name(m)));
     form_window(kPanelNotAvailable, {name});
     return false;
   }
   return true;
+}
+
+int entry_module_refused(std::string_view text) {
+  for (int m : entry_modules(text))
+    if (!module_allowed(m)) return m;
+  return 0;
+}
+
+bool entry_modules_allowed(std::string_view text, std::string_view chosen) {
+  int m = entry_module_refused(text);
+  if (m == 0) return true;
+  StrVar what(vec_copy(chosen)), name(vec_copy(module_name(m)));
+  form_window(kPanelEntryRefused, {what, name});
+  return false;
 }
 
 LineOutcome run_lines() {

@@ -63,6 +63,7 @@ struct MenuState {
   std::vector<MenuLevel> levels;
   int bar_window = -1;
   bool typed = false;          // the last pick was a line typed at the module prompt
+  std::string chosen;          // the item last chosen, as a user names it: '"Test mode" in the Interview menu'
 };
 MenuState& menu_state();
 void menu_reset();

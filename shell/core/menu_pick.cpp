@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "runtime/core/rtconfig.h"
+#include "shell/core/chooser_lines.h"
 #include "shell/core/forms.h"
 #include "shell/core/menu.h"
 #include "shell/core/menu_screen.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kMsgMoreMenus = 105;
 constexpr uint8_t kSubmenuMark = 0x10;
 constexpr int kBarTop = 1;
+constexpr uint8_t kRefusedForeground = 0x08;  // dark grey
 
 constexpr int kMsgLeaveWindow = 270;
 
@@ -51,6 +53,10 @@ int hot_item(const MenuLevel& l, int key) {
   return -1;
 }
 
+bool item_refused(const MenuItem& it, std::string_view arguments) {
+  return !opens_submenu(it) && entry_module_refused(menu_item_text(it, arguments)) != 0;
+}
+
 void put(int row, int col, std::string_view text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i) vid_put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
 }
@@ -67,8 +73,12 @@ std::vector<int> bar_columns() {
   return cols;
 }
 
-void draw_item(int row, int col, const MenuItem& it, int width, bool selected, const WindowRec& w) {
+// An item whose entry runs a module the user may not run is shown dim,
+// without its hot key's colour: it can still be chosen, and is then refused
+// with its name.
+void draw_item(int row, int col, const MenuItem& it, int width, bool selected, const WindowRec& w, bool refused) {
   uint8_t normal = w.attribute, bright = window_pair_attr(1), hot = window_pair_attr(2);
+  if (refused) normal = hot = static_cast<uint8_t>((normal & 0xF0) | kRefusedForeground);
   uint8_t a = selected ? bright : normal;
   std::string text = " " + it.text;
   text.resize(static_cast<size_t>(std::max(width, static_cast<int>(text.size()))), ' ');
@@ -89,7 +99,7 @@ void draw_bar() {
   const auto& items = m.file.headings[0].items;
   for (size_t i = 0; i < items.size() && cols[i] < 80; ++i)
     draw_item(w.top + 1, cols[i], items[i], static_cast<int>(items[i].text.size()) + 2,
-              static_cast<int>(i) == m.levels[0].selected, w);
+              static_cast<int>(i) == m.levels[0].selected, w, item_refused(items[i], ""));
 }
 
 // ---- Pull-down boxes ----
@@ -133,7 +143,7 @@ void draw_box(size_t depth) {
   int len = longest(l);
   for (size_t i = 0; i < items.size(); ++i) {
     int row = w.top + static_cast<int>(i);
-    draw_item(row, w.left, items[i], l.width, static_cast<int>(i) == l.selected, w);
+    draw_item(row, w.left, items[i], l.width, static_cast<int>(i) == l.selected, w, item_refused(items[i], l.arguments));
     if (opens_submenu(items[i])) vid_put(row, w.left + len + 2, kSubmenuMark, w.attribute);
   }
 }
@@ -146,6 +156,20 @@ void close_box(size_t depth) {
 
 // ---- Choosing ----
 
+// The item at index of the deepest level as a user names it: its text, and
+// the menus above it by their items' texts.
+std::string chosen_name(size_t depth, int index) {
+  MenuState& m = M();
+  std::string menus;
+  for (size_t d = 0; d < depth; ++d) {
+    const MenuLevel& l = m.levels[d];
+    if (!menus.empty()) menus += " > ";
+    menus += heading_of(l).items[static_cast<size_t>(l.selected)].text;
+  }
+  std::string item = "\"" + heading_of(m.levels[depth]).items[static_cast<size_t>(index)].text + "\"";
+  return menus.empty() ? item + " in the menu bar" : item + " in the " + menus + " menu";
+}
+
 // The item chosen: a submenu opens a level; anything else is the result.
 Step choose(size_t depth, int index, std::string& text) {
   MenuState& m = M();
@@ -153,7 +177,10 @@ Step choose(size_t depth, int index, std::string& text) {
   l.selected = index;
   const MenuItem& item = heading_of(l).items[static_cast<size_t>(index)];
   text = menu_item_text(item, l.arguments);
-  if (!opens_submenu(item)) return kChosen;
+  if (!opens_submenu(item)) {
+    m.chosen = chosen_name(depth, index);
+    return kChosen;
+  }
   std::string_view first = std::string_view(text).substr(1, text.find('\n') == std::string::npos ? std::string::npos : text.find('\n') - 1);
   size_t blank = first.find(' ');
   int h = menu_heading_index(m.file, first.substr(0, blank));

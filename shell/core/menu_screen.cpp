@@ -11,6 +11,7 @@
 #include "shell/core/startup.h"
 #include "shell/input/eventloop.h"
 #include "shell/panels/engine.h"
+#include "shell/panels/panel.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/video.h"
@@ -49,6 +50,17 @@ void put_centred(int row, const std::string& text) {
   for (size_t i = 0; i < t.size(); ++i) vid_put(w.top + row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), w.attribute);
 }
 
+// What a row of the current window shows, moved to its middle.
+void centre_row(int row) {
+  const WindowRec& w = current();
+  std::string text;
+  for (int c = w.left; c <= w.right; ++c) text += static_cast<char>(vid_char(w.top + row, c));
+  size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return;
+  for (int c = w.left; c <= w.right; ++c) vid_put(w.top + row, c, ' ', w.attribute);
+  put_centred(row, text.substr(first, last - first + 1));
+}
+
 // A panel shown on a row of the current window (and a second one after it),
 // centred there.
 void centred_form(int row, const PanelCall& call, PanelVars vars = {}, const PanelCall* more = nullptr) {
@@ -64,11 +76,7 @@ void centred_form(int row, const PanelCall& call, PanelVars vars = {}, const Pan
     locate(row, static_cast<int>(row_text().find_last_not_of(' ') + 1));
     form(*more);
   }
-  std::string text = row_text();
-  size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-  if (first == std::string::npos) return;
-  for (int c = w.left; c <= w.right; ++c) vid_put(w.top + row, c, ' ', w.attribute);
-  put_centred(row, text.substr(first, last - first + 1));
+  centre_row(row);
 }
 
 void status_box() {
@@ -119,6 +127,25 @@ void hint_line(std::string_view setting) {
 }  // namespace
 
 int startup_reserved_rows() { return startup_state().reserved_rows; }
+
+int hint_window_open(std::string_view text) {
+  if (!ui_screen()) return -1;
+  // The keys go on the last row (the row above is a framed screen's bottom
+  // edge). The panel is drawn on the row above and moved down: drawn on a
+  // window's last row, the line break after it would scroll it away.
+  int last = 24 - startup_reserved_rows();
+  int window = window_open(last - 1, 0, last, 79, kWinPlain, 3, 0);
+  window_cls();
+  locate(0, 0);
+  prompt_text(kPanelScreen, "\x0B" + std::string(text), {}, 0);  // drawn where the cursor stands
+  centre_row(0);
+  uint8_t blank = windows_state().win[window].attribute;
+  for (int c = 0; c < 80; ++c) {
+    vid_put(last, c, vid_char(last - 1, c), vid_attr(last - 1, c));
+    vid_put(last - 1, c, ' ', blank);
+  }
+  return window;
+}
 
 namespace {
 

@@ -13,4 +13,10 @@ void menu_levels_close();
 // Rows kept free at the bottom of the screen for the character set.
 int startup_reserved_rows();
 
+// A screen's own line of keys: a plain window on the screen's last rows with
+// the panel text (a line of a message) centred on the last of them, its keys named
+// as the key map binds them. The caller closes the window (with what it
+// covered) when the screen is left; -1 without a screen.
+int hint_window_open(std::string_view text);
+
 }  // namespace zq

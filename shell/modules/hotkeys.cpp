@@ -43,6 +43,7 @@ HotkeysState g_hot;
 constexpr int kMsgKeyPopup = 1962, kMsgKeyPopupAlternative = 1961;
 constexpr int kMsgStopwatchWindow = 2054;
 constexpr int kPopupRows = 22;
+constexpr int kPopupFrame = 3;  // a single frame all round (1 is double, 2 open at the top)
 constexpr int kTitleRoom = 10;  // " Message " and the frame's corners  // the most entries the pop-up shows at once (rows 1 to 24)
 
 // A flag that stays set while its owner runs; a second entry finds it set.
@@ -194,7 +195,15 @@ void show_message(const Composed& c) {
 struct PopupEntry {
   std::string text;
   int code;
+  std::string key;  // the key as the key map names it, without its brackets
 };
+
+// Each entry's text after its key, the keys in a column as wide as the widest.
+void popup_keys_named(std::vector<PopupEntry>& entries) {
+  size_t widest = 0;
+  for (const PopupEntry& e : entries) widest = std::max(widest, e.key.size());
+  for (PopupEntry& e : entries) e.text = e.key + std::string(widest - e.key.size() + 2, ' ') + e.text;
+}
 
 std::vector<PopupEntry> popup_entries() {
   std::vector<PopupEntry> out;
@@ -210,11 +219,12 @@ std::vector<PopupEntry> popup_entries() {
     std::string shown = keymap_key_text_of(code);
     bool bound = code != 0 && shown.size() > 2 && shown.front() == '[' && shown.back() == ']' &&
                  !equal_nocase(shown.substr(1, shown.size() - 2), name);
-    if (bound) out.push_back({line.substr(blank + 1), code});
+    if (bound) out.push_back({line.substr(blank + 1), code, shown.substr(1, shown.size() - 2)});
   }
   const KeyPopupExtra& x = g_hot.popup;
   for (size_t i = 0; i < x.allowed.size(); ++i)
-    out.push_back({i < x.texts.size() ? x.texts[i] : std::string(), static_cast<uint8_t>(x.allowed[i])});
+    out.push_back({i < x.texts.size() ? x.texts[i] : std::string(), static_cast<uint8_t>(x.allowed[i]), std::string(1, x.allowed[i])});
+  popup_keys_named(out);
   return out;
 }
 
@@ -236,7 +246,7 @@ int run_popup(const std::vector<PopupEntry>& entries) {
   l.items = &entries;
   l.count = static_cast<int>(entries.size());
   l.no_search = true;
-  list_window_setup(l, 1, 1, -rows, 0, 1, 2);
+  list_window_setup(l, 1, 1, -rows, 0, 1, kPopupFrame);
   list_window_keys(0, l);
   for (;;) {
     int k = get_key_list(0, l);

@@ -213,6 +213,7 @@ namespace zq {
   P(DataSourceAsk, 931, "", "DTYPE") \
   P(MenuHint, 3731, "", "menu screen") \
   P(MenuHintMore, 3732, "", "menu screen") \
+  P(InterviewHint, 7552, "", "interview") \
   P(NotAvailable, 3700, "s", "dispatcher") \
   /* The screen behind the menus: the build and the menus, the status box (no */ \
   /* table specification, a sample specification, a table specification) and */ \
@@ -420,6 +421,7 @@ namespace zq {
   /* taken up again; an earlier answer edited; a question's form refused and */ \
   /* a directive of its text that is none. */ \
   P(CaseNumberAsk, 1822, "s", "case control") \
+  P(CaseNumberAfterStore, 7553, "sss", "case control") \
   P(CaseNumberRange, 2003, "sss", "case control") \
   P(CaseInUse, 2037, "s", "case control") \
   P(CaseUnreadable, 5101, "s", "case control") \
@@ -492,6 +494,7 @@ namespace zq {
   /* title row, where a fault is, field checks, the main pass, the closing */ \
   /* pass, versions, and what the compilation says of itself. */ \
   P(SpecWhere, 1712, "sl", "specification checks") \
+  P(SpecFaultLine, 7551, "s", "specification checks") \
   P(WhereQuestion, 1505, "sl", "VALQUES") \
   P(FieldAbove, 1506, "is", "specification checks") \
   P(FieldBelow, 1507, "is", "specification checks") \
@@ -554,6 +557,8 @@ namespace zq {
   P(InUse, 1781, "si", "VALQUES") \
   P(NewVersion, 1726, "", "VALQUES") \
   P(NoSpecification, 4700, "s", "VALQUES") \
+  P(NoSpecificationFile, 7555, "s", "VALQUES") \
+  P(TabInFields, 7556, "", "VALQUES") \
   P(ListingWord, 4701, "s", "VALQUES") \
   P(StrayEnd, 4702, "", "VALQUES") \
   P(JumpTarget, 4703, "i", "VALQUES") \
@@ -811,6 +816,7 @@ namespace zq {
   /* Rights and start-up: a '$' line the user may not run, what the */ \
   /* start-up passed over. */ \
   P(OutsideCommandRefused, 5300, "s", "module chooser") \
+  P(EntryRefused, 7550, "ss", "module chooser") \
   P(StartupIgnored, 5301, "s", "start-up") \
   /* Sign-on: the list of users, the personal code typed unseen, a wrong */ \
   /* code, a new code chosen at the first sign-on (twice), codes that */ \
@@ -865,6 +871,7 @@ namespace zq {
   /* follow, edits of earlier answers and the list form; the titles of the */ \
   /* pick lists. */ \
   P(AnswerRefused, 5007, "ss", "question walker") \
+  P(CommandRefused, 7557, "ss", "question walker") \
   P(AnswersRanOut, 5006, "s", "question walker") \
   P(WalkStalled, 5001, "s", "question walker") \
   P(JumpNowhere, 5002, "s", "question walker") \

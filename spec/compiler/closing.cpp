@@ -42,6 +42,8 @@ struct AskSequence {
 bool computed(int qn) { return compile_state().q[static_cast<size_t>(qn)].flags & kQfComputed; }
 bool defined(int qn) { return compile_state().q[static_cast<size_t>(qn)].flags & kQfDefined; }
 
+AskSequence settle_listed(AskSequence a, const std::string& text, bool g, int H);
+
 // The numbers of a label 0 list placed in the ask sequence (step 2).
 AskSequence settle_order() {
   CompileState& c = compile_state();
@@ -55,6 +57,16 @@ AskSequence settle_order() {
     return a;
   }
   bool g = text == "G";
+  compile_at(c.ask_sequence_place);
+  AskSequence settled = settle_listed(a, text, g, H);
+  compile_at({});
+  return settled;
+}
+
+// The questions of the label 0 list (its numbers, or "G": the questions in
+// the order of their lines), then those it leaves out.
+AskSequence settle_listed(AskSequence a, const std::string& text, bool g, int H) {
+  CompileState& c = compile_state();
   std::vector<int> list = c.compiled;
   if (!g) {
     std::vector<int32_t> v = number_list(text);

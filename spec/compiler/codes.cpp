@@ -250,6 +250,8 @@ void code_line(std::string& line) {
   if (code < 0) return;  // the field check said why
   c.text_allowed = false;
   c.checks_due = true;
+  // The listing shows the line as written, its attributes and jump too.
+  const std::string written = line;
   bool plain = field_char(line, 2) == '=';
   int source = plain ? 0 : field_number(line, 5);
   if (!plain) c.last_source = std::max(0, source);
@@ -286,7 +288,7 @@ void code_line(std::string& line) {
   } else {
     store_entry(line, code, text, open);
   }
-  if (!faults) spec_list_line(line);
+  if (!faults) spec_list_line(written);
 }
 
 }  // namespace zq

@@ -94,6 +94,7 @@ struct CompileState {
   // Labels 0 to 98.
   std::array<std::string, 99> labels{};
   std::array<bool, 99> label_set{};
+  SpecPlace ask_sequence_place;  // the label 0 line in force: faults of the ask sequence name it
   // Collected lines.
   // Jump and loop lines, written by the closing pass: each jump with its
   // 2-byte sequence number in front.

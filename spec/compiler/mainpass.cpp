@@ -110,6 +110,7 @@ void label_line(const std::string& line) {
   if (n < 0 || n > kLastLabel) return;  // the field check reported it
   c.labels[static_cast<size_t>(n)] = field_text(line, 11);
   c.label_set[static_cast<size_t>(n)] = true;
+  if (n == 0) c.ask_sequence_place = spec_place();
 }
 
 // A computation line: each number n followed by 'S' names system variable
@@ -243,11 +244,24 @@ void dispatch(std::string& line) {
 
 }  // namespace
 
+// A tab among the fixed columns (before the text field) moves every field
+// after it: a file its editor indented with tabs would give a fault for
+// each field of each line. The first such line is said once, and the
+// check stops there.
+bool tab_in_fields(const std::string& line) {
+  size_t tab = line.find('\t');
+  if (tab == std::string::npos || tab >= static_cast<size_t>(field_col_w(11, compile_state().w))) return false;
+  compile_error(1, kPanelTabInFields, {});
+  compile_stopped() = true;
+  return true;
+}
+
 void main_pass() {
   SpecReaderState& r = spec_reader();
   while (!compile_stopped() && spec_next_line(true)) {
     std::string line = r.line;
     if (line.empty()) continue;
+    if (line[0] != '*' && tab_in_fields(line)) break;
     check_pending_expression();
     if (compile_stopped()) break;
     if (r.at_end) {

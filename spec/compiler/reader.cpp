@@ -199,11 +199,12 @@ std::string spec_file_name() {
 
 int spec_line_number() { return g_reader.chain.empty() ? 0 : g_reader.chain.back().line; }
 
-SpecPlace spec_place() { return {spec_file_name(), spec_line_number()}; }
+SpecPlace spec_place() { return {spec_file_name(), spec_line_number(), g_reader.line}; }
 
 bool spec_next_line(bool compiling) {
   SpecReaderState& r = g_reader;
   r.at_end = false;
+  r.line_listed = r.fault_listed = false;
   for (;;) {
     if (compile_stopped()) return false;
     if (r.expanding) {

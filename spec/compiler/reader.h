@@ -79,6 +79,11 @@ struct SpecReaderState {
   int page = 0;
   std::string subtitle;         // the page heading's sub-title
   int listing_window = -1;
+  // The line just read is in the listing: listed by its own step, or by the
+  // report of a fault found in it before that step (which then lists it no
+  // more).
+  bool line_listed = false;
+  bool fault_listed = false;
   int progress_window = -1;
   int message_window = -1;
   // Field checks: the last values of counters 0 to 9 and the order value.
@@ -114,6 +119,7 @@ int spec_line_number();
 struct SpecPlace {
   std::string file;
   int line = 0;
+  std::string text;  // the line as read
 };
 // The line just read.
 SpecPlace spec_place();

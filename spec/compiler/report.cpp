@@ -61,20 +61,6 @@ int compile_say(const PanelCall& call, std::initializer_list<MsgArg> args) { ret
 
 void compile_at(const SpecPlace& place) { g_place = place; }
 
-int compile_where(int count) {
-  SpecPlace at = g_place.line > 0 ? g_place : spec_place();
-  int answer = show(kPanelSpecWhere, {at.file, static_cast<long>(at.line)}, 1);
-  g_errors += count;
-  if (answer == kPanelCancelled) g_stopped = true;
-  return answer;
-}
-
-// The message, then where it was found (whose answer goes on or stops).
-int compile_error(int count, const PanelCall& call, std::initializer_list<MsgArg> args) {
-  show(call, args);
-  return compile_where(count);
-}
-
 void spec_progress(std::string_view text) {
   SpecReaderState& r = spec_reader();
   if (!ui_screen() || r.progress_window < 0 || r.chain.empty()) return;
@@ -131,27 +117,30 @@ void print_listing(std::string_view line) {
   } while (!text.empty());
 }
 
+// A line as the screen shows it without the screen's marks.
+std::string without_marks(std::string_view shown) {
+  std::string out;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == kScreenMarkByte) ++i;
+    else out += shown[i];
+  }
+  return out;
+}
+
 // A listed line for a text stream: the screen's marks left out, the code
 // page's characters in UTF-8.
 std::string plain_text(std::string_view shown) {
   std::string out;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(shown[i]);
-    if (b == static_cast<unsigned char>(kScreenMarkByte)) {
-      ++i;
-      continue;
-    }
-    if (b < 0x80) out += static_cast<char>(b);
+  for (char c : without_marks(shown)) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) out += c;
     else append_utf8(out, cp437_to_unicode(b));
   }
   return out;
 }
 
-}  // namespace
-
-void spec_list_line(std::string_view line) {
+void list_out(std::string_view line) {
   SpecReaderState& r = spec_reader();
-  if (r.quiet) return;
   if (r.mode == kListPrinter) {
     print_listing(line);
     return;
@@ -164,6 +153,55 @@ void spec_list_line(std::string_view line) {
   } else {
     out_printf("%s\n", plain_text(shown).c_str());
   }
+}
+
+}  // namespace
+
+void spec_list_line(std::string_view line) {
+  SpecReaderState& r = spec_reader();
+  if (r.quiet) return;
+  // Listed already with the fault found in it.
+  bool listed = r.fault_listed;
+  r.fault_listed = false;
+  r.line_listed = true;
+  if (!listed) list_out(line);
+}
+
+namespace {
+
+// The line just read, into the listing when a fault is found in it before
+// its own step lists it (a line read before, which a fault found later
+// names, is in the listing already).
+void list_fault_line() {
+  SpecReaderState& r = spec_reader();
+  if (r.quiet || r.line_listed || r.fault_listed) return;
+  r.fault_listed = true;
+  list_out(r.line);
+}
+
+}  // namespace
+
+int compile_where(int count) {
+  bool just_read = g_place.line <= 0;
+  SpecPlace at = just_read ? spec_place() : g_place;
+  if (just_read) list_fault_line();
+  // The line itself under the message, cut to the window's width, for the
+  // person who reads the messages (a caller that takes the messages itself
+  // has the line already).
+  if (!g_hooks.answer) {
+    std::string shown = without_marks(marked_display(at.text, 0, kListColumns - 4));
+    show(kPanelSpecFaultLine, {shown}, 1);
+  }
+  int answer = show(kPanelSpecWhere, {at.file, static_cast<long>(at.line)}, 2);
+  g_errors += count;
+  if (answer == kPanelCancelled) g_stopped = true;
+  return answer;
+}
+
+// The message, then where it was found (whose answer goes on or stops).
+int compile_error(int count, const PanelCall& call, std::initializer_list<MsgArg> args) {
+  show(call, args);
+  return compile_where(count);
 }
 
 }  // namespace zq

@@ -50,8 +50,11 @@ struct CompileWindows {
     std::string text = " " + msg_line(kMsgTitle, 0) + " " + job_state().job_name;
     window_write(text.data(), static_cast<int>(text.size()));
     progress = OpenWindow(window_open(1, 0, 2, 79, kWinPlain, 0, 0));
-    listing = OpenWindow(window_open(3, 0, 22 - r, 79, kWinPlain, 0, 0));
-    message = OpenWindow(window_open(23 - r, 0, 24 - r, 79, kWinPlain, 2, 0));
+    // The messages: the message, the line it was found in, where that is,
+    // and a row for the line break after it (at the window's last row the
+    // break would scroll the message away).
+    listing = OpenWindow(window_open(3, 0, 20 - r, 79, kWinPlain, 0, 0));
+    message = OpenWindow(window_open(21 - r, 0, 24 - r, 79, kWinPlain, 2, 0));
     SpecReaderState& s = spec_reader();
     s.progress_window = progress.get();
     s.listing_window = listing.get();
@@ -192,7 +195,11 @@ int valques_compile(int mode) {
   if (!spec_keywords_loaded()) spec_keywords_load();
   JobState& j = job_state();
   std::string spec = qualify_path_text(j.job_name + ".SPC", -1);
-  if (j.job_name.empty() || !file_exists_text(spec) || !edbuf_open(j.job_name, kSlotReader, kFileQuestionnaire, kOpenNoIndex)) {
+  if (!j.job_name.empty() && !file_exists_text(spec)) {
+    compile_say(kPanelNoSpecificationFile, {full_path_text(spec)});
+    return -1;
+  }
+  if (j.job_name.empty() || !edbuf_open(j.job_name, kSlotReader, kFileQuestionnaire, kOpenNoIndex)) {
     compile_say(kPanelNoSpecification, {j.job_name + ".SPC"});
     return -1;
   }

@@ -10,13 +10,11 @@
 // a module added later, or a menu entry, is a case of its own at once.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "shell/core/menu.h"
+#include "tests/support/demo_menus.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,38 +26,9 @@ struct ModuleCase {
   std::vector<std::string> lines;  // the command file's lines
 };
 
-// The menu files of the demo installation, parsed.
-std::vector<MenuFile> demo_menus() {
-  std::vector<MenuFile> out;
-  std::string dir = std::string(ZQ_BUILD_DIR) + "/demo";
-  std::vector<std::string> paths;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().extension() == ".MNU") paths.push_back(e.path().string());
-  std::sort(paths.begin(), paths.end());
-  for (const std::string& p : paths) {
-    std::ifstream in(p);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    out.push_back(menu_parse(lines));
-  }
-  return out;
-}
-
-// The word a command line starts with, upper case.
-std::string first_word(const std::string& line) {
-  std::string w = line.substr(0, line.find(' '));
-  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return w;
-}
-
-std::string case_name(const std::vector<std::string>& lines) {
-  std::string n;
-  for (const std::string& l : lines) {
-    if (!n.empty()) n += "_then_";
-    for (char c : l) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  }
-  return n;
-}
+using test::demo_menus;
+using test::first_word;
+using test::case_name;
 
 std::vector<ModuleCase> module_cases() {
   std::vector<ModuleCase> out;
@@ -68,7 +37,7 @@ std::vector<ModuleCase> module_cases() {
     for (const MenuHeading& h : f.headings)
       for (const MenuItem& it : h.items) {
         // A submenu's line opens a menu, and runs no module.
-        if (it.commands.empty() || it.commands[0][0] == '%') continue;
+        if (test::opens_submenu(it)) continue;
         for (const std::string& l : it.commands) named.insert(first_word(l));
         std::string name = case_name(it.commands);
         if (seen.insert(name).second) out.push_back({name, it.commands});

@@ -62,6 +62,11 @@ Script parse_script(const std::string& text, const std::string& name) {
       if (!s.steps.empty()) error = "start: comes before the first key";
       std::istringstream words(line.substr(6));
       for (std::string w; words >> w;) s.start_words.push_back(w);
+    } else if (line.rfind("file:", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      std::string from, to;
+      if (!(words >> from >> to)) error = "file: names the file beside the script and its name in the installation";
+      else s.files.emplace_back(from, to);
     } else if (line.rfind("mask:", 0) == 0) {
       try {
         s.masks.emplace_back(trim_start(line.substr(5)));

@@ -3,6 +3,9 @@
 //   # text          a comment (blank lines are skipped too)
 //   start: WORDS    start-up words after "P <installation> USER:TESTER"
 //                   (before any key)
+//   file: FROM TO   the file FROM beside the script copied into the
+//                   installation as TO before the start (a job's
+//                   specification with faults, say)
 //   mask: PATTERN   text that differs from machine to machine (a regular
 //                   expression; its first group, or all of it, is shown as
 //                   '#' characters, one for each character it covers)
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zq::golden {
@@ -28,6 +32,7 @@ struct Step {
 
 struct Script {
   std::vector<std::string> start_words;
+  std::vector<std::pair<std::string, std::string>> files;  // from beside the script, to the installation
   std::vector<std::regex> masks;
   std::vector<Step> steps;
   std::string error;  // what is wrong with the script ("file:line: ..."), empty when none

@@ -130,6 +130,8 @@ TEST_P(Golden, ScreensAsExpected) {
   else
     dir.copy_demo();
   fixed_program_file(dir / "zq");
+  for (const auto& [from, to] : s.files)
+    dir.write(to, test::read_file((keys.parent_path() / from).string()));
   test::ProcessResult r = test::run_in_child([&] { return run_case(s, dir.path()); });
   std::string actual = dir.read("screens.txt");
   ASSERT_EQ(r.exit_code, 0) << dir.read("problem.txt") << "\n" << r.output << actual;

@@ -118,7 +118,7 @@ TEST_F(OverlayRun, BackingUpAtTheOverlaysFirstQuestionIsSaid) {
   EXPECT_EQ(joined(answers_of(r, 3)), "hello ;1=2;2=ACME Ltd 3");
   bool said = false;
   for (size_t i = 0; i < r.messages.size(); ++i)
-    said = said || (r.messages[i] == kPanelAnswerRefused.msg && r.texts[i].find("1 of EXTRA.VQ") != std::string::npos &&
+    said = said || (r.messages[i] == kPanelCommandRefused.msg && r.texts[i].find("1 of EXTRA.VQ") != std::string::npos &&
                     r.texts[i].find("no question before") != std::string::npos);
   EXPECT_TRUE(said);
 }

@@ -171,13 +171,14 @@ TEST_F(Walker, BackingUpOffersTheKeptAnswers) {
   walks(cases);
 }
 
+// Said as what the key does, not as an answer refused: nothing was answered.
 TEST_F(Walker, BackingUpFromTheFirstQuestionSaysThereIsNoneBefore) {
   ScriptRun out = run(six({}), {"@back", "1", "1", "1", "1", "1", "1"});
   EXPECT_TRUE(out.ended);
   EXPECT_EQ(joined(out.path), "1 2 3 4 5 6");
   int said = 0;
   for (size_t i = 0; i < out.messages.size(); ++i)
-    said += out.messages[i] == 5007 && out.texts[i].find("no question before this one") != std::string::npos;
+    said += out.messages[i] == 7557 && out.texts[i].find("Back one question | there is no question before question 1") != std::string::npos;
   EXPECT_EQ(said, 1);
 }
 

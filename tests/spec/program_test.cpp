@@ -36,7 +36,7 @@ TEST_F(ValquesProgram, AFailedCompilationEndsTheCommandFileWithStatus1) {
   write_file(dir.path() + "RUN.CMD", "VALQUES NOLIST\nABOUT\n");
   ProcessResult r = run_program(ZQ_BINARY, {"P", dir.path(), "MENU:RUN.CMD"}, "", dir.path());
   EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find("Question 1 has no code lines."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Question 1 has no C lines: a coded question needs them; U makes it open."), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("in DEMO.SPC, line 1"), std::string::npos) << r.output;
   EXPECT_FALSE(compiled());
 }
@@ -47,14 +47,17 @@ TEST_F(ValquesProgram, NothingToCompileAndNoSuchListingFail) {
     bool remove_spec;
     const char* says;
   } cases[] = {
-      {"VALQUES NOLIST", true, "The specification DEMO.SPC cannot be opened"},
+      // Said with where the file is looked for, and how to write one.
+      {"VALQUES NOLIST", true, "There is no specification {dir}DEMO.SPC.\n Write it with any text editor"},
       {"VALQUES SIDEWAYS", false, "\"SIDEWAYS\" is not a listing mode"},
   };
   for (const Case& c : cases) {
     if (c.remove_spec) std::remove((dir.path() + "DEMO.SPC").c_str());
     ProcessResult r = run(c.line);
+    std::string says = c.says;
+    if (size_t at = says.find("{dir}"); at != std::string::npos) says.replace(at, 5, dir.path());
     EXPECT_EQ(r.exit_code, 1) << c.line << r.output;
-    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(says), std::string::npos) << r.output;
   }
 }
 

@@ -1,0 +1,134 @@
+// A researcher's and an interviewer's first day, under tmux at 80 x 25, on
+// the demo installation with its users: the researcher signs on (choosing
+// a personal code), makes the job PARK, writes the worked example of
+// docs/questionnaire.md as its specification with one fault in it, sees
+// the fault on the screen with its line and mends it, and compiles; then an
+// interviewer signs on, chooses the job and interviews three cases (a jump
+// on a code to the end, a back-up, a numeric answer that refuses a
+// letter), each said to be stored, and replays one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+using test::Tmux;
+
+// The lines of the fenced block after the guide's example mark.
+std::string guide_example() {
+  std::string guide = test::read_file(std::string(ZQ_SOURCE_DIR) + "/docs/questionnaire.md");
+  size_t mark = guide.find("<!-- example: PARK.SPC -->");
+  size_t start = mark == std::string::npos ? mark : guide.find("```\n", mark);
+  size_t end = start == std::string::npos ? start : guide.find("\n```", start + 4);
+  return end == std::string::npos ? std::string() : guide.substr(start + 4, end - start - 4 + 1);
+}
+
+struct Day {
+  TempDir dir;
+  std::unique_ptr<Tmux> t;
+  std::string screen;
+  Day() { dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo"); }
+  void start() { t = std::make_unique<Tmux>(std::string(ZQ_BINARY) + " P " + dir.path()); }
+  // Keys, then the screen once it shows every one of the texts.
+  // Esc alone, then the screen once the text is gone (a key sent right
+  // after Esc would reach the program as an Alt key).
+  void escape_from(const std::string& text) {
+    t->keys("Escape");
+    screen = t->wait_gone(text);
+    ASSERT_EQ(screen.find(text), std::string::npos) << "Escape -> " << text << " gone\n" << screen;
+  }
+  void see(const std::string& keys, const std::vector<std::string>& texts) {
+    if (!keys.empty()) t->keys(keys);
+    screen = t->wait_for_all(texts);
+    for (const std::string& text : texts) ASSERT_NE(screen.find(text), std::string::npos) << keys << " -> " << text << "\n" << screen;
+  }
+};
+
+TEST(FirstDayE2E, AResearcherWritesAndCompilesAnInterviewerInterviews) {
+  Day d;
+  std::string example = guide_example();
+  ASSERT_FALSE(example.empty());
+  std::string faulty = example;
+  size_t poor = faulty.find("C  3                 Poor\n");
+  ASSERT_NE(poor, std::string::npos);
+  faulty.insert(poor + 25, ";Z");
+  // The researcher: the administrator, whose first sign-on chooses a code.
+  d.start();
+  ASSERT_NO_FATAL_FAILURE(d.see("", {"Alex Admin"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"Choose your personal code"}));
+  d.t->keys("day1 Enter");
+  d.t->keys("day1 Enter");
+  ASSERT_NO_FATAL_FAILURE(d.see("", {"User Alex Admin"}));
+  // Job, Choose a job, Ins: the new job PARK.
+  ASSERT_NO_FATAL_FAILURE(d.see("j c", {"Ins add a job"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("IC", {"Job name"}));
+  d.t->keys("BSpace BSpace BSpace BSpace");
+  ASSERT_NO_FATAL_FAILURE(d.see("PARK Enter", {"New job PARK"}));
+  d.t->keys("Park Tab");
+  d.t->keys("'The park survey'");
+  ASSERT_NO_FATAL_FAILURE(d.see("F10", {"Table specification", "PARK", "No table specification"}));
+  ASSERT_NO_FATAL_FAILURE(d.escape_from("Table specification"));
+  // The specification written as a text editor would, with a fault: the
+  // check shows the message, the line and where it is.
+  d.dir.write("PARK.SPC", faulty);
+  ASSERT_NO_FATAL_FAILURE(d.see("q c", {"\"Z\" is not an attribute letter (code 3)", "   C  3                 Poor;Z",
+                                        "in PARK.SPC, line 27", "Go on", "Stop"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("Escape", {"Errors in the specification: 1. It is not compiled."}));
+  d.dir.write("PARK.SPC", example);
+  ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"User Alex Admin"}));
+  ASSERT_NO_FATAL_FAILURE(d.escape_from("Print the questionnaire"));
+  ASSERT_NO_FATAL_FAILURE(d.see("q c", {"The questionnaire of job PARK is compiled. Questions: 12."}));
+  d.t->keys("Enter");
+  d.t.reset();
+
+  // The interviewer: no code; the job chosen, then Interview.
+  d.start();
+  ASSERT_NO_FATAL_FAILURE(d.see("", {"Ian Interviewer"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("Down Enter", {"User Ian Interviewer"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("j c", {"PARK     Park"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("Down Enter", {"Table specification", "PARK", "No table specification"}));
+  ASSERT_NO_FATAL_FAILURE(d.escape_from("Table specification"));
+  ASSERT_NO_FATAL_FAILURE(d.see("i i", {"Case number (empty to stop)"}));
+  // Case 1: not been to the park jumps to the end.
+  ASSERT_NO_FATAL_FAILURE(d.see("1 Enter", {"Interview: case 1", "Have you been to the city park this year?",
+                                            "[F1] help  [F2] keys  [PgUp] back"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("2 Enter", {"That is all: thank you for your time.", "Case 1 is stored (complete)."}));
+  // Case 2: a letter refused in the numeric question, a back-up, the rest.
+  ASSERT_NO_FATAL_FAILURE(d.see("2 Enter", {"Interview: case 2"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("1 Enter", {"Why did you come?"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("'1 3' Enter", {"How many times have you come this year?"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("x", {"That does not fit the answer field."}));
+  ASSERT_NO_FATAL_FAILURE(d.see("12 Enter", {"On which day did you last come?"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("PPage", {"How many times have you come this year?", "Kept answer: 12"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("14 Enter", {"On which day did you last come?"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("15/07/2024 Enter", {"What did you like most about the park?"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("'The trees' Enter", {"How good is the park, all in all?"}));
+  // Good jumps over question 7 to the children.
+  ASSERT_NO_FATAL_FAILURE(d.see("1 Enter", {"Did children come with you?"}));
+  EXPECT_EQ(d.screen.find("What should the city improve first?"), std::string::npos) << d.screen;
+  ASSERT_NO_FATAL_FAILURE(d.see("2 Enter", {"How old is a child who came with you?"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("1 Enter", {"Did another child come with you?"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("2 Enter", {"Case 2 is stored (complete)."}));
+  // Case 3: the key list names the keys; not been to the park.
+  ASSERT_NO_FATAL_FAILURE(d.see("3 Enter", {"Interview: case 3"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("F2", {"PgUp      Back one question", "F5        Jump to a question"}));
+  ASSERT_NO_FATAL_FAILURE(d.escape_from("Back one question"));
+  ASSERT_NO_FATAL_FAILURE(d.see("2 Enter", {"Case 3 is stored (complete)."}));
+  // An empty case number ends the interviewing. The replay of chosen
+  // questions (all of them) names the case it is on.
+  ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"User Ian Interviewer"}));
+  ASSERT_NO_FATAL_FAILURE(d.escape_from("Replay the stored cases"));
+  ASSERT_NO_FATAL_FAILURE(d.see("i r", {"Listed cases"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("Right Enter", {"Questions the replay checks"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("Escape", {"Replay of case 1", "Kept answer: 2", "[F1] help  [F2] keys"}));
+  EXPECT_EQ(d.screen.find("[PgUp] back"), std::string::npos) << d.screen;
+}
+
+}  // namespace
+}  // namespace zq
