@@ -836,7 +836,7 @@ namespace zq {
   P(ExportUnwritable, 3914, "s", "BINDERY") \
   P(ExportWritten, 3915, "ls", "BINDERY") \
   P(ImportNumberUsed, 3905, "il", "BINDERY") \
-  P(ImportDone, 7657, "slllls", "BINDERY") \
+  P(UsersImported, 7657, "slllls", "BINDERY") \
   /* The interview engine's walk: a refused answer (question, reason), the */ \
   /* answers running out, a walk that asks nothing, a jump that goes nowhere, */ \
   /* a loop without end, a jump's message and confirmation, the reasons of */ \

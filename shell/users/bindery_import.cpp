@@ -160,7 +160,7 @@ void say_report(const std::string& path, const ImportReport& r) {
   StrVar name(vec_copy(path)), shown(vec_copy(problems));
   int32_t added = r.added, changed = r.changed, deleted = r.deleted, left = r.not_applied;
   OpenWindow w(form_window_open(kMsgImportWindow));
-  form(kPanelImportDone, {name, added, changed, deleted, left, shown});
+  form(kPanelUsersImported, {name, added, changed, deleted, left, shown});
 }
 
 }  // namespace
