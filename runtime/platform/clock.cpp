@@ -52,6 +52,16 @@ LocalNow local_now() {
 
 uint32_t time_now() { return static_cast<uint32_t>(local_now().seconds); }
 
+int64_t monotonic_ms() {
+  if (g_clock.clock) {
+    LocalNow n = g_clock.clock->now();
+    return n.seconds * 1000 + n.hundredths * 10;
+  }
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 uint32_t time_hundredths() {
   LocalNow n = local_now();
   int64_t of_day = n.seconds % 86400;

@@ -46,6 +46,11 @@ LocalNow local_now();
 // Local now as the system's time value.
 uint32_t time_now();
 
+// Milliseconds from the monotonic clock, for durations: it never jumps when
+// the wall clock is set or synchronised. A test's clock, when installed,
+// gives them instead, from its readings.
+int64_t monotonic_ms();
+
 // The DOS time of day: hundredths of a second since midnight.
 uint32_t time_hundredths();
 

@@ -213,7 +213,8 @@ int CONFIG(ModuleCall& call) {
   if (op >= 0 && op <= 2) {
     DispatcherState& dispatcher = dispatcher_state();
     std::string help(dispatcher.help_key.view());
-    dispatcher.help_key = vec_copy(help + "." + std::to_string(op));
+    // The operation's topic under the module's ("99.38." gives "99.38.1.").
+    dispatcher.help_key = vec_copy(help + (help.empty() || help.back() == '.' ? "" : ".") + std::to_string(op) + ".");
     run_operation(op, call.job.job_name);
     dispatcher.help_key = vec_copy(help);
   }

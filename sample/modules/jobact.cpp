@@ -4,6 +4,7 @@
 #include "sample/modules/modules.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "runtime/files/paths.h"
 #include "runtime/net/locks.h"
@@ -23,9 +24,9 @@ namespace {
 
 constexpr int kKeyIns = 338, kKeyDel = 339, kKeyDelete = 528, kKeyMark = 551, kKeyEnter = 13;
 constexpr const char* kModuleLock = "ACT MOD";
-// The list under form 2696: from row 3, column 2, to 3 rows above the
+// The list under form 2696: from row 4, column 2, to 3 rows above the
 // window's bottom, 2 columns kept at the right; the keys below it.
-constexpr FormListPlace kActiveList{3, 2, 3, 2, &kPanelJobactKeys};
+constexpr FormListPlace kActiveList{4, 2, 3, 2, &kPanelJobactKeys};
 
 struct Session {
   SMSDesc comms;
@@ -56,7 +57,8 @@ bool ask_status(uint16_t& status) {
     if (form(kPanelJobactStatus, {answer}) == kPanelCancelled) break;
     std::string_view a = answer.view();
     if (a.empty() || a == " ") status = default_status();
-    else if (a.size() == 1 && a[0] >= 'A' && a[0] <= 'Z') status = static_cast<uint16_t>(a[0]);
+    else if (a.size() == 1 && std::isalpha(static_cast<unsigned char>(a[0])) && static_cast<unsigned char>(a[0]) < 128)
+      status = static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(a[0])));
     else {
       alarm_beep();
       form_window(kPanelJobactBadStatus);
@@ -89,6 +91,7 @@ bool file_there(const std::string& dir, const std::string& name) {
 bool new_job_checked(Session& s, const std::string& name, const std::string& given, std::string& stored) {
   StrVar shown(vec_copy(name));
   if (!job_name_valid(name)) return form_window(kPanelBadJobName, {shown}), false;
+  if (active_job_find(s.table, name)) return form_window(kPanelJobactDuplicate, {shown}), false;
   if (!active_job_path_store(given, stored)) {
     StrVar where(vec_copy(given));
     return form_window(kPanelJobactOutside, {where}), false;
@@ -101,7 +104,6 @@ bool new_job_checked(Session& s, const std::string& name, const std::string& giv
   path_pop(b);
   if (!sms) return form_window(kPanelJobactNoSample, {shown}), false;
   if (!vsm) return form_window(kPanelJobactNoSpec, {shown}), false;
-  if (active_job_find(s.table, name)) return form_window(kPanelJobactDuplicate, {shown}), false;
   return true;
 }
 

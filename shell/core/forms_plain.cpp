@@ -12,19 +12,22 @@
 #include "runtime/platform/dates.h"
 #include "runtime/strings/convert.h"
 #include "runtime/strings/nocase.h"
+#include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/input/keycodes.h"
 #include "shell/core/textlines.h"
 #include "shell/panels/directive.h"
 #include "shell/panels/engine.h"
 #include "shell/panels/field_kind.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/panels/value_check.h"
 
 namespace zq {
 
 namespace {
 
 constexpr size_t kMaxInputLine = 1000;       // longer typed lines are cut
-constexpr const char* kEntryKinds = "TUtuLl";  // the one-line entry fields
+constexpr const char* kEntryKinds = "TUtuLlb";  // the one-line entry fields and check boxes (0 or 1)
 
 // A line of the standard input without its line end; false at its end. Read
 // byte by byte, so that nothing is taken from the input that a later reader
@@ -136,7 +139,7 @@ class PlainForm {
     else if (kind == '.') line_ += d.substr(1);
     else if (has_modifier(d, '=')) return true;
     else if (kind == 'E') button(d);
-    else if (kind && std::strchr(kEntryKinds, kind)) return entry(take(), has_modifier(d, '*'));
+    else if (kind && std::strchr(kEntryKinds, kind)) return entry(take(), d);
     else if (const FieldKind* k = field_kind(kind); k && k->var != VarKind::None) take();
     return true;
   }
@@ -201,7 +204,8 @@ class PlainForm {
   }
 
   // An entry field: the form so far and the value, then the answer.
-  bool entry(const PanelVar* v, bool masked) {
+  bool entry(const PanelVar* v, std::string_view d) {
+    bool masked = has_modifier(d, '*');
     ++entries_;
     std::string value = masked ? std::string() : var_text(v);
     if (!value.empty()) line_ += "[" + value + "] ";
@@ -210,14 +214,34 @@ class PlainForm {
     // An entry on a line of its own answers the line above it.
     if (question.find_first_not_of(' ') == std::string::npos) question = trim_end(last_line_);
     std::string answer;
-    if (!read_stdin_line(answer)) {
-      asked_ = question.substr(std::min(question.size(), question.find_first_not_of(' ')));
-      out_write("\n");
-      return false;
+    for (;;) {
+      if (!read_stdin_line(answer)) {
+        asked_ = question.substr(std::min(question.size(), question.find_first_not_of(' ')));
+        out_write("\n");
+        return false;
+      }
+      echo_answer(answer, masked);
+      if (answer.empty() || answer_taken(d, answer)) break;
     }
-    echo_answer(answer, masked);
     if (!answer.empty()) var_store_number(v, answer);
     return true;
+  }
+
+  // An answer its field does not take is said, and the line asked again: a
+  // number out of the field's range, a check box's other than 0 or 1. A set
+  // check box takes its item's number.
+  static bool answer_taken(std::string_view d, std::string& answer) {
+    char kind = directive_kind(d);
+    ValueRange r = kind == 'b' ? ValueRange{0, 1} : field_number_range(kind, d);
+    int64_t n = 0;
+    if (kind == 'T' || kind == 'U') return true;
+    if (number_in_range(answer, r, &n)) {
+      if (kind == 'b' && n) answer = std::to_string(std::max(leading_number(item_text(d, 0)), 1));
+      return true;
+    }
+    StrVar typed(vec_copy(answer)), lo(vec_copy(std::to_string(r.lo))), hi(vec_copy(std::to_string(r.hi)));
+    form(kPanelNumberRefused, {typed, lo, hi});
+    return false;
   }
 
   PanelVars vars_;

@@ -19,6 +19,9 @@ constexpr const char* kCursorNames[13] = {"Home", "Up", "PgUp", "",    "Left", "
                                           "",     "End", "Dn",  "PgDn", "Ins", "Del"};
 constexpr const char* kCtrlCursorNames[5] = {"Left", "Right", "End", "PgDn", "Home"};
 constexpr const char* kFunctionPrefixes[4] = {"F", "Shift F", "Ctrl F", "Alt F"};
+// F11 and F12 came later than the other function keys: their scan codes
+// follow each other by themselves, then with Shift, Ctrl and Alt.
+constexpr int kKeyF11 = kKeyExtended + 0x85, kKeyAltF12 = kKeyExtended + 0x8C;
 struct Special {
   const char* name;
   int code;
@@ -51,6 +54,8 @@ std::optional<std::string> bracket_name(int code) {
   if (code >= kKeyF1 && code <= kKeyF10) return "F" + std::to_string(code - kKeyF1 + 1);
   if (code >= kKeyShiftF1 && code <= kKeyAltF10)
     return kFunctionPrefixes[(code - kKeyShiftF1) / 10 + 1] + std::to_string((code - kKeyShiftF1) % 10 + 1);
+  if (code >= kKeyF11 && code <= kKeyAltF12)
+    return kFunctionPrefixes[(code - kKeyF11) / 2] + std::to_string(11 + (code - kKeyF11) % 2);
   if (code >= kKeyHome && code <= kKeyDel) return kCursorNames[code - kKeyHome];
   if (code >= kKeyCtrlLeft && code <= kKeyCtrlHome) return std::string("Ctrl ") + kCtrlCursorNames[code - kKeyCtrlLeft];
   for (const Special& s : kSpecials)
@@ -80,6 +85,7 @@ int named_code(std::string_view name) {
     std::string_view p = kFunctionPrefixes[i];
     if (!starts_nocase(name, p)) continue;
     int n = number_of(name.substr(p.size()));
+    if (n == 11 || n == 12) return kKeyF11 + 2 * i + n - 11;
     if (n < 1 || n > 10) return 0;
     return (i == 0 ? kKeyF1 : kKeyShiftF1 + 10 * (i - 1)) + n - 1;
   }

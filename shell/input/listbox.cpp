@@ -174,6 +174,26 @@ int list_index_of(int item, const ListWindow& l) { return std::max(position_of(l
 
 void list_window_free(ListWindow& l) { drop_filter(l); }
 
+namespace {
+
+// What the type-ahead filter holds, on the list window's bottom frame line
+// (" Search:tro "), so that what narrows the list is seen; the frame line
+// comes back when the filter ends. A window without a frame shows nothing.
+void draw_search(ListWindow& l) {
+  const WindowRec& w = win_of(l);
+  if (l.no_search || (w.type != kWinSingle && w.type != kWinDouble) || w.bottom + 1 >= video_state().rows) return;
+  std::string shown = l.filtered > 0 && !l.search.view().empty() ? " Search:" + std::string(l.search.view()) + " " : "";
+  if (shown.empty() && !l.search_shown) return;
+  l.search_shown = !shown.empty();
+  const uint8_t* box = box_chars(w.type);
+  for (int c = w.left; c <= w.right; ++c) {
+    size_t i = static_cast<size_t>(c - w.left);
+    vid_put(w.bottom + 1, c, i < shown.size() ? static_cast<uint8_t>(shown[i]) : box[1], w.attribute);
+  }
+}
+
+}  // namespace
+
 void list_window_draw(ListWindow& l) {
   const WindowRec& w = win_of(l);
   int n = shown_count(l);
@@ -188,7 +208,7 @@ void list_window_draw(ListWindow& l) {
       vid_put(w.top + row, w.left + col + i, static_cast<uint8_t>(text[static_cast<size_t>(i)]), a);
   }
   draw_bar(l);
+  draw_search(l);
 }
-
 
 }  // namespace zq

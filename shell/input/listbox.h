@@ -40,6 +40,7 @@ struct ListWindow {
   std::vector<int> filter;
   StrVar search;
   bool no_search = false;
+  bool search_shown = false;  // the filter is shown on the frame line
   int filtered = 0;
   uint8_t search_start = 0;
   uint8_t search_limit = 0;

@@ -122,7 +122,11 @@ int list_window_keys(int key, ListWindow& l) {
       all = true;
       break;
     default:
-      if ((key == kKeyIns || key == kKeyMark) && l.mark) {
+      if (key == kKeySpace && l.mark) {
+        // In a list of marks Space ticks or clears the line under the
+        // cursor, as a check box does; it never searches.
+        l.mark(l.current, l.mark(l.current, 0, l.items) ? 2 : 1, l.items);
+      } else if ((key == kKeyIns || key == kKeyMark) && l.mark) {
         l.mark(l.current, 1, l.items);
       } else if ((key == kKeyDel || key == kKeyDelete) && l.mark) {
         l.mark(l.current, 2, l.items);

@@ -19,17 +19,6 @@ namespace {
 
 void write(const std::string& s) { window_write(s.data(), static_cast<int>(s.size())); }
 
-// F11 and F12 by themselves and with Shift, Ctrl and Alt, which the key
-// names of the key maps leave unnamed: their codes' low bytes would show as
-// characters.
-std::string key_text(int key) {
-  static constexpr const char* kF11F12[8] = {"F11",      "F12",      "Shift F11", "Shift F12",
-                                             "Ctrl F11", "Ctrl F12", "Alt F11",   "Alt F12"};
-  int scan = key - kKeyExtended;
-  if (scan >= 0x85 && scan <= 0x8C) return std::string("[") + kF11F12[scan - 0x85] + "]";
-  return key_name_text(key);
-}
-
 // A mouse event in words: which button did what.
 std::string mouse_text(uint16_t bits) {
   switch (bits) {
@@ -51,7 +40,7 @@ void show_key(int key) {
     if (!mousedrv_next_event(true, &e)) return;
     line = "Mouse " + mouse_text(e.bits) + " at row " + std::to_string(e.row) + ", column " + std::to_string(e.col);
   } else {
-    line = "Key " + key_text(key) + " = " + std::to_string(key);
+    line = "Key " + key_name_text(key) + " = " + std::to_string(key);
   }
   write("\r\n" + line);
 }

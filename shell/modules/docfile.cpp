@@ -1,6 +1,8 @@
 #include "shell/modules/docfile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "runtime/core/bytes.h"
@@ -133,7 +135,8 @@ std::string doc_check(std::string_view bytes, std::vector<uint32_t>* index) {
 std::string doc_open(std::string_view name, DocFile& doc) {
   std::string path = doc_path(name);
   DocFile d;
-  if (!read_whole_file(path, d.bytes)) return "it cannot be read";
+  if (!read_whole_file(path, d.bytes))
+    return errno == ENOENT ? "there is no such file" : std::string("it cannot be read (") + std::strerror(errno) + ")";
   if (std::string why = doc_check(d.bytes, &d.index); !why.empty()) return why;
   d.name = path;
   d.box = video_state().charset == 1 && d.bytes[10] > 0 && !(d.bytes[11] & 1);

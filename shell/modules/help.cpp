@@ -184,15 +184,24 @@ class Browse {
     if (ask(kPanelHelpSearch, text) == 0 || text.view().empty()) return;
     g_help.search = std::string(text.view());
     DocLine l = top_;
-    while (doc_next_line(l, doc_)) {
+    bool found = false, stopped = false;
+    while (!found && !stopped && doc_next_line(l, doc_)) {
       if (l.flags & kDocHeading) show_search_heading(l.text);
-      if (contains_nocase(l.text, g_help.search)) {
-        search_mark_ = g_help.search;
-        return show_from(l);
-      }
-      if (search_stopped()) break;
+      found = contains_nocase(l.text, g_help.search);
+      stopped = !found && search_stopped();
+    }
+    // The keys come back under the text in place of the headings passed.
+    status_keys();
+    windows_state().current = g_help.text_window;
+    if (found) {
+      search_mark_ = g_help.search;
+      return show_from(l);
     }
     alarm_beep();
+    if (stopped) return;
+    StrVar what(vec_copy(g_help.search));
+    form_window(kPanelHelpNotFound, {what});
+    windows_state().current = g_help.text_window;
   }
 
   void show_search_heading(const std::string& heading) {
@@ -305,6 +314,22 @@ std::string context_topic() {
   return key.empty() ? kContentsTopic : key;  // a screen without a topic of its own
 }
 
+// The screen's topic as the document has it: the topic itself, else the
+// nearest topic above it ("99.38.1." falls back to "99.38."), so that a
+// screen inside a module shows the module's help; the topic as it is when
+// the document has none of them (and says so when it is shown).
+std::string topic_in(const std::string& file, const std::string& topic) {
+  DocFile doc;
+  if (!doc_open(file, doc).empty()) return topic;
+  DocLine line;
+  for (std::string t = topic; std::count(t.begin(), t.end(), '.') >= 2;) {
+    if (doc_find_topic(t, line, doc, nullptr)) return t;
+    t.pop_back();
+    t.erase(t.rfind('.') + 1);
+  }
+  return topic;
+}
+
 class KeymapContext {
  public:
   KeymapContext() { keymap_context_push(0); }
@@ -415,7 +440,7 @@ int help_viewer(int key) {
   if (g_help.running) return 0;
   // Without a screen there is nothing to browse: the topic is printed.
   if (!ui_screen()) {
-    if (key == kKeyHelp) help_print(program_help_file(), context_topic());
+    if (key == kKeyHelp) help_print(program_help_file(), topic_in(program_help_file(), context_topic()));
     return 0;
   }
   g_help.running = true;
@@ -428,7 +453,7 @@ int help_viewer(int key) {
     g_help.text_window = text.get();
     std::string topic = key == kKeyModuleHelp
                             ? "0." + std::to_string(dispatcher_state().current_module) + "."
-                            : context_topic();
+                            : topic_in(program_help_file(), context_topic());
     if (key == kKeyModuleHelp || !question_help()) help_show(program_help_file(), topic);
   }
   windows_state().current = before;

@@ -22,6 +22,7 @@
 #include "shell/core/modules.h"
 #include "shell/core/program.h"
 #include "shell/core/settings.h"
+#include "shell/input/dbcs.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/keycodes.h"
@@ -92,12 +93,17 @@ bool built_in(int key, int& out) {
       return true;
     case kKeyDos: outside_shell(); return true;
     case kKeyLeave: out = hotkey_exit(); return true;
-    case kKeyScreenDump:
+    case kKeyScreenDump: {
+      // Said either way, with the file's name: the dump is appended to it.
+      StrVar file(vec_copy(screen_dump_path()));
       if (int err = hotkey_screen_dump(); err != 0) {
-        StrVar file(vec_copy(screen_dump_path())), reason(vec_copy(install_open_reason(err)));
+        StrVar reason(vec_copy(install_open_reason(err)));
         form_window(kPanelScreenDumpFailed, {file, reason});
+      } else {
+        form_window(kPanelScreenDumpWritten, {file});
       }
       return true;
+    }
     case kKeyMessageOpen: out = hotkey_message() ? key : 0; return true;
     case kKeyMessageClose: hotkey_message_close(); return true;
     case kKeyMessageKey:
@@ -128,22 +134,75 @@ struct Composed {
   int lines = 1, longest = 0;
 };
 
-Composed compose() {
-  Composed c;
+constexpr int kMsgComposeWindow = 7650;
+
+// The lines and the longest line (in display columns) of a message text.
+void measure(Composed& c) {
+  c.lines = 1;
+  c.longest = 0;
   int column = 0;
-  for (int k = get_key_nomouse(0); k != kKeyMessageOpen; k = get_key_nomouse(0)) {
-    if (k == kKeyEnter) {
-      c.text += '\n';
+  for (size_t i = 0; i < c.text.size(); ++i) {
+    if (c.text[i] == '\n') {
       ++c.lines;
       column = 0;
       continue;
     }
-    if (k >= 1 && k <= 255) c.text += static_cast<char>(k);
-    else if (k >= kKeyDoubleByte) c.text += {static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
-    else continue;
-    column += k >= kKeyDoubleByte ? 2 : 1;
-    c.longest = std::max(c.longest, column);
+    c.longest = std::max(c.longest, ++column);
   }
+}
+
+// The message as it is typed: its last lines in the window, the cursor after
+// the last character, the keys on the window's last row.
+void show_typed(int window, const std::string& text) {
+  if (window < 0) return;
+  windows_state().current = window;
+  window_cls();
+  int rows = std::max(window_height(window) - 1, 1);
+  std::vector<std::string> lines(1);
+  for (char ch : text) {
+    if (ch == '\n') lines.emplace_back();
+    else lines.back() += ch;
+  }
+  size_t first = lines.size() > static_cast<size_t>(rows) ? lines.size() - static_cast<size_t>(rows) : 0;
+  int width = window_width(window);
+  locate(rows, 0);
+  prompt(kPanelScreen, kPanelMessageComposeKeys);
+  for (size_t i = first; i < lines.size(); ++i) {
+    std::string_view shown = lines[i];
+    if (static_cast<int>(shown.size()) >= width) shown = shown.substr(shown.size() - static_cast<size_t>(width - 1));
+    locate(static_cast<int>(i - first), 0);
+    window_write(shown.data(), static_cast<int>(shown.size()));
+  }
+}
+
+// Removes the last character typed (both bytes of a double-byte one).
+void drop_last(std::string& text) {
+  if (text.empty()) return;
+  size_t at = text.size() - 1;
+  if (at > 0 && text[at] != '\n' && trail_byte_at(text, at)) --at;
+  text.resize(at);
+}
+
+// The message typed until the message key comes again; the cancel key drops
+// it. On the screen the text shows in a window of its own as it is typed, so
+// that the keys never go anywhere unseen.
+Composed compose() {
+  Composed c;
+  OpenWindow w(ui_screen() ? panel_message_window(kMsgComposeWindow, {}, 3) : -1);
+  for (;;) {
+    show_typed(w.get(), c.text);
+    int k = get_key_nomouse(0);
+    if (k == kKeyMessageOpen) break;
+    if (k == kKeyEsc || k == kKeyCancel || k < 0) {
+      c.text.clear();
+      break;
+    }
+    if (k == kKeyEnter) c.text += '\n';
+    else if (k == kKeyBs) drop_last(c.text);
+    else if (k >= kKeySpace && k <= 255) c.text += static_cast<char>(k);
+    else if (k >= kKeyDoubleByte) c.text += {static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
+  }
+  measure(c);
   return c;
 }
 
@@ -258,17 +317,13 @@ int run_popup(const std::vector<PopupEntry>& entries) {
 
 // ---- The stopwatch ----
 
-std::string elapsed_text(uint32_t seconds) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return buf;
-}
-
 bool stopwatch_round() {
   OpenWindow w(form_window_open(kMsgStopwatchWindow));
   if (g_hot.timer.state == 2) {
-    StrVar elapsed(vec_copy(elapsed_text(static_cast<uint32_t>(interview_timer(4)))));
-    if (form(kPanelStopwatchRunning, {elapsed}) == 1) interview_timer(3);
+    // A live field: the time shown goes on while the question waits. It
+    // shows the time value now + offset, which is the elapsed time.
+    int32_t offset = interview_timer(4) - static_cast<int32_t>(time_now());
+    if (form(kPanelStopwatchRunning, {offset}) == 1) interview_timer(3);
     return false;
   }
   if (form(kPanelStopwatchStart) != 1) return false;
@@ -408,13 +463,14 @@ int stopwatch_key() {
 int32_t interview_timer(int mode) {
   InterviewTimer& t = g_hot.timer;
   uint32_t now = time_now();
+  int64_t ms = monotonic_ms();
   switch (mode) {
     case 1: t = InterviewTimer{}; return 0;
-    case 2: t.start = now, t.state = 2; return 0;
+    case 2: t.start = now, t.start_ms = ms, t.state = 2; return 0;
     case 3:
-      if (t.state == 2) t.end = now, t.state = 3;
+      if (t.state == 2) t.end = now, t.end_ms = ms, t.state = 3;
       return 0;
-    case 4: return static_cast<int32_t>(t.state == 2 ? now - t.start : t.end - t.start);
+    case 4: return static_cast<int32_t>(((t.state == 2 ? ms : t.end_ms) - t.start_ms) / 1000);
     case 5: return static_cast<int32_t>(t.start);
     case 6: return t.state;
     default: return 0;

@@ -43,7 +43,8 @@ struct KeyPopupExtra {
 
 struct InterviewTimer {
   int state = 1;  // 1 reset, 2 running, 3 stopped
-  uint32_t start = 0, end = 0;
+  uint32_t start = 0, end = 0;  // wall-clock times
+  int64_t start_ms = 0, end_ms = 0;  // the monotonic clock's: what the elapsed time is read from
 };
 
 struct HotkeysState {

@@ -86,6 +86,7 @@ std::string iws_job_path(const std::string& job) { return job_host_path(job_stat
 
 IwsProblem iws_parse(const std::string& text, IwsFile& file, size_t most_lines) {
   file.lines.clear();
+  file.head.clear();
   std::vector<std::string> all = split(text);
   size_t start = 0;
   while (start < all.size() && !ends_section(all[start])) ++start;
@@ -95,6 +96,7 @@ IwsProblem iws_parse(const std::string& text, IwsFile& file, size_t most_lines) 
   if (all.size() - start > most_lines)
     return {0, "more than " + std::to_string(most_lines) + " lines: the file is too long to edit"};
   file.lines.assign(all.begin() + static_cast<long>(start), all.end());
+  file.head.assign(all.begin(), all.begin() + static_cast<long>(start));
   size_t first_line = start + 1;
   file.first_line = first_line;
   std::vector<IwsSection> sections = iws_sections(file);
@@ -119,7 +121,10 @@ std::vector<IwsSection> iws_sections(const IwsFile& file) {
 }
 
 std::string iws_text(const IwsFile& file) {
-  std::string out = "\n/\n";
+  // The comments at the head are kept; a file without them gets an empty line.
+  std::string out;
+  for (const std::string& l : file.head) out += l + "\n";
+  out += file.head.empty() ? "\n/\n" : "/\n";
   for (size_t i = 1; i < file.lines.size(); ++i) out += file.lines[i] + "\n";
   return out;
 }

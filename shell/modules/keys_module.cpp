@@ -20,7 +20,7 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgWorkingWindow = 273;
+constexpr int kMsgWorkingWindow = 273, kMsgKeysTitle = 7667;
 constexpr int kAnswerCompile = -1, kAnswerEdit = 2, kAnswerLoad = 3;
 
 }  // namespace
@@ -72,7 +72,12 @@ int KEYS(ModuleCall&) {
   std::string name = keymap_state().name.empty() ? "DEFAULT" : keymap_state().name;
   for (;;) {
     StrVar answer(vec_copy(name));
-    int r = form(kPanelKeymapAsk, {answer});
+    int r = 0;
+    {
+      // A dialog of its own over the screen, as the other modules' forms.
+      OpenWindow w(form_dialog_open(kMsgKeysTitle));
+      r = form(kPanelKeymapAsk, {answer});
+    }
     name = std::string(answer.view());
     if (r == 0 || name.empty()) return 0;
     // Without a screen the form gives its entry alone: what to do with the
@@ -98,6 +103,8 @@ int KEYS(ModuleCall&) {
         form_window(kPanelKeymapRefused, {file, reason});
         continue;
       }
+      StrVar loaded(vec_copy(upper_name(name)));
+      form_window(kPanelKeymapLoaded, {loaded});
       return 0;
     }
   }

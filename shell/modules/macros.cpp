@@ -104,10 +104,15 @@ void start_recording(bool named) {
   std::string path = chosen_file(kMsgRecordWindow, kPanelRecordLetter, named, false);
   if (path.empty()) return;
   Fd fd = create_keystroke_file(path);
+  StrVar file(vec_copy(path));
   if (!fd) {
     alarm_beep();
+    StrVar reason(vec_copy(install_open_reason(errno)));
+    form_window(kPanelKeystrokeFileUnusable, {file, reason});
     return;
   }
+  // Said before the recording starts, so that the notice's own key is not recorded.
+  form_window(kPanelRecordingStarts, {file});
   g_macro.recording = std::move(fd);
   g_macro.recording_name = path;
 }
@@ -211,8 +216,10 @@ int record_command(int key) {
   if (key < kKeyRecord || key > kKeyReplayNamed || g_macro.in_command) return 1;
   Guard g(g_macro.in_command);
   if ((key == kKeyRecord || key == kKeyRecordNamed) && recording()) {
-    (void)g_macro.recording.close();
+    bool written = g_macro.recording.close();
+    StrVar file(vec_copy(g_macro.recording_name));
     g_macro.recording_name.clear();
+    if (ui_screen()) form_window(written ? kPanelRecordingEnds : kPanelRecordingLost, {file});
     return 0;
   }
   if (!ui_screen()) return 0;

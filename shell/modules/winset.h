@@ -32,6 +32,9 @@ constexpr int kIwsMostLines = 999;
 struct IwsFile {
   std::vector<std::string> lines;
   size_t first_line = 0;  // the file's line number of the first held line
+  // The lines before the first line that ends in "/" (the file's comments),
+  // not read, written back as they were.
+  std::vector<std::string> head;
 };
 
 // A section: its definition line and the index after its end line.

@@ -30,6 +30,7 @@ constexpr int kWindowColours = 3;
 struct Shape {
   IwsWindow w;
   int columns = 1;
+  int width = 1;  // the item width as typed or read: written back while it gives these columns
   std::vector<std::string> items;
   int margin() const { return iws_framed(w) ? 1 : 0; }
 };
@@ -134,17 +135,23 @@ bool run_mode(Shape& s, int mode) {
 
 int item_columns(const IwsWindow& w) { return std::max(1, (w.right - w.left) / std::max(1, iws_item_width(w))); }
 
-// Title, text mode and item width.
+// Title, text mode and item width, shown as they stand; an item width
+// wider than the window is refused and asked again.
 void ask_layout(Shape& s) {
-  StrVar title(vec_copy(s.w.title)), text_mode(vec_copy(iws_text_mode(s.w) ? "Y" : "N")),
-      width(vec_copy(std::to_string(iws_item_width(s.w))));
-  OpenWindow w(form_dialog_open());
-  if (form(kPanelWinsetLayout, {title, text_mode, width}) == 0) return;
+  StrVar title(vec_copy(s.w.title));
+  int16_t text_mode = iws_text_mode(s.w) ? 1 : 0, width = static_cast<int16_t>(s.width);
+  int inside = std::max(1, s.w.right - s.w.left);
+  for (;;) {
+    OpenWindow w(form_dialog_open());
+    if (form(kPanelWinsetLayout, {title, text_mode, width}) == 0) return;
+    if (width <= inside) break;
+    StrVar typed(vec_copy(std::to_string(width))), room(vec_copy(std::to_string(inside)));
+    form_window(kPanelWinsetWidthRefused, {typed, room});
+  }
   s.w.title = std::string(title.view());
-  int n = 0;
-  if (iws_number(std::string(width.view()), n) && n > 0) s.columns = std::max(1, (s.w.right - s.w.left) / n);
-  bool plain = !text_mode.view().empty() && (text_mode.view()[0] == 'Y' || text_mode.view()[0] == 'y');
-  s.w.layout = (s.w.layout & 0xFF) | (plain ? 0x100 : 0);
+  s.width = std::max<int>(width, 1);
+  s.columns = std::max(1, inside / s.width);
+  s.w.layout = (s.w.layout & 0xFF) | (text_mode ? 0x100 : 0);
 }
 
 int next_mode(const Shape& s) {
@@ -158,7 +165,9 @@ int next_mode(const Shape& s) {
 // The definition written back: the layout's width from the columns.
 std::string definition(const Shape& s) {
   IwsWindow w = s.w;
-  w.layout = ((w.right - w.left) / s.columns) | (iws_text_mode(s.w) ? 0x100 : 0);
+  int inside = std::max(1, w.right - w.left);
+  int width = inside / std::max(1, s.width) == s.columns ? s.width : inside / s.columns;
+  w.layout = width | (iws_text_mode(s.w) ? 0x100 : 0);
   return iws_window_line(w);
 }
 
@@ -193,6 +202,7 @@ bool winset_window(int section, IwsFile& file, const std::string& name) {
     return false;
   }
   s.columns = item_columns(s.w);
+  s.width = std::max(1, iws_item_width(s.w));
   for (size_t i : entry_lines(file, sec)) {
     IwsEntry e;
     s.items.push_back(iws_text_mode(s.w) && iws_entry_parse(file.lines[i], e) ? e.text : file.lines[i]);

@@ -57,6 +57,10 @@ struct FieldKind {
   void (*find_set)(int field, std::string_view value) = nullptr;
   // Items appended by a "/" directive (null: nothing more to do).
   void (*more_items)(int field, int first_new_item) = nullptr;
+  // Leaving the field: true when it may not keep the value typed, said to
+  // the user when say is set; the field is then not left (null: every
+  // value is taken).
+  bool (*refused)(int field, std::string_view value, bool say) = nullptr;
 
   // Storing (null: nothing is stored), and what the kind does once after
   // all records when one of its records was stored (null: nothing).
@@ -155,6 +159,16 @@ int field_next(int field);
 int field_prev(int field);
 int field_hit(int field);
 void exit_button_feedback(int field, int code);
+// The hint of a kind while one of its fields is current: the first line of
+// message msg (its key references shown as the keys the map binds) with
+// extra after it, at the top right of the screen without a frame; the
+// panel's window stays the current one. The window, -1 for none. In form
+// mode (the interview's screens, which say what their keys do on their
+// status line) only a hint given in_forms is shown.
+int kind_hint_open(int msg, std::string_view extra = {}, bool in_forms = false);
+// The first character of an item's label that is not a blank (0 for none),
+// what type-ahead compares.
+char label_initial(std::string_view label);
 // The attribute of a pair of the panel's working colours (0, 2, 4, 5).
 uint8_t panel_colour_attr(int colour_index);
 

@@ -26,7 +26,8 @@ int button_by_letter(int field, int key) {
   for (int k = 1; k <= n; ++k) {
     int j = (field + k) % n;
     std::string_view label = button_label(j);
-    if (is_button(j) && !label.empty() && cp437_upper(static_cast<unsigned char>(label[0])) == want) return j;
+    char initial = label_initial(label);
+    if (is_button(j) && initial && cp437_upper(static_cast<unsigned char>(initial)) == want) return j;
   }
   std::string code = "|R" + std::string(1, static_cast<char>(key));
   for (int k = 1; k <= n; ++k) {

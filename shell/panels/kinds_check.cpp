@@ -18,7 +18,7 @@ namespace zq {
 namespace {
 
 constexpr int kColourField = 2, kColourCurrent = 4;
-constexpr int kMsgCheckHint = 104;
+constexpr int kMsgCheckHint = 104, kMsgScaleHint = 7662;
 constexpr int kStay = -0x40000000;  // no code yet: read the next key
 
 const PanelChars& chars() { return panels_state().chars; }
@@ -53,23 +53,6 @@ void check_box_draw(int field) {
   if (!record_is_definition(field)) panel_record(field).flags |= kFieldInput;
 }
 
-// The hint of message 104 at the top right of the screen, without a frame;
-// the panel's window stays the current one.
-int open_hint() {
-  std::string hint = panel_message(kMsgCheckHint);
-  hint = hint.substr(0, hint.find('\n'));
-  if (hint.empty()) return -1;
-  int width = std::min<int>(static_cast<int>(hint.size()), 79);
-  int current = windows_state().current;
-  int row = window_cursor_row(), col = window_col_rel();
-  int w = window_open(0, 79 - width, 0, 78, kWinPlain, 0, 0);
-  uint8_t a = current_window().attribute;
-  for (int i = 0; i < width; ++i) vid_put(0, 79 - width + i, static_cast<uint8_t>(hint[static_cast<size_t>(i)]), a);
-  windows_state().current = current;
-  locate(row, col);
-  return w;
-}
-
 int box_key(int field, int key) {
   switch (key) {
     case kKeySpace:
@@ -88,7 +71,7 @@ int box_key(int field, int key) {
 }
 
 int check_box_field(int field, bool by_mouse) {
-  OpenWindow hint(open_hint());
+  OpenWindow hint(kind_hint_open(kMsgCheckHint, {}, true));
   field_colour(field, kColourCurrent, 0);
   int key = by_mouse ? kKeyMouse : panel_key(0);
   int code = kStay;
@@ -178,6 +161,8 @@ int scale_key(int field, int key, int* cell) {
   switch (key) {
     case kKeyLeft: *cell = std::max(*cell - 1, 0); return kStay;
     case kKeyRight: *cell = std::min(*cell + 1, width - 1); return kStay;
+    case kKeyLineStart: *cell = 0; return kStay;
+    case kKeyLineEnd: *cell = width - 1; return kStay;
     case kKeyMouse: {
       if (field_hit(field) == 0) return kRunClick;
       ItemPos p;
@@ -197,8 +182,14 @@ int scale_field(int field, bool by_mouse) {
   int cell = leading_number(record_value(field));
   int key = by_mouse ? kKeyMouse : -1;
   int code = kStay;
+  OpenWindow hint;
   while (code == kStay) {
     scale_draw(field, cell, kColourCurrent);
+    // The hint names the point the marker stands on, as it will be stored.
+    hint.close();
+    int points = scale_points(field);
+    hint = OpenWindow(kind_hint_open(kMsgScaleHint, std::to_string(cell_point(cell, points, scale_width(field))) + " of " +
+                                                       std::to_string(points) + " "));
     if (key < 0) key = panel_key(0);
     int before = cell;
     code = scale_key(field, key, &cell);

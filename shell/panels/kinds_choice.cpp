@@ -12,13 +12,15 @@
 #include "shell/panels/form_hooks.h"
 #include "shell/input/keys.h"
 #include "shell/panels/kinds.h"
+#include "shell/screen/open_window.h"
 
 namespace zq {
 
 namespace {
 
 constexpr int kColourNormal = 0, kColourField = 2, kColourCurrent = 4, kColourCurrentMarked = 5;
-constexpr uint8_t kConverted = 1;  // kind_state: the code of the value became an index
+constexpr uint8_t kConverted = 1;
+constexpr int kMsgSeveralHint = 7660, kMsgOneHint = 7661;  // kind_state: the code of the value became an index
 
 // The items of the field's definition (a pop-up list places only its first).
 int item_total(int field) {
@@ -112,14 +114,14 @@ int step_down(Choice& c) {
 }
 
 // Type-ahead: after the cursor item and round once, the first item whose
-// label begins with the character (ignoring case), else the first whose
-// code begins with it.
+// label begins with the character (ignoring case and the blanks before it),
+// else the first whose code begins with it.
 void type_ahead(Choice& c, int key) {
   unsigned char want = cp437_upper(static_cast<unsigned char>(key));
   for (int k = 1; k <= c.count; ++k) {
     int j = (c.cursor + k) % c.count;
-    std::string_view label = item_label(item_of(c.field, j));
-    if (!label.empty() && cp437_upper(static_cast<unsigned char>(label[0])) == want) {
+    char initial = label_initial(item_label(item_of(c.field, j)));
+    if (initial && cp437_upper(static_cast<unsigned char>(initial)) == want) {
       move_to(c, j);
       return;
     }
@@ -158,7 +160,17 @@ void mark_cursor(Choice& c) {
 int choice_key(Choice& c, int key) {
   switch (key) {
     case kKeyBs: case kKeyLeft: return step_back(c, key);
-    case kKeySpace: case kKeyRight: return step_on(c, key);
+    case kKeySpace:
+      // Space ticks or clears a multiple choice's cursor item, as a check
+      // box does; elsewhere it moves on as Right does.
+      if (!several(c.kind)) return step_on(c, key);
+      if (c.read_only) return -1;
+      if (is_marked(c, c.cursor)) c.marks[static_cast<size_t>(c.cursor)] = 0;
+      else mark_cursor(c);
+      return -1;
+    case kKeyRight: return step_on(c, key);
+    case kKeyLineStart: move_to(c, 0); return -1;
+    case kKeyLineEnd: move_to(c, c.count - 1); return -1;
     case kKeyUp: return step_up(c);
     case kKeyDown: return step_down(c);
     case kKeyEnter:
@@ -227,6 +239,7 @@ int choice_field(int field, bool by_mouse) {
     c.named = chosen_item(field, &chosen);
     c.cursor = chosen;
   }
+  OpenWindow hint(kind_hint_open(several(c.kind) ? kMsgSeveralHint : kMsgOneHint));
   int code = -1;
   int key = by_mouse ? kKeyMouse : -1;
   while (code < 0) {

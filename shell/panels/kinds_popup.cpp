@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kColourField = 2, kColourCurrent = 4;
 constexpr int kMsgSeveral = 31, kMsgWaiting = 32, kMsgNormal = 33;
+constexpr int kMsgFieldHint = 7663, kMsgListSeveralHint = 7664, kMsgListOneHint = 7665;
 constexpr int kStay = -0x40000000;
 
 std::string_view def_of(int field) { return definition_directive(field); }
@@ -97,6 +98,7 @@ int open_list(int field, std::vector<int16_t>& marks) {
   std::vector<int16_t> kept = marks;
   int result = 0;
   {
+    OpenWindow hint(kind_hint_open(record_kind(field) == 'P' ? kMsgListSeveralHint : kMsgListOneHint));
     int colours = windows_state().colour_set[windows_state().current];
     OpenWindow w(window_open(g.top, g.left, g.top + g.rows + 5, g.left + g.total_width + 7, kWinSingle, colours,
                              vec_copy(title)));
@@ -141,12 +143,15 @@ int popup_list_field(int field, bool by_mouse) {
   std::vector<int16_t> marks = choice_marks(field, -1);
   show_text(field, marks, kColourCurrent);
   if (!at_once) form_status(kMsgWaiting);
-  int key = by_mouse ? kKeyMouse : at_once ? kKeyLookup : panel_key(0);
   int code = kStay;
-  for (;;) {
-    code = popup_key(field, key, marks, at_once);
-    if (code != kStay) break;
-    key = panel_key(0);
+  {
+    OpenWindow hint(kind_hint_open(kMsgFieldHint));
+    int key = by_mouse ? kKeyMouse : at_once ? kKeyLookup : panel_key(0);
+    for (;;) {
+      code = popup_key(field, key, marks, at_once);
+      if (code != kStay) break;
+      key = panel_key(0);
+    }
   }
   if (!panels_state().frame.read_only) record_set_value(field, marked_codes(field, marks, 1));
   show_text(field, choice_marks(field, -1), kColourField);

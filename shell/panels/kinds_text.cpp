@@ -18,6 +18,7 @@
 #include "shell/panels/kinds.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/pen.h"
+#include "shell/panels/value_check.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
@@ -25,7 +26,7 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgTextTitle = 44, kMsgTextTitleLineFeeds = 46;
+constexpr int kMsgTextTitle = 7684, kMsgTextTitleLineFeeds = 46;
 
 struct TextEdit {
   int field = 0;
@@ -187,6 +188,21 @@ int edit_key(TextEdit& e, int key) {
   return -1;
 }
 
+// Leaving with code: a value the field does not take is refused and the
+// cursor stays (-1); cancelling puts back the value the field had.
+int leave_check(TextEdit& e, int code) {
+  const FieldKind* k = record_field_kind(e.field);
+  // A panel drawn and accepted without a person keeps what it was given.
+  if (e.read_only || !k || !k->refused || code == kRunLanguage || panels_state().frame.non_interactive > 0) return code;
+  if (code == kRunCancel) {
+    if (k->refused(e.field, e.value, false)) e.value = std::string(record_value(e.field));
+    return code;
+  }
+  if (!k->refused(e.field, e.value, true)) return code;
+  e.replace = false;
+  return -1;
+}
+
 }  // namespace
 
 int text_field(int field, bool by_mouse) {
@@ -210,6 +226,7 @@ int text_field(int field, bool by_mouse) {
     code = edit_key(e, key);
     keep_visible(e);
     key = -1;
+    if (code >= 0) code = leave_check(e, code);
   }
   record_set_value(field, e.value);
   // Left, the field shows as the form draws it: a kind that shows a value
@@ -262,18 +279,24 @@ void store_number(PanelStore& s) { var_store_number(s.var, record_value(s.field)
 }  // namespace
 
 const FieldKind kKindText{.var = VarKind::Text, .draw = draw_with_dollar, .shown = shown_value_label,
-                          .run = text_field, .clickable = true, .store = store_text};
+                          .run = text_field, .clickable = true, .refused = text_value_refused,
+    .store = store_text};
 const FieldKind kKindTextValue{.var = VarKind::Text, .draw = draw_always, .shown = shown_value,
-                               .run = text_field, .clickable = true, .hit = reference_hit, .store = store_text};
+                               .run = text_field, .clickable = true, .hit = reference_hit, .refused = text_value_refused,
+    .store = store_text};
 const FieldKind kKindLong{.var = VarKind::Int32, .draw = draw_always, .shown = shown_value,
-                          .run = text_field, .store = store_number};
+                          .run = text_field, .refused = text_value_refused,
+    .store = store_number};
 const FieldKind kKindLongDollar{.var = VarKind::Int32, .draw = draw_with_dollar, .shown = shown_value_label,
-                                .run = text_field, .clickable = true, .store = store_number};
+                                .run = text_field, .clickable = true, .refused = text_value_refused,
+    .store = store_number};
 const FieldKind kKindInt{.var = VarKind::Int16, .draw = draw_with_dollar, .shown = shown_value_label,
-                         .run = text_field, .clickable = true, .store = store_number};
+                         .run = text_field, .clickable = true, .refused = text_value_refused,
+    .store = store_number};
 const FieldKind kKindFileName{.var = VarKind::Text, .draw = draw_with_dollar, .shown = shown_value,
                               .run = text_field, .clickable = true, .store = store_text};
 const FieldKind kKindUnsigned{.var = VarKind::Int16, .draw = draw_unsigned, .shown = shown_value,
-                              .run = text_field, .clickable = true, .hit = reference_hit, .store = store_number};
+                              .run = text_field, .clickable = true, .hit = reference_hit, .refused = text_value_refused,
+    .store = store_number};
 
 }  // namespace zq

@@ -70,6 +70,9 @@ namespace zq {
   /* The panels of the panels themselves. */ \
   P(FindField, 27, "s", "find-field command") \
   P(SearchNotice, 87, "", "list box type-ahead") \
+  /* A typed value its field does not take: a number, a date. */ \
+  P(NumberRefused, 7653, "sss", "number fields") \
+  P(DateRefused, 7654, "ss", "date fields") \
   /* A word the station server did not accept, to correct; the file */ \
   /* selection's pattern, its list heading and no file matching; the date */ \
   /* picker's month and year. */ \
@@ -126,13 +129,16 @@ namespace zq {
   P(KeymapSourceMissing, 507, "s", "KEYS") \
   P(KeymapNotWritten, 3738, "ss", "KEYS") \
   P(KeymapCompiled, 3739, "", "KEYS") \
+  P(KeymapLoaded, 7666, "s", "KEYS") \
   P(Leave, 45, "", "menu, leave hot key") \
   /* The hot keys: the outside shell refused, a screen dump not written, */ \
   /* the stopwatch running and standing. */ \
   P(OutsideShellRefused, 3733, "", "outside-shell hot key") \
   P(ScreenDumpFailed, 3734, "ss", "screen-dump hot key") \
-  P(StopwatchRunning, 2055, "s", "stopwatch hot key") \
+  P(StopwatchRunning, 2055, "l", "stopwatch hot key") \
   P(StopwatchStart, 2056, "", "stopwatch hot key") \
+  P(MessageComposeKeys, 7651, "", "message hot key") \
+  P(ScreenDumpWritten, 7652, "s", "screen-dump hot key") \
   /* The help viewer: the keys of a topic and of the topic index, another */ \
   /* document's name, a search text, a topic not there, a document that */ \
   /* cannot be used. */ \
@@ -140,6 +146,7 @@ namespace zq {
   P(HelpIndexKeys, 16, "", "help viewer") \
   P(HelpFile, 19, "s", "help viewer") \
   P(HelpSearch, 34, "s", "help viewer") \
+  P(HelpNotFound, 7683, "s", "help viewer") \
   P(HelpTopicMissing, 217, "ss", "help viewer") \
   P(HelpUnusable, 3735, "ss", "help viewer") \
   /* Keystroke files: the letter of a file to record into or replay, a */ \
@@ -148,6 +155,9 @@ namespace zq {
   P(ReplayLetter, 48, "", "replay key") \
   P(MacroName, 49, "s", "record and replay keys") \
   P(KeystrokeFileUnusable, 3736, "ss", "replay keys") \
+  P(RecordingStarts, 7668, "s", "record keys") \
+  P(RecordingEnds, 7669, "s", "record keys") \
+  P(RecordingLost, 7670, "s", "record keys") \
   /* MACRO: the keystroke file's name, what to do with it, its text */ \
   /* written, a file not turned into text, a text there already, a new */ \
   /* name whose text is there, no text, a text's errors, the keys compiled, */ \
@@ -201,7 +211,8 @@ namespace zq {
   P(WinsetShrink, 2764, "", "WINSET window") \
   P(WinsetKeys, 86, "", "WINSET window") \
   P(WinsetMode, 2765, "", "WINSET window") \
-  P(WinsetLayout, 2767, "sss", "WINSET window") \
+  P(WinsetLayout, 2767, "sii", "WINSET window") \
+  P(WinsetWidthRefused, 7655, "ss", "WINSET window") \
   P(WinsetNeedsScreen, 3968, "", "WINSET window") \
   P(WinsetEntries, 2427, "ss", "WINSET entries") \
   P(WinsetEntry, 2429, "sss", "WINSET entries") \
@@ -836,6 +847,8 @@ namespace zq {
   P(RegisterHeld, 368, "", "BINDERY") \
   P(UsersPane, 339, "", "BINDERY") \
   P(GroupsPane, 353, "", "BINDERY") \
+  P(UsersLeave, 7681, "", "BINDERY") \
+  P(GroupsLeave, 7682, "", "BINDERY") \
   P(UsersHelp, 371, "", "BINDERY") \
   P(GroupsHelp, 372, "", "BINDERY") \
   P(UserName, 343, "s", "BINDERY") \
@@ -843,7 +856,7 @@ namespace zq {
   P(UserNameEmpty, 509, "", "BINDERY") \
   P(NewCode, 346, "", "BINDERY") \
   P(UserGroups, 351, "s", "BINDERY") \
-  P(UserNumber, 359, "s", "BINDERY") \
+  P(UserNumber, 359, "l", "BINDERY") \
   P(UserNumberRefused, 3910, "l", "BINDERY") \
   P(DeleteUser, 348, "s", "BINDERY") \
   P(DeleteGroup, 350, "s", "BINDERY") \
@@ -862,7 +875,7 @@ namespace zq {
   P(ExportUnwritable, 3914, "s", "BINDERY") \
   P(ExportWritten, 3915, "ls", "BINDERY") \
   P(ImportNumberUsed, 3905, "il", "BINDERY") \
-  P(ImportCodeRefused, 3906, "il", "BINDERY") \
+  P(UsersImported, 7657, "slllls", "BINDERY") \
   /* The interview engine's walk: a refused answer (question, reason), the */ \
   /* answers running out, a walk that asks nothing, a jump that goes nowhere, */ \
   /* a loop without end, a jump's message and confirmation, the reasons of */ \

@@ -338,7 +338,8 @@ int list_key(Run& r, int key) {
   bool searching = !r.search.empty();
   switch (key) {
     case kKeyEnter:
-      if (!r.read_only && (r.flags & kPickMarks) && !panels_state().frame.form_mode) mark_of(r, r.cursor) = 1;
+      // Enter takes the item under the cursor along with those marked.
+      if (!r.read_only && (r.flags & kPickMarks)) mark_of(r, r.cursor) = 1;
       return r.cursor;
     case kKeyBs:
       if (!searching) break;
@@ -367,6 +368,11 @@ int list_key(Run& r, int key) {
       }
       break;
     default:
+      // In a list of marks Space ticks or clears the item under the cursor.
+      if (key == ' ' && (r.flags & kPickMarks)) {
+        if (!r.read_only) set_mark(r, mark_of(r, r.cursor) ? 0 : 1);
+        return kGoOn;
+      }
       if (key >= 32 && key <= 255) type_search(r, key);
       return kGoOn;
   }

@@ -1,11 +1,14 @@
 // The services all field handlers share: the key wait with mouse events,
 // run-loop codes of keys, colouring, markers, the hit test, the next and
-// previous input field, the exit-button feedback and the alarm.
+// previous input field, the exit-button feedback, the kinds' hints and the
+// alarm.
 #include <algorithm>
+#include <string>
 
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
 #include "shell/panels/directive.h"
+#include "shell/panels/engine.h"
 #include "shell/panels/field_kind.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
@@ -136,6 +139,27 @@ void exit_button_feedback(int field, int code) {
   }
   for (int i = 0; i < n; ++i)
     if (i != field && record_kind(i) == 'E' && panel_record(i).count >= 0) field_colour(i, 0, 0);
+}
+
+int kind_hint_open(int msg, std::string_view extra, bool in_forms) {
+  if (F().form_mode && !in_forms) return -1;
+  std::string hint = expand_key_refs_text(panel_message(msg));
+  hint = hint.substr(0, hint.find('\n')) + std::string(extra);
+  if (hint.empty()) return -1;
+  int width = std::min<int>(static_cast<int>(hint.size()), 79);
+  int current = windows_state().current;
+  int row = window_cursor_row(), col = window_col_rel();
+  int w = window_open(0, 79 - width, 0, 78, kWinPlain, 0, 0);
+  uint8_t a = current_window().attribute;
+  for (int i = 0; i < width; ++i) vid_put(0, 79 - width + i, static_cast<uint8_t>(hint[static_cast<size_t>(i)]), a);
+  windows_state().current = current;
+  locate(row, col);
+  return w;
+}
+
+char label_initial(std::string_view label) {
+  size_t at = label.find_first_not_of(' ');
+  return at == std::string_view::npos ? '\0' : label[at];
 }
 
 }  // namespace zq

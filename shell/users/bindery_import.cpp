@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "runtime/core/bytes.h"
 #include "runtime/net/locks.h"
 #include "runtime/strings/vstr.h"
 #include "shell/core/forms.h"
+#include "shell/panels/engine.h"
+#include "shell/screen/open_window.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/users/bindery.h"
 #include "shell/users/bnd.h"
@@ -53,13 +56,32 @@ std::string first_word(const std::string& line, std::string* rest) {
   return line.substr(0, blank);
 }
 
+constexpr int kMsgImportProblems = 7658, kMsgExportHead = 7656, kMsgImportWindow = 7659;
+enum Problem { kNumberUsed = 0, kNotThere = 1, kNoSuchGroup = 2, kCodeNotHash = 3, kRegisterFull = 4 };
+
+// What an import did, said once at its end: the users added, changed and
+// deleted, and every line not applied, with its reason.
+struct ImportReport {
+  int32_t added = 0, changed = 0, deleted = 0, not_applied = 0;
+  std::vector<std::string> problems;
+  bool told_full = false;  // a full register is said at its first line only
+  void problem(size_t line, int number, Problem p, const std::string& more = {}) {
+    ++not_applied;
+    if (p == kRegisterFull && std::exchange(told_full, true)) return;
+    problems.push_back("Line " + std::to_string(line + 1) + ", user " + std::to_string(number) + ": " +
+                       msg_line(kMsgImportProblems, p) + more);
+  }
+};
+
 // The group set of blank-separated group names, ignoring case; a name of
 // several words is taken where the words that follow make it (the longest
-// such name first). Unknown words are left out.
-std::string groups_of_names(const BndTables& t, std::string_view names) {
-  std::string set(kBndSetBytes, '\0');
+// such name first). False, with the first word that begins no group's name
+// in unknown, when a name is not a group's.
+bool groups_of_names(const BndTables& t, std::string_view names, std::string& set, std::string& unknown) {
+  set.assign(kBndSetBytes, '\0');
   while (!names.empty()) {
     while (!names.empty() && names.front() == ' ') names.remove_prefix(1);
+    if (names.empty()) break;
     const BndGroupEntry* best = nullptr;
     for (const BndGroupEntry& g : t.groups) {
       size_t n = g.name.size();
@@ -67,20 +89,27 @@ std::string groups_of_names(const BndTables& t, std::string_view names) {
       if (n && whole && text_compare_nocase(g.name, names.substr(0, n)) == 0 && (!best || n > best->name.size()))
         best = &g;
     }
-    size_t used = best ? best->name.size() : std::min(names.find(' '), names.size());
-    if (best) set_group(set, best->number, true);
-    names.remove_prefix(used);
+    if (!best) {
+      unknown = std::string(names.substr(0, names.find(' ')));
+      return false;
+    }
+    set_group(set, best->number, true);
+    names.remove_prefix(best->name.size());
   }
-  return set;
+  return true;
 }
 
 // One field line of a block; an import carries a code only as its hash.
-void apply_field(BndTables& t, BndUserEntry& u, const std::string& line, size_t at) {
+void apply_field(BndTables& t, BndUserEntry& u, const std::string& line, size_t at, ImportReport& r) {
   std::string value;
   int field = msg_choice_index(first_word(line, &value), kMsgFields);
   if (field == kName) u.text = text_join(value, text_second(u.text));
   if (field == kSecond) u.text = text_join(text_name(u.text), value);
-  if (field == kGroupNames) u.groups = groups_of_names(t, value);
+  if (field == kGroupNames) {
+    std::string set, unknown;
+    if (groups_of_names(t, value, set, unknown)) u.groups = set;
+    else r.problem(at, u.number, kNoSuchGroup, " " + unknown);
+  }
   if (field != kCode) return;
   if (value.empty()) {
     u.code_cleared = true;
@@ -88,21 +117,50 @@ void apply_field(BndTables& t, BndUserEntry& u, const std::string& line, size_t 
   } else if (code_hash_parse(value, u.new_code)) {
     u.has_new_code = true;
   } else {
-    say_line(kPanelImportCodeRefused, at, u.number);
+    r.problem(at, u.number, kCodeNotHash);
   }
 }
 
 // The block after a command line, when there is one: applied to the user
 // (or skipped without one). The index of the block's last line.
-size_t block(BndTables& t, BndUserEntry* u, const std::vector<std::string>& lines, size_t i) {
+size_t block(BndTables& t, BndUserEntry* u, const std::vector<std::string>& lines, size_t i, ImportReport& r) {
   if (i + 1 >= lines.size() || text_trim(lines[i + 1]).rfind('{', 0) != 0) return i;
   size_t k = i + 2;
   for (; k < lines.size(); ++k) {
     std::string l = text_trim(lines[k]);
     if (l.rfind('}', 0) == 0) break;
-    if (u && !l.empty()) apply_field(t, *u, l, k);
+    if (u && !l.empty()) apply_field(t, *u, l, k, r);
   }
   return k;
+}
+
+// An add command: the new user, or none (said) when the number is taken or
+// the register is full.
+BndUserEntry* add_user(BndTables& t, int number, size_t line, ImportReport& r) {
+  if (user_numbered(t, number)) {
+    r.problem(line, number, kNumberUsed);
+    return nullptr;
+  }
+  if (t.users.size() >= static_cast<size_t>(kBndUsersMax)) {
+    r.problem(line, number, kRegisterFull);
+    return nullptr;
+  }
+  t.users.push_back(BndUserEntry{});
+  t.users.back().number = static_cast<uint16_t>(number);
+  ++r.added;
+  return &t.users.back();
+}
+
+void say_report(const std::string& path, const ImportReport& r) {
+  constexpr size_t kProblemsShown = 12;
+  std::string problems;
+  for (size_t i = 0; i < r.problems.size() && i < kProblemsShown; ++i) problems += "\n " + r.problems[i];
+  if (r.problems.size() > kProblemsShown)
+    problems += "\n " + msg_line(kMsgImportProblems, 5) + " " + std::to_string(r.problems.size() - kProblemsShown);
+  StrVar name(vec_copy(path)), shown(vec_copy(problems));
+  int32_t added = r.added, changed = r.changed, deleted = r.deleted, left = r.not_applied;
+  OpenWindow w(form_window_open(kMsgImportWindow));
+  form(kPanelUsersImported, {name, added, changed, deleted, left, shown});
 }
 
 }  // namespace
@@ -110,12 +168,12 @@ size_t block(BndTables& t, BndUserEntry* u, const std::vector<std::string>& line
 bool bindery_import(BndTables& t, const std::string& path) {
   std::vector<std::string> lines;
   if (!read_lines(path, lines)) return false;
-  bool told_full = false;
+  ImportReport r;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string l = text_trim(lines[i]);
     if (l.empty()) continue;
     if (l[0] == '{') {  // a block that no command takes
-      i = block(t, nullptr, lines, i - 1);
+      i = block(t, nullptr, lines, i - 1, r);
       continue;
     }
     std::string rest;
@@ -124,25 +182,19 @@ bool bindery_import(BndTables& t, const std::string& path) {
     if (command == 0 || number <= 0 || number > 65535) continue;
     BndUserEntry* u = user_numbered(t, number);
     if (command == kAdd) {
-      if (t.users.size() >= static_cast<size_t>(kBndUsersMax)) {
-        if (!told_full) form_window(kPanelTooManyUsers);
-        told_full = true;
-        u = nullptr;
-      } else if (u) {
-        say_line(kPanelImportNumberUsed, i, number);
-        u = nullptr;
-      } else {
-        t.users.push_back(BndUserEntry{});
-        u = &t.users.back();
-        u->number = static_cast<uint16_t>(number);
-      }
-      i = block(t, u, lines, i);
+      i = block(t, add_user(t, number, i, r), lines, i, r);
+    } else if (!u) {
+      r.problem(i, number, kNotThere);
+      i = command == kChange ? block(t, nullptr, lines, i, r) : i;
     } else if (command == kChange) {
-      i = block(t, u, lines, i);
-    } else if (u) {
+      ++r.changed;
+      i = block(t, u, lines, i, r);
+    } else {
+      ++r.deleted;
       t.users.erase(t.users.begin() + (u - t.users.data()));
     }
   }
+  say_report(path, r);
   return true;
 }
 
@@ -172,7 +224,10 @@ bool bindery_export(const BndTables& t, const std::string& path) {
   for (const BndUserEntry& u : t.users) order.push_back(&u);
   std::stable_sort(order.begin(), order.end(),
                    [](const BndUserEntry* a, const BndUserEntry* b) { return a->number < b->number; });
-  std::string text;
+  // The head says how the file is read again: its lines begin with "*",
+  // which no command word does.
+  std::string text = panel_message(kMsgExportHead);
+  if (!text.empty() && text.back() != '\n') text += '\n';
   for (const BndUserEntry* u : order) text += user_lines(t, *u);
   StrVar name(vec_copy(path));
   bool written = private_file_write(path, text) == 0;

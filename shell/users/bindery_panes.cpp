@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kMsgUserMenuWindow = 344, kMsgUserMenu = 345, kMsgGroupMenuWindow = 362, kMsgGroupMenu = 356;
 constexpr int kMsgCodeWindow = 342, kMsgYesNo = 3911, kMsgDone = 3912, kMsgAll = 3913;
+constexpr int kMsgLeaveChoice = 7675, kMsgCodeStates = 7676;
+constexpr int kMsgNewUserTitle = 7677, kMsgUserTitle = 7678, kMsgNewGroupTitle = 7679, kMsgGroupTitle = 7680;
 constexpr FormListPlace kPaneList{3, 2, 2, 4, nullptr};
 constexpr FormListPlace kMenuList{1, 2, 0, 2, nullptr};
 enum UserChoice { kUserName = 0, kUserCode = 1, kUserGroups = 2, kUserNumber = 3 };
@@ -42,8 +44,9 @@ bool confirmed(const std::function<void()>& question) {
   return chosen(form_list(kPaneList, lines, &selected, {})) && selected == 1;
 }
 
-// A list of marks: Enter marks or clears the line, the last line accepts
-// them; Esc leaves them as they were.
+// A list of marks: Enter or Space marks or clears the line under the
+// cursor (Space never moves it), the last line accepts them; Esc leaves
+// them as they were.
 bool choose_marks(const std::function<void()>& heading, const std::vector<std::string>& items,
                   std::vector<bool>& marks) {
   std::vector<bool> m = marks;
@@ -53,8 +56,10 @@ bool choose_marks(const std::function<void()>& heading, const std::vector<std::s
     for (size_t i = 0; i < items.size(); ++i) lines.push_back((m[i] ? "[x] " : "[ ] ") + items[i]);
     lines.push_back(msg_line(kMsgDone, 0));
     heading();
-    if (!chosen(form_list(kPaneList, lines, &selected, {}))) return false;
+    int key = form_list(kPaneList, lines, &selected, {kKeySpace});
+    if (key != kKeySpace && !chosen(key)) return false;
     if (static_cast<size_t>(selected) >= items.size()) {
+      if (key == kKeySpace) continue;
       marks = m;
       return true;
     }
@@ -62,13 +67,30 @@ bool choose_marks(const std::function<void()>& heading, const std::vector<std::s
   }
 }
 
-// A choice of a menu whose lines are a message's: its index, -1 to leave.
-int menu_choice(int window_msg, int menu_msg) {
+// A choice of a menu whose lines are a message's, each followed by the value
+// it stands for now (values, by line): its index, -1 to leave. The window
+// and the screen under it are put back whichever way it ends.
+int menu_choice(int window_msg, int menu_msg, const std::vector<std::string>& values = {}) {
   OpenWindow w(ui_screen() ? form_window_open(window_msg) : -1);
   std::vector<std::string> lines;
-  for (int k = 0; !msg_line(menu_msg, k).empty(); ++k) lines.push_back(msg_line(menu_msg, k));
+  for (int k = 0; !msg_line(menu_msg, k).empty(); ++k) {
+    std::string line = msg_line(menu_msg, k);
+    if (static_cast<size_t>(k) < values.size() && !values[static_cast<size_t>(k)].empty())
+      line = padded(line, 14) + values[static_cast<size_t>(k)];
+    lines.push_back(line);
+  }
   int selected = 0;
   return chosen(form_list(kMenuList, lines, &selected, {})) ? selected : -1;
+}
+
+// Leaving a pane whose changes are not saved yet: 1 save them, 0 drop
+// them, -1 back to the pane (Esc).
+int leave_choice(const PanelCall& question) {
+  form(question);
+  std::vector<std::string> lines = {msg_line(kMsgLeaveChoice, 0), msg_line(kMsgLeaveChoice, 1)};
+  int selected = 0;
+  if (!chosen(form_list(kPaneList, lines, &selected, {}))) return -1;
+  return selected == 0 ? 1 : 0;
 }
 
 bool name_taken(const BndTables& t, const BndUserEntry* self, const std::string& name) {
@@ -82,6 +104,7 @@ struct NameAsk {
   const PanelCall& ask;
   const PanelCall& taken;
   const PanelCall& empty;
+  int title_new, title;  // the titles of the dialog the name is asked in
 };
 
 // A name asked until it is one that nobody else has; empty when a new
@@ -90,7 +113,12 @@ bool ask_name(const NameAsk& panels, const std::string& now, bool is_new,
               const std::function<bool(const std::string&)>& taken, std::string& out) {
   for (;;) {
     StrVar answer(vec_copy(now));
-    if (form(panels.ask, {answer}) == kPanelCancelled) return false;
+    int asked = 0;
+    {
+      OpenWindow w(form_dialog_open(is_new ? panels.title_new : panels.title));
+      asked = form(panels.ask, {answer});
+    }
+    if (asked == kPanelCancelled) return false;
     std::string name = text_trim(answer.view());
     if (name.empty()) {
       form_window(panels.empty);
@@ -110,7 +138,8 @@ bool ask_name(const NameAsk& panels, const std::string& now, bool is_new,
 // The user's name; false when it stays (a new user is then dropped).
 bool ask_user_name(const BndTables& t, BndUserEntry& u, bool is_new) {
   std::string name;
-  if (!ask_name({kPanelUserName, kPanelUserNameTaken, kPanelUserNameEmpty}, text_name(u.text), is_new,
+  if (!ask_name({kPanelUserName, kPanelUserNameTaken, kPanelUserNameEmpty, kMsgNewUserTitle, kMsgUserTitle},
+                text_name(u.text), is_new,
                 [&](const std::string& n) { return name_taken(t, &u, n); }, name))
     return false;
   u.text = text_join(name, text_second(u.text));
@@ -161,27 +190,33 @@ bool ask_user_groups(const BndTables& t, BndUserEntry& u) {
   return true;
 }
 
-// A new number for the user; one that another user has is refused.
+// A new number for the user: the field takes only a number from 1 to
+// 65535; one that another user has is refused and asked again.
 bool ask_user_number(const BndTables& t, BndUserEntry& u) {
-  StrVar answer(vec_copy(std::to_string(u.number)));
-  if (form(kPanelUserNumber, {answer}) == kPanelCancelled) return false;
-  std::string typed = text_trim(answer.view());
-  int32_t n = typed.find_first_not_of("0123456789") == std::string::npos && !typed.empty() && typed.size() <= 5
-                  ? std::atoi(typed.c_str())
-                  : 0;
-  if (n == u.number) return false;
-  bool used = std::any_of(t.users.begin(), t.users.end(), [&](const BndUserEntry& o) { return &o != &u && o.number == n; });
-  if (n < 1 || n > kUserNumberMax || used) {
+  for (int32_t n = u.number;;) {
+    if (form(kPanelUserNumber, {n}) == kPanelCancelled || n == u.number) return false;
+    bool used = std::any_of(t.users.begin(), t.users.end(), [&](const BndUserEntry& o) { return &o != &u && o.number == n; });
+    if (n >= 1 && n <= kUserNumberMax && !used) {
+      u.number = static_cast<uint16_t>(n);
+      return true;
+    }
     form_window(kPanelUserNumberRefused, {n});
-    return false;
   }
-  u.number = static_cast<uint16_t>(n);
-  return true;
+}
+
+// What the user menu's lines stand for now: the name, whether there is a
+// personal code (never the code), the groups and the number.
+std::vector<std::string> user_values(const BndTables& t, const BndUserEntry& u) {
+  std::string groups;
+  for (const BndGroupEntry& g : t.groups)
+    if (in_group(u.groups, g.number)) groups += (groups.empty() ? "" : " ") + g.name;
+  bool code = u.has_new_code || (!u.code_cleared && user_has_code(u));
+  return {text_name(u.text), msg_line(kMsgCodeStates, code ? 0 : 1), groups, std::to_string(u.number)};
 }
 
 bool user_menu(BndTables& t, BndUserEntry& u) {
   bool changed = false;
-  for (int c; (c = menu_choice(kMsgUserMenuWindow, kMsgUserMenu)) >= 0;) {
+  for (int c; (c = menu_choice(kMsgUserMenuWindow, kMsgUserMenu, user_values(t, u))) >= 0;) {
     if (c == kUserName) changed |= ask_user_name(t, u, false);
     if (c == kUserCode) changed |= ask_user_code(u);
     if (c == kUserGroups) changed |= ask_user_groups(t, u);
@@ -218,7 +253,8 @@ bool group_name_taken(const BndTables& t, const BndGroupEntry* self, const std::
 }
 
 bool ask_group_name(const BndTables& t, BndGroupEntry& g, bool is_new) {
-  return ask_name({kPanelGroupName, kPanelGroupNameTaken, kPanelGroupNameEmpty}, g.name, is_new,
+  return ask_name({kPanelGroupName, kPanelGroupNameTaken, kPanelGroupNameEmpty, kMsgNewGroupTitle, kMsgGroupTitle},
+                  g.name, is_new,
                   [&](const std::string& n) { return group_name_taken(t, &g, n); }, g.name);
 }
 
@@ -259,7 +295,7 @@ bool ask_rights(BndGroupEntry& g) {
 
 bool group_menu(BndTables& t, BndGroupEntry& g) {
   bool changed = false;
-  for (int c; (c = menu_choice(kMsgGroupMenuWindow, kMsgGroupMenu)) >= 0;) {
+  for (int c; (c = menu_choice(kMsgGroupMenuWindow, kMsgGroupMenu, {g.name})) >= 0;) {
     if (c == kGroupName) changed |= ask_group_name(t, g, false);
     if (c == kGroupMembers) changed |= ask_members(t, g);
     if (c == kGroupRights) changed |= ask_rights(g);
@@ -300,7 +336,11 @@ bool bindery_users_pane(BndTables& t, bool by_number) {
     for (const BndUserEntry& u : t.users) lines.push_back(user_line(t, u, by_number));
     form(kPanelUsersPane);
     int k = form_list(kPaneList, lines, &selected, {kKeyIns, kKeyMark, kKeyDel, kKeyDelete, kKeyPrint, kKeyHelp});
-    if (k != kKeyEnter && !is_add(k) && !is_delete(k) && k != kKeyPrint && k != kKeyHelp) return changed;
+    if (k != kKeyEnter && !is_add(k) && !is_delete(k) && k != kKeyPrint && k != kKeyHelp) {
+      if (!changed) return false;
+      if (int c = leave_choice(kPanelUsersLeave); c >= 0) return c == 1;
+      continue;
+    }
     size_t at = static_cast<size_t>(std::max(selected, 0));
     if (k == kKeyPrint || k == kKeyHelp) {
       form_window(kPanelUsersHelp);
@@ -329,7 +369,11 @@ bool bindery_groups_pane(BndTables& t) {
     for (const BndGroupEntry& g : t.groups) lines.push_back(g.name);
     form(kPanelGroupsPane);
     int k = form_list(kPaneList, lines, &selected, {kKeyIns, kKeyMark, kKeyDel, kKeyDelete, kKeyPrint, kKeyHelp});
-    if (k != kKeyEnter && !is_add(k) && !is_delete(k) && k != kKeyPrint && k != kKeyHelp) return changed;
+    if (k != kKeyEnter && !is_add(k) && !is_delete(k) && k != kKeyPrint && k != kKeyHelp) {
+      if (!changed) return false;
+      if (int c = leave_choice(kPanelGroupsLeave); c >= 0) return c == 1;
+      continue;
+    }
     size_t at = static_cast<size_t>(std::max(selected, 0));
     if (k == kKeyPrint || k == kKeyHelp) {
       form_window(kPanelGroupsHelp);

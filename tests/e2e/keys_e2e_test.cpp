@@ -34,9 +34,15 @@ TEST(KeysE2E, HelpAMacroAndAScreenDump) {
   t.wait_for("the file to record into");
   t.keys("a");
   t.wait_gone("the file to record into");
+  t.wait_for("are recorded into");  // said, with the file's name
+  t.keys("Enter");
+  t.wait_gone("are recorded into");
   t.keys("j");
   t.wait_for("Choose a job");
   t.keys("M-r");
+  t.wait_for("Recording has ended");
+  t.keys("Enter");
+  t.wait_gone("Recording has ended");
   t.keys("Escape");
   t.wait_gone("Choose a job");
   // Alt-P a replays them: the Job menu opens again.
@@ -60,6 +66,9 @@ TEST(KeysE2E, HelpAMacroAndAScreenDump) {
   struct stat st;
   ASSERT_EQ(stat((dir.path() + "/ZQ1.SDP").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0007, 0u);
+  t.wait_for("The screen is written at the end of");  // said, with the file's name
+  t.keys("Enter");
+  t.wait_gone("The screen is written");
   t.keys("Escape");
   t.wait_gone("Choose a job");
   t.keys("u");  // Quit

@@ -44,11 +44,17 @@ TEST(MacroE2E, ARecordedFileGoesToTextAndComesBackEdited) {
   t.wait_for("the file to record into");
   t.keys("a");
   t.wait_gone("the file to record into");
+  t.wait_for("are recorded into");
+  t.keys("Enter");
+  t.wait_gone("are recorded into");
   t.keys("j");
   t.wait_for("Choose a job");
   t.keys("Escape");
   t.wait_gone("Choose a job");
   t.keys("M-r");
+  t.wait_for("Recording has ended");
+  t.keys("Enter");
+  t.wait_gone("Recording has ended");
   // To text: the keys as a line a person reads.
   macro(t, "", "as text (lines: 1)");
   EXPECT_EQ(dir.read("DEMOA.MTX"), "j[K_CANCEL]\n");

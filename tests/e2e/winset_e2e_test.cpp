@@ -47,9 +47,11 @@ TEST(WinsetE2E, AWindowMovedAndAnEntryAddedAreSaved) {
   t.wait_for("are written to");
   t.keys("Enter");
   t.wait_gone("are written to");
-  // The item width is taken again from the width over the columns (one).
-  EXPECT_NE(read_file(dir.path() + "/DEFAULT.IWS").find("\nD4,12,11,51,2,0,39,Call outcome\n"), std::string::npos)
+  // The window moved: the item width stays as it was set (20, one column),
+  // and the comments at the file's head are kept.
+  EXPECT_NE(read_file(dir.path() + "/DEFAULT.IWS").find("\nD4,12,11,51,2,0,20,Call outcome\n"), std::string::npos)
       << read_file(dir.path() + "/DEFAULT.IWS");
+  EXPECT_EQ(read_file(dir.path() + "/DEFAULT.IWS").rfind("The demo installation's interview window settings", 0), 0u);
   // Call outcome entries: a new entry, 88.
   t.keys("e");
   t.wait_for("(a new entry)");

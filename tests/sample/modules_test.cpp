@@ -65,8 +65,10 @@ TEST_F(DemoRun, JobactMakesTheDemoJobInactiveAndActiveAgain) {
   EXPECT_EQ(trimmed_slot(1), " DEMO") << r.output;
   r = run("JOBACT\n", "1\nC\n\n");
   EXPECT_EQ(trimmed_slot(1), "CDEMO") << r.output;
-  r = run("JOBACT\n", "1\n1\nq\n \n\n");
-  EXPECT_NE(r.output.find("A status is a capital letter"), std::string::npos) << r.output;
+  r = run("JOBACT\n", "1\n1\n7\nq\n\n");  // inactive, then a status: 7 is refused, q taken
+  EXPECT_NE(r.output.find("A status is a letter from A to Z"), std::string::npos) << r.output;
+  EXPECT_EQ(trimmed_slot(1), "QDEMO") << r.output;  // a small letter is taken as its capital
+  r = run("JOBACT\n", "1\n1\n \n\n");
   EXPECT_EQ(trimmed_slot(1), "ADEMO") << r.output;  // a blank: the installation's letter
 }
 
@@ -96,7 +98,7 @@ TEST_F(DemoRun, JobactAddsAJobWithItsFilesAndRefusesOthers) {
   EXPECT_EQ(trimmed_slot(2), "ASECOND  JOBS\\SECOND\\") << r.output;
   // Del asks first: No keeps the job, Yes removes it.
   r = run("JOBACT\n", "Del 1\nno\n\n");
-  EXPECT_NE(r.output.find("Remove the job DEMO from the active jobs?\nYes / No: no\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Remove the job DEMO from the active jobs?\nNo / Yes: no\n"), std::string::npos) << r.output;
   EXPECT_NE(trimmed_slot(1), "");
   r = run("JOBACT\n", "Del 1\nYes\n\n");
   EXPECT_EQ(trimmed_slot(1), "");
@@ -121,8 +123,12 @@ TEST_F(DemoRun, AFullTableTakesNoFurtherJob) {
 }
 
 TEST_F(DemoRun, ConfigStoresTheHeaderFlagsPercentageAndClosingDate) {
-  auto r = run("CONFIG FLAGS\n", "1\n0\n1\n0\n0\n1\n0\n0\n1\n150\n31/12/2024\n");
+  // A flag other than 0 or 1 and a percentage above 100 are refused and
+  // asked again.
+  auto r = run("CONFIG FLAGS\n", "1\n2\n0\n1\n0\n0\n1\n0\n0\n1\n150\n100\n31/12/2024\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("2 is not taken here: type a whole number\n from 0 to 1."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("150 is not taken here: type a whole number\n from 0 to 100."), std::string::npos) << r.output;
   std::string h = header();
   EXPECT_EQ(le_u16(h.data(), kHdrFlags), 0x0001 | 0x0040 | 0x0010 | 0x0100) << r.output;
   EXPECT_EQ(le_u16(h.data(), kHdrPercent), 100);

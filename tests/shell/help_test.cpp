@@ -267,10 +267,24 @@ TEST_F(Help, SearchShowsTheHeadingsItPassesUnderTheKeys) {
   help_viewer(kKeyHelp);
   const std::string& s = scripted().screens.back();
   EXPECT_NE(screen_rows(s, 1, 1).find("the needle"), std::string::npos) << s;
-  // The status window's second row holds the last heading passed.
-  EXPECT_NE(screen_rows(s, 23, 23).find("Third part"), std::string::npos) << s;
+  // The headings passed were shown under the keys while it searched; at the
+  // end the keys are back alone.
+  EXPECT_EQ(screen_rows(s, 23, 23).find("Third part"), std::string::npos) << s;
   EXPECT_NE(screen_rows(s, 22, 22).find("search"), std::string::npos) << s;  // the keys stay
   EXPECT_EQ(backend.tones, 0);
+}
+
+TEST_F(Help, ASearchThatFindsNothingSaysSo) {
+  write_doc("ZQPROG.HLP", three_parts());
+  dispatcher_state().help_key = vec_copy("1.");
+  press({kKeySearch});
+  type("zzzz");
+  press({kKeyEnter, kKeyEnter, kKeyAccept});
+  help_viewer(kKeyHelp);
+  bool said = false;
+  for (const std::string& s : scripted().screens) said = said || s.find("\"zzzz\" is not found from this page") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_GT(backend.tones, 0);
 }
 
 TEST_F(Help, AKeyTypedDuringASearchStopsItWhereItIs) {
@@ -283,7 +297,7 @@ TEST_F(Help, AKeyTypedDuringASearchStopsItWhereItIs) {
   help_viewer(kKeyHelp);
   const std::string& s = scripted().screens.back();
   EXPECT_NE(screen_rows(s, 1, 1).find("Long topic"), std::string::npos) << s;  // the page stays
-  EXPECT_NE(screen_rows(s, 23, 23).find("First part"), std::string::npos) << s;
+  EXPECT_EQ(screen_rows(s, 23, 23).find("First part"), std::string::npos) << s;
   EXPECT_GT(backend.tones, 0);                   // said with the alarm
   EXPECT_TRUE(keyboard_state().buffer.empty());  // the key that stopped it is spent
 }

@@ -102,6 +102,7 @@ TEST_F(Hotkeys, AKeyAHotKeyHandsBackActsAsIfPressed) {
     g_calls = 0;
     hotkey_register(kKeyStopwatch, c.stopwatch);
     if (c.popup) hotkey_register(kKeyKeyPopup, c.popup);
+    if (c.dumps) scripted().keys.push_back(kKeyEnter);  // the notice that the screen is written
     int k = kKeyStopwatch;
     EXPECT_EQ(hotkey_dispatch(&k), c.dispatched);
     if (c.dispatched) {
@@ -127,7 +128,11 @@ TEST_F(Hotkeys, TheScreenDumpAppendsPagesReadableByTheInstallationOnly) {
     std::ofstream old(path);  // made before by someone, readable by everyone
   }
   chmod(path.c_str(), 0666);
-  EXPECT_EQ(ask({kKeyScreenDump, kKeyScreenDump, kKeyCancel}), 0);
+  // Each dump says so, with the file's name; its OK goes back to the form.
+  EXPECT_EQ(ask({kKeyScreenDump, kKeyEnter, kKeyScreenDump, kKeyEnter, kKeyCancel}), 0);
+  bool said = false;
+  for (const std::string& s : scripted().screens) said = said || s.find("The screen is written at the end of") != std::string::npos;
+  EXPECT_TRUE(said);
   std::string dump = read(path);
   ASSERT_EQ(std::count(dump.begin(), dump.end(), '\f'), 2) << dump;
   EXPECT_EQ(dump.find("End the program?"), dump.rfind("End the program?") - dump.size() / 2) << dump;

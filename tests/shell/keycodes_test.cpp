@@ -33,7 +33,7 @@ TEST_F(KeyNames, PrintedNames) {
 TEST_F(KeyNames, AcceptedNames) {
   const std::pair<const char*, int> cases[] = {
       {"[Alt Q]", 272},   {"Alt q", 0},       {"Alt =", 387},      {"Ctrl A", 1},
-      {"shift f2", 341},  {"F11", 0},         {"Foo", 0},          {"Ret", 13},
+      {"shift f2", 341},  {"F11", 389},       {"Alt F12", 396},    {"Shift F11", 391},  {"F13", 0},         {"Foo", 0},          {"Ret", 13},
       {"x", 120},         {"K_COLR_0", 530},  {"[K_help]", 519},   {"K_SPEC_3", 210},
       {"Num Home", 426},  {"ctrl pgup", 388}, {"[Ctrl Left", 371}, {"", 0},
       {"Nonsense", 0},    {"ALT F1", 360},    {"[#330]", 330},     {"#65535", 65535},

@@ -97,13 +97,18 @@ struct ErrorCase {
   const char* name = "";
 };
 
+TEST_F(Kbd, EveryKeyTheProgramReadsCanBeBoundF11AndF12Too) {
+  KbdResult r = kbd_compile("[F12]       [K_HELP]\n[Shift F11] x\n[Alt F12]   y");
+  EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : r.errors[0].text);
+}
+
 TEST_F(Kbd, FaultsOfTheSourceAreReportedByLineAndNothingIsWritten) {
   const ErrorCase cases[] = {
       {"[F1] x\n[F1][F2] y", 2, "Duplicate (longer) definition"},
       {"[F1][F2] y\n[F1] x", 2, "Dup shorter definition"},
       {"a x\na y", 2, "Duplicate definition"},
       {"* fine\n[Nope] x", 2, "Invalid key", "[Nope]"},
-      {"a [F11]", 1, "Invalid key", "[F11]"},
+      {"a [F13]", 1, "Invalid key", "[F13]"},
       {"a [F1", 1, "Invalid key", "[F1"},
       {"\"abc x", 1, "Missing \"."},
       {"\"\" x", 1, "Invalid line"},

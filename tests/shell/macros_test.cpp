@@ -64,24 +64,45 @@ class Macros : public ShellScreen {
 };
 
 TEST_F(Macros, RecordingIntoALetterFileHoldsWhatWasTypedAndNotTheKeyThatStopsIt) {
-  press({kKeyRecord, 'a', 'x', 'y', kKeyEnter, kKeyRecord, 'z'});
+  // The start and the end are said (each notice answered with Enter, which
+  // is not recorded).
+  press({kKeyRecord, 'a', kKeyEnter, 'x', 'y', kKeyEnter, kKeyRecord, kKeyEnter, 'z'});
   EXPECT_EQ(read_all(), (std::vector<int>{'x', 'y', kKeyEnter, 'z'}));
   std::string path = macro_letter_path('A', true);
   EXPECT_NE(path.find("DEMOA.MAC"), std::string::npos) << path;
   EXPECT_EQ(records(path), (std::vector<uint16_t>{'x', 'y', kKeyEnter}));
 }
 
+// The screens as each key was read, through the key reader there is.
+std::string g_seen;
+int (*g_reader)(int) = nullptr;
+int seeing_reader(int show_cursor) {
+  g_seen += screen_text() + "\n";
+  return g_reader(show_cursor);
+}
+
+TEST_F(Macros, RecordingSaysWhenItStartsAndEndsWithTheFilesName) {
+  g_seen.clear();
+  g_reader = event_loop_state().keymap_get_key;
+  event_loop_state().keymap_get_key = seeing_reader;
+  press({kKeyRecord, 'b', kKeyEnter, 'x', kKeyRecord, kKeyEnter});
+  read_all();
+  event_loop_state().keymap_get_key = g_reader;
+  EXPECT_NE(g_seen.find("The keys typed from now on are recorded into"), std::string::npos) << g_seen;
+  EXPECT_NE(g_seen.find("Recording has ended: the keys are in"), std::string::npos) << g_seen;
+}
+
 TEST_F(Macros, ARecordedFileReplaysAndTheUnseenIsNeverRecorded) {
   press({kKeyRecordNamed});
   type("TRIAL");
-  press({kKeyEnter, 'o', 'k'});
+  press({kKeyEnter, kKeyEnter, 'o', 'k'});
   EXPECT_EQ(read_all(), (std::vector<int>{'o', 'k'}));
   {
     UnseenKeys code;
     press({'s', 'e', 'c', 'r', 'e', 't'});
     EXPECT_EQ(read_all().size(), 6u);
   }
-  press({kKeyRecordNamed, kKeyReplay, '9'});  // stop; replay a letter file that is not there
+  press({kKeyRecordNamed, kKeyEnter, kKeyReplay, '9'});  // stop; replay a letter file that is not there
   read_all();
   EXPECT_EQ(records(macro_named_path("trial")), (std::vector<uint16_t>{'o', 'k'}));
   press({kKeyReplayNamed});

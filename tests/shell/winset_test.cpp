@@ -120,7 +120,8 @@ TEST_F(Winset, AFileOfFiveSectionsGetsTheSixthAndIsWrittenWithSix) {
   ASSERT_EQ(iws_sections(f).size(), 6u);
   EXPECT_EQ(f.lines[iws_sections(f)[5].first], "D3,10,8,69,2,0,12,Interviewer notes");
   std::string text = iws_text(f);
-  EXPECT_EQ(text.rfind("\n/\nD5,10,12,50,2,0,20,Window 1\n", 0), 0u) << text;
+  // The lines before the first "/" line (the file's comments) are kept.
+  EXPECT_EQ(text.rfind("not read\n/\nD5,10,12,50,2,0,20,Window 1\n", 0), 0u) << text;
   IwsFile again;
   ASSERT_EQ(iws_parse(text, again, kIwsMostLines).what, "");
   EXPECT_EQ(again.lines, f.lines);

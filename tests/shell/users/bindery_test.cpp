@@ -58,7 +58,8 @@ TEST_F(Bindery, ImportAddsChangesAndDeletesUsers) {
   ASSERT_TRUE(code_hash_make("x", h));
   test::write_file(path("IN.TXT"),
                    "add 17\n"
-                   "{\n name Zed New\n text shift=late\n groups INTERVIEWERS nosuch Administrators\n}\n"
+                   "{\n name Zed New\n text shift=late\n groups INTERVIEWERS Administrators\n"
+                   " groups nosuch Interviewers\n}\n"  // a group that does not exist: the line is refused
                    "  change 3  \n{\nname Ivy Changed\ncode " + std::string(1000, 'c') + "\n}\n"
                    "add 1\n{\nname Not Taken\n}\n"      // user 1 exists: skipped with its block
                    "{\nname Nobody's\n}\n"             // a block of no command
@@ -68,9 +69,14 @@ TEST_F(Bindery, ImportAddsChangesAndDeletesUsers) {
                    "add 18\n"
                    "add 17\n{\nname Zed Twice\n}\n");  // the file's own user again
   std::string out = bindery("IMPORT " + path("IN.TXT"));
-  EXPECT_NE(out.find("Line 12: user 1 is in the register already"), std::string::npos) << out;
-  EXPECT_NE(out.find("Line 28: user 17 is in the register already"), std::string::npos) << out;
-  EXPECT_NE(out.find("the personal code of user 3 is taken only as its Argon2id"), std::string::npos) << out;
+  // One report at the end: what was done, and each line not applied with its reason.
+  EXPECT_NE(out.find(path("IN.TXT") + ": 2 users added, 1 changed, 1 deleted;\n 5 lines not applied."), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 6, user 17: the groups are left as they were: there is no group nosuch"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 11, user 3: the personal code is taken only as its Argon2id hash"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 13, user 1: is in the register already"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 24, user 99: is not in the register"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 29, user 17: is in the register already"), std::string::npos) << out;
+  EXPECT_EQ(out.find("OK", out.find("OK") + 1), std::string::npos) << "one report: " << out;
   BndTables t = now();
   ASSERT_EQ(t.users.size(), 3u);
   EXPECT_EQ(t.users[0].number, 3);
@@ -133,11 +139,16 @@ TEST_F(Bindery, ExportedUsersImportIntoAnotherInstallationAsTheyWere) {
   std::string out = bindery("EXPORT " + path("USERS.TXT"));
   EXPECT_EQ(out.find("cannot"), std::string::npos) << out;
   std::string text = test::read_file(path("USERS.TXT"));
-  std::string ada_code = text.substr(text.find("CODE ") + 5, text.find('\n', text.find("CODE ")) - text.find("CODE ") - 5);
+  size_t code_at = text.find("\nCODE ") + 1;  // the first user's code line (the head names the field too)
+  std::string ada_code = text.substr(code_at + 5, text.find('\n', code_at) - code_at - 5);
   EXPECT_EQ(ada_code.rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << text;
   size_t fay = text.find("ADD 9\n");
   ASSERT_NE(fay, std::string::npos) << text;
-  EXPECT_EQ(text.substr(0, text.find("CODE ")), "ADD 1\n{\nNAME Ada Admin\n");
+  // The head says how the file is read again; then the users.
+  EXPECT_EQ(text.rfind("* The users of the register", 0), 0u) << text;
+  EXPECT_NE(text.find("To change users here, write CHANGE for their ADD."), std::string::npos) << text;
+  size_t body = text.find("\nADD 1\n") + 1;
+  EXPECT_EQ(text.substr(body, code_at - body), "ADD 1\n{\nNAME Ada Admin\n");
   EXPECT_NE(text.find("}\nADD 3\n{\nNAME Ivy Inter\nGROUPS Interviewers\n}\nADD 4\n{\nNAME Flo Field\nGROUPS Field\n}\n"),
             std::string::npos)
       << text;
@@ -187,6 +198,25 @@ TEST_F(Bindery, ExportedUsersImportIntoAnotherInstallationAsTheyWere) {
   EXPECT_EQ(now().users.size(), 3u);
 }
 
+TEST_F(Bindery, AnExportEditedAndImportedAgainChangesTheUsers) {
+  bindery("EXPORT " + path("USERS.TXT"));
+  std::string text = test::read_file(path("USERS.TXT"));
+  size_t ivy = text.find("ADD 3\n");
+  ASSERT_NE(ivy, std::string::npos) << text;
+  text.replace(ivy, 3, "CHANGE");
+  size_t groups = text.find("GROUPS Interviewers", ivy);
+  ASSERT_NE(groups, std::string::npos) << text;
+  text.replace(groups, 19, "GROUPS Administrators Interviewers");
+  test::write_file(path("USERS.TXT"), text);
+  std::string out = bindery("IMPORT " + path("USERS.TXT"));
+  EXPECT_NE(out.find("0 users added, 1 changed, 0 deleted;\n 1 lines not applied."), std::string::npos) << out;
+  EXPECT_NE(out.find("user 1: is in the register already"), std::string::npos) << out;  // ADD 1 as exported
+  BndTables t = now();
+  ASSERT_EQ(t.users.size(), 2u);
+  EXPECT_TRUE(in_group(t.users[1].groups, 0)) << "user 3 is an administrator now";
+  EXPECT_TRUE(in_group(t.users[1].groups, 2));
+}
+
 TEST_F(Bindery, AnExportThatCannotBeWrittenSaysSoAndChangesNothing) {
   std::string before = file();
   std::string out = bindery("EXPORT " + path("NO/SUCH/DIR/USERS.TXT"));
@@ -218,8 +248,10 @@ TEST_F(Bindery, InterviewerListReplacesTheUsers) {
 
 TEST_F(Bindery, UsersPaneWithoutATerminal) {
   // The second user (Ivy) by name, her menu's Number, a number another user
-  // has (refused), the menu again, Number, 8; leave the menu and the pane.
-  std::string input = "2\n4\n1\n4\n8\n\n\n";
+  // has (refused: the number is asked again), 70000 (out of range: asked
+  // again), 8; leave the menu and the pane, which asks whether to save the
+  // change: the first answer saves.
+  std::string input = "2\n4\n1\n70000\n8\n\n\n1\n";
   test::ProcessResult r = test::run_in_child(
       [this] {
         output_hooks().write = nullptr;
@@ -233,6 +265,7 @@ TEST_F(Bindery, UsersPaneWithoutATerminal) {
       },
       input);
   EXPECT_NE(r.output.find("The number 1 is another user's"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("70000 is not taken here: type a whole number\n from 1 to 65535."), std::string::npos) << r.output;
   BndTables t = now();
   ASSERT_EQ(t.users.size(), 2u);
   EXPECT_EQ(t.users[1].number, 8);
