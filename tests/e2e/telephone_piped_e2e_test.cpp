@@ -190,13 +190,19 @@ std::string parm_item_of(const TempDir& dir, uint32_t record, uint16_t item) {
   return vec_take(taglist_get(item, vec_copy(parm)));
 }
 
+// A copy of the demo installation with a questionnaire of the test's own
+// and the command files of a server and of a telephone station.
+void telephone_demo(const TempDir& dir, const std::vector<std::string>& questionnaire) {
+  dir.copy_demo();
+  test::put_file(dir.path() + "DEMO.VQ", test::vq_from_lines(questionnaire).bytes());
+  test::put_file(dir.path() + "SERVER.CMD", "SERVER\n");
+  test::put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+}
+
 TEST(TelephonePiped, AStationCallsInterviewsAndReportsThroughTheServer) {
   TempDir dir;
-  dir.copy_demo();
   using namespace test;
-  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Name")}).bytes());
-  put_file(dir.path() + "SERVER.CMD", "SERVER\n");
-  put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Name")});
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
   ProcessResult station = run_in_child(
@@ -222,11 +228,8 @@ TEST(TelephonePiped, AStationCallsInterviewsAndReportsThroughTheServer) {
 // and outcome, and the timed codes count the calls and their outcomes.
 TEST(TelephonePiped, AnEndCodeTakesTheOutcomeChosenOnTheCallScreen) {
   TempDir dir;
-  dir.copy_demo();
   using namespace test;
-  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Name")}).bytes());
-  put_file(dir.path() + "SERVER.CMD", "SERVER\n");
-  put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Name")});
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
   ProcessResult station = run_in_child(
@@ -268,11 +271,8 @@ TEST(TelephonePiped, AnEndCodeTakesTheOutcomeChosenOnTheCallScreen) {
 // station, which reports its calls and leaves as if nothing had happened.
 TEST(TelephonePiped, TheServerLeftClearsAKilledOneAndServesItsStations) {
   TempDir dir;
-  dir.copy_demo();
   using namespace test;
-  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
-  put_file(dir.path() + "SERVER.CMD", "SERVER\n");
-  put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
   Server first(dir, "S9");
   ASSERT_TRUE(first.wait_for("Job DEMO: served.")) << read_file(first.output);
   Server second(dir, "S8");
@@ -308,11 +308,8 @@ TEST(TelephonePiped, TheServerLeftClearsAKilledOneAndServesItsStations) {
 // station's hands.
 TEST(TelephonePiped, AStationKilledAtTheCallScreenTakesItsRecordUpAgain) {
   TempDir dir;
-  dir.copy_demo();
   using namespace test;
-  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
-  put_file(dir.path() + "SERVER.CMD", "SERVER\n");
-  put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
   {
