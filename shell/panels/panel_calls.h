@@ -22,6 +22,51 @@ namespace zq {
 
 // clang-format off
 #define ZQ_PANEL_CALLS(P) \
+  /* EXPORT: the dialogs of its kinds, a question list, filter or name */ \
+  /* refused, the files written or not, the cases passed over. */ \
+  P(ExportForm, 954, "ssssssssssss", "EXPORT") \
+  P(ExportTextForm, 922, "ssssssssss", "EXPORT") \
+  P(ExportBadRange, 1107, "s", "EXPORT") \
+  P(ExportBadFilter, 1108, "s", "EXPORT") \
+  P(ExportProgress, 984, "l", "EXPORT") \
+  P(ExportDone, 7100, "ls", "EXPORT") \
+  P(ExportBadName, 7101, "s", "EXPORT") \
+  P(ExportBadList, 7102, "s", "EXPORT") \
+  P(ExportCannotWrite, 7103, "ss", "EXPORT") \
+  P(ExportStopped, 7104, "s", "EXPORT") \
+  P(ExportPassedOver, 7105, "ll", "EXPORT") \
+  P(ExportNoKind, 7106, "s", "EXPORT") \
+  P(ExportKindNotBuilt, 7107, "s", "EXPORT") \
+  P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
+  /* EXTRACT: its dialog, progress and end; no data file, the counter at */ \
+  /* its end, cases passed over or changed, a bad extraction number. */ \
+  P(ExtractDialog, 1170, "ssss", "EXTRACT") \
+  P(ExtractProgress, 1171, "l", "EXTRACT") \
+  P(ExtractDone, 1173, "lss", "EXTRACT") \
+  P(ExtractNoData, 7109, "s", "EXTRACT") \
+  P(ExtractCounterEnd, 7110, "s", "EXTRACT") \
+  P(ExtractPassedOver, 7111, "ll", "EXTRACT") \
+  P(ExtractBadNumber, 7112, "s", "EXTRACT") \
+  /* IMPORT: the dialogs of its modes, progress and end; the input's */ \
+  /* faults; cases out of range, not found, kept aside, not written. */ \
+  P(ImportDialog, 901, "ssss", "IMPORT") \
+  P(ImportUpdateDialog, 905, "ss", "IMPORT") \
+  P(ImportKeyDialog, 902, "ssss", "IMPORT") \
+  P(ImportProgress, 985, "l", "IMPORT") \
+  P(ImportNoPlus, 1106, "sl", "IMPORT") \
+  P(ImportOutOfRange, 1123, "ll", "IMPORT") \
+  P(ImportNotFound, 1135, "l", "IMPORT") \
+  P(ImportDuplicateKey, 1113, "sl", "IMPORT") \
+  P(ImportNoFile, 7120, "s", "IMPORT") \
+  P(ImportCutCase, 7121, "sl", "IMPORT") \
+  P(ImportKeptAside, 7122, "ls", "IMPORT") \
+  P(ImportDone, 7123, "lls", "IMPORT") \
+  P(ImportBadList, 7124, "ss", "IMPORT") \
+  P(ImportNoMode, 7125, "s", "IMPORT") \
+  P(ImportFormatNotBuilt, 7126, "s", "IMPORT") \
+  P(ImportUnclosed, 7127, "sl", "IMPORT") \
+  P(ImportWriteFailed, 7128, "l", "IMPORT") \
+  P(ImportNoKey, 7129, "ls", "IMPORT") \
   /* The panels of the panels themselves. */ \
   P(FindField, 27, "s", "find-field command") \
   P(SearchNotice, 87, "", "list box type-ahead") \
@@ -441,6 +486,9 @@ namespace zq {
   P(EditorLineNotStored, 6303, "s", "text editor") \
   P(EditorNotSaved, 6304, "s", "text editor") \
   P(EditorNoTerminal, 6305, "s", "text editor") \
+  P(EditorRenumberHow, 311, "", "text editor renumbering") \
+  P(EditorRenumberTwice, 6306, "lll", "text editor renumbering") \
+  P(EditorRenumberWide, 6307, "ll", "text editor renumbering") \
   /* The questionnaire compiler VALQUES and the specification reader: the */ \
   /* title row, where a fault is, field checks, the main pass, the closing */ \
   /* pass, versions, and what the compilation says of itself. */ \
