@@ -96,6 +96,10 @@ StatsHooks& stats_hooks();
 bool stats_bound(const std::string& date, const std::string& time, bool to, uint32_t from, uint32_t now, uint32_t& out);
 
 // ---- Lines ----
+// The 16-bit item of an event at a byte offset; a text without its outer
+// blanks.
+uint16_t stats_word(const TraEvent& e, int offset);
+std::string stats_trim(std::string s);
 // The first line of a message with %1 .. %9 replaced by the values.
 std::string stats_text(int msg, std::initializer_list<std::string> args);
 // The class the listing takes an event as: the record change as list 3,

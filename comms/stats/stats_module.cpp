@@ -26,12 +26,6 @@ namespace {
 constexpr int kMsgKinds = 126;
 constexpr uint32_t kDay = 86400;
 
-std::string trim(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(" \r") + 1);
-  return s;
-}
-
 uint32_t midnight(uint32_t t) { return (t + 600) / kDay * kDay; }
 
 // "hh:mm" or "hh:mm:ss": the seconds; -1 when it is not a time of day.
@@ -52,7 +46,7 @@ bool fields(const PanelCall& call, std::vector<std::string>& v) {
   int r = v.size() == 9 ? show({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]})
                         : show({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11]});
   if (r == kPanelCancelled) return false;
-  for (size_t i = 0; i < v.size(); ++i) v[i] = trim(std::string(s[i].view()));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = stats_trim(std::string(s[i].view()));
   return true;
 }
 
@@ -97,16 +91,16 @@ std::string settle(const StatsChoices& c) {
   if (!stats_filter_parse(c.users, s.users)) return c.users;
   if (!stats_filter_parse(c.lists, s.lists)) return c.lists;
   if (!stats_filter_parse(c.subsamples, s.subsamples)) return c.subsamples;
-  if (trim(c.modules) != "0" && !stats_filter_parse(c.modules, s.modules)) return c.modules;
-  if (!stats_records_valid(trim(c.records))) return c.records;
-  if (c.channel < 1 || c.channel > 4 || (c.channel == 4 && trim(c.file).empty())) return std::to_string(c.channel);
+  if (stats_trim(c.modules) != "0" && !stats_filter_parse(c.modules, s.modules)) return c.modules;
+  if (!stats_records_valid(stats_trim(c.records))) return c.records;
+  if (c.channel < 1 || c.channel > 4 || (c.channel == 4 && stats_trim(c.file).empty())) return std::to_string(c.channel);
   return "";
 }
 
 void open_output(ReportOut& out, const StatsChoices& c) {
   if (c.channel == 1) return out.open(ReportDevice::kPrinter);
   if (c.channel != 4) return out.open(ReportDevice::kScreen);
-  std::string f = trim(c.file);
+  std::string f = stats_trim(c.file);
   out.open(ReportDevice::kFile, f[0] == '/' ? f : rt_config().config_dir + f);
 }
 
@@ -141,12 +135,12 @@ int report(int kind) {
 
 bool stats_filter_parse(const std::string& text, StatsFilter& out) {
   out.bits.clear();
-  std::string t = trim(text);
+  std::string t = stats_trim(text);
   if (t.empty()) return true;
   size_t from = 0;
   while (from <= t.size()) {
     size_t end = t.find(',', from);
-    std::string piece = trim(t.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    std::string piece = stats_trim(t.substr(from, end == std::string::npos ? std::string::npos : end - from));
     if (piece.empty() || piece.size() > 5 || piece.find_first_not_of("0123456789") != std::string::npos) {
       out.bits.clear();
       return false;
@@ -166,7 +160,7 @@ bool stats_filter_parse(const std::string& text, StatsFilter& out) {
 
 bool stats_bound(const std::string& date_in, const std::string& time_in, bool to, uint32_t from, uint32_t now,
                  uint32_t& out) {
-  std::string date = trim(date_in), time = trim(time_in);
+  std::string date = stats_trim(date_in), time = stats_trim(time_in);
   out = 0;
   long seconds = time.empty() ? 0 : time_seconds(time);
   if (seconds < 0) return false;

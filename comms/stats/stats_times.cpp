@@ -21,22 +21,12 @@ constexpr int kMsgTotals = 2812;
 constexpr int kMostRows = 99;
 constexpr int kUsersAPage = 6;
 
-std::string trim(std::string s) {
-  s.erase(0, s.find_first_not_of(" \t"));
-  s.erase(s.find_last_not_of(" \t\r") + 1);
-  return s;
-}
-
-uint16_t word_at(const TraEvent& e, int offset) {
-  return static_cast<uint16_t>(e.bytes[offset] | (e.bytes[offset + 1] << 8));
-}
-
 // The number a definition's item selects: a module's, or 100 + an ENTRY
 // mode; -1 for none.
 int item_number(const std::string& item) {
   size_t colon = item.find(':');
   if (colon != std::string::npos) {
-    std::string mode = trim(item.substr(colon + 1));
+    std::string mode = stats_trim(item.substr(colon + 1));
     for (int i = 0; i <= 5; ++i)
       if (equal_nocase(mode, msg_line(kMsgModes, i))) return kRpmModes + i;
     return -1;
@@ -99,14 +89,14 @@ bool rpm_load(const std::string& path) {
     if (static_cast<int>(rows.size()) > kMostRows) break;
     std::string line = raw.substr(0, 128);
     size_t eq = line.find('=');
-    if (trim(line).empty() || eq == std::string::npos) continue;
+    if (stats_trim(line).empty() || eq == std::string::npos) continue;
     RpmRow row;
-    row.label = trim(line.substr(0, eq));
+    row.label = stats_trim(line.substr(0, eq));
     if (!row.label.empty() && row.label[0] == '%') row.label.erase(0, 1);
     std::string items = line.substr(eq + 1);
     for (size_t from = 0; from <= items.size();) {
       size_t comma = items.find(',', from);
-      int n = item_number(trim(items.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+      int n = item_number(stats_trim(items.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
       if (n >= 0) row.selects[static_cast<size_t>(n)] = true;
       if (comma == std::string::npos) break;
       from = comma + 1;
@@ -132,7 +122,7 @@ void rpm_count(const TraEvent& e) {
   int64_t elapsed = static_cast<int64_t>(e.time) - static_cast<int64_t>(b.start);
   b.start = 0;
   add_interval(b, e.module, elapsed);
-  int mode = word_at(e, 28);
+  int mode = stats_word(e, 28);
   if (e.module == kModuleEntry && mode >= 0 && mode <= 5) add_interval(b, kRpmModes + mode, elapsed);
 }
 
