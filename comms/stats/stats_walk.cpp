@@ -167,7 +167,7 @@ void stats_listing(TraFile& journal, ReportOut& out) {
     put(out, msg_line(2747, 0));
     std::set<uint32_t> marked = marked_records(w, selection);
     records.assign(marked.begin(), marked.end());
-    put(out, msg_line(2748, 0));
+    put(out, "complete.");
     w.list_filter = selection == -3;
   }
   if (selection == 0) {
