@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct StatsChoices {
   bool all_events = false;    // list the note and module events as well
   int channel = 2;            // 1 printer, 2 screen, 3 screen pausing at full pages, 4 a file
   std::string file;
+  std::string definition;     // module times: the .RPM file
 };
 
 // A filter: the numbers given (empty: every number passes).
@@ -49,12 +51,29 @@ struct StatsFilter {
 // filter empty) when a piece is not a number of 0 to 65535.
 bool stats_filter_parse(const std::string& text, StatsFilter& out);
 
+// Module times: a row of the definition (row 0 the idle time), the
+// modules it selects (ENTRY's interview modes 0 to 5 as 100 to 105); the
+// block of a user (by register number + 1; 1 the totals): the start time
+// of the module running, and each row's seconds and count.
+constexpr int kRpmModes = 100;
+struct RpmRow {
+  std::string label;
+  std::vector<bool> selects = std::vector<bool>(kRpmModes + 6, false);
+};
+struct RpmBlock {
+  uint32_t start = 0;
+  std::vector<int64_t> seconds;
+  std::vector<uint32_t> counts;
+};
+
 struct StatsState {
   StatsChoices choices;
   uint32_t from = 0, to = 0;       // the range's bounds (to: the last second in it)
   StatsFilter users, lists, subsamples, modules;
   uint32_t counts[kStatsClasses] = {};
   long listed = 0;                 // the lines of events printed
+  std::vector<RpmRow> rpm_rows;
+  std::map<int, RpmBlock> rpm_users;
   bool stopped = false;            // a key ended the walk
 };
 StatsState& stats_state();
@@ -77,6 +96,10 @@ StatsHooks& stats_hooks();
 bool stats_bound(const std::string& date, const std::string& time, bool to, uint32_t from, uint32_t now, uint32_t& out);
 
 // ---- Lines ----
+// The 16-bit item of an event at a byte offset; a text without its outer
+// blanks.
+uint16_t stats_word(const TraEvent& e, int offset);
+std::string stats_trim(std::string s);
 // The first line of a message with %1 .. %9 replaced by the values.
 std::string stats_text(int msg, std::initializer_list<std::string> args);
 // The class the listing takes an event as: the record change as list 3,
@@ -103,6 +126,21 @@ bool stats_records_valid(const std::string& text);
 // The event listing over the open journal: the heading, the events and
 // the totals, into the report.
 void stats_listing(TraFile& journal, ReportOut& out);
+
+// ---- Module times ----
+// Reads a definition file (lines "label=MODULE,MODULE,ENTRY:Mode", at most
+// 99; a leading '%' is not part of the label) after row 0: false when it
+// cannot be read.
+bool rpm_load(const std::string& path);
+// Accounts a module event (class 128) into its user's block.
+void rpm_count(const TraEvent& e);
+// The report: the heading with each row's label, then for the totals and
+// each user with times their hours and counts.
+void rpm_report(ReportOut& out);
+// The module-time report over the open journal.
+void stats_module_times(TraFile& journal, ReportOut& out);
+// Hours with their hundredths ("1.25", "-0.50").
+std::string stats_hours(int64_t seconds);
 
 int STATS(ModuleCall& call);
 

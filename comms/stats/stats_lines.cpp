@@ -20,13 +20,20 @@ constexpr int kMsgSelections = 2865;  // next-record selections by kind
 constexpr int kMsgModes = 2778;       // ENTRY's interview modes
 constexpr int kMsgServer = 3140;
 
-uint16_t word_at(const TraEvent& e, int offset) {
-  return static_cast<uint16_t>(e.bytes[offset] | (e.bytes[offset + 1] << 8));
-}
 int32_t value(const TraEvent& e, int k) { return e.value[k - 1]; }
 std::string num(long n) { return std::to_string(n); }
 
 }  // namespace
+
+uint16_t stats_word(const TraEvent& e, int offset) {
+  return static_cast<uint16_t>(e.bytes[offset] | (e.bytes[offset + 1] << 8));
+}
+
+std::string stats_trim(std::string s) {
+  s.erase(0, s.find_first_not_of(" \t"));
+  s.erase(s.find_last_not_of(" \t\r") + 1);
+  return s;
+}
 
 std::string stats_text(int msg, std::initializer_list<std::string> args) {
   std::string t = msg_line(msg, 0), out;
@@ -139,7 +146,7 @@ std::string no_answer_line(const TraEvent& e) {
   at(l, 37, num(e.station));
   at(l, 43, num(value(e, 2)));
   at(l, 52, num(value(e, 1)));
-  uint32_t due = static_cast<uint32_t>(value(e, 3)) + 65536u * word_at(e, 28);
+  uint32_t due = static_cast<uint32_t>(value(e, 3)) + 65536u * stats_word(e, 28);
   at(l, 59, date_time(due));
   return l;
 }
@@ -187,15 +194,15 @@ std::string stats_event_line(const TraEvent& e) {
   std::string l = stats_label(e, &counted).substr(0, 12);
   at(l, 14, date_time(e.time));
   if (c < kTraTaskFirst) {
-    at(l, 32, num(word_at(e, 30)));
+    at(l, 32, num(stats_word(e, 30)));
     at(l, 37, num(e.station));
     at(l, 43, num(value(e, 1)));
-    at(l, 52, num(word_at(e, 28)));
+    at(l, 52, num(stats_word(e, 28)));
   } else {
     at(l, 37, num(e.station));
   }
   bool server_own = (c == kTraLeave || c == kTraJoin) && e.station == e.client && value(e, 1) == 0;
-  at(l, 59, server_own ? msg_line(kMsgServer, 0) + " " + num(e.station) : bnd_user_field(word_at(e, 26)));
+  at(l, 59, server_own ? msg_line(kMsgServer, 0) + " " + num(e.station) : bnd_user_field(stats_word(e, 26)));
   return l;
 }
 
@@ -219,7 +226,7 @@ std::vector<std::string> stats_note_lines(const TraEvent& e) {
 
 std::string stats_module_line(const TraEvent& e) {
   std::string name = module_name(e.module);
-  int mode = e.event_class == kTraCase ? word_at(e, 16) : word_at(e, 28);
+  int mode = e.event_class == kTraCase ? stats_word(e, 16) : stats_word(e, 28);
   if (e.module == kModuleEntry && mode >= 0 && mode <= 5) name += ":" + msg_line(kMsgModes, mode);
   char station[8];
   std::snprintf(station, sizeof station, "%4u", static_cast<unsigned>(e.station));
@@ -234,10 +241,10 @@ std::string stats_module_line(const TraEvent& e) {
       return l + fill(2767 + (e.subtype == 2 ? 2 : 1), {num(value(e, 1)), p});
     }
     case kTraCase:
-      return l + fill(2769 + (e.subtype == 1 ? 1 : 2), {num(value(e, 2)), num(value(e, 3))}) + result(word_at(e, 18));
+      return l + fill(2769 + (e.subtype == 1 ? 1 : 2), {num(value(e, 2)), num(value(e, 3))}) + result(stats_word(e, 18));
     case kTraMaintenance:
       if (e.subtype == 1) return l + fill(2772, {num(value(e, 1))});
-      return l + fill(2773, {num(value(e, 1))}) + result(word_at(e, 20));
+      return l + fill(2773, {num(value(e, 1))}) + result(stats_word(e, 20));
     default: return l;
   }
 }

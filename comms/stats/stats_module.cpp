@@ -1,5 +1,7 @@
 // STATS: the report kind, the dialog, the range and the filters, and the
 // output.
+#include <unistd.h>
+
 #include <climits>
 #include <deque>
 
@@ -14,6 +16,7 @@
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/users/bnd.h"
+#include "spec/compiler/compile.h"
 #include "spec/tools/report_out.h"
 
 namespace zq {
@@ -22,12 +25,6 @@ namespace {
 
 constexpr int kMsgKinds = 126;
 constexpr uint32_t kDay = 86400;
-
-std::string trim(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(" \r") + 1);
-  return s;
-}
 
 uint32_t midnight(uint32_t t) { return (t + 600) / kDay * kDay; }
 
@@ -40,23 +37,47 @@ long time_seconds(const std::string& text) {
   return h * 3600L + m * 60L + s;
 }
 
-// The dialog: the values typed, false when cancelled.
-bool ask(StatsChoices& c) {
-  if (stats_hooks().dialog) return stats_hooks().dialog(c);
-  std::string all = c.all_events ? "Y" : "N", channel = std::to_string(c.channel);
-  std::vector<std::string> v = {c.from_date, c.from_time, c.to_date, c.to_time, c.users,  c.lists,
-                                c.subsamples, c.modules,  c.records, all,       channel, c.file};
+// A dialog of text fields (9 or 12): the values typed, false when
+// cancelled.
+bool fields(const PanelCall& call, std::vector<std::string>& v) {
   std::deque<StrVar> s;
   for (const std::string& t : v) s.emplace_back(CatSource(vec_copy(t)));
-  auto show = [&](PanelVars pv) {
-    return ui_screen() ? form_window(kPanelStatsListing, pv) : form_or_input_end(kPanelStatsListing, pv);
-  };
-  int r = show({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11]});
+  auto show = [&](PanelVars pv) { return ui_screen() ? form_window(call, pv) : form_or_input_end(call, pv); };
+  int r = v.size() == 9 ? show({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]})
+                        : show({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11]});
   if (r == kPanelCancelled) return false;
-  for (size_t i = 0; i < v.size(); ++i) v[i] = trim(std::string(s[i].view()));
-  c = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], !v[9].empty() && (v[9][0] == 'Y' || v[9][0] == 'y'),
-       v[10].empty() ? 2 : std::atoi(v[10].c_str()), v[11]};
+  for (size_t i = 0; i < v.size(); ++i) v[i] = stats_trim(std::string(s[i].view()));
   return true;
+}
+
+// The dialog of the report kind: the values typed, false when cancelled.
+bool ask(int kind, StatsChoices& c) {
+  if (stats_hooks().dialog) return stats_hooks().dialog(c);
+  std::string channel = std::to_string(c.channel);
+  if (kind == 2) {
+    std::vector<std::string> v = {c.from_date, c.from_time, c.to_date, c.to_time, c.users,
+                                  c.modules,   c.definition, channel,  c.file};
+    if (!fields(kPanelStatsTimes, v)) return false;
+    c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
+    c.users = v[4], c.modules = v[5], c.definition = v[6], c.file = v[8];
+    c.channel = v[7].empty() ? 2 : std::atoi(v[7].c_str());
+    return true;
+  }
+  std::string all = c.all_events ? "Y" : "N";
+  std::vector<std::string> v = {c.from_date, c.from_time, c.to_date, c.to_time, c.users,  c.lists,
+                                c.subsamples, c.modules,  c.records, all,       channel, c.file};
+  if (!fields(kPanelStatsListing, v)) return false;
+  c = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], !v[9].empty() && (v[9][0] == 'Y' || v[9][0] == 'y'),
+       v[10].empty() ? 2 : std::atoi(v[10].c_str()), v[11], c.definition};
+  return true;
+}
+
+// The definition file offered: the job's own when it is there, else the
+// installation's DEFAULT.
+std::string definition_offered(const char* extension) {
+  std::string own = job_state().job_name + extension;
+  std::string path = spec_named_path(2, own);
+  return !path.empty() && access(path.c_str(), R_OK) == 0 ? own : std::string("DEFAULT") + extension;
 }
 
 // The range and the filters of the choices: the text that does not read,
@@ -70,25 +91,29 @@ std::string settle(const StatsChoices& c) {
   if (!stats_filter_parse(c.users, s.users)) return c.users;
   if (!stats_filter_parse(c.lists, s.lists)) return c.lists;
   if (!stats_filter_parse(c.subsamples, s.subsamples)) return c.subsamples;
-  if (trim(c.modules) != "0" && !stats_filter_parse(c.modules, s.modules)) return c.modules;
-  if (!stats_records_valid(trim(c.records))) return c.records;
-  if (c.channel < 1 || c.channel > 4 || (c.channel == 4 && trim(c.file).empty())) return std::to_string(c.channel);
+  if (stats_trim(c.modules) != "0" && !stats_filter_parse(c.modules, s.modules)) return c.modules;
+  if (!stats_records_valid(stats_trim(c.records))) return c.records;
+  if (c.channel < 1 || c.channel > 4 || (c.channel == 4 && stats_trim(c.file).empty())) return std::to_string(c.channel);
   return "";
 }
 
 void open_output(ReportOut& out, const StatsChoices& c) {
   if (c.channel == 1) return out.open(ReportDevice::kPrinter);
   if (c.channel != 4) return out.open(ReportDevice::kScreen);
-  std::string f = trim(c.file);
+  std::string f = stats_trim(c.file);
   out.open(ReportDevice::kFile, f[0] == '/' ? f : rt_config().config_dir + f);
 }
 
-int listing() {
+// The report of a kind (1 the listing, 2 module times): asked, checked
+// and written.
+int report(int kind) {
   StatsState& s = stats_state();
   s.choices.lists = std::string(setting_text_view(kSettingListFilter.n));
+  s.choices.definition = definition_offered(".RPM");
   for (;;) {
-    if (!ask(s.choices)) return -1;
+    if (!ask(kind, s.choices)) return -1;
     std::string bad = settle(s.choices);
+    if (bad.empty() && kind == 2 && !rpm_load(spec_named_path(2, s.choices.definition))) bad = s.choices.definition;
     if (bad.empty()) break;
     StrVar shown(vec_copy(bad));
     form_window(kPanelStatsBadChoice, {shown});
@@ -100,7 +125,8 @@ int listing() {
   tra_attach(journal, job_state().job_name);
   ReportOut out;
   open_output(out, s.choices);
-  stats_listing(journal, out);
+  if (kind == 2) stats_module_times(journal, out);
+  else stats_listing(journal, out);
   tra_close(journal);
   return out.close() == 0 ? 0 : -1;
 }
@@ -109,12 +135,12 @@ int listing() {
 
 bool stats_filter_parse(const std::string& text, StatsFilter& out) {
   out.bits.clear();
-  std::string t = trim(text);
+  std::string t = stats_trim(text);
   if (t.empty()) return true;
   size_t from = 0;
   while (from <= t.size()) {
     size_t end = t.find(',', from);
-    std::string piece = trim(t.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    std::string piece = stats_trim(t.substr(from, end == std::string::npos ? std::string::npos : end - from));
     if (piece.empty() || piece.size() > 5 || piece.find_first_not_of("0123456789") != std::string::npos) {
       out.bits.clear();
       return false;
@@ -134,7 +160,7 @@ bool stats_filter_parse(const std::string& text, StatsFilter& out) {
 
 bool stats_bound(const std::string& date_in, const std::string& time_in, bool to, uint32_t from, uint32_t now,
                  uint32_t& out) {
-  std::string date = trim(date_in), time = trim(time_in);
+  std::string date = stats_trim(date_in), time = stats_trim(time_in);
   out = 0;
   long seconds = time.empty() ? 0 : time_seconds(time);
   if (seconds < 0) return false;
@@ -161,12 +187,12 @@ int STATS(ModuleCall& call) {
   int kind = word.empty() ? 1 : msg_choice_index(word, kMsgKinds);
   if (kind == 0) return 0;
   stats_reset();
-  if (kind != 1) {
+  if (kind > 2) {
     StrVar shown(vec_copy(word));
     form_window(kPanelStatsNotBuilt, {shown});
     return 0;
   }
-  listing();
+  report(kind);
   return 0;
 }
 

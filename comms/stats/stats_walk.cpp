@@ -17,10 +17,6 @@ namespace {
 StatsState g_stats;
 StatsHooks g_hooks;
 
-uint16_t word_at(const TraEvent& e, int offset) {
-  return static_cast<uint16_t>(e.bytes[offset] | (e.bytes[offset + 1] << 8));
-}
-
 bool in_range(uint32_t t) { return t >= g_stats.from && t <= g_stats.to; }
 bool status_or_request(int c) { return (c >= 1 && c <= 33) || (c >= kTraTaskFirst && c <= kTraTaskLast); }
 
@@ -43,7 +39,7 @@ bool put(ReportOut& out, const std::string& line) { return out.line(line); }
 // A status or request event of the walk: printed and counted.
 void status_event(Walk& w, const TraEvent& e, int c) {
   StatsState& s = g_stats;
-  if (!in_range(e.time) || !s.users.pass(word_at(e, 26)) || !s.subsamples.pass(word_at(e, 30))) return;
+  if (!in_range(e.time) || !s.users.pass(stats_word(e, 26)) || !s.subsamples.pass(stats_word(e, 30))) return;
   if (w.list_filter && !s.lists.pass(c)) return;
   if (c == 3 && !s.choices.all_events) return;
   if (w.record && static_cast<uint32_t>(e.value[0]) != w.record) return;
@@ -100,10 +96,10 @@ std::set<uint32_t> marked_records(Walk& w, long selection) {
     if (!tra_read(w.journal, n, e)) continue;
     int c = stats_class(e);
     if (c == kTraCase && e.value[2] > 0) marked.insert(static_cast<uint32_t>(e.value[2]));
-    if (c < 1 || c > 33 || !in_range(e.time) || !s.subsamples.pass(word_at(e, 30))) continue;
+    if (c < 1 || c > 33 || !in_range(e.time) || !s.subsamples.pass(stats_word(e, 30))) continue;
     bool list_ok = c == 3 ? s.lists.set() && s.lists.pass(3) : s.lists.pass(c);
     uint32_t record = static_cast<uint32_t>(e.value[0]);
-    if (list_ok && s.users.pass(word_at(e, 26))) marked.insert(record);
+    if (list_ok && s.users.pass(stats_word(e, 26))) marked.insert(record);
     else if (selection == -2) marked.erase(record);
   }
   return marked;
@@ -171,7 +167,7 @@ void stats_listing(TraFile& journal, ReportOut& out) {
     put(out, msg_line(2747, 0));
     std::set<uint32_t> marked = marked_records(w, selection);
     records.assign(marked.begin(), marked.end());
-    put(out, msg_line(2748, 0));
+    put(out, "complete.");
     w.list_filter = selection == -3;
   }
   if (selection == 0) {

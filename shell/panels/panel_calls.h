@@ -306,9 +306,10 @@ namespace zq {
   /* The time-zone table is damaged (the file, what is wrong). */ \
   P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
   /* The sample server's notices: one line, its subject as text (SERVER). */ \
-  /* STATS: the event listing's dialog, a choice that does not read, a */ \
-  /* report kind not in the program. */ \
+  /* STATS: the event listing's and the module times' dialogs, a choice */ \
+  /* that does not read, a report kind not in the program. */ \
   P(StatsListing, 2459, "ssssssssssss", "STATS") \
+  P(StatsTimes, 2417, "sssssssss", "STATS") \
   P(StatsBadChoice, 6700, "s", "STATS") \
   P(StatsNotBuilt, 6701, "s", "STATS") \
   P(ServerVsmBad, 2499, "s", "SERVER") \

@@ -30,6 +30,7 @@ struct Ev {
   // The outcome form's 16-bit items: call count, user, TIME_ number,
   // sub-sample (offsets 24, 26, 28, 30).
   std::vector<uint16_t> words = {};
+  int module = kModuleEntry;  // the module current when it was written
 };
 
 std::string bytes_of(const Ev& e) {
@@ -72,22 +73,23 @@ class Stats : public ShellInstall {
     return t;
   }
 
-  // The events appended as stations append them, ENTRY the current module.
+  // The events appended as stations append them, each with its module
+  // current.
   void journal(const std::vector<Ev>& events) {
-    dispatcher_state().current_module = kModuleEntry;
     TraFile f;
     tra_attach(f, job_state().job_name);
     for (const Ev& e : events) {
+      dispatcher_state().current_module = e.module;
       std::string b = bytes_of(e);
       tra_put(f, reinterpret_cast<const unsigned char*>(b.data()));
     }
     tra_close(f);
   }
-  // STATS LIST with the choices, into a file: its lines.
-  std::string listing() {
+  // STATS LIST (or another report) with the choices, into a file: its lines.
+  std::string listing(const char* kind = "LIST") {
     choices.channel = 4;
     choices.file = "STATS.LST";
-    EXPECT_EQ(run_module(kModuleStats, "LIST"), 0);
+    EXPECT_EQ(run_module(kModuleStats, kind), 0);
     return read_file(dir.path() + "STATS.LST");
   }
   static std::string read_file(const std::string& path) {
@@ -100,9 +102,9 @@ class Stats : public ShellInstall {
     return n;
   }
 
-  StatsChoices choices;
 
  public:
+  StatsChoices choices;
   int asked = 0;  // the dialogs answered by a test's own hook
 };
 
@@ -255,6 +257,48 @@ TEST_F(Stats, AnEmptyOrCutJournalListsNothing) {
   std::filesystem::resize_file(path, kTraRecordLength * 2 + 10);
   out = listing();
   EXPECT_EQ(stats_state().listed, 1) << out;
+}
+
+// A module event: start (1) or end (2), its time, the user, the module,
+// the idle seconds and, for ENTRY, the interview mode.
+Ev module_event(int sub, uint32_t time, int user, int module, int32_t idle = 0, uint16_t mode = 0) {
+  return {kTraModule, sub, time, 2, user, {0, 0, idle}, {static_cast<uint16_t>(idle), 0, mode}, module};
+}
+
+TEST_F(Stats, ModuleTimesByUserAndRow) {
+  uint32_t t = at(2026, 3, 1, 9, 0);
+  journal({module_event(1, t, 1, kModuleValtab), module_event(2, t + 600, 1, kModuleValtab),
+           module_event(1, t + 700, 1, kModuleEntry, 0, 3), module_event(2, t + 1900, 1, kModuleEntry, 30, 3),
+           // An end without its start, and an interval that JOB cuts, add nothing.
+           module_event(2, t + 50, 3, kModuleEdit), module_event(1, t, 2, kModuleEdit),
+           module_event(2, t + 100, 2, kModuleJob), module_event(2, t + 200, 2, kModuleEdit)});
+  write_file(dir.path() + "TIMES.RPM", "Tables=VALTAB,TAB\nTesting=ENTRY:Test\nAll ENTRY=ENTRY\n%Editing=EDIT\nno equals sign\n");
+  choices.definition = "TIMES.RPM";
+  std::string out = listing("TIMES");
+  EXPECT_NE(out.find("                           Idle     Tables    Testing  All ENTRY    Editing\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Total                      0.00       0.16       0.33       0.33       0.00\n"
+                     "                              1          1          1          1          0\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(lines_with(out, "0.16"), 2) << out;  // the totals and user 1
+  EXPECT_EQ(stats_state().rpm_users.count(3), 1u);
+  EXPECT_EQ(lines_with(out, "\n"), 5) << out;  // the heading, then two lines each for the totals and user 1
+  EXPECT_EQ(stats_hours(5400), "1.50");
+  EXPECT_EQ(stats_hours(-1800), "-0.50");
+}
+
+TEST_F(Stats, AMissingDefinitionIsSaid) {
+  choices.definition = "NONE.RPM";
+  choices.channel = 4;
+  choices.file = "STATS.LST";
+  stats_hooks().dialog = [](StatsChoices& c) {
+    c = self()->choices;
+    return ++self()->asked == 1;
+  };
+  EXPECT_EQ(run_module(kModuleStats, "TIMES"), 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(std::ifstream(dir.path() + "STATS.LST").good());
 }
 
 }  // namespace
