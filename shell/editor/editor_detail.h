@@ -77,6 +77,16 @@ class RowProgress {
 void notice_row0(const PanelCall& call, PanelVars vars = {});
 // The alarm of a refused key.
 void alarm();
+// The field prompt's row: the shown entry's line at the prompt's page,
+// with its marks (and the field's upper-case rule taken from it).
+std::string field_prompt_row();
+// 585 and 586: the prompt's next and previous line.
+void prompt_page(int key);
+// The meaning of the value under the cursor below the line, when its
+// field's prompt lists values (closed by the next key).
+void value_popup();
+// The screen row below the cursor's line, or above it near the bottom.
+int popup_row(const EditBuffer& b);
 // Help entry n of the layout table in the prompt window (until the next key's prompt).
 void show_help_entry(int n);
 // A command of the specification aids that is not there yet.

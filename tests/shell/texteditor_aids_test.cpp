@@ -167,3 +167,36 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+class EditorPrompt : public TextEditorTest {
+ protected:
+  static bool shown(const std::string& text) {
+    for (const std::string& s : scripted().screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// The field prompt pages a line at a time, with marks for the lines before
+// and after; a value of a field whose prompt lists values shows its
+// meaning under the line, and one not in the list says so.
+TEST_F(EditorPrompt, PagesAndShowsTheMeaningOfAValue) {
+  write("SURVEY.SPC", {"Q  1"});
+  run(kFileQuestionnaire, "SURVEY",
+      Keys{kKeyDown, "q1", kKeyNext, "U", kKeyPromptNext, "Z", kKeyPromptBack, kKeyCancel}.then(leave()));
+  EXPECT_TRUE(shown(" \xE2\x94\x82M=kept as a flag, U=codes required")) << last_screen();
+  EXPECT_TRUE(shown("\xE2\x96\xB2\xE2\x94\x82texts, S=first of a loop")) << last_screen();
+  // Below the line, from the field's first column.
+  EXPECT_TRUE(shown("\n----U=codes required -")) << last_screen();
+  EXPECT_TRUE(shown("\n----Invalid Parameter -")) << last_screen();
+  // Without a field: the section's prompt, and more of it below.
+  EXPECT_TRUE(shown(" \xE2\x94\x82Q question  / text  C code")) << last_screen();
+}
+
+}  // namespace
+}  // namespace zq
