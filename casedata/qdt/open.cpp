@@ -236,6 +236,21 @@ int32_t qdt_header_get(QdtHandle& h, int which, int32_t value) {
   return v;
 }
 
+int32_t qdt_extraction_number(QdtHandle& h, bool raise) {
+  header_lock(h, raise);
+  header_read(h);
+  int32_t v = le_u16(h.header.data(), kAtWord22);
+  if (raise && v < kQdtExtractionLast) {
+    le_put_u16(h.header.data(), kAtWord22, static_cast<uint16_t>(++v));
+    header_write(h);
+  } else if (raise) {
+    v = -1;
+  }
+  header_unlock(h);
+  if (v >= 0) h.word22 = static_cast<uint16_t>(v);
+  return v;
+}
+
 int32_t qdt_case_count(QdtHandle& h) {
   if (h.max_case) return static_cast<int32_t>(h.max_case);
   index_check(h);

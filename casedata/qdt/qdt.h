@@ -33,7 +33,7 @@
 //   14 u32  the highest case number the file takes; 0: no limit (a file
 //           created empty), the index's reach is then the limit
 //   18 u32  the last case number handed out by the case-number counter
-//   22 u16  0 (kept in the handle)
+//   22 u16  the extraction counter (qdt_extraction_number; kept in the handle)
 //   24      kept as found
 //   28 u32  the first record of the open code lists' directory (0: none
 //           yet; qdt_code_list_directory)
@@ -294,6 +294,13 @@ bool qdt_rewrite_allowed(int mode, int old_status);
 // The case-number counter at 18: which 1 reads it, 2 sets it to value, 3
 // adds 1 and makes the result the current case.
 int32_t qdt_header_get(QdtHandle& h, int which, int32_t value);
+// The extraction counter (header u16 at 22): the number of the last
+// extraction run over the file (0: none yet). Raised by one under the
+// header lock, the new number; -1 when it stands at kQdtExtractionLast and
+// cannot be raised (a case mark of 0 means "never extracted", so the
+// counter never wraps).
+constexpr int32_t kQdtExtractionLast = 65535;
+int32_t qdt_extraction_number(QdtHandle& h, bool raise);
 // The number of cases: the highest case number the file takes, or with no
 // limit the highest case the index holds.
 int32_t qdt_case_count(QdtHandle& h);

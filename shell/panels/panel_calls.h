@@ -22,6 +22,51 @@ namespace zq {
 
 // clang-format off
 #define ZQ_PANEL_CALLS(P) \
+  /* EXPORT: the dialogs of its kinds, a question list, filter or name */ \
+  /* refused, the files written or not, the cases passed over. */ \
+  P(ExportForm, 954, "ssssssssssss", "EXPORT") \
+  P(ExportTextForm, 922, "ssssssssss", "EXPORT") \
+  P(ExportBadRange, 1107, "s", "EXPORT") \
+  P(ExportBadFilter, 1108, "s", "EXPORT") \
+  P(ExportProgress, 984, "l", "EXPORT") \
+  P(ExportDone, 7100, "ls", "EXPORT") \
+  P(ExportBadName, 7101, "s", "EXPORT") \
+  P(ExportBadList, 7102, "s", "EXPORT") \
+  P(ExportCannotWrite, 7103, "ss", "EXPORT") \
+  P(ExportStopped, 7104, "s", "EXPORT") \
+  P(ExportPassedOver, 7105, "ll", "EXPORT") \
+  P(ExportNoKind, 7106, "s", "EXPORT") \
+  P(ExportKindNotBuilt, 7107, "s", "EXPORT") \
+  P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
+  /* EXTRACT: its dialog, progress and end; no data file, the counter at */ \
+  /* its end, cases passed over or changed, a bad extraction number. */ \
+  P(ExtractDialog, 1170, "ssss", "EXTRACT") \
+  P(ExtractProgress, 1171, "l", "EXTRACT") \
+  P(ExtractDone, 1173, "lss", "EXTRACT") \
+  P(ExtractNoData, 7109, "s", "EXTRACT") \
+  P(ExtractCounterEnd, 7110, "s", "EXTRACT") \
+  P(ExtractPassedOver, 7111, "ll", "EXTRACT") \
+  P(ExtractBadNumber, 7112, "s", "EXTRACT") \
+  /* IMPORT: the dialogs of its modes, progress and end; the input's */ \
+  /* faults; cases out of range, not found, kept aside, not written. */ \
+  P(ImportDialog, 901, "ssss", "IMPORT") \
+  P(ImportUpdateDialog, 905, "ss", "IMPORT") \
+  P(ImportKeyDialog, 902, "ssss", "IMPORT") \
+  P(ImportProgress, 985, "l", "IMPORT") \
+  P(ImportNoPlus, 1106, "sl", "IMPORT") \
+  P(ImportOutOfRange, 1123, "ll", "IMPORT") \
+  P(ImportNotFound, 1135, "l", "IMPORT") \
+  P(ImportDuplicateKey, 1113, "sl", "IMPORT") \
+  P(ImportNoFile, 7120, "s", "IMPORT") \
+  P(ImportCutCase, 7121, "sl", "IMPORT") \
+  P(ImportKeptAside, 7122, "ls", "IMPORT") \
+  P(ImportDone, 7123, "lls", "IMPORT") \
+  P(ImportBadList, 7124, "ss", "IMPORT") \
+  P(ImportNoMode, 7125, "s", "IMPORT") \
+  P(ImportFormatNotBuilt, 7126, "s", "IMPORT") \
+  P(ImportUnclosed, 7127, "sl", "IMPORT") \
+  P(ImportWriteFailed, 7128, "l", "IMPORT") \
+  P(ImportNoKey, 7129, "ls", "IMPORT") \
   /* The panels of the panels themselves. */ \
   P(FindField, 27, "s", "find-field command") \
   P(SearchNotice, 87, "", "list box type-ahead") \
@@ -249,6 +294,11 @@ namespace zq {
   /* The time-zone table is damaged (the file, what is wrong). */ \
   P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
   /* The sample server's notices: one line, its subject as text (SERVER). */ \
+  /* STATS: the event listing's dialog, a choice that does not read, a */ \
+  /* report kind not in the program. */ \
+  P(StatsListing, 2459, "ssssssssssss", "STATS") \
+  P(StatsBadChoice, 6700, "s", "STATS") \
+  P(StatsNotBuilt, 6701, "s", "STATS") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \

@@ -140,7 +140,13 @@ bool tab_dialog(const PanelCall& call, std::vector<std::string>& values) {
     case 3: r = show({v[0], v[1], v[2]}); break;
     case 4: r = show({v[0], v[1], v[2], v[3]}); break;
     case 5: r = show({v[0], v[1], v[2], v[3], v[4]}); break;
-    default: r = show({v[0], v[1], v[2], v[3], v[4], v[5]}); break;
+    case 6: r = show({v[0], v[1], v[2], v[3], v[4], v[5]}); break;
+    case 7: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6]}); break;
+    case 8: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}); break;
+    case 9: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}); break;
+    case 10: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]}); break;
+    case 11: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]}); break;
+    default: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]}); break;
   }
   if (r == kFormInputEnded) return true;
   if (r == kPanelCancelled) return false;

@@ -60,7 +60,7 @@ void tab_limit_box(int setting);
 void tab_progress(const PanelCall& call, std::initializer_list<TabArg> args);
 void tab_progress_end();
 
-// A dialog of text fields: the values are shown as offered and come back
+// A dialog of up to 12 text fields: the values are shown as offered and come back
 // as typed; false when cancelled. Without a person the offered values are
 // taken as they stand.
 bool tab_dialog(const PanelCall& call, std::vector<std::string>& values);

@@ -1,0 +1,110 @@
+// EXPORT: the answers of a job's cases, with a description of the
+// variables, written for statistics packages. The first word of the module
+// argument names the kind (a line of message 957), the second the mode (a
+// line of message 966). Built kinds:
+//
+//   1  text case file (.SEQ): the question list, then per case a case line
+//      and one line per question (casedata/seq/seqfile.h)
+//   3  a syntax file (.SPS) that reads its data with GET DATA (delimited,
+//      texts between double quotes, a quote inside doubled), the data inline
+//      or in a .CRD file of their own, with labels and value labels
+//   12 comma text: a header file (.TXT) of one line per variable (name,
+//      type, width, decimals) and the data (the same name with "_" before
+//      the extension), one line per case, fields as in kind 3
+//
+// A variable is one field of a case: a question outside loops, or one of
+// each iteration of the loops that hold it (the iteration of a loop is a
+// code of its first question); a multi-coded question written one position
+// per code gives one variable per code (1 the code is given, 0 not), one
+// with several mentions one variable per mention. Names are the question
+// number in letters (A = 1 .. Z = 26, AA = 27 ...) and "#" (setting 82:
+// "Q" and the number), loop and code parts appended in letters ("_" and
+// the number with setting 82).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zq {
+
+struct ModuleCall;
+
+constexpr int kExportKinds = 12;
+
+struct ExportParams {
+  int kind = 0;
+  int mode = 0;
+  bool export_order = false;
+  std::string questions;      // the question list; empty: every question
+  std::string records;        // record numbers and "first/last" ranges; empty: all
+  std::string types;          // answer-type classes 1 to 6; empty: all
+  std::string excluded;       // questions, ranges and attribute letters
+  long offset = 0;            // added to the record number to form the case identifier
+  bool sequential = false;    // the identifier counts the exported cases from the offset
+  std::string filter;         // a condition the case must meet
+  std::string output;         // the output's name (no extension); empty: the data file's
+  long sample = 0;            // kind 1: cases drawn at random (0: all)
+  unsigned long seed = 0;     // the random draw's seed (0: from the clock)
+  bool labelled_only = false; // only loop iterations whose code has a label
+  bool separate_data = false; // kind 3: the data in a .CRD file of their own
+  int record_width = 80;
+};
+
+enum class ExportType { Coded, Flag, Number, Text };
+
+struct ExportVar {
+  int question = 0;
+  std::vector<int> heads;      // the loops' first questions, outermost first
+  std::vector<int> iteration;  // the code of each loop head
+  int mention = 0;             // 1.. for one mention of several
+  int code = 0;                // the code of a one-position-per-code variable
+  ExportType type = ExportType::Coded;
+  int width = 1;               // digits of the code range, or the text's length
+  int whole = 0, decimals = 0; // a number's decimal format (0 0: none)
+  std::string name, label;
+  std::vector<std::pair<int, std::string>> values;  // value labels
+};
+
+// What one export run built: the parameters, the variables of the
+// question list and the counts.
+struct ExportState {
+  ExportParams params;
+  std::vector<int> questions;   // the questions exported, in export order
+  std::vector<ExportVar> vars;
+  long exported = 0;
+  long held = 0;                // passed over: another station held them
+  long unreadable = 0;
+  std::vector<std::string> files;  // the files written, host paths
+};
+ExportState& export_state();
+void export_reset();
+
+int EXPORT(ModuleCall& call);
+
+// The kind and mode of a module argument's first two words (0 when a word
+// is not a line of its message).
+int export_kind_of(const std::string& word);
+int export_mode_of(const std::string& word);
+
+// The name of question (or part) n: letters (A = 1, Z = 26, AA = 27 ...)
+// followed by "#" for a question's own name; "Q" and n, or "_" and n for a
+// part, with numbered names.
+std::string export_name(int n, bool own, bool numbered);
+
+// Builds the questions and variables of the parameters over the loaded
+// questionnaire: empty, or why the list cannot be used (the message
+// number in `message`).
+std::string export_build(ExportState& s, int& message);
+
+// Runs an export with the parameters (the job's files open): the number of
+// cases exported, or -1 when nothing was written (said).
+long export_run(const ExportParams& p);
+
+// Texts quoted for the targets: between apostrophes with an apostrophe
+// doubled (syntax labels); between double quotes with a double quote
+// doubled (data fields).
+std::string export_apostrophes(const std::string& text);
+std::string export_quotes(const std::string& text);
+
+}  // namespace zq

@@ -1,0 +1,223 @@
+// The data lines of an export: the field of each variable in a case.
+#include <algorithm>
+#include <cerrno>
+
+#include "casedata/answers/answers.h"
+#include "casedata/answers/codechars.h"
+#include "casedata/seq/seqfile.h"
+#include "export/export/export_internal.h"
+#include "tab/spec/loops.h"
+
+namespace zq {
+
+namespace {
+
+std::string_view without_end(std::string_view a) {
+  while (!a.empty() && static_cast<uint8_t>(a.back()) == code_chars().end) a.remove_suffix(1);
+  return a;
+}
+
+// The parts of a text separated by the loop field character of a level.
+std::vector<std::string_view> parts(std::string_view a, int level) {
+  char sep = static_cast<char>(code_chars().code_base + 64 + level);
+  std::vector<std::string_view> out;
+  size_t from = 0;
+  for (;;) {
+    size_t at = a.find(sep, from);
+    out.push_back(a.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) break;
+    from = at + 1;
+  }
+  return out;
+}
+
+std::vector<long> numbers(std::string_view field) {
+  std::vector<long> out;
+  AnswerCursor cur{field, 0};
+  AnswerNumber n;
+  while (answer_next_number(cur, n)) out.push_back(n.value);
+  return out;
+}
+
+// The pass of a loop at `level` whose head answered `code`, within the
+// passes of the outer levels (`path`); -1 when the head never took it.
+int pass_of(std::string_view head, const std::vector<int>& path, int level, int code) {
+  std::string_view a = head;
+  for (size_t k = 0; k < path.size(); ++k) {
+    std::vector<std::string_view> p = parts(a, static_cast<int>(k) + 1);
+    if (path[k] >= static_cast<int>(p.size())) return -1;
+    a = p[static_cast<size_t>(path[k])];
+  }
+  std::vector<std::string_view> own = parts(a, level);
+  if (own.size() > 1) {
+    for (size_t i = 0; i < own.size(); ++i) {
+      std::vector<long> n = numbers(own[i]);
+      if (std::find(n.begin(), n.end(), code) != n.end()) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // A head asked once: its codes in order, one pass each.
+  std::vector<long> n = numbers(a);
+  auto it = std::find(n.begin(), n.end(), code);
+  return it == n.end() ? -1 : static_cast<int>(it - n.begin());
+}
+
+std::string_view answer_of(const ExportCase& c, int q) {
+  if (q <= 0 || q >= static_cast<int>(c.answers.size())) return {};
+  return without_end(c.answers[static_cast<size_t>(q)]);
+}
+
+bool is_special(uint8_t b) {
+  const CodeChars& cc = code_chars();
+  return b == cc.blank || (b >= cc.special_base && b < cc.special_base + 9);
+}
+
+std::string padded(std::string text, size_t width, char fill) {
+  return text.size() >= width ? text : std::string(width - text.size(), fill) + text;
+}
+
+// A number in its decimal format: the whole part padded with zeros on the
+// left (a sign stays in front), the decimals with zeros on the right. A
+// whole part wider than its format is kept whole: these kinds have no
+// field widths to cut it to.
+std::string decimal_text(std::string_view raw, int whole, int decimals) {
+  std::string t(raw);
+  bool negative = !t.empty() && t[0] == '-';
+  if (negative) t.erase(0, 1);
+  size_t dot = t.find('.');
+  std::string w = t.substr(0, dot), d = dot == std::string::npos ? std::string() : t.substr(dot + 1);
+  w = padded(w, static_cast<size_t>(whole), '0');
+  if (d.size() < static_cast<size_t>(decimals)) d.append(static_cast<size_t>(decimals) - d.size(), '0');
+  return (negative ? "-" : "") + w + (decimals ? "." + d : std::string());
+}
+
+// The text of a number item: digits, sign and point up to the first other byte.
+std::string number_text(std::string_view a) {
+  size_t i = 0;
+  while (i < a.size() && a[i] == ' ') ++i;
+  size_t from = i;
+  while (i < a.size() && (std::isdigit(static_cast<unsigned char>(a[i])) || a[i] == '.' || a[i] == '-')) ++i;
+  return std::string(a.substr(from, i - from));
+}
+
+// A text answer as the interviewer gave it: marks and the answer's own
+// separators out, line feeds (and carriage returns) as blanks.
+std::string plain_text(std::string_view a) {
+  std::string out;
+  for (char ch : a) {
+    uint8_t b = static_cast<uint8_t>(ch);
+    if (b == '\n' || b == '\r') out += ' ';
+    else if (b >= 0x80 || b < ' ') continue;
+    else out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string export_answer_part(const ExportVar& v, const ExportCase& c) {
+  std::string_view a = answer_of(c, v.question);
+  std::vector<int> path;
+  for (size_t k = 0; k < v.heads.size(); ++k) {
+    int level = static_cast<int>(k) + 1;
+    int pass = pass_of(answer_of(c, v.heads[k]), path, level, v.iteration[k]);
+    if (pass < 0) return {};
+    path.push_back(pass);
+  }
+  for (size_t k = 0; k < path.size(); ++k) {
+    std::vector<std::string_view> p = parts(a, static_cast<int>(k) + 1);
+    if (path[k] >= static_cast<int>(p.size())) return {};
+    a = p[static_cast<size_t>(path[k])];
+  }
+  return std::string(a);
+}
+
+std::string export_field(const ExportVar& v, const ExportCase& c) {
+  std::string a = export_answer_part(v, c);
+  bool empty = a.empty() || is_special(static_cast<uint8_t>(a[0]));
+  switch (v.type) {
+    case ExportType::Text: return export_quotes(empty ? std::string() : plain_text(a));
+    case ExportType::Number: {
+      std::string n = empty ? std::string() : number_text(a);
+      if (n.empty() || n == "-" || n == ".") return "0";
+      return v.whole || v.decimals ? decimal_text(n, v.whole, v.decimals) : n;
+    }
+    case ExportType::Flag: {
+      std::vector<long> n = numbers(a);
+      return std::find(n.begin(), n.end(), v.code) != n.end() ? "1" : "0";
+    }
+    case ExportType::Coded: break;
+  }
+  std::vector<long> n = empty ? std::vector<long>() : numbers(a);
+  size_t k = v.mention > 0 ? static_cast<size_t>(v.mention - 1) : 0;
+  if (k >= n.size()) return "0";
+  return padded(std::to_string(n[k]), static_cast<size_t>(v.width), '0');
+}
+
+void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
+  const ExportParams& p = s.params;
+  if (p.kind == 1) {
+    data.add(seq_case_lines(c.identifier, {c.status}, c.answers, s.questions));
+    return;
+  }
+  std::string id = std::to_string(c.identifier);
+  if (p.kind == 12) {
+    std::string line = id;
+    for (const ExportVar& v : s.vars) line += "," + export_field(v, c);
+    data.line(line);
+    return;
+  }
+  // Kind 3: the identifier on a line of its own, then the fields, a line
+  // ended before it would pass the record width.
+  data.line(id);
+  std::string line;
+  size_t limit = static_cast<size_t>(std::max(10, p.record_width - 2));
+  for (const ExportVar& v : s.vars) {
+    std::string f = export_field(v, c);
+    if (!line.empty() && line.size() + 1 + f.size() > limit) {
+      data.line(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : ",") + f;
+  }
+  if (!line.empty()) data.line(line);
+}
+
+std::string export_apostrophes(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return out + "'";
+}
+
+std::string export_quotes(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return out + "\"";
+}
+
+bool ExportFile::open(const std::string& host_path) {
+  path = host_path;
+  file = std::make_unique<FileReplacement>(host_path);
+  error = file->error();
+  return error == 0;
+}
+
+void ExportFile::add(std::string_view text) {
+  buffer.append(text);
+  if (buffer.size() >= (1u << 16)) flush();
+}
+
+bool ExportFile::flush() {
+  if (!file || error) return false;
+  if (!buffer.empty()) error = file->write(buffer);
+  buffer.clear();
+  return error == 0;
+}
+
+bool ExportFile::commit() {
+  if (!flush()) return false;
+  error = file->commit();
+  return error == 0;
+}
+
+}  // namespace zq

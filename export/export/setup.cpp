@@ -1,0 +1,156 @@
+// The setup files of the export kinds: the description of the variables
+// in the syntax of the package that reads them.
+#include <algorithm>
+
+#include "casedata/seq/seqfile.h"
+#include "export/export/export_internal.h"
+#include "shell/core/forms.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgSyntaxWords = 925;   // the data-reading command's parts
+constexpr int kMsgDataBegin = 926;
+constexpr int kMsgVariableLabels = 927;
+constexpr int kMsgValueLabels = 928;
+constexpr int kMsgDataEnd = 1048;
+constexpr int kMsgFlagNo = 1076;
+constexpr int kMsgFlagYes = 1077;
+
+int digits(long n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+// The input format of a variable for the syntax file.
+std::string syntax_format(const ExportVar& v) {
+  switch (v.type) {
+    case ExportType::Text: return "A" + std::to_string(std::max(1, v.width));
+    case ExportType::Number:
+      if (v.whole || v.decimals)
+        return "F" + std::to_string(v.whole + (v.decimals ? v.decimals + 1 : 0) + (v.whole ? 0 : 1)) + "." +
+               std::to_string(v.decimals);
+      return "F" + std::to_string(std::max(8, v.width)) + ".0";
+    default: return "F" + std::to_string(std::max(1, v.width)) + ".0";
+  }
+}
+
+// Lines of entries joined by blanks, each line begun by a blank and kept
+// within the record width, the last ended by " .".
+struct Section {
+  ExportFile& out;
+  size_t width;
+  std::string line;
+  void entry(const std::string& e) {
+    if (line.size() > 1 && line.size() + 1 + e.size() > width) {
+      out.line(line);
+      line.clear();
+    }
+    line += " " + e;
+  }
+  void end() {
+    out.line(line + " .");
+    line.clear();
+  }
+};
+
+std::string cut(const std::string& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
+
+// Mentions of one question and iteration written as "X1 TO Xn" when they
+// share their value labels.
+size_t group_end(const std::vector<ExportVar>& vars, size_t i) {
+  size_t j = i + 1;
+  if (vars[i].mention != 1) return j;
+  while (j < vars.size() && vars[j].question == vars[i].question && vars[j].iteration == vars[i].iteration &&
+         vars[j].mention == vars[j - 1].mention + 1)
+    ++j;
+  return j;
+}
+
+void kind3_setup(ExportState& s, ExportFile& out, long last_identifier, const std::string& data_path) {
+  const ExportParams& p = s.params;
+  size_t width = static_cast<size_t>(std::max(40, p.record_width));
+  if (p.separate_data) out.line(msg_line(kMsgSyntaxWords, 1) + export_apostrophes(data_path).substr(1));
+  else out.line(msg_line(kMsgSyntaxWords, 0));
+  out.line(msg_line(kMsgSyntaxWords, 3) + " " + std::to_string(s.vars.size() + 1));
+  out.line(msg_line(kMsgSyntaxWords, 4));
+  Section vars{out, width, {}};
+  vars.entry(msg_line(kMsgSyntaxWords, 5) + " F" + std::to_string(digits(last_identifier)) + ".0");
+  for (const ExportVar& v : s.vars) vars.entry(v.name + " " + syntax_format(v));
+  vars.end();
+  out.line(msg_line(kMsgVariableLabels, 0));
+  for (size_t i = 0; i < s.vars.size(); ++i) {
+    const ExportVar& v = s.vars[i];
+    std::string label = v.mention ? v.label + " " + std::to_string(v.mention) : v.label;
+    std::string e = " " + v.name + " " + export_apostrophes(cut(label, 250));
+    out.line(i + 1 == s.vars.size() ? e + " ." : e);
+  }
+  bool any = std::any_of(s.vars.begin(), s.vars.end(),
+                         [](const ExportVar& v) { return v.type == ExportType::Coded || v.type == ExportType::Flag; });
+  if (any) {
+    out.line(msg_line(kMsgValueLabels, 0));
+    bool first = true;
+    for (size_t i = 0; i < s.vars.size();) {
+      const ExportVar& v = s.vars[i];
+      size_t j = group_end(s.vars, i);
+      if (v.type != ExportType::Coded && v.type != ExportType::Flag) {
+        i = j;
+        continue;
+      }
+      std::string names = j - i > 1 ? v.name.substr(0, v.name.size() - 1) + "1 TO " + s.vars[j - 1].name : v.name;
+      out.line(std::string(first ? " " : " /") + names);
+      first = false;
+      if (v.type == ExportType::Flag) {
+        out.line(" " + msg_line(kMsgFlagNo, 0));
+        out.line(" " + msg_line(kMsgFlagYes, 0));
+      }
+      for (const auto& [code, text] : v.values) out.line("  " + std::to_string(code) + " " + export_apostrophes(cut(text, 60)));
+      i = j;
+    }
+    out.line(" .");
+  }
+  if (p.separate_data) out.line(msg_line(kMsgSyntaxWords, 6));
+  else out.line(msg_line(kMsgDataBegin, 0));
+}
+
+// The type, width and decimals of a variable in the comma-text header.
+std::string header_entry(const ExportVar& v) {
+  std::string name = export_quotes(v.name);
+  switch (v.type) {
+    case ExportType::Text: return name + ",\"C\"," + std::to_string(std::max(1, v.width)) + ",0";
+    case ExportType::Number:
+      return v.whole || v.decimals ? name + ",\"F\"," + std::to_string(v.whole) + "," + std::to_string(v.decimals)
+                                   : name + ",\"F\"," + std::to_string(v.width) + ",0";
+    case ExportType::Flag: return name + ",\"N\",1,0";
+    default: return name + ",\"N\"," + std::to_string(v.width) + ",0";
+  }
+}
+
+}  // namespace
+
+bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, long last_identifier) {
+  const ExportParams& p = s.params;
+  if (p.kind == 1) {
+    out.add(seq_list_text(s.questions) + "\n");
+    return true;
+  }
+  if (p.kind == 3) {
+    kind3_setup(s, out, last_identifier, data.path);
+    return true;
+  }
+  // Kind 12: the header file.
+  out.line("\"Case\",\"N\"," + std::to_string(digits(last_identifier)) + ",0");
+  for (const ExportVar& v : s.vars) out.line(header_entry(v));
+  return true;
+}
+
+void export_close_data(ExportState& s, ExportFile& data) {
+  if (s.params.kind == 3 && !s.params.separate_data) data.line(msg_line(kMsgDataEnd, 0));
+}
+
+}  // namespace zq

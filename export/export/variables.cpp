@@ -1,0 +1,322 @@
+// The questions and variables of an export: the question list walked in
+// export order, each question's export format, and the variables its
+// loops, codes and mentions give.
+#include <algorithm>
+#include <cstdlib>
+
+#include "casedata/seq/seqfile.h"
+#include "export/export/export.h"
+#include "export/export/export_internal.h"
+#include "shell/input/linefields.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
+#include "spec/questionnaire/loader.h"
+#include "spec/questionnaire/qrec.h"
+#include "tab/spec/holecount.h"
+#include "tab/spec/loops.h"
+#include "tab/spec/tabspec.h"
+
+namespace zq {
+
+namespace {
+
+constexpr uint16_t kAttrMulti = 0x0001;   // M
+constexpr uint16_t kAttrNotCoded = 0x0002; // U
+constexpr uint16_t kAttrFields = 0x0004;  // F: several mentions, each a field
+
+const LoadedQuestionnaire& lq() { return loaded_questionnaire(); }
+
+template <typename T>
+T table_at(const std::vector<T>& t, int q) {
+  return q > 0 && q < static_cast<int>(t.size()) ? t[static_cast<size_t>(q)] : T{};
+}
+
+// The export format text of a question: its format letter, label, count
+// and decimal format.
+ExportFormat parse_format(int q, int kind) {
+  ExportFormat f;
+  uint16_t attr = table_at(lq().t3, q);
+  bool u = attr & kAttrNotCoded;
+  f.codes = u ? 0 : table_at(lq().t2, q) & 0x7FFF;
+  f.count = table_at(lq().t4, q);
+  if (!(attr & (kAttrMulti | kAttrNotCoded))) f.count = 1;
+  if (u && f.count == 0) f.count = 1;
+  if (!u && (attr & kAttrMulti) && !(attr & kAttrFields) && (kind == 3 || kind == 11 || kind == 12)) f.count = 0;
+  std::string t = table_at(lq().summaries, q);
+  if (size_t bang = t.find('!'); bang != std::string::npos && bang + 2 < t.size() + 1) {
+    std::string two = t.substr(bang + 1, 2);
+    for (char c : std::string("NUTDdAaS"))
+      if (two.find(c) != std::string::npos) {
+        f.letter = c;
+        break;
+      }
+    t.erase(bang, std::min<size_t>(3, t.size() - bang));
+  }
+  if (size_t open = t.find('('); open != std::string::npos) {
+    size_t close = t.find(')', open);
+    if (close != std::string::npos) {
+      f.label = t.substr(open + 1, close - open - 1);
+      t.erase(open, close - open + 1);
+      if (!f.letter) f.letter = 'N';
+    }
+  }
+  if (size_t open = t.find('{'); open != std::string::npos) {
+    size_t close = t.find('}', open);
+    if (close != std::string::npos) {
+      t.erase(open, close - open + 1);
+      if (!f.letter) f.letter = 'A';
+    }
+  }
+  bool any = t.find_first_not_of(' ') != std::string::npos;
+  if (any) {
+    size_t dot = t.find('.');
+    bool decimal = dot != std::string::npos && dot > 0 && std::isdigit(static_cast<unsigned char>(t[dot - 1])) &&
+                   dot + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[dot + 1]));
+    if (decimal) {
+      size_t from = dot;
+      while (from > 0 && std::isdigit(static_cast<unsigned char>(t[from - 1]))) --from;
+      f.whole = std::atoi(t.c_str() + from);
+      f.decimals = std::atoi(t.c_str() + dot + 1);
+      f.count = f.whole + (f.decimals ? f.decimals + 1 : 0);
+    } else if (size_t d = t.find_first_of("123456789"); d != std::string::npos) {
+      int n = std::atoi(t.c_str() + d);
+      if (u) f.count = n;
+      if (t.find_first_of("Nn") != std::string::npos) {
+        if (u) f.whole = n;
+        else f.codes = n;
+      }
+    }
+    if (u && !f.letter) {
+      for (char c : t) {
+        char l = c == 'A' ? 'A' : (c == 'N' || c == 'n') ? 'N' : (c == 'D' || c == 'd') ? 'D' : c == '*' ? 'a'
+                 : (c == 'T' || c == 't') ? 'T' : 0;
+        if (l) {
+          f.letter = l;
+          break;
+        }
+      }
+    }
+    if (!f.letter) f.letter = 'N';
+  } else if (u && f.count > 1) {
+    f.letter = 'A';
+  }
+  if (!f.letter) f.letter = u ? 'N' : 0;
+  return f;
+}
+
+int digits(long n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+// The answer-type class of a question: 1 coded, 2 numbers, 3 "A", 4 "a",
+// 5 dates and "S", 6 times.
+int type_class(int q, const ExportFormat& f) {
+  if (!(table_at(lq().t3, q) & kAttrNotCoded)) return 1;
+  switch (f.letter) {
+    case 'A': return 3;
+    case 'a': return 4;
+    case 'D': case 'd': case 'S': return 5;
+    case 'T': return 6;
+    default: return 2;
+  }
+}
+
+bool type_selected(int q, const ExportFormat& f, const std::string& types) {
+  std::vector<int> list;
+  if (types.find_first_not_of(' ') == std::string::npos || !seq_list_parse(types, list)) return true;
+  return std::find(list.begin(), list.end(), type_class(q, f)) != list.end();
+}
+
+bool exists(int q) { return table_at(lq().qindex, q) != 0; }
+
+// A question's label: the text of its question line, without marks and
+// the characters that separate fields.
+std::string question_text_label(int q) {
+  if (!load_qrec(q)) return {};
+  const std::string& line = qrec_state().line;
+  size_t col = static_cast<size_t>(field_col_w(11, lq().width));
+  std::string text = line.size() > col ? line.substr(col) : std::string();
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 127) {
+      ++i;
+      continue;
+    }
+    if (c < ' ' || c == ':' || c == '|') continue;
+    out += static_cast<char>(c);
+  }
+  out.erase(out.find_last_not_of(' ') + 1);
+  if (!out.empty() && out.back() == '\\') out.pop_back();
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+// The ordered questions of a list text, in export order: empty text, every
+// question. False (message 1107) for a range outside the questions or
+// running backwards, or a character that is no part of a list.
+bool list_questions(const std::string& text, const std::vector<int>& order, std::vector<int>& out, int& message) {
+  auto position = [&](int q) {
+    auto it = std::find(order.begin(), order.end(), q);
+    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+  };
+  if (text.find_first_not_of(' ') == std::string::npos) {
+    out = order;
+    return true;
+  }
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t comma = text.find(',', from);
+    std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    from = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    if (item.empty()) continue;
+    if (item.find_first_not_of("0123456789/") != std::string::npos) {
+      message = kMsgExportBadList;
+      return false;
+    }
+    size_t slash = item.find('/');
+    int a = std::atoi(item.c_str());
+    int b = slash == std::string::npos ? a : slash + 1 == item.size() ? order.empty() ? 0 : order.back()
+                                                                        : std::atoi(item.c_str() + slash + 1);
+    int pa = position(a), pb = position(b);
+    if (pa < 0 || pb < 0 || pb < pa) {
+      message = kMsgExportBadRange;
+      return false;
+    }
+    for (int p = pa; p <= pb; ++p) out.push_back(order[static_cast<size_t>(p)]);
+  }
+  return true;
+}
+
+// The loop heads of a question, outermost first.
+std::vector<int> heads_of(int q) {
+  std::vector<int> out;
+  for (int i : tab_loops_of(q)) out.push_back(tab_loops()[static_cast<size_t>(i)].first);
+  return out;
+}
+
+// Every combination of the heads' codes (outermost varying slowest).
+std::vector<std::vector<int>> iterations(const std::vector<int>& heads, bool labelled_only) {
+  std::vector<std::vector<int>> out{{}};
+  for (int h : heads) {
+    std::vector<QuestionCode> codes = question_codes(h);
+    std::vector<std::vector<int>> next;
+    for (const std::vector<int>& so_far : out)
+      for (const QuestionCode& c : codes) {
+        if (labelled_only && c.text.find_first_not_of(' ') == std::string::npos) continue;
+        std::vector<int> it = so_far;
+        it.push_back(c.code);
+        next.push_back(it);
+      }
+    out = std::move(next);
+  }
+  return out;
+}
+
+std::string code_text(int q, int code) {
+  for (const QuestionCode& c : question_codes(q))
+    if (c.code == code) {
+      std::string t = c.text;
+      t.erase(t.find_last_not_of(' ') + 1);
+      return t;
+    }
+  return "CODE" + std::to_string(code);
+}
+
+// The label of a loop variable: its iterations' code labels before the
+// question's label.
+std::string loop_label(const std::vector<int>& heads, const std::vector<int>& it, const std::string& label) {
+  std::string out;
+  for (size_t k = 0; k < heads.size(); ++k) out += code_text(heads[k], it[k]) + " - ";
+  return out + label;
+}
+
+void add_vars(ExportState& s, int q, const ExportFormat& f) {
+  const ExportParams& p = s.params;
+  bool numbered = setting_flag(kSettingNumberedNames);
+  std::vector<int> heads = heads_of(q);
+  std::string own = export_name(q, true, numbered);
+  std::string label = f.label.empty() ? question_text_label(q) : f.label;
+  bool u = table_at(lq().t3, q) & kAttrNotCoded;
+  std::vector<std::pair<int, std::string>> values;
+  if (!u)
+    for (const QuestionCode& c : question_codes(q)) values.emplace_back(c.code, code_text(q, c.code));
+  std::vector<std::vector<int>> its = iterations(heads, p.labelled_only);
+  int flat = 0;
+  for (const std::vector<int>& it : its) {
+    ExportVar base;
+    base.question = q;
+    base.heads = heads;
+    base.iteration = it;
+    base.label = heads.empty() ? label : loop_label(heads, it, label);
+    base.width = u ? f.count : digits(std::max(1, f.codes));
+    base.whole = f.whole;
+    base.decimals = f.decimals;
+    base.type = !u ? ExportType::Coded : (f.letter == 'N' || f.letter == 'U') ? ExportType::Number : ExportType::Text;
+    auto part = [&](int n) { return export_name(n, false, numbered); };
+    if (!u && f.count == 0) {
+      for (const auto& [code, text] : values) {
+        ExportVar v = base;
+        v.type = ExportType::Flag;
+        v.code = code;
+        v.width = 1;
+        v.name = own + part(flat * static_cast<int>(values.size()) + (code - values.front().first) + 1);
+        v.label = base.label + " - " + text;
+        s.vars.push_back(v);
+      }
+      ++flat;
+      continue;
+    }
+    std::string name = heads.empty() ? own : own + part(flat + 1);
+    ++flat;
+    int mentions = (!u && (table_at(lq().t3, q) & kAttrMulti)) ? std::max(1, f.count) : 1;
+    for (int m = 1; m <= mentions; ++m) {
+      ExportVar v = base;
+      v.values = values;
+      v.mention = mentions > 1 ? m : 0;
+      v.name = mentions > 1 ? name + std::to_string(m) : name;
+      s.vars.push_back(v);
+    }
+  }
+}
+
+}  // namespace
+
+std::string export_name(int n, bool own, bool numbered) {
+  if (numbered) return (own ? "Q" : "_") + std::to_string(n);
+  std::string letters;
+  for (int k = n; k > 0; k = (k - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (k - 1) % 26));
+  return own ? letters + "#" : letters;
+}
+
+ExportFormat export_format(int q, int kind) { return parse_format(q, kind); }
+
+std::string export_build(ExportState& s, int& message) {
+  const ExportParams& p = s.params;
+  int count = lq().ques - 2;
+  std::vector<int> order;
+  for (int q = 1; q <= count; ++q)
+    if (exists(q)) order.push_back(q);
+  if (p.export_order)
+    std::stable_sort(order.begin(), order.end(), [](int a, int b) { return question_position(a) < question_position(b); });
+  std::vector<int> listed;
+  if (!list_questions(p.questions, order, listed, message)) return p.questions;
+  s.questions.clear();
+  s.vars.clear();
+  for (int q : listed) {
+    ExportFormat f = parse_format(q, p.kind);
+    if (!type_selected(q, f, p.types) || !holecount_selected(q, "", p.excluded)) continue;
+    s.questions.push_back(q);
+    if (p.kind != 1) add_vars(s, q, f);
+  }
+  return {};
+}
+
+}  // namespace zq

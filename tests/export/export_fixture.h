@@ -1,0 +1,128 @@
+// Exports of a job of the test's own in a copy of the demo installation:
+// its questionnaire compiled by VALQUES, its cases written into the job's
+// data file, EXPORT's dialog answered by the test.
+//
+// The questionnaire: 1 gender (2 codes), 2 age (4 codes, one label with an
+// apostrophe; some cases give a special answer), 3 channels (several codes,
+// one position per code; labels with a comma and double quotes), 4 hours
+// (a number), 5 spend (a number with 2 decimals: format 7.2), 6 comment
+// (an open text of 40 characters: commas, quotes, apostrophes, line
+// feeds), 7 and 8 a loop (7 the station, its first question, 3 codes; 8
+// "more"), 9 brands (several codes, 3 mentions each a field).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "casedata/answers/codechars.h"
+#include "export/export/export.h"
+#include "tests/support/run_process.h"
+#include "tests/tab/analysis_fixture.h"
+
+namespace zq::test {
+
+struct FixtureCase {
+  int gender = 1;
+  int age = 0;              // 0: the special answer
+  std::vector<int> channels;
+  int hours = 0;
+  std::string spend;        // as typed, e.g. "12.5"
+  std::string comment;
+  std::vector<int> stations;  // one pass each
+  std::vector<int> brands;
+};
+
+inline std::vector<FixtureCase> export_fixture_cases(int n) {
+  static const char* const texts[] = {"He said \"hi\", twice", "Don't know", "a, b, c", "line one\nline two",
+                                      "plain", "it's \"x\" 'y'"};
+  std::vector<FixtureCase> out;
+  uint64_t s = 77;
+  auto draw = [&](int m) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((s >> 33) % static_cast<uint64_t>(m));
+  };
+  for (int k = 0; k < n; ++k) {
+    FixtureCase c;
+    c.gender = 1 + draw(2);
+    c.age = draw(5);
+    for (int ch = 1; ch <= 4; ++ch)
+      if (draw(2)) c.channels.push_back(ch);
+    c.hours = draw(120);
+    c.spend = std::to_string(draw(9000)) + "." + std::to_string(draw(10));
+    c.comment = texts[draw(6)];
+    std::vector<int> order = {1, 2, 3};
+    int passes = 1 + draw(3);
+    for (int p = 0; p < passes; ++p) {
+      int pick = draw(static_cast<int>(order.size()));
+      c.stations.push_back(order[static_cast<size_t>(pick)]);
+      order.erase(order.begin() + pick);
+    }
+    int brands = draw(4);
+    for (int b = 0; b < brands; ++b) c.brands.push_back(1 + draw(5));
+    out.push_back(c);
+  }
+  return out;
+}
+
+class ExportJob : public Analysis {
+ protected:
+  std::vector<FixtureCase> data;
+
+  // A question line with field 7 (the count) set.
+  static std::string counted(int n, const char* letters, int count, const std::string& label) {
+    std::string l = q_line(n, letters, label);
+    std::string c = std::to_string(count);
+    l.replace(15 - c.size(), c.size(), c);
+    return l;
+  }
+
+  static std::vector<std::string> lines() {
+    return {spec_line('L', {"0"}, "1/9"),
+            q_line(1, "", "Gender"), c_line(1, "Male"), c_line(2, "Female"),
+            q_line(2, "", "Age"), c_line(1, "18-29"), c_line(2, "30-44"), c_line(3, "45+"), c_line(4, "Don't say"),
+            q_line(3, "M", "Channels"), c_line(1, "TV"), c_line(2, "Radio"), c_line(3, "Paper, daily"),
+            c_line(4, "Say \"other\""),
+            q_line(4, "U", "Hours"),
+            q_line(5, "U", "Spend"), spec_line('V', {}, "7.2"),
+            counted(6, "U", 40, "Comment"),
+            spec_line('R', {"7", "", "8"}, "8(1)"),
+            q_line(7, "", "Station"), c_line(1, "R1"), c_line(2, "R2"), c_line(3, "R3"),
+            q_line(8, "", "More"), c_line(1, "Yes"), c_line(2, "No"),
+            counted(9, "MF", 3, "Brands"), c_line(1, "B1"), c_line(2, "B2"), c_line(3, "B3"), c_line(4, "B4"),
+            c_line(5, "B5")};
+  }
+
+  static std::string joined(const std::vector<int>& v, const std::string& sep) {
+    std::string s;
+    for (int x : v) s += (s.empty() ? "" : sep) + std::to_string(x);
+    return s;
+  }
+
+  void make_job(int n = 60) {
+    questionnaire(lines());
+    data = export_fixture_cases(n);
+    std::string sep(1, static_cast<char>(code_chars().code_base + 65));
+    std::string special(1, static_cast<char>(code_chars().special_base));
+    std::vector<std::vector<std::string>> cs;
+    for (const FixtureCase& c : data) {
+      std::vector<int> more(c.stations.size(), 1);
+      more.back() = 2;
+      cs.push_back({std::to_string(c.gender), c.age ? std::to_string(c.age) : special, joined(c.channels, ","),
+                    std::to_string(c.hours), c.spend, c.comment, joined(c.stations, sep), joined(more, sep),
+                    joined(c.brands, ",")});
+    }
+    cases(cs);
+    questionnaire_load(kLoadExport);
+  }
+
+  // EXPORT with a module argument, its dialog answered by `form` ("=" keeps
+  // the offered value): its result.
+  int export_with(const std::string& argument, const std::vector<std::string>& form) {
+    typed = {form};
+    return run(EXPORT, argument);
+  }
+
+  std::string data_file(const std::string& name) const { return dir.path() + name; }
+};
+
+}  // namespace zq::test

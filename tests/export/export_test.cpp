@@ -1,0 +1,303 @@
+// EXPORT on the fixture job: the setup files against golden files, the
+// data read back by the packages they are written for (PSPP for the syntax
+// file; pandas and R for the comma text), the text case file read back by
+// its own reader, and the refusals of bad lists, filters and names.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "casedata/seq/seqfile.h"
+#include "tests/export/export_fixture.h"
+
+namespace zq::test {
+namespace {
+
+const char* const kPspp = "/usr/bin/pspp";
+const char* const kPython = "/usr/bin/python3";
+const char* const kRscript = "/usr/bin/Rscript";
+
+bool installed(const char* program) { return access(program, X_OK) == 0; }
+bool there(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string golden_path(const std::string& name) { return std::string(ZQ_SOURCE_DIR) + "/tests/golden/export/" + name; }
+
+void expect_golden(const std::string& name, const std::string& text) {
+  std::string path = golden_path(name);
+  if (std::getenv("ZQ_GOLDEN_UPDATE")) {
+    write_file(path, text);
+    return;
+  }
+  EXPECT_EQ(text, read_file(path)) << "golden file " << path;
+}
+
+// The rows of a CSV text (fields between double quotes with a doubled
+// quote inside, as RFC 4180 has them).
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false, any = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
+      else if (c == '"') quoted = false;
+      else field += c;
+      continue;
+    }
+    if (c == '"') quoted = any = true;
+    else if (c == ',') row.push_back(field), field.clear(), any = true;
+    else if (c == '\r') continue;
+    else if (c == '\n') {
+      if (any || !field.empty()) row.push_back(field);
+      if (!row.empty()) rows.push_back(row);
+      row.clear(), field.clear(), any = false;
+    } else field += c, any = true;
+  }
+  if (any || !field.empty()) row.push_back(field);
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+std::string fmt2(const std::string& spend) {
+  double v = std::atof(spend.c_str());
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", v);
+  return b;
+}
+
+std::string flat(std::string t) {
+  for (char& c : t)
+    if (c == '\n') c = ' ';
+  return t;
+}
+
+bool has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+class Export : public ExportJob {
+ protected:
+  void SetUp() override {
+    ExportJob::SetUp();
+    make_job();
+  }
+
+  // The values each variable should have in case k, by name, as numbers
+  // (texts as they stand), from the fixture's own answers.
+  std::map<std::string, std::string> expected(size_t k) const {
+    const FixtureCase& c = data[k];
+    std::map<std::string, std::string> v;
+    v["Case"] = std::to_string(k + 1);
+    v["A#"] = std::to_string(c.gender);
+    v["B#"] = std::to_string(c.age);
+    const char* ch[] = {"C#A", "C#B", "C#C", "C#D"};
+    for (int i = 1; i <= 4; ++i) v[ch[i - 1]] = has(c.channels, i) ? "1" : "0";
+    v["D#"] = std::to_string(c.hours);
+    v["E#"] = fmt2(c.spend);
+    v["F#"] = flat(c.comment);
+    const char* st[] = {"G#A", "G#B", "G#C"};
+    const char* mo[] = {"H#A", "H#B", "H#C"};
+    for (int s = 1; s <= 3; ++s) {
+      auto it = std::find(c.stations.begin(), c.stations.end(), s);
+      bool taken = it != c.stations.end();
+      v[st[s - 1]] = taken ? std::to_string(s) : "0";
+      v[mo[s - 1]] = !taken ? "0" : it + 1 == c.stations.end() ? "2" : "1";
+    }
+    for (int m = 1; m <= 3; ++m)
+      v["I#" + std::to_string(m)] = m <= static_cast<int>(c.brands.size()) ? std::to_string(c.brands[m - 1]) : "0";
+    return v;
+  }
+
+  // Every value of a table of rows (a header row of names first) against
+  // the fixture: numbers compared as numbers.
+  void expect_rows(const std::vector<std::vector<std::string>>& rows) {
+    ASSERT_EQ(rows.size(), data.size() + 1);
+    const std::vector<std::string>& names = rows[0];
+    for (size_t k = 0; k < data.size(); ++k) {
+      std::map<std::string, std::string> want = expected(k);
+      ASSERT_EQ(rows[k + 1].size(), names.size()) << k;
+      for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(want.count(names[i])) << names[i];
+        std::string got = rows[k + 1][i], w = want[names[i]];
+        if (names[i] == "F#") {
+          got.erase(got.find_last_not_of(' ') + 1);
+          EXPECT_EQ(got, w) << "case " << k + 1;
+        } else {
+          EXPECT_DOUBLE_EQ(std::atof(got.c_str()), std::atof(w.c_str())) << names[i] << " case " << k + 1;
+        }
+      }
+    }
+  }
+};
+
+TEST_F(Export, SyntaxFileIsReadByPsppWithoutAWarning) {
+  ASSERT_EQ(export_with("SPSS", {"N", "", "", "", "", "0", "N", "", "OUT", "N", "N", "80"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sps = read_file(data_file("OUT.SPS"));
+  expect_golden("kind3.SPS", sps.substr(0, sps.find("BEGIN DATA.")));
+  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
+  write_file(data_file("run.sps"), sps + "FREQUENCIES /VARIABLES=ALL.\nDISPLAY DICTIONARY.\nSAVE TRANSLATE /OUTFILE='" +
+                                       data_file("back.csv") + "' /TYPE=CSV /REPLACE /FIELDNAMES.\n");
+  ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
+  std::string out = read_file(data_file("out.txt"));
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("error"), std::string::npos) << r.output;
+  expect_rows(csv_rows(read_file(data_file("back.csv"))));
+  EXPECT_NE(out.find("Don't say"), std::string::npos);
+  EXPECT_NE(out.find("Say \"other\""), std::string::npos);
+  EXPECT_NE(out.find("R2 - Station"), std::string::npos);
+}
+
+TEST_F(Export, SyntaxFileWithItsDataApartIsReadByPspp) {
+  ASSERT_EQ(export_with("SPSS", {"N", "", "", "", "", "0", "N", "", "APART", "N", "Y", "80"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sps = read_file(data_file("APART.SPS"));
+  EXPECT_EQ(sps.find("BEGIN DATA"), std::string::npos);
+  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
+  write_file(data_file("run.sps"), sps + "SAVE TRANSLATE /OUTFILE='" + data_file("back.csv") +
+                                       "' /TYPE=CSV /REPLACE /FIELDNAMES.\n");
+  ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+  expect_rows(csv_rows(read_file(data_file("back.csv"))));
+}
+
+// The comma text's header names the columns of its data file.
+std::vector<std::vector<std::string>> named_rows(const std::string& header, const std::string& data) {
+  std::vector<std::vector<std::string>> rows{{}};
+  for (const auto& h : csv_rows(header)) rows[0].push_back(h[0]);
+  for (const auto& r : csv_rows(data)) rows.push_back(r);
+  return rows;
+}
+
+class CommaText : public Export {
+ protected:
+  void SetUp() override {
+    Export::SetUp();
+    ASSERT_EQ(export_with("CSV", {"N", "", "", "", "", "0", "N", "", "OUT", "N", "N", "80"}), 0)
+        << testing::PrintToString(tab_shown);
+  }
+  // A reader's rows printed back as CSV: the header's names, then the data.
+  void expect_reader(const std::string& program, const std::string& script) {
+    write_file(data_file("read.script"), script);
+    ProcessResult r = run_program(program, {data_file("read.script"), data_file("OUT.TXT"), data_file("OUT_.TXT"),
+                                            data_file("back.csv")});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_rows(csv_rows(read_file(data_file("back.csv"))));
+  }
+};
+
+TEST_F(CommaText, HeaderAndDataAsWritten) {
+  expect_golden("kind12.TXT", read_file(data_file("OUT.TXT")));
+  std::string data_text = read_file(data_file("OUT_.TXT"));
+  EXPECT_EQ(static_cast<size_t>(std::count(data_text.begin(), data_text.end(), '\n')), data.size());
+  expect_rows(named_rows(read_file(data_file("OUT.TXT")), data_text));
+}
+
+TEST_F(CommaText, PandasReadsItWithTheHeadersNames) {
+  if (!installed(kPython) || run_program(kPython, {"-c", "import pandas"}).exit_code != 0)
+    GTEST_SKIP() << "pandas is not installed: the reading is skipped";
+  expect_reader(kPython,
+                "import sys, pandas as pd\n"
+                "h = pd.read_csv(sys.argv[1], header=None, dtype=str)\n"
+                "d = pd.read_csv(sys.argv[2], header=None, names=list(h[0]), dtype=str, keep_default_na=False)\n"
+                "assert len(d.columns) == len(h)\n"
+                "d.to_csv(sys.argv[3], index=False)\n");
+}
+
+TEST_F(CommaText, RReadsItWithTheHeadersNames) {
+  if (!installed(kRscript)) GTEST_SKIP() << "R is not installed: the reading is skipped";
+  expect_reader(kRscript,
+                "a <- commandArgs(trailingOnly = TRUE)\n"
+                "h <- read.csv(a[1], header = FALSE, colClasses = 'character')\n"
+                "d <- read.csv(a[2], header = FALSE, col.names = h$V1, colClasses = 'character', check.names = FALSE,"
+                " na.strings = character(0))\n"
+                "write.csv(d, a[3], row.names = FALSE)\n");
+}
+
+TEST_F(Export, TextCaseFileGivesBackEveryAnswer) {
+  ASSERT_EQ(export_with("TEXT", {"N", "", "", "", "", "0", "N", "", "OUT", "0"}), 0) << testing::PrintToString(tab_shown);
+  SeqReader r;
+  ASSERT_TRUE(seq_open(r, data_file("OUT.SEQ")));
+  EXPECT_EQ(r.list_text, "1/9");
+  std::vector<std::string> a;
+  for (size_t k = 0; k < data.size(); ++k) {
+    ASSERT_EQ(qdt_scan_cases(r, 0, 0, 9, a), kSeqCase) << k;
+    EXPECT_EQ(r.case_number, static_cast<long>(k + 1));
+    std::vector<std::string> stored = answers(static_cast<int32_t>(k + 1), 9);
+    for (int q = 1; q <= 9; ++q) {
+      std::string want = stored[static_cast<size_t>(q - 1)];
+      for (char& c : want)
+        if (c == '\n') c = ' ';
+      EXPECT_EQ(a[static_cast<size_t>(q)].substr(0, a[static_cast<size_t>(q)].size() - 1), want) << k << " " << q;
+    }
+  }
+  EXPECT_EQ(qdt_scan_cases(r, 0, 0, 9, a), kSeqEnd);
+}
+
+TEST_F(Export, RandomDrawGivesExactlyTheNumberAsked) {
+  for (int n : {1, 17, 60, 100}) {
+    ASSERT_EQ(export_with("TEXT", {"N", "1/2", "", "", "", "0", "N", "", "OUT", std::to_string(n)}), 0);
+    EXPECT_EQ(export_state().exported, std::min(n, 60)) << n;
+  }
+}
+
+TEST_F(Export, RecordsOffsetAndSequentialNumbers) {
+  ASSERT_EQ(export_with("CSV", {"N", "1", "5/7,10", "", "", "1000", "N", "", "OUT", "N", "N", "80"}), 0);
+  std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("OUT_.TXT")));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0], "1005");
+  EXPECT_EQ(rows[3][0], "1010");
+  EXPECT_EQ(rows[3][1], std::to_string(data[9].gender));
+  ASSERT_EQ(export_with("CSV", {"N", "1", "5/7,10", "", "", "1000", "Y", "", "OUT", "N", "N", "80"}), 0);
+  rows = csv_rows(read_file(data_file("OUT_.TXT")));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3][0], "1004");
+}
+
+TEST_F(Export, FilterAndTypesChooseCasesAndQuestions) {
+  ASSERT_EQ(export_with("CSV", {"N", "", "", "2", "", "0", "N", "1(2)", "OUT", "N", "N", "80"}), 0);
+  std::vector<std::vector<std::string>> header = csv_rows(read_file(data_file("OUT.TXT")));
+  ASSERT_EQ(header.size(), 3u);  // the case number, hours, spend
+  EXPECT_EQ(header[1][0], "D#");
+  EXPECT_EQ(header[2][0], "E#");
+  long women = std::count_if(data.begin(), data.end(), [](const FixtureCase& c) { return c.gender == 2; });
+  EXPECT_EQ(export_state().exported, women);
+}
+
+struct Refusal {
+  const char* argument;
+  std::vector<std::string> form;
+  int message;
+};
+
+TEST_F(Export, BadInputIsRefusedAndWritesNothing) {
+  const Refusal cases[] = {
+      {"SPSS", {"N", "5/3", "", "", "", "0", "N", "", "BAD", "N", "N", "80"}, 1107},
+      {"SPSS", {"N", "1,x", "", "", "", "0", "N", "", "BAD", "N", "N", "80"}, 7102},
+      {"SPSS", {"N", "1/40", "", "", "", "0", "N", "", "BAD", "N", "N", "80"}, 1107},
+      {"SPSS", {"N", "", "", "", "", "0", "N", "1((", "BAD", "N", "N", "80"}, 1108},
+      {"SPSS", {"N", "", "1;3", "", "", "0", "N", "", "BAD", "N", "N", "80"}, 112},
+      {"SPSS", {"N", "", "", "", "", "0", "N", "", "../BAD", "N", "N", "80"}, 7101},
+      {"NOSUCH", {}, 7106},
+      {"", {}, 7106},
+  };
+  for (const Refusal& c : cases) {
+    EXPECT_EQ(export_with(c.argument, c.form), -1) << c.argument;
+    EXPECT_TRUE(was_shown(c.message)) << c.message << " " << testing::PrintToString(tab_shown);
+    EXPECT_FALSE(there(data_file("BAD.SPS"))) << c.message;
+  }
+}
+
+TEST_F(Export, CancelledDialogWritesNothing) {
+  typed.clear();
+  EXPECT_EQ(run(EXPORT, "SPSS"), -1);
+  EXPECT_FALSE(there(data_file("DEMO.SPS")));
+}
+
+}  // namespace
+}  // namespace zq::test
