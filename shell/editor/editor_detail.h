@@ -139,6 +139,10 @@ std::vector<uint16_t> clip_records();
 // 631: the block's (or the file's) question numbers, codes or a range of numbers.
 void renumber_command();
 
+// ---- The question list ----
+// 612: the buffer's questions listed; the cursor goes to the one chosen.
+void question_list_command();
+
 // ---- Search ----
 bool find_next(const std::string& text, bool mark);
 void find_command(int code);
