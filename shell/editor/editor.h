@@ -86,6 +86,9 @@ struct EditorState {
   int prompt_line_window = -1;
   int prompt_col = 0;
   int transient = -1;         // a notice on row 0 that stays until the next key
+  // The field prompt: the layout entry shown (-2 none yet) and its first line shown.
+  int prompt_entry = -2;
+  int prompt_page = 0;
   bool input_ended = false;   // no more keys can come
   bool save_failed = false;   // the save at leaving failed: the next leaving may leave it unsaved
   bool highlighted = false;   // column 0 shows a block

@@ -77,6 +77,16 @@ class RowProgress {
 void notice_row0(const PanelCall& call, PanelVars vars = {});
 // The alarm of a refused key.
 void alarm();
+// The field prompt's row: the shown entry's line at the prompt's page,
+// with its marks (and the field's upper-case rule taken from it).
+std::string field_prompt_row();
+// 585 and 586: the prompt's next and previous line.
+void prompt_page(int key);
+// The meaning of the value under the cursor below the line, when its
+// field's prompt lists values (closed by the next key).
+void value_popup();
+// The screen row below the cursor's line, or above it near the bottom.
+int popup_row(const EditBuffer& b);
 // Help entry n of the layout table in the prompt window (until the next key's prompt).
 void show_help_entry(int n);
 // A command of the specification aids that is not there yet.
@@ -128,6 +138,10 @@ std::vector<uint16_t> clip_records();
 // ---- Renumbering ----
 // 631: the block's (or the file's) question numbers, codes or a range of numbers.
 void renumber_command();
+
+// ---- The question list ----
+// 612: the buffer's questions listed; the cursor goes to the one chosen.
+void question_list_command();
 
 // ---- Search ----
 bool find_next(const std::string& text, bool mark);

@@ -10,7 +10,6 @@
 #include "shell/editor/linecursor.h"
 #include "shell/editor/renumber_detail.h"
 #include "shell/input/linefields.h"
-#include "shell/screen/window.h"
 
 namespace zq::editor_detail {
 
@@ -31,13 +30,6 @@ const GroupKind* kind_of(int key, char kind) {
   for (const GroupKind& k : kKinds)
     if (k.key == key || (kind && k.kind == kind)) return &k;
   return nullptr;
-}
-
-// The screen row below the cursor's line, or above it near the bottom.
-int popup_row(const EditBuffer& b) {
-  int top = b.window >= 0 && b.window < kWindows ? windows_state().win[b.window].top : 1;
-  int row = top + b.row + 1;
-  return row >= 23 ? std::max(0, row - 2) : row;
 }
 
 bool allowed_here(const EditBuffer& b, char kind) {

@@ -26,8 +26,7 @@ constexpr int kLeaving[] = {kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyAccept, kK
                             kKeyRenumber, kKeyObjectBlock, kKeyGoToLine, kKeyConvert, kKeyOtherPane,
                             kKeySplitWindow, kKeyUpdate, kKeyCase, kKeyMark};
 // The insert groups and numbered texts of the specification aids.
-constexpr int kNotYet[] = {kKeyPromptNext,    kKeyPromptBack, kKeyNumberedText,   kKeyGroupQuestion,
-                           kKeyGroupText,     kKeyGroupFormatted, kKeyGroupAnswer};
+constexpr int kNotYet[] = {kKeyNumberedText, kKeyGroupQuestion, kKeyGroupText, kKeyGroupFormatted, kKeyGroupAnswer};
 // The outcome of a key that stays on the line.
 constexpr int kStay = -2;
 
@@ -284,6 +283,10 @@ int handle(LineEdit& le, int key) {
     return key;
   }
   if (group_command(key)) return kStay;
+  if (key == kKeyPromptNext || key == kKeyPromptBack) {
+    prompt_page(key);
+    return kStay;
+  }
   if (key == kKeyAltZero || key == kKeyDiagnose || in(kNotYet, key)) {
     if (in(kNotYet, key)) not_available(key);
     return key == kKeyAltZero || key == kKeyDiagnose ? key : kStay;

@@ -92,36 +92,10 @@ void paint(int row, int col, std::string_view display) {
 int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }
 int left_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_col : 0; }
 
-// The field's prompt: the first line of its text, without the condition,
-// help reference and markers in front.
-std::string prompt_of_entry(int entry, bool& upper) {
-  upper = false;
-  if (entry < 0 || layout_entry(entry).kind != kLayoutField) return {};
-  std::string_view t = layout_text_a(entry);
-  if (!t.empty() && t[0] == '?') {
-    size_t q = t.find('?', 1);
-    t = q == std::string_view::npos ? std::string_view() : t.substr(q + 1);
-  }
-  if (!t.empty() && t[0] == '!') {
-    size_t q = t.find('!', 1);
-    t = q == std::string_view::npos ? std::string_view() : t.substr(q + 1);
-  }
-  if (!t.empty() && t[0] == '~') t.remove_prefix(1);
-  if (!t.empty() && t[0] == '`') {
-    upper = true;
-    t.remove_prefix(1);
-  }
-  return std::string(t.substr(0, t.find('\n')));
-}
-
 void draw_prompt_row() {
   if (ed().prompt_window < 0) return;
-  EditBuffer& b = buf();
-  bool upper = false;
-  std::string p = b.line_kind == 0 ? prompt_of_entry(b.layout_entry, upper) : std::string();
-  ed().forced_upper = upper;
   CurrentWindow in(ed().prompt_window);
-  paint(0, 0, p.substr(0, 79));
+  paint(0, 0, field_prompt_row());
 }
 
 void put_status(int col, std::string_view text) {
@@ -398,6 +372,7 @@ int status_key() {
     draw_status();
     draw_prompt_row();
     highlight_block();
+    value_popup();
   }
   place_cursor();
   int k = read_one_key();

@@ -8,6 +8,7 @@
 #include "shell/editor/renumber.h"
 #include "shell/input/linefields.h"
 #include "tests/casedata/filter_fixture.h"
+#include "tests/shell/editor/spec_line.h"
 
 namespace zq::test {
 namespace {
@@ -19,9 +20,7 @@ std::string text_line(char type, const std::string& text, const std::string& fie
   return line + text;
 }
 
-std::string group(char kind, const std::string& content) {
-  return mark_stored(kMarkGroupOpen) + kind + content + mark_stored(kMarkGroupClose);
-}
+std::string group(char kind, const std::string& content) { return insert_group(kind, content); }
 
 class RenumberFilters : public FilterFixture {
  protected:

@@ -6,6 +6,7 @@
 // renumbered line back. Going to a line by its number. Insert groups made
 // at the cursor and edited again.
 #include "shell/panels/panel_calls.h"
+#include "tests/shell/editor/spec_line.h"
 #include "tests/shell/texteditor_fixture.h"
 
 namespace zq {
@@ -14,19 +15,8 @@ namespace {
 using namespace test;
 using Lines = std::vector<std::string>;
 
-// A line of number width 3: the type, fields at their columns, the text.
 std::string L(char type, std::vector<std::pair<int, std::string>> fields, const std::string& text = "") {
-  std::string line(1, type);
-  for (const auto& [k, value] : fields) {
-    size_t col = static_cast<size_t>(field_col_w(k, 3));
-    if (line.size() < col) line.resize(col, ' ');
-    line.replace(col, std::min(value.size(), line.size() - col), value);
-  }
-  if (!text.empty()) {
-    line.resize(static_cast<size_t>(field_col_w(kLastField, 3)), ' ');
-    line += text;
-  }
-  return line;
+  return spec_line(type, std::move(fields), text);
 }
 
 const Lines kSurvey = {
@@ -129,9 +119,7 @@ namespace {
 
 using namespace test;
 
-std::string group_of(char kind, const std::string& content) {
-  return mark_stored(kMarkGroupOpen) + kind + content + mark_stored(kMarkGroupClose);
-}
+std::string group_of(char kind, const std::string& content) { return insert_group(kind, content); }
 
 class EditorGroups : public TextEditorTest {};
 
@@ -163,6 +151,66 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
     ASSERT_EQ(lines.size(), 2u) << c.name << "\n" << last_screen();
     EXPECT_EQ(lines[1], c.line) << c.name << "\n" << last_screen();
   }
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+class EditorPrompt : public TextEditorTest {
+ protected:
+  static bool shown(const std::string& text) {
+    for (const std::string& s : scripted().screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// The field prompt pages a line at a time, with marks for the lines before
+// and after; a value of a field whose prompt lists values shows its
+// meaning under the line, and one not in the list says so.
+TEST_F(EditorPrompt, PagesAndShowsTheMeaningOfAValue) {
+  write("SURVEY.SPC", {"Q  1"});
+  run(kFileQuestionnaire, "SURVEY",
+      Keys{kKeyDown, "q1", kKeyNext, "U", kKeyPromptNext, "Z", kKeyPromptBack, kKeyCancel}.then(leave()));
+  EXPECT_TRUE(shown(" \xE2\x94\x82M=kept as a flag, U=codes required")) << last_screen();
+  EXPECT_TRUE(shown("\xE2\x96\xB2\xE2\x94\x82texts, S=first of a loop")) << last_screen();
+  // Below the line, from the field's first column.
+  EXPECT_TRUE(shown("\n----U=codes required -")) << last_screen();
+  EXPECT_TRUE(shown("\n----Invalid Parameter -")) << last_screen();
+  // Without a field: the section's prompt, and more of it below.
+  EXPECT_TRUE(shown(" \xE2\x94\x82Q question  / text  C code")) << last_screen();
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+class EditorQuestionList : public TextEditorTest {};
+
+// The question list: moving through it moves the cursor to the question
+// selected; Enter leaves it there, Escape puts it back. The line deleted
+// afterwards shows where the cursor was.
+TEST_F(EditorQuestionList, EnterGoesToTheQuestionAndEscapeStays) {
+  const std::vector<std::string> survey = {"Q 10                 First", "C  1                 Yes",
+                                           "Q 20                 Second", "Q 30                 Third"};
+  write("SURVEY.SPC", survey);
+  run(kFileQuestionnaire, "SURVEY", Keys{kKeyQuestionNumber, kKeyDown, kKeyDown, kKeyEnter, kKeyDelete}.then(leave()));
+  EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{survey[0], survey[1], survey[2]}));
+  bool listed = false;
+  for (const std::string& s : scripted().screens) listed = listed || s.find("30   Third") != std::string::npos;
+  EXPECT_TRUE(listed) << last_screen();
+  write("SURVEY.SPC", survey);
+  run(kFileQuestionnaire, "SURVEY", Keys{kKeyDown, kKeyQuestionNumber, kKeyDown, kKeyCancel, kKeyDelete}.then(leave()));
+  EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{survey[0], survey[2], survey[3]}));
 }
 
 }  // namespace

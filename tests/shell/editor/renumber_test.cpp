@@ -10,29 +10,18 @@
 
 #include "shell/editor/renumber.h"
 #include "shell/input/linefields.h"
+#include "tests/shell/editor/spec_line.h"
 
 namespace zq {
 namespace {
 
-// A specification line of number width 3: the type, fields at their
-// columns (1 at column 1, 2 at 4, 3 at 5, ... 10 at 20), the text at 21.
-std::string L(char type, std::vector<std::pair<int, std::string>> fields, const std::string& text = "") {
-  std::string line(1, type);
-  for (const auto& [k, value] : fields) {
-    size_t col = static_cast<size_t>(field_col_w(k, 3));
-    if (line.size() < col) line.resize(col, ' ');
-    line.replace(col, std::min(value.size(), line.size() - col), value);
-  }
-  if (!text.empty()) {
-    line.resize(static_cast<size_t>(field_col_w(kLastField, 3)), ' ');
-    line += text;
-  }
-  return line;
-}
+using test::insert_group;
+using test::spec_line;
 
-std::string group(char kind, const std::string& content) {
-  return mark_stored(kMarkGroupOpen) + kind + content + mark_stored(kMarkGroupClose);
+std::string L(char type, std::vector<std::pair<int, std::string>> fields, const std::string& text = "") {
+  return spec_line(type, std::move(fields), text);
 }
+std::string group(char kind, const std::string& content) { return insert_group(kind, content); }
 
 struct RefCase {
   const char* name;

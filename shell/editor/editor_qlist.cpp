@@ -1,0 +1,132 @@
+// The question list (612 in a questionnaire): the questions of the buffer's
+// index in a framed list at the screen's right, the text beside it. Moving
+// through the list moves the buffer to the question selected, its text
+// drawn again once the keys have stopped coming; Enter leaves the cursor
+// there, Escape puts it back where the list was opened.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/strings/vstore.h"
+#include "shell/editor/editor_detail.h"
+#include "shell/editor/linecursor.h"
+#include "shell/editor/renumber_detail.h"
+#include "shell/input/keyboard.h"
+#include "shell/input/linefields.h"
+#include "shell/input/listbox.h"
+#include "shell/screen/open_window.h"
+#include "shell/screen/window.h"
+
+namespace zq::editor_detail {
+
+namespace {
+
+constexpr int kListLeft = 59;
+constexpr int kNumberColumns = 5, kTextColumns = 14;
+
+struct QuestionItem {
+  uint16_t line = 0, record = 0;
+  std::string text;
+};
+
+// The question's number (after the line's first character) in 5 columns
+// and the first 14 columns of its text; a question group in the first
+// field stands alone.
+std::string item_text(const EditBuffer& b, uint16_t record) {
+  std::string t = edbuf_line_text(b, record);
+  if (t.size() > 3 && mark_code_at(t, 1) == kMarkGroupOpen && t[3] == 'Q') {
+    size_t end = group_end(t, 1);
+    return end >= 6 ? t.substr(4, end - 6) : std::string();
+  }
+  std::string number(renumber_detail::trim(renumber_detail::field_text(t, 1, b.width)));
+  number.resize(std::max<size_t>(number.size(), kNumberColumns), ' ');
+  size_t at = renumber_detail::col_offset(t, field_col_w(kLastField, b.width));
+  std::string text = at < t.size() ? marked_slice(std::string_view(t).substr(at), 0, kTextColumns) : std::string();
+  return number + text;
+}
+
+StringVector question_item(int index, const void* items) {
+  return vec_copy((*static_cast<const std::vector<QuestionItem>*>(items))[static_cast<size_t>(index)].text);
+}
+
+// The buffer on a question: its window row moved by the lines between,
+// half the window down when that falls outside it.
+void move_to(EditBuffer& b, const QuestionItem& q) {
+  int row = static_cast<int>(b.row) + static_cast<int>(q.line) - static_cast<int>(b.line_number);
+  edbuf_seek(q.record, 1);
+  b.line_number = q.line;
+  qindex_locate();
+  int height = text_height();
+  if (row < 0 || row >= height) row = std::min(height / 2, static_cast<int>(q.line) - 1);
+  b.row = static_cast<uint16_t>(std::max(row, 0));
+}
+
+bool key_waiting() {
+  input_pump(0);
+  return kbd_key_ready() != 0;
+}
+
+// The list's keys until Enter (true) or Escape; the buffer follows the selection.
+bool choose(EditBuffer& b, const std::vector<QuestionItem>& items, int current) {
+  int height = text_height();
+  OpenWindow list_window(window_open(1, kListLeft, height, 79, kWinPlain, 3, 0));
+  ListWindow l;
+  l.text = question_item;
+  l.items = &items;
+  l.count = static_cast<int>(items.size());
+  l.no_search = true;
+  l.current = current;
+  list_window_setup(l, 1, 1, -(height - 2), 0, 1, 2);
+  list_window_keys(0, l);
+  for (;;) {
+    int k = get_key_list(0, l);
+    if (k == kKeyEnter || k == kKeyAccept) return true;
+    if (k < 0 || k == kKeyEsc || k == kKeyCancel) return false;
+    int before = l.current;
+    list_window_keys(k, l);
+    if (l.current == before || l.current < 0 || l.current >= l.count) continue;
+    move_to(b, items[static_cast<size_t>(l.current)]);
+    if (!key_waiting()) redraw_window();
+  }
+}
+
+}  // namespace
+
+void question_list_command() {
+  EditBuffer& b = buf();
+  // A table specification's list is its questionnaire's, opened as a
+  // linked file: not there yet.
+  if (b.file_type != kFileQuestionnaire) {
+    alarm();
+    return;
+  }
+  std::vector<QuestionItem> items;
+  int current = 0;
+  for (size_t k = 1; k < b.qindex.size(); ++k) {
+    const QuestionIndexEntry& q = b.qindex[k];
+    if (q.line == 0) continue;
+    if (k == b.qindex_pos) current = static_cast<int>(items.size());
+    items.push_back({q.line, q.record, item_text(b, q.record)});
+  }
+  if (items.empty()) {
+    alarm();
+    return;
+  }
+  EditorState& e = editor_state();
+  CursorPlace kept = cursor_place(b);
+  bool chosen = false;
+  {
+    // The text beside the list, in a window of its own for the while.
+    OpenWindow beside(window_open(1, 0, text_height(), kListLeft - 1, kWinPlain, windows_state().colour_set[e.text_window], 0));
+    ScopedValue<int> text_window(e.text_window, beside.get());
+    ScopedValue<int16_t> window(b.window, static_cast<int16_t>(beside.get()));
+    redraw_window();
+    chosen = choose(b, items, current);
+  }
+  if (!chosen) cursor_place_restore(b, kept);
+  line_cursor_reset();
+  e.wanted = 0;
+  redraw_window();
+}
+
+}  // namespace zq::editor_detail
