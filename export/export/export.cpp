@@ -30,6 +30,7 @@ namespace {
 constexpr int kMsgKinds = 957;
 constexpr int kMsgModes = 966;
 constexpr int kProgressEvery = 500;
+constexpr int kMsgOverflowWords = 7131;
 
 ExportState g_export;
 const ExportCase* g_case = nullptr;
@@ -37,7 +38,7 @@ const ExportCase* g_case = nullptr;
 const char* const kExtensions[kExportKinds + 1] = {"MAP", "SEQ", "CMD", "SPS", "CRD", "QTS", "DES",
                                                    "DES", "OSI", "DEF", "E",   "SAS", "TXT"};
 
-bool built(int kind) { return kind == 1 || kind == 3 || kind == 12; }
+bool built(int kind) { return kind == 1 || kind == 3 || kind == 4 || kind == 12; }
 
 std::string_view case_answer(int q) {
   if (!g_case || q < 0 || q >= static_cast<int>(g_case->answers.size())) return {};
@@ -105,8 +106,32 @@ std::vector<long> records_of(QdtHandle& h, const std::vector<std::pair<long, lon
 bool yes(const std::string& v) { return !v.empty() && (v[0] == 'Y' || v[0] == 'y'); }
 long number(const std::string& v) { return std::atol(v.c_str()); }
 
+// The dialog of the card images: false when cancelled.
+bool ask_card_parameters(ExportParams& p) {
+  std::vector<std::string> v = {"N", "", "", "", "", "0", "", "", "0", "80", "2", "2"};
+  if (!tab_dialog(kPanelExportCardForm, v)) return false;
+  p.export_order = yes(v[0]);
+  p.questions = v[1];
+  p.questions.erase(p.questions.find_last_not_of(' ') + 1);
+  p.records = v[2];
+  p.types = v[3];
+  p.excluded = v[4];
+  p.offset = number(v[5]);
+  p.filter = v[6];
+  p.output = v[7];
+  p.output.erase(0, p.output.find_first_not_of(' '));
+  p.output.erase(p.output.find_last_not_of(' ') + 1);
+  p.fill = v[8].empty() ? ' ' : v[8][0];
+  p.record_width = static_cast<int>(number(v[9]));
+  if (p.record_width <= 0) p.record_width = 80;
+  p.card_width = static_cast<int>(std::clamp(number(v[10]), 1L, 9L));
+  p.map_mode = number(v[11]) == 0 ? 0 : 2;
+  return true;
+}
+
 // The dialog of a kind: false when cancelled.
 bool ask_parameters(ExportParams& p) {
+  if (p.kind == 4) return ask_card_parameters(p);
   std::vector<std::string> v = {"N", "", "", "", "", "0", "N", "", "", p.kind == 1 ? "0" : "N"};
   if (p.kind != 1) {
     v.push_back("N");
@@ -134,6 +159,17 @@ bool ask_parameters(ExportParams& p) {
     if (p.record_width <= 0) p.record_width = 80;
   }
   return true;
+}
+
+// Values wider than their fields: each case and question into the log,
+// and their number on the screen.
+void report_overflows(const ExportState& s, const std::string& path) {
+  if (s.overflows.empty()) return;
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  for (const auto& [id, q] : s.overflows)
+    export_log(name + ": case " + std::to_string(id) + ", question " + std::to_string(q) + ": " +
+               msg_line(kMsgOverflowWords, 0));
+  tab_say(kPanelExportOverflow, {static_cast<long>(s.overflows.size()), name});
 }
 
 bool commit_all(std::vector<ExportFile*> files) {
@@ -181,6 +217,11 @@ long export_run(const ExportParams& p) {
   std::string out_path = output_path(base + "." + ext);
   std::string data_path = p.kind == 12 ? output_path(base + "_." + ext)
                           : p.kind == 3 && p.separate_data ? output_path(base + ".CRD") : out_path;
+  if (p.kind == 4 && p.map_mode != 0) {
+    // The column map is the setup file, the card images the data.
+    data_path = out_path;
+    out_path = output_path(base + ".MAP");
+  }
   if (out_path.empty() || data_path.empty()) {
     tab_say(kPanelExportBadName, {base});
     return -1;
@@ -232,8 +273,9 @@ long export_run(const ExportParams& p) {
   if (own_data) files.insert(files.begin(), &data_own);
   if (!commit_all(files)) return -1;
   for (ExportFile* f : files) s.files.push_back(f->path);
+  report_overflows(s, data.path);
   if (s.held || s.unreadable) tab_say(kPanelExportPassedOver, {s.held, s.unreadable});
-  tab_say(kPanelExportDone, {s.exported, out_path.substr(out_path.find_last_of('/') + 1)});
+  tab_say(kPanelExportDone, {s.exported, data.path.substr(data.path.find_last_of('/') + 1)});
   return s.exported;
 }
 

@@ -32,8 +32,9 @@ std::string syntax_format(const ExportVar& v) {
   switch (v.type) {
     case ExportType::Text: return "A" + std::to_string(std::max(1, v.width));
     case ExportType::Number:
+      // At least 8 wide: a number wider than its format is written whole.
       if (v.whole || v.decimals)
-        return "F" + std::to_string(v.whole + (v.decimals ? v.decimals + 1 : 0) + (v.whole ? 0 : 1)) + "." +
+        return "F" + std::to_string(std::max(8, v.whole + (v.decimals ? v.decimals + 1 : 0) + (v.whole ? 0 : 1))) + "." +
                std::to_string(v.decimals);
       return "F" + std::to_string(std::max(8, v.width)) + ".0";
     default: return "F" + std::to_string(std::max(1, v.width)) + ".0";
@@ -141,6 +142,11 @@ bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, long last_i
   }
   if (p.kind == 3) {
     kind3_setup(s, out, last_identifier, data.path);
+    return true;
+  }
+  if (p.kind == 4) {
+    cards_layout(s, last_identifier);
+    cards_setup(s, out);
     return true;
   }
   // Kind 12: the header file.

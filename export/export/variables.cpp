@@ -238,9 +238,18 @@ std::string loop_label(const std::vector<int>& heads, const std::vector<int>& it
   return out + label;
 }
 
+// A kind 4 name: "Q" and the number, then each loop level's letter and
+// iteration code.
+std::string card_name(int q, const std::vector<int>& it) {
+  std::string n = "Q" + std::to_string(q);
+  for (size_t k = 0; k < it.size(); ++k) n += static_cast<char>('A' + k % 26) + std::to_string(it[k]);
+  return n;
+}
+
 void add_vars(ExportState& s, int q, const ExportFormat& f) {
   const ExportParams& p = s.params;
   bool numbered = setting_flag(kSettingNumberedNames);
+  bool cards = p.kind == 4;
   std::vector<int> heads = heads_of(q);
   std::string own = export_name(q, true, numbered);
   std::string label = f.label.empty() ? question_text_label(q) : f.label;
@@ -261,6 +270,15 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     base.decimals = f.decimals;
     base.type = !u ? ExportType::Coded : (f.letter == 'N' || f.letter == 'U') ? ExportType::Number : ExportType::Text;
     auto part = [&](int n) { return export_name(n, false, numbered); };
+    if (cards && !u && f.count == 0) {
+      ExportVar v = base;
+      v.type = ExportType::Positions;
+      v.width = std::max(1, f.codes);
+      v.values = values;
+      v.name = card_name(q, it);
+      s.vars.push_back(v);
+      continue;
+    }
     if (!u && f.count == 0) {
       for (const auto& [code, text] : values) {
         ExportVar v = base;
@@ -274,14 +292,14 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
       ++flat;
       continue;
     }
-    std::string name = heads.empty() ? own : own + part(flat + 1);
+    std::string name = cards ? card_name(q, it) : heads.empty() ? own : own + part(flat + 1);
     ++flat;
     int mentions = (!u && (table_at(lq().t3, q) & kAttrMulti)) ? std::max(1, f.count) : 1;
     for (int m = 1; m <= mentions; ++m) {
       ExportVar v = base;
       v.values = values;
       v.mention = mentions > 1 ? m : 0;
-      v.name = mentions > 1 ? name + std::to_string(m) : name;
+      v.name = mentions > 1 ? name + (cards ? "M" : "") + std::to_string(m) : name;
       s.vars.push_back(v);
     }
   }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "casedata/seq/seqfile.h"
@@ -164,6 +165,87 @@ TEST_F(Export, SyntaxFileWithItsDataApartIsReadByPspp) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
   expect_rows(csv_rows(read_file(data_file("back.csv"))));
+}
+
+// The column map's lines as a fixed-column data list over the cards:
+// every variable numeric but the texts named.
+std::string fixed_list(const std::string& map, const std::string& data, const std::set<std::string>& texts) {
+  std::istringstream in(map);
+  std::string line;
+  std::map<int, std::string> by_card;
+  int cards = 1;
+  for (int k = 0; std::getline(in, line); ++k) {
+    if (k < 3 || line.size() < 40) continue;
+    std::string name = line.substr(0, line.find(' '));
+    std::istringstream nums(line.substr(39));
+    int card = 0, first = 0, width = 0, fields = 0, total = 0;
+    nums >> card >> first >> width >> fields >> total;
+    cards = std::max(cards, card);
+    for (int f = 0; f < fields; ++f) {
+      std::string n = fields > 1 ? name + std::to_string(f + 1) : name;
+      int a = first + f * width;
+      by_card[card] += " " + n + " " + std::to_string(a) + "-" + std::to_string(a + width - 1) +
+                       (texts.count(n) ? " (A)" : "");
+    }
+  }
+  std::string out = "DATA LIST FIXED FILE='" + data + "' RECORDS=" + std::to_string(cards);
+  for (const auto& [card, vars] : by_card) out += "\n /" + std::to_string(card) + vars;
+  return out + " .\n";
+}
+
+TEST_F(Export, CardImagesWithTheirColumnMapAreReadByPspp) {
+  ASSERT_EQ(export_with("CARDS", {"N", "", "", "", "", "0", "", "OUT", "0", "50", "2", "2"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string map = read_file(data_file("OUT.MAP"));
+  expect_golden("kind4.MAP", map);
+  std::string cards = read_file(data_file("OUT.CRD"));
+  std::istringstream lines(cards);
+  std::string first;
+  std::getline(lines, first);
+  EXPECT_EQ(first.size(), 51u);  // 50 columns and the carriage return
+  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
+  write_file(data_file("run.sps"), fixed_list(map, data_file("OUT.CRD"), {"Q3", "Q6"}) + "SAVE TRANSLATE /OUTFILE='" +
+                                       data_file("back.csv") + "' /TYPE=CSV /REPLACE /FIELDNAMES.\n");
+  ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+  std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("back.csv")));
+  ASSERT_EQ(rows.size(), data.size() + 1);
+  // The card names for the syntax file's names.
+  std::map<std::string, std::string> names = {{"Q1", "A#"}, {"Q2", "B#"}, {"Q4", "D#"}, {"Q5", "E#"}, {"Q6", "F#"},
+                                              {"Q7A1", "G#A"}, {"Q7A2", "G#B"}, {"Q7A3", "G#C"}, {"Q8A1", "H#A"},
+                                              {"Q8A2", "H#B"}, {"Q8A3", "H#C"}, {"Q9M1", "I#1"}, {"Q9M2", "I#2"},
+                                              {"Q9M3", "I#3"}};
+  for (size_t k = 0; k < data.size(); ++k) {
+    std::map<std::string, std::string> want = expected(k);
+    for (size_t i = 0; i < rows[0].size(); ++i) {
+      const std::string& n = rows[0][i];
+      std::string got = rows[k + 1][i];
+      if (n == "Q3") {
+        // A column per code; blank when the question has no answer.
+        std::string flags;
+        for (const char* c : {"C#A", "C#B", "C#C", "C#D"}) flags += want[c];
+        EXPECT_EQ(got, data[k].channels.empty() ? "" : flags) << k;
+      } else if (n == "Q6") {
+        got.erase(got.find_last_not_of(' ') + 1);
+        EXPECT_EQ(got, want["F#"]) << k;
+      } else {
+        ASSERT_TRUE(names.count(n)) << n;
+        EXPECT_DOUBLE_EQ(std::atof(got.c_str()), std::atof(want[names[n]].c_str())) << n << " case " << k + 1;
+      }
+    }
+  }
+}
+
+TEST_F(Export, ValuesWiderThanTheirFieldsAreMarkedAndLogged) {
+  cases({{"1", "1", "1", "123", "123456789.5", "x", "1", "2", ""}}, 61);
+  ASSERT_EQ(export_with("CARDS", {"N", "", "61", "", "", "0", "", "OUT", "0", "80", "2", "2"}), 0);
+  EXPECT_TRUE(was_shown(7130)) << testing::PrintToString(tab_shown);
+  std::string card = read_file(data_file("OUT.CRD"));
+  EXPECT_NE(card.find("??????????"), std::string::npos) << card;  // spend: 10 columns of "?"
+  EXPECT_EQ(card.find("12345"), std::string::npos) << card;
+  std::string log = read_file(data_file("DEMO.LXT"));
+  EXPECT_NE(log.find("case 61, question 5"), std::string::npos) << log;
 }
 
 // The comma text's header names the columns of its data file.
