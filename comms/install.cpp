@@ -1,12 +1,14 @@
 // The dialing, station communication and supervision subsystem in the
 // program: SERVER and the station side of the request queue (through which
 // ENTRY interviews by telephone), and the local server of a station that
-// serves its own requests. Screen sharing and the other supervision modules
-// are not part of the program yet: those modules answer that they are not
-// available, and a station shares no screen.
+// serves its own requests; STATS, the journal's event listing. Screen
+// sharing and the other supervision modules are not part of the program
+// yet: those modules answer that they are not available, and a station
+// shares no screen.
 #include "comms/install.h"
 
 #include "comms/server/server_module.h"
+#include "comms/stats/stats.h"
 #include "comms/station/station.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
@@ -35,7 +37,8 @@ int confirm_word(std::string_view old_word, std::string_view new_word) {
 }  // namespace
 
 void comms_install() {
-  module_register_unavailable({kModuleMonitor, kModuleQuota, kModuleStats, kModuleSuper});
+  module_register_unavailable({kModuleMonitor, kModuleQuota, kModuleSuper});
+  module_register({.number = kModuleStats, .run = STATS});
   module_register({.number = kModuleServer, .run = SERVER});
   NeighbourServices& n = neighbours();
   n.stations = {.screen_share_attach = no_sharing, .screen_share_detach = no_sharing};

@@ -225,7 +225,8 @@ void ServerCallOutcome(ServerContext& c, int task, bool reply) {
     int op = std::atoi(request_section(c, kSecAppt).c_str());
     if (task != kCodeNoReply) rec_put_u16(d, kRecOperator, static_cast<uint16_t>(op ? op : c.operator_number));
     if (task == kTaskComplete) rec_put_u32(d, kRecTimeKey, c.now);
-    std::string parm = merged_parm(c, task, {7, 11, 14, 16, 17}, false);
+    // Item 21 names the question an interview ended at (the station's).
+    std::string parm = merged_parm(c, task, {7, 11, 14, 16, 17, 21}, false);
     sections_from_request(c, {}, task == kTaskComplete ? kQuotaUpdateComplete : kQuotaResetPending, parm);
     ServerListChange(c, rec_byte(d, kRecList), task);
     move_to(c, task);

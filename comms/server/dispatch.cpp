@@ -229,7 +229,8 @@ void ServerRequest(ServerContext& c, int client, int task) {
       break;
   }
   effects_end(c);
-  if (c.sample) SMSUnlockAll(*c.sample);
+  // The request's record is held until its effects are written.
+  if (c.sample) SMSReleaseLocks(*c.sample);
   js.service_start = 0;
 }
 

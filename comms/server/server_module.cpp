@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint16_t kTraceServer = 1003;
 constexpr int kModeStations = 2, kModeJobs = 3, kModeTimings = 4, kModeLog = 101;
-constexpr int kIdleSteps = 10, kIdleStepHundredths = 11;
+constexpr int kIdleSteps = 10, kIdleStepHundredths = 11, kAttendedStepMs = 20;
 constexpr int kCheckEvery = 20;  // idle steps between looks at the job table and the servers gone
 constexpr size_t kLogLines = 200;
 
@@ -160,36 +160,27 @@ void ServerIdleWait(ServerContext& c) {
   (void)c;
   for (int step = 0; step < kIdleSteps; ++step) {
     if (ui_screen()) {
+      // Someone may be at the screen: the step waits for a key, then looks
+      // at the doorbell.
       server_screen_time();
-      if (wait_key_timed(-1)) return;
-    } else {
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      if (poll(&p, 1, 0) > 0) return;
+      input_pump(kAttendedStepMs);
+      if (kbd_key_ready() || doorbell_wait(kServerDoorbell, 0)) return;
+      if (g_terminate) return;
+      continue;
     }
-    if (doorbell_wait(kServerDoorbell, ui_screen() ? 2 : kIdleStepHundredths)) return;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) return;
+    if (doorbell_wait(kServerDoorbell, kIdleStepHundredths)) return;
     if (g_terminate) return;
   }
 }
 
-int SERVER(ModuleCall&) {
-  if (!diary_open_default()) return -1;
-  server_module_reset();
-  ServerContext& c = g_module.context;
-  if (rt_config().station < 1) {
-    form_window(kPanelStationNumberNeeded);
-    diary_close();
-    return -1;
-  }
-  tz_env_check();
+namespace {
+
+// The serving itself, from the jobs' opening to their closing, under the
+// module's trace point.
+void server_run(ServerContext& c, bool attended) {
   TraceScope trace(kTraceServer);
-  bool attended = ui_screen();
-  sample_state().unattended = !attended;
-  c.notice = notice_hook;
-  locks_state().hooks.server_request = request_in_hand;
-  struct sigaction sa{}, old{};
-  sa.sa_handler = on_term;
-  sigaction(SIGTERM, &sa, &old);
-  if (attended) server_screen_open();
   uint32_t up = ServerOpenJobs(c, false);
   c.second_random = PinnedRandom(static_cast<uint32_t>(skip_rand()) << 15 | static_cast<uint32_t>(skip_rand()));
   int checks = 0;
@@ -216,11 +207,36 @@ int SERVER(ModuleCall&) {
     }
   }
   ServerCloseJobs(c, false);
+}
+
+}  // namespace
+
+int SERVER(ModuleCall&) {
+  if (!diary_open_default()) return -1;
+  server_module_reset();
+  ServerContext& c = g_module.context;
+  if (rt_config().station < 1) {
+    form_window(kPanelStationNumberNeeded);
+    diary_close();
+    return -1;
+  }
+  tz_env_check();
+  bool attended = ui_screen();
+  sample_state().unattended = !attended;
+  c.notice = notice_hook;
+  locks_state().hooks.server_request = request_in_hand;
+  struct sigaction sa{}, old{};
+  sa.sa_handler = on_term;
+  sigaction(SIGTERM, &sa, &old);
+  if (attended) server_screen_open();
+  server_run(c, attended);
   if (attended) server_screen_close();
   sigaction(SIGTERM, &old, nullptr);
   locks_state().hooks.server_request = nullptr;
   sample_state().unattended = false;
   diary_close();
+  // A trace left on the stack by a fault inside is shown now; the
+  // module's own point is gone by here, so a leave without one shows none.
   SMSErrorLogEnd(false);
   return 0;
 }

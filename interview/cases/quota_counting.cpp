@@ -1,6 +1,7 @@
 // Quota counting at the end of an interview, and the journal's case events.
 #include "interview/cases/quota_counting.h"
 
+#include "comms/station/station.h"
 #include "interview/cases/case_control.h"
 #include "interview/engine/state.h"
 #include "sample/quota/quota.h"
@@ -68,8 +69,18 @@ void quota_after_interview(int flag) {
 void case_journal_event(int32_t case_number, int result, int subtype) {
   if (setting_flag(kSettingNoCaseJournal)) return;
   int stored = result < 0 ? (subtype == kCaseEventWritten ? 0 : 3) : result;
-  const int32_t values[6] = {interview_kind(), stored, case_number, 0, 0, 0};
+  int32_t record = engine_state().cati_flag ? static_cast<int32_t>(station_state().record) : 0;
+  const int32_t values[6] = {interview_kind(), stored, case_number, record, 0, 0};
   tra_job_event(kTraCase, subtype, values);
+}
+
+void call_journal_event(const CallRecord& call) {
+  // The 16-bit and 8-bit items lie in the value words as their bytes do in
+  // the event (little-endian).
+  const int32_t values[6] = {static_cast<int32_t>(call.record), call.case_number,
+                             static_cast<int32_t>(call.outcome | static_cast<uint32_t>(call.seconds) << 16),
+                             static_cast<int32_t>(call.kind | static_cast<uint32_t>(call.interviewed) << 8), 0, 0};
+  tra_job_event(kTraCall, kCallEventEnd, values);
 }
 
 }  // namespace zq

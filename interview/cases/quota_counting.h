@@ -32,4 +32,18 @@ void quota_counting_reset();
 // Nothing with the setting that turns the case events off.
 void case_journal_event(int32_t case_number, int result, int subtype);
 
+// The call record of telephone interviewing (class 131, subtype 1), written
+// once a call, at its end: at 16 the sample record (32 bits), at 20 the
+// case interviewed (32 bits, 0 none), at 24 the outcome reported and at 26
+// the call's seconds (16 bits each), at 28 the entry kind and at 29 1 when
+// the case was interviewed (a byte each).
+struct CallRecord {
+  uint32_t record = 0;
+  int32_t case_number = 0;
+  uint16_t outcome = 0, seconds = 0;
+  uint8_t kind = 0, interviewed = 0;
+};
+constexpr int kCallEventEnd = 1;
+void call_journal_event(const CallRecord& call);
+
 }  // namespace zq

@@ -42,12 +42,28 @@ int stay() {
   return kStepMoved;
 }
 
+// In telephone interviewing the interviewer says on the call screen what
+// became of the call; the end code is then that outcome's, negated.
+int telephone_end(int code) {
+  int choice = walker_telephone().end_choice(code);
+  if (choice == kEndChoiceAgain || choice == kEndChoiceCleared) return 0;
+  return -choice;
+}
+
 int end_command(int code) {
+  EngineState& e = engine_state();
   WalkerState& w = walker_state();
   if (stack_confirm_discard()) return kAskAgain;
+  int pressed = code;
+  if (e.cati_flag && walker_telephone().end_choice) {
+    int chosen = telephone_end(code);
+    if (chosen == 0) return kAskAgain;
+    code = chosen;
+  }
   stack_clear();
   w.end_code = code;
-  w.result_type = code;
+  w.result_type = end_code_result(code, pressed);
+  w.ended_at = e.cur_qn;
   return kStepMoved;
 }
 

@@ -22,6 +22,7 @@ namespace zq {
 namespace {
 
 WalkerState g_walker;
+WalkerTelephone g_telephone;
 
 // Steps the walk may take without an answer before it is taken to go round
 // for ever (a loop or backward jump over questions nobody is asked).
@@ -32,6 +33,7 @@ char blank_mark() { return static_cast<char>(code_chars().blank); }
 }  // namespace
 
 WalkerState& walker_state() { return g_walker; }
+WalkerTelephone& walker_telephone() { return g_telephone; }
 void walker_reset() { g_walker = WalkerState{}; }
 
 void walker_case_reset() {
@@ -99,18 +101,21 @@ void interview_finish() {
     if (qn > 0 && static_cast<size_t>(qn) < e.q_answer.size() && e.q_answer[static_cast<size_t>(qn)].empty())
       answer_append(qn, std::string(1, blank_mark()));
   }
+  if (e.last_pos >= 1) w.ended_at = e.ask_order.get(e.last_pos);
   goto_pos(end + 1);
   // End codes of the jumps' directives become the result type.
-  int code = w.end_code;
-  if (code < 0) {
-    switch (code) {
-      case -29: case -25: case -24: case -13: case -11: case -9: case -8: w.result_type = 2; break;
-      case -21: case -12: w.result_type = 1; break;
-      default: w.result_type = -code <= 2 ? -code : w.result_type; break;
-    }
-  }
+  if (w.end_code < 0) w.result_type = end_code_result(w.end_code, w.result_type);
   ++e.interview_count;
   stack_clear();
+}
+
+int end_code_result(int code, int pending) {
+  switch (code) {
+    case -29: case -25: case -24: case -13: case -11: case -9: case -8: return 2;
+    case -21: case -12: return 1;
+    case -1: case -2: return -code;
+    default: return code == 1 || code == 2 ? code : pending;
+  }
 }
 
 // ---- Jumps ----

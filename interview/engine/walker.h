@@ -72,9 +72,25 @@ struct WalkerState {
   // The last refusal of an answer (for the driver's next asking).
   std::string refusal;
   bool stopped = false;    // the walk stopped on a fault; the case is kept as it stands
+  int ended_at = 0;        // the question the interview ended at (an end code, or the last one asked)
 };
 WalkerState& walker_state();
 void walker_reset();
+
+// What the walker asks of telephone interviewing (interview/phone fills it
+// at install). The interviewer who ends an interview with an end code
+// chooses on the call screen what became of the call: end_choice answers
+// with the outcome's number, 99 to ask the question again, 89 to take the
+// end code back.
+struct WalkerTelephone {
+  int (*end_choice)(int end_code) = nullptr;
+};
+WalkerTelephone& walker_telephone();
+constexpr int kEndChoiceAgain = 99, kEndChoiceCleared = 89;
+// The result type of an end code: the negative codes of outcomes after an
+// interview (-29, -25, -24, -13, -11, -9, -8) 2, of appointments (-21,
+// -12) 1, the codes 1 and 2 themselves, any other the pending one.
+int end_code_result(int code, int pending);
 // Clears the per-case words (a new case).
 void walker_case_reset();
 

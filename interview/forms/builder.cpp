@@ -1,6 +1,7 @@
 // The question screen-form builder's core: directives to text and fields.
 #include "interview/forms/builder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -211,17 +212,25 @@ void letter_directive(FormBuild& b, const FormSource& s, std::string_view line, 
       if (qn) open_field(b, s, qn);
       return;
     }
-    case 'F':
-      take_number(line, i);
-      take_list(line, i);
-      return;  // the call screen's pick lists: none here
+    case 'F': {
+      // The entry chosen last in one of the call screen's sections, "(w)"
+      // left-justified to w columns.
+      int n = take_number(line, i);
+      std::vector<int> width = take_list(line, i);
+      std::string text = s.call_choice ? s.call_choice(n) : std::string();
+      if (!width.empty()) text.resize(static_cast<size_t>(std::clamp(width[0], 0, 255)), ' ');
+      return form_out(b, text);
+    }
     case 'H':
       b.header_pending = take_number(line, i);
       b.header_rows += b.header_pending;
       return;
     case 'I': return form_out(b, s.interviewer ? s.interviewer() : std::string());
     case 'P': return row_directive(b, s, line, i);
-    case 'Q': take_number(line, i); return;  // the call screen's menus: none here
+    case 'Q': {
+      int n = take_number(line, i);
+      return form_out(b, s.call_menu ? s.call_menu(n) : std::string());
+    }
     case 'R': return form_out(b, std::to_string(s.sample_record ? s.sample_record() : 0));
     case 'S':
       if (i < line.size() && digit(line[i])) b.width = line[i++] - '0';

@@ -60,6 +60,8 @@ struct FormSource {
   std::string (*interviewer)() = nullptr;        // the interviewer text
   std::string (*loop_text)() = nullptr;          // the loop text of the question
   int32_t (*sample_record)() = nullptr;          // the current sample record number
+  std::string (*call_choice)(int n) = nullptr;   // the call screen's entry chosen last in its section n
+  std::string (*call_menu)(int n) = nullptr;     // the call screen's section n on one line
   std::string (*today)() = nullptr;              // today's long date
   std::string (*date_of)(std::string_view form, std::string_view answer) = nullptr;  // an answer's date
   bool replaying = false;                        // a replay runs: ^B asks no question again

@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "casedata/answers/codechars.h"
+#include "comms/station/station.h"
 #include "interview/engine/state.h"
 #include "interview/forms/builder.h"
 #include "interview/forms/form_mode.h"
+#include "interview/phone/call_screen.h"
 #include "runtime/platform/dates.h"
 #include "shell/core/jobs.h"
 #include "shell/input/linefields.h"
@@ -58,12 +60,14 @@ std::string src_text_table(int n) {
 }
 
 std::string src_interviewer() { return engine_state().station_text; }
+int32_t src_sample_record() { return engine_state().cati_flag ? static_cast<int32_t>(station_state().record) : 0; }
 std::string src_today() { return vec_take(date_format(vec_copy("DL"), 0)); }
 
 FormSource engine_source() {
   return FormSource{.ask_order = src_ask_order, .answer = src_answer, .flags = src_flags, .answer_length = src_length,
                     .asked = src_asked, .code_text = src_code_text, .text_table = src_text_table,
-                    .interviewer = src_interviewer, .today = src_today};
+                    .interviewer = src_interviewer, .sample_record = src_sample_record, .call_choice = call_chosen_text,
+                    .call_menu = call_menu_inline, .today = src_today};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "casedata/answers/codechars.h"
+#include "comms/station/station.h"
 #include "interview/engine/form_route.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
@@ -23,6 +24,7 @@
 #include "interview/qlog/windows.h"
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
+#include "sample/comms/commsfile.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/setting_names.h"
@@ -100,8 +102,14 @@ std::string format(int qn) {
 }
 uint16_t code_attributes(int qn, int code) { return load_qrec(qn) ? qrec_item(code) : 0; }
 
-// The station's flag lives in the request file of telephone interviewing.
-std::string station_flag() { return "The station's flag is raised only when interviewing by telephone."; }
+// The station's flag lives in the request file of telephone interviewing:
+// raised in the station's slot of ZQ$COMMS.SYS for the supervisor.
+std::string station_flag() {
+  StationState& s = station_state();
+  if (!engine_state().cati_flag || !s.connected) return "The station's flag is raised only when interviewing by telephone.";
+  if (!comms_slot_flag(comms_desc(), s.station, true)) return "The station has no number, so it has no flag to raise.";
+  return {};
+}
 void note_key() { note_edit(interview_windows_state().note); }
 
 // An open text longer than its place, edited in the window of rows 18 to

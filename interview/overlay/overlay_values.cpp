@@ -8,16 +8,20 @@
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
+#include "comms/station/station.h"
 #include "interview/engine/driver.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/state.h"
 #include "interview/forms/question_form.h"
 #include "interview/overlay/overlay_state.h"
+#include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
+#include "runtime/strings/taglist.h"
 #include "sample/quota/quota.h"
 #include "shell/input/eventloop.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/panels/station_strings.h"
 
 namespace zq {
 
@@ -261,8 +265,65 @@ std::string memory_item(int n) {
   return n >= 1 && static_cast<size_t>(n) <= items.size() ? items[static_cast<size_t>(n - 1)] : std::string();
 }
 
+namespace {
+
+// The record's call history (item 3 of its PARM_): 8-byte events, a code
+// byte (15 a call's outcome, 128 the case number noted), a byte, the time
+// at 2 and a word at 6.
+constexpr size_t kHistoryEvent = 8;
+constexpr unsigned char kEventOutcome = 15, kEventCase = 128;
+
+std::string record_history() {
+  return vec_take(taglist_get(3, vec_copy(station_strings_state().strings[7])));
+}
+
+// Field 18: the number of this call, the record's calls so far plus 1.
+std::string call_number() {
+  std::string h = record_history();
+  int calls = 0;
+  for (size_t at = 0; at + kHistoryEvent <= h.size(); at += kHistoryEvent)
+    if (static_cast<unsigned char>(h[at]) == kEventOutcome) ++calls;
+  return std::to_string(calls + 1);
+}
+
+// Field 37: a part of the last call event (nothing after a case number's).
+std::string last_call_part(int n) {
+  std::string h = record_history();
+  if (h.size() < kHistoryEvent || n < 0 || n > 5) return {};
+  const char* ev = h.data() + (h.size() / kHistoryEvent - 1) * kHistoryEvent;
+  if (static_cast<unsigned char>(ev[0]) == kEventCase) return {};
+  std::string when = time_text(le_u32(ev, 2));
+  switch (n) {
+    case 0: return std::to_string(static_cast<unsigned char>(ev[0]));
+    case 1: return std::to_string(static_cast<unsigned char>(ev[1]));
+    case 2: return when.substr(0, 8);
+    case 3: return when.size() >= 17 ? when.substr(9, 8) : std::string();
+    case 4: return when;
+    default: return std::to_string(le_u16(ev, 6));
+  }
+}
+
+// The fields that answer from the record of telephone interviewing.
+bool telephone_value(int number, const ComputedAction& a, std::string& out) {
+  const StationState& s = station_state();
+  switch (number) {
+    case 18: out = call_number(); return true;
+    case 21: out = vec_take(taglist_get(5, vec_copy(station_strings_state().strings[7]))); return true;
+    case 31: out = std::to_string(s.record); return true;
+    case 33:
+      if (a.first != 0) return false;
+      out = std::to_string(s.record);
+      return true;
+    case 37: out = last_call_part(a.first); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 bool overlay_table_value(int number, const ComputedAction& a, std::string& out) {
   const EngineState& e = engine_state();
+  if (e.cati_flag && telephone_value(number, a, out)) return true;
   switch (number) {
     case 0: case 43: out = summary(number, a); return true;
     case 1: out = std::to_string(keys_read()); return true;

@@ -1,6 +1,7 @@
 #include "interview/phone/call_screen.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "comms/dialer/dialer.h"
@@ -33,21 +34,55 @@ std::string field(const std::string& cati, int n) { return cati_field(cati, n + 
 
 std::string item(const std::string& parm, uint16_t tag) { return vec_take(taglist_get(tag, vec_copy(parm))); }
 
+CallScreenState g_call;
+
+// Automatic dialing: bits 0-1 of the dialing switch word are 2.
+constexpr int32_t kDialAutomatic = 2;
+
+// An entry as the screen lists it: its number in two digits, its text.
+std::string entry_line(const CallEntry& entry) {
+  char head[8];
+  std::snprintf(head, sizeof head, "%02d ", entry.number);
+  return head + entry.text;
+}
+
 }  // namespace
 
-std::vector<CallEntry> call_entries(int stage) {
+CallScreenState& call_screen_state() { return g_call; }
+void call_screen_reset() { g_call = CallScreenState{}; }
+
+std::vector<CallEntry> call_section(int section) {
   const EngineState& e = engine_state();
   std::vector<CallEntry> out;
-  int first = stage == kCallOutcome ? 0 : 2, last = stage == kCallOutcome ? 1 : 4;
-  for (int g = first; g <= last && g < static_cast<int>(e.iws_groups.size()); ++g) {
-    size_t from = static_cast<size_t>(e.iws_groups[static_cast<size_t>(g)]) + 2;  // the '/' line, the window
-    size_t to = g + 1 < static_cast<int>(e.iws_groups.size()) ? static_cast<size_t>(e.iws_groups[static_cast<size_t>(g) + 1])
-                                                               : e.iws_lines.size();
-    for (size_t i = from; i < to && i < e.iws_lines.size(); ++i) {
-      IwsEntry entry;
-      if (iws_entry_parse(e.iws_lines[i], entry)) out.push_back({entry.number, entry.text});
-    }
+  int g = section - 1;
+  if (g < 0 || g >= static_cast<int>(e.iws_groups.size())) return out;
+  size_t from = static_cast<size_t>(e.iws_groups[static_cast<size_t>(g)]) + 2;  // the '/' line, the window
+  size_t to = g + 1 < static_cast<int>(e.iws_groups.size()) ? static_cast<size_t>(e.iws_groups[static_cast<size_t>(g) + 1])
+                                                             : e.iws_lines.size();
+  for (size_t i = from; i < to && i < e.iws_lines.size(); ++i) {
+    IwsEntry entry;
+    if (iws_entry_parse(e.iws_lines[i], entry)) out.push_back({entry.number, entry.text, section});
   }
+  return out;
+}
+
+std::vector<CallEntry> call_entries(int stage) {
+  std::vector<CallEntry> out;
+  int first = stage == kCallOutcome ? 1 : 3, last = stage == kCallOutcome ? 2 : 5;
+  for (int section = first; section <= last; ++section)
+    for (CallEntry& entry : call_section(section)) out.push_back(std::move(entry));
+  return out;
+}
+
+std::string call_chosen_text(int section) {
+  const CallScreenState& c = g_call;
+  if (section < 1 || static_cast<size_t>(section) >= c.chosen.size()) return {};
+  return c.chosen[static_cast<size_t>(section)].text;
+}
+
+std::string call_menu_inline(int section) {
+  std::string out;
+  for (const CallEntry& entry : call_section(section)) out += (out.empty() ? "" : "  ") + entry_line(entry);
   return out;
 }
 
@@ -79,11 +114,7 @@ namespace {
 // The list of the screen: the entries, then the actions.
 std::vector<std::string> list_lines(const std::vector<CallEntry>& entries) {
   std::vector<std::string> lines;
-  for (const CallEntry& e : entries) {
-    char head[8];
-    std::snprintf(head, sizeof head, "%02d ", e.number);
-    lines.push_back(head + e.text);
-  }
+  for (const CallEntry& e : entries) lines.push_back(entry_line(e));
   for (int a = 0; a < kActions; ++a) lines.push_back(msg_line(kMsgCallActions, a));
   return lines;
 }
@@ -175,7 +206,12 @@ int CallScreen(int stage) {
       got = selected >= 0 ? 13 : 0;
     }
     if (got == 0) return kCallStop;
-    if (selected < static_cast<int>(entries.size())) return entries[static_cast<size_t>(selected)].number;
+    if (selected < static_cast<int>(entries.size())) {
+      const CallEntry& chosen = entries[static_cast<size_t>(selected)];
+      if (g_call.chosen.size() <= static_cast<size_t>(chosen.section)) g_call.chosen.resize(static_cast<size_t>(chosen.section) + 1);
+      g_call.chosen[static_cast<size_t>(chosen.section)] = chosen;
+      return chosen.number;
+    }
     switch (selected - static_cast<int>(entries.size())) {
       case kAppointment: call_appointment(); break;
       case kNote: note_edit(strings(5)); break;
@@ -189,7 +225,7 @@ int CallScreen(int stage) {
 }
 
 int call_screen_run(int stage) {
-  dial_number(field(strings(1), 0));
+  if (stage == kCallOutcome && (engine_state().dialing & 3) == kDialAutomatic) dial_number(field(strings(1), 0));
   return CallScreen(stage);
 }
 

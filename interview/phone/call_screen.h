@@ -33,15 +33,34 @@ constexpr int kCallOutcome = 0, kCallAfterInterview = 1;
 struct CallEntry {
   int number = 0;
   std::string text;
+  int section = 0;  // the .IWS section it is in, from 1
 };
 // The .IWS entries of the sections of a stage (1 and 2 the call, 3 to 5
-// after an interview).
+// after an interview), and of one section.
 std::vector<CallEntry> call_entries(int stage);
+std::vector<CallEntry> call_section(int section);
+
+// What the screen keeps from one call to the next: the entry chosen last
+// in each section (a question's form shows it with ^F) and when the
+// current record came onto the screen.
+struct CallScreenState {
+  std::vector<CallEntry> chosen;  // by section, from 1 (number 0: none yet)
+  uint32_t call_start = 0;
+};
+CallScreenState& call_screen_state();
+void call_screen_reset();
+// The text of the entry chosen last in a section (empty: none), and the
+// section's entries on one line ("12 Answering machine  13 Fax ..."), for
+// a question's form.
+std::string call_chosen_text(int section);
+std::string call_menu_inline(int section);
 
 // The record's lines as the screen shows them.
 std::vector<std::string> call_record_lines();
 
-// Shows the call screen until the interviewer chooses: the result.
+// Shows the call screen until the interviewer chooses: the result. Before
+// a call (stage kCallOutcome) the number is dialed first when the dialing
+// switch word (setting 106) asks for automatic dialing.
 int CallScreen(int stage);
 int call_screen_run(int stage);
 

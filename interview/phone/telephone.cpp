@@ -5,6 +5,7 @@
 // station leaves the job.
 #include "interview/phone/telephone.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,12 +13,16 @@
 #include "comms/station/station.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
+#include "interview/engine/navigate.h"
 #include "interview/engine/state.h"
+#include "interview/engine/walker.h"
+#include "interview/overlay/overlay_state.h"
 #include "interview/phone/call_screen.h"
 #include "interview/qlog/qlog.h"
 #include "interview/qlog/timed_codes.h"
 #include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
+#include "runtime/strings/nocase.h"
 #include "runtime/strings/taglist.h"
 #include "shell/core/forms.h"
 #include "shell/panels/panel_calls.h"
@@ -30,6 +35,10 @@ namespace {
 constexpr int kEventCase = 128;   // a call history event that holds the record's case number
 constexpr int kLeaveTries = 600;  // a second apart: ten minutes for the server to answer
 constexpr int kAppointmentOther = 92;
+// Call outcomes 998 and 999 of a jump are none.
+constexpr int kOutcomeNone = 998;
+// The record's PARM_ items of its interview.
+constexpr uint16_t kItemQuotaCells = 16, kItemEndedAt = 21;
 
 std::string& strings(int n) { return station_strings_state().strings[n]; }
 
@@ -52,16 +61,65 @@ void note_case(int32_t n) {
 }
 
 // The outcome after an interview that did not end complete: an
-// appointment, a refusal or a break-off (the stop key gives the record
-// back).
-int after_interview() {
+// appointment (its time asked), a refusal or a break-off; `stopped` when
+// the interviewer leaves the screen.
+int after_interview(int stopped) {
   for (;;) {
     int r = call_screen_run(kCallAfterInterview);
-    if (r == kCallStop) return kTaskAbandoned;
+    if (r == kCallStop) return stopped;
     // An appointment with someone else is an appointment all the same.
     if (r == kAppointmentOther) r = kTaskAppointment;
     if (r != kTaskAppointment || call_appointment()) return r;
   }
+}
+
+// An end code given during the interview: the call screen's outcome, or
+// back to the question when the interviewer leaves the screen.
+int end_choice(int) { return after_interview(kEndChoiceAgain); }
+
+std::string parm_item_put(const std::string& parm, uint16_t tag, const std::string& data) {
+  return vec_take(taglist_put(vec_copy(parm), taglist_item(tag, vec_copy(data))));
+}
+
+// What the record keeps of its interview for the server and the
+// supervisors: the quota cells the case counts in (item 16, when the
+// station interviews the sample's own job) and the label of the question
+// the interview ended at (item 21).
+void note_interview() {
+  const EngineState& e = engine_state();
+  const WalkerState& w = walker_state();
+  std::string& parm = strings(7);
+  if (equal_nocase(station_state().job, e.job_name)) parm = parm_item_put(parm, kItemQuotaCells, quota_case_list());
+  if (w.ended_at > 0 && static_cast<size_t>(w.ended_at) < e.q_label.size()) {
+    // The label as the question lists show it, without its number.
+    std::string label = question_item_text(w.ended_at);
+    parm = parm_item_put(parm, kItemEndedAt, label.substr(label.find(' ') + 1));
+  }
+}
+
+// The outcome of an interview that did not end complete: the one chosen
+// when the interviewer ended it (its end code), the one a question set
+// (overlay field 28), a jump's call outcome, or the one chosen now.
+int interview_outcome() {
+  const WalkerState& w = walker_state();
+  if (w.end_code < 0) return -w.end_code;
+  if (int set = overlay_state().call_outcome; set > 0 && set < kOutcomeNone) return set;
+  if (w.outcome_code > 0 && w.outcome_code < kOutcomeNone) return w.outcome_code;
+  return after_interview(kTaskAbandoned);
+}
+
+// The call's end counted (timed codes) and journalled, then reported.
+void call_end(int outcome, bool post_now, int32_t case_number) {
+  CallScreenState& screen = call_screen_state();
+  uint32_t now = time_now();
+  uint32_t seconds = screen.call_start && now > screen.call_start ? now - screen.call_start : 0;
+  timed_code_count(kTimedKeyCall, 0, static_cast<int32_t>(seconds));
+  timed_code_count(kTimedKeyOutcome, outcome, static_cast<int32_t>(seconds));
+  CallRecord call{station_state().record, case_number, static_cast<uint16_t>(outcome),
+                  static_cast<uint16_t>(std::min<uint32_t>(seconds, 0xFFFF)), static_cast<uint8_t>(engine_state().entry_kind),
+                  static_cast<uint8_t>(case_number != 0)};
+  call_journal_event(call);
+  call_end_report(outcome, post_now);
 }
 
 // The record's case interviewed and its end reported.
@@ -70,17 +128,19 @@ void interview_record() {
   int32_t n = record_case();
   int result = telephone_case(n);
   if (result == kCaseUnavailable) {
-    call_end_report(kTaskAbandoned, true);
+    call_end(kTaskAbandoned, true, 0);
     return;
   }
-  if (n == 0) note_case(case_control().case_number);
+  int32_t case_number = case_control().case_number;
+  if (n == 0) note_case(case_number);
+  note_interview();
   if (result == -1) {
-    call_end_report(kTaskComplete, false);
+    call_end(kTaskComplete, false, case_number);
     return;
   }
-  int outcome = after_interview();
+  int outcome = interview_outcome();
   if (outcome == kTaskAppointment) s.code = 21;
-  call_end_report(outcome, false);
+  call_end(outcome, false, case_number);
 }
 
 // What a result of the call screen leads to.
@@ -103,6 +163,10 @@ CallStep call_step(int r) {
 // One call: false when the interviewer stops.
 bool one_call() {
   StationState& s = station_state();
+  call_screen_state().call_start = time_now();
+  overlay_state().call_outcome = 0;
+  // No question is being asked while the record is on the call screen.
+  qlog_slot_update(0, call_screen_state().call_start);
   for (;;) {
     int r = call_screen_run(kCallOutcome);
     switch (call_step(r)) {
@@ -112,11 +176,11 @@ bool one_call() {
         if (r == kTaskAppointment) s.code = 21;
         break;
       case CallStep::kInterview: interview_record(); return true;
-      case CallStep::kStop: call_end_report(kTaskAbandoned, true); return false;
+      case CallStep::kStop: call_end(kTaskAbandoned, true, 0); return false;
       case CallStep::kReport: break;
     }
     s.value = static_cast<uint8_t>(r);
-    call_end_report(r, false);
+    call_end(r, false, 0);
     return true;
   }
 }
@@ -136,12 +200,14 @@ void telephone_loop() {
   }
   for (int tries = 0; request_time_report() == -1 && tries < kLeaveTries; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  qlog_slot_cancel();
   timed_codes_free();
   client_close();
 }
 
 void telephone_install() {
   station_interview() = StationInterviewService{.qlog_open = qlog_open, .quota_after_interview = quota_after_interview};
+  walker_telephone() = WalkerTelephone{.end_choice = end_choice};
 }
 
 }  // namespace zq

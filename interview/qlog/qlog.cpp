@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "comms/station/station.h"
+#include "interview/engine/state.h"
 #include "interview/forms/question_form.h"
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/install_open.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
+#include "runtime/platform/timers.h"
+#include "sample/comms/commsfile.h"
 #include "shell/core/jobs.h"
 
 namespace zq {
@@ -100,7 +104,33 @@ void qlog_text(std::string_view text) {
   write_all(out);
 }
 
+namespace {
+
+void slot_write(void*) {
+  QlogState& q = g_qlog;
+  q.slot_retry = 0;
+  StationState& s = station_state();
+  if (!s.connected) return;
+  if (!comms_slot_question(comms_desc(), s.station, q.slot_question, q.slot_time))
+    q.slot_retry = timer_add(-1, nullptr, slot_write);
+}
+
+}  // namespace
+
+void qlog_slot_update(uint16_t question, uint32_t time) {
+  qlog_slot_cancel();
+  g_qlog.slot_question = question;
+  g_qlog.slot_time = time;
+  slot_write(nullptr);
+}
+
+void qlog_slot_cancel() {
+  if (g_qlog.slot_retry) timer_remove(g_qlog.slot_retry);
+  g_qlog.slot_retry = 0;
+}
+
 void qlog_question(int qn) {
+  if (engine_state().cati_flag) qlog_slot_update(static_cast<uint16_t>(qn), time_now());
   if (!g_qlog.file || g_qlog.suspended) return;
   std::string out;
   if (g_qlog.log_switch & kQlogNumber) {

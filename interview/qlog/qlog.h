@@ -28,6 +28,11 @@ struct QlogState {
   std::string path;
   int log_switch = kQlogNumber | kQlogScreen | kQlogStamp;
   bool suspended = false;
+  // The current-question slot's write left to a retry (its timer, 0 none)
+  // while record 0 of ZQ$COMMS.SYS was locked, and what it writes.
+  uint32_t slot_retry = 0;
+  uint16_t slot_question = 0;
+  uint32_t slot_time = 0;
 };
 
 QlogState& qlog_state();
@@ -37,7 +42,14 @@ std::string qlog_path();
 // Mode 1 opens the station's file (made when missing), 0 closes it; false
 // when it cannot be opened (nothing is logged).
 bool qlog_open(int mode);
+// Logs a question shown; in telephone interviewing it also goes into the
+// station's current-question slot of ZQ$COMMS.SYS (commsfile.h), which the
+// supervisors read.
 void qlog_question(int qn);
+// The slot written now (a retry from the station's timers when record 0's
+// lock is not free, the earlier retry cancelled), and the retry cancelled.
+void qlog_slot_update(uint16_t question, uint32_t time);
+void qlog_slot_cancel();
 void qlog_text(std::string_view text);
 // The time stamp text of a date text ("Wed Jun 30 21:49:08 1993") and the
 // hundredths of its second.

@@ -25,6 +25,11 @@
 namespace zq {
 
 constexpr int kTimedCodes = 40;
+// The keys the telephone station counts at the end of each call: 2 the
+// call (its time from the record coming onto the call screen to the
+// outcome's report, the interview included), 3 its outcome (the code: the
+// outcome's number, 19 a complete interview).
+constexpr int kTimedKeyCall = 2, kTimedKeyOutcome = 3;
 constexpr int kTimedRecord = 320;
 
 // An item word: the key number in bits 8 to 13, the code in bits 0 to 7.

@@ -229,4 +229,64 @@ void comms_clear_request(SMSDesc& d, const CommsServer& server, int client, int 
               {client, task, static_cast<int32_t>(old[0]), static_cast<int32_t>(old[1]), static_cast<int32_t>(old[2])});
 }
 
+// ---- A station's slot of records 4 and 5 ----
+
+namespace {
+
+bool slot_station(int station) { return station >= 1 && station < kCommsStations; }
+
+// Records 4 and 5 read (the lock of record 0 held).
+void slot_load(SMSDesc& d, int station, CommsSlot& slot) {
+  sms_raw_read(d, kCommsStatusWords);
+  slot.status = le_u16(d.buffer(), entry(station));
+  slot.question = le_u16(d.buffer(), entry(station) + 2);
+  sms_raw_read(d, kCommsStatusValues);
+  slot.time = le_u32(d.buffer(), entry(station));
+}
+
+// Records 4 and 5 written (the lock of record 0 held), in one transaction.
+void slot_save(SMSDesc& d, int station, const CommsSlot& slot) {
+  SmsTransaction t(d);
+  sms_raw_read(d, kCommsStatusWords);
+  le_put_u16(d.buffer(), entry(station), slot.status);
+  le_put_u16(d.buffer(), entry(station) + 2, slot.question);
+  sms_raw_write(d, kCommsStatusWords);
+  sms_raw_read(d, kCommsStatusValues);
+  le_put_u32(d.buffer(), entry(station), slot.time);
+  sms_raw_write(d, kCommsStatusValues);
+}
+
+}  // namespace
+
+bool comms_slot_read(SMSDesc& d, int station, CommsSlot& slot) {
+  if (!slot_station(station) || !d.channel) return false;
+  SMSRawShare(d, 0);
+  slot_load(d, station, slot);
+  SMSRawUnlock(d, 0);
+  return true;
+}
+
+bool comms_slot_question(SMSDesc& d, int station, uint16_t question, uint32_t time) {
+  if (!slot_station(station) || !d.channel) return false;
+  RecordLock lock = RecordLock::attempt(d.channel, 0);
+  if (lock.busy()) return false;
+  CommsSlot slot;
+  slot_load(d, station, slot);
+  slot.question = question;
+  slot.time = time;
+  slot_save(d, station, slot);
+  return true;
+}
+
+bool comms_slot_flag(SMSDesc& d, int station, bool raised) {
+  if (!slot_station(station) || !d.channel) return false;
+  SMSRawLock(d, 0);
+  CommsSlot slot;
+  slot_load(d, station, slot);
+  slot.status = static_cast<uint16_t>(raised ? slot.status | kStatusStationFlag : slot.status & ~kStatusStationFlag);
+  slot_save(d, station, slot);
+  SMSRawUnlock(d, 0);
+  return true;
+}
+
 }  // namespace zq

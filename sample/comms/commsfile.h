@@ -74,8 +74,28 @@ constexpr int kReqHandWord = 38;
 constexpr int kReqHandLong = 40;
 constexpr int kReqNumber = 44;
 
-// Record 4's and 5's words of a station.
+// Record 4's and 5's slot of a station n (4 bytes at 4n; station 0, a
+// station without a number, has none):
+//   record 4  word 0 the status word (bit 0 the station's flag for the
+//             supervisor, key 654), word 1 the number of the question being
+//             asked in a telephone interview (0 none)
+//   record 5  the time the station joined its job (the server writes it at
+//             the join), then the time that question came onto the screen
+// The supervisor's console reads them so. Each write is under the lock of
+// record 0, as every change of records 2 to 8 is.
 constexpr uint16_t kStatusStationFlag = 0x0001;
+
+struct CommsSlot {
+  uint16_t status = 0, question = 0;
+  uint32_t time = 0;
+};
+// Reads station n's slot under a shareable lock; false out of range.
+bool comms_slot_read(SMSDesc& d, int station, CommsSlot& slot);
+// Writes the question and its time into station n's slot, trying record 0's
+// lock once: false (nothing written) when another station holds it.
+bool comms_slot_question(SMSDesc& d, int station, uint16_t question, uint32_t time);
+// Raises (or lowers) station n's flag, waiting for the lock.
+bool comms_slot_flag(SMSDesc& d, int station, bool raised);
 
 // Opens ZQ$COMMS.SYS (making it when missing or empty): 1, or 0 when the
 // file is not one (cut short, of another size, or its header damaged), which

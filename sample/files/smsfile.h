@@ -279,13 +279,29 @@ int SMSLockShared(SMSDesc& d, uint32_t record);
 int SMSLockExcl(SMSDesc& d, uint32_t record);
 int SMSUnlock(SMSDesc& d, uint32_t record);
 int SMSLockSlot(uint32_t record, const SMSDesc& d);
-// Releases every entry of the table held for this descriptor.
+// Releases every entry of the table held for this descriptor; each lock
+// still held is a fault, logged and shown (a file closed with it).
 void SMSUnlockAll(SMSDesc& d);
+// The same for the locks a piece of work holds to its end on purpose (a
+// server's request holds its record until its effects are written).
+void SMSReleaseLocks(SMSDesc& d);
 void lock_level_inc();
 void lock_level_dec();
 void SMSRawLock(SMSDesc& d, uint32_t record);
 void SMSRawShare(SMSDesc& d, uint32_t record);
 void SMSRawUnlock(SMSDesc& d, uint32_t record);
+// Takes the record exclusively without waiting: 1 taken (or counted, as
+// SMSLock counts a record an outer routine holds), 0 held by another
+// station (nothing taken).
+int SMSTryLockExcl(SMSDesc& d, uint32_t record);
+// Waits until no other station holds the record, holding it for no longer
+// than that (it stays held when the station held it already).
+void SMSWaitFree(SMSDesc& d, uint32_t record);
+// Reads a physical record under a shared lock held only for the read (none
+// taken when the station holds it already): for a walk that checks what it
+// read again under the locks it then takes. The lock goes at once, even
+// inside a transaction. False as sms_raw_read.
+bool SMSPeek(SMSDesc& d, uint32_t record);
 // The record's "Remove" lock: 1 taken, 0 held by another station.
 int SMSTryLockRec(SMSDesc& d, uint32_t record);
 void SMSUnlockRec(SMSDesc& d, uint32_t record);

@@ -61,6 +61,38 @@ int SMSLock(SMSDesc& d, uint32_t record, int shared) {
   return 1;
 }
 
+int SMSTryLockExcl(SMSDesc& d, uint32_t record) {
+  if (record == 0) return 1;
+  SampleState& s = sample_state();
+  int i = SMSLockSlot(record, d);
+  // A record an outer routine holds, or one this station holds in the
+  // network layer (a release waiting for the transaction's end), is taken
+  // as SMSLock takes it: a try would find it busy.
+  if ((i >= 0 && s.locks[i].state != 0) || holds_record(d.channel, record, nullptr)) return SMSLock(d, record, 0);
+  int f = free_entry();
+  if (f < 0) {
+    SMSLockList();
+    fatal_error(kErrSampleLocksFull);
+  }
+  if (tlock_record(d.channel, record, nullptr) != 0) return 0;
+  s.locks[f] = SmsLockEntry{record, &d, s.lock_level, kStateHolds};
+  return 1;
+}
+
+void SMSWaitFree(SMSDesc& d, uint32_t record) {
+  if (record == 0 || holds_record(d.channel, record, nullptr)) return;
+  lock_record(d.channel, record, nullptr);
+  unlock_record_now(d.channel, record, nullptr);
+}
+
+bool SMSPeek(SMSDesc& d, uint32_t record) {
+  bool mine = record == 0 || holds_record(d.channel, record, nullptr);
+  if (!mine) slock_record(d.channel, record, nullptr);
+  bool read = sms_raw_read(d, record);
+  if (!mine) unlock_record_now(d.channel, record, nullptr);
+  return read;
+}
+
 int SMSLockShared(SMSDesc& d, uint32_t record) { return SMSLock(d, record, 1); }
 int SMSLockExcl(SMSDesc& d, uint32_t record) { return SMSLock(d, record, 0); }
 
@@ -80,14 +112,16 @@ int SMSUnlock(SMSDesc& d, uint32_t record) {
   return 1;
 }
 
-void SMSUnlockAll(SMSDesc& d) {
+namespace {
+
+void unlock_all(SMSDesc& d, bool notice) {
   SampleState& s = sample_state();
   int16_t level = s.lock_level;
   bool first = true;
   for (int i = 0; i < kLockEntries; ++i) {
     SmsLockEntry& e = s.locks[i];
     if (e.record == 0 || e.state == 0 || e.desc != &d) continue;
-    sms_left_lock_notice(d, e.record, first);
+    if (notice) sms_left_lock_notice(d, e.record, first);
     first = false;
     s.lock_level = e.level;
     if (e.state & 2) SMSUnlock(d, e.record);
@@ -95,6 +129,11 @@ void SMSUnlockAll(SMSDesc& d) {
   }
   s.lock_level = level;
 }
+
+}  // namespace
+
+void SMSUnlockAll(SMSDesc& d) { unlock_all(d, true); }
+void SMSReleaseLocks(SMSDesc& d) { unlock_all(d, false); }
 
 void lock_level_inc() { ++sample_state().lock_level; }
 void lock_level_dec() { --sample_state().lock_level; }

@@ -53,11 +53,28 @@ void header_encode(const EditFileHeader& h, unsigned char* rec) {
 
 namespace {
 
-// Records first .. first + count - 1 from the copy into the work file.
+// The page cache keeps a file in pieces as large as the writes that made
+// them, and a later small write into a piece that has already gone to the
+// disk marks the whole piece for writing again, at a cost that grows with
+// the piece: a record written into a 5.7 MB work file made by one write
+// took 100 us or more once it had gone to the disk, against 15 to 40 us in
+// a 64 KB file. Writes go out in pieces that end on these boundaries, so
+// that a record's write costs the same in a large file as in a small one.
+constexpr size_t kWritePiece = 64 * 1024;
+
+// Records first .. first + count - 1 from the copy into the work file, the
+// pieces from the last to the first: a run killed while the opening writes
+// the whole file leaves it without its header, never taken for a work file
+// with edits in it.
 void write_out(EditBuffer& b, uint32_t first, uint32_t count) {
   if (!b.channel || count == 0) return;
-  size_t at = static_cast<size_t>(first - 1) * kRecordSize;
-  channel_write_at(b.channel, at, b.image.data() + at, static_cast<size_t>(count) * kRecordSize);
+  size_t from = static_cast<size_t>(first - 1) * kRecordSize;
+  size_t end = from + static_cast<size_t>(count) * kRecordSize;
+  while (end > from) {
+    size_t at = std::max(from, (end - 1) / kWritePiece * kWritePiece);
+    channel_write_at(b.channel, at, b.image.data() + at, end - at);
+    end = at;
+  }
   if (first == 1) b.disk_header.assign(b.image.data(), kRecordSize);
 }
 

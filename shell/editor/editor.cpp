@@ -50,7 +50,7 @@ constexpr int kAutosaveNever = 120;
 constexpr int kReadOnlyTake[] = {kKeyAccept, kKeyCancel, kKeySearch, kKeyCopy, kKeyDialAction, kKeyOpenOther,
                                  kKeyNextFile, kKeyShowGroups, kKeyOtherPane, kKeySplitWindow};
 // The main loop's commands of the specification aids (not there yet).
-constexpr int kNotYet[] = {kKeyOpenOther, kKeyNextFile, kKeySequence, kKeyShowGroups, kKeyRenumber,
+constexpr int kNotYet[] = {kKeyOpenOther, kKeyNextFile, kKeySequence, kKeyShowGroups,
                            kKeyObjectBlock, kKeyOtherPane, kKeySplitWindow};
 
 template <size_t N>
@@ -232,6 +232,9 @@ bool command(int code, bool& ended) {
     case kKeyImport:
       import_old_spec();
       redraw_window();
+      return true;
+    case kKeyRenumber:
+      renumber_command();
       return true;
     case kKeyJoin: join(); return true;
     case kKeyJoinBack: join_back(); return true;

@@ -77,6 +77,8 @@ class RowProgress {
 void notice_row0(const PanelCall& call, PanelVars vars = {});
 // The alarm of a refused key.
 void alarm();
+// Help entry n of the layout table in the prompt window (until the next key's prompt).
+void show_help_entry(int n);
 // A command of the specification aids that is not there yet.
 void not_available(int code);
 // Line n (from 1) of the one-line prompts' labels.
@@ -86,7 +88,9 @@ std::string prompt_label(int line);
 int line_edit(int key);
 // Edits text on a one-row prompt behind the label (line k of message 28):
 // true when accepted (text is the edited text).
-bool prompt_line(std::string& text, int label_line, bool replace);
+bool prompt_line(std::string& text, int label_line, bool replace, int row = 0);
+// The insert group commands: true when key is one of them (it has run).
+bool group_command(int key);
 // Puts the cursor at the wanted column of the current line (without drawing).
 void cursor_to_wanted();
 // The cursor at a byte offset of the current line, by the layout's moves
@@ -120,6 +124,10 @@ void paste();
 void block_clear();
 // The clipboard's records, in clipboard order.
 std::vector<uint16_t> clip_records();
+
+// ---- Renumbering ----
+// 631: the block's (or the file's) question numbers, codes or a range of numbers.
+void renumber_command();
 
 // ---- Search ----
 bool find_next(const std::string& text, bool mark);

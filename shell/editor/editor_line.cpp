@@ -26,9 +26,8 @@ constexpr int kLeaving[] = {kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyAccept, kK
                             kKeyRenumber, kKeyObjectBlock, kKeyGoToLine, kKeyConvert, kKeyOtherPane,
                             kKeySplitWindow, kKeyUpdate, kKeyCase, kKeyMark};
 // The insert groups and numbered texts of the specification aids.
-constexpr int kNotYet[] = {kKeyPromptNext,   kKeyPromptBack,  kKeyEditGroup,  kKeyNumberedText, kKeyGroupQuestion,
-                           kKeyGroupSequence, kKeyGroupLabel, kKeyGroupHidden, kKeyGroupValue,   kKeyGroupText,
-                           kKeyGroupTable,   kKeyGroupFormatted, kKeyGroupAnswer};
+constexpr int kNotYet[] = {kKeyPromptNext,    kKeyPromptBack, kKeyNumberedText,   kKeyGroupQuestion,
+                           kKeyGroupText,     kKeyGroupFormatted, kKeyGroupAnswer};
 // The outcome of a key that stays on the line.
 constexpr int kStay = -2;
 
@@ -284,6 +283,7 @@ int handle(LineEdit& le, int key) {
     editor_state().replace = replace;
     return key;
   }
+  if (group_command(key)) return kStay;
   if (key == kKeyAltZero || key == kKeyDiagnose || in(kNotYet, key)) {
     if (in(kNotYet, key)) not_available(key);
     return key == kKeyAltZero || key == kKeyDiagnose ? key : kStay;
@@ -412,7 +412,7 @@ int line_edit(int key) {
   }
 }
 
-bool prompt_line(std::string& text, int label_line, bool replace) {
+bool prompt_line(std::string& text, int label_line, bool replace, int row) {
   EditorState& e = editor_state();
   EditBuffer* caller = edbuf_current();
   EditBuffer scratch;
@@ -422,7 +422,7 @@ bool prompt_line(std::string& text, int label_line, bool replace) {
   scratch.layout_entry = caller ? caller->layout_entry : -1;
   scratch.text = text;
   int before = windows_state().current;
-  e.prompt_line_window = window_open(0, 0, 0, 79, kWinPlain, 2, 0);
+  e.prompt_line_window = window_open(row, 0, row, 79, kWinPlain, 2, 0);
   std::string label = prompt_label(label_line);
   window_write(label.data(), static_cast<int>(label.size()));
   scratch.window = static_cast<int16_t>(e.prompt_line_window);

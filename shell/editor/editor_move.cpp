@@ -2,9 +2,11 @@
 // the last line, the previous and the next question line, going to a line
 // by its number; and the search commands the movement handler runs.
 #include <algorithm>
+#include <cstdlib>
 
 #include "runtime/core/bytes.h"
 #include "shell/editor/editor_detail.h"
+#include "shell/editor/linecursor.h"
 
 namespace zq::editor_detail {
 
@@ -125,6 +127,30 @@ void go_to_line(int n) {
   qindex_locate();
 }
 
+namespace {
+
+// 633: a line number asked; the cursor goes to that line (or the last
+// one) on the window's first row.
+void go_to_line_asked() {
+  EditBuffer& b = buf();
+  std::string text;
+  bool asked = prompt_line(text, 6, false);
+  int n = asked ? std::atoi(text.c_str()) : 0;
+  if (n <= 0 || text.find_first_not_of(" 0123456789") != std::string::npos) {
+    alarm();
+    return;
+  }
+  go_to_line(std::min(n, 0xFFFF));
+  if (at_end_line(b) && b.line_number > 1) edbuf_line_prev();
+  qindex_locate();
+  line_cursor_reset();
+  b.row = 0;
+  editor_state().wanted = 0;
+  redraw_window();
+}
+
+}  // namespace
+
 bool movement(int code) {
   EditBuffer& b = buf();
   switch (code) {
@@ -147,9 +173,9 @@ bool movement(int code) {
       if (block_marked()) not_available(code);
       else alarm();
       return true;
+    case kKeyGoToLine: go_to_line_asked(); return true;
     case kKeyRedraw:
-    case kKeyQuestionNumber:
-    case kKeyGoToLine: not_available(code); return true;
+    case kKeyQuestionNumber: not_available(code); return true;
     default: (void)b; return false;
   }
 }

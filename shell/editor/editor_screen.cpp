@@ -451,6 +451,18 @@ void not_available(int code) {
   form_window(kPanelEditorNotYet, {n});
 }
 
+void show_help_entry(int n) {
+  int entry = layout_help(n);
+  if (ed().prompt_window < 0 || entry < 0) return;
+  std::string_view t = layout_text_a(entry);
+  CurrentWindow in(ed().prompt_window);
+  for (int row = 0; row < 2; ++row) {
+    size_t nl = t.find('\n');
+    paint(row, 0, std::string(t.substr(0, std::min<size_t>(nl, 79))));
+    t = nl == std::string_view::npos ? std::string_view() : t.substr(nl + 1);
+  }
+}
+
 std::string prompt_label(int line) { return msg_line(kMsgPromptLabels, line - 1); }
 
 }  // namespace zq::editor_detail

@@ -296,6 +296,11 @@ namespace zq {
   /* The time-zone table is damaged (the file, what is wrong). */ \
   P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
   /* The sample server's notices: one line, its subject as text (SERVER). */ \
+  /* STATS: the event listing's dialog, a choice that does not read, a */ \
+  /* report kind not in the program. */ \
+  P(StatsListing, 2459, "ssssssssssss", "STATS") \
+  P(StatsBadChoice, 6700, "s", "STATS") \
+  P(StatsNotBuilt, 6701, "s", "STATS") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \
@@ -482,6 +487,9 @@ namespace zq {
   P(EditorLineNotStored, 6303, "s", "text editor") \
   P(EditorNotSaved, 6304, "s", "text editor") \
   P(EditorNoTerminal, 6305, "s", "text editor") \
+  P(EditorRenumberHow, 311, "", "text editor renumbering") \
+  P(EditorRenumberTwice, 6306, "lll", "text editor renumbering") \
+  P(EditorRenumberWide, 6307, "ll", "text editor renumbering") \
   /* The questionnaire compiler VALQUES and the specification reader: the */ \
   /* title row, where a fault is, field checks, the main pass, the closing */ \
   /* pass, versions, and what the compilation says of itself. */ \

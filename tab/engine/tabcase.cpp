@@ -121,12 +121,33 @@ void underive(std::vector<std::pair<int, std::string>>& saved) {
 
 // ---- Tables ----
 
+// What a table's walk needs of the table, worked out at its first case and
+// kept while its questions stay the same: its axes' widths and its
+// statistics entries.
+struct TableSetup {
+  int across = -1, down = -1;
+  int across_width = 0, down_width = 0;
+  TableStats stats;
+};
+std::vector<TableSetup> g_setups;  // by the table's place in the pass
+
 void table_setup(TableEntry& t, Walk& w) {
+  std::vector<TableEntry>& tables = tab_spec().tables;
+  size_t at = static_cast<size_t>(&t - tables.data());
+  if (g_setups.size() < tables.size()) g_setups.resize(tables.size());
+  TableSetup& s = g_setups[at];
+  if (s.across != t.across || s.down != t.down) {
+    s.across = t.across;
+    s.down = t.down;
+    s.across_width = t.across == tab_spec().questions + 1 ? 1 : question_width(t.across);
+    s.down_width = question_width(t.down);
+  }
   w.t = &t;
   w.touched.clear();
-  w.across_width = t.across == tab_spec().questions + 1 ? 1 : question_width(t.across);
-  w.down_width = question_width(t.down);
-  stats_setup(w.stats, t, w.across_width, w.down_width);
+  w.across_width = s.across_width;
+  w.down_width = s.down_width;
+  stats_setup(s.stats, t, w.across_width, w.down_width);
+  w.stats = &s.stats;
 }
 
 // The walk of a table over the parts its filter gave (its matches, or the
@@ -170,17 +191,18 @@ void walk_aligned(Walk& w, int run) {
 void tabulate_table(TableEntry& t, Walk& w) {
   table_setup(t, w);
   bool pass = true;
-  std::vector<int> matches;
+  static std::vector<int> matches;  // kept from table to table: no allocation a case
+  matches.clear();
   if (!t.filter.empty()) {
     pass = filter_true(t.filter);
-    matches = filter_state().matches;
+    matches.assign(filter_state().matches.begin(), filter_state().matches.end());
   }
   bool aligned = t.derived.size() >= 2 && matches.empty();
   if (pass) {
     if (aligned) walk_aligned(w, 1);
     else walk_parts(w, matches, 1);
-    if (w.stats.second_run) aligned ? walk_aligned(w, 2) : walk_parts(w, matches, 2);
-  } else if (w.stats.inverted_run) {
+    if (w.stats->second_run) aligned ? walk_aligned(w, 2) : walk_parts(w, matches, 2);
+  } else if (w.stats->inverted_run) {
     walk_parts(w, {}, 3);
   }
   walk_end(w);
@@ -286,7 +308,11 @@ TabCaseState& tab_case_state() { return g_case; }
 void tab_case_reset() {
   g_case = TabCaseState{};
   g_forms = FilterForms{};
+  g_setups.clear();
+  walk_reset();
 }
+
+uint64_t tab_case_serial() { return g_forms.serial; }
 
 void tab_case() {
   progress();

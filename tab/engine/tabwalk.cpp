@@ -2,6 +2,7 @@
 #include "tab/engine/tabwalk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,8 +20,16 @@ constexpr uint16_t kFlagNotCoded = 0x0002;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A number of text from i: its value, i behind it (no allocation).
+// A number of text from i: its value, i behind it (no allocation). Whole
+// numbers, which most items are, are read digit by digit.
 double read_number(std::string_view s, size_t& i) {
+  size_t j = i;
+  int64_t whole = 0;
+  while (j < s.size() && is_digit(s[j]) && j - i < 15) whole = whole * 10 + (s[j++] - '0');
+  if (j > i && (j >= s.size() || (!is_digit(s[j]) && s[j] != '.'))) {
+    i = j;
+    return static_cast<double>(whole);
+  }
   char buf[40];
   size_t n = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) buf[n++] = s[i++];
@@ -117,12 +126,42 @@ void pair(Walk& w, const TabItem& ai, const TabItem& di, int a, int d, int run) 
     }
     if (t.extreme != ' ') extreme(w, a, d);
   }
-  stats_add(w.stats, t, a, d, w.f, w.weight, inc, ai, run);
+  stats_add(*w.stats, t, a, d, w.f, w.weight, inc, ai, run);
+}
+
+// The items of the answer parts read in the case so far, by where each
+// part lies: a banner that every table of a case crosses is read once. The
+// case serial changes with the case and whenever derived answers replace
+// answers or give them back, so a part that lies where another lay before
+// is read again.
+struct ItemsMemo {
+  uint64_t serial = 0;
+  const char* data = nullptr;
+  size_t size = 0;
+  std::vector<TabItem> items;
+};
+constexpr size_t kMemos = 64;
+ItemsMemo g_memos[kMemos];
+
+void items_of(std::string_view a, std::vector<TabItem>& out) {
+  if (a.empty()) {
+    out.clear();
+    return;
+  }
+  uint64_t serial = tab_case_serial();
+  ItemsMemo& m = g_memos[(reinterpret_cast<uintptr_t>(a.data()) / 8 + a.size()) % kMemos];
+  if (m.serial != serial || m.data != a.data() || m.size != a.size()) {
+    tab_items(a, m.items);
+    m.serial = serial;
+    m.data = a.data();
+    m.size = a.size();
+  }
+  out.assign(m.items.begin(), m.items.end());
 }
 
 // The first number of an answer part: a weight question's value.
 double first_value(std::string_view a, std::vector<TabItem>& items) {
-  tab_items(a, items);
+  items_of(a, items);
   return items.empty() ? 0 : items[0].value;
 }
 
@@ -209,8 +248,8 @@ void walk_weight(Walk& w, int k) {
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run) {
   TableEntry& t = *w.t;
   int total = tab_spec().questions + 1;
-  tab_items(across, w.across_items);
-  tab_items(down, w.down_items);
+  items_of(across, w.across_items);
+  items_of(down, w.down_items);
   if (t.across == total) w.across_items.assign(1, TabItem{1, 0, 1, false});
   if (t.down == total) w.down_items.assign(1, TabItem{1, 0, 1, false});
   for (const TabItem& ai : w.across_items) {
@@ -222,6 +261,10 @@ void walk_codes(Walk& w, std::string_view across, std::string_view down, int run
       pair(w, ai, di, a, d, run);
     }
   }
+}
+
+void walk_reset() {
+  for (ItemsMemo& m : g_memos) m = ItemsMemo{};
 }
 
 void walk_end(Walk& w) {

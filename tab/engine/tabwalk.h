@@ -18,7 +18,7 @@ struct Walk {
   TableEntry* t = nullptr;
   double weight = 1, f = 1, value = 1;
   int across_width = 0, down_width = 0;
-  TableStats stats;
+  TableStats* stats = nullptr;    // the table's own, kept from case to case
   std::vector<int64_t> touched;   // bitmap bits set this case
   std::vector<TabItem> across_items, down_items, weight_items;
 };
@@ -37,5 +37,10 @@ void walk_weight(Walk& w, int k);
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run);
 // Ends the table's walk for the case: its bitmap cleared.
 void walk_end(Walk& w);
+// Forgets the answer parts read (a new run).
+void walk_reset();
+// The case serial: it changes with every case and whenever the case's
+// answers change within it (derived answers put in and taken out).
+uint64_t tab_case_serial();
 
 }  // namespace zq

@@ -28,12 +28,15 @@
 #include "tests/support/installation_scope.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
+#include "tests/support/tmux_screens.h"
 
 namespace zq {
 namespace {
 
 using test::TempDir;
 using test::Tmux;
+using test::expect_golden;
+using test::settled;
 
 constexpr const char* kSpec =
     "* A form of four questions, then one asked on its own.\n"
@@ -320,34 +323,6 @@ constexpr const char* kTripSpec =
     "/Will you go there again?\n"
     "C  1                 Yes\n"
     "C  2                 No\n";
-
-// The screen once it shows the texts and has stopped changing.
-std::string settled(Tmux& t, const std::vector<std::string>& texts) {
-  std::string screen = t.wait_for_all(texts);
-  for (int i = 0; i < 40; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string again = t.capture();
-    if (again == screen) break;
-    screen = again;
-  }
-  for (const std::string& text : texts) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
-  return screen;
-}
-
-void expect_golden(const std::string& name, const std::string& actual) {
-  std::filesystem::path file = std::filesystem::path(ZQ_SOURCE_DIR) / "tests" / "e2e" / "screens" / (name + ".screen");
-  const char* update = std::getenv("ZQ_GOLDEN_UPDATE");
-  if (update && std::string(update) == "1") {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(file, std::ios::binary);
-  ASSERT_TRUE(in) << file << " is missing: run with ZQ_GOLDEN_UPDATE=1, check it, commit it";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(expected.str(), actual) << file << " differs (ZQ_GOLDEN_UPDATE=1 rewrites it)";
-}
 
 TEST_F(FormModeE2E, ALongTextACommentASoftFaultAndTheListOfCodes) {
   begin(kTripSpec, "How did you travel?");

@@ -58,6 +58,38 @@ TEST(FormBuilder, TextDirectivesOfASingleQuestion) {
   for (const Case& c : cases) EXPECT_EQ(text_of(c.line), c.text) << c.line;
 }
 
+// What a question's form shows of the call in telephone interviewing: the
+// sample record's number, the entry chosen last in a section of the call
+// screen, a section's entries on one line.
+int32_t record() { return 4711; }
+std::string chosen(int n) { return n == 2 ? "Busy" : ""; }
+std::string menu(int n) { return n == 1 ? "12 Answering machine  13 Fax" : ""; }
+
+TEST(FormBuilder, DirectivesOfTheCall) {
+  struct Case {
+    const char* line;
+    const char* text;
+  } cases[] = {
+      {"Record ^R.", "Record 4711."},
+      {"Last: ^F2.", "Last: Busy."},
+      {"[^F2(6)]", "[Busy  ]"},   // left-justified in a width
+      {"[^F2(2)]", "[Bu]"},
+      {"[^F3]", "[]"},            // nothing chosen there yet
+      {"^Q1", "12 Answering machine  13 Fax"},
+      {"[^Q4]", "[]"},
+  };
+  for (const Case& c : cases) {
+    FormSource s = source();
+    s.sample_record = record;
+    s.call_choice = chosen;
+    s.call_menu = menu;
+    FormBuild b;
+    form_build_line(b, s, c.line, 0);
+    EXPECT_EQ(b.lines[0], c.text) << c.line;
+    EXPECT_TRUE(b.faults.empty()) << c.line;
+  }
+}
+
 TEST(FormBuilder, ADirectiveThatIsNoneIsNotedAndTheLineGoesOn) {
   FormSource s = source();
   FormBuild b;

@@ -229,6 +229,58 @@ namespace {
 
 // The working images of records 2 to 8 are read and written whole, in the
 // order 2, 4, 3, 5, 6, 7, 8.
+// A station's slot of records 4 and 5: the question being asked and its
+// time, and the station's flag, each left as the other set it.
+TEST_F(Comms, AStationsSlotHoldsItsQuestionItsTimeAndItsFlag) {
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  set_entry(kCommsStatusValues, 7, 1000);  // the join's time, as the server writes it
+  CommsSlot slot;
+  ASSERT_TRUE(comms_slot_read(d_, 7, slot));
+  EXPECT_EQ(slot.time, 1000u);
+  ASSERT_TRUE(comms_slot_flag(d_, 7, true));
+  ASSERT_TRUE(comms_slot_question(d_, 7, 12, 2000));
+  EXPECT_EQ(entry_of(kCommsStatusWords, 7), 12u << 16 | kStatusStationFlag);
+  EXPECT_EQ(entry_of(kCommsStatusValues, 7), 2000u);
+  ASSERT_TRUE(comms_slot_flag(d_, 7, false));
+  ASSERT_TRUE(comms_slot_read(d_, 7, slot));
+  EXPECT_EQ(slot.status, 0);
+  EXPECT_EQ(slot.question, 12);
+  EXPECT_EQ(entry_of(kCommsStatusWords, 6) | entry_of(kCommsStatusWords, 8), 0u);
+  EXPECT_FALSE(comms_slot_question(d_, 0, 1, 1));   // a station without a number has no slot
+  EXPECT_FALSE(comms_slot_question(d_, kCommsStations, 1, 1));
+}
+
+// A server that died while it served a station leaves its entries and the
+// station's in-service bit: they are cleared once its presence lock is
+// free, so that the station's request (its pending bit kept) is served
+// again by another server; while the server is there nothing is touched.
+TEST_F(Comms, ADeadServersEntriesAreClearedAndALiveOnesAreLeftAlone) {
+  constexpr int kServer = 60, kClient = 7;
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  set_entry(kCommsStationTable, kServer, 0xFFFE);
+  set_entry(kCommsServiceTable, kServer, kClient);
+  set_entry(kCommsInService, kServer, 1);
+  set_entry(kCommsInService, kClient, 1);
+  set_entry(kCommsPending, kClient, 1);
+  HoldingStation h;
+  hold_station(h, kServer, [&] {
+    static SMSDesc q;
+    return comms_open(q, kCommsStations) == 1 && q.presence ? '!' : '?';
+  });
+  ASSERT_EQ(h.answer, '!');
+  EXPECT_FALSE(comms_release_station(d_, kServer));
+  EXPECT_EQ(entry_of(kCommsInService, kClient), 1u);
+  release_station(h);
+  ReleasedStation r;
+  ASSERT_TRUE(comms_release_station(d_, kServer, &r));
+  EXPECT_EQ(r.occupant, 0xFFFE);
+  EXPECT_EQ(r.service, kClient);
+  for (uint32_t rec : {kCommsStationTable, kCommsServiceTable, kCommsInService})
+    EXPECT_EQ(entry_of(rec, kServer), 0u) << rec;
+  EXPECT_EQ(entry_of(kCommsInService, kClient), 0u);
+  EXPECT_EQ(entry_of(kCommsPending, kClient), 1u);
+}
+
 TEST_F(Comms, TheWorkingImagesAreTheTablesRecords) {
   ASSERT_EQ(comms_open(d_, kCommsStations), 1);
   SMSLoadBlocks(d_);

@@ -13,6 +13,7 @@
 #include "casedata/qdt/qdt.h"
 #include "comms/server/server_module.h"
 #include "comms/station/station.h"
+#include "comms/stats/stats.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
 #include "interview/engine/ask_order.h"
@@ -25,6 +26,7 @@
 #include "interview/forms/question_form.h"
 #include "interview/input/answer_input.h"
 #include "interview/overlay/overlay.h"
+#include "interview/phone/call_screen.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/heap.h"
 #include "runtime/core/output.h"
@@ -133,6 +135,7 @@ inline void reset_interview_state() {
   case_control_reset();
   quota_counting_reset();
   question_form_reset();
+  call_screen_reset();
   overlay_reset();
   keyboard_input_reset();
 }
@@ -140,6 +143,8 @@ inline void reset_interview_state() {
 inline void reset_comms_state() {
   server_module_reset();
   station_reset();
+  stats_reset();
+  stats_hooks() = StatsHooks{};
   station_interview() = StationInterviewService{};
 }
 

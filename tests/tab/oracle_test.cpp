@@ -22,6 +22,7 @@
 #include "tab/engine/tabrun.h"
 #include "tab/engine/tabsource.h"
 #include "tab/spec/valtab.h"
+#include "tests/support/pspp_crosstabs.h"
 #include "tests/support/run_process.h"
 #include "tests/tab/analysis_fixture.h"
 
@@ -145,39 +146,6 @@ class Oracle : public Analysis {
     return read_file(dir.path() + "out.csv");
   }
 
-  // The counts of a PSPP crosstab (rows r1.., columns c1..) from its CSV.
-  static std::map<std::pair<int, int>, double> crosstab(const std::string& csv, int nth = 1) {
-    std::map<std::pair<int, int>, double> out;
-    std::istringstream in(csv);
-    std::string line;
-    int found = 0, row = 0;
-    std::vector<int> columns;
-    bool inside = false;
-    while (std::getline(in, line)) {
-      if (line.rfind("Table: ", 0) == 0) {
-        inside = line.find(" × ") != std::string::npos && ++found == nth;
-        columns.clear();
-        continue;
-      }
-      if (!inside || line.empty()) continue;
-      std::vector<std::string> f;
-      std::stringstream ls(line);
-      std::string cell;
-      while (std::getline(ls, cell, ',')) f.push_back(cell);
-      if (f.size() > 3 && f[0].empty() && f[1].empty() && f[2].empty() && columns.empty() && !f[3].empty() &&
-          std::isdigit(static_cast<unsigned char>(f[3][0]))) {
-        for (size_t k = 3; k < f.size(); ++k) columns.push_back(f[k].empty() ? -1 : std::atoi(f[k].c_str()));
-        continue;
-      }
-      if (f.size() > 3 && f[2] == "Count" && !f[1].empty()) {
-        row = std::atoi(f[1].c_str());
-        for (size_t k = 3; k < f.size() && k - 3 < columns.size(); ++k)
-          if (columns[k - 3] >= 0) out[{row, columns[k - 3]}] = std::atof(f[k].c_str());
-      }
-    }
-    return out;
-  }
-
   std::vector<Case> data;
 };
 
@@ -189,15 +157,16 @@ TEST_F(Oracle, UnweightedCellsEqualPsppCrosstabs) {
   std::string out = pspp("CROSSTABS /TABLES=age BY gender /CELLS=COUNT.\n"
                          "CROSSTABS /TABLES=c1 c2 c3 c4 BY gender /CELLS=COUNT.\n"
                          "TEMPORARY.\nSELECT IF gender=1.\nCROSSTABS /TABLES=region BY age /CELLS=COUNT.\n");
-  auto age = crosstab(out, 1);
+  auto tables = pspp_crosstabs(out);
+  auto& age = tables["age × gender"];
   ASSERT_FALSE(age.empty()) << out;
   for (int a = 1; a <= 4; ++a)
     for (int g = 1; g <= 2; ++g) EXPECT_EQ(cells[0][static_cast<size_t>(a * 4 + g)], (age[std::make_pair(a, g)])) << a << " " << g;
   for (int ch = 1; ch <= 4; ++ch) {
-    auto dummy = crosstab(out, 1 + ch);
+    auto& dummy = tables["c" + std::to_string(ch) + " × gender"];
     for (int g = 1; g <= 2; ++g) EXPECT_EQ(cells[1][static_cast<size_t>(ch * 4 + g)], (dummy[std::make_pair(1, g)])) << ch << " " << g;
   }
-  auto men = crosstab(out, 6);
+  auto& men = tables["region × age"];
   for (int r = 1; r <= 3; ++r)
     for (int a = 1; a <= 4; ++a) EXPECT_EQ(cells[2][static_cast<size_t>(r * 6 + a)], (men[std::make_pair(r, a)])) << r << " " << a;
   // The loop's passes, each counted: a crosstab of the pass file.
@@ -207,7 +176,7 @@ TEST_F(Oracle, UnweightedCellsEqualPsppCrosstabs) {
                                           "CROSSTABS /TABLES=station BY one /CELLS=COUNT.\n");
   ProcessResult r = run_program(kPspp, {"-o", dir.path() + "loop.csv.out.csv", dir.path() + "loop.sps"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  auto stations = crosstab(read_file(dir.path() + "loop.csv.out.csv"));
+  auto stations = pspp_crosstabs(read_file(dir.path() + "loop.csv.out.csv"))["station × one"];
   for (int s = 1; s <= 3; ++s) EXPECT_EQ(cells[3][static_cast<size_t>(s * 3 + 1)], (stations[std::make_pair(s, 1)])) << s;
 }
 

@@ -1,0 +1,196 @@
+// The event listing: the record selection, the walk over the journal and
+// the totals.
+#include <set>
+
+#include "comms/stats/stats.h"
+#include "runtime/platform/dates.h"
+#include "sample/files/recordview.h"
+#include "shell/core/forms.h"
+#include "shell/input/keyboard.h"
+#include "shell/users/bnd.h"
+#include "spec/tools/report_out.h"
+
+namespace zq {
+
+namespace {
+
+StatsState g_stats;
+StatsHooks g_hooks;
+
+uint16_t word_at(const TraEvent& e, int offset) {
+  return static_cast<uint16_t>(e.bytes[offset] | (e.bytes[offset + 1] << 8));
+}
+
+bool in_range(uint32_t t) { return t >= g_stats.from && t <= g_stats.to; }
+bool status_or_request(int c) { return (c >= 1 && c <= 33) || (c >= kTraTaskFirst && c <= kTraTaskLast); }
+
+bool stop_asked(uint32_t record) {
+  if (g_hooks.break_key) return g_hooks.break_key(record);
+  return ui_screen() && kbd_key_ready();
+}
+
+// One walk over the journal: all records, or one record's events.
+struct Walk {
+  TraFile& journal;
+  ReportOut& out;
+  uint32_t last = 0;        // the last event record
+  uint32_t record = 0;      // the sample record walked (0: all)
+  bool list_filter = true;  // the list filter applies to the events listed
+};
+
+bool put(ReportOut& out, const std::string& line) { return out.line(line); }
+
+// A status or request event of the walk: printed and counted.
+void status_event(Walk& w, const TraEvent& e, int c) {
+  StatsState& s = g_stats;
+  if (!in_range(e.time) || !s.users.pass(word_at(e, 26)) || !s.subsamples.pass(word_at(e, 30))) return;
+  if (w.list_filter && !s.lists.pass(c)) return;
+  if (c == 3 && !s.choices.all_events) return;
+  if (w.record && static_cast<uint32_t>(e.value[0]) != w.record) return;
+  put(w.out, stats_event_line(e));
+  ++s.listed;
+  bool counted = false;
+  stats_label(e, &counted);
+  if (counted && c < kStatsClasses) ++s.counts[c];
+}
+
+// Any other event: a case event while the status events are listed, a note
+// event when all events are asked for or it names the record walked.
+void other_event(Walk& w, const TraEvent& e, int c) {
+  StatsState& s = g_stats;
+  if (c >= kTraModule) {
+    if (c != kTraCase || (s.lists.set() && !s.lists.pass(2))) return;
+    if (w.record && static_cast<uint32_t>(e.value[2]) != w.record) return;
+    if (!s.users.pass(e.client) || !in_range(e.time) || !s.modules.pass(e.module)) return;
+    put(w.out, stats_module_line(e));
+    ++s.listed;
+    return;
+  }
+  bool listed = (s.choices.all_events && in_range(e.time)) || (w.record && stats_event_refers(e, w.record));
+  if (!listed || (c == kTraText && s.choices.all_events && !w.record)) return;
+  for (const std::string& l : stats_note_lines(e)) put(w.out, l);
+  ++s.listed;
+}
+
+// Walks the journal from its first event to its last: false when a key
+// ended it.
+bool walk(Walk& w) {
+  TraEvent e;
+  for (uint32_t n = 2; n <= w.last; ++n) {
+    if (stop_asked(n) || w.out.stopped()) {
+      g_stats.stopped = true;
+      return false;
+    }
+    if (!tra_read(w.journal, n, e)) continue;
+    int c = stats_class(e);
+    if (status_or_request(c)) status_event(w, e, c);
+    else other_event(w, e, c);
+  }
+  return true;
+}
+
+// The first pass of the selections -1, -2 and -3: the sample records whose
+// status events in the range pass the filters (for -2: whose last one
+// does), and those of the case events.
+std::set<uint32_t> marked_records(Walk& w, long selection) {
+  StatsState& s = g_stats;
+  std::set<uint32_t> marked;
+  TraEvent e;
+  for (uint32_t n = 2; n <= w.last; ++n) {
+    if (!tra_read(w.journal, n, e)) continue;
+    int c = stats_class(e);
+    if (c == kTraCase && e.value[2] > 0) marked.insert(static_cast<uint32_t>(e.value[2]));
+    if (c < 1 || c > 33 || !in_range(e.time) || !s.subsamples.pass(word_at(e, 30))) continue;
+    bool list_ok = c == 3 ? s.lists.set() && s.lists.pass(3) : s.lists.pass(c);
+    uint32_t record = static_cast<uint32_t>(e.value[0]);
+    if (list_ok && s.users.pass(word_at(e, 26))) marked.insert(record);
+    else if (selection == -2) marked.erase(record);
+  }
+  return marked;
+}
+
+// The records the dialog's record field names: false when it is not a
+// selection (said by the caller).
+bool records_of(const std::string& text, long& selection, std::vector<uint32_t>& records) {
+  selection = 0;
+  records.clear();
+  if (text.find(',') == std::string::npos) {
+    if (text.empty()) return true;
+    size_t used = 0;
+    try {
+      selection = std::stol(text, &used);
+    } catch (...) {
+      return false;
+    }
+    if (used != text.size()) return false;
+    if (selection > 0) records.push_back(static_cast<uint32_t>(selection));
+    return selection >= -3;
+  }
+  StatsFilter f;
+  if (!stats_filter_parse(text, f)) return false;
+  for (size_t n = 1; n < f.bits.size(); ++n)
+    if (f.bits[n]) records.push_back(static_cast<uint32_t>(n));
+  selection = 1;
+  return true;
+}
+
+// The bound as its date, hour and minute.
+std::string bound_text(uint32_t t) {
+  std::string tt = time_text(t);
+  return tt.substr(9, 8) + " " + tt.substr(0, 5);
+}
+
+void headings(ReportOut& out) {
+  StatsState& s = g_stats;
+  if (s.from) put(out, stats_text(2461, {bound_text(s.from)}));
+  if (s.to != UINT32_MAX) put(out, stats_text(2462, {bound_text(s.to)}));
+  auto each = [&](const StatsFilter& f, int msg, auto name) {
+    for (size_t n = 0; n < f.bits.size(); ++n)
+      if (f.bits[n]) put(out, stats_text(msg, {name(static_cast<int>(n))}));
+  };
+  each(s.users, 2743, [](int n) { return bnd_user_field(n); });
+  each(s.lists, 2744, [](int n) { return sms_list_name(n); });
+  each(s.subsamples, 2745, [](int n) { return std::to_string(n); });
+}
+
+}  // namespace
+
+StatsState& stats_state() { return g_stats; }
+void stats_reset() { g_stats = StatsState{}; }
+StatsHooks& stats_hooks() { return g_hooks; }
+
+void stats_listing(TraFile& journal, ReportOut& out) {
+  StatsState& s = g_stats;
+  uint32_t next = tra_next_record(journal);
+  Walk w{journal, out, next > 2 ? next - 1 : 1};
+  headings(out);
+  long selection = 0;
+  std::vector<uint32_t> records;
+  records_of(s.choices.records, selection, records);
+  if (selection < 0) {
+    put(out, msg_line(2747, 0));
+    std::set<uint32_t> marked = marked_records(w, selection);
+    records.assign(marked.begin(), marked.end());
+    put(out, msg_line(2748, 0));
+    w.list_filter = selection == -3;
+  }
+  if (selection == 0) {
+    walk(w);
+  } else {
+    for (uint32_t r : records) {
+      w.record = r;
+      if (out.device() == ReportDevice::kFile) put(out, std::to_string(r));
+      if (!walk(w)) break;
+    }
+  }
+  for (const std::string& l : stats_totals(s.counts)) put(out, l);
+  out.pause();
+}
+
+bool stats_records_valid(const std::string& text) {
+  long selection = 0;
+  std::vector<uint32_t> records;
+  return records_of(text, selection, records);
+}
+
+}  // namespace zq

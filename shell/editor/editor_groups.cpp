@@ -1,0 +1,135 @@
+// Insert groups made and edited in the current line: a number sequence, a
+// label number, a hidden text, a value text and a table line's text. Each
+// is asked on the row beside the line with its help in the prompt window,
+// must fit between the cursor and the end of its fixed field, and goes in
+// at the cursor, the field cut back to its width.
+#include <algorithm>
+#include <cstdlib>
+
+#include "shell/editor/editor_detail.h"
+#include "shell/editor/linecursor.h"
+#include "shell/editor/renumber_detail.h"
+#include "shell/input/linefields.h"
+#include "shell/screen/window.h"
+
+namespace zq::editor_detail {
+
+namespace {
+
+struct GroupKind {
+  int key;
+  char kind;
+  int help;    // the help entry shown while it is asked (0 none)
+  int label;   // the prompt line's label
+};
+constexpr GroupKind kKinds[] = {
+    {kKeyGroupSequence, '<', 8, 11}, {kKeyGroupLabel, 'L', 0, 9}, {kKeyGroupHidden, '!', 9, 12},
+    {kKeyGroupValue, 'V', 10, 13},   {kKeyGroupTable, 'B', 11, 14},
+};
+
+const GroupKind* kind_of(int key, char kind) {
+  for (const GroupKind& k : kKinds)
+    if (k.key == key || (kind && k.kind == kind)) return &k;
+  return nullptr;
+}
+
+// The screen row below the cursor's line, or above it near the bottom.
+int popup_row(const EditBuffer& b) {
+  int top = b.window >= 0 && b.window < kWindows ? windows_state().win[b.window].top : 1;
+  int row = top + b.row + 1;
+  return row >= 23 ? std::max(0, row - 2) : row;
+}
+
+bool allowed_here(const EditBuffer& b, char kind) {
+  if (kind != 'B') return true;
+  return b.file_type == kFileTables && !b.text.empty() && b.text[0] == 'T' && col_field(b.column) == 9;
+}
+
+// The content asked (a label number gets two digits at least and may not
+// be 0): false when asked off or refused.
+bool ask_content(const EditBuffer& b, const GroupKind& k, std::string& content) {
+  if (k.help) show_help_entry(k.help);
+  bool asked = prompt_line(content, k.label, !content.empty(), popup_row(b));
+  if (!asked || content.empty()) return false;
+  if (k.kind == 'L') {
+    if (content.find_first_not_of("0123456789") != std::string::npos || std::atoi(content.c_str()) == 0) return false;
+    if (content.size() == 1) content.insert(0, "0");
+  }
+  return true;
+}
+
+// The group goes in at the cursor; a new one's columns pushed past the end
+// of the cursor's fixed field are cut (the text field has no end).
+void insert_group(EditBuffer& b, char kind, const std::string& content, bool cut) {
+  int field = col_field(b.column);
+  size_t at = b.offset;
+  std::string group = mark_stored(kMarkGroupOpen) + kind + content + mark_stored(kMarkGroupClose);
+  b.text.insert(at, group);
+  int width = group_width(b.text, at);
+  if (cut && field < kLastField && width > 0) {
+    int next = field_col_w(field + 1, b.width);
+    size_t a = renumber_detail::col_offset(b.text, next), z = renumber_detail::col_offset(b.text, next + width);
+    b.text.erase(a, z - a);
+  }
+  if (!cursor_to_offset(at + group.size())) cursor_to_offset(at);
+  editor_state().wanted = b.column;
+  draw_line(b);
+}
+
+// A new group of a kind at the cursor (content: the default asked).
+void make_group(EditBuffer& b, const GroupKind& k, std::string content) {
+  int width = k.kind == '!' ? 0 : b.width;
+  bool fits = col_field(b.column) >= kLastField || layout_field_end_col() + 1 >= b.column + width;
+  if (!b.channel || !fits || !allowed_here(b, k.kind)) {
+    alarm();
+    return;
+  }
+  if (!ask_content(b, k, content)) {
+    draw_line(b);
+    return;
+  }
+  insert_group(b, k.kind, content, true);
+}
+
+// 589 on a group: made again with its kind and content as the defaults;
+// the old one stays when the new one is asked off.
+void edit_group(EditBuffer& b) {
+  size_t at = b.offset;
+  if (mark_code_at(b.text, at) != kMarkGroupOpen || at + 2 >= b.text.size()) {
+    alarm();
+    return;
+  }
+  size_t end = group_end(b.text, at);
+  const GroupKind* k = kind_of(0, b.text[at + 2]);
+  if (!k || end < at + 5) {
+    alarm();
+    return;
+  }
+  std::string old = b.text.substr(at, end - at), content = old.substr(3, old.size() - 5);
+  b.text.erase(at, end - at);
+  if (!ask_content(b, *k, content)) {
+    b.text.insert(at, old);
+    draw_line(b);
+    return;
+  }
+  // The same kind has the same width: it takes the old one's place.
+  insert_group(b, k->kind, content, false);
+}
+
+}  // namespace
+
+bool group_command(int key) {
+  EditBuffer& b = buf();
+  if (key == kKeyEditGroup) {
+    // On a "/" line away from a group it is the conditional texts' editor.
+    if (!b.text.empty() && b.text[0] == '/' && mark_code_at(b.text, b.offset) != kMarkGroupOpen) not_available(key);
+    else edit_group(b);
+    return true;
+  }
+  const GroupKind* k = kind_of(key, 0);
+  if (!k) return false;
+  make_group(b, *k, "");
+  return true;
+}
+
+}  // namespace zq::editor_detail

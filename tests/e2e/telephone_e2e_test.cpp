@@ -1,0 +1,104 @@
+// Telephone interviewing from the demo menu under tmux at 80 x 25, as a
+// supervisor and an interviewer would: the supervisor signs on at station
+// 9 and starts Interview, Server; the interviewer signs on at station 3,
+// chooses Interview, Telephone and a sub-sample, and is handed a record on
+// the call screen (golden: tests/e2e/screens/call_screen.screen,
+// ZQ_GOLDEN_UPDATE=1 writes it afresh). The interviewer reports no
+// answer, is handed the next record, and stops; the server's screen shows
+// the station while it is joined, and the record is filed under no answer.
+// The demo's schedule is replaced by one that calls all day every day, so
+// that a number may be called whenever the test runs.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "comms/schedule/vsm.h"
+#include "tests/support/piped_entry.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+#include "tests/support/tmux_screens.h"
+#include "tests/support/vq_writer.h"
+
+namespace zq {
+namespace {
+
+using test::TempDir;
+using test::Tmux;
+
+constexpr const char* kAllDay =
+    "VSM DEMO\n"
+    "separator ;\n"
+    "group 1 tries 12 calls 20 outofslot 2:00 busy 0:10 noanswer 1:00 aftertries 4:00\n"
+    "slot days all class 1 next 1 from 0:00 tries 3 recall 0:30\n"
+    "timing early 0:15 reserve 0:30 late 2:00 look 1:00\n"
+    "subsample 1 offset 0:00 group 1 weight 3 weights 0,3,1\n"
+    "subsample 2 offset 0:00 group 1 weight 2 weights 0,2,2\n"
+    "subsample 3 offset 0:00 group 1 weight 1 weights 0,1,1\n";
+
+// The clocks of a screen shown as '#', for they show the time the test ran.
+std::string without_clocks(const std::string& screen) {
+  static const std::regex clock("[0-9]{2}:[0-9]{2}:[0-9]{2}( [0-9]{2}/[0-9]{2}/[0-9]{2})?");
+  std::string out;
+  auto from = screen.cbegin();
+  for (std::sregex_iterator it(screen.begin(), screen.end(), clock), end; it != end; ++it) {
+    out.append(from, (*it)[0].first);
+    out.append(static_cast<size_t>(it->length()), '#');
+    from = (*it)[0].second;
+  }
+  out.append(from, screen.cend());
+  return out;
+}
+
+void sign_on(Tmux& t, const std::string& name, bool chooses_code) {
+  t.wait_for("Choose your name");
+  t.keys("'" + name + "' Enter");
+  if (!chooses_code) return;
+  t.wait_for("Choose your personal code");
+  t.keys("secret1 Enter");
+  t.wait_for("Type the same personal code again");
+  t.keys("secret1 Enter");
+}
+
+TEST(TelephoneTmux, ASupervisorServesAndAnInterviewerCallsFromTheMenu) {
+  TempDir dir;
+  dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+  using namespace test;
+  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
+  VsmSpec spec;
+  ASSERT_EQ(vsm_from_text(kAllDay, spec), "");
+  put_file(dir.path() + "DEMO.VSM", vsm_bytes(spec));
+  Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
+  sign_on(server, "Sue Supervisor", true);
+  server.wait_for("User Sue Supervisor");
+  server.keys("i s");
+  std::string up = server.wait_for("Job DEMO: served.");
+  ASSERT_NE(up.find("Job DEMO: served."), std::string::npos) << up;
+
+  Tmux station(std::string(ZQ_BINARY) + " P " + dir.path() + " S3");
+  sign_on(station, "Iris Interviewer", false);
+  station.wait_for("User Iris Interviewer");
+  station.keys("i l");
+  std::string choice = station.wait_for("Choose the sub-sample");
+  ASSERT_NE(choice.find("North"), std::string::npos) << choice;
+  station.keys("Enter");
+  std::string call = settled(station, {"Record ", "Telephone ", "No answer", "Stop"});
+  expect_golden("call_screen", without_clocks(call));
+  std::string serving = server.wait_for("Iris Interviewer");
+  EXPECT_NE(serving.find("  3 Iris Interviewer DEMO"), std::string::npos) << serving;
+
+  // No answer (the sixth entry), then the next record, and Stop.
+  size_t first = call.find("Record ");
+  std::string first_record = call.substr(first, call.find(' ', first + 7) - first);
+  station.keys("Down Down Down Down Down Enter");
+  std::string next = station.wait_gone(first_record);
+  EXPECT_NE(next.find("Record "), std::string::npos) << next;
+  station.keys("End Enter");
+  std::string menu = station.wait_gone("Record ");
+  EXPECT_NE(menu.find("User Iris Interviewer"), std::string::npos) << menu;
+  std::string left = server.wait_gone("Iris Interviewer");
+  EXPECT_EQ(left.find("Iris Interviewer"), std::string::npos) << left;
+}
+
+}  // namespace
+}  // namespace zq
