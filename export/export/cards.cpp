@@ -19,15 +19,6 @@ constexpr int kMsgMapTotal = 1056;
 constexpr int kMsgDataBegin = 926;
 constexpr char kOverflow = '?';
 
-int digits(long n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
-
 std::string zeros(long n, int width) {
   std::string t = std::to_string(n);
   return t.size() >= static_cast<size_t>(width) ? t.substr(t.size() - static_cast<size_t>(width))
@@ -68,6 +59,10 @@ std::string card_field(const ExportVar& v, const ExportCase& c, char fill, bool&
       if (n.size() > w) return over();
       return std::string(w - n.size(), fill) + n;
     }
+    case ExportType::Flag: {
+      std::vector<long> n = export_numbers(a);
+      return std::find(n.begin(), n.end(), v.code) != n.end() ? "1" : std::string(1, fill);
+    }
     default: {
       std::vector<long> n = empty ? std::vector<long>() : export_numbers(a);
       size_t k = v.mention > 0 ? static_cast<size_t>(v.mention - 1) : 0;
@@ -84,21 +79,11 @@ std::string at_column(std::string line, size_t column, const std::string& text) 
   return line + text;
 }
 
-// Mentions of one question and iteration, counted from a variable.
-size_t mentions_from(const std::vector<ExportVar>& vars, size_t i) {
-  size_t j = i + 1;
-  if (vars[i].mention != 1) return 1;
-  while (j < vars.size() && vars[j].question == vars[i].question && vars[j].iteration == vars[i].iteration &&
-         vars[j].mention == vars[j - 1].mention + 1)
-    ++j;
-  return j - i;
-}
-
 }  // namespace
 
 void cards_layout(ExportState& s, long last_identifier) {
   const ExportParams& p = s.params;
-  s.id_width = digits(last_identifier);
+  s.id_width = export_digits(last_identifier);
   int start = start_column(s), width = p.record_width;
   int card = 1, col = start;
   for (ExportVar& v : s.vars) {
@@ -116,11 +101,13 @@ void cards_layout(ExportState& s, long last_identifier) {
     }
   }
   s.cards = card;
+  // One unbounded record (kind 11): as long as its fields.
+  s.line_width = card == 1 ? col - 1 : width;
 }
 
 void cards_case(ExportState& s, ExportFile& data, const ExportCase& c) {
   const ExportParams& p = s.params;
-  size_t width = static_cast<size_t>(p.record_width);
+  size_t width = static_cast<size_t>(p.kind == 11 ? s.line_width : p.record_width);
   size_t start = static_cast<size_t>(start_column(s));
   std::vector<std::string> cards(static_cast<size_t>(s.cards), std::string(width, ' '));
   for (size_t k = 0; k < cards.size(); ++k)
@@ -148,7 +135,7 @@ void cards_setup(ExportState& s, ExportFile& map) {
   map.line(std::string(48, ' ') + msg_line(kMsgMapWidths, 0) + std::string(19, ' ') + msg_line(kMsgMapTotal, 0));
   for (size_t i = 0; i < s.vars.size();) {
     const ExportVar& v = s.vars[i];
-    size_t fields = mentions_from(s.vars, i);
+    size_t fields = export_mentions(s.vars, i);
     std::string name = (fields > 1 ? v.name.substr(0, v.name.rfind('M') + 1) : v.name) + " -" + v.label;
     if (name.size() > 38) name.resize(38);
     int w = std::max(1, v.width);

@@ -38,7 +38,7 @@ const ExportCase* g_case = nullptr;
 const char* const kExtensions[kExportKinds + 1] = {"MAP", "SEQ", "CMD", "SPS", "CRD", "QTS", "DES",
                                                    "DES", "OSI", "DEF", "E",   "SAS", "TXT"};
 
-bool built(int kind) { return kind == 1 || kind == 3 || kind == 4 || kind == 12; }
+bool built(int kind) { return kind == 1 || kind == 3 || kind == 4 || kind == 11 || kind == 12; }
 
 std::string_view case_answer(int q) {
   if (!g_case || q < 0 || q >= static_cast<int>(g_case->answers.size())) return {};
@@ -106,38 +106,12 @@ std::vector<long> records_of(QdtHandle& h, const std::vector<std::pair<long, lon
 bool yes(const std::string& v) { return !v.empty() && (v[0] == 'Y' || v[0] == 'y'); }
 long number(const std::string& v) { return std::atol(v.c_str()); }
 
-// The dialog of the card images: false when cancelled.
-bool ask_card_parameters(ExportParams& p) {
-  std::vector<std::string> v = {"N", "", "", "", "", "0", "", "", "0", "80", "2", "2"};
-  if (!tab_dialog(kPanelExportCardForm, v)) return false;
-  p.export_order = yes(v[0]);
-  p.questions = v[1];
-  p.questions.erase(p.questions.find_last_not_of(' ') + 1);
-  p.records = v[2];
-  p.types = v[3];
-  p.excluded = v[4];
-  p.offset = number(v[5]);
-  p.filter = v[6];
-  p.output = v[7];
-  p.output.erase(0, p.output.find_first_not_of(' '));
-  p.output.erase(p.output.find_last_not_of(' ') + 1);
-  p.fill = v[8].empty() ? ' ' : v[8][0];
-  p.record_width = static_cast<int>(number(v[9]));
-  if (p.record_width <= 0) p.record_width = 80;
-  p.card_width = static_cast<int>(std::clamp(number(v[10]), 1L, 9L));
-  p.map_mode = number(v[11]) == 0 ? 0 : 2;
-  return true;
-}
+// The fields every kind's dialog begins with: the export order, the
+// questions, records, answer types, exclusions, the case number offset,
+// sequential numbering, the filter and the output name.
+constexpr size_t kCommonFields = 9;
 
-// The dialog of a kind: false when cancelled.
-bool ask_parameters(ExportParams& p) {
-  if (p.kind == 4) return ask_card_parameters(p);
-  std::vector<std::string> v = {"N", "", "", "", "", "0", "N", "", "", p.kind == 1 ? "0" : "N"};
-  if (p.kind != 1) {
-    v.push_back("N");
-    v.push_back("80");
-  }
-  if (!tab_dialog(p.kind == 1 ? kPanelExportTextForm : kPanelExportForm, v)) return false;
+void common_fields(ExportParams& p, const std::vector<std::string>& v) {
   p.export_order = yes(v[0]);
   p.questions = v[1];
   p.questions.erase(p.questions.find_last_not_of(' ') + 1);
@@ -150,14 +124,44 @@ bool ask_parameters(ExportParams& p) {
   p.output = v[8];
   p.output.erase(0, p.output.find_first_not_of(' '));
   p.output.erase(p.output.find_last_not_of(' ') + 1);
-  if (p.kind == 1) {
-    p.sample = number(v[9]);
-  } else {
-    p.labelled_only = yes(v[9]);
-    p.separate_data = yes(v[10]);
-    p.record_width = static_cast<int>(number(v[11]));
-    if (p.record_width <= 0) p.record_width = 80;
+}
+
+char fill_of(const std::string& v) { return v.empty() ? ' ' : v[0]; }
+
+// The dialog of a kind, its fields after the common ones: false when
+// cancelled.
+bool ask_parameters(ExportParams& p) {
+  std::vector<std::string> v = {"N", "", "", "", "", "0", "N", "", ""};
+  const PanelCall* form = &kPanelExportForm;
+  switch (p.kind) {
+    case 1: v.push_back("0"), form = &kPanelExportTextForm; break;       // the random sample
+    case 4: v.insert(v.end(), {"0", "80", "2"}), form = &kPanelExportCardForm; break;  // fill, width, map
+    case 11: v.insert(v.end(), {"N", "0"}), form = &kPanelExportSasForm; break;       // labelled, fill
+    default: v.insert(v.end(), {"N", "N", "80"}); break;                 // labelled, separate, width
   }
+  if (!tab_dialog(*form, v)) return false;
+  common_fields(p, v);
+  const std::string* more = v.data() + kCommonFields;
+  switch (p.kind) {
+    case 1: p.sample = number(more[0]); break;
+    case 4:
+      p.fill = fill_of(more[0]);
+      p.record_width = static_cast<int>(number(more[1]));
+      p.map_mode = number(more[2]) == 0 ? 0 : 2;
+      break;
+    case 11:
+      p.labelled_only = yes(more[0]);
+      p.fill = fill_of(more[1]);
+      p.record_width = 32000;  // one unbounded record without a card number
+      p.card_width = 0;
+      break;
+    default:
+      p.labelled_only = yes(more[0]);
+      p.separate_data = yes(more[1]);
+      p.record_width = static_cast<int>(number(more[2]));
+      break;
+  }
+  if (p.record_width <= 0) p.record_width = 80;
   return true;
 }
 

@@ -11,6 +11,9 @@
 //   12 comma text: a header file (.TXT) of one line per variable (name,
 //      type, width, decimals) and the data (the same name with "_" before
 //      the extension), one line per case, fields as in kind 3
+//   11 a SAS program (.SAS): value formats, the INPUT statement with each
+//      variable's column, labels, formats, and the data after CARDS as one
+//      fixed-column record per case
 //   4  card images (.CRD) of the record width: each card begins with the
 //      case identifier and the card number, then the fields in columns; a
 //      field that does not fit the rest of a card begins the next one. The
@@ -91,6 +94,7 @@ struct ExportState {
   std::vector<std::string> files;  // the files written, host paths
   int id_width = 0;             // kind 4: digits of the case identifier
   int cards = 1;                // kind 4: cards per case
+  int line_width = 0;           // kind 11: the columns of its one record
   // Values wider than their fields: the case identifier and the question.
   std::vector<std::pair<long, int>> overflows;
 };
@@ -105,9 +109,9 @@ int export_kind_of(const std::string& word);
 int export_mode_of(const std::string& word);
 
 // The name of question (or part) n: letters (A = 1, Z = 26, AA = 27 ...)
-// followed by "#" for a question's own name; "Q" and n, or "_" and n for a
-// part, with numbered names.
-std::string export_name(int n, bool own, bool numbered);
+// followed by the suffix ("#", "_" in kind 11) for a question's own name;
+// "Q" and n, or "_" and n for a part, with numbered names.
+std::string export_name(int n, bool own, bool numbered, char suffix = '#');
 
 // Builds the questions and variables of the parameters over the loaded
 // questionnaire: empty, or why the list cannot be used (the message

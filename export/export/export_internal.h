@@ -65,6 +65,12 @@ std::string export_field(const ExportVar& v, const ExportCase& c);
 // iteration was not taken.
 std::string export_answer_part(const ExportVar& v, const ExportCase& c);
 
+// The decimal digits of a number.
+int export_digits(long n);
+// The mentions of one question and iteration that begin at vars[i] (1
+// for a variable that is no first mention).
+size_t export_mentions(const std::vector<ExportVar>& vars, size_t i);
+
 // The numbers of an answer's items; its text without marks, line feeds as
 // blanks; its number in the variable's decimal format (empty: none).
 std::vector<long> export_numbers(std::string_view field);

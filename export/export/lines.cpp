@@ -176,7 +176,7 @@ void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
     data.add(seq_case_lines(c.identifier, {c.status}, c.answers, s.questions));
     return;
   }
-  if (p.kind == 4) {
+  if (p.kind == 4 || p.kind == 11) {
     cards_case(s, data, c);
     return;
   }
@@ -201,6 +201,24 @@ void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
     line += (line.empty() ? "" : ",") + f;
   }
   if (!line.empty()) data.line(line);
+}
+
+int export_digits(long n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+size_t export_mentions(const std::vector<ExportVar>& vars, size_t i) {
+  if (vars[i].mention != 1) return 1;
+  size_t j = i + 1;
+  while (j < vars.size() && vars[j].question == vars[i].question && vars[j].iteration == vars[i].iteration &&
+         vars[j].mention == vars[j - 1].mention + 1)
+    ++j;
+  return j - i;
 }
 
 std::string export_apostrophes(const std::string& text) {

@@ -104,15 +104,6 @@ ExportFormat parse_format(int q, int kind) {
   return f;
 }
 
-int digits(long n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
-
 // The answer-type class of a question: 1 coded, 2 numbers, 3 "A", 4 "a",
 // 5 dates and "S", 6 times.
 int type_class(int q, const ExportFormat& f) {
@@ -251,7 +242,7 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
   bool numbered = setting_flag(kSettingNumberedNames);
   bool cards = p.kind == 4;
   std::vector<int> heads = heads_of(q);
-  std::string own = export_name(q, true, numbered);
+  std::string own = export_name(q, true, numbered, p.kind == 11 ? '_' : '#');
   std::string label = f.label.empty() ? question_text_label(q) : f.label;
   bool u = table_at(lq().t3, q) & kAttrNotCoded;
   std::vector<std::pair<int, std::string>> values;
@@ -265,7 +256,7 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     base.heads = heads;
     base.iteration = it;
     base.label = heads.empty() ? label : loop_label(heads, it, label);
-    base.width = u ? f.count : digits(std::max(1, f.codes));
+    base.width = u ? f.count : export_digits(std::max(1, f.codes));
     base.whole = f.whole;
     base.decimals = f.decimals;
     base.type = !u ? ExportType::Coded : (f.letter == 'N' || f.letter == 'U') ? ExportType::Number : ExportType::Text;
@@ -307,11 +298,11 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
 
 }  // namespace
 
-std::string export_name(int n, bool own, bool numbered) {
+std::string export_name(int n, bool own, bool numbered, char suffix) {
   if (numbered) return (own ? "Q" : "_") + std::to_string(n);
   std::string letters;
   for (int k = n; k > 0; k = (k - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (k - 1) % 26));
-  return own ? letters + "#" : letters;
+  return own ? letters + suffix : letters;
 }
 
 ExportFormat export_format(int q, int kind) { return parse_format(q, kind); }

@@ -194,7 +194,7 @@ std::string fixed_list(const std::string& map, const std::string& data, const st
 }
 
 TEST_F(Export, CardImagesWithTheirColumnMapAreReadByPspp) {
-  ASSERT_EQ(export_with("CARDS", {"N", "", "", "", "", "0", "", "OUT", "0", "50", "2", "2"}), 0)
+  ASSERT_EQ(export_with("CARDS", {"N", "", "", "", "", "0", "N", "", "OUT", "0", "50", "2"}), 0)
       << testing::PrintToString(tab_shown);
   std::string map = read_file(data_file("OUT.MAP"));
   expect_golden("kind4.MAP", map);
@@ -239,13 +239,36 @@ TEST_F(Export, CardImagesWithTheirColumnMapAreReadByPspp) {
 
 TEST_F(Export, ValuesWiderThanTheirFieldsAreMarkedAndLogged) {
   cases({{"1", "1", "1", "123", "123456789.5", "x", "1", "2", ""}}, 61);
-  ASSERT_EQ(export_with("CARDS", {"N", "", "61", "", "", "0", "", "OUT", "0", "80", "2", "2"}), 0);
+  ASSERT_EQ(export_with("CARDS", {"N", "", "61", "", "", "0", "N", "", "OUT", "0", "80", "2"}), 0);
   EXPECT_TRUE(was_shown(7130)) << testing::PrintToString(tab_shown);
   std::string card = read_file(data_file("OUT.CRD"));
   EXPECT_NE(card.find("??????????"), std::string::npos) << card;  // spend: 10 columns of "?"
   EXPECT_EQ(card.find("12345"), std::string::npos) << card;
   std::string log = read_file(data_file("DEMO.LXT"));
   EXPECT_NE(log.find("case 61, question 5"), std::string::npos) << log;
+}
+
+// The SAS program's data block read by its INPUT statement's columns:
+// pandas read_fwf with a column for each "@column name informat" line.
+TEST_F(Export, SasProgramsDataIsReadByItsInputColumns) {
+  if (!installed(kPython) || run_program(kPython, {"-c", "import pandas"}).exit_code != 0)
+    GTEST_SKIP() << "pandas is not installed: the reading is skipped";
+  ASSERT_EQ(export_with("SAS", {"N", "", "", "", "", "0", "N", "", "OUT", "N", "0"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sas = read_file(data_file("OUT.SAS"));
+  expect_golden("kind11.SAS", sas.substr(0, sas.find("CARDS4;")));
+  write_file(data_file("read.script"),
+             "import sys, re, pandas as pd, io\n"
+             "t = open(sys.argv[1], newline='').read().replace('\\r\\n', '\\n')\n"
+             "inp = t[t.index('input\\n'):t.index(' ;', t.index('input\\n'))]\n"
+             "cols = [(int(m[0]) - 1, int(m[0]) - 1 + int(m[2]), m[1]) for m in re.findall(r'@(\\d+)\\s+(\\S+)\\s+\\$?(\\d+)', inp)]\n"
+             "data = t[t.index('CARDS4;\\n') + 8:t.index(';;;;')]\n"
+             "d = pd.read_fwf(io.StringIO(data), colspecs=[(a, b) for a, b, _ in cols], header=None,\n"
+             "                names=[n.replace('_', '#') for _, _, n in cols], dtype=str, keep_default_na=False)\n"
+             "d.to_csv(sys.argv[2], index=False)\n");
+  ProcessResult r = run_program(kPython, {data_file("read.script"), data_file("OUT.SAS"), data_file("back.csv")});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  expect_rows(csv_rows(read_file(data_file("back.csv"))));
 }
 
 // The comma text's header names the columns of its data file.
