@@ -30,6 +30,7 @@ namespace {
 constexpr int kMsgKinds = 957;
 constexpr int kMsgModes = 966;
 constexpr int kProgressEvery = 500;
+constexpr int kMsgOverflowWords = 7131;
 
 ExportState g_export;
 const ExportCase* g_case = nullptr;
@@ -37,7 +38,7 @@ const ExportCase* g_case = nullptr;
 const char* const kExtensions[kExportKinds + 1] = {"MAP", "SEQ", "CMD", "SPS", "CRD", "QTS", "DES",
                                                    "DES", "OSI", "DEF", "E",   "SAS", "TXT"};
 
-bool built(int kind) { return kind == 1 || kind == 3 || kind == 12; }
+bool built(int kind) { return kind == 1 || kind == 3 || kind == 4 || kind == 11 || kind == 12; }
 
 std::string_view case_answer(int q) {
   if (!g_case || q < 0 || q >= static_cast<int>(g_case->answers.size())) return {};
@@ -105,14 +106,12 @@ std::vector<long> records_of(QdtHandle& h, const std::vector<std::pair<long, lon
 bool yes(const std::string& v) { return !v.empty() && (v[0] == 'Y' || v[0] == 'y'); }
 long number(const std::string& v) { return std::atol(v.c_str()); }
 
-// The dialog of a kind: false when cancelled.
-bool ask_parameters(ExportParams& p) {
-  std::vector<std::string> v = {"N", "", "", "", "", "0", "N", "", "", p.kind == 1 ? "0" : "N"};
-  if (p.kind != 1) {
-    v.push_back("N");
-    v.push_back("80");
-  }
-  if (!tab_dialog(p.kind == 1 ? kPanelExportTextForm : kPanelExportForm, v)) return false;
+// The fields every kind's dialog begins with: the export order, the
+// questions, records, answer types, exclusions, the case number offset,
+// sequential numbering, the filter and the output name.
+constexpr size_t kCommonFields = 9;
+
+void common_fields(ExportParams& p, const std::vector<std::string>& v) {
   p.export_order = yes(v[0]);
   p.questions = v[1];
   p.questions.erase(p.questions.find_last_not_of(' ') + 1);
@@ -125,15 +124,56 @@ bool ask_parameters(ExportParams& p) {
   p.output = v[8];
   p.output.erase(0, p.output.find_first_not_of(' '));
   p.output.erase(p.output.find_last_not_of(' ') + 1);
-  if (p.kind == 1) {
-    p.sample = number(v[9]);
-  } else {
-    p.labelled_only = yes(v[9]);
-    p.separate_data = yes(v[10]);
-    p.record_width = static_cast<int>(number(v[11]));
-    if (p.record_width <= 0) p.record_width = 80;
+}
+
+char fill_of(const std::string& v) { return v.empty() ? ' ' : v[0]; }
+
+// The dialog of a kind, its fields after the common ones: false when
+// cancelled.
+bool ask_parameters(ExportParams& p) {
+  std::vector<std::string> v = {"N", "", "", "", "", "0", "N", "", ""};
+  const PanelCall* form = &kPanelExportForm;
+  switch (p.kind) {
+    case 1: v.push_back("0"), form = &kPanelExportTextForm; break;       // the random sample
+    case 4: v.insert(v.end(), {"0", "80", "2"}), form = &kPanelExportCardForm; break;  // fill, width, map
+    case 11: v.insert(v.end(), {"N", "0"}), form = &kPanelExportSasForm; break;       // labelled, fill
+    default: v.insert(v.end(), {"N", "N", "80"}); break;                 // labelled, separate, width
   }
+  if (!tab_dialog(*form, v)) return false;
+  common_fields(p, v);
+  const std::string* more = v.data() + kCommonFields;
+  switch (p.kind) {
+    case 1: p.sample = number(more[0]); break;
+    case 4:
+      p.fill = fill_of(more[0]);
+      p.record_width = static_cast<int>(number(more[1]));
+      p.map_mode = number(more[2]) == 0 ? 0 : 2;
+      break;
+    case 11:
+      p.labelled_only = yes(more[0]);
+      p.fill = fill_of(more[1]);
+      p.record_width = 32000;  // one unbounded record without a card number
+      p.card_width = 0;
+      break;
+    default:
+      p.labelled_only = yes(more[0]);
+      p.separate_data = yes(more[1]);
+      p.record_width = static_cast<int>(number(more[2]));
+      break;
+  }
+  if (p.record_width <= 0) p.record_width = 80;
   return true;
+}
+
+// Values wider than their fields: each case and question into the log,
+// and their number on the screen.
+void report_overflows(const ExportState& s, const std::string& path) {
+  if (s.overflows.empty()) return;
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  for (const auto& [id, q] : s.overflows)
+    export_log(name + ": case " + std::to_string(id) + ", question " + std::to_string(q) + ": " +
+               msg_line(kMsgOverflowWords, 0));
+  tab_say(kPanelExportOverflow, {static_cast<long>(s.overflows.size()), name});
 }
 
 bool commit_all(std::vector<ExportFile*> files) {
@@ -181,6 +221,11 @@ long export_run(const ExportParams& p) {
   std::string out_path = output_path(base + "." + ext);
   std::string data_path = p.kind == 12 ? output_path(base + "_." + ext)
                           : p.kind == 3 && p.separate_data ? output_path(base + ".CRD") : out_path;
+  if (p.kind == 4 && p.map_mode != 0) {
+    // The column map is the setup file, the card images the data.
+    data_path = out_path;
+    out_path = output_path(base + ".MAP");
+  }
   if (out_path.empty() || data_path.empty()) {
     tab_say(kPanelExportBadName, {base});
     return -1;
@@ -232,8 +277,9 @@ long export_run(const ExportParams& p) {
   if (own_data) files.insert(files.begin(), &data_own);
   if (!commit_all(files)) return -1;
   for (ExportFile* f : files) s.files.push_back(f->path);
+  report_overflows(s, data.path);
   if (s.held || s.unreadable) tab_say(kPanelExportPassedOver, {s.held, s.unreadable});
-  tab_say(kPanelExportDone, {s.exported, out_path.substr(out_path.find_last_of('/') + 1)});
+  tab_say(kPanelExportDone, {s.exported, data.path.substr(data.path.find_last_of('/') + 1)});
   return s.exported;
 }
 

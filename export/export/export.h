@@ -11,6 +11,16 @@
 //   12 comma text: a header file (.TXT) of one line per variable (name,
 //      type, width, decimals) and the data (the same name with "_" before
 //      the extension), one line per case, fields as in kind 3
+//   11 a SAS program (.SAS): value formats, the INPUT statement with each
+//      variable's column, labels, formats, and the data after CARDS as one
+//      fixed-column record per case
+//   4  card images (.CRD) of the record width: each card begins with the
+//      case identifier and the card number, then the fields in columns; a
+//      field that does not fit the rest of a card begins the next one. The
+//      column map (.MAP, or at the head of the .CRD) gives each variable's
+//      card, first column, field width, number of fields and total width.
+//      A value wider than its field fills it with "?" and is reported, in
+//      the .LXT file and on the screen, with its case and question.
 //
 // A variable is one field of a case: a question outside loops, or one of
 // each iteration of the loops that hold it (the iteration of a loop is a
@@ -49,9 +59,14 @@ struct ExportParams {
   bool labelled_only = false; // only loop iterations whose code has a label
   bool separate_data = false; // kind 3: the data in a .CRD file of their own
   int record_width = 80;
+  char fill = '0';            // kind 4: the character of an empty coded field
+  int card_width = 2;         // kind 4: digits of the card number
+  int map_mode = 2;           // kind 4: 0 the column map ahead of the data, 2 in a .MAP file
 };
 
-enum class ExportType { Coded, Flag, Number, Text };
+// Coded: one code (a mention); Flag: 1 or 0 for one code; Positions: a
+// column per code of the question (kind 4); Number; Text.
+enum class ExportType { Coded, Flag, Positions, Number, Text };
 
 struct ExportVar {
   int question = 0;
@@ -64,6 +79,7 @@ struct ExportVar {
   int whole = 0, decimals = 0; // a number's decimal format (0 0: none)
   std::string name, label;
   std::vector<std::pair<int, std::string>> values;  // value labels
+  int card = 1, column = 0;    // kind 4: where the field begins (card from 1, column from 1)
 };
 
 // What one export run built: the parameters, the variables of the
@@ -76,6 +92,11 @@ struct ExportState {
   long held = 0;                // passed over: another station held them
   long unreadable = 0;
   std::vector<std::string> files;  // the files written, host paths
+  int id_width = 0;             // kind 4: digits of the case identifier
+  int cards = 1;                // kind 4: cards per case
+  int line_width = 0;           // kind 11: the columns of its one record
+  // Values wider than their fields: the case identifier and the question.
+  std::vector<std::pair<long, int>> overflows;
 };
 ExportState& export_state();
 void export_reset();
@@ -88,9 +109,9 @@ int export_kind_of(const std::string& word);
 int export_mode_of(const std::string& word);
 
 // The name of question (or part) n: letters (A = 1, Z = 26, AA = 27 ...)
-// followed by "#" for a question's own name; "Q" and n, or "_" and n for a
-// part, with numbered names.
-std::string export_name(int n, bool own, bool numbered);
+// followed by the suffix ("#", "_" in kind 11) for a question's own name;
+// "Q" and n, or "_" and n for a part, with numbered names.
+std::string export_name(int n, bool own, bool numbered, char suffix = '#');
 
 // Builds the questions and variables of the parameters over the loaded
 // questionnaire: empty, or why the list cannot be used (the message

@@ -65,6 +65,28 @@ std::string export_field(const ExportVar& v, const ExportCase& c);
 // iteration was not taken.
 std::string export_answer_part(const ExportVar& v, const ExportCase& c);
 
+// The decimal digits of a number.
+int export_digits(long n);
+// The mentions of one question and iteration that begin at vars[i] (1
+// for a variable that is no first mention).
+size_t export_mentions(const std::vector<ExportVar>& vars, size_t i);
+
+// The numbers of an answer's items; its text without marks, line feeds as
+// blanks; its number in the variable's decimal format (empty: none).
+std::vector<long> export_numbers(std::string_view field);
+std::string export_plain_text(std::string_view a);
+std::string export_number_text(std::string_view a, const ExportVar& v);
+
+// Card images (kind 4): each variable's card and column, from the case
+// identifier's width; the cards of a case; the column map (the heading and
+// one line per variable, its mentions together).
+void cards_layout(ExportState& s, long last_identifier);
+void cards_case(ExportState& s, ExportFile& data, const ExportCase& c);
+void cards_setup(ExportState& s, ExportFile& map);
+
+// Appends a line to the job's .LXT log in the data directory.
+void export_log(const std::string& line);
+
 // The setup files of kinds 3 and 12; kind 3's data file when it has one of
 // its own (the output itself otherwise). False when a file cannot be made
 // (said).

@@ -1,4 +1,7 @@
 // The data lines of an export: the field of each variable in a case.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -6,6 +9,9 @@
 #include "casedata/answers/codechars.h"
 #include "casedata/seq/seqfile.h"
 #include "export/export/export_internal.h"
+#include "runtime/files/install_open.h"
+#include "shell/core/jobs.h"
+#include "spec/compiler/compile.h"
 #include "tab/spec/loops.h"
 
 namespace zq {
@@ -31,13 +37,19 @@ std::vector<std::string_view> parts(std::string_view a, int level) {
   return out;
 }
 
-std::vector<long> numbers(std::string_view field) {
+}  // namespace
+
+std::vector<long> export_numbers(std::string_view field) {
   std::vector<long> out;
   AnswerCursor cur{field, 0};
   AnswerNumber n;
   while (answer_next_number(cur, n)) out.push_back(n.value);
   return out;
 }
+
+namespace {
+
+std::vector<long> numbers(std::string_view field) { return export_numbers(field); }
 
 // The pass of a loop at `level` whose head answered `code`, within the
 // passes of the outer levels (`path`); -1 when the head never took it.
@@ -100,9 +112,9 @@ std::string number_text(std::string_view a) {
   return std::string(a.substr(from, i - from));
 }
 
-// A text answer as the interviewer gave it: marks and the answer's own
-// separators out, line feeds (and carriage returns) as blanks.
-std::string plain_text(std::string_view a) {
+}  // namespace
+
+std::string export_plain_text(std::string_view a) {
   std::string out;
   for (char ch : a) {
     uint8_t b = static_cast<uint8_t>(ch);
@@ -113,7 +125,11 @@ std::string plain_text(std::string_view a) {
   return out;
 }
 
-}  // namespace
+std::string export_number_text(std::string_view a, const ExportVar& v) {
+  std::string n = number_text(a);
+  if (n.empty() || n == "-" || n == ".") return {};
+  return v.whole || v.decimals ? decimal_text(n, v.whole, v.decimals) : n;
+}
 
 std::string export_answer_part(const ExportVar& v, const ExportCase& c) {
   std::string_view a = answer_of(c, v.question);
@@ -136,17 +152,17 @@ std::string export_field(const ExportVar& v, const ExportCase& c) {
   std::string a = export_answer_part(v, c);
   bool empty = a.empty() || is_special(static_cast<uint8_t>(a[0]));
   switch (v.type) {
-    case ExportType::Text: return export_quotes(empty ? std::string() : plain_text(a));
+    case ExportType::Text: return export_quotes(empty ? std::string() : export_plain_text(a));
     case ExportType::Number: {
-      std::string n = empty ? std::string() : number_text(a);
-      if (n.empty() || n == "-" || n == ".") return "0";
-      return v.whole || v.decimals ? decimal_text(n, v.whole, v.decimals) : n;
+      std::string n = empty ? std::string() : export_number_text(a, v);
+      return n.empty() ? "0" : n;
     }
     case ExportType::Flag: {
       std::vector<long> n = numbers(a);
       return std::find(n.begin(), n.end(), v.code) != n.end() ? "1" : "0";
     }
-    case ExportType::Coded: break;
+    case ExportType::Coded:
+    case ExportType::Positions: break;
   }
   std::vector<long> n = empty ? std::vector<long>() : numbers(a);
   size_t k = v.mention > 0 ? static_cast<size_t>(v.mention - 1) : 0;
@@ -158,6 +174,10 @@ void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
   const ExportParams& p = s.params;
   if (p.kind == 1) {
     data.add(seq_case_lines(c.identifier, {c.status}, c.answers, s.questions));
+    return;
+  }
+  if (p.kind == 4 || p.kind == 11) {
+    cards_case(s, data, c);
     return;
   }
   std::string id = std::to_string(c.identifier);
@@ -183,6 +203,24 @@ void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
   if (!line.empty()) data.line(line);
 }
 
+int export_digits(long n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+size_t export_mentions(const std::vector<ExportVar>& vars, size_t i) {
+  if (vars[i].mention != 1) return 1;
+  size_t j = i + 1;
+  while (j < vars.size() && vars[j].question == vars[i].question && vars[j].iteration == vars[i].iteration &&
+         vars[j].mention == vars[j - 1].mention + 1)
+    ++j;
+  return j - i;
+}
+
 std::string export_apostrophes(const std::string& text) {
   std::string out = "'";
   for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
@@ -193,6 +231,15 @@ std::string export_quotes(const std::string& text) {
   std::string out = "\"";
   for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
   return out + "\"";
+}
+
+void export_log(const std::string& line) {
+  std::string path = spec_named_path(2, job_state().job_name + ".LXT");
+  if (path.empty()) return;
+  Fd fd = install_open(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (!fd) return;
+  std::string text = line + "\r\n";
+  if (write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
 }
 
 bool ExportFile::open(const std::string& host_path) {

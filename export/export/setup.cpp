@@ -1,10 +1,12 @@
 // The setup files of the export kinds: the description of the variables
 // in the syntax of the package that reads them.
 #include <algorithm>
+#include <set>
 
 #include "casedata/seq/seqfile.h"
 #include "export/export/export_internal.h"
 #include "shell/core/forms.h"
+#include "shell/core/jobs.h"
 
 namespace zq {
 
@@ -17,23 +19,17 @@ constexpr int kMsgValueLabels = 928;
 constexpr int kMsgDataEnd = 1048;
 constexpr int kMsgFlagNo = 1076;
 constexpr int kMsgFlagYes = 1077;
-
-int digits(long n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
+constexpr int kMsgSasWords = 1198;   // the SAS program's statement words
+constexpr int kMsgSasEnd = 1199;
 
 // The input format of a variable for the syntax file.
 std::string syntax_format(const ExportVar& v) {
   switch (v.type) {
     case ExportType::Text: return "A" + std::to_string(std::max(1, v.width));
     case ExportType::Number:
+      // At least 8 wide: a number wider than its format is written whole.
       if (v.whole || v.decimals)
-        return "F" + std::to_string(v.whole + (v.decimals ? v.decimals + 1 : 0) + (v.whole ? 0 : 1)) + "." +
+        return "F" + std::to_string(std::max(8, v.whole + (v.decimals ? v.decimals + 1 : 0) + (v.whole ? 0 : 1))) + "." +
                std::to_string(v.decimals);
       return "F" + std::to_string(std::max(8, v.width)) + ".0";
     default: return "F" + std::to_string(std::max(1, v.width)) + ".0";
@@ -61,17 +57,6 @@ struct Section {
 
 std::string cut(const std::string& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
 
-// Mentions of one question and iteration written as "X1 TO Xn" when they
-// share their value labels.
-size_t group_end(const std::vector<ExportVar>& vars, size_t i) {
-  size_t j = i + 1;
-  if (vars[i].mention != 1) return j;
-  while (j < vars.size() && vars[j].question == vars[i].question && vars[j].iteration == vars[i].iteration &&
-         vars[j].mention == vars[j - 1].mention + 1)
-    ++j;
-  return j;
-}
-
 void kind3_setup(ExportState& s, ExportFile& out, long last_identifier, const std::string& data_path) {
   const ExportParams& p = s.params;
   size_t width = static_cast<size_t>(std::max(40, p.record_width));
@@ -80,7 +65,7 @@ void kind3_setup(ExportState& s, ExportFile& out, long last_identifier, const st
   out.line(msg_line(kMsgSyntaxWords, 3) + " " + std::to_string(s.vars.size() + 1));
   out.line(msg_line(kMsgSyntaxWords, 4));
   Section vars{out, width, {}};
-  vars.entry(msg_line(kMsgSyntaxWords, 5) + " F" + std::to_string(digits(last_identifier)) + ".0");
+  vars.entry(msg_line(kMsgSyntaxWords, 5) + " F" + std::to_string(export_digits(last_identifier)) + ".0");
   for (const ExportVar& v : s.vars) vars.entry(v.name + " " + syntax_format(v));
   vars.end();
   out.line(msg_line(kMsgVariableLabels, 0));
@@ -97,7 +82,7 @@ void kind3_setup(ExportState& s, ExportFile& out, long last_identifier, const st
     bool first = true;
     for (size_t i = 0; i < s.vars.size();) {
       const ExportVar& v = s.vars[i];
-      size_t j = group_end(s.vars, i);
+      size_t j = i + export_mentions(s.vars, i);  // mentions as "X1 TO Xn"
       if (v.type != ExportType::Coded && v.type != ExportType::Flag) {
         i = j;
         continue;
@@ -106,8 +91,8 @@ void kind3_setup(ExportState& s, ExportFile& out, long last_identifier, const st
       out.line(std::string(first ? " " : " /") + names);
       first = false;
       if (v.type == ExportType::Flag) {
-        out.line(" " + msg_line(kMsgFlagNo, 0));
-        out.line(" " + msg_line(kMsgFlagYes, 0));
+        out.line("  0 " + export_apostrophes(msg_line(kMsgFlagNo, 0)));
+        out.line("  1 " + export_apostrophes(msg_line(kMsgFlagYes, 0)));
       }
       for (const auto& [code, text] : v.values) out.line("  " + std::to_string(code) + " " + export_apostrophes(cut(text, 60)));
       i = j;
@@ -116,6 +101,52 @@ void kind3_setup(ExportState& s, ExportFile& out, long last_identifier, const st
   }
   if (p.separate_data) out.line(msg_line(kMsgSyntaxWords, 6));
   else out.line(msg_line(kMsgDataBegin, 0));
+}
+
+// The input entry of a variable in the SAS program: its column, name and
+// informat.
+std::string sas_informat(const ExportVar& v) {
+  int w = std::max(1, v.width);
+  switch (v.type) {
+    case ExportType::Text: return "$" + std::to_string(w) + ".";
+    case ExportType::Number: return std::to_string(w) + "." + (v.decimals ? std::to_string(v.decimals) : "");
+    default: return std::to_string(w) + ".";
+  }
+}
+
+bool coded(const ExportVar& v) { return v.type == ExportType::Coded || v.type == ExportType::Flag; }
+std::string sas_format_name(const ExportVar& v) { return "Q" + std::to_string(v.question) + "F"; }
+
+void sas_setup(ExportState& s, ExportFile& out, long last_identifier) {
+  cards_layout(s, last_identifier);
+  std::string job = job_state().job_name;
+  out.line(msg_line(kMsgSasWords, 0) + job + ";");
+  std::set<int> formats;
+  for (const ExportVar& v : s.vars) {
+    if (!coded(v) || !formats.insert(v.question).second) continue;
+    out.line(msg_line(kMsgSasWords, 1) + " " + sas_format_name(v));
+    if (v.type == ExportType::Flag) {
+      out.line("  0 = " + export_apostrophes(msg_line(kMsgFlagNo, 0)));
+      out.line("  1 = " + export_apostrophes(msg_line(kMsgFlagYes, 0)));
+    }
+    for (const auto& [code, text] : v.values) out.line("  " + std::to_string(code) + " = " + export_apostrophes(cut(text, 60)));
+    out.line(" ;");
+  }
+  out.line(msg_line(kMsgSasWords, 2));
+  out.line(msg_line(kMsgSasWords, 3) + " " + job + ";");
+  out.line(msg_line(kMsgSasWords, 4));
+  out.line(" @1    " + msg_line(kMsgSyntaxWords, 5) + "    " + std::to_string(s.id_width) + ".");
+  for (const ExportVar& v : s.vars) out.line(" @" + std::to_string(v.column) + "    " + v.name + "    " + sas_informat(v));
+  out.line(" ;");
+  out.line(msg_line(kMsgSasWords, 5));
+  for (const ExportVar& v : s.vars) {
+    std::string label = v.mention ? v.label + " " + std::to_string(v.mention) : v.label;
+    out.line(" " + v.name + " = " + export_apostrophes(cut(label, 250)));
+  }
+  out.line(" ;");
+  for (const ExportVar& v : s.vars)
+    if (coded(v)) out.line(msg_line(kMsgSasWords, 6) + " " + v.name + " " + sas_format_name(v) + ".;");
+  out.line(msg_line(kMsgSasWords, 7));
 }
 
 // The type, width and decimals of a variable in the comma-text header.
@@ -143,14 +174,27 @@ bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, long last_i
     kind3_setup(s, out, last_identifier, data.path);
     return true;
   }
+  if (p.kind == 4) {
+    cards_layout(s, last_identifier);
+    cards_setup(s, out);
+    return true;
+  }
+  if (p.kind == 11) {
+    sas_setup(s, out, last_identifier);
+    return true;
+  }
   // Kind 12: the header file.
-  out.line("\"Case\",\"N\"," + std::to_string(digits(last_identifier)) + ",0");
+  out.line("\"Case\",\"N\"," + std::to_string(export_digits(last_identifier)) + ",0");
   for (const ExportVar& v : s.vars) out.line(header_entry(v));
   return true;
 }
 
 void export_close_data(ExportState& s, ExportFile& data) {
   if (s.params.kind == 3 && !s.params.separate_data) data.line(msg_line(kMsgDataEnd, 0));
+  if (s.params.kind == 11) {
+    data.line(msg_line(kMsgSasEnd, 0));
+    data.line(msg_line(kMsgSasEnd, 1));
+  }
 }
 
 }  // namespace zq

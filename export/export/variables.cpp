@@ -104,15 +104,6 @@ ExportFormat parse_format(int q, int kind) {
   return f;
 }
 
-int digits(long n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
-
 // The answer-type class of a question: 1 coded, 2 numbers, 3 "A", 4 "a",
 // 5 dates and "S", 6 times.
 int type_class(int q, const ExportFormat& f) {
@@ -238,11 +229,20 @@ std::string loop_label(const std::vector<int>& heads, const std::vector<int>& it
   return out + label;
 }
 
+// A kind 4 name: "Q" and the number, then each loop level's letter and
+// iteration code.
+std::string card_name(int q, const std::vector<int>& it) {
+  std::string n = "Q" + std::to_string(q);
+  for (size_t k = 0; k < it.size(); ++k) n += static_cast<char>('A' + k % 26) + std::to_string(it[k]);
+  return n;
+}
+
 void add_vars(ExportState& s, int q, const ExportFormat& f) {
   const ExportParams& p = s.params;
   bool numbered = setting_flag(kSettingNumberedNames);
+  bool cards = p.kind == 4;
   std::vector<int> heads = heads_of(q);
-  std::string own = export_name(q, true, numbered);
+  std::string own = export_name(q, true, numbered, p.kind == 11 ? '_' : '#');
   std::string label = f.label.empty() ? question_text_label(q) : f.label;
   bool u = table_at(lq().t3, q) & kAttrNotCoded;
   std::vector<std::pair<int, std::string>> values;
@@ -256,11 +256,20 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     base.heads = heads;
     base.iteration = it;
     base.label = heads.empty() ? label : loop_label(heads, it, label);
-    base.width = u ? f.count : digits(std::max(1, f.codes));
+    base.width = u ? f.count : export_digits(std::max(1, f.codes));
     base.whole = f.whole;
     base.decimals = f.decimals;
     base.type = !u ? ExportType::Coded : (f.letter == 'N' || f.letter == 'U') ? ExportType::Number : ExportType::Text;
     auto part = [&](int n) { return export_name(n, false, numbered); };
+    if (cards && !u && f.count == 0) {
+      ExportVar v = base;
+      v.type = ExportType::Positions;
+      v.width = std::max(1, f.codes);
+      v.values = values;
+      v.name = card_name(q, it);
+      s.vars.push_back(v);
+      continue;
+    }
     if (!u && f.count == 0) {
       for (const auto& [code, text] : values) {
         ExportVar v = base;
@@ -274,14 +283,14 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
       ++flat;
       continue;
     }
-    std::string name = heads.empty() ? own : own + part(flat + 1);
+    std::string name = cards ? card_name(q, it) : heads.empty() ? own : own + part(flat + 1);
     ++flat;
     int mentions = (!u && (table_at(lq().t3, q) & kAttrMulti)) ? std::max(1, f.count) : 1;
     for (int m = 1; m <= mentions; ++m) {
       ExportVar v = base;
       v.values = values;
       v.mention = mentions > 1 ? m : 0;
-      v.name = mentions > 1 ? name + std::to_string(m) : name;
+      v.name = mentions > 1 ? name + (cards ? "M" : "") + std::to_string(m) : name;
       s.vars.push_back(v);
     }
   }
@@ -289,11 +298,11 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
 
 }  // namespace
 
-std::string export_name(int n, bool own, bool numbered) {
+std::string export_name(int n, bool own, bool numbered, char suffix) {
   if (numbered) return (own ? "Q" : "_") + std::to_string(n);
   std::string letters;
   for (int k = n; k > 0; k = (k - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (k - 1) % 26));
-  return own ? letters + "#" : letters;
+  return own ? letters + suffix : letters;
 }
 
 ExportFormat export_format(int q, int kind) { return parse_format(q, kind); }

@@ -33,16 +33,6 @@ size_t digest(const std::vector<std::string>& answers) {
 
 std::string file_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-// Appends a line to the job's .LXT log in the data directory.
-void log_line(const std::string& line) {
-  std::string path = spec_named_path(2, job_state().job_name + ".LXT");
-  if (path.empty()) return;
-  Fd fd = install_open(path, O_WRONLY | O_APPEND | O_CREAT);
-  if (!fd) return;
-  std::string text = line + "\r\n";
-  if (write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
-}
-
 std::string now_text() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -157,7 +147,7 @@ bool extract_run(const ExtractChoice& c, ExtractResult& r) {
   mark_cases(h, c, count, written, r);
   qdt_close(h);
   std::string range = seq_list_text(r.cases);
-  log_line(now_text() + " " + name + ": " + msg_line(kMsgLogWords, 0) + " " + std::to_string(c.take) + ", " +
+  export_log(now_text() + " " + name + ": " + msg_line(kMsgLogWords, 0) + " " + std::to_string(c.take) + ", " +
            msg_line(kMsgLogWords, 1) + " " + std::to_string(r.number) + ", " + std::to_string(r.cases.size()) + " " +
            msg_line(kMsgLogWords, 2) + " " + range);
   if (r.held || r.changed) tab_say(kPanelExtractPassedOver, {r.held, r.changed});

@@ -38,6 +38,9 @@ namespace zq {
   P(ExportNoKind, 7106, "s", "EXPORT") \
   P(ExportKindNotBuilt, 7107, "s", "EXPORT") \
   P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
+  P(ExportCardForm, 976, "ssssssssssss", "EXPORT") \
+  P(ExportSasForm, 996, "sssssssssss", "EXPORT") \
+  P(ExportOverflow, 7130, "ls", "EXPORT") \
   /* EXTRACT: its dialog, progress and end; no data file, the counter at */ \
   /* its end, cases passed over or changed, a bad extraction number. */ \
   P(ExtractDialog, 1170, "ssss", "EXTRACT") \

@@ -5,7 +5,7 @@
 // The questionnaire: 1 gender (2 codes), 2 age (4 codes, one label with an
 // apostrophe; some cases give a special answer), 3 channels (several codes,
 // one position per code; labels with a comma and double quotes), 4 hours
-// (a number), 5 spend (a number with 2 decimals: format 7.2), 6 comment
+// (a number of 3 digits: format N3), 5 spend (a number with 2 decimals: format 7.2), 6 comment
 // (an open text of 40 characters: commas, quotes, apostrophes, line
 // feeds), 7 and 8 a loop (7 the station, its first question, 3 codes; 8
 // "more"), 9 brands (several codes, 3 mentions each a field).
@@ -82,7 +82,7 @@ class ExportJob : public Analysis {
             q_line(2, "", "Age"), c_line(1, "18-29"), c_line(2, "30-44"), c_line(3, "45+"), c_line(4, "Don't say"),
             q_line(3, "M", "Channels"), c_line(1, "TV"), c_line(2, "Radio"), c_line(3, "Paper, daily"),
             c_line(4, "Say \"other\""),
-            q_line(4, "U", "Hours"),
+            q_line(4, "U", "Hours"), spec_line('V', {}, "N3"),
             q_line(5, "U", "Spend"), spec_line('V', {}, "7.2"),
             counted(6, "U", 40, "Comment"),
             spec_line('R', {"7", "", "8"}, "8(1)"),

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "casedata/seq/seqfile.h"
@@ -163,6 +164,110 @@ TEST_F(Export, SyntaxFileWithItsDataApartIsReadByPspp) {
   ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+  expect_rows(csv_rows(read_file(data_file("back.csv"))));
+}
+
+// The column map's lines as a fixed-column data list over the cards:
+// every variable numeric but the texts named.
+std::string fixed_list(const std::string& map, const std::string& data, const std::set<std::string>& texts) {
+  std::istringstream in(map);
+  std::string line;
+  std::map<int, std::string> by_card;
+  int cards = 1;
+  for (int k = 0; std::getline(in, line); ++k) {
+    if (k < 3 || line.size() < 40) continue;
+    std::string name = line.substr(0, line.find(' '));
+    std::istringstream nums(line.substr(39));
+    int card = 0, first = 0, width = 0, fields = 0, total = 0;
+    nums >> card >> first >> width >> fields >> total;
+    cards = std::max(cards, card);
+    for (int f = 0; f < fields; ++f) {
+      std::string n = fields > 1 ? name + std::to_string(f + 1) : name;
+      int a = first + f * width;
+      by_card[card] += " " + n + " " + std::to_string(a) + "-" + std::to_string(a + width - 1) +
+                       (texts.count(n) ? " (A)" : "");
+    }
+  }
+  std::string out = "DATA LIST FIXED FILE='" + data + "' RECORDS=" + std::to_string(cards);
+  for (const auto& [card, vars] : by_card) out += "\n /" + std::to_string(card) + vars;
+  return out + " .\n";
+}
+
+TEST_F(Export, CardImagesWithTheirColumnMapAreReadByPspp) {
+  ASSERT_EQ(export_with("CARDS", {"N", "", "", "", "", "0", "N", "", "OUT", "0", "50", "2"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string map = read_file(data_file("OUT.MAP"));
+  expect_golden("kind4.MAP", map);
+  std::string cards = read_file(data_file("OUT.CRD"));
+  std::istringstream lines(cards);
+  std::string first;
+  std::getline(lines, first);
+  EXPECT_EQ(first.size(), 51u);  // 50 columns and the carriage return
+  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
+  write_file(data_file("run.sps"), fixed_list(map, data_file("OUT.CRD"), {"Q3", "Q6"}) + "SAVE TRANSLATE /OUTFILE='" +
+                                       data_file("back.csv") + "' /TYPE=CSV /REPLACE /FIELDNAMES.\n");
+  ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+  std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("back.csv")));
+  ASSERT_EQ(rows.size(), data.size() + 1);
+  // The card names for the syntax file's names.
+  std::map<std::string, std::string> names = {{"Q1", "A#"}, {"Q2", "B#"}, {"Q4", "D#"}, {"Q5", "E#"}, {"Q6", "F#"},
+                                              {"Q7A1", "G#A"}, {"Q7A2", "G#B"}, {"Q7A3", "G#C"}, {"Q8A1", "H#A"},
+                                              {"Q8A2", "H#B"}, {"Q8A3", "H#C"}, {"Q9M1", "I#1"}, {"Q9M2", "I#2"},
+                                              {"Q9M3", "I#3"}};
+  for (size_t k = 0; k < data.size(); ++k) {
+    std::map<std::string, std::string> want = expected(k);
+    for (size_t i = 0; i < rows[0].size(); ++i) {
+      const std::string& n = rows[0][i];
+      std::string got = rows[k + 1][i];
+      if (n == "Q3") {
+        // A column per code; blank when the question has no answer.
+        std::string flags;
+        for (const char* c : {"C#A", "C#B", "C#C", "C#D"}) flags += want[c];
+        EXPECT_EQ(got, data[k].channels.empty() ? "" : flags) << k;
+      } else if (n == "Q6") {
+        got.erase(got.find_last_not_of(' ') + 1);
+        EXPECT_EQ(got, want["F#"]) << k;
+      } else {
+        ASSERT_TRUE(names.count(n)) << n;
+        EXPECT_DOUBLE_EQ(std::atof(got.c_str()), std::atof(want[names[n]].c_str())) << n << " case " << k + 1;
+      }
+    }
+  }
+}
+
+TEST_F(Export, ValuesWiderThanTheirFieldsAreMarkedAndLogged) {
+  cases({{"1", "1", "1", "123", "123456789.5", "x", "1", "2", ""}}, 61);
+  ASSERT_EQ(export_with("CARDS", {"N", "", "61", "", "", "0", "N", "", "OUT", "0", "80", "2"}), 0);
+  EXPECT_TRUE(was_shown(7130)) << testing::PrintToString(tab_shown);
+  std::string card = read_file(data_file("OUT.CRD"));
+  EXPECT_NE(card.find("??????????"), std::string::npos) << card;  // spend: 10 columns of "?"
+  EXPECT_EQ(card.find("12345"), std::string::npos) << card;
+  std::string log = read_file(data_file("DEMO.LXT"));
+  EXPECT_NE(log.find("case 61, question 5"), std::string::npos) << log;
+}
+
+// The SAS program's data block read by its INPUT statement's columns:
+// pandas read_fwf with a column for each "@column name informat" line.
+TEST_F(Export, SasProgramsDataIsReadByItsInputColumns) {
+  if (!installed(kPython) || run_program(kPython, {"-c", "import pandas"}).exit_code != 0)
+    GTEST_SKIP() << "pandas is not installed: the reading is skipped";
+  ASSERT_EQ(export_with("SAS", {"N", "", "", "", "", "0", "N", "", "OUT", "N", "0"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sas = read_file(data_file("OUT.SAS"));
+  expect_golden("kind11.SAS", sas.substr(0, sas.find("CARDS4;")));
+  write_file(data_file("read.script"),
+             "import sys, re, pandas as pd, io\n"
+             "t = open(sys.argv[1], newline='').read().replace('\\r\\n', '\\n')\n"
+             "inp = t[t.index('input\\n'):t.index(' ;', t.index('input\\n'))]\n"
+             "cols = [(int(m[0]) - 1, int(m[0]) - 1 + int(m[2]), m[1]) for m in re.findall(r'@(\\d+)\\s+(\\S+)\\s+\\$?(\\d+)', inp)]\n"
+             "data = t[t.index('CARDS4;\\n') + 8:t.index(';;;;')]\n"
+             "d = pd.read_fwf(io.StringIO(data), colspecs=[(a, b) for a, b, _ in cols], header=None,\n"
+             "                names=[n.replace('_', '#') for _, _, n in cols], dtype=str, keep_default_na=False)\n"
+             "d.to_csv(sys.argv[2], index=False)\n");
+  ProcessResult r = run_program(kPython, {data_file("read.script"), data_file("OUT.SAS"), data_file("back.csv")});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
   expect_rows(csv_rows(read_file(data_file("back.csv"))));
 }
 
