@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -89,10 +90,20 @@ void close_channels_quietly() {
 }
 
 // Record locks are named after the channel's file, by the name that
-// stations exchange for it.
+// stations exchange for it. Making the name resolves the file's directory,
+// which every record lock and release asked of the file system again: each
+// channel keeps the last one made, with the path it was made from.
+struct LockName {
+  std::string path, name;
+};
+std::array<LockName, kChannelCount> g_lock_names;
+
 bool channel_lock_name(int channel, std::string& name, int& connection) {
   if (channel <= 0 || channel >= kChannelCount || g_channels.fcb[channel].name == 0) return false;
-  name = net_file_name(vec_view(g_channels.fcb[channel].name));
+  std::string_view path = vec_view(g_channels.fcb[channel].name);
+  LockName& made = g_lock_names[static_cast<size_t>(channel)];
+  if (made.name.empty() || made.path != path) made = LockName{std::string(path), net_file_name(path)};
+  name = made.name;
   connection = g_channels.fcb[channel].connection;
   return true;
 }

@@ -304,7 +304,7 @@ uint8_t net_settle_dead(int c) {
       short_pause();
     }
   }
-  shared_raise(settled_word(c), seq);
+  settled_raise(c, seq);
   shared_store(early_word(c), 0);
   shared_and(kConnEarlyMask + 8 * static_cast<uint64_t>(c / 64), ~(1ull << (c % 64)));
   return kNetOk;

@@ -328,12 +328,17 @@ void net_release_all_records() {
   for (size_t i = n.logged.size(); i-- > 0;) (void)release_record(i);
 }
 
+// The look stops after as many slots in use as the count says: a station
+// holds a few locks, and the search for a circle asks this of every
+// connection at the start of every wait.
 uint8_t net_listed_directive(int c, uint64_t key) {
   uint64_t area = held_area(c);
-  if (shared_load(area + 8) == 0) return 0;
-  for (int s = 0; s < kHeldListed; ++s) {
+  uint64_t in_use = shared_load(area + 8);
+  for (int s = 0; s < kHeldListed && in_use > 0; ++s) {
     uint64_t at = area + 16 + static_cast<uint64_t>(s) * 16;
-    if (shared_load(at) == key) return static_cast<uint8_t>(shared_load(at + 8));
+    uint64_t listed = shared_load(at);
+    if (listed == key) return static_cast<uint8_t>(shared_load(at + 8));
+    if (listed != 0) --in_use;
   }
   return 0;
 }

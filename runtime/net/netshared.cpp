@@ -188,6 +188,13 @@ void shared_bump(uint64_t at) {
 
 uint64_t applying_word(int connection) { return kApplyingBase + static_cast<uint64_t>(connection) * 8; }
 uint64_t settled_word(int connection) { return kSettledBase + static_cast<uint64_t>(connection) * 8; }
+
+void settled_raise(int connection, uint64_t seq) {
+  shared_raise(settled_word(connection), seq);
+  shared_bump(kConnSettlements);
+}
+
+void settlement_wait(uint32_t seen) { shared_sleep(kConnSettlements, seen, 1); }
 uint64_t early_word(int connection) { return kEarlyBase + static_cast<uint64_t>(connection) * 8; }
 uint64_t held_area(int connection) { return kHeldBase + static_cast<uint64_t>(connection) * kHeldAreaSize; }
 uint64_t wait_slot(int connection) { return kWaitSlotBase + static_cast<uint64_t>(connection) * kWaitSlotSize; }

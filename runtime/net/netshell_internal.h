@@ -42,6 +42,8 @@ namespace zq {
 //                station that commits while it is not 0 syncs its log before
 //                it writes in place
 //   88       32  connections whose early word is set: one bit each
+//   120      u64 settlements: bumped as a commit is settled; stations that
+//                wait for commits to settle sleep on its low half
 //   81920 + c*8      u64 settled word of connection c: every commit of c up
 //                    to this sequence number is in c's log on the disk, and
 //                    so is every commit it read from
@@ -81,6 +83,7 @@ constexpr uint64_t kBucketMaskBase = 40960;
 constexpr uint64_t kBucketTurnBase = 73728;
 constexpr uint64_t kConnDataSyncs = 80;
 constexpr uint64_t kConnEarlyMask = 88;
+constexpr uint64_t kConnSettlements = 120;
 constexpr uint64_t kSettledBase = 81920;
 constexpr uint64_t kEarlyBase = 86016;
 constexpr uint64_t kHeldBase = 98304;
@@ -163,6 +166,12 @@ void shared_bump(uint64_t at);
 
 uint64_t applying_word(int connection);
 uint64_t settled_word(int connection);
+// Connection c's commits up to seq are settled: its settled word raised,
+// and the stations that wait for a settlement woken.
+void settled_raise(int connection, uint64_t seq);
+// Sleeps until a commit is settled (or a millisecond has gone by), when
+// none has been since the settlement count was `seen`.
+void settlement_wait(uint32_t seen);
 uint64_t early_word(int connection);
 uint64_t held_area(int connection);
 uint64_t wait_slot(int connection);

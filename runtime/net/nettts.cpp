@@ -118,13 +118,16 @@ void pause_a_little(int round) {
 }
 
 // Waits until connection c's commits up to seq are settled; one that died
-// meanwhile is cleared, which settles them.
+// meanwhile is cleared, which settles them. The wait sleeps until the next
+// settlement rather than spinning: many stations wait at once, and their
+// spinning took the processor from those whose commits they waited for.
 bool wait_settled(int c, uint64_t seq) {
-  for (int round = 0; shared_load(settled_word(c)) < seq; ++round) {
-    if (round % 256 == 255 && !net_connection_alive(c) && net_clear_if_dead(c) != kNetOk) return false;
-    pause_a_little(round);
+  for (int round = 0;; ++round) {
+    uint32_t seen = shared_count(kConnSettlements);
+    if (shared_load(settled_word(c)) >= seq) return true;
+    if (round % 32 == 31 && !net_connection_alive(c) && net_clear_if_dead(c) != kNetOk) return false;
+    settlement_wait(seen);
   }
-  return true;
 }
 
 // The commits this station read from that are still unsettled.
@@ -162,7 +165,7 @@ void settle(uint64_t seq, bool synced) {
   }
   if (!n.read_from.empty()) test_point(kHookWaitingForSources);
   if (!net_wait_settled()) net_fail_transaction_files();
-  shared_raise(settled_word(me), seq);
+  settled_raise(me, seq);
   shared_store(early_word(me), 0);
   shared_and(early_bit_word(me), ~(1ull << (me % 64)));
 }
@@ -443,12 +446,17 @@ void net_data_syncs_begin() {
   for (int c = 1; c <= kNetConnections; ++c) {
     if (c == n.connection_number) continue;
     for (int round = 0;; ++round) {
+      uint32_t seen = shared_count(kConnSettlements);
       uint64_t a = shared_load(applying_word(c)), e = shared_load(early_word(c));
-      if (!((a != 0 && a <= top) || (e != 0 && e <= top))) break;
+      bool applying = a != 0 && a <= top, early = e != 0 && e <= top;
+      if (!applying && !early) break;
       if (!told) test_point(kHookDataSyncsWaiting);
       told = true;
-      if (round % 256 == 255 && !net_connection_alive(c)) (void)net_clear_if_dead(c);
-      pause_a_little(round);
+      if (round % 64 == 63 && !net_connection_alive(c)) (void)net_clear_if_dead(c);
+      // A commit being applied is done in moments; an early one waits for
+      // its log's sync, and is slept on.
+      if (early) settlement_wait(seen);
+      else pause_a_little(round);
     }
   }
 }

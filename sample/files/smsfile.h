@@ -294,8 +294,8 @@ void SMSRawUnlock(SMSDesc& d, uint32_t record);
 // SMSLock counts a record an outer routine holds), 0 held by another
 // station (nothing taken).
 int SMSTryLockExcl(SMSDesc& d, uint32_t record);
-// Waits until no other station holds the record, holding it for no longer
-// than that (it stays held when the station held it already).
+// Waits until no other station holds the record exclusively, holding it
+// (shared) for no longer than that; nothing when the station holds it.
 void SMSWaitFree(SMSDesc& d, uint32_t record);
 // Reads a physical record under a shared lock held only for the read (none
 // taken when the station holds it already): for a walk that checks what it

@@ -79,9 +79,12 @@ int SMSTryLockExcl(SMSDesc& d, uint32_t record) {
   return 1;
 }
 
+// A shared lock waits for the exclusive holder as long as it takes, and
+// keeps no reader behind it waiting (an exclusive wait would, as readers
+// queue behind a waiting writer).
 void SMSWaitFree(SMSDesc& d, uint32_t record) {
   if (record == 0 || holds_record(d.channel, record, nullptr)) return;
-  lock_record(d.channel, record, nullptr);
+  slock_record(d.channel, record, nullptr);
   unlock_record_now(d.channel, record, nullptr);
 }
 
