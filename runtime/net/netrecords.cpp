@@ -309,14 +309,6 @@ uint8_t clear_logical_record(std::string_view name) {
   return release_record(it->second);
 }
 
-uint8_t clear_logical_record_now(std::string_view name) {
-  if (!net_ready()) return kNetFailure;
-  NetState& n = net_state();
-  auto it = n.logged_index.find(std::string(name));
-  if (it == n.logged_index.end()) return kNetFailure;
-  return release_record(it->second);
-}
-
 void net_release_deferred() {
   NetState& n = net_state();
   for (size_t i = n.logged.size(); i-- > 0;)

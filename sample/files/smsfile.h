@@ -290,18 +290,6 @@ void lock_level_dec();
 void SMSRawLock(SMSDesc& d, uint32_t record);
 void SMSRawShare(SMSDesc& d, uint32_t record);
 void SMSRawUnlock(SMSDesc& d, uint32_t record);
-// Takes the record exclusively without waiting: 1 taken (or counted, as
-// SMSLock counts a record an outer routine holds), 0 held by another
-// station (nothing taken).
-int SMSTryLockExcl(SMSDesc& d, uint32_t record);
-// Waits until no other station holds the record exclusively, holding it
-// (shared) for no longer than that; nothing when the station holds it.
-void SMSWaitFree(SMSDesc& d, uint32_t record);
-// Reads a physical record under a shared lock held only for the read (none
-// taken when the station holds it already): for a walk that checks what it
-// read again under the locks it then takes. The lock goes at once, even
-// inside a transaction. False as sms_raw_read.
-bool SMSPeek(SMSDesc& d, uint32_t record);
 // The record's "Remove" lock: 1 taken, 0 held by another station.
 int SMSTryLockRec(SMSDesc& d, uint32_t record);
 void SMSUnlockRec(SMSDesc& d, uint32_t record);

@@ -61,41 +61,6 @@ int SMSLock(SMSDesc& d, uint32_t record, int shared) {
   return 1;
 }
 
-int SMSTryLockExcl(SMSDesc& d, uint32_t record) {
-  if (record == 0) return 1;
-  SampleState& s = sample_state();
-  int i = SMSLockSlot(record, d);
-  // A record an outer routine holds, or one this station holds in the
-  // network layer (a release waiting for the transaction's end), is taken
-  // as SMSLock takes it: a try would find it busy.
-  if ((i >= 0 && s.locks[i].state != 0) || holds_record(d.channel, record, nullptr)) return SMSLock(d, record, 0);
-  int f = free_entry();
-  if (f < 0) {
-    SMSLockList();
-    fatal_error(kErrSampleLocksFull);
-  }
-  if (tlock_record(d.channel, record, nullptr) != 0) return 0;
-  s.locks[f] = SmsLockEntry{record, &d, s.lock_level, kStateHolds};
-  return 1;
-}
-
-// A shared lock waits for the exclusive holder as long as it takes, and
-// keeps no reader behind it waiting (an exclusive wait would, as readers
-// queue behind a waiting writer).
-void SMSWaitFree(SMSDesc& d, uint32_t record) {
-  if (record == 0 || holds_record(d.channel, record, nullptr)) return;
-  slock_record(d.channel, record, nullptr);
-  unlock_record_now(d.channel, record, nullptr);
-}
-
-bool SMSPeek(SMSDesc& d, uint32_t record) {
-  bool mine = record == 0 || holds_record(d.channel, record, nullptr);
-  if (!mine) slock_record(d.channel, record, nullptr);
-  bool read = sms_raw_read(d, record);
-  if (!mine) unlock_record_now(d.channel, record, nullptr);
-  return read;
-}
-
 int SMSLockShared(SMSDesc& d, uint32_t record) { return SMSLock(d, record, 1); }
 int SMSLockExcl(SMSDesc& d, uint32_t record) { return SMSLock(d, record, 0); }
 

@@ -115,183 +115,21 @@ uint32_t head_read(SMSDesc& d, uint32_t head, uint32_t record, int list, SkipNod
   return 0;
 }
 
-using SkipNodes = std::array<SkipNode, kSkipLevels>;
-
 // Sets the links of the predecessors below depth to the record (in_list)
-// or to the record's own links (out); each predecessor changed and written
-// once. nodes, when given, holds each predecessor as read under the lock
-// still held (at the lowest level it stands on), which is not read again.
-void relink_preds(SMSDesc& d, const SkipPreds& prev, int depth, const SkipNode& r, uint32_t record, bool in_list,
-                  const SkipNodes* nodes = nullptr) {
+// or to the record's own links (out); each predecessor read, changed and
+// written once.
+void relink_preds(SMSDesc& d, const SkipPreds& prev, int depth, const SkipNode& r, uint32_t record, bool in_list) {
   for (int k = 0; k < depth; ++k) {
     uint32_t p = prev[static_cast<size_t>(k)];
     if (k > 0 && prev[static_cast<size_t>(k) - 1] == p) continue;
     SkipNode n;
-    if (nodes) n = (*nodes)[static_cast<size_t>(k)];
-    else skip_node_read(d, p, n, true);
+    skip_node_read(d, p, n, true);
     for (int j = k; j < depth && prev[static_cast<size_t>(j)] == p; ++j) n.set_link(j, in_list ? record : r.link(j));
     skip_node_write(d, p, n);
   }
 }
 
-// ---- The walk that holds nothing ----
-//
-// A station finds its place in a list reading one record at a time under a
-// shared lock that goes at once, so that stations walk the list's top levels
-// side by side. Then it takes the records it changes exclusively, without
-// waiting while it holds any (a record another station has is waited for
-// with nothing held, and the walk starts again), and checks under those
-// locks what the walk read: that each is still in the list and still stands
-// where the change needs it. A check that fails (the list changed
-// meanwhile) walks again; a place not found in a few walks is left to the
-// locked descent, which also reports what is damaged.
-constexpr int kWalkTries = 8;
-
-// What a walk looks for: the place of (key, tie) in a list, or the record
-// self that stands there with its depth.
-struct Target {
-  uint32_t head = 0;
-  int list = 0;
-  uint16_t subsample = 0;
-  uint32_t key = 0, tie = 0;
-  uint32_t self = 0;
-  int depth = 0;  // the levels that change
-};
-
-enum class Walk { kDone, kAgain, kFault };
-
-// A record of the list: the walk met it through a link, and it still says so.
-bool member(const SkipNode& n, const Target& t) {
-  return n.list() == t.list && !(n.flags() & kFlagOutOfList) && n.subsample() == t.subsample;
-}
-
-// The walk goes past x at that level (see Descent).
-bool passes(const SkipNode& x, const Target& t, int level) {
-  int c = compare(x, t.key, t.tie);
-  return c < 0 || (c == 0 && (t.self == 0 || level < t.depth));
-}
-
-// The walk down from the head: s.prev and s.next at every level, as read.
-// A record the walk last stopped before is not read again on the level
-// below, where it is usually met again.
-Walk seek(SMSDesc& d, const Target& t, Descent& s) {
-  SkipNode n, stopped;
-  uint32_t stopped_at = 0;
-  if (!skip_node_peek(d, t.head, n, true) || n.type() != kTypeListHead) return Walk::kFault;
-  for (int k = 0; k < kSkipLevels; ++k) {
-    s.prev[static_cast<size_t>(k)] = t.head;
-    s.next[static_cast<size_t>(k)] = n.link(k);
-  }
-  uint32_t steps = 0, limit = sms_file_records(d);
-  for (int level = kSkipLevels - 1; level >= 0; --level) {
-    for (uint32_t x = s.next[static_cast<size_t>(level)]; x != 0 && x != t.self; x = s.next[static_cast<size_t>(level)]) {
-      if (x != stopped_at) {
-        if (++steps > limit || !skip_node_peek(d, x, stopped, false) || !member(stopped, t)) return Walk::kAgain;
-        stopped_at = x;
-      }
-      if (!passes(stopped, t, level)) break;
-      for (int k = 0; k <= level; ++k) {
-        s.prev[static_cast<size_t>(k)] = x;
-        s.next[static_cast<size_t>(k)] = stopped.link(k);
-      }
-      stopped_at = 0;
-    }
-  }
-  return Walk::kDone;
-}
-
-// Takes the walk's predecessors below the target's depth exclusively, the
-// highest level first, without waiting; the levels above are cleared. 0
-// when all are taken, else the record another station holds (and nothing
-// is held).
-uint32_t take_preds(SMSDesc& d, const Target& t, Descent& s) {
-  for (int k = t.depth; k < kSkipLevels; ++k) s.prev[static_cast<size_t>(k)] = 0;
-  SkipPreds held{};
-  for (int k = t.depth - 1; k >= 0; --k) {
-    uint32_t p = s.prev[static_cast<size_t>(k)];
-    if (std::find(held.begin(), held.end(), p) != held.end()) continue;
-    if (!SMSTryLockExcl(d, p)) {
-      skip_release_all(d, held);
-      return p;
-    }
-    held[static_cast<size_t>(k)] = p;
-  }
-  return 0;
-}
-
-// Under the predecessors' locks: each is the head or still a record of the
-// list that stands at that level, and its link there leads to the target
-// (self) or past the place (a new record), s.next taking what follows now.
-// The record after the place is read without its lock: its key and
-// tie-break cannot change while its predecessor is held, as only a station
-// holding that predecessor takes it out of the list. nodes gets the
-// predecessors read.
-bool place_holds(SMSDesc& d, const Target& t, Descent& s, SkipNodes& nodes) {
-  for (int k = 0; k < t.depth; ++k) {
-    size_t at = static_cast<size_t>(k);
-    uint32_t p = s.prev[at];
-    SkipNode& n = nodes[at];
-    if (k > 0 && s.prev[at - 1] == p) {
-      n = nodes[at - 1];
-    } else if (!skip_node_read(d, p, n, true) || (p == t.head ? n.type() != kTypeListHead : !member(n, t))) {
-      return false;
-    }
-    // A record taken out and put back since the walk read it may stand
-    // lower now: it is no predecessor at the levels above its depth.
-    if (p != t.head && (n.depth() <= k || !passes(n, t, k))) return false;
-    s.next[at] = n.link(k);
-    if (t.self != 0) {
-      if (s.next[at] != t.self) return false;
-      continue;
-    }
-    SkipNode after;
-    if (s.next[at] != 0 && (!skip_node_read(d, s.next[at], after, false) || passes(after, t, k))) return false;
-  }
-  return true;
-}
-
-// A walk, its predecessors taken and checked: true with them held (s.prev
-// below the depth, nodes as read), false after kWalkTries walks (nothing
-// held) or at once when the head is not one.
-bool walk_and_take(SMSDesc& d, const Target& t, Descent& s, SkipNodes& nodes) {
-  for (int tries = 0; tries < kWalkTries; ++tries) {
-    s = Descent{};
-    Walk w = seek(d, t, s);
-    if (w == Walk::kFault) return false;
-    if (w == Walk::kAgain) continue;
-    if (t.self != 0) {
-      bool found = true;
-      for (int k = 0; k < t.depth && found; ++k) found = s.next[static_cast<size_t>(k)] == t.self;
-      if (!found) continue;
-    }
-    if (uint32_t busy = take_preds(d, t, s)) {
-      SMSWaitFree(d, busy);
-      continue;
-    }
-    if (place_holds(d, t, s, nodes)) return true;
-    skip_release_all(d, s.prev);
-  }
-  return false;
-}
-
 }  // namespace
-
-uint32_t skip_list_head(SMSDesc& d, int list, uint32_t record, bool create) {
-  const SubsampleEntry* e = d.current_entry();
-  if (!e || list < 0 || list >= kLists) {
-    uint32_t head = SkipHead(d, list, record, create);  // reports the list number
-    if (head && !sample_state().alone) SMSUnlock(d, head);
-    return head;
-  }
-  bool alone = sample_state().alone;
-  if (alone) sms_raw_read(d, e->record);
-  else SMSPeek(d, e->record);
-  uint32_t head = subsample_head(d, list);
-  if (head != 0 || !create) return head;
-  head = SkipHead(d, list, record, true);
-  if (head && !alone) SMSUnlock(d, head);
-  return head;
-}
 
 bool skip_sorted_list(int list) {
   return list == 12 || list == 16 || list == 17 || list == 21 || list == 22 || list == 23;
@@ -390,32 +228,15 @@ void SkipInsert(SMSDesc& d, uint32_t record, int list) {
   lock_level_dec();
 }
 
-namespace {
-// The locked descent to a new record's place; false when the head cannot
-// be had (nothing held).
-bool descend_to(SMSDesc& d, const Target& place, uint32_t record, Descent& s) {
-  SkipNode h;
-  uint32_t head = head_read(d, SkipHead(d, place.list, record, true), record, place.list, h);
-  if (head == 0) return false;
-  s = descend(d, head, h, place.key, place.tie, 0, 0, place.list, place.depth);
-  return true;
-}
-}  // namespace
-
 void SkipSort(SMSDesc& d, uint32_t record, int list, uint32_t key) {
   TraceScope trace(kTraceSort);
   lock_level_inc();
-  SkipNode r;
-  uint32_t head = skip_list_head(d, list, record, true);
+  SkipNode h, r;
+  uint32_t head = head_read(d, SkipHead(d, list, record, true), record, list, h);
   uint32_t tie = random32();
   if (head == 0) return lock_level_dec();
   int depth = SkipRandomLevel();
-  const SubsampleEntry* e = d.current_entry();
-  Target place{head, list, e ? e->id : uint16_t{0}, key, tie, 0, depth};
-  Descent s;
-  SkipNodes nodes;
-  bool walked = skip_node_read(d, record, r, false) && walk_and_take(d, place, s, nodes);
-  if (!walked && !descend_to(d, place, record, s)) return lock_level_dec();
+  Descent s = descend(d, head, h, key, tie, 0, 0, list, depth);
   if (s.failed || !skip_node_read(d, record, r, false)) {
     skip_release_all(d, s.prev);
     return lock_level_dec();
@@ -429,7 +250,7 @@ void SkipSort(SMSDesc& d, uint32_t record, int list, uint32_t key) {
   {
     SmsTransaction t(d);
     skip_node_write(d, record, r);
-    relink_preds(d, s.prev, depth, r, record, true, walked ? &nodes : nullptr);
+    relink_preds(d, s.prev, depth, r, record, true);
   }
   skip_release_all(d, s.prev);
   lock_level_dec();
@@ -447,58 +268,13 @@ void SkipMoveLink(SMSDesc& d, uint32_t record, int list) {
   if (skip_node_read(d, record, r, false)) SkipSort(d, record, list, r.time_key());
 }
 
-namespace {
-// The record as it stands, taken exclusively after its predecessors: 1
-// when it is still the one the walk found (its depth and place), 0 when it
-// is not (nothing of it held), -1 when another station holds it.
-int take_found(SMSDesc& d, const Target& t) {
-  if (!SMSTryLockExcl(d, t.self)) return -1;
-  SkipNode now;
-  if (skip_node_read(d, t.self, now, false) && member(now, t) && now.depth() == t.depth && now.key() == t.key &&
-      now.tie() == t.tie)
-    return 1;
-  SMSUnlock(d, t.self);
-  return 0;
-}
-
-// SkipLocate by walks that hold nothing: 1 found, 0 not found in a few
-// walks (nothing held).
-int locate_walking(SMSDesc& d, uint32_t record, uint32_t head, const SkipNode& r, SkipPreds& preds) {
-  Target t{head, r.list(), r.subsample(), r.key(), r.tie(), record, r.depth()};
-  for (int tries = 0; tries < kWalkTries; ++tries) {
-    Descent s;
-    SkipNodes nodes;
-    if (!walk_and_take(d, t, s, nodes)) return 0;
-    int taken = take_found(d, t);
-    if (taken == 1) {
-      preds = s.prev;
-      return 1;
-    }
-    skip_release_all(d, s.prev);
-    if (taken == 0) return 0;
-    SMSWaitFree(d, record);
-  }
-  return 0;
-}
-}  // namespace
-
 int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) {
   TraceScope trace(kTraceLocate);
   preds = SkipPreds{};
   SkipNode r, h;
-  if (!skip_node_peek(d, record, r, false) || r.list() >= kLists) return 0;
-  // A record marked out of every list is in none (the mark goes with the
-  // last link of an unlink, and only the linking clears it).
-  if (r.flags() & kFlagOutOfList) return 0;
+  if (!skip_node_read(d, record, r, false) || r.list() >= kLists) return 0;
   SMSSubsample(d, r.subsample(), kSubMustExist);
-  uint32_t head = skip_list_head(d, r.list(), record, false);
-  if (head == 0) return 0;
-  if (locate_walking(d, record, head, r, preds)) return 1;
-  // Walks that keep meeting changes: the locked descent, from the record as
-  // it is now.
-  if (!skip_node_peek(d, record, r, false) || r.list() >= kLists || (r.flags() & kFlagOutOfList)) return 0;
-  SMSSubsample(d, r.subsample(), kSubMustExist);
-  head = head_read(d, SkipHead(d, r.list(), record, false), record, r.list(), h);
+  uint32_t head = head_read(d, SkipHead(d, r.list(), record, false), record, r.list(), h);
   if (head == 0) return 0;
   int depth = r.depth();
   Descent s = descend(d, head, h, r.key(), r.tie(), record, depth, r.list(), depth);
@@ -530,19 +306,15 @@ int SkipUnlinkLocked(SMSDesc& d, uint32_t record, SkipPreds& preds) {
   SkipNode r;
   if (!skip_node_read(d, record, r, false)) return 0;
   int depth = r.depth();
-  // Every predecessor must point to the record before anything changes;
-  // each is read once, and changed from what was read.
-  SkipNodes nodes;
+  // Every predecessor must point to the record before anything changes.
   for (int k = 0; k < depth; ++k) {
-    size_t at = static_cast<size_t>(k);
-    uint32_t p = preds[at];
-    SkipNode& n = nodes[at];
+    uint32_t p = preds[static_cast<size_t>(k)];
+    SkipNode n;
     if (p == 0) {
       sms_event(d, kTraSampleError, 41, {static_cast<int32_t>(record), k, 0});
       return 0;
     }
-    bool read = k > 0 && preds[at - 1] == p ? (n = nodes[at - 1], true) : skip_node_read(d, p, n, true);
-    if (!read || n.link(k) != record) {
+    if (!skip_node_read(d, p, n, true) || n.link(k) != record) {
       sms_event(d, kTraSampleError, 42, {static_cast<int32_t>(record), k, static_cast<int32_t>(n.link(k))});
       return 0;
     }
@@ -551,7 +323,7 @@ int SkipUnlinkLocked(SMSDesc& d, uint32_t record, SkipPreds& preds) {
     SmsTransaction t(d);
     r.set_flags(static_cast<uint16_t>(r.flags() | kFlagOutOfList));
     skip_node_write(d, record, r);
-    relink_preds(d, preds, depth, r, record, false, &nodes);
+    relink_preds(d, preds, depth, r, record, false);
   }
   if (diary_list(r.list())) diary_appt_remove(d.diary_job, record, r.time_key());
   return 1;

@@ -14,15 +14,9 @@
 // depth 10 and ten links at the same offsets; the sub-sample record holds
 // it (subsample.h).
 //
-// Every change of links is one transaction. Linking into a sorted list and
-// locating walk the list reading each record under a shared lock held only
-// for the read, then take the records they change (the predecessors, and
-// the record located) exclusively without waiting while they hold any, and
-// check under those locks what the walk read, walking again when the list
-// changed meanwhile; a few walks that keep meeting changes give way to the
-// locked descent, which takes the sub-sample record, the head and then the
-// records in list order exclusively. Walkers share the head and the record
-// they stand on; cursors hold the predecessors exclusively.
+// Every change of links is one transaction. Locks are taken in the order
+// sub-sample record, head, then records in list order: linking and
+// locating lock exclusively, walkers and cursors share.
 #pragma once
 
 #include <array>

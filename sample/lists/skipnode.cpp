@@ -20,21 +20,11 @@ void SkipNode::place(int depth, uint32_t key, uint32_t tie, int list) {
   set_flags(static_cast<uint16_t>(flags() & ~kFlagOutOfList));
 }
 
-namespace {
-// The node the channel's buffer holds after a read.
-bool node_from_buffer(SMSDesc& d, bool read, SkipNode& n, bool head_too) {
+bool skip_node_read(SMSDesc& d, uint32_t r, SkipNode& n, bool head_too) {
+  bool read = r >= 10 && sms_raw_read(d, r);
   n.bytes.assign(d.buffer(), d.buffer() + d.record_length);
   uint16_t first = static_cast<uint16_t>(sample_state().record_type | kTypeFirst);
   return read && (n.type() == first || (head_too && n.type() == kTypeListHead));
-}
-}  // namespace
-
-bool skip_node_read(SMSDesc& d, uint32_t r, SkipNode& n, bool head_too) {
-  return node_from_buffer(d, r >= 10 && sms_raw_read(d, r), n, head_too);
-}
-
-bool skip_node_peek(SMSDesc& d, uint32_t r, SkipNode& n, bool head_too) {
-  return node_from_buffer(d, r >= 10 && SMSPeek(d, r), n, head_too);
 }
 
 void skip_release_all(SMSDesc& d, const SkipPreds& preds) {

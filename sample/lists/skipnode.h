@@ -41,14 +41,6 @@ struct SkipNode {
 // a sample record's first (or, with head_too, a list head).
 bool skip_node_read(SMSDesc& d, uint32_t r, SkipNode& n, bool head_too);
 void skip_node_write(SMSDesc& d, uint32_t r, const SkipNode& n);
-// The same read under a shared lock held only for the read (SMSPeek).
-bool skip_node_peek(SMSDesc& d, uint32_t r, SkipNode& n, bool head_too);
-
-// The head of a list of the current sub-sample, not locked: read under a
-// shared lock of the sub-sample record held only for the read (none while
-// the station works alone). A head that must be made (create) is made under
-// the exclusive lock, as SkipHead makes it. 0 when there is none.
-uint32_t skip_list_head(SMSDesc& d, int list, uint32_t record, bool create);
 
 // Releases each record of a set of predecessors once; and those that old
 // holds and now does not.

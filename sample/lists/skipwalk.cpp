@@ -37,15 +37,8 @@ bool too_long(SMSDesc& d, uint32_t& steps, uint32_t record) {
   return true;
 }
 
-// The list's first record, its head held (exclusively for a cursor, which
-// may unlink the record; shared for a walker).
-uint32_t list_first(SMSDesc& d, int list, uint32_t& head, bool shared) {
-  if (shared) {
-    head = skip_list_head(d, list, 0, false);
-    if (head && !sample_state().alone) SMSLockShared(d, head);
-  } else {
-    head = SkipHead(d, list, 0, false);
-  }
+uint32_t list_first(SMSDesc& d, int list, uint32_t& head) {
+  head = SkipHead(d, list, 0, false);
   if (head == 0) return 0;
   SkipNode h;
   if (skip_node_read(d, head, h, true) && h.type() == kTypeListHead) return h.link(0);
@@ -63,7 +56,7 @@ uint32_t SkipWalkFirst(SMSDesc& d, int list, SkipWalker& w) {
   TraceScope trace(kTraceWalkFirst);
   w = SkipWalker{};
   uint32_t head = 0;
-  w.current = list_first(d, list, head, true);
+  w.current = list_first(d, list, head);
   uint16_t depth = 0;
   if (w.current && !take_current(d, w.current, w.next, depth)) w.current = w.next = 0;
   release_head(d, head);
@@ -96,7 +89,7 @@ uint32_t SkipCursorFirst(SMSDesc& d, int list, SkipCursor& c) {
   TraceScope trace(kTraceCursorFirst);
   c = SkipCursor{};
   uint32_t head = 0;
-  c.current = list_first(d, list, head, false);
+  c.current = list_first(d, list, head);
   if (c.current && !take_current(d, c.current, c.next, c.depth)) c.current = c.next = 0;
   if (c.current == 0) {
     release_head(d, head);
