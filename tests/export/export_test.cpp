@@ -13,6 +13,7 @@
 
 #include "casedata/seq/seqfile.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/golden_text.h"
 
 namespace zq::test {
 namespace {
@@ -26,14 +27,7 @@ bool there(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 std::string golden_path(const std::string& name) { return std::string(ZQ_SOURCE_DIR) + "/tests/golden/export/" + name; }
 
-void expect_golden(const std::string& name, const std::string& text) {
-  std::string path = golden_path(name);
-  if (std::getenv("ZQ_GOLDEN_UPDATE")) {
-    write_file(path, text);
-    return;
-  }
-  EXPECT_EQ(text, read_file(path)) << "golden file " << path;
-}
+void expect_golden(const std::string& name, const std::string& text) { expect_golden_text(golden_path(name), text); }
 
 // The rows of a CSV text (fields between double quotes with a doubled
 // quote inside, as RFC 4180 has them).

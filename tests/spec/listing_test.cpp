@@ -8,6 +8,7 @@
 
 #include "runtime/net/print.h"
 #include "tests/spec/compile_fixture.h"
+#include "tests/support/golden_text.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/vq_dump.h"
 
@@ -17,14 +18,7 @@ namespace {
 std::string golden_path(const std::string& name) { return std::string(ZQ_SOURCE_DIR) + "/tests/spec/golden/" + name; }
 
 // The text against its golden file (written instead when updating).
-void expect_golden(const std::string& name, const std::string& text) {
-  std::string path = golden_path(name);
-  if (std::getenv("ZQ_GOLDEN_UPDATE")) {
-    write_file(path, text);
-    return;
-  }
-  EXPECT_EQ(text, read_file(path)) << "golden file " << path;
-}
+void expect_golden(const std::string& name, const std::string& text) { expect_golden_text(golden_path(name), text); }
 
 class Listing : public Compile {
  protected:

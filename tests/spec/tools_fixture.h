@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/spec/compile_fixture.h"
+#include "tests/support/golden_text.h"
 
 namespace zq::test {
 
@@ -20,12 +21,7 @@ inline std::string tools_golden_path(const std::string& name) {
 
 // The text against its golden file (written instead when updating).
 inline void expect_tools_golden(const std::string& name, const std::string& text) {
-  std::string path = tools_golden_path(name);
-  if (std::getenv("ZQ_GOLDEN_UPDATE")) {
-    write_file(path, text);
-    return;
-  }
-  EXPECT_EQ(text, read_file(path)) << "golden file " << path;
+  expect_golden_text(tools_golden_path(name), text);
 }
 
 class ToolsJob : public Compile {

@@ -12,6 +12,7 @@
 #include "tab/engine/tabsource.h"
 #include "tab/print/print_load.h"
 #include "tests/tab/tab_fixture.h"
+#include "tests/support/golden_text.h"
 
 namespace zq::test {
 
@@ -51,11 +52,7 @@ class PrintJob : public TabJob {
     return std::string(ZQ_SOURCE_DIR) + "/tests/golden/tab/" + name;
   }
   static void expect_golden(const std::string& name, const std::string& text) {
-    if (std::getenv("ZQ_GOLDEN_UPDATE")) {
-      write_file(golden_path(name), text);
-      return;
-    }
-    EXPECT_EQ(text, read_file(golden_path(name))) << "golden file " << golden_path(name);
+    expect_golden_text(golden_path(name), text);
   }
 };
 
