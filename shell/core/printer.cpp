@@ -116,7 +116,8 @@ namespace {
 void put_record(int channel, int record, const char* bytes, size_t n) {
   char* b = GetFCB(channel).buffer;
   std::memset(b, 0, kRecord);
-  std::memcpy(b, bytes, std::min<size_t>(n, kRecord));
+  // An empty text may come as a view with no bytes behind it at all.
+  if (n > 0) std::memcpy(b, bytes, std::min<size_t>(n, kRecord));
   rec_access_long(kPut, channel, record);
 }
 
