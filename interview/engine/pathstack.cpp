@@ -131,12 +131,34 @@ std::string stack_item_text(std::string_view answer) {
   return item;
 }
 
+namespace {
+
+// Whether an answer item pushed for the question at the walker position is
+// covered by an empty one, so that going forward the question is offered
+// nothing and asked afresh, its kept answer dropped behind it: a question
+// that keeps its quoted part (and may repeat codes) in telephone
+// interviewing, and a looped-data question while the replay state is
+// negative. The empty item names its question, as every item does when the
+// stack carries loop data; without that, items are taken in order and an
+// extra one would hand every later question the answer of the one before.
+bool covered_by_empty(const EngineState& e) {
+  if (!(options() & kOptionStackLoopData)) return false;
+  if (e.cati_flag && (e.walk_qflags & (kQKeepQuoted | kQNoDups)) == kQKeepQuoted) return true;
+  return walker_state().replay_state < 0 && (e.walk_qflags & kQAutomatic);
+}
+
+}  // namespace
+
 bool stack_push_answer(int flag) {
   const EngineState& e = engine_state();
   std::string answer;
   if (flag == 0 && e.walk_qn > 0 && static_cast<size_t>(e.walk_qn) < e.q_answer.size())
     answer = std::string(last_item(e.q_answer[static_cast<size_t>(e.walk_qn)]));
-  return stack_push_item(stack_item_text(answer));
+  if (!stack_push_item(stack_item_text(answer))) return false;
+  if (flag != 0 || !covered_by_empty(e)) return true;
+  if (stack_push_item(stack_item_text(""))) return true;
+  stack_pop();  // full: nothing pushed, as for the answer alone
+  return false;
 }
 
 bool stack_marked(int n) {

@@ -52,7 +52,11 @@ bool stack_empty();
 std::string_view stack_top();
 
 // Pushes the answer item of the question at the walker position (flag 0),
-// or an empty item (flag 1). False when the stack is full (nothing pushed).
+// or an empty item (flag 1). With flag 0 an empty item of the question
+// covers its answer item, when the stack carries loop data, for a question
+// lettered G without C in telephone interviewing and for a looped-data
+// question in a negative replay state. False when the stack is full
+// (nothing pushed).
 bool stack_push_answer(int flag);
 // Pushes an item as given. False when full.
 bool stack_push_item(std::string_view item);

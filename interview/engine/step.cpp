@@ -23,10 +23,12 @@ constexpr int kAskAgain = 100;  // a command's result: the question is asked aga
 
 char separator_char() { return static_cast<char>(code_chars().blank); }
 
+// A loop's head question says so: the loop waits for an answer it takes.
 void refuse(const std::string& why) {
   const EngineState& e = engine_state();
   walker_state().refusal = why;
-  engine_notice(kPanelAnswerRefused, {question_named(e.cur_qn), why});
+  const PanelCall& notice = (e.cur_qflags & kQLoopLevel) ? kPanelLoopAnswerRefused : kPanelAnswerRefused;
+  engine_notice(notice, {question_named(e.cur_qn), why});
 }
 
 // A key that cannot do here what it does: said by what it does, not as an

@@ -888,6 +888,7 @@ namespace zq {
   /* follow, edits of earlier answers and the list form; the titles of the */ \
   /* pick lists. */ \
   P(AnswerRefused, 5007, "ss", "question walker") \
+  P(LoopAnswerRefused, 2024, "ss", "question walker") \
   P(CommandRefused, 7557, "ss", "question walker") \
   P(AnswersRanOut, 5006, "s", "question walker") \
   P(WalkStalled, 5001, "s", "question walker") \

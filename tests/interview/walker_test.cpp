@@ -252,6 +252,72 @@ TEST_F(Walker, AQuestionPassedOverOffersNoKeptAnswerWhenItIsAskedLater) {
   }
 }
 
+// An answer a loop's head question refuses is said as the loop's: the
+// loop waits for an answer the question takes. Other questions say it as
+// before.
+TEST_F(Walker, ALoopHeadSaysThatItsLoopWaitsForAnAnswer) {
+  std::vector<std::string> lines = six({r(2, 3, "3(1)")});
+  lines[4] = q(2, "S");
+  std::vector<std::string> ones(12, "1");
+  std::vector<std::string> answers = {"1", "4", "2", "2"};
+  answers.insert(answers.end(), ones.begin(), ones.end());
+  ScriptRun out = run(lines, answers);
+  EXPECT_TRUE(out.ended) << joined(out.path);
+  EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), 2024), 1);
+  EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), 5007), 0);
+  out = run(lines, {"4", "1", "2", "1", "1", "1", "1", "1"});
+  EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), 2024), 0);
+  EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), 5007), 1);
+}
+
+// In telephone interviewing a question lettered G (and not C) backed over
+// is asked afresh when the walk comes back to it: an empty item of its own
+// covers its kept answer, which the questions after it then pass by. Where
+// the stack's items name no question (no loop data) every kept answer is
+// offered as before, an extra item there being the next question's.
+TEST_F(Walker, InTelephoneInterviewingAQuestionLetteredGIsAskedAfresh) {
+  class Offers : public ScriptDriver {
+   public:
+    using ScriptDriver::ScriptDriver;
+    AskResult ask(const AskContext& c, std::string& answer) override {
+      offered.push_back(std::to_string(c.qn) + ":" + script_readable(c.offered));
+      return ScriptDriver::ask(c, answer);
+    }
+    std::vector<std::string> offered;
+  };
+  std::vector<std::string> lines = six({});
+  lines[4] = q(2, "G");
+  load(lines);
+  struct Row {
+    const char* name;
+    bool telephone;
+    uint16_t options;
+    const char* offered;
+  } rows[] = {
+      {"by case number", false, 0x0040, "1: 2: 3: 2:2 1:1 2:2 3: 4: 5: 6:"},
+      {"telephone, loop data", true, 0x0040, "1: 2: 3: 2: 1:1 2: 3: 4: 5: 6:"},
+      {"telephone, no loop data", true, 0, "1: 2: 3: 2:2 1:1 2:2 3: 4: 5: 6:"},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.name);
+    Offers d({"1", "2", "@back", "@back", "=", "3", "1", "1", "1", "1"});
+    DriverScope scope(&d);
+    ASSERT_EQ(engine_questionnaire_open(), 0);
+    EngineState& e = engine_state();
+    e.q_flags.set(0, static_cast<uint16_t>(e.q_flags.get(0) | t.options));
+    if (!t.options) e.q_flags.set(0, static_cast<uint16_t>(e.q_flags.get(0) & ~0x0040));
+    e.cati_flag = t.telephone;
+    engine_case_start();
+    interview_case();
+    std::vector<std::string> stored;
+    for (size_t qn = 1; qn <= 6; ++qn) stored.push_back(script_readable(e.q_answer[qn]));
+    e.cati_flag = false;
+    engine_questionnaire_close();
+    EXPECT_EQ(joined(stored), "1 3 1 1 1 1");
+    EXPECT_EQ(joined(d.offered), t.offered);
+  }
+}
+
 TEST_F(Walker, BadAnswersAreRefusedAndTheCaseKept) {
   const WalkCase cases[] = {
       {"a code above the highest", {}, {"4", "1", "1", "1", "1", "1", "1"}, "1 1 1 1 1 1", "1 2 3 4 5 6"},
