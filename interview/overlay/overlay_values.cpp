@@ -14,6 +14,7 @@
 #include "interview/engine/state.h"
 #include "interview/forms/question_form.h"
 #include "interview/overlay/overlay_state.h"
+#include "interview/phone/telephone.h"
 #include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
@@ -315,6 +316,7 @@ bool telephone_value(int number, const ComputedAction& a, std::string& out) {
       out = std::to_string(s.record);
       return true;
     case 37: out = last_call_part(a.first); return true;
+    case 57: out = telephone_added_record(a.first, a.text); return true;
     default: return false;
   }
 }

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "comms/server/server.h"
 #include "comms/station/station.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
+#include "interview/engine/computed.h"
+#include "interview/engine/driver.h"
 #include "interview/engine/navigate.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
@@ -122,11 +125,15 @@ void call_end(int outcome, bool post_now, int32_t case_number) {
   call_end_report(outcome, post_now);
 }
 
-// The record's case interviewed and its end reported.
+bool g_call_reported = false;
+
+// The record's case interviewed and its end reported (unless the interview
+// ended the call itself).
 void interview_record() {
   StationState& s = station_state();
   int32_t n = record_case();
   int result = telephone_case(n);
+  if (g_call_reported) return;
   if (result == kCaseUnavailable) {
     call_end(kTaskAbandoned, true, 0);
     return;
@@ -165,6 +172,7 @@ bool one_call() {
   StationState& s = station_state();
   call_screen_state().call_start = time_now();
   overlay_state().call_outcome = 0;
+  g_call_reported = false;
   // No question is being asked while the record is on the call screen.
   qlog_slot_update(0, call_screen_state().call_start);
   for (;;) {
@@ -185,7 +193,50 @@ bool one_call() {
   }
 }
 
+// The items of the argument, "^q" each replaced by question q's answer,
+// joined by commas.
+std::string request_text(const std::string& argument) {
+  std::string out;
+  size_t at = 0;
+  for (bool first = true;; first = false) {
+    size_t comma = argument.find(',', at);
+    std::string item = argument.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (!item.empty() && item[0] == '^') item = answer_value_text(std::atoi(item.c_str() + 1), false);
+    out += (first ? "" : ",") + item;
+    if (comma == std::string::npos) return out;
+    at = comma + 1;
+  }
+}
+
 }  // namespace
+
+bool telephone_call_reported() { return g_call_reported; }
+
+std::string telephone_added_record(int n, const std::string& argument) {
+  StationState& s = station_state();
+  std::string text = request_text(argument);
+  // Only a call that ends first may take a record of its own: a record
+  // handed over in the middle of another call would leave one of the two
+  // without its outcome.
+  if (n != 2 || g_call_reported) return "1";
+  int task = s.code == kTaskAppointment ? kTaskAppointment : kTaskAbandoned;
+  if (task == kTaskAppointment) s.code = kTaskAbandoned;
+  call_end(task, true, case_control().case_number);
+  g_call_reported = true;
+  if (client_request_wait(text) != kAnswerDone) return "2";
+  call_screen_state().call_start = time_now();
+  bool appointment = text.substr(0, text.find(',')) == "22";
+  if (appointment) {
+    while (!call_appointment())
+      if (!engine_person()) {
+        appointment = false;
+        break;
+      }
+  }
+  s.value = static_cast<uint8_t>(appointment ? kTaskAppointmentSet : kTaskAbandoned);
+  call_end(appointment ? kTaskAppointmentSet : kTaskAbandoned, true, 0);
+  return "1";
+}
 
 void telephone_loop() {
   EngineState& e = engine_state();

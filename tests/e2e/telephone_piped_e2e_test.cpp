@@ -5,199 +5,14 @@
 // and a hard appointment and a refusal for the next ones, and stops at the
 // last; the server files each where it belongs, and leaves when its input
 // says so.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
-#include "app/install.h"
-#include "comms/server/server_internal.h"
-#include "runtime/core/bytes.h"
-#include "runtime/core/errors.h"
-#include "runtime/core/rtconfig.h"
-#include "runtime/strings/taglist.h"
-#include "sample/comms/commsfile.h"
-#include "sample/files/smsfile.h"
-#include "sample/files/subsample.h"
-#include "sample/lists/skiplist.h"
-#include "shell/core/jobs.h"
-#include "shell/core/program.h"
-#include "shell/journal/journal.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/piped_entry.h"
-#include "tests/support/reset_all.h"
-#include "tests/support/vq_writer.h"
+#include "tests/e2e/telephone_stations.h"
 
 namespace zq {
 namespace {
 
-using test::TempDir;
-
-// The program in this (forked) process, as main runs it, on a clock that
-// stands at Monday 15 July 2024 10:00.
-int run_program_here(const std::string& dir, const std::string& station, const std::string& command_file) {
-  setenv("TZ", "UTC0", 1);
-  tzset();
-  unsetenv("ZQ");
-  test::FixedClock clock(test::local_seconds(2024, 7, 15, 10, 0));
-  program_install();
-  std::vector<std::string> words = {dir + "zq", "P", dir, station, "MENU:" + command_file};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  try {
-    program_main(static_cast<int>(words.size()), argv.data());
-  } catch (const RunTimeError& e) {
-    std::printf("run-time error %d: %s\n", e.number, e.message.c_str());
-    return 3;
-  }
-  return 0;
-}
-
-// A station started in the background (a server, or a telephone station),
-// its input kept open: what it prints goes to a file.
-struct Background {
-  pid_t pid = -1;
-  int input = -1;
-  std::string output;
-
-  Background(const TempDir& dir, const std::string& station, const std::string& command_file, const std::string& first_input = "")
-      : output(dir.path() + station + ".out") {
-    int in[2];
-    if (pipe(in) != 0) return;
-    std::fflush(nullptr);
-    pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(out, 2);
-      close(in[0]);
-      close(in[1]);
-      _exit(run_program_here(dir.path(), station, command_file));
-    }
-    close(in[0]);
-    input = in[1];
-    if (!first_input.empty()) (void)!write(input, first_input.data(), first_input.size());
-  }
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      if (test::read_file(output).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  int leave() {
-    (void)!write(input, "leave\n", 6);
-    close(input);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void say(const std::string& text) { (void)!write(input, text.data(), text.size()); }
-  // The input ends; the exit code once the process ended.
-  int finish() {
-    close(input);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void kill_now() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    close(input);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  // A test that stopped half-way leaves no process behind.
-  ~Background() { kill_now(); }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-};
-
-struct Server : Background {
-  explicit Server(const TempDir& dir, const std::string& station = "S9") : Background(dir, station, "SERVER.CMD") {}
-};
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// Word 0 of station n's entry in a record of ZQ$COMMS.SYS.
-uint16_t comms_word(const TempDir& dir, uint32_t record, int n) {
-  std::string bytes = test::read_file(dir.path() + "ZQ$COMMS.SYS");
-  size_t at = static_cast<size_t>(record - 1) * 2048 + 4 * static_cast<size_t>(n);
-  return at + 2 <= bytes.size() ? le_u16(bytes.data(), at) : 0xFFFF;
-}
-
-// The list each sample record of the demo job is in now.
-std::map<uint32_t, int> lists_of(const TempDir& dir, std::vector<uint32_t> records) {
-  test::reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  std::map<uint32_t, int> out;
-  SMSDesc d;
-  if (SMSOpen(d, "DEMO", false) != 1) return out;
-  for (uint32_t r : records)
-    if (SMSGetRec(d, r)) out[r] = static_cast<unsigned char>(d.rec[kRecList]);
-  SMSClose(d);
-  test::reset_all_state();
-  return out;
-}
-
-// The demo job's journal events of a class.
-std::vector<TraEvent> journal_events(const TempDir& dir, int event_class) {
-  std::vector<TraEvent> out;
-  TraFile f;
-  test::reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  tra_attach(f, "DEMO");
-  uint32_t next = tra_next_record(f);
-  for (uint32_t r = 2; r < next; ++r) {
-    TraEvent e;
-    if (tra_read(f, r, e) && e.event_class == event_class) out.push_back(e);
-  }
-  tra_close(f);
-  test::reset_all_state();
-  return out;
-}
-
-std::vector<uint32_t> handed_records(const TempDir& dir) {
-  std::vector<uint32_t> out;
-  for (const TraEvent& e : journal_events(dir, kTraHandOver)) out.push_back(static_cast<uint32_t>(e.value[0]));
-  return out;
-}
-
-// Item n of a sample record's PARM_ section.
-std::string parm_item_of(const TempDir& dir, uint32_t record, uint16_t item) {
-  test::reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  std::string parm;
-  SMSDesc d;
-  if (SMSOpen(d, "DEMO", false) == 1 && SMSGetRec(d, record)) SMSFileRec(d, kSecParm, parm);
-  SMSClose(d);
-  test::reset_all_state();
-  return vec_take(taglist_get(item, vec_copy(parm)));
-}
-
-// A copy of the demo installation with a questionnaire of the test's own
-// and the command files of a server and of a telephone station.
-void telephone_demo(const TempDir& dir, const std::vector<std::string>& questionnaire) {
-  dir.copy_demo();
-  test::put_file(dir.path() + "DEMO.VQ", test::vq_from_lines(questionnaire).bytes());
-  test::put_file(dir.path() + "SERVER.CMD", "SERVER\n");
-  test::put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
-}
+using namespace test;
 
 TEST(TelephonePiped, AStationCallsInterviewsAndReportsThroughTheServer) {
   TempDir dir;
@@ -263,6 +78,60 @@ TEST(TelephonePiped, AnEndCodeTakesTheOutcomeChosenOnTheCallScreen) {
   EXPECT_EQ(count(3), 3u);
   EXPECT_EQ(count(4), 1u);
   EXPECT_EQ(count(6), 1u);
+}
+
+// A question of the interview adds the number the respondent gave as a
+// record of its own (overlay number 57 with n = 2): the call in hand is
+// given back, the server hands the new record to the station, whose call
+// ends at once, given back too or with an appointment when the text's
+// first item is 22. The interview goes on to its end without a second
+// report, and the next record comes up on the call screen.
+TEST(TelephonePiped, AnInterviewAddsARecordFromTheNumberGiven) {
+  struct Row {
+    const char* name;
+    const char* argument;
+    const char* appointment;  // the lines of the appointment's dialog
+    int list;                 // the new record's list
+  } rows[] = {
+      {"given back", "0,0,^1", "", 0},
+      {"with an appointment", "22,0,^1", "+30\n\n", 22},
+  };
+  for (const Row& t : rows) {
+    SCOPED_TRACE(t.name);
+    TempDir dir;
+    telephone_demo(dir, {q(1, "U", "Phone"), q(2, "U"), a(57, 2, 0, t.argument), q(3, "U", "Name")});
+    Server server(dir);
+    ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+    ProcessResult station = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); },
+                                         "1\n98\n01632 999001\n" + std::string(t.appointment) + "Bob\nstop\n");
+    EXPECT_EQ(station.exit_code, 0) << station.output;
+    EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+    EXPECT_EQ(stored_case(dir.path() + "DEMO.QDT", 1, 3), "01632 999001 1 Bob") << station.output;
+    std::vector<uint32_t> handed = handed_records(dir);
+    ASSERT_EQ(handed.size(), 3u) << station.output << read_file(server.output);
+    std::map<uint32_t, int> lists = lists_of(dir, handed);
+    EXPECT_EQ(lists[handed[1]], t.list);
+    EXPECT_NE(lists[handed[0]], 19);  // given back, not interviewed to its end
+    std::vector<TraEvent> calls = journal_events(dir, kTraCall);
+    ASSERT_EQ(calls.size(), 3u) << station.output;
+    const int outcomes[] = {27, t.list ? 22 : 27, 27};
+    for (size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(static_cast<uint32_t>(calls[i].value[0]), handed[i]) << "call " << i;
+      EXPECT_EQ(calls[i].value[2] & 0xFFFF, outcomes[i]) << "call " << i;
+    }
+    reset_all_state();
+    rt_config().config_dir = dir.path();
+    job_state().data_path[4] = dir.path();
+    SMSDesc d;
+    ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+    ASSERT_TRUE(SMSGetRec(d, handed[1]));
+    std::string cati;
+    SMSFileRec(d, kSecCati, cati);
+    EXPECT_EQ(cati, "01632 999001");
+    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0);
+    SMSClose(d);
+    reset_all_state();
+  }
 }
 
 // Two servers serve one ZQ$COMMS.SYS, and one of them is killed while a

@@ -1,0 +1,202 @@
+// Telephone stations and servers run as the program runs them, in forked
+// processes on a copy of the demo installation whose clock stands on a
+// Monday morning, their input kept open and their output in a file; and
+// what the tests read back afterwards: the sample records' lists and items,
+// the job's journal, the entries of ZQ$COMMS.SYS.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/install.h"
+#include "comms/server/server_internal.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/errors.h"
+#include "runtime/core/rtconfig.h"
+#include "runtime/strings/taglist.h"
+#include "sample/comms/commsfile.h"
+#include "sample/files/smsfile.h"
+#include "sample/files/subsample.h"
+#include "sample/lists/skiplist.h"
+#include "shell/core/jobs.h"
+#include "shell/core/program.h"
+#include "shell/journal/journal.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/piped_entry.h"
+#include "tests/support/reset_all.h"
+#include "tests/support/vq_writer.h"
+
+namespace zq::test {
+
+// The program in this (forked) process, as main runs it, on a clock that
+// stands at Monday 15 July 2024 10:00.
+inline int run_program_here(const std::string& dir, const std::string& station, const std::string& command_file) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  unsetenv("ZQ");
+  FixedClock clock(local_seconds(2024, 7, 15, 10, 0));
+  program_install();
+  std::vector<std::string> words = {dir + "zq", "P", dir, station, "MENU:" + command_file};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  try {
+    program_main(static_cast<int>(words.size()), argv.data());
+  } catch (const RunTimeError& e) {
+    std::printf("run-time error %d: %s\n", e.number, e.message.c_str());
+    return 3;
+  }
+  return 0;
+}
+
+// A station started in the background (a server, or a telephone station),
+// its input kept open: what it prints goes to a file.
+struct Background {
+  pid_t pid = -1;
+  int input = -1;
+  std::string output;
+
+  Background(const TempDir& dir, const std::string& station, const std::string& command_file, const std::string& first_input = "")
+      : output(dir.path() + station + ".out") {
+    int in[2];
+    if (pipe(in) != 0) return;
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      close(in[0]);
+      close(in[1]);
+      _exit(run_program_here(dir.path(), station, command_file));
+    }
+    close(in[0]);
+    input = in[1];
+    if (!first_input.empty()) (void)!write(input, first_input.data(), first_input.size());
+  }
+  bool wait_for(const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      if (read_file(output).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  int leave() {
+    (void)!write(input, "leave\n", 6);
+    close(input);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void say(const std::string& text) { (void)!write(input, text.data(), text.size()); }
+  // The input ends; the exit code once the process ended.
+  int finish() {
+    close(input);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void kill_now() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    close(input);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  // A test that stopped half-way leaves no process behind.
+  ~Background() { kill_now(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+};
+
+struct Server : Background {
+  explicit Server(const TempDir& dir, const std::string& station = "S9") : Background(dir, station, "SERVER.CMD") {}
+};
+
+inline size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Word 0 of station n's entry in a record of ZQ$COMMS.SYS.
+inline uint16_t comms_word(const TempDir& dir, uint32_t record, int n) {
+  std::string bytes = read_file(dir.path() + "ZQ$COMMS.SYS");
+  size_t at = static_cast<size_t>(record - 1) * 2048 + 4 * static_cast<size_t>(n);
+  return at + 2 <= bytes.size() ? le_u16(bytes.data(), at) : 0xFFFF;
+}
+
+// The list each sample record of the demo job is in now.
+inline std::map<uint32_t, int> lists_of(const TempDir& dir, std::vector<uint32_t> records) {
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  std::map<uint32_t, int> out;
+  SMSDesc d;
+  if (SMSOpen(d, "DEMO", false) != 1) return out;
+  for (uint32_t r : records)
+    if (SMSGetRec(d, r)) out[r] = static_cast<unsigned char>(d.rec[kRecList]);
+  SMSClose(d);
+  reset_all_state();
+  return out;
+}
+
+// The demo job's journal events of a class.
+inline std::vector<TraEvent> journal_events(const TempDir& dir, int event_class) {
+  std::vector<TraEvent> out;
+  TraFile f;
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  tra_attach(f, "DEMO");
+  uint32_t next = tra_next_record(f);
+  for (uint32_t r = 2; r < next; ++r) {
+    TraEvent e;
+    if (tra_read(f, r, e) && e.event_class == event_class) out.push_back(e);
+  }
+  tra_close(f);
+  reset_all_state();
+  return out;
+}
+
+inline std::vector<uint32_t> handed_records(const TempDir& dir) {
+  std::vector<uint32_t> out;
+  for (const TraEvent& e : journal_events(dir, kTraHandOver)) out.push_back(static_cast<uint32_t>(e.value[0]));
+  return out;
+}
+
+// Item n of a sample record's PARM_ section.
+inline std::string parm_item_of(const TempDir& dir, uint32_t record, uint16_t item) {
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  std::string parm;
+  SMSDesc d;
+  if (SMSOpen(d, "DEMO", false) == 1 && SMSGetRec(d, record)) SMSFileRec(d, kSecParm, parm);
+  SMSClose(d);
+  reset_all_state();
+  return vec_take(taglist_get(item, vec_copy(parm)));
+}
+
+// A copy of the demo installation with a questionnaire of the test's own
+// and the command files of a server and of a telephone station.
+inline void telephone_demo(const TempDir& dir, const std::vector<std::string>& questionnaire) {
+  dir.copy_demo();
+  put_file(dir.path() + "DEMO.VQ", vq_from_lines(questionnaire).bytes());
+  put_file(dir.path() + "SERVER.CMD", "SERVER\n");
+  put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
+}
+
+}  // namespace zq::test
