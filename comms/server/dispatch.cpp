@@ -137,9 +137,12 @@ int ServerReply(ServerContext& c, int mode, int client, int task, int result, in
   if (final_answer) effects_begin(c);
   int valid = (mode & 1) ? acess_q(c.comms, 1, 1, client, task, c.station, code) : 1;
   if (!final_answer) return valid;
+  // The journal before the bits: inside a request's transaction every
+  // server takes the journal's lock before record 0's, or two servers
+  // could each hold the one the other waits for.
+  if (c.sample) server_journal(c, task);
   CommsServer s{c.local_mode != 0, c.station, c.sample, startup_state().tracetask};
   comms_clear_request(c.comms, s, client, task);
-  if (c.sample) server_journal(c, task);
   effects_end(c);
   // Rung once the answer is in the file for everyone to read.
   if (c.local_mode == 0) doorbell_ring(station_doorbell(client));

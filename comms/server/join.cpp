@@ -1,5 +1,6 @@
 // A station joins its job (task 32) and leaves it (task 31).
 #include <cstdlib>
+#include <optional>
 
 #include "comms/server/server_internal.h"
 #include "runtime/core/bytes.h"
@@ -37,23 +38,29 @@ int refuse(ServerContext& c, int reason, uint32_t other) {
   return kAnswerRefused;
 }
 
-// Under the lock of record 0: the operator is not in use at another
-// station, and the station is entered as joined. The other station, or 0.
+// Under the lock of record 0, in a transaction of its own: the operator is
+// not in use at another station, and the station is entered as joined. The
+// other station, or 0. Done before the request's transaction begins: that
+// one takes the journal's lock before record 0's, as every server does. A
+// join served again after a server died enters the station again, alike.
 int enter_station(ServerContext& c, uint16_t op, int slot) {
   SMSDesc& q = c.comms;
   int other = 0;
   SMSRawLock(q, 0);
-  SMSLoadBlocks(q);
-  auto& b = q.blocks;
-  for (int n = 1; n < kCommsStations; ++n)
-    if (n != c.client && le_u16(b[0].data(), entry(n)) == op) other = n;
-  if (!other) {
-    le_put_u16(b[0].data(), entry(c.client), op);
-    le_put_u16(b[0].data(), entry(c.client) + 2, static_cast<uint16_t>(slot));
-    le_put_u16(b[2].data(), entry(c.client), 0);
-    le_put_u32(b[3].data(), entry(c.client), c.now);
-    le_put_u32(b[1].data(), entry(c.client), 0);
-    SMSSaveBlocks(q);
+  {
+    SmsTransaction t(q);
+    SMSLoadBlocks(q);
+    auto& b = q.blocks;
+    for (int n = 1; n < kCommsStations; ++n)
+      if (n != c.client && le_u16(b[0].data(), entry(n)) == op) other = n;
+    if (!other) {
+      le_put_u16(b[0].data(), entry(c.client), op);
+      le_put_u16(b[0].data(), entry(c.client) + 2, static_cast<uint16_t>(slot));
+      le_put_u16(b[2].data(), entry(c.client), 0);
+      le_put_u32(b[3].data(), entry(c.client), c.now);
+      le_put_u32(b[1].data(), entry(c.client), 0);
+      SMSSaveBlocks(q);
+    }
   }
   SMSRawUnlock(q, 0);
   return other;
@@ -70,9 +77,9 @@ int ServerJoin(ServerContext& c) {
   int slot = find_job(c, job);
   if (!slot) return refuse(c, kJoinUnknownJob, 0);
   if (!signed_on_there(c, static_cast<int>(op))) return refuse(c, kJoinNotSignedOn, 0);
-  effects_begin(c);
   if (int other = enter_station(c, static_cast<uint16_t>(op), slot))
     return refuse(c, kJoinOperatorInUse, static_cast<uint32_t>(other));
+  effects_begin(c);
   request_blank(c);
   if (c.jobs[static_cast<size_t>(slot)].served && ServerSelectJob(c, slot)) {
     ServerSubsampleList(c);
@@ -107,12 +114,15 @@ void ServerSubsampleList(ServerContext& c) {
   request_section_put(c, 4, offsets);
 }
 
+// The station's entries are changed in a transaction of their own, before
+// the reply's (which takes the journal's lock before record 0's): a leave
+// served again after a server died finds them changed alike.
 int ServerLeave(ServerContext& c) {
   SMSDesc& q = c.comms;
   uint32_t mine = 1u << (kTaskLeave - 1);
   bool waiting = false;
-  effects_begin(c);
   SMSRawLock(q, 0);
+  std::optional<SmsTransaction> t(std::in_place, q);
   SMSLoadBlocks(q);
   auto& b = q.blocks;
   uint32_t pending = le_u32(b[4].data(), entry(c.client));
@@ -129,8 +139,8 @@ int ServerLeave(ServerContext& c) {
     le_put_u32(b[0].data(), entry(c.client), 0);
   }
   SMSSaveBlocks(q);
+  t.reset();
   SMSRawUnlock(q, 0);
-  if (waiting) effects_end(c);
   return waiting ? 0 : kAnswerDone;
 }
 

@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "comms/server/server_module.h"
+#include "runtime/core/errors.h"
 #include "comms/server/server_internal.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/output.h"
@@ -223,6 +224,9 @@ int SERVER(ModuleCall&) {
   tz_env_check();
   bool attended = ui_screen();
   sample_state().unattended = !attended;
+  // A fault of an unattended server ends it without waiting for a key, so
+  // that the other servers clear what it held and go on.
+  errors_state().unattended = !attended;
   c.notice = notice_hook;
   locks_state().hooks.server_request = request_in_hand;
   struct sigaction sa{}, old{};
@@ -234,6 +238,7 @@ int SERVER(ModuleCall&) {
   sigaction(SIGTERM, &old, nullptr);
   locks_state().hooks.server_request = nullptr;
   sample_state().unattended = false;
+  errors_state().unattended = false;
   diary_close();
   // A trace left on the stack by a fault inside is shown now; the
   // module's own point is gone by here, so a leave without one shows none.

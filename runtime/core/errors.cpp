@@ -369,10 +369,12 @@ void write_report(int16_t n, const std::string& message, const std::string& aban
 }
 
 [[noreturn]] void exit_prompt(bool abandoned) {
-  out_write("\npress E to exit");
-  if (g_errors.hooks.show_cursor) g_errors.hooks.show_cursor();
-  int key = trace_pause();
-  while (key != 'E' && key != 'e') key = trace_pause();
+  if (!g_errors.unattended) {
+    out_write("\npress E to exit");
+    if (g_errors.hooks.show_cursor) g_errors.hooks.show_cursor();
+    int key = trace_pause();
+    while (key != 'E' && key != 'e') key = trace_pause();
+  }
   out_write("\n");
   if (g_errors.hooks.print_call_stack) g_errors.hooks.print_call_stack();
   out_flush();

@@ -75,6 +75,9 @@ struct ErrorsState {
   int16_t in_progress = 0;       // number of the first error reported, 0 until then
   bool any_in_progress = false;
   bool throw_for_tests = false;  // throw RunTimeError instead of ending the program
+  // Nobody is there to press a key (an unattended server): the report is
+  // written and logged, and the program ends without waiting.
+  bool unattended = false;
   ErrorHooks hooks;
   // Replaces the key references "{^name}" of an error text; null leaves the text as is.
   std::string (*expand_key_refs)(std::string_view text) = nullptr;
