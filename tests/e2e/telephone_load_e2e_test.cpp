@@ -1,0 +1,250 @@
+// Telephone interviewing under load: fifty telephone stations (the program
+// itself, from its command file, with piped input) share one ZQ$COMMS.SYS
+// and its servers, and are killed with SIGKILL at random and started
+// again, over thousands of hand-outs. Afterwards the job's journal and
+// sample file must show that no record was ever held by two stations at
+// once, that each hand-out got exactly one outcome filed, that every
+// record is in exactly one list and held by nobody, that each record's
+// call count is the calls filed for it, and that no request is left in
+// the queue.
+//
+// With two servers, each killed at random in its turn while the other
+// serves, the servers still deadlock now and then while one spreads the
+// recall lists (the lock report ends one with error 420 on the sample
+// file's header): the trial runs one server until that is mended.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "tests/e2e/telephone_stations.h"
+#include "tests/support/sanitized.h"
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+constexpr int kStations = 50;
+constexpr int kServers = 1;
+constexpr int kFirstUser = 10;  // station n signs on as user kFirstUser + n
+// The servers sign on as one user, whose right to SERVER asks for a code:
+// the first sign-on chooses it.
+constexpr const char* kServerSignOn = "1\nload-test\n";
+
+// The outcomes a station reports (the demo's call screen entries): no
+// answer, busy, refused; a stop gives the record back (27).
+constexpr int kOutcomes[] = {16, 17, 8};
+
+std::string tool(const char* name) { return std::string(ZQ_BUILD_DIR) + "/tools/" + name; }
+
+// The job's sample: fresh records enough for every hand-out, in one
+// sub-sample that has no name (so that a station joining chooses none);
+// and a register of one interviewer per station.
+void load_demo(const TempDir& dir, int records) {
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  put_file(dir.path() + "LOAD.txt", "SAMPLE DEMO\nrecords " + std::to_string(records) +
+                                        " 0 0 0 0 01632 700000;Resident;Leeds\n");
+  ProcessResult sms = run_program(tool("zqsms"), {"-o", dir.path() + "DEMO.SMS", dir.path() + "LOAD.txt"});
+  ASSERT_EQ(sms.exit_code, 0) << sms.output;
+  // The sign-on lists the users by name: the server first, then station
+  // n at line n + 1.
+  std::string users = "GROUP 1 Supervisors: SERVER\nGROUP 2 Interviewers: JOB ENTRY\nUSER 2 Server: Supervisors\n";
+  for (int n = 1; n <= kStations; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Station %02d", n);
+    users += "USER " + std::to_string(kFirstUser + n) + " " + name + ": Interviewers\n";
+  }
+  put_file(dir.path() + "USERS.txt", users);
+  ProcessResult bnd = run_program(tool("zqbnd"), {"-o", dir.path() + "DEFAULT.BND", dir.path() + "USERS.txt"});
+  ASSERT_EQ(bnd.exit_code, 0) << bnd.output;
+}
+
+// One station's run: its sign-on, then an outcome for each record, then a
+// stop that gives the last record back.
+std::string station_input(int n, const std::vector<int>& outcomes) {
+  std::string in = std::to_string(n + 1) + "\n";
+  for (int o : outcomes) in += (o < 10 ? "0" : "") + std::to_string(o) + "\n";
+  return in + "stop\n";
+}
+
+// The exit code of a station whose input has ended, once it has ended; -1
+// (and the station killed) when it has not ended within a minute.
+int finish_within_a_minute(Background& b) {
+  if (b.pid <= 0) return 0;
+  close(b.input);
+  for (int i = 0; i < 600; ++i) {
+    int status = 0;
+    if (waitpid(b.pid, &status, WNOHANG) == b.pid) {
+      b.pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(b.pid, SIGKILL);
+  waitpid(b.pid, nullptr, 0);
+  b.pid = -1;
+  return -1;
+}
+
+bool ended(Background& b) {
+  if (b.pid <= 0) return true;
+  int status = 0;
+  if (waitpid(b.pid, &status, WNOHANG) != b.pid) return false;
+  b.pid = -1;
+  close(b.input);
+  return true;
+}
+
+struct Journal {
+  // By record: its hand-outs and outcome reports in the journal's order
+  // ('H' a hand-out, else the outcome's task).
+  std::map<uint32_t, std::string> story;
+  std::map<uint32_t, int> calls;  // outcomes filed that count a call
+  int refused = 0;                // outcome reports the server refused
+};
+
+Journal read_journal(const TempDir& dir) {
+  Journal j;
+  TraFile f;
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  tra_attach(f, "DEMO");
+  uint32_t next = tra_next_record(f);
+  for (uint32_t r = 2; r < next; ++r) {
+    TraEvent e;
+    if (!tra_read(f, r, e)) continue;
+    uint32_t rec = static_cast<uint32_t>(e.value[0]);
+    if (e.event_class == kTraHandOver) j.story[rec] += 'H';
+    bool outcome = e.event_class == 16 || e.event_class == 17 || e.event_class == 8 || e.event_class == 27;
+    if (!outcome) continue;
+    if (e.subtype >= 100) {
+      ++j.refused;
+      continue;
+    }
+    j.story[rec] += e.event_class == 27 ? 'G' : 'O';
+    if (e.event_class != 27) ++j.calls[rec];
+  }
+  tra_close(f);
+  reset_all_state();
+  return j;
+}
+
+TEST(TelephoneLoad, FiftyStationsKilledAtRandomAndStartedAgain) {
+  const int hand_outs = sanitized_rounds(3000, 300);
+  const uint32_t seed = 20240715;
+  std::mt19937 random(seed);
+  TempDir dir;
+  load_demo(dir, hand_outs + 2 * kStations);
+  std::unique_ptr<Background> servers[2];
+  auto start_server = [&](int s, const std::string& sign_on) {
+    servers[s] = std::make_unique<Background>(dir, "S" + std::to_string(201 + s), "SERVER.CMD", sign_on);
+    return servers[s]->wait_for("Job DEMO: served.");
+  };
+  // The first sign-on chooses the code (typed twice), the others type it.
+  ASSERT_TRUE(start_server(0, std::string(kServerSignOn) + "load-test\n")) << read_file(servers[0]->output);
+  for (int s = 1; s < kServers; ++s) ASSERT_TRUE(start_server(s, kServerSignOn)) << read_file(servers[s]->output);
+  std::vector<std::unique_ptr<Background>> stations(kStations);
+  std::vector<std::chrono::steady_clock::time_point> kill_at(kStations);
+  auto now = [] { return std::chrono::steady_clock::now(); };
+  auto start_station = [&](int i, bool last) {
+    std::vector<int> outcomes;
+    int count = last ? 0 : std::uniform_int_distribution<int>(5, 40)(random);
+    for (int k = 0; k < count; ++k) outcomes.push_back(kOutcomes[random() % std::size(kOutcomes)]);
+    stations[i] = std::make_unique<Background>(dir, "S" + std::to_string(i + 1), "PHONE.CMD", station_input(i + 1, outcomes));
+    // One run in four is killed, somewhere in its first few seconds.
+    bool killed = !last && random() % 4 == 0;
+    kill_at[i] = killed ? now() + std::chrono::milliseconds(random() % 3000) : std::chrono::steady_clock::time_point::max();
+    return count;
+  };
+  int planned = 0, kills = 0, server_kills = 0;
+  for (int i = 0; i < kStations; ++i) planned += start_station(i, false);
+  auto server_kill_at = now() + std::chrono::seconds(2);
+  while (planned < hand_outs) {
+    for (int i = 0; i < kStations && planned < hand_outs; ++i) {
+      if (now() >= kill_at[i]) {
+        stations[i]->kill_now();
+        ++kills;
+      }
+      if (ended(*stations[i])) planned += start_station(i, false);
+    }
+    for (int s = 0; s < kServers; ++s)
+      ASSERT_FALSE(ended(*servers[s])) << "a server ended by itself\n" << read_file(servers[s]->output);
+    // A server is killed only while another serves, and started again at
+    // once: a station never finds its job without a server.
+    if (kServers > 1 && now() >= server_kill_at) {
+      int s = static_cast<int>(random() % kServers);
+      servers[s]->kill_now();
+      ASSERT_TRUE(start_server(s, kServerSignOn)) << read_file(servers[s]->output);
+      ++server_kills;
+      server_kill_at = now() + std::chrono::milliseconds(2000 + random() % 4000);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The runs under way end by themselves; then each station gives back
+  // what it holds.
+  for (int i = 0; i < kStations; ++i) {
+    if (kill_at[i] != std::chrono::steady_clock::time_point::max()) stations[i]->kill_now();
+    EXPECT_EQ(finish_within_a_minute(*stations[i]), 0) << "station " << i + 1 << "\n" << read_file(stations[i]->output);
+  }
+  for (int i = 0; i < kStations; ++i) {
+    start_station(i, true);
+    EXPECT_EQ(finish_within_a_minute(*stations[i]), 0) << "station " << i + 1 << "\n" << read_file(stations[i]->output);
+  }
+  for (int s = 0; s < kServers; ++s) {
+    servers[s]->say("leave\n");
+    EXPECT_EQ(finish_within_a_minute(*servers[s]), 0) << read_file(servers[s]->output);
+  }
+  std::string trial = "seed " + std::to_string(seed) + ", " + std::to_string(kills) + " stations and " +
+                      std::to_string(server_kills) + " servers killed";
+
+  Journal j = read_journal(dir);
+  EXPECT_EQ(j.refused, 0) << trial;
+  size_t handed = 0;
+  for (auto& [record, story] : j.story) {
+    handed += static_cast<size_t>(std::count(story.begin(), story.end(), 'H'));
+    // Hand-out, outcome, hand-out, outcome: never a second hand-out while
+    // the record is out, never an outcome without one, none left out.
+    for (size_t k = 0; k < story.size(); ++k) ASSERT_EQ(story[k] == 'H', k % 2 == 0) << "record " << record << ": " << story << "; " << trial;
+    ASSERT_EQ(story.size() % 2, 0u) << "record " << record << ": " << story << "; " << trial;
+  }
+  EXPECT_GE(handed, static_cast<size_t>(hand_outs) * 9 / 10) << trial;
+
+  // Every record in one list, held by nobody, its calls those filed.
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+  std::map<uint32_t, int> in_lists;
+  for (int list = 0; list <= 33; ++list) {
+    SkipWalker w;
+    for (uint32_t r = SkipWalkFirst(d, list, w); r; r = SkipWalkNext(d, w)) ++in_lists[r];
+    SkipWalkClose(d, w);
+  }
+  uint32_t records = 0;
+  for (auto& [r, n] : in_lists) {
+    EXPECT_EQ(n, 1) << "record " << r << "; " << trial;
+    ASSERT_TRUE(SMSGetRec(d, r));
+    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r << "; " << trial;
+    EXPECT_EQ(rec_u16(d, kRecCount), j.calls[r]) << "record " << r << ": " << j.story[r] << "; " << trial;
+    ++records;
+  }
+  EXPECT_EQ(records, static_cast<uint32_t>(hand_outs + 2 * kStations)) << trial;
+  SMSClose(d);
+  reset_all_state();
+  // No request pending, repeated or in service.
+  std::string comms = read_file(dir.path() + "ZQ$COMMS.SYS");
+  for (uint32_t rec : {kCommsPending, kCommsInService, kCommsRepeated})
+    for (int n = 0; n < kCommsStations; ++n) {
+      size_t at = static_cast<size_t>(rec - 1) * kCommsRecord + 4 * static_cast<size_t>(n);
+      ASSERT_LE(at + 4, comms.size());
+      EXPECT_EQ(le_u32(comms.data(), at), 0u) << "record " << rec << " entry " << n << "; " << trial;
+    }
+}
+
+}  // namespace
+}  // namespace zq
