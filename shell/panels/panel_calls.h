@@ -166,15 +166,13 @@ namespace zq {
   /* name whose text is there, no text, a text's errors, the keys compiled, */ \
   /* a file not written, a name that is no keystroke file's. */ \
   P(MacroScriptName, 331, "s", "MACRO") \
-  P(MacroAction, 3850, "s", "MACRO") \
-  P(MacroTextWritten, 3851, "ssi", "MACRO") \
   P(MacroUnreadable, 3852, "ss", "MACRO") \
-  P(MacroTextThere, 3853, "s", "MACRO") \
-  P(MacroTextOnly, 3854, "ss", "MACRO") \
-  P(MacroTextMissing, 3855, "s", "MACRO") \
   P(MacroTextError, 3856, "sis", "MACRO") \
   P(MacroMoreErrors, 3857, "i", "MACRO") \
-  P(MacroCompiled, 3858, "ss", "MACRO") \
+  P(MacroCompiled, 3858, "s", "MACRO") \
+  P(MacroCompileProgress, 326, "l", "MACRO") \
+  P(MacroEditAgain, 501, "", "MACRO") \
+  P(MacroUnchanged, 7450, "s", "MACRO") \
   P(MacroNotWritten, 3859, "ss", "MACRO") \
   P(MacroBadName, 3861, "s", "MACRO") \
   /* CONTMENU: the file and menu over the choices, a choice that set */ \
