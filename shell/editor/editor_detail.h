@@ -75,6 +75,9 @@ class RowProgress {
 };
 // A notice in a one-row window on row 0, until the next key.
 void notice_row0(const PanelCall& call, PanelVars vars = {});
+// A display-form text (marked_display) on a row of a window from its first
+// column, attribute marks changing the colour; the rest of the row blank.
+void paint_row(int window, int row, std::string_view display);
 // The alarm of a refused key.
 void alarm();
 // The field prompt's row: the shown entry's line at the prompt's page,
@@ -99,8 +102,15 @@ int line_edit(int key);
 // Edits text on a one-row prompt behind the label (line k of message 28):
 // true when accepted (text is the edited text).
 bool prompt_line(std::string& text, int label_line, bool replace, int row = 0);
-// The insert group commands: true when key is one of them (it has run).
+// The insert group commands and the numbered text typed at the cursor:
+// true when key is one of them (it has run).
 bool group_command(int key);
+// The numbered texts' pick list, the text whose number is `number` chosen
+// first: part 1 gives the picked text's number (up to its first blank),
+// part 2 the rest; "" when none is picked (the alarm when there are none).
+std::string text_pick(const std::string& number, int part);
+// 613: the text of a picked numbered text typed at the cursor.
+void insert_text_command();
 // Puts the cursor at the wanted column of the current line (without drawing).
 void cursor_to_wanted();
 // The cursor at a byte offset of the current line, by the layout's moves
@@ -138,6 +148,10 @@ std::vector<uint16_t> clip_records();
 // ---- Renumbering ----
 // 631: the block's (or the file's) question numbers, codes or a range of numbers.
 void renumber_command();
+
+// ---- The sequence preview ----
+// 609: the lines that the current line's sequence groups stand for.
+void sequence_preview();
 
 // ---- The question list ----
 // 612: the buffer's questions listed; the cursor goes to the one chosen.

@@ -25,8 +25,8 @@ constexpr int kLeaving[] = {kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyAccept, kK
                             kKeyJoin, kKeyNothing, kKeySequence, kKeyRedraw, kKeyQuestionNumber, kKeyShowGroups,
                             kKeyRenumber, kKeyObjectBlock, kKeyGoToLine, kKeyConvert, kKeyOtherPane,
                             kKeySplitWindow, kKeyUpdate, kKeyCase, kKeyMark};
-// The insert groups and numbered texts of the specification aids.
-constexpr int kNotYet[] = {kKeyNumberedText, kKeyGroupQuestion, kKeyGroupText, kKeyGroupFormatted, kKeyGroupAnswer};
+// The question group of the specification aids.
+constexpr int kNotYet[] = {kKeyGroupQuestion};
 // The outcome of a key that stays on the line.
 constexpr int kStay = -2;
 

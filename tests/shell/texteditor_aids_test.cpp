@@ -4,7 +4,8 @@
 // number refused with nothing changed, the codes of each question, and the
 // numbers of a range shifted with the question answered "all"; undo puts a
 // renumbered line back. Going to a line by its number. Insert groups made
-// at the cursor and edited again.
+// at the cursor and edited again, and a numbered text typed at the cursor.
+#include "shell/core/jobs.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/shell/editor/spec_line.h"
 #include "tests/shell/texteditor_fixture.h"
@@ -143,7 +144,19 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
       {"a group edited again with its content as the default",
        Keys{"J", kKeyGroupLabel, "7", kKeyEnter, kKeyLeft, kKeyEditGroup, "12", kKeyEnter},
        "J" + group_of('L', "12")},
+      {"a numbered text's number picked from the list", Keys{"J", kKeyGroupText, kKeyDown, kKeyEnter},
+       "J" + group_of('T', "34")},
+      {"a numbered text's list left: no group", Keys{"J", kKeyGroupText, kKeyCancel, "5"}, "J5"},
+      {"a formatted text on a text line", Keys{"/Hi ", kKeyGroupFormatted, "bold", kKeyEnter, "!"},
+       "/Hi " + group_of('^', "bold") + "!"},
+      {"an answer area takes five columns unasked", Keys{"/", kKeyGroupAnswer, "x"},
+       "/" + group_of('A', "\xFF" "5") + "x"},
+      {"a formatted text keeps its width when edited",
+       Keys{"/", kKeyGroupAnswer, kKeyLeft, kKeyEditGroup, kKeyLineStart, kKeyLeft, kKeyEditGroup, kKeyEnter},
+       "/" + group_of('A', "\xFF" "5")},
+      {"an answer area is refused off a text line", Keys{"J", kKeyGroupAnswer, kKeyGroupFormatted, "7"}, "J7"},
   };
+  put_bytes(job_host_path(job_state().data_path[2], "ZQHOTKEY.TXT"), "12 Hello there\n34 Good bye\n");
   for (const Case& c : cases) {
     write("SURVEY.SPC", {"Q  1"});
     run(kFileQuestionnaire, "SURVEY", Keys{kKeyDown}.then(c.keys).then(Keys{kKeyEnter}).then(leave()));
@@ -151,6 +164,59 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
     ASSERT_EQ(lines.size(), 2u) << c.name << "\n" << last_screen();
     EXPECT_EQ(lines[1], c.line) << c.name << "\n" << last_screen();
   }
+}
+
+// 613 types the text of the numbered text picked at the cursor; with no
+// numbered texts there is nothing to pick.
+TEST_F(EditorGroups, ANumberedTextPickedIsTypedAtTheCursor) {
+  put_bytes(job_host_path(job_state().data_path[2], "ZQHOTKEY.TXT"), "12 Hello there\n34 Good bye\n");
+  write("NOTES.TXT", {"one"});
+  run(kFileText, "NOTES.TXT", Keys{kKeyLineEnd, " and ", kKeyNumberedText, kKeyDown, kKeyEnter, "!"}.then(leave()));
+  EXPECT_EQ(read("NOTES.TXT"), (Lines{"one and Good bye!"}));
+  put_bytes(job_host_path(job_state().data_path[2], "ZQHOTKEY.TXT"), "no numbers\n");
+  backend.tones = 0;
+  run(kFileText, "NOTES.TXT", Keys{kKeyNumberedText, "x"}.then(leave()));
+  EXPECT_EQ(read("NOTES.TXT"), (Lines{"xone and Good bye!"}));
+  EXPECT_GT(backend.tones, 0);
+}
+
+// The sequence preview lists the lines a line's sequence groups stand for
+// (the level-1 group running through its values before the level-2 group
+// moves on), pages with "More", and leaves the line as it was.
+TEST_F(EditorGroups, TheSequencePreviewListsTheLinesOfTheSequences) {
+  struct Case {
+    std::string line;
+    Keys keys;  // after 609
+    Lines shown;  // rows 1 on at the first "More"
+    size_t mores;
+  } cases[] = {
+      {"J" + group_of('<', "1/3") + " " + group_of('<', "2:5/6"), Keys{kKeyEnter},
+       {"J001 005", "J002 005", "J003 005", "J003 006"}, 1},
+      {"J" + group_of('<', " 1/2") + " " + group_of('<', "9/8"), Keys{kKeyEnter}, {"J  1 009", "J  2 009"}, 1},
+      {"J" + group_of('<', "1/40"), Keys{kKeyEsc}, {"J001", "J002"}, 1},  // stopped at the first page
+      {"J" + group_of('<', "1/40"), Keys{kKeyEnter, kKeyEnter}, {"J001", "J002"}, 2},
+  };
+  for (const Case& c : cases) {
+    write("SURVEY.SPC", {c.line, "Q  1"});
+    run(kFileQuestionnaire, "SURVEY", Keys{kKeySequence}.then(c.keys).then(leave()));
+    std::vector<std::string> mores;
+    for (const std::string& screen : scripted().screens) {
+      if (screen.find("More: any key goes on") != std::string::npos) mores.push_back(screen);
+    }
+    ASSERT_EQ(mores.size(), c.mores) << c.line << "\n" << last_screen();
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(screen_rows(mores[0], static_cast<int>(i) + 1, static_cast<int>(i) + 1), c.shown[i] + "\n") << c.line;
+    }
+    if (c.mores == 2) {
+      EXPECT_EQ(screen_rows(mores[1], 1, 1), "J022\n");  // the second page goes on
+    }
+    EXPECT_EQ(read("SURVEY.SPC"), (Lines{c.line, "Q  1"}));
+  }
+  // A line without a sequence has nothing to list.
+  write("SURVEY.SPC", {"Q  1"});
+  backend.tones = 0;
+  run(kFileQuestionnaire, "SURVEY", Keys{kKeySequence}.then(leave()));
+  EXPECT_GT(backend.tones, 0);
 }
 
 }  // namespace
