@@ -105,6 +105,11 @@ bool prompt_line(std::string& text, int label_line, bool replace, int row = 0);
 // The insert group commands and the numbered text typed at the cursor:
 // true when key is one of them (it has run).
 bool group_command(int key);
+// A pick list of items in a framed window from row 1 to row bottom, at
+// column left to the screen's right edge, item current chosen first: the
+// item picked (Enter or accept), or -1 (Esc or cancel). The text is drawn
+// again afterwards.
+int pick_in_list(const std::vector<std::string>& items, int current, int left, int bottom);
 // The numbered texts' pick list, the text whose number is `number` chosen
 // first: part 1 gives the picked text's number (up to its first blank),
 // part 2 the rest; "" when none is picked (the alarm when there are none).
@@ -156,6 +161,10 @@ void sequence_preview();
 // ---- The question list ----
 // 612: the buffer's questions listed; the cursor goes to the one chosen.
 void question_list_command();
+// The question list as a pick list for a question group: the item text of
+// the question picked ("" none), the one whose item text is `old` chosen
+// first, else the current question.
+std::string question_pick(const std::string& old);
 
 // ---- Search ----
 bool find_next(const std::string& text, bool mark);

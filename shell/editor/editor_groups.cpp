@@ -1,6 +1,7 @@
 // Insert groups made and edited in the current line: a number sequence, a
 // label number, a hidden text, a value text, a table line's text, a
-// numbered text's number (picked from the numbered texts), a formatted
+// question (picked from the question list), a numbered text's number
+// (picked from the numbered texts), a formatted
 // text and an answer area. Each is asked on the row beside the line with
 // its help in the prompt window (an answer area takes its width of 5
 // without asking), must fit between the cursor and the end of its fixed
@@ -29,7 +30,7 @@ struct GroupKind {
 constexpr GroupKind kKinds[] = {
     {kKeyGroupSequence, '<', 8, 11}, {kKeyGroupLabel, 'L', 0, 9},      {kKeyGroupHidden, '!', 9, 12},
     {kKeyGroupValue, 'V', 10, 13},   {kKeyGroupTable, 'B', 11, 14},    {kKeyGroupText, 'T', 0, 0},
-    {kKeyGroupFormatted, '^', 13, 18}, {kKeyGroupAnswer, 'A', 0, 0},
+    {kKeyGroupFormatted, '^', 13, 18}, {kKeyGroupAnswer, 'A', 0, 0},  {kKeyGroupQuestion, 'Q', 0, 0},
 };
 constexpr char kWidthByte = '\xFF';
 constexpr const char* kNewAnswerArea = "\xFF" "5";
@@ -60,6 +61,7 @@ bool pick_text_number(std::string& number) {
 // be 0): false when asked off or refused.
 bool ask_content(const EditBuffer& b, const GroupKind& k, std::string& content) {
   if (k.kind == 'T') return pick_text_number(content);
+  if (k.kind == 'Q') return !(content = question_pick(content)).empty();
   if (k.kind == 'A') return true;
   // An explicit width stays apart while the text is asked.
   std::string width;

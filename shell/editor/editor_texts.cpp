@@ -1,6 +1,7 @@
-// The numbered texts in the editor: the pick list of the texts (a framed
-// list at the right of the screen, as tall as the texts but not past the
-// text area), and the command that types the text picked at the cursor.
+// Pick lists of the editor (a framed list window over the text), and the
+// numbered texts: their pick list (at the right of the screen, as tall as
+// the texts but not past the text area), and the command that types the
+// text picked at the cursor.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -27,27 +28,14 @@ std::string number_of(const std::string& text) { return text.substr(0, text.find
 
 }  // namespace
 
-std::string text_pick(const std::string& number, int part) {
-  const std::vector<std::string>& texts = numbered_texts().lines;
-  if (texts.empty()) {
-    alarm();
-    return "";
-  }
-  size_t longest = 0;
-  int current = 0;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    longest = std::max(longest, texts[i].size());
-    if (!number.empty() && number_of(texts[i]) == number) current = static_cast<int>(i);
-  }
-  int left = longest >= 78 ? 0 : kRightColumn - static_cast<int>(longest);
-  int bottom = std::min(text_height(), static_cast<int>(texts.size()) + 2);
+int pick_in_list(const std::vector<std::string>& items, int current, int left, int bottom) {
   int chosen = -1;
   {
     OpenWindow w(window_open(1, left, bottom, 79, kWinPlain, 3, 0));
     ListWindow l;
     l.text = text_item;
-    l.items = &texts;
-    l.count = static_cast<int>(texts.size());
+    l.items = &items;
+    l.count = static_cast<int>(items.size());
     l.no_search = true;
     l.current = current;
     list_window_setup(l, 1, 1, -(bottom - 2), 0, 1, 2);
@@ -64,7 +52,24 @@ std::string text_pick(const std::string& number, int part) {
     list_window_free(l);
   }
   redraw_window();
-  if (chosen < 0 || chosen >= static_cast<int>(texts.size())) return "";
+  return chosen >= 0 && chosen < static_cast<int>(items.size()) ? chosen : -1;
+}
+
+std::string text_pick(const std::string& number, int part) {
+  const std::vector<std::string>& texts = numbered_texts().lines;
+  if (texts.empty()) {
+    alarm();
+    return "";
+  }
+  size_t longest = 0;
+  int current = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    longest = std::max(longest, texts[i].size());
+    if (!number.empty() && number_of(texts[i]) == number) current = static_cast<int>(i);
+  }
+  int left = longest >= 78 ? 0 : kRightColumn - static_cast<int>(longest);
+  int chosen = pick_in_list(texts, current, left, std::min(text_height(), static_cast<int>(texts.size()) + 2));
+  if (chosen < 0) return "";
   const std::string& t = texts[static_cast<size_t>(chosen)];
   if (part == 1) return number_of(t);
   size_t blank = t.find(' ');

@@ -166,6 +166,30 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
   }
 }
 
+// A question group's content is the item of the question picked from the
+// list (the current question first; when edited, the question it names).
+TEST_F(EditorGroups, AQuestionGroupIsPickedFromTheQuestionList) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    std::string line;
+  } cases[] = {
+      {"the current question", Keys{"J", kKeyGroupQuestion, kKeyEnter}, "J" + group_of('Q', "20   Second")},
+      {"the one above", Keys{"J", kKeyGroupQuestion, kKeyUp, kKeyEnter}, "J" + group_of('Q', "10   First")},
+      {"edited: the question it names first",
+       Keys{"J", kKeyGroupQuestion, kKeyUp, kKeyEnter, kKeyLeft, kKeyEditGroup, kKeyEnter},
+       "J" + group_of('Q', "10   First")},
+      {"the list left: no group", Keys{"J", kKeyGroupQuestion, kKeyCancel, "5"}, "J5"},
+  };
+  for (const Case& c : cases) {
+    write("SURVEY.SPC", {L('Q', {{1, " 10"}}, "First"), L('Q', {{1, " 20"}}, "Second")});
+    run(kFileQuestionnaire, "SURVEY", Keys{kKeyDown, kKeyDown}.then(c.keys).then(Keys{kKeyEnter}).then(leave()));
+    std::vector<std::string> lines = read("SURVEY.SPC");
+    ASSERT_EQ(lines.size(), 3u) << c.name << "\n" << last_screen();
+    EXPECT_EQ(lines[2], c.line) << c.name << "\n" << last_screen();
+  }
+}
+
 // 613 types the text of the numbered text picked at the cursor; with no
 // numbered texts there is nothing to pick.
 TEST_F(EditorGroups, ANumberedTextPickedIsTypedAtTheCursor) {
