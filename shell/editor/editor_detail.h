@@ -154,6 +154,13 @@ std::vector<uint16_t> clip_records();
 // 631: the block's (or the file's) question numbers, codes or a range of numbers.
 void renumber_command();
 
+// ---- Printing ----
+// 582 on a block: the block's lines (from the first line's record to the
+// last's) on the printer, the filter of line types asked first.
+void print_block(EditBuffer& b, uint16_t first_line, uint16_t first_record, uint16_t last_record);
+// 626: the window's lines with their insert groups written out.
+void show_groups_command();
+
 // ---- The sequence preview ----
 // 609: the lines that the current line's sequence groups stand for.
 void sequence_preview();

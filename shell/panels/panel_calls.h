@@ -494,6 +494,7 @@ namespace zq {
   P(EditorReplaced, 332, "l", "text editor search") \
   P(EditorNotFound, 506, "", "text editor search") \
   P(EditorPasting, 324, "l", "text editor blocks") \
+  P(EditorPrinting, 325, "ii", "text editor printing") \
   P(EditorPasteTimes, 310, "l", "text editor update buffer") \
   P(EditorDiagnose, 99, "is", "text editor") \
   P(EditorNotYet, 6301, "s", "text editor") \
