@@ -409,6 +409,35 @@ namespace zq {
   P(ConfigIndex, 2411, "isii", "CONFIG") \
   P(ConfigIndexFlags, 2412, "", "CONFIG") \
   P(ConfigIndexMade, 2413, "", "CONFIG") \
+  /* The sample-record dialog: change and view mode, its lists, editors and notices. */ \
+  P(RecordChange, 2719, "lslllslllslllsslssssssss", "sample-record dialog") \
+  P(RecordView, 2720, "lslllslllslllsslssssssss", "sample-record dialog") \
+  P(RecordParmList, 2722, "l", "sample-record dialog") \
+  P(RecordParms, 2723, "", "sample-record dialog") \
+  P(RecordParmText, 2724, "s", "sample-record dialog") \
+  P(RecordHexHeading, 2725, "", "sample-record dialog") \
+  P(RecordOperators, 2726, "", "sample-record dialog") \
+  P(RecordEvents, 2787, "", "sample-record dialog") \
+  P(RecordHistory, 2823, "", "sample-record dialog") \
+  P(RecordChangeShown, 2824, "sss", "sample-record dialog") \
+  P(RecordNumberUsed, 2826, "ssll", "sample-record dialog") \
+  P(RecordNumbers, 2847, "", "sample-record dialog") \
+  P(RecordNumberEdit, 2848, "ls", "sample-record dialog") \
+  P(RecordNumberAdd, 2849, "ls", "sample-record dialog") \
+  P(RecordPrinted, 6500, "s", "sample-record dialog") \
+  /* SPFIND: the searches, the keys asked, the records found and the notices. */ \
+  P(SpfindChoice, 6506, "", "SPFIND") \
+  P(SpfindIndexes, 6507, "", "SPFIND") \
+  P(SpfindKey, 2586, "s", "SPFIND") \
+  P(SpfindFound, 2587, "s", "SPFIND") \
+  P(SpfindCount, 2588, "l", "SPFIND") \
+  P(SpfindLimit, 2589, "", "SPFIND") \
+  P(SpfindNoIndex, 2590, "s", "SPFIND") \
+  P(SpfindNumber, 2591, "s", "SPFIND") \
+  P(SpfindEnd, 2592, "", "SPFIND") \
+  P(SpfindReference, 2756, "s", "SPFIND") \
+  P(SpfindPhone, 2757, "s", "SPFIND") \
+  P(SpfindNone, 2758, "s", "SPFIND") \
   /* The case data file and the filter language. */ \
   P(DataFileInUse, 100, "s", "case data file") \
   P(DataAccessRefused, 101, "s", "case data file") \
