@@ -36,11 +36,20 @@ namespace zq {
   P(ExportStopped, 7104, "s", "EXPORT") \
   P(ExportPassedOver, 7105, "ll", "EXPORT") \
   P(ExportNoKind, 7106, "s", "EXPORT") \
-  P(ExportKindNotBuilt, 7107, "s", "EXPORT") \
   P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
   P(ExportCardForm, 976, "ssssssssssss", "EXPORT") \
   P(ExportSasForm, 996, "sssssssssss", "EXPORT") \
   P(ExportOverflow, 7130, "ls", "EXPORT") \
+  P(ExportCommandForm, 923, "sssssssssss", "EXPORT") \
+  P(ExportAxesForm, 955, "ssssssssssssssssssssssss", "EXPORT") \
+  P(ExportBinaryForm, 956, "sssssssssssssss", "EXPORT") \
+  P(ExportDictionaryForm, 959, "ssssssssssss", "EXPORT") \
+  P(ExportDefinitionForm, 968, "sssssssssssssss", "EXPORT") \
+  P(ExportEditForm, 1193, "ssssssssssssssss", "EXPORT") \
+  P(ExportCardsTooMany, 7132, "li", "EXPORT") \
+  P(ExportTooWide, 7133, "l", "EXPORT") \
+  P(ExportManyEntries, 1111, "l", "EXPORT") \
+  P(ExportJobListName, 1169, "s", "EXPORT") \
   /* EXTRACT: its dialog, progress and end; no data file, the counter at */ \
   /* its end, cases passed over or changed, a bad extraction number. */ \
   P(ExtractDialog, 1170, "ssss", "EXTRACT") \
@@ -66,7 +75,13 @@ namespace zq {
   P(ImportDone, 7123, "lls", "IMPORT") \
   P(ImportBadList, 7124, "ss", "IMPORT") \
   P(ImportNoMode, 7125, "s", "IMPORT") \
-  P(ImportFormatNotBuilt, 7126, "s", "IMPORT") \
+  P(ImportNoFormat, 7126, "s", "IMPORT") \
+  P(ImportCardsDialog, 951, "ssssssss", "IMPORT") \
+  P(ImportCardsUpdateDialog, 953, "sssssss", "IMPORT") \
+  P(ImportDefinedDialog, 3440, "sssssss", "IMPORT") \
+  P(ImportDefinedUpdateDialog, 3441, "ssssss", "IMPORT") \
+  P(ImportNoDefinition, 2593, "s", "IMPORT") \
+  P(ImportTooManyFields, 7134, "sll", "IMPORT") \
   P(ImportUnclosed, 7127, "sl", "IMPORT") \
   P(ImportWriteFailed, 7128, "l", "IMPORT") \
   P(ImportNoKey, 7129, "ls", "IMPORT") \
