@@ -867,6 +867,13 @@ namespace zq {
   P(PrintPageWidth, 6914, "iii", "PRINT") \
   P(PrintNoColumnFits, 1407, "iii", "PRINT") \
   P(PrintResultsName, 6916, "s", "PRINT") \
+  /* The statistics rows: a factor group shorter than the row question. */ \
+  P(PrintFactorsEnd, 1036, "ii", "PRINT") \
+  /* A computed column or row that cannot be evaluated. */ \
+  P(PrintComputedFault, 6918, "iiis", "PRINT") \
+  /* Side files: their directory cannot be made; the files written. */ \
+  P(PrintSideDirectory, 6919, "ss", "PRINT") \
+  P(PrintSideDone, 6920, "is", "PRINT") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
