@@ -322,12 +322,15 @@ namespace zq {
   /* The time-zone table is damaged (the file, what is wrong). */ \
   P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
   /* The sample server's notices: one line, its subject as text (SERVER). */ \
-  /* STATS: the event listing's and the module times' dialogs, a choice */ \
-  /* that does not read, a report kind not in the program. */ \
+  /* STATS: the dialogs of the four reports, a choice that does not read, */ \
+  /* the file of the fixed lines, a parameter of the operator statistics. */ \
   P(StatsListing, 2459, "ssssssssssss", "STATS") \
   P(StatsTimes, 2417, "sssssssss", "STATS") \
   P(StatsBadChoice, 6700, "s", "STATS") \
-  P(StatsNotBuilt, 6701, "s", "STATS") \
+  P(StatsOperators, 2418, "sssssssssssss", "STATS") \
+  P(StatsCalls, 2870, "ssssssssss", "STATS") \
+  P(StatsFixedFile, 2463, "s", "STATS") \
+  P(StatsParameter, 941, "ss", "STATS") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \
