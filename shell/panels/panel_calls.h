@@ -971,6 +971,12 @@ namespace zq {
   /* telephone interviewing. */ \
   P(SoftFault, 243, "s", "answer input") \
   P(DialerTelephoneOnly, 5220, "", "form mode") \
+  /* The dialer: its notices, what to do after an expected answer did not */ \
+  /* come, the voice-message choices. */ \
+  P(DialerNotice, 6600, "s", "dialer") \
+  P(DialerNoMatch, 2050, "ssss", "dialer") \
+  P(DialerVoiceChoice, 2052, "s", "dialer") \
+  P(DialerRecordChoice, 2053, "s", "dialer") \
   /* ENTRY's set-up and close-down: a word it does not know, the telephone */ \
   /* road not there yet, a data file without cases, the replay's variant, */ \
   /* its lists and case numbers, the case ranges, the totals of mode */ \
