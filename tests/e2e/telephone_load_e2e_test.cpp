@@ -108,15 +108,7 @@ struct Journal {
 
 Journal read_journal(const TempDir& dir) {
   Journal j;
-  TraFile f;
-  reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  tra_attach(f, "DEMO");
-  uint32_t next = tra_next_record(f);
-  for (uint32_t r = 2; r < next; ++r) {
-    TraEvent e;
-    if (!tra_read(f, r, e)) continue;
+  for (const TraEvent& e : journal_events(dir, 0)) {
     uint32_t rec = static_cast<uint32_t>(e.value[0]);
     if (e.event_class == kTraHandOver) j.story[rec] += 'H';
     bool outcome = e.event_class == 16 || e.event_class == 17 || e.event_class == 8 || e.event_class == 27;
@@ -128,8 +120,6 @@ Journal read_journal(const TempDir& dir) {
     j.story[rec] += e.event_class == 27 ? 'G' : 'O';
     if (e.event_class != 27) ++j.calls[rec];
   }
-  tra_close(f);
-  reset_all_state();
   return j;
 }
 

@@ -153,7 +153,8 @@ inline std::map<uint32_t, int> lists_of(const TempDir& dir, std::vector<uint32_t
   return out;
 }
 
-// The demo job's journal events of a class.
+// The demo job's journal events of a class (0: every event), in the
+// journal's order.
 inline std::vector<TraEvent> journal_events(const TempDir& dir, int event_class) {
   std::vector<TraEvent> out;
   TraFile f;
@@ -164,7 +165,7 @@ inline std::vector<TraEvent> journal_events(const TempDir& dir, int event_class)
   uint32_t next = tra_next_record(f);
   for (uint32_t r = 2; r < next; ++r) {
     TraEvent e;
-    if (tra_read(f, r, e) && e.event_class == event_class) out.push_back(e);
+    if (tra_read(f, r, e) && (event_class == 0 || e.event_class == event_class)) out.push_back(e);
   }
   tra_close(f);
   reset_all_state();

@@ -24,6 +24,18 @@ std::vector<std::string> six(std::vector<std::string> directives, const std::str
   return lines;
 }
 
+// A script driver that notes, for every question asked, the kept answer it
+// was offered ("qn:answer").
+class Offers : public ScriptDriver {
+ public:
+  using ScriptDriver::ScriptDriver;
+  AskResult ask(const AskContext& c, std::string& answer) override {
+    offered.push_back(std::to_string(c.qn) + ":" + script_readable(c.offered));
+    return ScriptDriver::ask(c, answer);
+  }
+  std::vector<std::string> offered;
+};
+
 struct WalkCase {
   const char* name;
   std::vector<std::string> directives;
@@ -215,15 +227,6 @@ TEST_F(Walker, TheKeptAnswersOfALoopStayWithTheirQuestions) {
 // changed the route, it offers none, and the kept answers taken forward
 // stop at it instead of taking the mark of a question passed over.
 TEST_F(Walker, AQuestionPassedOverOffersNoKeptAnswerWhenItIsAskedLater) {
-  class Offers : public ScriptDriver {
-   public:
-    using ScriptDriver::ScriptDriver;
-    AskResult ask(const AskContext& c, std::string& answer) override {
-      offered.push_back(std::to_string(c.qn) + ":" + script_readable(c.offered));
-      return ScriptDriver::ask(c, answer);
-    }
-    std::vector<std::string> offered;
-  };
   load(six({j(2, 5, 0, "1(2)")}));
   struct Row {
     const char* name;
@@ -276,15 +279,6 @@ TEST_F(Walker, ALoopHeadSaysThatItsLoopWaitsForAnAnswer) {
 // the stack's items name no question (no loop data) every kept answer is
 // offered as before, an extra item there being the next question's.
 TEST_F(Walker, InTelephoneInterviewingAQuestionLetteredGIsAskedAfresh) {
-  class Offers : public ScriptDriver {
-   public:
-    using ScriptDriver::ScriptDriver;
-    AskResult ask(const AskContext& c, std::string& answer) override {
-      offered.push_back(std::to_string(c.qn) + ":" + script_readable(c.offered));
-      return ScriptDriver::ask(c, answer);
-    }
-    std::vector<std::string> offered;
-  };
   std::vector<std::string> lines = six({});
   lines[4] = q(2, "G");
   load(lines);
