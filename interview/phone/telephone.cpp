@@ -211,8 +211,6 @@ std::string request_text(const std::string& argument) {
 
 }  // namespace
 
-bool telephone_call_reported() { return g_call_reported; }
-
 std::string telephone_added_record(int n, const std::string& argument) {
   StationState& s = station_state();
   std::string text = request_text(argument);

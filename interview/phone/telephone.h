@@ -19,8 +19,5 @@ void telephone_install();
 // an appointment (22) when the text's first item is 22, else given back
 // (27). The value: "2" when the server refused the record, else "1".
 std::string telephone_added_record(int n, const std::string& argument);
-// Whether the call in hand was ended during its interview (number 57): its
-// end is then not reported again.
-bool telephone_call_reported();
 
 }  // namespace zq
