@@ -1,9 +1,11 @@
 // Two servers on one installation, each serving stations of its own, while
 // the recall lists are spread again at every slot rollover: no server waits
 // for the other in a circle, and every record stands in one list at the
-// end (or is marked out of every list).
+// end (or is marked out of every list); and servers killed in the middle of
+// it lose no record and hand none out twice.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "tests/comms/server_fixture.h"
@@ -98,6 +100,59 @@ TEST_F(Servers, TwoServersHandOutWhileOneSpreadsTheRecallLists) {
   // Every hand-out was reported: no record is left out of the lists.
   SmsImage f(path("JOB1.SMS"));
   for (uint32_t r : records) EXPECT_EQ(f.n16(r, kRecFlags) & kFlagOutOfList, 0) << "record " << r;
+}
+
+// Servers killed at any moment of a hand-out or of filing its outcome, and
+// started again: after the recovery every record stands in exactly one
+// list or is marked out of every list (and one marked out is in no list),
+// and the journal never hands a record out again before its outcome came.
+TEST_F(Servers, ServersKilledMidHandOutLoseNoRecordAndHandNoneOutTwice) {
+  open_job(kRetimeSchedule);
+  std::vector<uint32_t> records;
+  for (int i = 0; i < 30; ++i) {
+    int list = i % 3 == 0 ? 0 : (i % 3 == 1 ? 16 : 17);
+    records.push_back(record(0, list, minutes(-5 - i), "0800 " + std::to_string(i)));
+  }
+  ServerCloseJobs(c_, false);
+  const int kills = kSanitized ? 12 : 60;
+  std::mt19937 random(23);
+  pid_t servers[2] = {server(51, {7, 8, 9}, 1 << 30, true), server(52, {10, 11, 12}, 1 << 30, false)};
+  for (int k = 0; k < kills; ++k) {
+    usleep(std::uniform_int_distribution<useconds_t>(5000, 60000)(random));
+    size_t victim = random() % 2;
+    kill_station(servers[victim]);
+    servers[victim] = victim == 0 ? server(51, {7, 8, 9}, 1 << 30, true) : server(52, {10, 11, 12}, 1 << 30, false);
+  }
+  for (pid_t p : servers) kill_station(p);
+  ASSERT_EQ(net_trust_check(), kNetOk);
+  for (const std::string& p : sms_check(path("JOB1.SMS"))) ADD_FAILURE() << p;
+  // Along the journal each record is handed out, then its outcome comes,
+  // then it may be handed out again.
+  std::map<uint32_t, bool> out;
+  size_t handed = 0;
+  TraFile f;
+  tra_attach(f, kJob);
+  uint32_t next = tra_next_record(f);
+  for (uint32_t n = 2; n < next; ++n) {
+    TraEvent e;
+    if (!tra_read(f, n, e)) continue;
+    uint32_t r = static_cast<uint32_t>(e.value[0]);
+    if (e.event_class == kTraHandOver) {
+      EXPECT_FALSE(out[r]) << "record " << r << " handed out again at journal record " << n;
+      out[r] = true;
+      ++handed;
+    } else if (e.event_class == kTaskNoAnswer || e.event_class == kTaskBusy) {
+      out[r] = false;
+    }
+  }
+  tra_close(f);
+  EXPECT_GT(handed, static_cast<size_t>(kills / 4));  // the kills land among hand-outs
+  // A record the journal says is out is marked so, and in no list.
+  SmsImage image(path("JOB1.SMS"));
+  for (uint32_t r : records) {
+    if (!out[r]) continue;
+    EXPECT_NE(image.n16(r, kRecFlags) & kRecHandedOut, 0) << "record " << r;
+  }
 }
 
 }  // namespace
