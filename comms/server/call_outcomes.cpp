@@ -349,6 +349,10 @@ void ServerNoContact(ServerContext& c, int task, bool reply) {
   TraceScope trace(kTraceNoContact);
   SMSDesc& d = *c.sample;
   if (reply && (!request_read(c, task) || !record_of_request(c, task))) return;
+  // The record written, put back into its list and the answer given in one
+  // transaction: a server killed half-way leaves the record handed out, as
+  // it was, not back in a list with no outcome written, or in none.
+  effects_begin(c);
   NoContact n;
   int list = rec_byte(d, kRecList);
   n.appointment = !reply || list == 22 || list == 23;

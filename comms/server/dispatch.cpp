@@ -125,10 +125,16 @@ void server_clear_dead(ServerContext& c) {
 }
 
 void effects_begin(ServerContext& c) {
-  if (!c.effects) c.effects.emplace(-1);
+  if (c.effects) return;
+  c.effects.emplace(-1);
+  journal_hold_begin();
 }
 
-void effects_end(ServerContext& c) { c.effects.reset(); }
+void effects_end(ServerContext& c) {
+  if (!c.effects) return;
+  journal_hold_end();
+  c.effects.reset();
+}
 
 int ServerReply(ServerContext& c, int mode, int client, int task, int result, int code) {
   (void)result;
@@ -232,6 +238,7 @@ void ServerRequest(ServerContext& c, int client, int task) {
       break;
   }
   effects_end(c);
+  if (c.sample && !c.search.deferred.empty()) ServerRequeueDeferred(c, 0);
   // The request's record is held until its effects are written.
   if (c.sample) SMSReleaseLocks(*c.sample);
   js.service_start = 0;

@@ -312,6 +312,7 @@ uint32_t fresh_record(ServerContext& c, int& reason, bool& reached_slots) {
       continue;
     }
     found = r;
+    break;  // no step further while the record's transaction holds its list
   }
   SkipWalkClose(d, w);
   c.search.walking = nullptr;

@@ -70,6 +70,14 @@ void choose_subsample(ServerContext& c) {
 
 enum class Found { kHandedOver, kPassed };
 
+// A record taken out and put back (or set aside) for this request: its
+// transaction ends, and the record's lock goes with it, so that the search
+// goes on to other lists holding nothing of this one.
+void passed(ServerContext& c, uint32_t r) {
+  effects_end(c);
+  SMSUnlock(*c.sample, r);
+}
+
 // A record whose sub-sample or list is not where it was found goes to list
 // 33 with the fault logged.
 bool misplaced(ServerContext& c, uint32_t r, int list) {
@@ -86,7 +94,7 @@ bool misplaced(ServerContext& c, uint32_t r, int list) {
   SkipMoveLink(d, r, 33);
   if (fault == 24) SMSLogError(d, fault, {static_cast<int32_t>(r), rec_u16(d, kRecSubsample), id, list});
   else SMSLogError(d, fault, {static_cast<int32_t>(r), list, had, list});
-  effects_end(c);
+  passed(c, r);
   return true;
 }
 
@@ -120,14 +128,14 @@ void park_in_twin(ServerContext& c, uint32_t r, int list) {
   SkipMoveLink(d, r, list);
   SMSSubsample(d, id, kSubCreate);
   c.search.skipped |= 0x01;
-  effects_end(c);
+  passed(c, r);
 }
 
 // The record found (taken out of its list) is checked and handed over.
 Found take_found(ServerContext& c, uint32_t r, int list) {
   SMSDesc& d = *c.sample;
   if (!SMSGetRec(d, r)) {
-    effects_end(c);
+    passed(c, r);
     return Found::kPassed;
   }
   if (misplaced(c, r, list)) return Found::kPassed;
@@ -141,7 +149,7 @@ Found take_found(ServerContext& c, uint32_t r, int list) {
   if (ServerHandOver(c, r, 1) == 1) {
     SkipMoveLink(d, r, rec_byte(d, kRecList));
     c.search.skipped |= 0x02;
-    effects_end(c);
+    passed(c, r);
     return Found::kPassed;
   }
   c.outcome.subcode = 0;

@@ -20,14 +20,27 @@ constexpr uint16_t kTraceScan = 1008, kTraceRecall = 1009;
 constexpr size_t kWaitingLimit = 500;
 constexpr int32_t kReserveAlways = -60;
 
-// Takes the record out of its list (it stays locked by this station).
+// Takes the record out of its list (it stays locked by this station, and
+// its fields are read again). The
+// walk that found it lets it go first, so that nothing of the list is held
+// while its head is taken; the record is then taken only where the walk
+// read it (a record taken out and put back meanwhile is not the one read).
 int take_out(ServerContext& c, uint32_t record) {
   SMSDesc& d = *c.sample;
-  if (c.search.walking && c.search.walking->current == record) SkipWalkEnd(d, *c.search.walking);
   SkipPreds preds;
-  if (!SkipLockLocate(d, record, preds)) return 0;
+  SkipWalker* w = c.search.walking;
+  if (w && w->current == record) {
+    uint32_t key = w->key, tie = w->tie;
+    SkipWalkEnd(d, *w);
+    if (!SkipLockLocateAt(d, record, key, tie, preds)) return 0;
+  } else if (!SkipLockLocate(d, record, preds)) {
+    return 0;
+  }
   if (!SkipUnlink(d, record, preds)) return 0;
   SMSLockExcl(d, record);
+  // The record as the unlink left it (marked out of every list): what the
+  // request writes back starts from that, never from the copy read before.
+  SMSGetRec(d, record);
   return 1;
 }
 
@@ -51,6 +64,14 @@ void ServerDefer(ServerContext& c, uint32_t record, int list) {
 
 void ServerRequeueDeferred(ServerContext& c, uint32_t record) {
   SMSDesc& d = *c.sample;
+  // While the request's transaction holds a record taken out (with the
+  // places it stood at), the records set aside wait for its end: linking
+  // them takes their lists' heads, which that transaction must not wait
+  // for while it holds records of a list.
+  if (c.effects) {
+    if (record) SMSGetRec(d, record);
+    return;
+  }
   uint16_t id = d.current_entry() ? d.current_entry()->id : 0;
   for (uint32_t r : c.search.deferred) {
     SMSLockExcl(d, r);
@@ -160,6 +181,8 @@ uint32_t ServerScanQueue(ServerContext& c, int list, int& counter) {
       SkipWalker w;
       c.search.walking = &w;
       bool once = false;
+      // The walk ends at the record found: a step further would lock the
+      // next record while the found one's transaction holds its list.
       for (uint32_t r = SkipWalkFirst(d, list, w); r && !found; r = SkipWalkNext(d, w)) {
         if (!once && (once = true, subsample_full(c, id))) {
           counter = 5;
@@ -168,7 +191,10 @@ uint32_t ServerScanQueue(ServerContext& c, int list, int& counter) {
         if (!SMSGetRec(d, r)) continue;
         Seen s = queue_member(c, list, r, q, counter);
         if (s == Seen::kStop) break;
-        if (s == Seen::kFound) found = r;
+        if (s == Seen::kFound) {
+          found = r;
+          break;
+        }
       }
       SkipWalkClose(d, w);
       c.search.walking = nullptr;
@@ -340,7 +366,9 @@ uint32_t ServerScanRecallQueue(ServerContext& c, int list) {
     if (s == Seen::kStop) break;
     if (s == Seen::kFound) {
       found = r;
-    } else if (taken) {
+      break;  // as in ServerScanQueue
+    }
+    if (taken) {
       int to = rec_byte(d, kRecList) == 33 ? 33 : list;
       ServerDefer(c, r, to);
       effects_end(c);

@@ -58,7 +58,10 @@ bool ServerSkillMatch(ServerContext& c);
 // stays locked), 1; 0 when another station has it.
 int ServerTakeFromList(ServerContext& c, uint32_t record);
 // The current record's list byte set, written, and the record kept aside
-// until ServerRequeueDeferred puts it back into that list.
+// until ServerRequeueDeferred puts it back into that list (at once, or at
+// the end of the request's transaction when one is open; ServerRequest
+// puts back what is left when the request ends). record: the record whose
+// fields are read again afterwards (0 none).
 void ServerDefer(ServerContext& c, uint32_t record, int list);
 void ServerRequeueDeferred(ServerContext& c, uint32_t record);
 

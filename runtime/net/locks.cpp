@@ -27,15 +27,16 @@ HeldLock* find_held(const std::string& name, int connection) {
 
 // Asks for the release a few times; a refusal that persists is reported
 // rather than retried for ever.
-void clear_bounded(const std::string& name) {
-  uint8_t rc = clear_logical_record(name);
+void clear_bounded(const std::string& name, bool now) {
+  auto clear = [&] { return now ? clear_logical_record_now(name) : clear_logical_record(name); };
+  uint8_t rc = clear();
   for (int tries = 1; rc != kNetOk && tries < kUnlockTries; ++tries) {
     out_printf("\nCompletion code for unlock %s = %x\nPress 'I' to ignore, any other key to retry", name.c_str(),
                rc);
     int key = trace_pause();
     if (!out_is_terminal()) sleep_ticks(1);
     if (out_is_terminal() && (key == 'I' || key == 'i')) return;
-    rc = clear_logical_record(name);
+    rc = clear();
   }
   if (rc == kNetOk) return;
   out_printf("\nunlock(%s) refused with completion %x; given up", name.c_str(), rc);
@@ -82,6 +83,7 @@ int record_lock(std::string_view source, int connection, uint32_t record, const 
     case kLockShareable: lock(name, connection, kLogShareable); break;
     case kLockTry: result = tlock(name, connection); break;
     case kLockRelease: unlock(name, connection); break;
+    case kLockReleaseNow: unlock(name, connection, true); break;
     default: break;
   }
   net_restore();
@@ -144,6 +146,9 @@ int lock_record(int file, uint32_t record, const char* text) { return channel_lo
 int slock_record(int file, uint32_t record, const char* text) { return channel_lock(file, record, text, kLockShareable); }
 int tlock_record(int file, uint32_t record, const char* text) { return channel_lock(file, record, text, kLockTry); }
 int unlock_record(int file, uint32_t record, const char* text) { return channel_lock(file, record, text, kLockRelease); }
+int unlock_record_now(int file, uint32_t record, const char* text) {
+  return channel_lock(file, record, text, kLockReleaseNow);
+}
 int lock_path(std::string_view path) { return path_lock(path, kLockExclusive); }
 int unlock_path(std::string_view path) { return path_lock(path, kLockRelease); }
 int lock_name_at(std::string_view path, std::string_view name) { return name_lock(path, name, kLockExclusive); }
@@ -177,7 +182,7 @@ int tlock(const std::string& name, int connection) {
   return 1;
 }
 
-void unlock(const std::string& name, int connection) {
+void unlock(const std::string& name, int connection, bool now) {
   if (!rt_config().network || connection == 0) return;
   lock_trace("\nunlock(%s)", name, true);
   HeldLock* h = find_held(name, connection);
@@ -189,7 +194,7 @@ void unlock(const std::string& name, int connection) {
     return;
   }
   *h = HeldLock{};
-  clear_bounded(name);
+  clear_bounded(name, now);
   lock_trace(" - End", name, false);
 }
 

@@ -76,6 +76,7 @@ constexpr int kLockExclusive = 1;
 constexpr int kLockRelease = 2;
 constexpr int kLockTry = 3;
 constexpr int kLockShareable = 4;
+constexpr int kLockReleaseNow = 5;  // a release that does not wait for the open transaction's end
 
 // The locks of a channel's records (the file layer names the file). lock and
 // slock wait as long as it takes; tlock tries once: 0 taken (or networking
@@ -85,6 +86,9 @@ int lock_record(int file, uint32_t record, const char* text);
 int slock_record(int file, uint32_t record, const char* text);
 [[nodiscard]] int tlock_record(int file, uint32_t record, const char* text);
 int unlock_record(int file, uint32_t record, const char* text);
+// Releases at once, even inside a transaction (clear_logical_record_now):
+// only for a lock this caller took to read a record and wrote nothing under.
+int unlock_record_now(int file, uint32_t record, const char* text);
 int lock_path(std::string_view path);
 int unlock_path(std::string_view path);
 int lock_name_at(std::string_view path, std::string_view name);
@@ -107,7 +111,7 @@ std::string lock_name_build(std::string_view source, uint32_t record, const char
 uint32_t lock_first_wait();
 
 void lock(const std::string& name, int connection, uint8_t flag);
-void unlock(const std::string& name, int connection);
+void unlock(const std::string& name, int connection, bool now = false);
 [[nodiscard]] int tlock(const std::string& name, int connection);
 void locks_not_cleared();
 // The lock traces (levels 11 and 13): the format with the lock name, and the

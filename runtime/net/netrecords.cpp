@@ -297,17 +297,22 @@ void logical_record_leave_queue() {
 
 bool logical_record_logged(std::string_view name) { return find_logged(name) != nullptr; }
 
-uint8_t clear_logical_record(std::string_view name) {
+namespace {
+uint8_t clear_logical(std::string_view name, bool now) {
   if (!net_ready()) return kNetFailure;
   NetState& n = net_state();
   auto it = n.logged_index.find(std::string(name));
   if (it == n.logged_index.end()) return kNetFailure;
-  if (n.tts_active) {
+  if (n.tts_active && !now) {
     n.logged[it->second].deferred = true;
     return kNetOk;
   }
   return release_record(it->second);
 }
+}  // namespace
+
+uint8_t clear_logical_record(std::string_view name) { return clear_logical(name, false); }
+uint8_t clear_logical_record_now(std::string_view name) { return clear_logical(name, true); }
 
 void net_release_deferred() {
   NetState& n = net_state();

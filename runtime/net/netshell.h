@@ -250,6 +250,10 @@ void logical_record_leave_queue();
 // Clears (unlocks) a record; inside a transaction the release waits for its
 // end. 255 when the station has not logged it.
 [[nodiscard]] uint8_t clear_logical_record(std::string_view name);
+// The same at once even inside a transaction: only for a record the station
+// took for a look and wrote nothing under, whose lock keeps nothing of the
+// transaction's.
+[[nodiscard]] uint8_t clear_logical_record_now(std::string_view name);
 // The stations that hold a record, one line each (empty when none is found),
 // named without their help from what each keeps listed in the shared page;
 // holders whose list has no room are asked to publish what they hold the

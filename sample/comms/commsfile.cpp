@@ -109,9 +109,16 @@ int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int ser
   }
   TraceScope trace(kTraceAccess);
   uint32_t directory = kCommsTaskDirectory + static_cast<uint32_t>(task);
+  // An entry, once made, never changes: a look-up that finds one wrote
+  // nothing under the directory's lock and lets it go at once, even inside
+  // the server's request transaction. Held to that transaction's end, the
+  // directory would be taken before the journal's header by one request
+  // and after it by another, and two servers would wait for each other.
+  bool held = holds_record(d.channel, directory, nullptr);
   SMSRawLock(d, directory);
   sms_raw_read(d, directory);
   uint32_t record = le_u32(d.buffer(), entry(client));
+  bool looked_up = record != 0;
   if (record == 0) {
     SmsTransaction t(d);
     record = SMSAllocRec(d);
@@ -122,7 +129,8 @@ int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int ser
     le_put_u16(d.buffer(), 0, kTypeFirst);
     sms_raw_write(d, record);
   }
-  SMSRawUnlock(d, directory);
+  if (looked_up && !held) unlock_record_now(d.channel, directory, nullptr);
+  else SMSRawUnlock(d, directory);
   if (mode & 2) {
     SMSGetRec(d, record);
     std::string elapsed;

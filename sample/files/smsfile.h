@@ -188,7 +188,7 @@ struct SmsLockEntry {
   uint32_t record = 0;          // 0: free
   const SMSDesc* desc = nullptr;
   int16_t level = 0;
-  int16_t state = 0;            // 0 not in use, 3 holds the lock, 1 counts a lower entry's
+  int16_t state = 0;            // 0 not in use, 3 holds the lock (7: held already before), 1 counts a lower entry's
 };
 
 struct SampleState {
@@ -278,6 +278,13 @@ int SMSLock(SMSDesc& d, uint32_t record, int shared);
 int SMSLockShared(SMSDesc& d, uint32_t record);
 int SMSLockExcl(SMSDesc& d, uint32_t record);
 int SMSUnlock(SMSDesc& d, uint32_t record);
+// SMSUnlock for a record this station only read under the lock: the lock
+// goes at once, even inside a transaction (an outer routine's entry only
+// counts down, as with SMSUnlock).
+int SMSUnlockRead(SMSDesc& d, uint32_t record);
+// Reads a physical record under a shared lock held only for the read (none
+// taken when the station holds it already). False as sms_raw_read.
+bool SMSPeek(SMSDesc& d, uint32_t record);
 int SMSLockSlot(uint32_t record, const SMSDesc& d);
 // Releases every entry of the table held for this descriptor; each lock
 // still held is a fault, logged and shown (a file closed with it).

@@ -14,6 +14,10 @@ namespace {
 
 constexpr int16_t kStateCounts = 1;
 constexpr int16_t kStateHolds = 3;
+// With kStateHolds: the network layer held the lock already when this entry
+// took it (a release of this transaction's that waits for its end), so a
+// release of a record only read must still wait.
+constexpr int16_t kStateHeldBefore = 4;
 constexpr const char* kRemoveSuffix = "Remove";
 
 int free_entry() {
@@ -53,18 +57,21 @@ int SMSLock(SMSDesc& d, uint32_t record, int shared) {
     fatal_error(kErrSampleLocksFull);
   }
   bool counts = held && s.locks[i].level < s.lock_level;
+  int16_t state = kStateCounts;
   if (!counts) {
+    state = holds_record(d.channel, record, nullptr) ? kStateHolds | kStateHeldBefore : kStateHolds;
     if (shared) slock_record(d.channel, record, nullptr);
     else lock_record(d.channel, record, nullptr);
   }
-  s.locks[f] = SmsLockEntry{record, &d, s.lock_level, counts ? kStateCounts : kStateHolds};
+  s.locks[f] = SmsLockEntry{record, &d, s.lock_level, state};
   return 1;
 }
 
 int SMSLockShared(SMSDesc& d, uint32_t record) { return SMSLock(d, record, 1); }
 int SMSLockExcl(SMSDesc& d, uint32_t record) { return SMSLock(d, record, 0); }
 
-int SMSUnlock(SMSDesc& d, uint32_t record) {
+namespace {
+int unlock_entry(SMSDesc& d, uint32_t record, bool now) {
   if (record == 0) return 1;
   SampleState& s = sample_state();
   int i = SMSLockSlot(record, d);
@@ -75,9 +82,24 @@ int SMSUnlock(SMSDesc& d, uint32_t record) {
     if (i >= 0 && s.locks[i].level == s.lock_level) s.locks[i].record = 0;
     return 0;
   }
-  if (s.locks[i].state & 2) unlock_record(d.channel, record, nullptr);
+  if (s.locks[i].state & 2) {
+    if (now && !(s.locks[i].state & kStateHeldBefore)) unlock_record_now(d.channel, record, nullptr);
+    else unlock_record(d.channel, record, nullptr);
+  }
   s.locks[i] = SmsLockEntry{};
   return 1;
+}
+}  // namespace
+
+int SMSUnlock(SMSDesc& d, uint32_t record) { return unlock_entry(d, record, false); }
+int SMSUnlockRead(SMSDesc& d, uint32_t record) { return unlock_entry(d, record, true); }
+
+bool SMSPeek(SMSDesc& d, uint32_t record) {
+  bool mine = record == 0 || sample_state().alone || holds_record(d.channel, record, nullptr);
+  if (!mine) slock_record(d.channel, record, nullptr);
+  bool read = sms_raw_read(d, record);
+  if (!mine) unlock_record_now(d.channel, record, nullptr);
+  return read;
 }
 
 namespace {

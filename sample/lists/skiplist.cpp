@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/bytes.h"
@@ -168,20 +169,27 @@ uint32_t minVal(uint32_t lowest) {
   return lowest + random32() % range;
 }
 
+// A list's head, once made, stays the list's head: a head that is there is
+// read from the sub-sample record under a lock held only for the read, so
+// that a transaction that goes on to other lists keeps nothing of the
+// sub-sample record. Only a head that must be made takes it exclusively.
 uint32_t SkipHead(SMSDesc& d, int list, uint32_t record, bool create) {
   const SubsampleEntry* e = d.current_entry();
   if (!e) return 0;
   uint32_t sub = e->record;
   bool alone = sample_state().alone;
-  if (!alone && !SMSLock(d, sub, create ? 0 : 1)) return 0;
   if (list < 0 || list >= kLists) {
     sms_event(d, kTraSampleError, 11, {static_cast<int32_t>(record), list});
-    if (!alone) SMSUnlock(d, sub);
     fatal_error(kErrRecordList, static_cast<int32_t>(record), list);
   }
-  sms_raw_read(d, sub);
+  SMSPeek(d, sub);
   uint32_t head = subsample_head(d, list);
-  if (head == 0 && create) {
+  if (head == 0 && !create) return 0;
+  if (head != 0) return alone || SMSLockExcl(d, head) ? head : 0;
+  if (!alone && !SMSLockExcl(d, sub)) return 0;
+  sms_raw_read(d, sub);
+  head = subsample_head(d, list);
+  if (head == 0) {
     SmsTransaction t(d);
     head = SMSAllocRec(d);
     sms_raw_read(d, sub);
@@ -268,11 +276,14 @@ void SkipMoveLink(SMSDesc& d, uint32_t record, int list) {
   if (skip_node_read(d, record, r, false)) SkipSort(d, record, list, r.time_key());
 }
 
-int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) {
+namespace {
+// SkipLocate; with at, only while the record's key and tie-break are those.
+int locate(SMSDesc& d, uint32_t record, SkipPreds& preds, const std::pair<uint32_t, uint32_t>* at) {
   TraceScope trace(kTraceLocate);
   preds = SkipPreds{};
   SkipNode r, h;
   if (!skip_node_read(d, record, r, false) || r.list() >= kLists) return 0;
+  if (at && (r.key() != at->first || r.tie() != at->second)) return 0;
   SMSSubsample(d, r.subsample(), kSubMustExist);
   uint32_t head = head_read(d, SkipHead(d, r.list(), record, false), record, r.list(), h);
   if (head == 0) return 0;
@@ -294,11 +305,21 @@ int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) {
   return 0;
 }
 
-int SkipLockLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) {
+int lock_locate(SMSDesc& d, uint32_t record, SkipPreds& preds, const std::pair<uint32_t, uint32_t>* at) {
   if (!SMSTryLockRec(d, record)) return 0;
-  if (SkipLocate(d, record, preds)) return 1;
+  if (locate(d, record, preds, at)) return 1;
   SMSUnlockRec(d, record);
   return 0;
+}
+}  // namespace
+
+int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) { return locate(d, record, preds, nullptr); }
+
+int SkipLockLocate(SMSDesc& d, uint32_t record, SkipPreds& preds) { return lock_locate(d, record, preds, nullptr); }
+
+int SkipLockLocateAt(SMSDesc& d, uint32_t record, uint32_t key, uint32_t tie, SkipPreds& preds) {
+  std::pair<uint32_t, uint32_t> at{key, tie};
+  return lock_locate(d, record, preds, &at);
 }
 
 int SkipUnlinkLocked(SMSDesc& d, uint32_t record, SkipPreds& preds) {

@@ -16,7 +16,9 @@
 //
 // Every change of links is one transaction. Locks are taken in the order
 // sub-sample record, head, then records in list order: linking and
-// locating lock exclusively, walkers and cursors share.
+// locating lock exclusively, walkers and cursors share. The sub-sample
+// record is read under a lock held only for the read, unless a head is
+// made; walkers let go of what they read as they move on.
 #pragma once
 
 #include <array>
@@ -33,10 +35,12 @@ constexpr uint16_t kFlagDiaryPassed = 0x0002;
 
 using SkipPreds = std::array<uint32_t, kSkipLevels>;
 
-// A level-0 walk: holds the current record's shared lock.
+// A level-0 walk: holds the current record's shared lock. key and tie are
+// the current record's as the walk read it.
 struct SkipWalker {
   uint32_t current = 0, next = 0;
   uint32_t steps = 0;
+  uint32_t key = 0, tie = 0;
 };
 
 // A walk that keeps the predecessors of the current record at every level
@@ -66,8 +70,9 @@ uint32_t minVal(uint32_t lowest);
 // Gives the records of a sorted list of the current sub-sample whose time
 // keys are at most now + span new keys spread evenly from now over the
 // span, in their order (the list stays sorted): the number moved. The
-// list's head is held meanwhile, so that nothing links into it. progress,
-// when given, hears each record and its new time.
+// list's head is held meanwhile, and its records are taken in list order,
+// each before its predecessor is let go (retime.cpp). progress, when
+// given, hears each record and its new time.
 int SMSListRetime(SMSDesc& d, int list, uint32_t span, void (*progress)(uint32_t record, uint32_t time) = nullptr);
 
 // Finds a record in its list with its predecessors at every level, all
@@ -77,6 +82,9 @@ int SMSListRetime(SMSDesc& d, int list, uint32_t span, void (*progress)(uint32_t
 // result: a record that was not found is not the caller's to unlink.
 [[nodiscard]] int SkipLocate(SMSDesc& d, uint32_t record, SkipPreds& preds);
 [[nodiscard]] int SkipLockLocate(SMSDesc& d, uint32_t record, SkipPreds& preds);
+// SkipLockLocate for a record as a walk read it: 0 also when its key and
+// tie-break are no longer those read (it was taken out and put back since).
+[[nodiscard]] int SkipLockLocateAt(SMSDesc& d, uint32_t record, uint32_t key, uint32_t tie, SkipPreds& preds);
 // Takes the record out of its list: 1 done; 0 when a predecessor does not
 // point to it (journal 36/42, nothing changed: the record is still in its
 // list and must not be linked again). SkipUnlink also releases the "Remove"

@@ -2,7 +2,11 @@
 // time, and the cursor, which also holds the current record's predecessors
 // at every level. A record unlinked meanwhile by another station is still
 // followed through its old links. A walk longer than the file has records
-// is a list that runs into itself: it is reported and ended.
+// is a list that runs into itself: it is reported and ended. The walker
+// only reads: its locks go as it moves on, even inside a transaction, so
+// that a transaction never keeps a record it walked past (and takes the
+// head after it); what it does with a record it read it checks again under
+// the locks of that change.
 #include <algorithm>
 
 #include "runtime/platform/trace.h"
@@ -18,16 +22,17 @@ constexpr uint16_t kTraceWalkNext = 1029, kTraceCursorNext = 1030, kTraceWalkFir
 
 // Locks and reads the record that becomes current: its level-0 link and
 // depth, or false (nothing held) when it cannot be.
-bool take_current(SMSDesc& d, uint32_t record, uint32_t& next, uint16_t& depth) {
+bool take_current(SMSDesc& d, uint32_t record, uint32_t& next, uint16_t& depth, SkipWalker* w = nullptr) {
   if (!SMSLockShared(d, record)) return false;
   SkipNode n;
   if (!skip_node_read(d, record, n, false)) {
-    SMSUnlock(d, record);
+    SMSUnlockRead(d, record);
     SMSLogError(d, kFaultBadLink, {static_cast<int32_t>(record), -1, static_cast<int32_t>(record), 0});
     return false;
   }
   next = n.link(0);
   depth = static_cast<uint16_t>(n.depth());
+  if (w) w->key = n.key(), w->tie = n.tie();
   return true;
 }
 
@@ -46,8 +51,10 @@ uint32_t list_first(SMSDesc& d, int list, uint32_t& head) {
   return 0;
 }
 
-void release_head(SMSDesc& d, uint32_t head) {
-  if (head && !sample_state().alone) SMSUnlock(d, head);
+void release_head(SMSDesc& d, uint32_t head, bool read_only) {
+  if (!head || sample_state().alone) return;
+  if (read_only) SMSUnlockRead(d, head);
+  else SMSUnlock(d, head);
 }
 
 }  // namespace
@@ -57,25 +64,27 @@ uint32_t SkipWalkFirst(SMSDesc& d, int list, SkipWalker& w) {
   w = SkipWalker{};
   uint32_t head = 0;
   w.current = list_first(d, list, head);
+  // The head goes before the first record is waited for: a station that
+  // holds that record (linking it elsewhere) may want the head.
+  release_head(d, head, true);
   uint16_t depth = 0;
-  if (w.current && !take_current(d, w.current, w.next, depth)) w.current = w.next = 0;
-  release_head(d, head);
+  if (w.current && !take_current(d, w.current, w.next, depth, &w)) w.current = w.next = 0;
   return w.current;
 }
 
 uint32_t SkipWalkNext(SMSDesc& d, SkipWalker& w) {
   TraceScope trace(kTraceWalkNext);
-  if (w.current) SMSUnlock(d, w.current);
+  if (w.current) SMSUnlockRead(d, w.current);
   w.current = w.next;
   w.next = 0;
   uint16_t depth = 0;
-  if (w.current && (too_long(d, w.steps, w.current) || !take_current(d, w.current, w.next, depth)))
+  if (w.current && (too_long(d, w.steps, w.current) || !take_current(d, w.current, w.next, depth, &w)))
     w.current = w.next = 0;
   return w.current;
 }
 
 void SkipWalkEnd(SMSDesc& d, SkipWalker& w) {
-  if (w.current) SMSUnlock(d, w.current);
+  if (w.current) SMSUnlockRead(d, w.current);
   w.current = 0;
 }
 
@@ -92,7 +101,7 @@ uint32_t SkipCursorFirst(SMSDesc& d, int list, SkipCursor& c) {
   c.current = list_first(d, list, head);
   if (c.current && !take_current(d, c.current, c.next, c.depth)) c.current = c.next = 0;
   if (c.current == 0) {
-    release_head(d, head);
+    release_head(d, head, false);
     return 0;
   }
   c.path.fill(head);

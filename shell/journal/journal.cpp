@@ -93,21 +93,39 @@ void tra_close(TraFile& f) {
   f.buffer = nullptr;
 }
 
-void tra_put(TraFile& f, const unsigned char event[kTraRecordLength]) {
-  if (!f.channel) return;
+namespace {
+// Appends a whole event record.
+void append(TraFile& f, const unsigned char* e) {
   push_trace(kTraceAppend);
-  unsigned char e[kTraRecordLength];
-  std::memcpy(e, event, kTraRecordLength);
   uint32_t n = take_number(f);
   // A journal record says what this station did: nothing it read from a
   // commit whose log is not yet on the disk goes into it before that is.
   net_settle();
   std::memcpy(f.buffer, e, kTraRecordLength);
-  le_put_u16(f.buffer, kAtService, service_seconds(le_u32(e, kAtTime)));
-  le_put_u16(f.buffer, kAtModule, static_cast<uint16_t>(dispatcher_state().current_module));
   rec_access_long(kPut, f.channel, static_cast<int32_t>(n));
   std::memset(f.buffer, 0, kTraRecordLength);
   pop_trace();
+}
+}  // namespace
+
+void tra_put(TraFile& f, const unsigned char event[kTraRecordLength]) {
+  if (!f.channel) return;
+  HeldEvent h{&f, {}};
+  std::memcpy(h.bytes.data(), event, kTraRecordLength);
+  le_put_u16(h.bytes.data(), kAtService, service_seconds(le_u32(event, kAtTime)));
+  le_put_u16(h.bytes.data(), kAtModule, static_cast<uint16_t>(dispatcher_state().current_module));
+  if (g_journal.holding) return g_journal.held.push_back(h);
+  append(f, h.bytes.data());
+}
+
+void journal_hold_begin() { g_journal.holding = true; }
+
+void journal_hold_end() {
+  g_journal.holding = false;
+  std::vector<HeldEvent> held;
+  held.swap(g_journal.held);
+  for (HeldEvent& h : held)
+    if (h.file->channel) append(*h.file, h.bytes.data());
 }
 
 void tra_write(TraFile& f, int event_class, int subtype, const int32_t values[6]) {

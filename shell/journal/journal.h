@@ -35,9 +35,11 @@
 // of zeros (or none at the end of the file): readers skip it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq {
 
@@ -81,13 +83,28 @@ struct TraFile {
 // What the journal writes of the station's state; the layers that own it
 // set these fields (the server while it serves, the user register at
 // sign-on).
+struct HeldEvent {
+  TraFile* file = nullptr;
+  std::array<unsigned char, kTraRecordLength> bytes{};
+};
+
 struct JournalState {
   uint16_t client = 0;          // the client the server is serving now
   uint32_t service_start = 0;   // when the server began that request; 0 not serving
   uint16_t user_record = 0;     // the signed-on user's record in the user register
+  bool holding = false;         // events wait in `held` (journal_hold_begin)
+  std::vector<HeldEvent> held;
 };
 JournalState& journal_state();
 void journal_reset();
+
+// A transaction that takes many locks (a server's request) holds its events
+// from the begin and writes them at the end, before it commits: the lock of
+// the journal's header, which the transaction keeps to its end, is then the
+// last it takes, and two such transactions never wait for each other over
+// it. journal_hold_end writes what is held, in its order.
+void journal_hold_begin();
+void journal_hold_end();
 
 // ---- Opening and closing ----
 // Opens <data path 4><name>.TRA (created, with its header, when missing or

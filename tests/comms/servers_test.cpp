@@ -1,0 +1,159 @@
+// Two servers on one installation, each serving stations of its own, while
+// the recall lists are spread again at every slot rollover: no server waits
+// for the other in a circle, and every record stands in one list at the
+// end (or is marked out of every list); and servers killed in the middle of
+// it lose no record and hand none out twice.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "tests/comms/server_fixture.h"
+#include "tests/support/sms_dump.h"
+
+namespace zq::test {
+namespace {
+
+// A schedule whose day slot spreads the recall lists over two hours.
+constexpr const char* kRetimeSchedule =
+    "VSM JOB1\n"
+    "group 1 tries 60 calls 100 outofslot 2:00 busy 0:10 noanswer 1:00 aftertries 4:00\n"
+    "slot days Mon-Fri class 1 next 1 from 9:00 to 17:30 tries 30 recall 0:00 retime 2:00\n"
+    "timing early 0:15 reserve 0:30 late 2:00 look 1:00\n";
+
+class Servers : public ServerCases {
+ protected:
+  // A request of a client written as its station writes it, with the
+  // sections of the record it reports on, then served.
+  static int ask(ServerContext& c, int client, int task, int value, uint32_t record) {
+    SMSDesc& q = c.comms;
+    std::vector<std::pair<int, std::string>> sections;
+    if (record) {
+      SMSGetRec(*c.sample, record);
+      for (int n = 1; n <= 7; ++n) sections.emplace_back(n, sample_section(c, n));
+    }
+    acess_q(q, 0, 2, client, task, 0, 0);
+    uint32_t number = rec_u32(q, kReqNumber);
+    SMSBlankRec(q);
+    rec_put_u32(q, kReqNumber, number + 1);
+    rec_put_u32(q, kReqRecord, record);
+    for (auto& [n, text] : sections) sms_section_put(q, n, text);
+    acess_q(q, 0, 1, client, task, 0, value);
+    c.client_slot = 1;
+    c.operator_number = kOperator;
+    c.client_subsample = 0;
+    ServerRequest(c, client, task);
+    acess_q(c.comms, 0, 2, client, task, 0, 0);
+    return static_cast<int16_t>(rec_u16(c.comms, kReqResult));
+  }
+
+  // The slot rollover made due again: the next search of a recall list
+  // spreads both recall lists.
+  static void rollover_due(SMSDesc& d) {
+    SMSLockExcl(d, 1);
+    sms_raw_read(d, 1);
+    le_put_u32(d.buffer(), kHdrRollover, 0);
+    {
+      SmsTransaction t(d);
+      sms_raw_write(d, 1);
+    }
+    SMSUnlock(d, 1);
+  }
+
+  // A server process serving its clients in turn: each takes its next
+  // record and reports no answer or busy for it, so that the record goes
+  // back into a recall list. With `spreads`, the rollover is made due
+  // every few requests. The exit code: 0, or the run-time error's number.
+  pid_t server(int number, std::vector<int> clients, int rounds, bool spreads) {
+    return station(number, [=] {
+      ServerContext c;
+      if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return 90;
+      std::mt19937 random(static_cast<uint32_t>(number));
+      for (int i = 0; i < rounds; ++i) {
+        int client = clients[static_cast<size_t>(i) % clients.size()];
+        if (spreads && i % 4 == 0) rollover_due(*c.sample);
+        if (ask(c, client, kTaskNextRecord, 0, 0) != kAnswerDone) continue;
+        uint32_t r = rec_u32(c.comms, kReqRecord);
+        int task = random() % 2 ? kTaskNoAnswer : kTaskBusy;
+        if (ask(c, client, task, task, r) != kAnswerDone) return 91;
+      }
+      ServerCloseJobs(c, false);
+      return 0;
+    });
+  }
+};
+
+TEST_F(Servers, TwoServersHandOutWhileOneSpreadsTheRecallLists) {
+  open_job(kRetimeSchedule);
+  std::vector<uint32_t> records;
+  for (int i = 0; i < 24; ++i) {
+    int list = i % 3 == 0 ? 0 : (i % 3 == 1 ? 16 : 17);
+    records.push_back(record(0, list, minutes(-5 - i), "0700 " + std::to_string(i)));
+  }
+  ServerCloseJobs(c_, false);
+  const int rounds = kSanitized ? 30 : 100;
+  pid_t spreading = server(51, {7, 8, 9}, rounds, true);
+  pid_t other = server(52, {10, 11, 12}, rounds, false);
+  EXPECT_EQ(finish(spreading), 0);
+  EXPECT_EQ(finish(other), 0);
+  for (const std::string& p : sms_check(path("JOB1.SMS"))) ADD_FAILURE() << p;
+  // Every hand-out was reported: no record is left out of the lists.
+  SmsImage f(path("JOB1.SMS"));
+  for (uint32_t r : records) EXPECT_EQ(f.n16(r, kRecFlags) & kFlagOutOfList, 0) << "record " << r;
+}
+
+// Servers killed at any moment of a hand-out or of filing its outcome, and
+// started again: after the recovery every record stands in exactly one
+// list or is marked out of every list (and one marked out is in no list),
+// and the journal never hands a record out again before its outcome came.
+TEST_F(Servers, ServersKilledMidHandOutLoseNoRecordAndHandNoneOutTwice) {
+  open_job(kRetimeSchedule);
+  std::vector<uint32_t> records;
+  for (int i = 0; i < 30; ++i) {
+    int list = i % 3 == 0 ? 0 : (i % 3 == 1 ? 16 : 17);
+    records.push_back(record(0, list, minutes(-5 - i), "0800 " + std::to_string(i)));
+  }
+  ServerCloseJobs(c_, false);
+  const int kills = kSanitized ? 12 : 60;
+  std::mt19937 random(23);
+  pid_t servers[2] = {server(51, {7, 8, 9}, 1 << 30, true), server(52, {10, 11, 12}, 1 << 30, false)};
+  for (int k = 0; k < kills; ++k) {
+    usleep(std::uniform_int_distribution<useconds_t>(5000, 60000)(random));
+    size_t victim = random() % 2;
+    kill_station(servers[victim]);
+    servers[victim] = victim == 0 ? server(51, {7, 8, 9}, 1 << 30, true) : server(52, {10, 11, 12}, 1 << 30, false);
+  }
+  for (pid_t p : servers) kill_station(p);
+  ASSERT_EQ(net_trust_check(), kNetOk);
+  for (const std::string& p : sms_check(path("JOB1.SMS"))) ADD_FAILURE() << p;
+  // Along the journal each record is handed out, then its outcome comes,
+  // then it may be handed out again.
+  std::map<uint32_t, bool> out;
+  size_t handed = 0;
+  TraFile f;
+  tra_attach(f, kJob);
+  uint32_t next = tra_next_record(f);
+  for (uint32_t n = 2; n < next; ++n) {
+    TraEvent e;
+    if (!tra_read(f, n, e)) continue;
+    uint32_t r = static_cast<uint32_t>(e.value[0]);
+    if (e.event_class == kTraHandOver) {
+      EXPECT_FALSE(out[r]) << "record " << r << " handed out again at journal record " << n;
+      out[r] = true;
+      ++handed;
+    } else if (e.event_class == kTaskNoAnswer || e.event_class == kTaskBusy) {
+      out[r] = false;
+    }
+  }
+  tra_close(f);
+  EXPECT_GT(handed, static_cast<size_t>(kills / 4));  // the kills land among hand-outs
+  // A record the journal says is out is marked so, and in no list.
+  SmsImage image(path("JOB1.SMS"));
+  for (uint32_t r : records) {
+    if (!out[r]) continue;
+    EXPECT_NE(image.n16(r, kRecFlags) & kRecHandedOut, 0) << "record " << r;
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
