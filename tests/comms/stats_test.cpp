@@ -192,7 +192,7 @@ TEST_F(Stats, TheLinesOfAListing) {
   EXPECT_NE(out.find("Record 42 put on list No answer  09:06:00 " + day), std::string::npos) << out;
   EXPECT_NE(out.find("List 31      09:07:00 " + day + " 0    5     0        0      Server 5\n"), std::string::npos)
       << out;
-  EXPECT_NE(out.find("record 42 changed: time key call count"), std::string::npos) << out;
+  EXPECT_NE(out.find("record 42 changed: list group"), std::string::npos) << out;
   // A text event is left out when every event is listed.
   EXPECT_EQ(out.find("Job = "), std::string::npos) << out;
   EXPECT_NE(out.find("ENTRY:Interview 09:10:00 " + day + "    4 "), std::string::npos) << out;
