@@ -102,6 +102,11 @@ struct RptState {
   int base = 1, sort = 0;               // the base row of percentages; the sort row (0 none)
   bool descending = false;
   std::map<int, RptBlock> operators;    // by operator number
+  // The rows' items by class (row, item), and the block of the operator met
+  // last: the accounting of an event looks at nothing else.
+  std::vector<std::vector<std::pair<size_t, RptItem>>> by_class;
+  int last_operator = -1;
+  RptBlock* last_block = nullptr;
   std::vector<std::string> problems;    // what the definition could not use, said before the report
 };
 // The name lines of classes and subtypes (the interview window settings'
@@ -168,6 +173,8 @@ int stats_class(const TraEvent& e);
 // The label of a status event (classes 1 to 33) or a request event (42 to
 // 73), and whether the event is counted.
 std::string stats_label(const TraEvent& e, bool* counted);
+// Whether the listing counts the event (as stats_label says).
+bool stats_counted(const TraEvent& e);
 // The line of a status or request event.
 std::string stats_event_line(const TraEvent& e);
 // The lines of a note event (classes 34 to 40); none for the others.

@@ -166,6 +166,13 @@ int stats_class(const TraEvent& e) {
   return e.event_class;
 }
 
+bool stats_counted(const TraEvent& e) {
+  int c = stats_class(e), s = e.subtype;
+  if (c >= kTraTaskFirst) return false;
+  if (c == 2 && s % 100 <= 2) return s == 0;
+  return own_label(c, s) == nullptr;
+}
+
 std::string stats_label(const TraEvent& e, bool* counted) {
   int c = stats_class(e), s = e.subtype;
   *counted = true;

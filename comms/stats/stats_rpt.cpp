@@ -223,11 +223,15 @@ double term(const std::string& e, size_t& i, const RptBlock& b, bool times) {
 }
 
 RptBlock& block_of(int op) {
-  RptBlock& b = rpt().operators[op];
+  RptState& r = rpt();
+  if (op == r.last_operator && r.last_block) return *r.last_block;
+  RptBlock& b = r.operators[op];
   if (b.times.empty()) {
-    b.times.assign(rpt().rows.size(), 0);
-    b.counts.assign(rpt().rows.size(), 0);
+    b.times.assign(std::max<size_t>(r.rows.size(), 2), 0);
+    b.counts.assign(std::max<size_t>(r.rows.size(), 2), 0);
   }
+  r.last_operator = op;
+  r.last_block = &b;
   return b;
 }
 
@@ -266,6 +270,9 @@ bool rpt_load(const std::string& path) {
     }
     r.rows.push_back(parse_row(line));
   }
+  r.by_class.assign(64, {});
+  for (size_t n = 2; n < r.rows.size(); ++n)
+    for (const RptItem& item : r.rows[n].items) r.by_class[static_cast<size_t>(item.cls)].emplace_back(n, item);
   rows.say(path, "99 rows");
   titles.say(path, "10 title lines");
   if (r.flags & kRptCsv) r.flags &= ~kRptRowLines;
@@ -291,14 +298,14 @@ void rpt_event(const TraEvent& e, int cls) {
     b.counts[1] += 1;
     if (cls != 1 && cls != 2) b.times[0] += s;
   }
-  const std::vector<RptRow>& rows = rpt().rows;
-  for (size_t n = 2; n < rows.size(); ++n)
-    for (const RptItem& item : rows[n].items) {
-      if (item.cls != cls || (!item.any && item.subtype != e.subtype)) continue;
-      int sign = item.minus ? -1 : 1;
-      b.counts[n] += sign;
-      b.times[n] += sign * s;
-    }
+  const RptState& r = rpt();
+  if (cls < 0 || static_cast<size_t>(cls) >= r.by_class.size()) return;
+  for (const auto& [n, item] : r.by_class[static_cast<size_t>(cls)]) {
+    if (!item.any && item.subtype != e.subtype) continue;
+    int sign = item.minus ? -1 : 1;
+    b.counts[n] += sign;
+    b.times[n] += sign * s;
+  }
 }
 
 double rpt_eval(const std::string& expression, const RptBlock& block, bool times) {

@@ -258,7 +258,7 @@ void rpt_report(ReportOut& out) {
   RptState& r = rpt();
   set_layout(out.width());
   if (!(r.flags & kRptNoDefinitions)) list_definitions(out);
-  size_t rows = r.rows.size();
+  size_t rows = std::max<size_t>(r.rows.size(), 2);
   g_total = RptBlock{std::vector<int64_t>(rows, 0), std::vector<int64_t>(rows, 0)};
   std::vector<std::pair<int, RptBlock>> ops;
   for (auto& [op, block] : r.operators) {

@@ -6,6 +6,7 @@
 #include "comms/stats/stats.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/forms.h"
+#include "shell/core/jobs.h"
 #include "shell/core/modules.h"
 #include "shell/input/keyboard.h"
 #include "shell/users/bnd.h"
@@ -165,13 +166,15 @@ void rpm_report(ReportOut& out) {
 void stats_module_times(TraFile& journal, ReportOut& out) {
   StatsState& s = stats_state();
   uint32_t next = tra_next_record(journal);
+  TraBlocks blocks;
+  tra_blocks_open(blocks, job_state().job_name);
   TraEvent e;
   for (uint32_t n = 2; n + 1 <= next; ++n) {
     if (stats_hooks().break_key ? stats_hooks().break_key(n) : ui_screen() && kbd_key_ready()) {
       s.stopped = true;
       break;
     }
-    if (!tra_read(journal, n, e) || e.event_class != kTraModule) continue;
+    if (!tra_blocks_read(blocks, n, e) || e.event_class != kTraModule) continue;
     if (!s.users.pass(e.client) || e.time < s.from || e.time > s.to || !s.modules.pass(e.module)) continue;
     rpm_count(e);
   }

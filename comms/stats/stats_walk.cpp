@@ -32,8 +32,8 @@ bool stop_asked(uint32_t record) {
 
 // One walk over the journal: all records, or one record's events.
 struct Walk {
-  Walk(TraFile& j, ReportOut& o, uint32_t l) : journal(j), out(o), last(l) {}
-  TraFile& journal;
+  Walk(TraBlocks& j, ReportOut& o, uint32_t l) : journal(j), out(o), last(l) {}
+  TraBlocks& journal;
   ReportOut& out;
   uint32_t last = 0;        // the last event record
   uint32_t record = 0;      // the sample record walked (0: all)
@@ -76,9 +76,7 @@ void status_event(Walk& w, const TraEvent& e, int c) {
     put(w.out, stats_event_line(e));
     ++s.listed;
   }
-  bool counted = false;
-  stats_label(e, &counted);
-  if (!counted || c >= 41) return;
+  if (c >= 41 || !stats_counted(e)) return;
   if (w.fixed) return fixed_line(w, e, c);
   if (c < kStatsClasses) ++s.counts[c];
   if (s.kind == 3 && stats_word(e, 26) != 0) rpt_event(e, c);
@@ -116,7 +114,7 @@ bool walk(Walk& w) {
       g_stats.stopped = true;
       return false;
     }
-    if (!tra_read(w.journal, n, e)) continue;
+    if (!tra_blocks_read(w.journal, n, e)) continue;
     int c = stats_class(e);
     if (status_or_request(c)) status_event(w, e, c);
     else other_event(w, e, c);
@@ -132,7 +130,7 @@ std::set<uint32_t> marked_records(Walk& w, long selection) {
   std::set<uint32_t> marked;
   TraEvent e;
   for (uint32_t n = 2; n <= w.last; ++n) {
-    if (!tra_read(w.journal, n, e)) continue;
+    if (!tra_blocks_read(w.journal, n, e)) continue;
     int c = stats_class(e);
     if (c == kTraCase && e.value[2] > 0) marked.insert(static_cast<uint32_t>(e.value[2]));
     if (c < 1 || c > 33 || !in_range(e.time) || !s.subsamples.pass(stats_word(e, 30))) continue;
@@ -243,7 +241,9 @@ void walk_selection(Walk& w, long selection, std::vector<uint32_t> records) {
 void stats_listing(TraFile& journal, ReportOut& out) {
   StatsState& s = g_stats;
   uint32_t next = tra_next_record(journal);
-  Walk w{journal, out, next > 2 ? next - 1 : 1};
+  TraBlocks blocks;
+  tra_blocks_open(blocks, job_state().job_name);
+  Walk w{blocks, out, next > 2 ? next - 1 : 1};
   if (s.kind == 3)
     for (std::string& t : s.rpt.titles) t = rpt_title(t);
   headings(out);

@@ -1,5 +1,8 @@
 #include "shell/journal/journal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -186,14 +189,12 @@ uint32_t tra_next_record(TraFile& f) {
   return n;
 }
 
-bool tra_read(TraFile& f, uint32_t n, TraEvent& ev) {
-  ev = TraEvent{};
-  if (!f.channel || n < kFirstEvent || n > INT32_MAX) return false;
-  bool got = rec_access_long(kGet, f.channel, static_cast<int32_t>(n)) == 1;
-  std::memcpy(ev.bytes, f.buffer, kTraRecordLength);
-  std::memset(f.buffer, 0, kTraRecordLength);
-  if (!got || ev.bytes[kAtClass] == 0) return false;
+namespace {
+
+// The event of a record's bytes: false for a record never written.
+bool decode(TraEvent& ev) {
   const unsigned char* b = ev.bytes;
+  if (b[kAtClass] == 0) return false;
   ev.event_class = b[kAtClass];
   ev.subtype = b[kAtSubtype];
   ev.time = le_u32(b, kAtTime);
@@ -203,6 +204,45 @@ bool tra_read(TraFile& f, uint32_t n, TraEvent& ev) {
   ev.module = le_u16(b, kAtModule);
   for (int i = 0; i < 6; ++i) ev.value[i] = static_cast<int32_t>(le_u32(b, kAtValues + 4 * i));
   return true;
+}
+
+constexpr uint32_t kBlockRecords = 4096;
+
+}  // namespace
+
+bool tra_read(TraFile& f, uint32_t n, TraEvent& ev) {
+  ev = TraEvent{};
+  if (!f.channel || n < kFirstEvent || n > INT32_MAX) return false;
+  bool got = rec_access_long(kGet, f.channel, static_cast<int32_t>(n)) == 1;
+  std::memcpy(ev.bytes, f.buffer, kTraRecordLength);
+  std::memset(f.buffer, 0, kTraRecordLength);
+  return got && decode(ev);
+}
+
+TraBlocks::~TraBlocks() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool tra_blocks_open(TraBlocks& b, std::string_view name) {
+  if (b.fd >= 0) ::close(b.fd);
+  b.first = b.count = 0;
+  std::string path = job_state().data_path[kTraDataPath] + std::string(name) + ".TRA";
+  b.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return b.fd >= 0;
+}
+
+bool tra_blocks_read(TraBlocks& b, uint32_t n, TraEvent& ev) {
+  ev = TraEvent{};
+  if (b.fd < 0 || n < kFirstEvent || n > INT32_MAX) return false;
+  if (n < b.first || n >= b.first + b.count) {
+    b.bytes.resize(static_cast<size_t>(kBlockRecords) * kTraRecordLength);
+    ssize_t got = ::pread(b.fd, b.bytes.data(), b.bytes.size(), static_cast<off_t>(n - 1) * kTraRecordLength);
+    b.first = n;
+    b.count = got > 0 ? static_cast<uint32_t>(got / kTraRecordLength) : 0;
+    if (b.count == 0) return false;
+  }
+  std::memcpy(ev.bytes, b.bytes.data() + static_cast<size_t>(n - b.first) * kTraRecordLength, kTraRecordLength);
+  return decode(ev);
 }
 
 }  // namespace zq

@@ -168,4 +168,21 @@ struct TraEvent {
 // its number and writing it).
 bool tra_read(TraFile& file, uint32_t n, TraEvent& event);
 
+// The events of a journal read in large blocks, for walks over the whole
+// journal (the statistics): one read call brings 4096 records. A record
+// written after its block was read is seen as it was then.
+struct TraBlocks {
+  int fd = -1;
+  uint32_t first = 0, count = 0;  // the records the block holds
+  std::string bytes;
+  TraBlocks() = default;
+  TraBlocks(const TraBlocks&) = delete;
+  TraBlocks& operator=(const TraBlocks&) = delete;
+  ~TraBlocks();
+};
+// Opens <data path 4><name>.TRA for reading; false when it cannot be read.
+bool tra_blocks_open(TraBlocks& blocks, std::string_view name);
+// As tra_read, from the blocks.
+bool tra_blocks_read(TraBlocks& blocks, uint32_t n, TraEvent& event);
+
 }  // namespace zq

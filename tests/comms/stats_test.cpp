@@ -131,6 +131,7 @@ TEST_F(Stats, LabelsSayWhatIsCounted) {
     bool counted = !c.counted;
     EXPECT_EQ(stats_label(e, &counted), c.label) << c.cls << " " << c.sub;
     EXPECT_EQ(counted, c.counted) << c.cls << " " << c.sub;
+    EXPECT_EQ(stats_counted(e), c.counted) << c.cls << " " << c.sub;
   }
 }
 
@@ -441,6 +442,13 @@ TEST_F(Operators, AppendsToTheFileWhenAsked) {
   std::string out = report("APPEND\nNODEFS\nHours|$T\n");
   EXPECT_EQ(out.rfind("before\n", 0), 0u) << out;
   EXPECT_NE(out.find("Operator 1"), std::string::npos) << out;
+}
+
+TEST_F(Operators, AnEmptyDefinitionGivesAReportWithoutRows) {
+  four_operators();
+  std::string out = report("* nothing but a comment\n");
+  EXPECT_EQ(line_of(out, "Total"), "Total" + std::string(15, ' ')) << out;
+  EXPECT_NE(out.find("\nOperator 4"), std::string::npos) << out;
 }
 
 TEST_F(Operators, TooManyRowsAndTitlesAreSaid) {

@@ -173,6 +173,35 @@ TEST_F(Journal, ReadersSkipRecordsNeverWrittenAndReadTimesUnsigned) {
   EXPECT_FALSE(tra_read(tra_, 1, e));
 }
 
+TEST_F(Journal, BlocksReadWhatRecordsRead) {
+  // More events than one block holds, one never written across the
+  // block's end, and reads past the end.
+  std::string f = header(5002);
+  for (uint32_t n = 2; n < 5002; ++n) {
+    std::string e(kTraRecordLength, '\0');
+    e[0] = n == 4097 ? 0 : static_cast<char>(1 + n % 33);
+    le_put_u32(e.data(), 2, n * 7);
+    le_put_u32(e.data(), 36, n);
+    f += e;
+  }
+  write_file(file_, f);
+  tra_attach(tra_, "JOB");
+  TraBlocks blocks;
+  ASSERT_TRUE(tra_blocks_open(blocks, "JOB"));
+  for (uint32_t n : {0u, 1u, 2u, 3u, 4096u, 4097u, 4098u, 4500u, 5001u, 5002u, 9000u, 2u}) {
+    TraEvent a, b;
+    bool got = tra_read(tra_, n, a);
+    EXPECT_EQ(tra_blocks_read(blocks, n, b), got) << n;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(a.bytes), kTraRecordLength),
+              std::string(reinterpret_cast<char*>(b.bytes), kTraRecordLength))
+        << n;
+    EXPECT_EQ(a.time, b.time) << n;
+    EXPECT_EQ(a.value[5], b.value[5]) << n;
+  }
+  TraBlocks none;
+  EXPECT_FALSE(tra_blocks_open(none, "NOSUCHJOB"));
+}
+
 TEST_F(Journal, StationsAppendingAtOnceGetConsecutiveNumbersAndLoseNothing) {
   constexpr int kStations = 8, kEach = 150;
   std::vector<pid_t> pids;
