@@ -72,9 +72,16 @@ std::string format_numeric(const NumericField& f, const PrintArg& a) {
   std::string digits;
   if (f.kind == '#') {
     double v = a.kind == PrintArg::Kind::Int ? static_cast<double>(a.i) : a.d;
-    int n = std::snprintf(nullptr, 0, "%.*f", f.decimals, v);
-    digits.assign(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(digits.data(), digits.size() + 1, "%.*f", f.decimals, v);
+    // One formatting in a buffer on the stack; a number too long for it is
+    // formatted again at its length.
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", f.decimals, v);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
+      digits.assign(buf, static_cast<size_t>(n));
+    } else {
+      digits.assign(static_cast<size_t>(n > 0 ? n : 0), '\0');
+      std::snprintf(digits.data(), digits.size() + 1, "%.*f", f.decimals, v);
+    }
     neg = !digits.empty() && digits[0] == '-';
     if (neg) digits.erase(0, 1);
   } else {

@@ -65,9 +65,19 @@ std::vector<std::string> wrapped(std::string text, size_t width) {
   return out;
 }
 
+// The codes of the table's two questions, read once a table.
+// (cleared at each table's start).
+std::map<int, std::vector<QuestionCode>> g_codes;
+
+const std::vector<QuestionCode>& codes_of(int question) {
+  auto it = g_codes.find(question);
+  if (it == g_codes.end()) it = g_codes.emplace(question, question_codes(question)).first;
+  return it->second;
+}
+
 // A code's label (for a computed code the text after its expression).
 std::string code_text(int question, int code) {
-  for (const QuestionCode& c : question_codes(question))
+  for (const QuestionCode& c : codes_of(question))
     if (c.code == code) return computed_label(trimmed(c.text));
   return "CODE " + std::to_string(code);
 }
@@ -493,6 +503,7 @@ int print_table_out(bool resume) {
       if (T().page_length > 1) g_page.length = T().page_length;
     }
     g_table = TableRun{};
+    g_codes.clear();
     if (!compute_table()) return -1;
     g_table.cols = table_columns();
     int fit = (g_page.width - stub_width()) / column_width();
