@@ -479,6 +479,12 @@ namespace zq {
   P(FixSublistCount, 2576, "l", "FIX") \
   P(FixDeletedCount, 2583, "l", "FIX") \
   P(FixMovedCount, 2584, "l", "FIX") \
+  /* SPBATCH: the files, a command file missing, a file replaced, faults to go on past. */ \
+  P(BatchFiles, 2672, "ssl", "SPBATCH") \
+  P(BatchNoFile, 2594, "s", "SPBATCH") \
+  P(BatchReport, 2673, "s", "SPBATCH") \
+  P(BatchReplace, 6543, "s", "SPBATCH") \
+  P(BatchGoOn, 2677, "", "SPBATCH") \
   /* The case data file and the filter language. */ \
   P(DataFileInUse, 100, "s", "case data file") \
   P(DataAccessRefused, 101, "s", "case data file") \
