@@ -15,6 +15,7 @@
 #include "runtime/platform/clock.h"
 #include "sample/comms/commsfile.h"
 #include "sample/files/smsjournal.h"
+#include "sample/comms/holds.h"
 #include "sample/files/subsample.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/forms.h"
@@ -242,6 +243,8 @@ bool entry_open(ServerContext& c, CacheEntry& e, int slot) {
   e.qdt = std::make_unique<QdtHandle>();
   bool ok = SMSOpen(*e.sample, j.name, true) == 1;
   if (ok && !qdt_open(*e.qdt, j.name)) e.qdt.reset();
+  // Records a tool at a station that is gone held out of their lists.
+  if (ok) held_recover_sample(*e.sample, c.comms, slot);
   path_pop(at);
   if (!ok) {
     entry_close(e);

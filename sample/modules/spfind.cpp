@@ -9,6 +9,7 @@
 #include "casedata/qdt/qdt.h"
 #include "runtime/core/bytes.h"
 #include "runtime/platform/trace.h"
+#include "sample/comms/holds.h"
 #include "sample/dialog/record_dialog.h"
 #include "sample/files/recordview.h"
 #include "sample/files/smsjournal.h"
@@ -122,10 +123,14 @@ uint32_t spfind_from(SMSDesc& d, uint32_t from) {
   return 0;
 }
 
-uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change) {
+uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change, HoldFile* holds) {
   TraceScope trace(kTraceOpen);
   SkipPreds preds;
   QdtHandle qdt;
+  // The record is named in this station's holds before it leaves its list,
+  // so that a station killed meanwhile leaves it findable.
+  HeldRecords held;
+  if (change && holds && held_begin(held, holds->comms, holds->slot)) held_add(held, record);
   bool changing = change && SkipLockLocate(d, record, preds);
   if (changing && !qdt_open(qdt, job_data_name())) {
     SMSUnlockRec(d, record);
@@ -138,6 +143,7 @@ uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change) {
     changing = false;
   }
   if (!changing) {
+    held_end(held);
     SampleRecordDialog(d, nullptr, record, false);
     return 0;
   }
@@ -151,6 +157,7 @@ uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change) {
     SkipMoveLink(d, record, static_cast<unsigned char>(d.rec[kRecList]));
   }
   SMSUnlock(d, record);
+  held_end(held);
   qdt_close(qdt);
   return mask;
 }
@@ -159,7 +166,7 @@ namespace {
 
 // The found records shown: none, one opened at once, or a list to open
 // them from one after the other.
-void open_found(SMSDesc& d, const std::vector<uint32_t>& found, const std::string& key, bool change) {
+void open_found(SMSDesc& d, const std::vector<uint32_t>& found, const std::string& key, bool change, HoldFile* holds) {
   StrVar shown(vec_copy(key));
   if (found.size() >= kSearchLimit) form_window(kPanelSpfindLimit);
   if (found.empty()) {
@@ -167,7 +174,7 @@ void open_found(SMSDesc& d, const std::vector<uint32_t>& found, const std::strin
     return;
   }
   if (found.size() == 1) {
-    SpfindOpenRecord(d, found[0], change);
+    SpfindOpenRecord(d, found[0], change, holds);
     return;
   }
   int selected = 0;
@@ -179,7 +186,7 @@ void open_found(SMSDesc& d, const std::vector<uint32_t>& found, const std::strin
     }
     form(kPanelSpfindFound, {shown});
     if (form_pick(lines, &selected, 0) != 13) return;
-    SpfindOpenRecord(d, found[static_cast<size_t>(selected)], change);
+    SpfindOpenRecord(d, found[static_cast<size_t>(selected)], change, holds);
   }
 }
 
@@ -200,7 +207,7 @@ int choose_index(SMSDesc& d) {
   return numbers[static_cast<size_t>(selected)];
 }
 
-void by_key(SMSDesc& d, int kind, bool change) {
+void by_key(SMSDesc& d, int kind, bool change, HoldFile* holds) {
   for (;;) {
     int index = 0;
     if (kind == kSearchIndex && (index = choose_index(d)) < 0) return;
@@ -216,7 +223,7 @@ void by_key(SMSDesc& d, int kind, bool change) {
         form_window(kPanelSpfindNoIndex, {name});
         continue;
       }
-      open_found(d, spfind_index(d, index, key), key, change);
+      open_found(d, spfind_index(d, index, key), key, change, holds);
     } else {
       int window = form_window_open(kMsgProgress);
       std::vector<uint32_t> found = spfind_scan(d, kind, key, [](uint32_t seen) {
@@ -224,12 +231,12 @@ void by_key(SMSDesc& d, int kind, bool change) {
         form(kPanelSpfindCount, {count});
       });
       form_window_close(window);
-      open_found(d, found, key, change);
+      open_found(d, found, key, change, holds);
     }
   }
 }
 
-void by_number(SMSDesc& d, bool change) {
+void by_number(SMSDesc& d, bool change, HoldFile* holds) {
   uint32_t last = 0;
   for (;;) {
     StrVar typed(vec_copy(""));
@@ -253,7 +260,7 @@ void by_number(SMSDesc& d, bool change) {
       continue;
     }
     last = r;
-    SpfindOpenRecord(d, r, change);
+    SpfindOpenRecord(d, r, change, holds);
   }
 }
 
@@ -276,8 +283,12 @@ int SPFIND(ModuleCall& call) {
     SMSDesc d;
     if (SMSOpen(d, call.job.job_name, true) == 1) {
       tz_load();
-      if (kind == kSearchNumber) by_number(d, !setting_flag(kSettingNoChangeSearch4));
-      else by_key(d, kind, !setting_flag(kSettingNoChangeSearch));
+      HoldFile holds;
+      HoldFile* kept = hold_file_open(holds, call.job.job_name) ? &holds : nullptr;
+      if (kept) held_recover_sample(d, holds);
+      if (kind == kSearchNumber) by_number(d, !setting_flag(kSettingNoChangeSearch4), kept);
+      else by_key(d, kind, !setting_flag(kSettingNoChangeSearch), kept);
+      hold_file_close(holds);
       tz_free();
       SMSClose(d);
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sample/comms/holds.h"
 #include "sample/files/smsfile.h"
 
 namespace zq {
@@ -31,7 +32,8 @@ std::vector<uint32_t> spfind_index(SMSDesc& d, int index, const std::string& key
 uint32_t spfind_from(SMSDesc& d, uint32_t from);
 // Opens one record in the dialog: for a change (out of its list meanwhile)
 // when change is allowed and the record can be taken out, else for
-// viewing. The change mask.
-uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change);
+// viewing. The change mask. With holds, the record is named in this
+// station's holds while it is out of its list.
+uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change, HoldFile* holds = nullptr);
 
 }  // namespace zq

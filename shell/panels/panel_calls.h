@@ -456,6 +456,51 @@ namespace zq {
   P(SpfindReference, 2756, "s", "SPFIND") \
   P(SpfindPhone, 2757, "s", "SPFIND") \
   P(SpfindNone, 2758, "s", "SPFIND") \
+  /* FIX: the confirmations, refusals, the questions of each operation and its notices. */ \
+  P(FixConfirm, 2814, "", "FIX") \
+  P(FixRefused, 2670, "s", "FIX") \
+  P(FixChanging, 2671, "s", "FIX") \
+  P(FixRelistConfirm, 2760, "", "FIX") \
+  P(FixRecordNumber, 2551, "s", "FIX") \
+  P(FixNotReinserted, 2552, "l", "FIX") \
+  P(FixDeleteAsk, 2538, "s", "FIX") \
+  P(FixDeleteNone, 2541, "l", "FIX") \
+  P(FixDeleteConfirm, 2543, "l", "FIX") \
+  P(FixReferencesAsk, 2536, "s", "FIX") \
+  P(FixDumpHeading, 2565, "", "FIX") \
+  P(FixDumpAsk, 2566, "s", "FIX") \
+  P(FixDumpPast, 2567, "l", "FIX") \
+  P(FixPause, 2447, "", "FIX") \
+  P(FixShuffleAsk, 2864, "s", "FIX") \
+  P(FixHolds, 6511, "", "FIX") \
+  P(FixHoldClear, 2540, "l", "FIX") \
+  P(FixHoldAlive, 6512, "l", "FIX") \
+  P(FixRequestAsk, 2568, "lll", "FIX") \
+  P(FixRequestRange, 2569, "l", "FIX") \
+  P(FixRequestNone, 2570, "ll", "FIX") \
+  P(FixCopyAsk, 2550, "ss", "FIX") \
+  P(FixCopyBadName, 6513, "s", "FIX") \
+  P(FixCopyConfirm, 2527, "slsl", "FIX") \
+  P(FixConvertAsk, 2578, "l", "FIX") \
+  P(FixConvertNotEmpty, 2582, "s", "FIX") \
+  P(FixConvertMissing, 2579, "s", "FIX") \
+  P(FixMoveWay, 2574, "l", "FIX") \
+  P(FixMoveByList, 2573, "llllll", "FIX") \
+  P(FixMoveFrom, 2555, "lllll", "FIX") \
+  P(FixMoveBadStart, 2556, "l", "FIX") \
+  P(FixMoveThere, 2560, "l", "FIX") \
+  P(FixMoveNotFound, 2557, "l", "FIX") \
+  P(FixMoveConfirm, 2549, "l", "FIX") \
+  P(FixNothingChanged, 2575, "", "FIX") \
+  P(FixSublistCount, 2576, "l", "FIX") \
+  P(FixDeletedCount, 2583, "l", "FIX") \
+  P(FixMovedCount, 2584, "l", "FIX") \
+  /* SPBATCH: the files, a command file missing, a file replaced, faults to go on past. */ \
+  P(BatchFiles, 2672, "ssl", "SPBATCH") \
+  P(BatchNoFile, 2594, "s", "SPBATCH") \
+  P(BatchReport, 2673, "s", "SPBATCH") \
+  P(BatchReplace, 6543, "s", "SPBATCH") \
+  P(BatchGoOn, 2677, "", "SPBATCH") \
   /* The case data file and the filter language. */ \
   P(DataFileInUse, 100, "s", "case data file") \
   P(DataAccessRefused, 101, "s", "case data file") \

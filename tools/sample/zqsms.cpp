@@ -72,6 +72,7 @@ struct Build {
   zq::ActiveJobTable jobs;
   std::vector<std::pair<int, int>> indexes;  // the indexes made: number and field
   uint32_t reference = 0;                    // the next reference number, 0 none
+  long serial = 0;                           // the last unique serial given
 };
 
 std::string cati_field(const std::string& cati, int field) {
@@ -111,6 +112,10 @@ void add_records(Build& b, std::istringstream& in, const std::string& where) {
     zq::rec_put_u32(b.d, zq::kRecTimeKey, base + static_cast<uint32_t>((minutes + apart * i) * 60));
     zq::rec_put_u16(b.d, zq::kRecFlags, zq::kFlagOutOfList);
     if (b.reference) zq::rec_put_u32(b.d, 150, b.reference++);
+    // A unique id of the demo's own issuer: the user register's serials
+    // never meet it.
+    zq::rec_put_u16(b.d, zq::kRecStampWord, 0xFFFE);
+    zq::rec_put_u32(b.d, zq::kRecStampSerial, static_cast<uint32_t>(++b.serial));
     zq::sms_section_put(b.d, zq::kSecCati, n + rest);
     uint32_t r = zq::put_dat(b.d, zq::SMSAllocRec(b.d));
     if (!zq::SMSSubsample(b.d, static_cast<uint16_t>(id), zq::kSubMayBeMissing)) fail(where, "no such sub-sample");

@@ -1,0 +1,226 @@
+#include "sample/comms/holds.h"
+
+#include <algorithm>
+
+#include "runtime/core/bytes.h"
+#include "runtime/core/rtconfig.h"
+#include "sample/comms/activejobs.h"
+#include "sample/comms/commsfile.h"
+#include "sample/files/smsjournal.h"
+#include "sample/files/subsample.h"
+#include "sample/lists/skiplist.h"
+
+namespace zq {
+
+namespace {
+
+size_t per_piece(const SMSDesc& q) { return static_cast<size_t>((q.record_length - kSmsHead) / 4); }
+size_t entry(int n) { return static_cast<size_t>(4 * n); }
+
+// Station n's entry of record 9 or 10 written, under the lock of record 0.
+void entry_write(SMSDesc& q, uint32_t record, int n, uint32_t value) {
+  SMSRawLock(q, 0);
+  {
+    SmsTransaction t(q);
+    sms_raw_read(q, record);
+    le_put_u32(q.buffer(), entry(n), value);
+    sms_raw_write(q, record);
+  }
+  SMSRawUnlock(q, 0);
+}
+
+uint32_t entry_read(SMSDesc& q, uint32_t record, int n) {
+  SMSRawShare(q, 0);
+  sms_raw_read(q, record);
+  uint32_t v = le_u32(q.buffer(), entry(n));
+  SMSRawUnlock(q, 0);
+  return v;
+}
+
+// One place of the list written in its piece.
+void place_write(HeldRecords& h, size_t place) {
+  SMSDesc& q = *h.comms;
+  size_t per = per_piece(q), piece = place / per;
+  uint32_t r = h.pieces[piece];
+  SmsTransaction t(q);
+  sms_raw_read(q, r);
+  le_put_u32(q.buffer(), kSmsHead + 4 * (place % per), h.records[place]);
+  sms_raw_write(q, r);
+}
+
+// A new piece at the end of the list (the first one named in the entry).
+void piece_add(HeldRecords& h) {
+  SMSDesc& q = *h.comms;
+  SmsTransaction t(q);
+  uint32_t r = SMSAllocRec(q);
+  if (r == 0) return;
+  std::fill(q.buffer(), q.buffer() + q.record_length, 0);
+  le_put_u16(q.buffer(), 0, static_cast<uint16_t>(h.pieces.empty() ? kTypeFirst : kTypeFirst | kTypeContinued));
+  sms_raw_write(q, r);
+  if (h.pieces.empty()) {
+    entry_write(q, kCommsHoldSlots, h.station, static_cast<uint32_t>(h.slot));
+    entry_write(q, kCommsHoldHeads, h.station, r);
+  } else {
+    sms_raw_read(q, h.pieces.back());
+    le_put_u32(q.buffer(), 2, r);
+    sms_raw_write(q, h.pieces.back());
+  }
+  h.pieces.push_back(r);
+}
+
+// The records of a hold list, and its pieces.
+std::vector<uint32_t> list_read(SMSDesc& q, uint32_t first, std::vector<uint32_t>& pieces) {
+  std::vector<uint32_t> out;
+  for (uint32_t r = first; r != 0 && pieces.size() <= sms_file_records(q);) {
+    if (std::find(pieces.begin(), pieces.end(), r) != pieces.end() || !sms_raw_read(q, r)) break;
+    uint16_t type = le_u16(q.buffer(), 0);
+    if ((type & kTypeFirst) == 0) break;
+    pieces.push_back(r);
+    for (size_t k = 0; k < per_piece(q); ++k)
+      if (uint32_t v = le_u32(q.buffer(), kSmsHead + 4 * k)) out.push_back(v);
+    r = le_u32(q.buffer(), 2);
+  }
+  return out;
+}
+
+void list_free(SMSDesc& q, const std::vector<uint32_t>& pieces) {
+  if (pieces.empty()) return;
+  uint16_t saved = sample_state().record_type;
+  sample_state().record_type = 0;
+  SMSWrite(q, pieces.front(), std::string_view());
+  sample_state().record_type = saved;
+}
+
+bool station_gone(SMSDesc& q, int n) {
+  return n == rt_config().station ? true : !comms_station_present(q, n);
+}
+
+}  // namespace
+
+bool held_begin(HeldRecords& h, SMSDesc& comms, int slot) {
+  h = HeldRecords{};
+  int station = rt_config().station;
+  if (!rt_config().network || station < 1 || station >= kCommsStations || slot < 1 || !comms.channel) return false;
+  h.comms = &comms;
+  h.station = station;
+  h.slot = slot;
+  return true;
+}
+
+void held_add(HeldRecords& h, uint32_t record) {
+  if (!h.comms) return;
+  auto freed = std::find(h.records.begin(), h.records.end(), 0u);
+  size_t place = static_cast<size_t>(freed - h.records.begin());
+  if (freed == h.records.end()) {
+    if (h.records.size() == h.pieces.size() * per_piece(*h.comms)) piece_add(h);
+    if (h.records.size() >= h.pieces.size() * per_piece(*h.comms)) return;
+    h.records.push_back(0);
+  }
+  h.records[place] = record;
+  place_write(h, place);
+}
+
+void held_drop(HeldRecords& h, uint32_t record) {
+  if (!h.comms) return;
+  auto at = std::find(h.records.begin(), h.records.end(), record);
+  if (at == h.records.end()) return;
+  *at = 0;
+  place_write(h, static_cast<size_t>(at - h.records.begin()));
+}
+
+void held_end(HeldRecords& h) {
+  if (!h.comms) return;
+  if (!h.pieces.empty()) {
+    entry_write(*h.comms, kCommsHoldHeads, h.station, 0);
+    list_free(*h.comms, h.pieces);
+  }
+  h = HeldRecords{};
+}
+
+int held_recover(SMSDesc& q, int slot, const std::function<void(uint32_t)>& put_back) {
+  if (!q.channel || slot < 1) return 0;
+  int given = 0;
+  for (int n = 1; n < kCommsStations; ++n) {
+    uint32_t first = entry_read(q, kCommsHoldHeads, n);
+    if (first == 0 || static_cast<int>(entry_read(q, kCommsHoldSlots, n) & 0xFFFF) != slot || !station_gone(q, n))
+      continue;
+    std::vector<uint32_t> pieces;
+    for (uint32_t r : list_read(q, first, pieces)) {
+      put_back(r);
+      ++given;
+    }
+    entry_write(q, kCommsHoldHeads, n, 0);
+    list_free(q, pieces);
+    if (n != rt_config().station) comms_release_station(q, n);
+  }
+  return given;
+}
+
+namespace {
+
+// Whether a station that is there has a request that names the record.
+bool named_by_live_request(SMSDesc& q, uint32_t record) {
+  for (int task = 1; task <= kCommsTasks; ++task) {
+    sms_raw_read(q, kCommsTaskDirectory + static_cast<uint32_t>(task));
+    std::vector<unsigned char> directory(q.buffer(), q.buffer() + q.record_length);
+    for (int client = 1; client < kCommsStations; ++client) {
+      uint32_t request = le_u32(directory.data(), entry(client));
+      std::string text;
+      if (request == 0 || !SMSReadRec(q, request, text, true) || text.size() < kReqRecord + 4 ||
+          le_u32(text.data(), kReqRecord) != record)
+        continue;
+      if (comms_station_present(q, client)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool hold_file_open(HoldFile& f, std::string_view job) {
+  f.slot = 0;
+  if (!rt_config().network || !comms_open(f.comms, kCommsStationMode)) return false;
+  ActiveJobTable table;
+  ActiveJobLoad(f.comms, table);
+  f.slot = active_job_find(table, job);
+  if (f.slot != 0) return true;
+  comms_close(f.comms);
+  return false;
+}
+
+void hold_file_close(HoldFile& f) {
+  if (f.comms.channel) comms_close(f.comms);
+  f.slot = 0;
+}
+
+int held_recover_sample(SMSDesc& d, HoldFile& f) { return held_recover_sample(d, f.comms, f.slot); }
+
+int held_recover_sample(SMSDesc& d, SMSDesc& comms, int slot) {
+  if (!comms.channel || slot < 1) return 0;
+  int put = 0;
+  int current = d.current;
+  held_recover(comms, slot, [&](uint32_t r) {
+    SkipPreds preds;
+    if (!SMSGetRec(d, r) || static_cast<unsigned char>(d.rec[kRecList]) >= kLists) return;
+    if (SkipLocate(d, r, preds)) {
+      // It is in its list after all.
+      SkipReleasePreds(d, preds);
+      SMSUnlock(d, r);
+      return;
+    }
+    SMSLockExcl(d, r);
+    if (SMSGetRec(d, r) && (rec_u16(d, kRecFlags) & kFlagOutOfList) && !named_by_live_request(comms, r)) {
+      int list = static_cast<unsigned char>(d.rec[kRecList]);
+      uint16_t id = rec_u16(d, kRecSubsample);
+      SMSSubsample(d, id, kSubCreate);
+      SkipMoveLink(d, r, list);
+      sms_event(d, kTraListInsert, 0, {list, static_cast<int32_t>(r), id});
+      ++put;
+    }
+    SMSUnlock(d, r);
+  });
+  d.current = current;
+  return put;
+}
+
+}  // namespace zq

@@ -1,0 +1,118 @@
+// FIX and SPFIND run by the real program on a copy of the demo
+// installation without a terminal: the operations from the demo menu, a
+// repair refused while a real server serves the job, and a dialog killed
+// with the record out of its list, which the next run puts back.
+#include <gtest/gtest.h>
+
+#include "sample/files/subsample.h"
+#include "tests/sample/sample_fixture.h"
+#include "tests/support/background_program.h"
+#include "tests/support/golden_text.h"
+#include "tests/support/run_process.h"
+#include "tests/support/sms_dump.h"
+
+namespace zq::test {
+namespace {
+
+class ToolRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.copy_demo();
+    write_file(dir_ / "SERVER.CMD", "SERVER\n");
+  }
+  ProcessResult run(const std::string& commands, const std::string& input) {
+    write_file(dir_ / "START.CMD", commands);
+    return run_program(ZQ_BINARY, {"P", dir_.path(), "MENU:START.CMD"}, input);
+  }
+  std::string sample() const { return dir_ / "DEMO.SMS"; }
+  // The records in a list, from the file's bytes.
+  size_t listed() const {
+    SmsImage f(sample());
+    size_t n = 0;
+    for (auto [r, id] : sms_subsamples(f))
+      for (int list = 0; list < kLists; ++list)
+        if (uint32_t h = f.u32(r, kSubHeads + 4 * list)) n += sms_level(f, h, 0).size();
+    return n;
+  }
+  bool in_a_list(uint32_t record) const {
+    SmsImage f(sample());
+    for (auto [r, id] : sms_subsamples(f))
+      for (int list = 0; list < kLists; ++list)
+        if (uint32_t h = f.u32(r, kSubHeads + 4 * list))
+          for (uint32_t m : sms_level(f, h, 0))
+            if (m == record) return true;
+    return false;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ToolRun, AWordThatIsNoOperationEndsAtOnce) {
+  std::string before = read_file(sample());
+  auto r = run("FIX Mend\n", "Yes\n");
+  EXPECT_EQ(r.output.find("Go on?"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(sample()), before);
+}
+
+TEST_F(ToolRun, TheDemoSampleIsWholeForEveryCheck) {
+  for (const char* op : {"Chain", "Levels", "Lists", "Orphans"}) {
+    auto r = run(std::string("FIX ") + op + "\n", "Yes\n");
+    EXPECT_EQ(r.exit_code, 0) << op << r.output;
+    EXPECT_EQ(r.output.find("findings repaired"), std::string::npos) << op << r.output;
+  }
+  EXPECT_TRUE(sms_check(sample()).empty());
+  EXPECT_EQ(listed(), 315u);
+}
+
+// What a record tool prints from its first output line on.
+std::string from_line(const std::string& output, const std::string& first) {
+  size_t at = output.find(first);
+  return at == std::string::npos ? output : output.substr(output.rfind('\n', at) + 1);
+}
+
+TEST_F(ToolRun, TheRecordToolsPrintAsTheirGoldenTexts) {
+  std::string golden = std::string(ZQ_SOURCE_DIR) + "/tests/golden/sample/";
+  auto r = run("FIX Dump\n", "15\n99999\n0\n");
+  expect_golden_text(golden + "fix_dump.txt", from_line(r.output, "Physical record"));
+  r = run("FIX References\n", "16\n");
+  expect_golden_text(golden + "fix_references.txt", from_line(r.output, "Record whose"));
+  r = run("FIX Requests\n", "1\n1\n0\n600\n1\n0\n0\n0\n0\n");
+  expect_golden_text(golden + "fix_requests.txt", from_line(r.output, "Station (1 to 511"));
+}
+
+TEST_F(ToolRun, ARepairIsRefusedWhileAServerServesTheJob) {
+  BackgroundProgram server(ZQ_BINARY, {"P", dir_.path(), "S9", "MENU:SERVER.CMD"}, dir_ / "server.out");
+  ASSERT_TRUE(server.wait_for("served.")) << read_file(dir_ / "server.out");
+  auto r = run("FIX Lists\n", "Yes\n");
+  EXPECT_NE(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+  // A record tool that only looks runs all the same.
+  r = run("FIX Dump\n", "15\n0\n");
+  EXPECT_NE(r.output.find("01 00 "), std::string::npos) << r.output;
+  EXPECT_EQ(server.finish("leave\n"), 0);
+  r = run("FIX Lists\n", "Yes\n");
+  EXPECT_EQ(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+}
+
+TEST_F(ToolRun, ADialogKilledLeavesItsRecordForTheNextRunToPutBack) {
+  // Record 15 (the demo's first sample record) opened for a change: the
+  // station waits in the dialog with the record out of its list.
+  write_file(dir_ / "FIND.CMD", "SPFIND 4\n");
+  BackgroundProgram find(ZQ_BINARY, {"P", dir_.path(), "MENU:FIND.CMD"}, dir_ / "find.out");
+  find.say("15\n");
+  bool out = false;
+  for (int i = 0; i < 300 && !out; ++i) {
+    out = !in_a_list(15);
+    if (!out) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(out) << read_file(dir_ / "find.out");
+  find.kill_now();
+  EXPECT_FALSE(in_a_list(15));
+  // The next run of any sample tool looks at the holds first.
+  auto r = run("SPFIND 4\n", "0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(in_a_list(15));
+  EXPECT_TRUE(sms_check(sample()).empty());
+}
+
+}  // namespace
+}  // namespace zq::test
