@@ -1,7 +1,7 @@
 // The dialing, station communication and supervision subsystem in the
 // program: SERVER and the station side of the request queue (through which
 // ENTRY interviews by telephone), and the local server of a station that
-// serves its own requests; STATS, the journal's event listing. Screen
+// serves its own requests; STATS, the journal's reports. Screen
 // sharing and the other supervision modules are not part of the program
 // yet: those modules answer that they are not available, and a station
 // shares no screen.

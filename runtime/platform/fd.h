@@ -67,4 +67,16 @@ inline Fd fd_open(const std::string& path, int flags, mode_t mode = 0) {
   return Fd(fd);
 }
 
+// Writes all of bytes through the descriptor, again where a signal or a
+// short write stops it: 0, or the errno (EIO for a write that takes none).
+inline int fd_write_all(const Fd& fd, const char* bytes, size_t size) {
+  for (size_t at = 0; at < size;) {
+    ssize_t n = ::write(fd.get(), bytes + at, size - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    at += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace zq

@@ -50,8 +50,7 @@ constexpr int kAutosaveNever = 120;
 constexpr int kReadOnlyTake[] = {kKeyAccept, kKeyCancel, kKeySearch, kKeyCopy, kKeyDialAction, kKeyOpenOther,
                                  kKeyNextFile, kKeyShowGroups, kKeyOtherPane, kKeySplitWindow};
 // The main loop's commands of the specification aids (not there yet).
-constexpr int kNotYet[] = {kKeyOpenOther, kKeyNextFile, kKeySequence, kKeyShowGroups,
-                           kKeyObjectBlock, kKeyOtherPane, kKeySplitWindow};
+constexpr int kNotYet[] = {kKeyOpenOther, kKeyNextFile, kKeyObjectBlock, kKeyOtherPane, kKeySplitWindow};
 
 template <size_t N>
 bool in(const int (&codes)[N], int k) {
@@ -236,6 +235,8 @@ bool command(int code, bool& ended) {
     case kKeyRenumber:
       renumber_command();
       return true;
+    case kKeySequence: sequence_preview(); return true;
+    case kKeyShowGroups: show_groups_command(); return true;
     case kKeyJoin: join(); return true;
     case kKeyJoinBack: join_back(); return true;
     case kKeySplit: split(); return true;

@@ -1,6 +1,7 @@
 // Blocks of lines: marking, the block commands (cut, copy, delete, comment
 // marks, a text inserted at a column, the case of label texts, a text
-// copied for conversion), and the paste of the clipboard in its three modes.
+// copied for conversion, printing), and the paste of the clipboard in its
+// three modes.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -233,6 +234,12 @@ int block_command(int code) {
   CursorPlace before = cursor_place(b);
   if (!settle_block(b)) {
     block_clear();
+    return 1;
+  }
+  if (code == kKeyPrint) {
+    print_block(b, e.start.line, e.start.record, e.end.record);
+    block_clear();
+    redraw_window();
     return 1;
   }
   InsertText it;

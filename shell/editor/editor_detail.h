@@ -75,6 +75,9 @@ class RowProgress {
 };
 // A notice in a one-row window on row 0, until the next key.
 void notice_row0(const PanelCall& call, PanelVars vars = {});
+// A display-form text (marked_display) on a row of a window from its first
+// column, attribute marks changing the colour; the rest of the row blank.
+void paint_row(int window, int row, std::string_view display);
 // The alarm of a refused key.
 void alarm();
 // The field prompt's row: the shown entry's line at the prompt's page,
@@ -99,8 +102,20 @@ int line_edit(int key);
 // Edits text on a one-row prompt behind the label (line k of message 28):
 // true when accepted (text is the edited text).
 bool prompt_line(std::string& text, int label_line, bool replace, int row = 0);
-// The insert group commands: true when key is one of them (it has run).
+// The insert group commands and the numbered text typed at the cursor:
+// true when key is one of them (it has run).
 bool group_command(int key);
+// A pick list of items in a framed window from row 1 to row bottom, at
+// column left to the screen's right edge, item current chosen first: the
+// item picked (Enter or accept), or -1 (Esc or cancel). The text is drawn
+// again afterwards.
+int pick_in_list(const std::vector<std::string>& items, int current, int left, int bottom);
+// The numbered texts' pick list, the text whose number is `number` chosen
+// first: part 1 gives the picked text's number (up to its first blank),
+// part 2 the rest; "" when none is picked (the alarm when there are none).
+std::string text_pick(const std::string& number, int part);
+// 613: the text of a picked numbered text typed at the cursor.
+void insert_text_command();
 // Puts the cursor at the wanted column of the current line (without drawing).
 void cursor_to_wanted();
 // The cursor at a byte offset of the current line, by the layout's moves
@@ -139,9 +154,24 @@ std::vector<uint16_t> clip_records();
 // 631: the block's (or the file's) question numbers, codes or a range of numbers.
 void renumber_command();
 
+// ---- Printing ----
+// 582 on a block: the block's lines (from the first line's record to the
+// last's) on the printer, the filter of line types asked first.
+void print_block(EditBuffer& b, uint16_t first_line, uint16_t first_record, uint16_t last_record);
+// 626: the window's lines with their insert groups written out.
+void show_groups_command();
+
+// ---- The sequence preview ----
+// 609: the lines that the current line's sequence groups stand for.
+void sequence_preview();
+
 // ---- The question list ----
 // 612: the buffer's questions listed; the cursor goes to the one chosen.
 void question_list_command();
+// The question list as a pick list for a question group: the item text of
+// the question picked ("" none), the one whose item text is `old` chosen
+// first, else the current question.
+std::string question_pick(const std::string& old);
 
 // ---- Search ----
 bool find_next(const std::string& text, bool mark);

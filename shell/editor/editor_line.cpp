@@ -25,8 +25,6 @@ constexpr int kLeaving[] = {kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyAccept, kK
                             kKeyJoin, kKeyNothing, kKeySequence, kKeyRedraw, kKeyQuestionNumber, kKeyShowGroups,
                             kKeyRenumber, kKeyObjectBlock, kKeyGoToLine, kKeyConvert, kKeyOtherPane,
                             kKeySplitWindow, kKeyUpdate, kKeyCase, kKeyMark};
-// The insert groups and numbered texts of the specification aids.
-constexpr int kNotYet[] = {kKeyNumberedText, kKeyGroupQuestion, kKeyGroupText, kKeyGroupFormatted, kKeyGroupAnswer};
 // The outcome of a key that stays on the line.
 constexpr int kStay = -2;
 
@@ -287,10 +285,7 @@ int handle(LineEdit& le, int key) {
     prompt_page(key);
     return kStay;
   }
-  if (key == kKeyAltZero || key == kKeyDiagnose || in(kNotYet, key)) {
-    if (in(kNotYet, key)) not_available(key);
-    return key == kKeyAltZero || key == kKeyDiagnose ? key : kStay;
-  }
+  if (key == kKeyAltZero || key == kKeyDiagnose) return key;
   if (in(kLeaving, key)) return key;
   if (int r = cursor_key(b, key); r != 0) return r;
   if (int r = edit_key(le, b, key); r != 0) return r;

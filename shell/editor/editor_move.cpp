@@ -170,7 +170,7 @@ bool movement(int code) {
     case kKeySearchTurn: editor_search().backward = !editor_search().backward; return true;
     case kKeySearchMode: editor_search().line_start = !editor_search().line_start; return true;
     case kKeyPrint:
-      if (block_marked()) not_available(code);
+      if (block_marked()) block_command(code);
       else alarm();
       return true;
     case kKeyGoToLine: go_to_line_asked(); return true;

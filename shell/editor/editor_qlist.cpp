@@ -90,7 +90,51 @@ bool choose(EditBuffer& b, const std::vector<QuestionItem>& items, int current) 
   }
 }
 
+// The questions of the buffer's index as list items; current is the
+// buffer's current question among them.
+std::vector<QuestionItem> question_items(const EditBuffer& b, int& current) {
+  std::vector<QuestionItem> items;
+  current = 0;
+  for (size_t k = 1; k < b.qindex.size(); ++k) {
+    const QuestionIndexEntry& q = b.qindex[k];
+    if (q.line == 0) continue;
+    if (k == b.qindex_pos) current = static_cast<int>(items.size());
+    items.push_back({q.line, q.record, item_text(b, q.record)});
+  }
+  return items;
+}
+
+// An item's text as a group's content: its marks left out, trailing blanks cut.
+std::string plain_item(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kMarkByte) {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return std::string(renumber_detail::trim(out));
+}
+
 }  // namespace
+
+std::string question_pick(const std::string& old) {
+  EditBuffer& b = buf();
+  int current = 0;
+  std::vector<QuestionItem> items = question_items(b, current);
+  if (items.empty()) {
+    alarm();
+    return "";
+  }
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < items.size(); ++i) {
+    texts.push_back(plain_item(items[i].text));
+    if (!old.empty() && texts.back() == old) current = static_cast<int>(i);
+  }
+  int chosen = pick_in_list(texts, current, kListLeft, text_height());
+  return chosen < 0 ? std::string() : texts[static_cast<size_t>(chosen)];
+}
 
 void question_list_command() {
   EditBuffer& b = buf();
@@ -100,14 +144,8 @@ void question_list_command() {
     alarm();
     return;
   }
-  std::vector<QuestionItem> items;
   int current = 0;
-  for (size_t k = 1; k < b.qindex.size(); ++k) {
-    const QuestionIndexEntry& q = b.qindex[k];
-    if (q.line == 0) continue;
-    if (k == b.qindex_pos) current = static_cast<int>(items.size());
-    items.push_back({q.line, q.record, item_text(b, q.record)});
-  }
+  std::vector<QuestionItem> items = question_items(b, current);
   if (items.empty()) {
     alarm();
     return;

@@ -412,6 +412,11 @@ void RowProgress::show(const PanelCall& call, PanelVars vars) {
   windows_state().current = before;
 }
 
+void paint_row(int window, int row, std::string_view display) {
+  CurrentWindow in(window);
+  paint(row, 0, display);
+}
+
 void alarm() { alarm_beep(); }
 
 void not_available(int code) {

@@ -4,6 +4,7 @@
 
 #include "runtime/core/bytes.h"
 #include "runtime/strings/nocase.h"
+#include "shell/input/dbcs.h"
 #include "shell/input/keycodes.h"
 #include "shell/input/keymap.h"
 
@@ -108,6 +109,12 @@ KeySequence key_sequence_parse(std::string_view text, size_t& pos, bool blanks_a
       pos += 2;
     } else if (c == '^') {
       if (pos + 1 < text.size() && text[pos + 1] >= '@' && text[pos + 1] <= '_') out.keys.push_back(static_cast<uint16_t>(text[pos + 1] - 64));
+      pos += 2;
+    } else if (dbcs_lead(static_cast<unsigned char>(c)) && pos + 1 < text.size()) {
+      // A double-byte character: its two bytes, the trail byte as it is
+      // even where it is a quote, bracket, backslash or caret.
+      out.keys.push_back(static_cast<uint8_t>(c));
+      out.keys.push_back(static_cast<uint8_t>(text[pos + 1]));
       pos += 2;
     } else {
       out.keys.push_back(static_cast<uint8_t>(c));

@@ -19,7 +19,9 @@
 //   \c             the key c (a backslash at the end is dropped)
 //   ^c             the control key c - 64, for c from @ to _ (^ and any
 //                  other character: both dropped)
-//   c              any other character is its own key
+//   c              any other character is its own key; in double-byte mode
+//                  a lead byte and the byte after it are two keys, that
+//                  byte taken as it stands
 // A FROM that begins with a control letter takes every later control letter
 // as its letter and every lower-case letter in upper case, so ^Kx is Ctrl+K
 // followed by x, X or Ctrl+X. A TO of one key (or none: the keys then give

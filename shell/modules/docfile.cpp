@@ -232,6 +232,22 @@ std::vector<uint32_t> doc_title_list(const DocFile& doc) {
   return out;
 }
 
+bool doc_next_topic(DocLine& line, const DocFile& doc) {
+  uint32_t next = 0;
+  bool found = false;
+  for (uint32_t offset : doc.index) {
+    DocTitle t;
+    if (!doc_title_at(doc, offset, t) || (t.link & kDocAlias)) continue;
+    uint32_t first = t.link & kDocOffsetMask;
+    if (first > line.offset && (!found || first < next)) next = first, found = true;
+  }
+  if (!found) return false;
+  line = DocLine{};
+  line.offset = next;
+  doc_read_line(line, doc);
+  return true;
+}
+
 // ---- Building ----
 
 namespace {

@@ -84,6 +84,9 @@ void doc_back_lines(DocLine& line, const DocFile& doc, int n, uint32_t first);
 int doc_find_topic(std::string_view topic, DocLine& line, DocFile& doc, std::string* why = nullptr);
 // The offsets of the topics' title records (aliases left out), in file order.
 std::vector<uint32_t> doc_title_list(const DocFile& doc);
+// Moves to the first line of the topic whose lines come next in the file
+// after line (aliases have none): false after the last topic.
+bool doc_next_topic(DocLine& line, const DocFile& doc);
 
 // ---- Building ----
 // Source, one statement a line:

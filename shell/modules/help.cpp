@@ -176,25 +176,32 @@ class Browse {
     return 0;
   }
 
-  // From the line after the page's first: the page starts at the first
-  // line that holds the text. The headings passed are shown under the keys,
-  // so that a long search shows where it is; a key stops it.
+  // From the line after the page's first to the end of the document: the
+  // page starts at the first line that holds the text, in its own topic.
+  // The headings passed (each topic's title among them) are shown under
+  // the keys, so that a long search shows where it is; a key stops it.
   void search() {
     StrVar text(vec_copy(g_help.search));
     if (ask(kPanelHelpSearch, text) == 0 || text.view().empty()) return;
     g_help.search = std::string(text.view());
     DocLine l = top_;
+    uint32_t topic = first_;
     bool found = false, stopped = false;
-    while (!found && !stopped && doc_next_line(l, doc_)) {
+    for (;;) {
+      if (!doc_next_line(l, doc_)) {
+        if (!doc_next_topic(l, doc_)) break;
+        topic = l.offset;
+      }
       if (l.flags & kDocHeading) show_search_heading(l.text);
-      found = contains_nocase(l.text, g_help.search);
-      stopped = !found && search_stopped();
+      if ((found = contains_nocase(l.text, g_help.search))) break;
+      if ((stopped = search_stopped())) break;
     }
     // The keys come back under the text in place of the headings passed.
     status_keys();
     windows_state().current = g_help.text_window;
     if (found) {
       search_mark_ = g_help.search;
+      first_ = topic;
       return show_from(l);
     }
     alarm_beep();

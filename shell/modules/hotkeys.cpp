@@ -418,12 +418,7 @@ int hotkey_screen_dump() {
   // A file made earlier with wider rights is narrowed to the installation's users.
   struct stat st;
   if (fstat(fd.get(), &st) == 0 && (st.st_mode & 0007) && fchmod(fd.get(), st.st_mode & 0770) != 0) return errno;
-  for (size_t at = 0; at < dump.size();) {
-    ssize_t n = ::write(fd.get(), dump.data() + at, dump.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    at += static_cast<size_t>(n);
-  }
+  if (int err = fd_write_all(fd, dump.data(), dump.size()); err != 0) return err;
   return fd.close() ? 0 : errno;
 }
 

@@ -76,16 +76,17 @@ int KEYS(ModuleCall&) {
     {
       // A dialog of its own over the screen, as the other modules' forms.
       OpenWindow w(form_dialog_open(kMsgKeysTitle));
-      r = form(kPanelKeymapAsk, {answer});
+      r = form_or_input_end(kPanelKeymapAsk, {answer});
     }
     name = std::string(answer.view());
-    if (r == 0 || name.empty()) return 0;
+    // No more keys can come: the loop ends rather than ask for ever.
+    if (r == 0 || r == kFormInputEnded || name.empty()) return 0;
     // Without a screen the form gives its entry alone: what to do with the
     // map is asked apart, and Cancel leaves.
     if (!ui_screen()) {
       StrVar shown(vec_copy(name));
-      r = form(kPanelKeymapAction, {shown});
-      if (r == 0) return 0;
+      r = form_or_input_end(kPanelKeymapAction, {shown});
+      if (r == 0 || r == kFormInputEnded) return 0;
     }
     if (r == kAnswerCompile) {
       keymap_compile(name);

@@ -1,19 +1,27 @@
-// MACRO: a keystroke file (.MAC) and its text form (.MTX beside it). To
-// text writes the text of the keys, for a person to edit; From text
-// compiles the text back and replaces the keystroke file whole. The
-// keystroke file itself never holds the text, not even for a while: a
-// station that stops midway leaves the old keys or the new ones, and a
-// text with errors replaces nothing. A new name starts with an empty text.
+// MACRO: a keystroke file (.MAC) edited as its text. The keys are written
+// as text into a file of its own claimed beside the keystroke file, the
+// text goes to the text editor, and when the editor is left the text is
+// compiled: keys without an error replace the keystroke file whole; errors
+// are said with their lines, and the user edits again or gives up, which
+// leaves the keystroke file as it was. The keystroke file never holds the
+// text, not even for a while, and the text goes when the module ends. A
+// new name starts with an empty text and makes a keystroke file only when
+// its text was saved.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "runtime/files/paths.h"
+#include "runtime/files/tempname.h"
+#include "runtime/platform/fd.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/editor/edfile.h"
 #include "shell/editor/editor.h"
+#include "shell/editor/edmessages.h"
 #include "shell/modules/macro_text.h"
 #include "shell/modules/macros.h"
 #include "shell/modules/small.h"
@@ -24,15 +32,8 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgWorkingWindow = 273;
-constexpr int kAnswerToText = 1, kAnswerEdit = 2, kAnswerFromText = 3;
 constexpr const char* kKeysExtension = ".MAC";
 constexpr const char* kTextExtension = ".MTX";
-
-struct ScriptFiles {
-  std::string keys;  // the keystroke file
-  std::string text;  // its text form
-};
 
 // The dot of the name's extension in its last part; npos for none.
 size_t extension_dot(const std::string& name) {
@@ -41,28 +42,25 @@ size_t extension_dot(const std::string& name) {
   return dot != std::string::npos && (part == std::string::npos || dot > part) ? dot : std::string::npos;
 }
 
-// The files of a script name: without an extension it is a keystroke file
-// (.MAC); without a backslash or colon it lies in data path 6. False for a
-// name that cannot be one (the text form's own extension).
-bool script_files(const std::string& name, ScriptFiles& f) {
+// The keystroke file of a script name: without an extension it gets .MAC;
+// without a backslash or colon it lies in data path 6. Empty for a name
+// that cannot be one (the texts' own extension, a name ending in a dot).
+std::string keys_file(const std::string& name) {
   std::string n = name;
   size_t dot = extension_dot(n);
   if (dot == std::string::npos) n += kKeysExtension;
-  else if (same_name(n.substr(dot), kTextExtension) || dot + 1 == n.size()) return false;
+  else if (same_name(n.substr(dot), kTextExtension) || dot + 1 == n.size()) return "";
   bool placed = n.find_first_of("\\:") != std::string::npos;
-  f.keys = placed ? full_path_text(n) : job_host_path(job_state().data_path[6], n);
-  f.text = f.keys.substr(0, extension_dot(f.keys)) + kTextExtension;
-  return true;
+  return placed ? full_path_text(n) : job_host_path(job_state().data_path[6], n);
 }
 
 // A file's name as the user reads it: from the installation's root when it
 // lies there.
 StrVar shown_name(const std::string& path) { return StrVar(vec_copy(installation_relative(path))); }
 
-// Writes a file of keys (the keystroke file or its text) beside the old one
-// and puts it in place whole: 0 or the errno. A new one is the
-// installation's users' only, as recorded keystroke files are: keys typed
-// are nobody else's to read.
+// Writes a file of keys beside the old one and puts it in place whole: 0
+// or the errno. A new one is the installation's users' only, as recorded
+// keystroke files are: keys typed are nobody else's to read.
 int replace_keys_file(const std::string& path, std::string_view bytes) {
   bool is_new = !file_present(path);
   FileReplacement r(path);
@@ -72,50 +70,122 @@ int replace_keys_file(const std::string& path, std::string_view bytes) {
   return r.commit();
 }
 
-int count_lines(const std::string& text) {
-  int n = 0;
-  for (char c : text) n += c == '\n';
-  return n;
+void say_not_written(const std::string& path, int err) {
+  StrVar file = shown_name(path), reason(vec_copy(std::strerror(err)));
+  form_window(kPanelMacroNotWritten, {file, reason});
 }
 
-// Writes the text form of the keystroke file (an empty one for a new name).
-void to_text(const ScriptFiles& f) {
-  StrVar keys_name = shown_name(f.keys), text_name = shown_name(f.text);
-  std::vector<uint16_t> keys;
-  if (!file_present(f.keys)) {
-    if (file_present(f.text)) return (void)form_window(kPanelMacroTextOnly, {keys_name, text_name});
-  } else if (std::string why = keystroke_file_read(f.keys, keys); !why.empty()) {
-    StrVar reason(vec_copy(why));
-    return (void)form_window(kPanelMacroUnreadable, {keys_name, reason});
-  } else if (file_present(f.text) && form_window(kPanelMacroTextThere, {text_name}) != 1) {
-    return;
-  }
-  std::string text = macro_text_form(keys);
-  if (int err = replace_keys_file(f.text, text); err != 0) {
-    StrVar reason(vec_copy(std::strerror(err)));
-    return (void)form_window(kPanelMacroNotWritten, {text_name, reason});
-  }
-  int16_t lines = static_cast<int16_t>(std::min(count_lines(text), 32767));
-  form_window(kPanelMacroTextWritten, {keys_name, text_name, lines});
+// The line counts while the text is written and compiled, at the first
+// line and every fifth.
+void show_line(const PanelCall& call, int line) {
+  if (line == 1 || line % 5 == 0) edit_progress(call, line);
 }
 
-// Compiles the text form into the keystroke file, which it replaces whole
-// when the text has no error.
-void from_text(const ScriptFiles& f) {
-  StrVar keys_name = shown_name(f.keys), text_name = shown_name(f.text);
-  std::string text;
-  if (!read_whole_file(f.text, text)) return (void)form_window(kPanelMacroTextMissing, {text_name});
+// The text of the keys in a file claimed beside the keystroke file (the
+// claim makes it ours alone: no other station or link stands there); it
+// goes, with the editor's backup of it, when the edit ends.
+class TextForm {
+ public:
+  explicit TextForm(const std::string& keys) {
+    std::string dir = keys.substr(0, keys.find_last_of('/') + 1);
+    // A directory that is not there or not ours to write in is said, not
+    // tried a thousand times.
+    if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) {
+      error_ = errno;
+      return;
+    }
+    path_ = temp_claim_text(keys.substr(0, extension_dot(keys)), kTextExtension, fd_);
+  }
+  ~TextForm() {
+    if (path_.empty()) return;
+    (void)::unlink(path_.c_str());
+    (void)::unlink(backup_file_name(path_).c_str());
+  }
+  TextForm(const TextForm&) = delete;
+  TextForm& operator=(const TextForm&) = delete;
+
+  int error() const { return error_; }
+  const std::string& path() const { return path_; }
+
+  // Writes the text through the claiming descriptor: 0 or the errno.
+  int write(const std::string& text) {
+    if (int err = fd_write_all(fd_, text.data(), text.size()); err != 0) return err;
+    return fd_.close() ? 0 : errno;
+  }
+
+ private:
+  std::string path_;
+  Fd fd_;
+  int error_ = 0;
+};
+
+// The keys of the keystroke file (none for a new name): false, said, when
+// it cannot be read.
+bool keys_of(const std::string& keys_path, std::vector<uint16_t>& keys) {
+  if (!file_present(keys_path)) return true;
+  if (std::string why = keystroke_file_read(keys_path, keys); !why.empty()) {
+    StrVar file = shown_name(keys_path), reason(vec_copy(why));
+    form_window(kPanelMacroUnreadable, {file, reason});
+    return false;
+  }
+  return true;
+}
+
+enum class Compiled { kDone, kAgain, kGivenUp };
+
+// Compiles the text into the keystroke file, which it replaces whole when
+// the text has no error; errors are said and the user edits again or gives
+// up.
+Compiled compile(const std::string& keys_path, const TextForm& text) {
+  std::string source;
+  if (!read_whole_file(text.path(), source)) {
+    say_not_written(keys_path, errno);
+    return Compiled::kGivenUp;
+  }
   MacroCompiled c;
   {
-    OpenWindow w(form_window_open(kMsgWorkingWindow));
-    c = macro_text_compile(text);
+    int window = edit_working_open();
+    c = macro_text_compile(source, [](int line) { show_line(kPanelMacroCompileProgress, line); });
+    edit_working_close(window);
   }
-  if (!c.errors.empty()) return say_source_errors(installation_relative(f.text), c.errors, kPanelMacroTextError, kPanelMacroMoreErrors);
-  if (int err = replace_keys_file(f.keys, keystroke_file_bytes(c.keys)); err != 0) {
-    StrVar reason(vec_copy(std::strerror(err)));
-    return (void)form_window(kPanelMacroNotWritten, {keys_name, reason});
+  if (!c.errors.empty()) {
+    say_source_errors(installation_relative(keys_path), c.errors, kPanelMacroTextError, kPanelMacroMoreErrors);
+    return form_window(kPanelMacroEditAgain) == kPanelAccepted ? Compiled::kAgain : Compiled::kGivenUp;
   }
-  form_window(kPanelMacroCompiled, {text_name, keys_name});
+  if (int err = replace_keys_file(keys_path, keystroke_file_bytes(c.keys)); err != 0) {
+    say_not_written(keys_path, err);
+    return Compiled::kGivenUp;
+  }
+  StrVar file = shown_name(keys_path);
+  form_window(kPanelMacroCompiled, {file});
+  return Compiled::kDone;
+}
+
+void edit_keys(const std::string& keys_path) {
+  std::vector<uint16_t> keys;
+  if (!keys_of(keys_path, keys)) return;
+  TextForm text(keys_path);
+  if (text.error() != 0) return say_not_written(keys_path, text.error());
+  std::string form;
+  {
+    int window = edit_working_open();
+    form = macro_text_form(keys, [](int line) { show_line(kPanelLoadProgress, line); });
+    edit_working_close(window);
+  }
+  if (int err = text.write(form); err != 0) return say_not_written(keys_path, err);
+  // The keys are compiled again only when their text was saved: a text
+  // left as it was leaves the keystroke file as it was, and a new name
+  // makes no file.
+  bool saved = false;
+  for (;;) {
+    saved = text_editor(kFileText, text.path(), 0) == 1 || saved;
+    if (!saved) {
+      StrVar file = shown_name(keys_path);
+      form_window(kPanelMacroUnchanged, {file});
+      return;
+    }
+    if (compile(keys_path, text) != Compiled::kAgain) return;
+  }
 }
 
 }  // namespace
@@ -128,15 +198,9 @@ int MACRO(ModuleCall&) {
     r = form_or_input_end(kPanelMacroScriptName, {name});
   }
   if (r == 0 || r == kFormInputEnded || name.view().empty()) return 0;
-  ScriptFiles f;
-  if (!script_files(std::string(name.view()), f)) return form_window(kPanelMacroBadName, {name}), 0;
-  StrVar shown = shown_name(f.keys);
-  switch (form_window(kPanelMacroAction, {shown})) {
-    case kAnswerToText: to_text(f); break;
-    case kAnswerEdit: text_editor(kFileText, f.text, 0); break;
-    case kAnswerFromText: from_text(f); break;
-    default: break;
-  }
+  std::string keys_path = keys_file(std::string(name.view()));
+  if (keys_path.empty()) return form_window(kPanelMacroBadName, {name}), 0;
+  edit_keys(keys_path);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/modules/macro_text.h"
 
 #include "runtime/core/bytes.h"
+#include "shell/input/dbcs.h"
 #include "shell/input/keycodes.h"
 #include "shell/input/keys.h"
 
@@ -58,6 +59,22 @@ std::string token_at(const std::vector<uint16_t>& keys, size_t at, size_t& n) {
   return "[#" + std::to_string(k) + "]";
 }
 
+// In double-byte mode: a record that is a lead byte, with the byte of the
+// record after it when that can be its trail byte (n 2: the two bytes, one
+// character as it was typed), else its number (n 1), so that the compile
+// never joins it with the text after it. Empty for any other record.
+std::string double_byte_at(const std::vector<uint16_t>& keys, size_t at, size_t& n) {
+  uint16_t k = keys[at];
+  if (k >= 256 || !dbcs_lead(static_cast<unsigned char>(k))) return "";
+  constexpr uint16_t kFirstTrail = 0x40;
+  if (at + 1 < keys.size() && keys[at + 1] >= kFirstTrail && keys[at + 1] < 256 && keys[at + 1] != 0x7F) {
+    n = 2;
+    return {static_cast<char>(k), static_cast<char>(keys[at + 1])};
+  }
+  n = 1;
+  return "[#" + std::to_string(k) + "]";
+}
+
 // A line ends with its last key: a blank there is written "\ ", which an
 // editor that drops trailing blanks keeps.
 void end_line(std::string& out, std::string& line) {
@@ -75,30 +92,36 @@ bool has_control_character(std::string_view line) {
 
 }  // namespace
 
-std::string macro_text_form(const std::vector<uint16_t>& keys) {
+std::string macro_text_form(const std::vector<uint16_t>& keys, MacroLineShown shown) {
   std::string out, line;
   bool ended = false;  // the last record was an Enter
+  int lines = 0;
+  auto end_this_line = [&] {
+    end_line(out, line);
+    if (shown) shown(++lines);
+  };
   for (size_t at = 0; at < keys.size();) {
     if (keys[at] == kNoKey) {
       ++at;
       continue;
     }
     if (keys[at] == kKeyEnter) {
-      end_line(out, line);
+      end_this_line();
       ended = true;
       ++at;
       continue;
     }
     size_t n = 1;
-    line += token_at(keys, at, n);
+    std::string character = double_byte_at(keys, at, n);
+    line += character.empty() ? token_at(keys, at, n) : character;
     at += n;
     ended = false;
   }
-  if (!line.empty() || ended) end_line(out, line);
+  if (!line.empty() || ended) end_this_line();
   return out;
 }
 
-MacroCompiled macro_text_compile(std::string_view text) {
+MacroCompiled macro_text_compile(std::string_view text, MacroLineShown shown) {
   MacroCompiled r;
   int number = 0;
   for (size_t at = 0; at < text.size();) {
@@ -108,6 +131,7 @@ MacroCompiled macro_text_compile(std::string_view text) {
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (++number > 1) r.keys.push_back(kKeyEnter);
+    if (shown) shown(number);
     if (has_control_character(line)) {
       r.errors.push_back({number, "A control character: not a line of keys", ""});
       continue;

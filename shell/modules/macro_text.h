@@ -6,7 +6,9 @@
 // text]", and a code that no name gives back as "[#n]". Every line after the
 // first stands for one Enter before its keys, an empty line too, so that a
 // file comes back from its text record for record (records -1, which no key
-// has, are left out).
+// has, are left out). In double-byte mode a lead byte and the byte of the
+// next record are one character of the text, as typed, and the compile
+// splits it into its two records again.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,11 @@
 
 namespace zq {
 
+// Told the number of each line as it is written or read (from 1).
+using MacroLineShown = void (*)(int line);
+
 // The text form of the keys: its lines, each ended by "\n".
-std::string macro_text_form(const std::vector<uint16_t>& keys);
+std::string macro_text_form(const std::vector<uint16_t>& keys, MacroLineShown shown = nullptr);
 
 struct MacroCompiled {
   std::vector<uint16_t> keys;
@@ -29,7 +34,7 @@ struct MacroCompiled {
 // token (an unknown key name, a "[" or quote that does not end) or with a
 // control character in it (not a text a person wrote) is an error; the
 // other lines are still read, so that every error is found at once.
-MacroCompiled macro_text_compile(std::string_view text);
+MacroCompiled macro_text_compile(std::string_view text, MacroLineShown shown = nullptr);
 
 // The bytes of a keystroke file holding the keys.
 std::string keystroke_file_bytes(const std::vector<uint16_t>& keys);

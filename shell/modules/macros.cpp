@@ -12,6 +12,7 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/files/install_open.h"
 #include "runtime/files/paths.h"
+#include "runtime/platform/fd.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
@@ -39,13 +40,7 @@ std::string macro_dir() { return job_state().data_path[6]; }
 bool write_key(Fd& fd, int key) {
   std::string rec;
   le_append_u16(rec, static_cast<uint16_t>(key));
-  for (size_t at = 0; at < rec.size();) {
-    ssize_t n = ::write(fd.get(), rec.data() + at, rec.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
+  return fd_write_all(fd, rec.data(), rec.size()) == 0;
 }
 
 // A new, empty keystroke file (an old one is replaced).

@@ -1,7 +1,8 @@
 // The program under tmux at 80 x 25 on a copy of the demo installation: a
-// keystroke file recorded by hot key, turned into its text by MACRO from
-// the Station menu, the text edited as a person would, and compiled back
-// into the keystroke file, which then replays the edited keys.
+// keystroke file recorded by hot key, opened as its text in the editor by
+// MACRO from the Station menu, the text edited as a person would, and
+// compiled back into the keystroke file when the editor is left; the file
+// then replays the edited keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,16 +16,19 @@ namespace {
 using test::TempDir;
 using test::Tmux;
 
-// MACRO from the Station menu on the keystroke file DEMOA, then the button
-// (Tab moves along the buttons).
-void macro(Tmux& t, const std::string& tabs, const std::string& said) {
+// MACRO from the Station menu on the keystroke file DEMOA: its text in the
+// editor, the keys typed there, then leaving it (F10 and yes).
+void macro(Tmux& t, const std::string& edit, const std::string& said) {
   t.keys("n");
   t.wait_for("Keystroke macros");
   t.keys("m");
   t.wait_for("Keystroke file");
   t.keys("DEMOA Enter");
-  t.wait_for("To text");
-  t.keys(tabs + "Enter");
+  t.wait_for("Line 1");
+  t.keys(edit);
+  t.keys("F10");
+  t.wait_for("Leave");
+  t.keys("Enter");
   t.wait_for(said);
   t.keys("Enter");
   t.wait_gone(said);
@@ -55,12 +59,12 @@ TEST(MacroE2E, ARecordedFileGoesToTextAndComesBackEdited) {
   t.wait_for("Recording has ended");
   t.keys("Enter");
   t.wait_gone("Recording has ended");
-  // To text: the keys as a line a person reads.
-  macro(t, "", "as text (lines: 1)");
-  EXPECT_EQ(dir.read("DEMOA.MTX"), "j[K_CANCEL]\n");
-  // Edited to open the Help menu and run its first item, and compiled back.
-  dir.write("DEMOA.MTX", "h\n\n");
-  macro(t, "Tab Tab ", "are compiled into");
+  // The keys as a line a person reads ("j[K_CANCEL]", 11 characters),
+  // edited to open the Help menu and run its first item, and compiled when
+  // the editor is left.
+  std::string edit = "Home";
+  for (int i = 0; i < 11; ++i) edit += " DC";
+  macro(t, edit + " h Enter", "are compiled into");
   EXPECT_EQ(dir.read("DEMOA.MAC"), std::string("h\0\r\0", 4));
   // Alt-P a replays the edited keys: the Help menu opens and the Enter of
   // the line's end runs Help, which shows the contents.

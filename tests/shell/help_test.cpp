@@ -3,8 +3,10 @@
 // references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/core/bytes.h"
 #include "shell/core/modules.h"
@@ -300,6 +302,84 @@ TEST_F(Help, AKeyTypedDuringASearchStopsItWhereItIs) {
   EXPECT_EQ(screen_rows(s, 23, 23).find("First part"), std::string::npos) << s;
   EXPECT_GT(backend.tones, 0);                   // said with the alarm
   EXPECT_TRUE(keyboard_state().buffer.empty());  // the key that stopped it is spent
+}
+
+// A document of several topics, each with its title and a few lines; the
+// text "needle" where a case puts it.
+std::string topics_with(const std::vector<std::pair<int, int>>& needles) {
+  std::string source;
+  for (int t = 1; t <= 4; ++t) {
+    source += "@" + std::to_string(t) + ". Topic " + std::to_string(t) + "\n";
+    for (int i = 1; i <= 30; ++i) {
+      bool here = std::find(needles.begin(), needles.end(), std::make_pair(t, i)) != needles.end();
+      source += "text " + std::to_string(t) + "." + std::to_string(i) + (here ? " a needle, Needle" : "") + "\n";
+    }
+  }
+  return source;
+}
+
+// The attributes of the screen as each key is read, beside its text.
+std::vector<std::vector<std::string>>& attributes_seen() {
+  static std::vector<std::vector<std::string>> seen;
+  return seen;
+}
+int key_keeping_attributes(int show) {
+  attributes_seen().push_back(screen_attr_lines());
+  return scripted_key(show);
+}
+
+TEST_F(Help, SearchReadsOnThroughTheWholeDocument) {
+  struct Case {
+    std::vector<std::pair<int, int>> needles;
+    int searches;     // F3 and the text, then F3 and Enter for each further one
+    const char* top;  // the first row of the page found ("" none)
+    int ups;          // Up pressed then
+    const char* up;   // the first row after them: the topic found is the one shown
+  } cases[] = {
+      {{{3, 12}}, 1, "text 3.12 a needle", 1, "text 3.11"},       // two topics on
+      {{{1, 1}, {4, 30}}, 2, "text 4.30 a needle", 1, "text 4.29"},  // the last line of the last topic
+      {{{2, 5}, {2, 6}}, 2, "text 2.6 a needle", 1, "text 2.5 a needle"},  // on from the page found
+      {{{3, 1}}, 1, "text 3.1 a needle", 3, "Topic 3"},            // Up stops at its title
+      {{}, 1, "", 0, ""},                                          // nowhere
+      {{{1, 20}}, 2, "", 0, ""},                                   // once, then no more after it
+  };
+  for (const Case& c : cases) {
+    write_doc("ZQPROG.HLP", topics_with(c.needles));
+    dispatcher_state().help_key = vec_copy("1.");
+    scripted() = ScriptedKeys{};
+    attributes_seen().clear();
+    backend.tones = 0;
+    event_loop_state().keymap_get_key = key_keeping_attributes;
+    press({kKeySearch});
+    type("NEEDLE");
+    press({kKeyEnter});
+    for (int i = 1; i < c.searches; ++i) press({kKeySearch, kKeyEnter});
+    if (!*c.top) press({kKeyEnter});  // OK under "not found"
+    press({'x'});                     // the page found, as the next key is read (a key that does nothing)
+    for (int i = 0; i < c.ups; ++i) press({kKeyUp});
+    press({kKeyAccept});
+    help_viewer(kKeyHelp);
+    const auto& s = scripted().screens;
+    std::string trace = std::to_string(c.needles.size()) + " " + c.top;
+    if (!*c.top) {
+      EXPECT_GT(backend.tones, 0) << trace;
+      bool said = false;
+      for (const std::string& screen : s) said = said || screen.find("to the end of the document") != std::string::npos;
+      EXPECT_TRUE(said) << trace;
+      continue;
+    }
+    size_t at = s.size() - 2 - static_cast<size_t>(c.ups);  // the read of the key after the search
+    const std::string& found = s.at(at);
+    std::string row = screen_rows(found, 1, 1);
+    EXPECT_NE(row.find(c.top), std::string::npos) << trace << "\n" << found;
+    // Every occurrence on the page is painted; the rest of the row is not.
+    const std::string& attrs = attributes_seen().at(at)[1];
+    size_t first = row.find("needle"), second = row.find("Needle"), plain = row.find("text");
+    ASSERT_NE(second, std::string::npos) << row;
+    EXPECT_NE(attrs.substr(2 * first, 2), attrs.substr(2 * plain, 2)) << row << "\n" << attrs;
+    EXPECT_EQ(attrs.substr(2 * first, 2), attrs.substr(2 * second, 2)) << row << "\n" << attrs;
+    EXPECT_NE(screen_rows(s.back(), 1, 1).find(c.up), std::string::npos) << trace << "\n" << s.back();
+  }
 }
 
 }  // namespace

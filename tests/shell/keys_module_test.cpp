@@ -8,12 +8,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 
 #include "shell/input/kbd.h"
 #include "shell/input/keymap.h"
 #include "shell/modules/install.h"
 #include "shell/modules/small.h"
 #include "tests/shell/shell_screen_fixture.h"
+#include "tests/shell/texteditor_fixture.h"
 #include "tests/support/default_keymap.h"
 
 namespace zq {
@@ -107,6 +109,74 @@ TEST_F(Keys, ADamagedMapIsRefusedAndTheMapInUseStays) {
   // A source that is not there is said, and the name asked again.
   run_keys("NONE", 3, {kKeyEnter});
   EXPECT_TRUE(said("NONE.KBD is not there"));
+}
+
+// The keys that set KEYS' name field to name and press its button (1
+// Compile, 2 Edit, 3 Load).
+void press_button(const std::string& name, int button) {
+  auto& k = scripted().keys;
+  k.push_back(kKeyLineEnd);
+  for (int i = 0; i < 8; ++i) k.push_back(kKeyBs);
+  for (char c : name) k.push_back(static_cast<unsigned char>(c));
+  for (int i = 0; i < button; ++i) k.push_back(kKeyNext);
+  k.push_back(kKeyEnter);
+}
+void type_keys(std::initializer_list<std::variant<int, const char*>> keys) {
+  for (int code : test::Keys(keys).codes) scripted().keys.push_back(code);
+}
+
+// Edit opens the source in the editor and comes back to the name: an
+// error typed there is said by Compile, which keeps the old map; a second
+// edit puts it right, Compile writes the map and Load makes it the
+// station's.
+TEST_F(Keys, EditOpensTheSourceAndCompileAndLoadWorkOnTheEditedText) {
+  write("MINE.KBD", "[F2] [K_HELP]\n");
+  write("MINE.KMP", "old map");
+  scripted() = ScriptedKeys{};
+  press_button("MINE", 2);
+  type_keys({"[F3] [NOSUCH]", kKeyEnter, kKeyAccept, kKeyEnter});  // a line before the first, saved
+  press_button("MINE", 1);
+  type_keys({kKeyEnter});                                           // OK under its error
+  press_button("MINE", 2);
+  type_keys({kKeyLineEnd, kKeyBs, kKeyBs, kKeyBs, kKeyBs, kKeyBs, kKeyBs, kKeyBs, kKeyBs, "[K_ACCEPT]",
+             kKeyAccept, kKeyEnter});
+  press_button("MINE", 1);
+  type_keys({kKeyEnter});  // OK under "compiled"
+  press_button("MINE", 3);
+  type_keys({kKeyEnter});  // OK under "loaded"
+  run_module(kModuleKeys, "");
+  EXPECT_TRUE(scripted().keys.empty()) << scripted().screens.back();
+  // The editor showed the source under its name.
+  EXPECT_TRUE(said("MINE.KBD ")) << scripted().screens.at(1);
+  EXPECT_TRUE(said("Invalid key [NOSUCH]"));
+  EXPECT_EQ(read("MINE.KBD"), "[F3] [K_ACCEPT]\n[F2] [K_HELP]\n");
+  EXPECT_EQ(read("MINE.KMP"), kbd_compile("[F3] [K_ACCEPT]\n[F2] [K_HELP]\n").kmp);
+  EXPECT_EQ(keymap_state().name, "MINE");
+}
+
+// A source the user leaves with control bytes or cut short in a line: the
+// error names the file and the line, and the map stays.
+TEST_F(Keys, ASourceLeftWithControlBytesOrCutShortIsSaidWithItsLine) {
+  struct Case {
+    std::string source;
+    const char* said;
+  } cases[] = {
+      {"[F2] [K_HELP]\n\"\x01\x02\x1b[2J\n", "line 2"},
+      {"[F2] [K_HE", "line 1"},
+  };
+  for (const Case& c : cases) {
+    write("MINE.KBD", c.source);
+    write("MINE.KMP", "old map");
+    scripted() = ScriptedKeys{};
+    press_button("MINE", 2);
+    type_keys({kKeyAccept, kKeyEnter});  // left unchanged
+    press_button("MINE", 1);
+    type_keys({kKeyEnter, kKeyCancel});
+    run_module(kModuleKeys, "");
+    EXPECT_TRUE(said(c.said)) << c.said << "\n" << scripted().screens.back();
+    EXPECT_TRUE(said("MINE.KBD")) << c.said;
+    EXPECT_EQ(read("MINE.KMP"), "old map");
+  }
 }
 
 }  // namespace

@@ -4,10 +4,20 @@
 // number refused with nothing changed, the codes of each question, and the
 // numbers of a range shifted with the question answered "all"; undo puts a
 // renumbered line back. Going to a line by its number. Insert groups made
-// at the cursor and edited again.
+// at the cursor and edited again, a numbered text typed at the cursor, the
+// sequence preview, and the block printed and the window's lines shown
+// with their groups written out.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/net/print.h"
+#include "shell/core/jobs.h"
+#include "shell/editor/edfile.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/shell/editor/spec_line.h"
 #include "tests/shell/texteditor_fixture.h"
+#include "tests/support/fixed_clock.h"
 
 namespace zq {
 namespace {
@@ -143,7 +153,19 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
       {"a group edited again with its content as the default",
        Keys{"J", kKeyGroupLabel, "7", kKeyEnter, kKeyLeft, kKeyEditGroup, "12", kKeyEnter},
        "J" + group_of('L', "12")},
+      {"a numbered text's number picked from the list", Keys{"J", kKeyGroupText, kKeyDown, kKeyEnter},
+       "J" + group_of('T', "34")},
+      {"a numbered text's list left: no group", Keys{"J", kKeyGroupText, kKeyCancel, "5"}, "J5"},
+      {"a formatted text on a text line", Keys{"/Hi ", kKeyGroupFormatted, "bold", kKeyEnter, "!"},
+       "/Hi " + group_of('^', "bold") + "!"},
+      {"an answer area takes five columns unasked", Keys{"/", kKeyGroupAnswer, "x"},
+       "/" + group_of('A', "\xFF" "5") + "x"},
+      {"a formatted text keeps its width when edited",
+       Keys{"/", kKeyGroupAnswer, kKeyLeft, kKeyEditGroup, kKeyLineStart, kKeyLeft, kKeyEditGroup, kKeyEnter},
+       "/" + group_of('A', "\xFF" "5")},
+      {"an answer area is refused off a text line", Keys{"J", kKeyGroupAnswer, kKeyGroupFormatted, "7"}, "J7"},
   };
+  put_bytes(job_host_path(job_state().data_path[2], "ZQHOTKEY.TXT"), "12 Hello there\n34 Good bye\n");
   for (const Case& c : cases) {
     write("SURVEY.SPC", {"Q  1"});
     run(kFileQuestionnaire, "SURVEY", Keys{kKeyDown}.then(c.keys).then(Keys{kKeyEnter}).then(leave()));
@@ -151,6 +173,169 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
     ASSERT_EQ(lines.size(), 2u) << c.name << "\n" << last_screen();
     EXPECT_EQ(lines[1], c.line) << c.name << "\n" << last_screen();
   }
+}
+
+// A question group's content is the item of the question picked from the
+// list (the current question first; when edited, the question it names).
+TEST_F(EditorGroups, AQuestionGroupIsPickedFromTheQuestionList) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    std::string line;
+  } cases[] = {
+      {"the current question", Keys{"J", kKeyGroupQuestion, kKeyEnter}, "J" + group_of('Q', "20   Second")},
+      {"the one above", Keys{"J", kKeyGroupQuestion, kKeyUp, kKeyEnter}, "J" + group_of('Q', "10   First")},
+      {"edited: the question it names first",
+       Keys{"J", kKeyGroupQuestion, kKeyUp, kKeyEnter, kKeyLeft, kKeyEditGroup, kKeyEnter},
+       "J" + group_of('Q', "10   First")},
+      {"the list left: no group", Keys{"J", kKeyGroupQuestion, kKeyCancel, "5"}, "J5"},
+  };
+  for (const Case& c : cases) {
+    write("SURVEY.SPC", {L('Q', {{1, " 10"}}, "First"), L('Q', {{1, " 20"}}, "Second")});
+    run(kFileQuestionnaire, "SURVEY", Keys{kKeyDown, kKeyDown}.then(c.keys).then(Keys{kKeyEnter}).then(leave()));
+    std::vector<std::string> lines = read("SURVEY.SPC");
+    ASSERT_EQ(lines.size(), 3u) << c.name << "\n" << last_screen();
+    EXPECT_EQ(lines[2], c.line) << c.name << "\n" << last_screen();
+  }
+}
+
+// Printing the block: the lines in their display form under the heading,
+// a sequence group's content on a line of its own, a "/" line as a tree;
+// the filter chooses line types, "#" numbers the lines.
+class EditorPrint : public TextEditorTest {
+ protected:
+  std::vector<std::string> printed() {
+    std::ifstream in(file("EDIT.PRN"), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+};
+
+TEST_F(EditorPrint, TheBlockIsPrintedUnderItsHeadingWithItsGroupsAndTrees) {
+  FixedClock clock(local_seconds(2024, 7, 15, 14, 20, 33));
+  print_dest_state().print_dir = dir.path();
+  print_dest_state().job_name = "EDIT";
+  print_dest_state().def.destination = 1;
+  print_dest_state().def.spool_name.clear();
+  const std::string sep(1, static_cast<char>(current_separator()));
+  const Lines spec = {
+      L('Q', {{1, "  1"}}, "First"),
+      "/Before" + sep + "~IF Q1=1" + sep + "Inside" + sep + "~ELSE" + sep + "Other" + sep + "~END" + sep + "After",
+      "J" + group_of('<', "1/3"),
+      L('Q', {{1, "  2"}}, "Second"),
+  };
+  struct Case {
+    const char* filter;
+    Lines lines;
+  } cases[] = {
+      {"", {L('Q', {{1, "  1"}}, "First"), "/Before", "/\xDA\xC4IF Q1=1", "/\xB3   Inside", "/\xC3\xC4" "ELSE",
+            "/\xB3   Other", "/\xC0\xC4" "END", "/After", "J<1>", "1/3", L('Q', {{1, "  2"}}, "Second")}},
+      {"q", {L('Q', {{1, "  1"}}, "First"), L('Q', {{1, "  2"}}, "Second")}},
+      {"#J/", {"    2: /Before", "    2: /\xDA\xC4IF Q1=1", "    2: /\xB3   Inside", "    2: /\xC3\xC4" "ELSE",
+               "    2: /\xB3   Other", "    2: /\xC0\xC4" "END", "    2: /After", "    3: J<1>", "    3: 1/3"}},
+  };
+  for (const Case& c : cases) {
+    write("SURVEY.SPC", spec);
+    std::filesystem::remove(file("EDIT.PRN"));
+    run(kFileQuestionnaire, "SURVEY", Keys{kKeyDialAction, kKeyLast, kKeyPrint, c.filter, kKeyEnter}.then(leave()));
+    std::vector<std::string> out = printed();
+    auto heading = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.find("Page: 1") != std::string::npos; });
+    ASSERT_NE(heading, out.end()) << c.filter << "\n" << testing::PrintToString(out);
+    EXPECT_EQ(heading->find("SURVEY.SPC"), 0u);
+    EXPECT_EQ(heading->find("Page: 1"), 70u);
+    ASSERT_GT(out.end() - heading, 3);
+    EXPECT_EQ(heading[1].substr(0, 9), "14:20:33 ");
+    EXPECT_EQ(heading[2], "");
+    Lines body(heading + 3, heading + 3 + std::min<std::ptrdiff_t>(out.end() - heading - 3, static_cast<std::ptrdiff_t>(c.lines.size())));
+    EXPECT_EQ(body, c.lines) << c.filter << "\n" << testing::PrintToString(out);
+    EXPECT_EQ(read("SURVEY.SPC"), spec);  // the file stays as it was
+  }
+}
+
+// A block longer than a page goes on after a form feed under the next
+// page's heading.
+TEST_F(EditorPrint, ALongBlockStartsEachPageWithAFormFeedAndItsHeading) {
+  print_dest_state().print_dir = dir.path();
+  print_dest_state().job_name = "EDIT";
+  print_dest_state().def.destination = 1;
+  print_dest_state().def.spool_name.clear();
+  Lines many;
+  for (int i = 1; i <= 100; ++i) many.push_back("line " + std::to_string(i));
+  write("NOTES.TXT", many);
+  run(kFileText, "NOTES.TXT", Keys{kKeyDialAction, kKeyLast, kKeyPrint}.then(leave()));
+  std::string all;
+  for (const std::string& l : printed()) all += l + "\n";
+  EXPECT_NE(all.find("\fNOTES.TXT"), std::string::npos) << all;
+  EXPECT_NE(all.find("Page: 2"), std::string::npos);
+  EXPECT_NE(all.find("line 100\n"), std::string::npos);
+  EXPECT_EQ(all.find("Page: 3"), std::string::npos);
+}
+
+// 626 shows the window's lines with their groups' contents below them;
+// the text stays as it was.
+TEST_F(EditorPrint, TheWindowsLinesAreShownWithTheirGroupsWrittenOut) {
+  write("SURVEY.SPC", {"J" + group_of('<', "1/3"), L('Q', {{1, "  2"}}, "Second")});
+  run(kFileQuestionnaire, "SURVEY", Keys{kKeyShowGroups, kKeyEnter}.then(leave()));
+  std::string shown;
+  for (const std::string& screen : scripted().screens) {
+    if (screen.find("More: any key goes on") != std::string::npos) shown = screen;
+  }
+  ASSERT_FALSE(shown.empty()) << last_screen();
+  EXPECT_EQ(screen_rows(shown, 1, 3), "J<1>\n1/3\n" + L('Q', {{1, "  2"}}, "Second") + "\n");
+}
+
+// 613 types the text of the numbered text picked at the cursor; with no
+// numbered texts there is nothing to pick.
+TEST_F(EditorGroups, ANumberedTextPickedIsTypedAtTheCursor) {
+  put_bytes(job_host_path(job_state().data_path[2], "ZQHOTKEY.TXT"), "12 Hello there\n34 Good bye\n");
+  write("NOTES.TXT", {"one"});
+  run(kFileText, "NOTES.TXT", Keys{kKeyLineEnd, " and ", kKeyNumberedText, kKeyDown, kKeyEnter, "!"}.then(leave()));
+  EXPECT_EQ(read("NOTES.TXT"), (Lines{"one and Good bye!"}));
+  put_bytes(job_host_path(job_state().data_path[2], "ZQHOTKEY.TXT"), "no numbers\n");
+  backend.tones = 0;
+  run(kFileText, "NOTES.TXT", Keys{kKeyNumberedText, "x"}.then(leave()));
+  EXPECT_EQ(read("NOTES.TXT"), (Lines{"xone and Good bye!"}));
+  EXPECT_GT(backend.tones, 0);
+}
+
+// The sequence preview lists the lines a line's sequence groups stand for
+// (the level-1 group running through its values before the level-2 group
+// moves on), pages with "More", and leaves the line as it was.
+TEST_F(EditorGroups, TheSequencePreviewListsTheLinesOfTheSequences) {
+  struct Case {
+    std::string line;
+    Keys keys;  // after 609
+    Lines shown;  // rows 1 on at the first "More"
+    size_t mores;
+  } cases[] = {
+      {"J" + group_of('<', "1/3") + " " + group_of('<', "2:5/6"), Keys{kKeyEnter},
+       {"J001 005", "J002 005", "J003 005", "J003 006"}, 1},
+      {"J" + group_of('<', " 1/2") + " " + group_of('<', "9/8"), Keys{kKeyEnter}, {"J  1 009", "J  2 009"}, 1},
+      {"J" + group_of('<', "1/40"), Keys{kKeyEsc}, {"J001", "J002"}, 1},  // stopped at the first page
+      {"J" + group_of('<', "1/40"), Keys{kKeyEnter, kKeyEnter}, {"J001", "J002"}, 2},
+  };
+  for (const Case& c : cases) {
+    write("SURVEY.SPC", {c.line, "Q  1"});
+    run(kFileQuestionnaire, "SURVEY", Keys{kKeySequence}.then(c.keys).then(leave()));
+    std::vector<std::string> mores;
+    for (const std::string& screen : scripted().screens) {
+      if (screen.find("More: any key goes on") != std::string::npos) mores.push_back(screen);
+    }
+    ASSERT_EQ(mores.size(), c.mores) << c.line << "\n" << last_screen();
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(screen_rows(mores[0], static_cast<int>(i) + 1, static_cast<int>(i) + 1), c.shown[i] + "\n") << c.line;
+    }
+    if (c.mores == 2) {
+      EXPECT_EQ(screen_rows(mores[1], 1, 1), "J022\n");  // the second page goes on
+    }
+    EXPECT_EQ(read("SURVEY.SPC"), (Lines{c.line, "Q  1"}));
+  }
+  // A line without a sequence has nothing to list.
+  write("SURVEY.SPC", {"Q  1"});
+  backend.tones = 0;
+  run(kFileQuestionnaire, "SURVEY", Keys{kKeySequence}.then(leave()));
+  EXPECT_GT(backend.tones, 0);
 }
 
 }  // namespace

@@ -28,10 +28,6 @@ std::string bytes_of(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void put_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 bool shows(const std::vector<std::string>& screens, const std::string& text) {
   for (const std::string& s : screens)
     if (s.find(text) != std::string::npos) return true;

@@ -35,6 +35,11 @@ struct Keys {
   }
 };
 
+// A file's bytes written as they are.
+inline void put_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // Leaving the file: the exit, and yes to "Leave?".
 inline Keys leave() { return Keys{kKeyAccept, kKeyEnter}; }
 
