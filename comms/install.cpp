@@ -53,6 +53,17 @@ void dialer_show(std::string_view text) {
   form_window(kPanelDialerNotice, {t});
 }
 
+// How dialing goes: in the current window, without waiting; a line
+// without a screen.
+void dialer_status(std::string_view text) {
+  if (!ui_screen()) {
+    out_printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    return;
+  }
+  StrVar t(vec_copy(text));
+  form(kPanelDialerStatus, {t});
+}
+
 // The dialer's questions, asked only of someone at the screen.
 int dialer_ask(int message, const std::vector<std::string>& shows) {
   if (!ui_screen()) return -1;
@@ -97,6 +108,7 @@ void comms_install() {
   station_strings_state().hooks.confirm = confirm_word;
   dialer_state().hooks = DialerHooks{.ask_number = dialer_ask,
                                      .show = dialer_show,
+                                     .status = dialer_status,
                                      .escape_waiting = dialer_escape,
                                      .key_read = dialer_key,
                                      .journal_refusal = dialer_refusal};

@@ -130,7 +130,7 @@ void dial_gone() {
 void show_dialer_message(int n) {
   std::string text;
   for (const std::string& l : dial_msg_lines(n)) text += (text.empty() ? "" : " ") + l;
-  if (dialer_state().hooks.show) dialer_state().hooks.show(text);
+  if (dialer_state().hooks.status) dialer_state().hooks.status(text);
 }
 
 bool dial_digits_clean(std::string_view number, std::string& clean) {

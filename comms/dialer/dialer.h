@@ -67,9 +67,12 @@ struct DialerHooks {
   // Asks the interviewer (messages 2050, 2052, 2053): the number typed, -1
   // when none. Without it (no one at the station) nothing is asked.
   int (*ask_number)(int message, const std::vector<std::string>& shows) = nullptr;
-  // Shows a text to the interviewer (a script's show arguments, messages
-  // 1881, 1963, 2051 and the dialer's own notices).
+  // Tells the interviewer a fault (a notice to confirm: message 2051 and
+  // the dialer's own notices).
   void (*show)(std::string_view text) = nullptr;
+  // Shows how dialing goes, without waiting (a script's show arguments,
+  // messages 1881 and 1963).
+  void (*status)(std::string_view text) = nullptr;
   // True when a key waits; Escape is taken from the keyboard when it does.
   bool (*escape_waiting)() = nullptr;
   // The key waiting, taken from the keyboard (0: none waits).

@@ -43,7 +43,7 @@ bool given(const ScriptCommand& c, size_t n) { return !arg(c, n).empty(); }
 int num(const ScriptCommand& c, size_t n) { return std::atoi(arg(c, n).c_str()); }
 
 void show(const std::string& text) {
-  if (!text.empty() && dialer_state().hooks.show) dialer_state().hooks.show(text);
+  if (!text.empty() && dialer_state().hooks.status) dialer_state().hooks.status(text);
 }
 
 // A pause of ms milliseconds that Escape ends in automatic dialing.

@@ -155,7 +155,7 @@ int voice_record(const std::vector<std::string>& args) {
     dial_tell("The voice file " + path + " cannot be written: " + install_open_reason(errno));
     return 0;
   }
-  if (args.size() > 1 && !args[1].empty() && d.hooks.show) d.hooks.show(args[1]);
+  if (args.size() > 1 && !args[1].empty() && d.hooks.status) d.hooks.status(args[1]);
   struct stat st {};
   fstat(fd.get(), &st);
   int32_t first = static_cast<int32_t>((st.st_size + static_cast<off_t>(kBlock) - 1) / static_cast<off_t>(kBlock));
@@ -176,8 +176,8 @@ int voice_record(const std::vector<std::string>& args) {
       int got = d.port->read_some(part, static_cast<int>(kBlock - buffer.size()));
       if (got < 0) break;
       if (got == 0) {
-        if (!d.port->wait_input(50) && !buffer.empty()) continue;
         if (key_pressed()) break;
+        d.port->wait_input(50);
         continue;
       }
       buffer.append(part, static_cast<size_t>(got));

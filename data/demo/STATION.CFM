@@ -17,7 +17,7 @@ Test data name (interviews in test mode)
  S72 @1
 Dial setting (port, way of dialing, dial script)
  >S
- =S10 Port,baud, then | simple, = or % script, : with voice; e.g. 1,96%DEMO.DIA
+ =S10 e.g. 1,96%DEMO.DIA (| simple; =, % or : a script)
  S10 @1
 Dialing mode
  >S

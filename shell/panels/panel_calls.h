@@ -1020,6 +1020,7 @@ namespace zq {
   /* The dialer: its notices, what to do after an expected answer did not */ \
   /* come, the voice-message choices. */ \
   P(DialerNotice, 6600, "s", "dialer") \
+  P(DialerStatus, 6602, "s", "dialer") \
   P(DialerNoMatch, 2050, "ssss", "dialer") \
   P(DialerVoiceChoice, 2052, "s", "dialer") \
   P(DialerRecordChoice, 2053, "s", "dialer") \

@@ -288,6 +288,54 @@ TEST_F(DialerModem, ADeviceThatGoesAwayEndsTheCall) {
   EXPECT_NE(g_told.back().find("went away"), std::string::npos);
 }
 
+TEST_F(DialerModem, SimpleDialingSendsThePrefixAndTheNumber) {
+  SimModem modem("");
+  use(modem);
+  setting(kSettingDial, "1,96|ATDT");
+  set_setting_number(kLayerInstall, kSettingDialingMode, 1);
+  EXPECT_EQ(dial_number("(030) 555-12;34"), 0);
+  EXPECT_FALSE(dialer_state().open);
+  modem.stop();
+  EXPECT_EQ(modem.sent(), "ATDT03055512\\r") << modem.transcript();
+}
+
+TEST_F(DialerModem, ADialSettingThatChoosesNoWayDialsNothing) {
+  for (const char* bad : {"1,96", "1,96#X.DIA", "12,96%X.DIA", "1,fast%X.DIA"}) {
+    g_told.clear();
+    setting(kSettingDial, bad);
+    set_setting_number(kLayerInstall, kSettingDialingMode, 1);
+    EXPECT_EQ(dial_number("123"), 0) << bad;
+    EXPECT_FALSE(dialer_state().open) << bad;
+    EXPECT_EQ(g_told.size(), 1u) << bad;
+  }
+}
+
+TEST_F(Dialer, ADialFileIsWrittenForAnotherDialer) {
+  setting(kSettingDial, "D*70^CALL.TXT|FIRST|SECOND");
+  set_setting_number(kLayerInstall, kSettingDialingMode, 1);
+  EXPECT_EQ(dial_number("030 555;77"), 0);
+  EXPECT_EQ(read_file(dial_data_file("CALL.TXT")), "FIRST\r\nSECOND\r\n030555*70");
+  setting(kSettingDial, "D^../CALL.TXT|X");
+  g_told.clear();
+  dial_number("1");
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_NE(g_told[0].find("../CALL.TXT"), std::string::npos);
+}
+
+TEST_F(Dialer, OutsideProgramsGetEachValueAsOneArgument) {
+  std::string out = dir.path() + "args.txt";
+  script("R.DIA", "[DIAL]\nRUN(sh,-c,\"printf '%s\\\\n' \\\"$@\\\" > " + out + "\",x,\\N,\\j,\\s)\n");
+  dial_record("Smith; rm -rf x|2|3", 12, '|');
+  dial_section("R.DIA", "1", 2);
+  EXPECT_EQ(read_file(out), "Smith; rm -rf x\nDEMO\n0\n");
+  std::remove(out.c_str());
+  dial_record("-rf|2", 12, '|');
+  dial_section("R.DIA", "1", 2);
+  EXPECT_EQ(read_file(out), "");
+  ASSERT_FALSE(g_told.empty());
+  EXPECT_NE(g_told.back().find("begins with '-'"), std::string::npos) << g_told.back();
+}
+
 // ---- What a pseudo-terminal cannot show ----
 
 struct FakePort final : SerialPort {
@@ -326,6 +374,59 @@ std::unique_ptr<SerialPort> fake_open(const SerialSetup&, std::string&) {
   auto p = std::make_unique<FakePort>();
   g_fake = p.get();
   return p;
+}
+
+// Voice messages: a recording from the port into today's voice file, its
+// header block, and playing it back; a damaged header and blocks past the
+// end are refused.
+TEST_F(Dialer, VoiceMessagesAreRecordedAndPlayedBack) {
+  dialer_state().hooks.open_port = fake_open;
+  static bool* done = nullptr;
+  bool finished = false;
+  done = &finished;
+  dialer_state().hooks.key_read = [] { return g_fake && g_fake->in.empty() && !*done ? (*done = true, 'x') : 0; };
+  setting(kSettingDial, "1,96:V.DIA");
+  script("V.DIA", "[RECORD]\nRECORD(AUTO)\n[PLAY]\nPLAY(AUTO)\n");
+  ASSERT_TRUE(modem_open("1,96"));
+  g_fake->in.assign(2500, 'v');
+  int key = 0;
+  std::string sound = dial_action(key, 1, "");
+  EXPECT_EQ(key, 'x');
+  std::string file = vox_file_name();
+  EXPECT_EQ(sound, "SOUND(0/3)FILE(" + file.substr(file.rfind('/') + 1) + ")");
+  std::string bytes = read_file(file);
+  ASSERT_EQ(bytes.size(), 4096u);
+  EXPECT_EQ(bytes.substr(0, 8), "JOB:DEMO");
+  EXPECT_EQ(bytes.substr(19, 2), "3 ");
+  EXPECT_EQ(bytes.substr(1024, 2500), std::string(2500, 'v'));
+
+  g_fake->sent.clear();
+  EXPECT_EQ(dial_action(key, 2, sound), "");
+  EXPECT_EQ(key, '\r');
+  EXPECT_EQ(g_fake->sent, bytes.substr(1024));
+
+  for (std::string bad : {std::string("SOUND(0/9)") + sound.substr(sound.find("FILE(")), std::string("SOUND(0/3)FILE(../x)")}) {
+    g_fake->sent.clear();
+    g_told.clear();
+    dial_action(key, 2, bad);
+    EXPECT_EQ(g_fake->sent, "") << bad;
+    EXPECT_EQ(g_told.size(), 1u) << bad;
+  }
+  write_file(file, "garbage" + bytes.substr(7));
+  g_told.clear();
+  dial_action(key, 2, sound);
+  EXPECT_EQ(g_fake->sent, "");
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_NE(g_told[0].find("no sound header"), std::string::npos) << g_told[0];
+}
+
+TEST_F(Dialer, TheSearchSectionGivesTheNextRecordsText) {
+  dialer_state().hooks.open_port = fake_open;
+  setting(kSettingDial, "1,96%Q.DIA");
+  script("Q.DIA", "[SEARCH]\nSEND(\"AT\\r\")\nRECEIVE(1)\nRESPONSE(RESPONSE)\n");
+  EXPECT_EQ(dial_script_search(), "OK");
+  script("Q.DIA", "[SEARCH]\n");
+  EXPECT_EQ(dial_script_search(), "");
 }
 
 TEST_F(Dialer, LineControlsAndAQueueThatDoesNotDrain) {

@@ -15,6 +15,7 @@
 
 #include "comms/schedule/vsm.h"
 #include "tests/support/piped_entry.h"
+#include "tests/support/telephone_demo.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 #include "tests/support/tmux_screens.h"
@@ -25,16 +26,6 @@ namespace {
 
 using test::TempDir;
 using test::Tmux;
-
-constexpr const char* kAllDay =
-    "VSM DEMO\n"
-    "separator ;\n"
-    "group 1 tries 12 calls 20 outofslot 2:00 busy 0:10 noanswer 1:00 aftertries 4:00\n"
-    "slot days all class 1 next 1 from 0:00 tries 3 recall 0:30\n"
-    "timing early 0:15 reserve 0:30 late 2:00 look 1:00\n"
-    "subsample 1 offset 0:00 group 1 weight 3 weights 0,3,1\n"
-    "subsample 2 offset 0:00 group 1 weight 2 weights 0,2,2\n"
-    "subsample 3 offset 0:00 group 1 weight 1 weights 0,1,1\n";
 
 // The clocks of a screen shown as '#', for they show the time the test ran.
 std::string without_clocks(const std::string& screen) {
@@ -50,33 +41,23 @@ std::string without_clocks(const std::string& screen) {
   return out;
 }
 
-void sign_on(Tmux& t, const std::string& name, bool chooses_code) {
-  t.wait_for("Choose your name");
-  t.keys("'" + name + "' Enter");
-  if (!chooses_code) return;
-  t.wait_for("Choose your personal code");
-  t.keys("secret1 Enter");
-  t.wait_for("Type the same personal code again");
-  t.keys("secret1 Enter");
-}
-
 TEST(TelephoneTmux, ASupervisorServesAndAnInterviewerCallsFromTheMenu) {
   TempDir dir;
   dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
   using namespace test;
   put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
   VsmSpec spec;
-  ASSERT_EQ(vsm_from_text(kAllDay, spec), "");
+  ASSERT_EQ(vsm_from_text(test::kAllDaySchedule, spec), "");
   put_file(dir.path() + "DEMO.VSM", vsm_bytes(spec));
   Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
-  sign_on(server, "Sue Supervisor", true);
+  test::sign_on(server, "Sue Supervisor", true);
   server.wait_for("User Sue Supervisor");
   server.keys("i s");
   std::string up = server.wait_for("Job DEMO: served.");
   ASSERT_NE(up.find("Job DEMO: served."), std::string::npos) << up;
 
   Tmux station(std::string(ZQ_BINARY) + " P " + dir.path() + " S3");
-  sign_on(station, "Iris Interviewer", false);
+  test::sign_on(station, "Iris Interviewer", false);
   station.wait_for("User Iris Interviewer");
   station.keys("i l");
   std::string choice = station.wait_for("Choose the sub-sample");

@@ -70,6 +70,17 @@ class SimModem {
     }
     return out.empty() ? out : out + "\n";
   }
+  // What the station sent, all of it in a row.
+  std::string sent() const {
+    std::string out;
+    std::string t = transcript();
+    for (size_t at = 0; at < t.size();) {
+      size_t end = t.find('\n', at);
+      if (t.compare(at, 2, "< ") == 0) out += t.substr(at + 2, end - at - 2);
+      at = end == std::string::npos ? t.size() : end + 1;
+    }
+    return out;
+  }
 
  private:
   TempDir dir_;
