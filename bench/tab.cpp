@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/demo_installation.h"
+#include "bench/generated_job.h"
 #include "casedata/answers/codechars.h"
 #include "casedata/install.h"
 #include "casedata/qdt/qdt.h"
@@ -59,15 +60,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-using zq::test::c_line;
-using zq::test::q_line;
 using zq::test::spec_line;
 
-constexpr int kQuestions = 200;
-constexpr int kBanners = 5;          // questions 1 .. 5
-constexpr int kFilterQuestion = 6;   // four codes; a filtered table takes codes 1 to 2
-constexpr int kWeightQuestion = 7;   // 1.0, 1.5, 2.0 or 2.5
-constexpr int kStubs = 10;
+using zq::bench::Job;
+using zq::bench::Stub;
+using zq::bench::kBanners;
+using zq::bench::kFilterQuestion;
+using zq::bench::kQuestions;
+using zq::bench::kStubs;
+using zq::bench::kWeightQuestion;
+using zq::bench::make_job;
+using zq::bench::questionnaire;
+using zq::bench::write_cases;
 const char* const kPspp = "/usr/bin/pspp";
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -75,67 +79,6 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 void fail(const std::string& what) {
   std::fprintf(stderr, "bench_tab: %s\n", what.c_str());
   std::exit(1);
-}
-
-// A generator of the answers with a fixed seed.
-struct Draw {
-  uint64_t state = 20250101;
-  int operator()(int n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
-  }
-};
-
-// ---- The job ----
-
-enum Kind { kSingle, kMulti, kNumber, kText, kWeight };
-struct Question {
-  Kind kind = kSingle;
-  int codes = 0;
-};
-
-struct Stub {
-  int q = 0;
-  bool multi = false, filtered = false, weighted = false, stats = false;
-};
-
-struct Job {
-  std::vector<Question> questions;  // [q], from 1
-  std::vector<Stub> stubs;
-};
-
-Job make_job() {
-  Job j;
-  j.questions.resize(kQuestions + 1);
-  for (int q = 1; q <= kBanners; ++q) j.questions[static_cast<size_t>(q)] = {kSingle, q + 1};
-  j.questions[kFilterQuestion] = {kSingle, 4};
-  j.questions[kWeightQuestion] = {kWeight, 0};
-  const Kind turn[] = {kSingle, kMulti, kNumber, kText};
-  for (int q = kWeightQuestion + 1; q <= kQuestions; ++q) {
-    Kind k = turn[(q - kWeightQuestion - 1) % 4];
-    j.questions[static_cast<size_t>(q)] = {k, k == kSingle ? 5 + q % 6 : k == kMulti ? 6 : 0};
-  }
-  // The stubs: the next single- or multi-coded question of each kind asked.
-  const bool multi[kStubs] = {false, false, false, true, true, false, false, true, false, false};
-  int next[2] = {kWeightQuestion + 1, kWeightQuestion + 1};
-  for (int s = 0; s < kStubs; ++s) {
-    int& q = next[multi[s]];
-    while (j.questions[static_cast<size_t>(q)].kind != (multi[s] ? kMulti : kSingle)) ++q;
-    Stub st{q++, multi[s], s == 1 || s == 6 || s == 7, s == 2 || s == 4 || s == 6 || s == 9, s == 5 || s == 9};
-    j.stubs.push_back(st);
-  }
-  return j;
-}
-
-std::string questionnaire(const Job& j) {
-  std::string text;
-  for (int q = 1; q <= kQuestions; ++q) {
-    const Question& d = j.questions[static_cast<size_t>(q)];
-    bool open = d.kind == kNumber || d.kind == kText || d.kind == kWeight;
-    text += q_line(q, open ? "U" : d.kind == kMulti ? "M" : "", "Question " + std::to_string(q)) + "\n";
-    for (int c = 1; c <= d.codes; ++c) text += c_line(c, "Code " + std::to_string(c)) + "\n";
-  }
-  return text;
 }
 
 // The table lines: stub across, banner down; filter from field 11, the
@@ -157,94 +100,6 @@ std::string table_specification(const Job& j) {
 void write_text(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) fail("cannot write " + path);
-}
-
-// ---- The cases ----
-
-// One case's answers ([q] with the answer-end mark) and its CSV line.
-struct CaseMaker {
-  const Job& job;
-  Draw draw;
-  std::vector<std::string> answers;
-  std::string csv;
-
-  void make() {
-    const char end = static_cast<char>(zq::code_chars().end);
-    answers.assign(kQuestions + 1, std::string());
-    for (int q = 1; q <= kQuestions; ++q) answers[static_cast<size_t>(q)] = answer(job.questions[static_cast<size_t>(q)]) + end;
-    csv.clear();
-    for (int q = 1; q <= kWeightQuestion; ++q) add_csv(value_of(q));
-    for (const Stub& s : job.stubs) {
-      if (!s.multi) {
-        add_csv(value_of(s.q));
-        continue;
-      }
-      const std::string& a = answers[static_cast<size_t>(s.q)];
-      for (int c = 1; c <= job.questions[static_cast<size_t>(s.q)].codes; ++c)
-        add_csv(has_code(a, c) ? "1" : "0");
-    }
-    csv.back() = '\n';
-  }
-  std::string answer(const Question& d) {
-    switch (d.kind) {
-      case kSingle: return std::to_string(1 + draw(d.codes));
-      case kMulti: {
-        std::string a;
-        for (int c = 1; c <= d.codes; ++c)
-          if (draw(2)) a += (a.empty() ? "" : ",") + std::to_string(c);
-        return a.empty() ? std::to_string(1 + draw(d.codes)) : a;
-      }
-      case kNumber: return std::to_string(1 + draw(99));
-      case kWeight: return std::to_string(1 + draw(4) / 2) + (draw(2) ? ".5" : ".0");
-      default: {
-        std::string t(6, 'a');
-        for (char& ch : t) ch = static_cast<char>('a' + draw(26));
-        return t;
-      }
-    }
-  }
-  std::string value_of(int q) const {
-    const std::string& a = answers[static_cast<size_t>(q)];
-    return a.substr(0, a.size() - 1);
-  }
-  void add_csv(const std::string& v) { csv += v + ","; }
-  static bool has_code(const std::string& a, int c) {
-    std::string t = "," + a.substr(0, a.size() - 1) + ",";
-    return t.find("," + std::to_string(c) + ",") != std::string::npos;
-  }
-};
-
-std::string csv_head(const Job& j) {
-  std::string h;
-  for (int b = 1; b <= kBanners; ++b) h += "b" + std::to_string(b) + ",";
-  h += "f,wt,";
-  for (int s = 0; s < kStubs; ++s) {
-    if (!j.stubs[static_cast<size_t>(s)].multi) {
-      h += "s" + std::to_string(s) + ",";
-      continue;
-    }
-    for (int c = 1; c <= 6; ++c) h += "s" + std::to_string(s) + "_" + std::to_string(c) + ",";
-  }
-  h.back() = '\n';
-  return h;
-}
-
-// The cases into the job's case data file and the CSV file.
-void write_cases(const Job& j, long n, const std::string& csv_path) {
-  zq::QdtHandle& h = zq::qdt_state().job_files[0];
-  zq::qdt_state().engine.result = -1;
-  FILE* csv = std::fopen(csv_path.c_str(), "w");
-  if (!csv) fail("cannot write " + csv_path);
-  std::string head = csv_head(j);
-  std::fwrite(head.data(), 1, head.size(), csv);
-  CaseMaker m{j, {}, {}, {}};
-  for (long c = 1; c <= n; ++c) {
-    m.make();
-    h.current_case = static_cast<int32_t>(c);
-    if (zq::qdt_write_case(h, 0, kQuestions, m.answers) != 0) fail("a case could not be written");
-    std::fwrite(m.csv.data(), 1, m.csv.size(), csv);
-  }
-  if (std::fclose(csv) != 0) fail("cannot write " + csv_path);
 }
 
 // ---- The cells ----
@@ -448,7 +303,7 @@ Times measure(const Job& j, const std::string& dir, long n, int rounds, bool wit
   zq::job_file_open(zq::kKindVQ, 0, 0, "DEMO");
   zq::qdt_build_index(zq::qdt_state().job_files[0], static_cast<int32_t>(n));
   auto t0 = Clock::now();
-  write_cases(j, n, dir + "tab.csv");
+  if (!write_cases(j, n, dir + "tab.csv")) fail("the cases could not be written");
   if (with_pspp) pspp_save(j, dir);
   std::printf("%ld cases written in %.1f s\n", n, seconds_since(t0));
   write_text(dir + "DEMOA.SPC", table_specification(j));

@@ -1,16 +1,25 @@
 // The dialing, station communication and supervision subsystem in the
 // program: SERVER and the station side of the request queue (through which
 // ENTRY interviews by telephone), and the local server of a station that
-// serves its own requests; STATS, the journal's event listing. Screen
+// serves its own requests; STATS, the journal's reports. Screen
 // sharing and the other supervision modules are not part of the program
 // yet: those modules answer that they are not available, and a station
 // shares no screen.
 #include "comms/install.h"
 
+#include <cstdlib>
+
+#include "comms/dialer/dialer.h"
+
 #include "comms/server/server_module.h"
 #include "comms/stats/stats.h"
 #include "comms/station/station.h"
+#include "runtime/core/output.h"
+#include "shell/core/forms.h"
 #include "shell/core/modules.h"
+#include "shell/input/keyboard.h"
+#include "shell/journal/journal.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/core/neighbours.h"
 #include "shell/journal/localserver.h"
 #include "shell/panels/station_strings.h"
@@ -34,6 +43,48 @@ int confirm_word(std::string_view old_word, std::string_view new_word) {
   return request_two_sections(new_word, old_word);
 }
 
+// The dialer's notices: a message window with a screen, a line without.
+void dialer_show(std::string_view text) {
+  if (!ui_screen()) {
+    out_printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    return;
+  }
+  StrVar t(vec_copy(text));
+  form_window(kPanelDialerNotice, {t});
+}
+
+// The dialer's questions, asked only of someone at the screen.
+int dialer_ask(int message, const std::vector<std::string>& shows) {
+  if (!ui_screen()) return -1;
+  StrVar v[4];
+  for (size_t i = 0; i < shows.size() && i < 3; ++i) v[i] = StrVar(vec_copy(shows[i]));
+  const PanelCall& call = message == 2050 ? kPanelDialerNoMatch : message == 2052 ? kPanelDialerVoiceChoice : kPanelDialerRecordChoice;
+  int got = message == 2050 ? form_window(call, {v[0], v[1], v[2], v[3]}) : form_window(call, {v[3]});
+  if (got == kPanelCancelled) return -1;
+  std::string a(message == 2050 ? v[3].view() : v[3].view());
+  return a.empty() || a[0] < '0' || a[0] > '9' ? -1 : std::atoi(a.c_str());
+}
+
+// A key taken from the keyboard when one waits: its code, else 0.
+int dialer_key() {
+  input_pump(0);
+  return kbd_key_ready() ? key_from_word(kbd_key_read()) : 0;
+}
+
+bool dialer_escape() {
+  input_pump(0);
+  std::deque<uint16_t>& b = keyboard_state().buffer;
+  if (b.empty() || (b.front() & 0xff) != 27) return false;
+  b.pop_front();
+  return true;
+}
+
+// Class 39, the text event: value 1 the record, "NODIAL" as its text.
+void dialer_refusal(uint32_t record) {
+  int32_t values[6] = {static_cast<int32_t>(record), 0x49444f4e, 0x4c41, 0, 0, 0};
+  tra_job_event(39, 0, values);
+}
+
 }  // namespace
 
 void comms_install() {
@@ -44,6 +95,11 @@ void comms_install() {
   n.stations = {.screen_share_attach = no_sharing, .screen_share_detach = no_sharing};
   local_server() = LocalServerService{.open_jobs = open_jobs, .close_jobs = close_jobs, .request = serve_local};
   station_strings_state().hooks.confirm = confirm_word;
+  dialer_state().hooks = DialerHooks{.ask_number = dialer_ask,
+                                     .show = dialer_show,
+                                     .escape_waiting = dialer_escape,
+                                     .key_read = dialer_key,
+                                     .journal_refusal = dialer_refusal};
 }
 
 }  // namespace zq

@@ -1,4 +1,4 @@
-// Sample management in the program: JOBACT and CONFIG, the active jobs for
+// Sample management in the program: JOBACT, CONFIG and SPFIND, the active jobs for
 // the chooser's loops, the job semaphores' test of a job open elsewhere,
 // and the diary's use around job claims. The other sample modules, and the
 // sample specification check that follows EDIT, are not part of the
@@ -37,12 +37,13 @@ bool job_open_elsewhere(std::string_view data_name) {
 }  // namespace
 
 void sample_install() {
-  module_register_unavailable({kModuleSpmerge, kModuleSplist, kModuleSpfind, kModuleSpbatch, kModuleFix,
+  module_register_unavailable({kModuleSpmerge, kModuleSplist, kModuleSpbatch, kModuleFix,
                                kModuleDiary});
   // VALSMS's checking step follows an edit of the sample specification.
   module_register({.number = kModuleValsms, .run = module_not_available, .check = module_not_available});
   jobact_register();
   config_register();
+  spfind_register();
   neighbours().job_activity = {.active_job_names = active_job_names, .job_open_elsewhere = job_open_elsewhere};
   jobsem_state().diary_open = diary_open_default;
   jobsem_state().diary_close = diary_close;

@@ -238,7 +238,7 @@ int request_next_call() {
     case 1: return next_by_search();
     case 2: return next_by_listing();
     case 3: {
-      std::string_view text = dial_script_search();
+      std::string text = dial_script_search();
       if (text.empty()) return kNothingDialed;
       return search_by_text(std::string(text), 0) ? 254 : kNothingDialed;
     }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "sample/zones/zones.h"
 #include "shell/journal/journal.h"
 
 namespace zq {
@@ -38,7 +39,11 @@ struct StatsChoices {
   bool all_events = false;    // list the note and module events as well
   int channel = 2;            // 1 printer, 2 screen, 3 screen pausing at full pages, 4 a file
   std::string file;
-  std::string definition;     // module times: the .RPM file
+  std::string definition;     // the report's definition file (.RPM, .RPT or .RPC)
+  std::string calls_size;     // operators: the call counts of the call-count table (empty or 0: none)
+  bool subtype_table = false; // operators: the table of classes and subtypes
+  bool list_calls = true;     // call records: the listing of the calls
+  std::string fixed_file;     // selection -5: the file of the fixed lines (empty: the screen)
 };
 
 // A filter: the numbers given (empty: every number passes).
@@ -66,8 +71,49 @@ struct RpmBlock {
   std::vector<uint32_t> counts;
 };
 
+// Operator statistics: an item of a row (a class, any subtype or one,
+// added or taken off), a row of the definition, and an operator's block
+// (per row a time in seconds and a count; row 0 the time since the
+// operator last joined, row 1 the time on the job and the events).
+struct RptItem {
+  int cls = 0, subtype = 0;
+  bool any = true, minus = false;
+};
+constexpr int kRptMostRows = 99;
+struct RptRow {
+  std::string label, name, expression;
+  std::vector<RptItem> items;
+  char format = 'T';       // T, H, C, t, c or M
+  int decimals = -1;       // the digits after a decimal point (-1: none)
+  bool suppressed = false, is_expression = false;
+};
+struct RptBlock {
+  std::vector<int64_t> times, counts;
+};
+// Report flags, from settings 190 and 191 and the definition's keywords.
+constexpr int kRptNoDefinitions = 0x01, kRptSkipIdle = 0x02, kRptTotalsOnly = 0x04, kRptNoClassTotals = 0x08,
+              kRptRowLines = 0x10, kRptAverages = 0x20, kRptCsv = 0x49, kRptAppend = 0x80, kRptNoScreenCopy = 0x100;
+struct RptState {
+  std::vector<RptRow> rows;             // row 0 the time since joining, then the definition's rows
+  std::vector<std::string> titles;
+  std::map<int, double> parameters;     // nE: the numbers typed for the parameter lines
+  std::vector<std::pair<int, std::string>> parameter_prompts;
+  int flags = 0;
+  int base = 1, sort = 0;               // the base row of percentages; the sort row (0 none)
+  bool descending = false;
+  std::map<int, RptBlock> operators;    // by operator number
+  std::vector<std::string> problems;    // what the definition could not use, said before the report
+};
+// The name lines of classes and subtypes (the interview window settings'
+// lines of classes): class, subtype (-1 any), text.
+struct StatsClassName {
+  int cls = 0, subtype = -1;
+  std::string text;
+};
+
 struct StatsState {
   StatsChoices choices;
+  int kind = 1;                    // 1 listing, 2 module times, 3 operators, 4 call records
   uint32_t from = 0, to = 0;       // the range's bounds (to: the last second in it)
   StatsFilter users, lists, subsamples, modules;
   uint32_t counts[kStatsClasses] = {};
@@ -75,6 +121,13 @@ struct StatsState {
   std::vector<RpmRow> rpm_rows;
   std::map<int, RpmBlock> rpm_users;
   bool stopped = false;            // a key ended the walk
+  RptState rpt;
+  std::vector<StatsClassName> class_names;
+  int calls_size = 0;                             // the call-count table's call counts
+  std::vector<std::vector<uint32_t>> calls_table; // [call count][class]
+  std::vector<uint32_t> subtype_counts;           // class * 256 + subtype, when asked
+  TimeZoneTable zones;                            // call records: the zones of numbers
+  long fixed_lines = 0;                           // fixed lines written (selection -5)
 };
 StatsState& stats_state();
 void stats_reset();
@@ -84,6 +137,10 @@ void stats_reset();
 struct StatsHooks {
   bool (*dialog)(StatsChoices& choices) = nullptr;
   bool (*break_key)(uint32_t record) = nullptr;
+  // The answer to a parameter line's prompt (false: none given).
+  bool (*parameter)(const std::string& prompt, double& value) = nullptr;
+  // The answer to a title's question (^!).
+  std::string (*title_answer)(const std::string& prompt) = nullptr;
 };
 StatsHooks& stats_hooks();
 
@@ -100,6 +157,9 @@ bool stats_bound(const std::string& date, const std::string& time, bool to, uint
 // blanks.
 uint16_t stats_word(const TraEvent& e, int offset);
 std::string stats_trim(std::string s);
+// The text at the column (from 1): the line padded to it, or, when the line
+// already reaches it, a blank first.
+void stats_at(std::string& line, int column, const std::string& text);
 // The first line of a message with %1 .. %9 replaced by the values.
 std::string stats_text(int msg, std::initializer_list<std::string> args);
 // The class the listing takes an event as: the record change as list 3,
@@ -141,6 +201,62 @@ void rpm_report(ReportOut& out);
 void stats_module_times(TraFile& journal, ReportOut& out);
 // Hours with their hundredths ("1.25", "-0.50").
 std::string stats_hours(int64_t seconds);
+
+// ---- Operator statistics ----
+// The name of an operator: "Total" (0), "Averages" (-1), a user's name, or
+// "Operator n".
+std::string operator_name(int n);
+// Reads the definition (.RPT): rows, titles, flags and parameter lines;
+// false when it cannot be read. What it cannot use (a name no row has, a
+// row or title too many) goes to rpt.problems.
+bool rpt_load(const std::string& path);
+// A status event handed to the report (its user at offset 26 not 0).
+void rpt_event(const TraEvent& e, int cls);
+// The value of an expression for an operator's block: default the times
+// (true) or the counts.
+double rpt_eval(const std::string& expression, const RptBlock& block, bool times);
+// The title's codes expanded (all but ^P, the page number).
+std::string rpt_title(const std::string& line);
+// The report: the definitions, the heading, the total, averages and
+// operator lines.
+void rpt_report(ReportOut& out);
+// The class name lines of the job's interview window settings (or the
+// installation's).
+void stats_load_class_names();
+// The name of an item: the first name line that matches, else the list's
+// name (and the subtype in brackets).
+std::string stats_item_name(int cls, int subtype, bool any);
+// The call-count table and the class-and-subtype table, after the report.
+void stats_count_tables(const TraEvent& e, int cls);
+void stats_print_tables(ReportOut& out);
+// The page heading of the reports: the titles, or the date, time and page.
+std::vector<std::string> stats_page_heading(int page, int width);
+// Lines with a heading at the top of every page: on the printer a full
+// page gets a form feed, on the screen a full page waits for a key; in a
+// file (or on a terminal without a screen) the heading comes once.
+struct StatsPager {
+  StatsPager(ReportOut& o, std::vector<std::string> (*h)(int page, int width)) : out(o), heading(h) {}
+  ReportOut& out;
+  std::vector<std::string> (*heading)(int page, int width);
+  int page = 0;
+  bool line(const std::string& text);
+  // The next line starts a new page.
+  void break_page();
+};
+
+// ---- Call records and fixed lines ----
+// Reads the call-record definition (.RPC): its rows are read and kept
+// aside; a time-zone table named in it is loaded. False when it cannot be
+// read.
+bool rpc_load(const std::string& path);
+// The line of a call record (class 131), and the heading of its pages.
+std::string rpc_line(const TraEvent& e);
+std::vector<std::string> stats_call_heading(int page, int width);
+// The fixed line of a status event for the sample record given (its
+// telephone number the first item of its CATI_ section).
+std::string event_fixed_line(const TraEvent& e, const std::string& telephone);
+// The 8 telephone digits of a call record's value 1.
+std::string stats_call_digits(uint32_t v);
 
 int STATS(ModuleCall& call);
 

@@ -29,6 +29,13 @@ uint16_t stats_word(const TraEvent& e, int offset) {
   return static_cast<uint16_t>(e.bytes[offset] | (e.bytes[offset + 1] << 8));
 }
 
+void stats_at(std::string& line, int column, const std::string& text) {
+  size_t c = static_cast<size_t>(column - 1);
+  if (line.size() < c) line.resize(c, ' ');
+  else if (!line.empty()) line += ' ';
+  line += text;
+}
+
 std::string stats_trim(std::string s) {
   s.erase(0, s.find_first_not_of(" \t"));
   s.erase(s.find_last_not_of(" \t\r") + 1);
@@ -54,14 +61,6 @@ namespace {
 
 std::string fill(int msg, std::initializer_list<std::string> args) { return stats_text(msg, args); }
 
-// The line padded to the column (from 1) and the text after it; a line
-// already past the column gets a blank first.
-void at(std::string& line, int column, const std::string& text) {
-  size_t c = static_cast<size_t>(column - 1);
-  if (line.size() < c) line.resize(c, ' ');
-  else if (!line.empty()) line += ' ';
-  line += text;
-}
 
 std::string padded(std::string s, size_t n) {
   s.resize(std::max(s.size(), n), ' ');
@@ -87,17 +86,17 @@ const char* own_label(int c, int s) {
 // and time.
 std::string note_head(const char* word, const TraEvent& e) {
   std::string l = word;
-  at(l, 14, num(e.station));
-  at(l, 20, date_time(e.time));
+  stats_at(l, 14, num(e.station));
+  stats_at(l, 20, date_time(e.time));
   return l;
 }
 
 std::string generic(std::string l, const TraEvent& e, std::initializer_list<int> columns, int values) {
-  at(l, static_cast<int>(l.size()) + 2, num(e.subtype) + " " + num(value(e, 1)));
+  stats_at(l, static_cast<int>(l.size()) + 2, num(e.subtype) + " " + num(value(e, 1)));
   int k = 2;
   for (int col : columns) {
     if (k > values) break;
-    at(l, col, num(value(e, k++)));
+    stats_at(l, col, num(value(e, k++)));
   }
   return l;
 }
@@ -133,21 +132,21 @@ std::vector<std::string> trace_lines(const TraEvent& e) {
 
 std::string error_line(const TraEvent& e) {
   std::string l = "ERROR " + num(e.subtype);
-  at(l, 14, date_time(e.time));
-  at(l, 37, num(value(e, 1)));
-  at(l, 43, num(value(e, 2)));
-  at(l, 49, num(value(e, 3)));
-  at(l, 55, num(value(e, 4)));
+  stats_at(l, 14, date_time(e.time));
+  stats_at(l, 37, num(value(e, 1)));
+  stats_at(l, 43, num(value(e, 2)));
+  stats_at(l, 49, num(value(e, 3)));
+  stats_at(l, 55, num(value(e, 4)));
   return l;
 }
 
 std::string no_answer_line(const TraEvent& e) {
   std::string l = "Noans Time   " + date_time(e.time) + " " + num(e.subtype);
-  at(l, 37, num(e.station));
-  at(l, 43, num(value(e, 2)));
-  at(l, 52, num(value(e, 1)));
+  stats_at(l, 37, num(e.station));
+  stats_at(l, 43, num(value(e, 2)));
+  stats_at(l, 52, num(value(e, 1)));
   uint32_t due = static_cast<uint32_t>(value(e, 3)) + 65536u * stats_word(e, 28);
-  at(l, 59, date_time(due));
+  stats_at(l, 59, date_time(due));
   return l;
 }
 
@@ -155,7 +154,7 @@ std::string job_line(const TraEvent& e) {
   char text[9] = {};
   std::memcpy(text, e.bytes + 20, 8);
   std::string l = "Job = " + padded(std::string(text, strnlen(text, 8)), 8);
-  at(l, 43, num(value(e, 1)));
+  stats_at(l, 43, num(value(e, 1)));
   return l;
 }
 
@@ -192,17 +191,17 @@ std::string stats_event_line(const TraEvent& e) {
   bool counted = false;
   int c = stats_class(e);
   std::string l = stats_label(e, &counted).substr(0, 12);
-  at(l, 14, date_time(e.time));
+  stats_at(l, 14, date_time(e.time));
   if (c < kTraTaskFirst) {
-    at(l, 32, num(stats_word(e, 30)));
-    at(l, 37, num(e.station));
-    at(l, 43, num(value(e, 1)));
-    at(l, 52, num(stats_word(e, 28)));
+    stats_at(l, 32, num(stats_word(e, 30)));
+    stats_at(l, 37, num(e.station));
+    stats_at(l, 43, num(value(e, 1)));
+    stats_at(l, 52, num(stats_word(e, 28)));
   } else {
-    at(l, 37, num(e.station));
+    stats_at(l, 37, num(e.station));
   }
   bool server_own = (c == kTraLeave || c == kTraJoin) && e.station == e.client && value(e, 1) == 0;
-  at(l, 59, server_own ? msg_line(kMsgServer, 0) + " " + num(e.station) : bnd_user_field(stats_word(e, 26)));
+  stats_at(l, 59, server_own ? msg_line(kMsgServer, 0) + " " + num(e.station) : bnd_user_field(stats_word(e, 26)));
   return l;
 }
 
@@ -283,7 +282,7 @@ std::vector<std::string> stats_totals(const uint32_t counts[kStatsClasses]) {
     if (counts[list] == 0 || name.empty() || name[0] == '[') continue;
     std::string item = padded(name, 30) + num(counts[list]);
     if (left) out.push_back(" " + item);
-    else at(out.back(), 42, item);
+    else stats_at(out.back(), 42, item);
     left = !left;
   }
   int64_t c1 = static_cast<int64_t>(counts[1]) + counts[2] - counts[27];

@@ -2,8 +2,11 @@
 // output.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <deque>
+#include <utility>
 
 #include "comms/stats/stats.h"
 #include "runtime/core/rtconfig.h"
@@ -37,22 +40,58 @@ long time_seconds(const std::string& text) {
   return h * 3600L + m * 60L + s;
 }
 
-// A dialog of text fields (9 or 12): the values typed, false when
+template <size_t... I>
+int show_fields(const PanelCall& call, std::deque<StrVar>& s, std::index_sequence<I...>) {
+  PanelVars pv{s[I]...};
+  return ui_screen() ? form_window(call, pv) : form_or_input_end(call, pv);
+}
+
+// A dialog of text fields (9, 10, 12 or 13): the values typed, false when
 // cancelled.
 bool fields(const PanelCall& call, std::vector<std::string>& v) {
   std::deque<StrVar> s;
   for (const std::string& t : v) s.emplace_back(CatSource(vec_copy(t)));
-  auto show = [&](PanelVars pv) { return ui_screen() ? form_window(call, pv) : form_or_input_end(call, pv); };
-  int r = v.size() == 9 ? show({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]})
-                        : show({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11]});
+  int r = v.size() == 9    ? show_fields(call, s, std::make_index_sequence<9>())
+          : v.size() == 10 ? show_fields(call, s, std::make_index_sequence<10>())
+          : v.size() == 12 ? show_fields(call, s, std::make_index_sequence<12>())
+                           : show_fields(call, s, std::make_index_sequence<13>());
   if (r == kPanelCancelled) return false;
   for (size_t i = 0; i < v.size(); ++i) v[i] = stats_trim(std::string(s[i].view()));
+  return true;
+}
+
+bool yes(const std::string& v) { return !v.empty() && (v[0] == 'Y' || v[0] == 'y'); }
+int channel_of(const std::string& v) { return v.empty() ? 2 : std::atoi(v.c_str()); }
+
+// The dialogs of the operator statistics and of the call records.
+bool ask_operators(StatsChoices& c) {
+  std::vector<std::string> v = {c.from_date, c.from_time,  c.to_date,    c.to_time,
+                                c.users,     c.lists,      c.subsamples, c.records,
+                                c.definition, c.calls_size, c.subtype_table ? "Y" : "N",
+                                std::to_string(c.channel), c.file};
+  if (!fields(kPanelStatsOperators, v)) return false;
+  c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
+  c.users = v[4], c.lists = v[5], c.subsamples = v[6], c.records = v[7], c.definition = v[8];
+  c.calls_size = v[9], c.subtype_table = yes(v[10]), c.channel = channel_of(v[11]), c.file = v[12];
+  return true;
+}
+
+bool ask_calls(StatsChoices& c) {
+  std::vector<std::string> v = {c.from_date, c.from_time,  c.to_date,
+                                c.to_time,   c.users,      c.modules,
+                                c.definition, c.list_calls ? "Y" : "N", std::to_string(c.channel), c.file};
+  if (!fields(kPanelStatsCalls, v)) return false;
+  c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
+  c.users = v[4], c.modules = v[5], c.definition = v[6], c.list_calls = yes(v[7]);
+  c.channel = channel_of(v[8]), c.file = v[9];
   return true;
 }
 
 // The dialog of the report kind: the values typed, false when cancelled.
 bool ask(int kind, StatsChoices& c) {
   if (stats_hooks().dialog) return stats_hooks().dialog(c);
+  if (kind == 3) return ask_operators(c);
+  if (kind == 4) return ask_calls(c);
   std::string channel = std::to_string(c.channel);
   if (kind == 2) {
     std::vector<std::string> v = {c.from_date, c.from_time, c.to_date, c.to_time, c.users,
@@ -60,15 +99,15 @@ bool ask(int kind, StatsChoices& c) {
     if (!fields(kPanelStatsTimes, v)) return false;
     c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
     c.users = v[4], c.modules = v[5], c.definition = v[6], c.file = v[8];
-    c.channel = v[7].empty() ? 2 : std::atoi(v[7].c_str());
+    c.channel = channel_of(v[7]);
     return true;
   }
-  std::string all = c.all_events ? "Y" : "N";
   std::vector<std::string> v = {c.from_date, c.from_time, c.to_date, c.to_time, c.users,  c.lists,
-                                c.subsamples, c.modules,  c.records, all,       channel, c.file};
+                                c.subsamples, c.modules,  c.records, c.all_events ? "Y" : "N", channel, c.file};
   if (!fields(kPanelStatsListing, v)) return false;
-  c = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], !v[9].empty() && (v[9][0] == 'Y' || v[9][0] == 'y'),
-       v[10].empty() ? 2 : std::atoi(v[10].c_str()), v[11], c.definition};
+  c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
+  c.users = v[4], c.lists = v[5], c.subsamples = v[6], c.modules = v[7], c.records = v[8];
+  c.all_events = yes(v[9]), c.channel = channel_of(v[10]), c.file = v[11];
   return true;
 }
 
@@ -97,34 +136,83 @@ std::string settle(const StatsChoices& c) {
   return "";
 }
 
-void open_output(ReportOut& out, const StatsChoices& c) {
+void open_output(ReportOut& out, const StatsChoices& c, bool append) {
   if (c.channel == 1) return out.open(ReportDevice::kPrinter);
   if (c.channel != 4) return out.open(ReportDevice::kScreen);
   std::string f = stats_trim(c.file);
-  out.open(ReportDevice::kFile, f[0] == '/' ? f : rt_config().config_dir + f);
+  out.open(ReportDevice::kFile, f[0] == '/' ? f : rt_config().config_dir + f, append);
 }
 
-// The report of a kind (1 the listing, 2 module times): asked, checked
-// and written.
+const char* extension_of(int kind) { return kind == 2 ? ".RPM" : kind == 3 ? ".RPT" : ".RPC"; }
+
+// The report flags the settings set before a definition's keywords: 190 on
+// leaves out the listing of the definitions, 191 asks for totals only (1)
+// or comma-separated output (2).
+int setting_flags() {
+  int flags = setting_flag(kSettingReportFlag) ? kRptNoDefinitions : 0;
+  int mode = setting_number(kSettingReportMode);
+  if (mode == 1) flags |= kRptTotalsOnly;
+  if (mode == 2) flags |= kRptCsv;
+  return flags;
+}
+
+// The definition of the kind read, and what the dialog set for it; false
+// when the definition cannot be read.
+bool prepare(int kind) {
+  StatsState& s = stats_state();
+  std::string path = spec_named_path(2, s.choices.definition);
+  if (kind == 2) return rpm_load(path);
+  if (kind == 4) return rpc_load(path);
+  if (kind != 3) return true;
+  s.rpt.flags = setting_flags();
+  if (!rpt_load(path)) return false;
+  s.calls_size = std::clamp(std::atoi(s.choices.calls_size.c_str()), 0, 99);
+  s.calls_table.assign(static_cast<size_t>(s.calls_size) + 1, std::vector<uint32_t>(kStatsClasses, 0));
+  if (s.choices.subtype_table) s.subtype_counts.assign(34 * 256, 0);
+  stats_load_class_names();
+  return true;
+}
+
+// The numbers of the definition's parameter lines, asked with their labels.
+void ask_parameters() {
+  RptState& r = stats_state().rpt;
+  for (const auto& [n, prompt] : r.parameter_prompts) {
+    double v = 0;
+    if (stats_hooks().parameter) {
+      if (!stats_hooks().parameter(prompt, v)) v = 0;
+    } else {
+      StrVar shown(vec_copy(prompt)), answer(vec_copy(""));
+      int got = ui_screen() ? form_window(kPanelStatsParameter, {shown, answer})
+                            : form_or_input_end(kPanelStatsParameter, {shown, answer});
+      if (got != kPanelCancelled) v = std::strtod(stats_trim(std::string(answer.view())).c_str(), nullptr);
+    }
+    r.parameters[n] = std::isfinite(v) ? v : 0;
+  }
+}
+
+// The report of a kind: asked, checked and written.
 int report(int kind) {
   StatsState& s = stats_state();
+  s.kind = kind;
   s.choices.lists = std::string(setting_text_view(kSettingListFilter.n));
-  s.choices.definition = definition_offered(".RPM");
+  if (kind > 1) s.choices.definition = definition_offered(extension_of(kind));
   for (;;) {
     if (!ask(kind, s.choices)) return -1;
     std::string bad = settle(s.choices);
-    if (bad.empty() && kind == 2 && !rpm_load(spec_named_path(2, s.choices.definition))) bad = s.choices.definition;
+    if (bad.empty() && !prepare(kind)) bad = s.choices.definition;
     if (bad.empty()) break;
     StrVar shown(vec_copy(bad));
     form_window(kPanelStatsBadChoice, {shown});
     if (stats_hooks().dialog == nullptr && !ui_screen()) return -1;
   }
+  if (kind == 3) ask_parameters();
   if (!bnd_is_open()) bnd_open();
   bnd_load();
   TraFile journal;
   tra_attach(journal, job_state().job_name);
   ReportOut out;
-  open_output(out, s.choices);
+  open_output(out, s.choices, kind == 3 && (s.rpt.flags & kRptAppend));
+  for (const std::string& p : s.rpt.problems) out.line(p);
   if (kind == 2) stats_module_times(journal, out);
   else stats_listing(journal, out);
   tra_close(journal);
@@ -187,11 +275,6 @@ int STATS(ModuleCall& call) {
   int kind = word.empty() ? 1 : msg_choice_index(word, kMsgKinds);
   if (kind == 0) return 0;
   stats_reset();
-  if (kind > 2) {
-    StrVar shown(vec_copy(word));
-    form_window(kPanelStatsNotBuilt, {shown});
-    return 0;
-  }
   report(kind);
   return 0;
 }

@@ -15,3 +15,11 @@ Test data name (interviews in test mode)
  >J
  =S72 Data name in test mode (empty: none)
  S72 @1
+Dial setting (port, way of dialing, dial script)
+ >S
+ =S10 Port,baud, then | simple, = or % script, : with voice; e.g. 1,96%DEMO.DIA
+ S10 @1
+Dialing mode
+ >S
+ =L106 0 no dialing, 1 on the dial key, 2 automatic
+ L106 @1

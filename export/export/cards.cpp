@@ -1,5 +1,8 @@
 // Card images: the column layout of the variables, the cards of a case
-// and the column map.
+// and the column map. The card kinds (4, 5, 8, 9, 10, 11 in one unbounded
+// record, 6 as one comma-separated record, 7 as punched binary columns)
+// share the layout and the fields; they differ in the case's front part,
+// the mark of an empty field and how a record ends.
 #include <algorithm>
 
 #include "casedata/answers/answers.h"
@@ -18,58 +21,117 @@ constexpr int kMsgMapWidths = 1055;
 constexpr int kMsgMapTotal = 1056;
 constexpr int kMsgDataBegin = 926;
 constexpr char kOverflow = '?';
+constexpr int kKind6Widest = 800;
 
-std::string zeros(long n, int width) {
-  std::string t = std::to_string(n);
-  return t.size() >= static_cast<size_t>(width) ? t.substr(t.size() - static_cast<size_t>(width))
-                                                 : std::string(static_cast<size_t>(width) - t.size(), '0') + t;
+// The identifier's digits: the highest identifier's, with the adjustment
+// of the kinds that have one (0 counts as 1), none with the flag.
+int identifier_width(const ExportParams& p, long last_identifier) {
+  int digits = export_digits(last_identifier);
+  bool adjusted = p.kind == 4 || p.kind == 5 || p.kind == 7 || p.kind == 9 || p.kind == 10 || p.kind == 11;
+  if (!adjusted) return digits;
+  if (p.no_id) return 0;
+  return std::max(1, digits + std::max(1, p.id_adjust) - 1);
 }
 
-int start_column(const ExportState& s) { return s.id_width + s.params.card_width + 1; }
+// The card number's columns in the records: kind 9 follows it with a
+// digit giving the loop depth.
+int card_columns(const ExportParams& p) { return p.card_width + (p.kind == 9 && p.card_width > 0 ? 1 : 0); }
 
-// The field of a variable, exactly its width; overflow set when the value
-// is wider than the field (the field is then all overflow marks).
-std::string card_field(const ExportVar& v, const ExportCase& c, char fill, bool& overflow) {
+// The columns a variable's field takes.
+int field_columns(const ExportParams& p, const ExportVar& v) {
+  int w = std::max(1, v.width);
+  if (v.type == ExportType::Positions) {
+    if (p.kind == 7) return (w - 1) / p.codes_per_column + 1;
+    if (p.kind == 5) return w / 10 + 1;  // columns of ten rows, position 0 among them
+    if (p.kind == 6) return 2 * w;       // each position a field of its own
+  }
+  return p.kind == 6 ? w + 1 : w;        // kind 6: the separator ahead of each field
+}
+
+bool empty_answer(const std::string& a) {
+  const CodeChars& cc = code_chars();
+  return a.empty() || static_cast<uint8_t>(a[0]) == cc.blank ||
+         (static_cast<uint8_t>(a[0]) >= cc.special_base && static_cast<uint8_t>(a[0]) < cc.special_base + 9);
+}
+
+// The mark of a field without a value: blanks in kinds 9 and 10 (and for
+// texts in the card kinds), "0" in kind 6, else the fill character.
+char empty_mark(const ExportParams& p, bool text) {
+  if (p.kind == 6) return text ? ' ' : '0';
+  if (text || p.kind == 9 || p.kind == 10 || p.kind == 7) return ' ';
+  return p.fill ? p.fill : ' ';
+}
+
+// Kind 5's positions as columns of ten rows: "(" and the row digit of
+// each position that holds "1", ")(" between columns, ")".
+std::string punch_list(const std::string& positions) {
+  std::string out = "(";
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (i && i % 10 == 0) out += ")(";
+    if (positions[i] == '1') out += static_cast<char>('0' + i % 10);
+  }
+  return out + ")";
+}
+
+std::string positions_field(const ExportParams& p, const ExportVar& v, const std::string& a, bool& overflow) {
+  size_t w = static_cast<size_t>(std::max(1, v.width));
+  bool none = empty_answer(a);
+  size_t lead = p.kind == 5 ? 1 : 0;  // kind 5 counts from position 0
+  std::string t(w + lead, p.kind == 6 ? '0' : none ? ' ' : (p.fill ? p.fill : '0'));
+  for (long n : none ? std::vector<long>() : export_numbers(a)) {
+    if (n < 1 || n > static_cast<long>(w)) {
+      overflow = true;
+      return std::string(static_cast<size_t>(field_columns(p, v)), kOverflow);
+    }
+    t[static_cast<size_t>(n - 1) + lead] = '1';
+  }
+  if (p.kind == 5) return punch_list(t);
+  if (p.kind == 6) {
+    std::string out;
+    for (char ch : t) out += std::string(",") + ch;
+    return out;
+  }
+  return t;
+}
+
+// The field of a variable, its columns exactly (kind 5's punch lists
+// excepted); overflow set when the value is wider than the field (the
+// field is then all overflow marks).
+std::string card_field(const ExportParams& p, const ExportVar& v, const ExportCase& c, bool& overflow) {
   size_t w = static_cast<size_t>(std::max(1, v.width));
   std::string a = export_answer_part(v, c);
-  const CodeChars& cc = code_chars();
-  bool empty = a.empty() || static_cast<uint8_t>(a[0]) == cc.blank ||
-               (static_cast<uint8_t>(a[0]) >= cc.special_base && static_cast<uint8_t>(a[0]) < cc.special_base + 9);
+  bool empty = empty_answer(a);
+  std::string sep = p.kind == 6 ? "," : "";
   auto over = [&] {
     overflow = true;
-    return std::string(w, kOverflow);
+    return sep + std::string(w, kOverflow);
   };
+  char blank = empty_mark(p, false);
   switch (v.type) {
     case ExportType::Text: {
       std::string t = empty ? std::string() : export_plain_text(a);
       t.resize(w, ' ');
-      return t;
+      return sep + t;
     }
-    case ExportType::Positions: {
-      std::string t(w, empty ? ' ' : fill);
-      for (long n : export_numbers(a)) {
-        if (n < 1 || n > static_cast<long>(w)) return over();
-        t[static_cast<size_t>(n - 1)] = '1';
-      }
-      return t;
-    }
+    case ExportType::Positions: return positions_field(p, v, a, overflow);
     case ExportType::Number: {
       std::string n = empty ? std::string() : export_number_text(a, v);
-      if (n.empty()) return std::string(w, fill);
+      if (n.empty()) return sep + std::string(w, p.kind == 4 || p.kind == 11 ? blank : empty_mark(p, true));
       if (n.size() > w) return over();
-      return std::string(w - n.size(), fill) + n;
+      return sep + std::string(w - n.size(), p.fill && p.kind != 6 ? p.fill : '0') + n;
     }
     case ExportType::Flag: {
       std::vector<long> n = export_numbers(a);
-      return std::find(n.begin(), n.end(), v.code) != n.end() ? "1" : std::string(1, fill);
+      return sep + (std::find(n.begin(), n.end(), v.code) != n.end() ? "1" : std::string(1, blank));
     }
     default: {
       std::vector<long> n = empty ? std::vector<long>() : export_numbers(a);
       size_t k = v.mention > 0 ? static_cast<size_t>(v.mention - 1) : 0;
-      if (k >= n.size()) return std::string(w, fill);
+      if (k >= n.size()) return sep + std::string(w, blank);
       std::string t = std::to_string(n[k]);
       if (t.size() > w) return over();
-      return std::string(w - t.size(), fill) + t;
+      char pad = p.kind == 6 || !p.fill ? ' ' : p.fill;
+      return sep + std::string(w - t.size(), pad) + t;
     }
   }
 }
@@ -79,76 +141,145 @@ std::string at_column(std::string line, size_t column, const std::string& text) 
   return line + text;
 }
 
+std::string zeros(long n, int width) {
+  std::string t = std::to_string(n);
+  return t.size() >= static_cast<size_t>(width) ? t.substr(t.size() - static_cast<size_t>(width))
+                                                 : std::string(static_cast<size_t>(width) - t.size(), '0') + t;
+}
+
 }  // namespace
 
-void cards_layout(ExportState& s, long last_identifier) {
+std::string cards_front(const ExportState& s, long identifier, int card, int depth) {
   const ExportParams& p = s.params;
-  s.id_width = export_digits(last_identifier);
-  int start = start_column(s), width = p.record_width;
+  std::string id = s.id_width > 0 ? zeros(identifier, s.id_width) : std::string();
+  std::string number = p.card_width > 0 ? zeros(p.first_card + card - 1, p.card_width) : std::string();
+  if (p.kind == 9 && p.card_width > 0) number += static_cast<char>('0' + std::min(depth, 9));
+  std::string front = p.card_first ? number + id : id + number;
+  front.resize(static_cast<size_t>(std::max(0, s.start - 1)), ' ');
+  return front;
+}
+
+bool cards_layout(ExportState& s, long last_identifier) {
+  const ExportParams& p = s.params;
+  s.id_width = identifier_width(p, last_identifier);
+  s.start = s.id_width + card_columns(p) + 1;
+  if (p.kind == 5 && p.start_column > s.start) s.start = p.start_column;
+  // Kind 6 is one record of whatever its fields take, up to 800 columns.
+  int start = s.start, width = p.kind == 6 ? 32000 : p.record_width;
   int card = 1, col = start;
+  s.card_depth.assign(1, -1);
   for (ExportVar& v : s.vars) {
-    int w = std::max(1, v.width);
+    int w = field_columns(p, v);
+    v.columns = w;
     if (col + w - 1 > width && w <= width - start + 1) {
       ++card;
       col = start;
+      s.card_depth.push_back(-1);
     }
     v.card = card;
     v.column = col;
+    if (s.card_depth.back() < 0) s.card_depth.back() = static_cast<int>(v.heads.size());
     col += w;
     while (col > width + 1) {
       col = start + (col - width - 1);
       ++card;
+      s.card_depth.push_back(static_cast<int>(v.heads.size()));
     }
   }
   s.cards = card;
-  // One unbounded record (kind 11): as long as its fields.
+  // One unbounded record: as long as its fields.
   s.line_width = card == 1 ? col - 1 : width;
+  for (int& d : s.card_depth) d = std::max(d, 0);
+  if (p.kind == 6 && s.line_width > kKind6Widest) return false;
+  if (p.card_width > 0 && export_digits(p.first_card + s.cards - 1) > p.card_width) return false;
+  return true;
 }
 
 void cards_case(ExportState& s, ExportFile& data, const ExportCase& c) {
   const ExportParams& p = s.params;
-  size_t width = static_cast<size_t>(p.kind == 11 ? s.line_width : p.record_width);
-  size_t start = static_cast<size_t>(start_column(s));
-  std::vector<std::string> cards(static_cast<size_t>(s.cards), std::string(width, ' '));
+  if (p.kind == 7) {
+    cards_binary_case(s, data, c);
+    return;
+  }
+  bool one_record = p.kind == 11 || p.kind == 9 || p.kind == 6;
+  size_t width = static_cast<size_t>(one_record ? s.line_width : p.record_width);
+  size_t start = static_cast<size_t>(s.start);
+  std::vector<std::string> cards(static_cast<size_t>(s.cards));
+  std::vector<size_t> used(cards.size(), start - 1);
   for (size_t k = 0; k < cards.size(); ++k)
-    cards[k].replace(0, start - 1, zeros(c.identifier, s.id_width) + zeros(static_cast<long>(k) + 1, p.card_width));
+    cards[k] = cards_front(s, c.identifier, static_cast<int>(k) + 1, s.card_depth[k]) + std::string(width, ' ');
+  // Kind 5's punch lists: each column's group, "(" its rows ")", stands
+  // for one column of the card.
+  std::vector<std::vector<std::pair<size_t, std::string>>> groups(cards.size());
   for (const ExportVar& v : s.vars) {
     bool overflow = false;
-    std::string f = card_field(v, c, p.fill, overflow);
+    std::string f = card_field(p, v, c, overflow);
     if (overflow) s.overflows.emplace_back(c.identifier, v.question);
     size_t card = static_cast<size_t>(v.card - 1), col = static_cast<size_t>(v.column);
+    if (p.kind == 5 && v.type == ExportType::Positions && !overflow) {
+      for (size_t from = 0; from < f.size() && card < cards.size(); ++col) {
+        size_t close = f.find(')', from);
+        if (col > width) ++card, col = start;
+        if (card >= cards.size()) break;
+        groups[card].emplace_back(col, f.substr(from, close + 1 - from));
+        if (col > cards[card].size()) cards[card].resize(col, ' ');
+        used[card] = std::max(used[card], col);
+        from = close + 1;
+      }
+      continue;
+    }
     for (char ch : f) {
       if (col > width) {
         ++card;
         col = start;
       }
-      if (card < cards.size()) cards[card][col - 1] = ch;
+      if (card >= cards.size()) break;
+      if (col > cards[card].size()) cards[card].resize(col, ' ');
+      cards[card][col - 1] = ch;
+      used[card] = std::max(used[card], col);
       ++col;
     }
   }
-  for (const std::string& card : cards) data.line(card);
+  // Kinds 4, 6 and 8 keep whole records; the others end a record after
+  // its last field.
+  bool whole = p.kind == 4 || p.kind == 6 || p.kind == 8;
+  for (size_t k = 0; k < cards.size(); ++k) {
+    cards[k].resize(whole ? std::max(width, used[k]) : used[k]);
+    // The groups from the last, so that the columns before them stay put.
+    for (auto g = groups[k].rbegin(); g != groups[k].rend(); ++g) cards[k].replace(g->first - 1, 1, g->second);
+    data.line(cards[k]);
+  }
 }
 
 void cards_setup(ExportState& s, ExportFile& map) {
-  map.line(msg_line(kMsgMapOffset, 0) + " " + std::to_string(1 - start_column(s)));
+  const ExportParams& p = s.params;
+  bool placed = p.kind != 6;  // kind 6's fields are told by their order alone
+  map.line(msg_line(kMsgMapOffset, 0) + " " + std::to_string(1 - s.start));
   map.line(msg_line(kMsgMapHead, 0) + std::string(32, ' ') + msg_line(kMsgMapColumns, 0));
   map.line(std::string(48, ' ') + msg_line(kMsgMapWidths, 0) + std::string(19, ' ') + msg_line(kMsgMapTotal, 0));
   for (size_t i = 0; i < s.vars.size();) {
     const ExportVar& v = s.vars[i];
     size_t fields = export_mentions(s.vars, i);
-    std::string name = (fields > 1 ? v.name.substr(0, v.name.rfind('M') + 1) : v.name) + " -" + v.label;
+    int w = v.columns;
+    if (v.type == ExportType::Positions && p.kind == 6) {
+      fields = static_cast<size_t>(v.width);
+      w = 2;
+    }
+    std::string name = (export_mentions(s.vars, i) > 1 ? v.name.substr(0, v.name.rfind('M') + 1) : v.name) + " -" +
+                       v.label;
     if (name.size() > 38) name.resize(38);
-    int w = std::max(1, v.width);
     std::string line = name;
-    line = at_column(line, 40, " " + std::to_string(v.card));
-    line = at_column(line, 48, " " + std::to_string(v.column));
+    if (placed) {
+      line = at_column(line, 40, " " + std::to_string(v.card));
+      line = at_column(line, 48, " " + std::to_string(v.column));
+    }
     line = at_column(line, 56, " " + std::to_string(w));
     line = at_column(line, 64, " " + std::to_string(fields));
     line = at_column(line, 72, " " + std::to_string(w * static_cast<int>(fields)));
     map.line(line);
-    i += fields;
+    i += export_mentions(s.vars, i);
   }
-  if (s.params.map_mode == 0) map.line(msg_line(kMsgDataBegin, 0));
+  if (p.kind == 4 && p.map_mode == 0) map.line(msg_line(kMsgDataBegin, 0));
 }
 
 }  // namespace zq

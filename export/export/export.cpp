@@ -1,6 +1,8 @@
 // EXPORT: the module, its dialog and the case loop.
 #include "export/export/export.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <random>
@@ -21,6 +23,7 @@
 #include "spec/compiler/compile.h"
 #include "spec/questionnaire/loader.h"
 #include "tab/engine/joblist.h"
+#include "tab/engine/tabsource.h"
 #include "tab/spec/tabsay.h"
 
 namespace zq {
@@ -38,7 +41,43 @@ const ExportCase* g_case = nullptr;
 const char* const kExtensions[kExportKinds + 1] = {"MAP", "SEQ", "CMD", "SPS", "CRD", "QTS", "DES",
                                                    "DES", "OSI", "DEF", "E",   "SAS", "TXT"};
 
-bool built(int kind) { return kind == 1 || kind == 3 || kind == 4 || kind == 11 || kind == 12; }
+// The files of an export: the output (the setup), the data (the output
+// itself for the kinds that hold both) and kinds 6 and 7's label file.
+// Empty where a name is not a plain name in the data directory.
+struct ExportPaths {
+  std::string out, data, extra;
+  bool extra_wanted = false;
+};
+
+ExportPaths paths_of(const ExportParams& p, const std::string& base) {
+  auto named = [&](const std::string& ext) { return spec_named_path(2, base + "." + ext); };
+  ExportPaths f;
+  f.out = named(kExtensions[p.kind]);
+  f.data = f.out;
+  switch (p.kind) {
+    case 3: if (p.separate_data) f.data = named("CRD"); break;
+    case 4:
+      // The column map is the setup file, the card images the data.
+      if (p.map_mode != 0) f.out = named("MAP");
+      break;
+    case 5:
+      f.data = named("QTD");
+      if (p.data_only) f.out = f.data;  // no setup: the output is the data
+      break;
+    case 6:
+    case 7:
+      f.data = named("CRD");
+      f.extra = named("LAB");
+      f.extra_wanted = true;
+      break;
+    case 8: f.data = named("CRD"); break;
+    case 9: f.data = named("DAT"); break;
+    case 10: f.data = named("C"); break;
+    case 12: f.data = spec_named_path(2, base + "_." + kExtensions[p.kind]); break;
+    default: break;
+  }
+  return f;
+}
 
 std::string_view case_answer(int q) {
   if (!g_case || q < 0 || q >= static_cast<int>(g_case->answers.size())) return {};
@@ -59,10 +98,6 @@ bool stop_asked(long n) {
   if (tab_hooks().break_key) return tab_hooks().break_key(n);
   return ui_screen() && kbd_key_ready();
 }
-
-// The host path of an output file in the job's data directory; empty when
-// the name is not a plain name there.
-std::string output_path(const std::string& name) { return spec_named_path(2, name); }
 
 // Reads case n of the data file: 1 read, 0 not there, held or unreadable.
 int read_case(QdtHandle& h, long n, int count, ExportCase& c) {
@@ -128,39 +163,87 @@ void common_fields(ExportParams& p, const std::vector<std::string>& v) {
 
 char fill_of(const std::string& v) { return v.empty() ? ' ' : v[0]; }
 
-// The dialog of a kind, its fields after the common ones: false when
-// cancelled.
+// The fields of a kind's dialog after the common ones.
+enum class Field {
+  Sample, Labelled, Separate, Width, Fill, Map, IdAdjust, NoId, CardWidth, CardFirst, FirstCard, CodesPerColumn,
+  DataOnly, StartColumn, ColumnsOnly, Texts, TextWidth, TableStart, NoIncludes
+};
+
+struct KindForm {
+  const PanelCall* form;
+  std::vector<std::pair<Field, const char*>> fields;  // with the value offered
+};
+
+KindForm form_of(int kind) {
+  using F = Field;
+  switch (kind) {
+    case 1: return {&kPanelExportTextForm, {{F::Sample, "0"}}};
+    case 2: return {&kPanelExportCommandForm, {{F::Labelled, "N"}, {F::Fill, "0"}}};
+    case 4: return {&kPanelExportCardForm, {{F::Fill, "0"}, {F::Width, "80"}, {F::Map, "2"}}};
+    case 5:
+      return {&kPanelExportAxesForm,
+              {{F::Labelled, "N"}, {F::Fill, "0"}, {F::Width, "80"}, {F::IdAdjust, "0"}, {F::NoId, "N"},
+               {F::CardWidth, "2"}, {F::CardFirst, "N"}, {F::FirstCard, "1"}, {F::DataOnly, "N"},
+               {F::StartColumn, "0"}, {F::ColumnsOnly, "N"}, {F::Texts, "N"}, {F::TextWidth, "60"},
+               {F::TableStart, "0"}, {F::NoIncludes, "N"}}};
+    case 7:
+      return {&kPanelExportBinaryForm,
+              {{F::Labelled, "N"}, {F::IdAdjust, "0"}, {F::NoId, "N"}, {F::CardWidth, "2"}, {F::CardFirst, "N"},
+               {F::CodesPerColumn, "12"}}};
+    case 8: return {&kPanelExportDictionaryForm, {{F::Labelled, "N"}, {F::Fill, "0"}, {F::Width, "80"}}};
+    case 9:
+      return {&kPanelExportDefinitionForm,
+              {{F::Labelled, "N"}, {F::Fill, "0"}, {F::IdAdjust, "0"}, {F::NoId, "N"}, {F::CardWidth, "2"},
+               {F::CardFirst, "N"}}};
+    case 10:
+      return {&kPanelExportEditForm,
+              {{F::Labelled, "N"}, {F::Fill, "0"}, {F::Width, "80"}, {F::IdAdjust, "0"}, {F::NoId, "N"},
+               {F::CardWidth, "2"}, {F::CardFirst, "N"}}};
+    case 11: return {&kPanelExportSasForm, {{F::Labelled, "N"}, {F::Fill, "0"}}};
+    default: return {&kPanelExportForm, {{F::Labelled, "N"}, {F::Separate, "N"}, {F::Width, "80"}}};
+  }
+}
+
+void take_field(ExportParams& p, Field f, const std::string& v) {
+  int n = static_cast<int>(number(v));
+  switch (f) {
+    case Field::Sample: p.sample = number(v); break;
+    case Field::Labelled: p.labelled_only = yes(v); break;
+    case Field::Separate: p.separate_data = yes(v); break;
+    case Field::Width: p.record_width = n; break;
+    case Field::Fill: p.fill = fill_of(v); break;
+    case Field::Map: p.map_mode = n == 0 ? 0 : 2; break;
+    case Field::IdAdjust: p.id_adjust = n; break;
+    case Field::NoId: p.no_id = yes(v); break;
+    case Field::CardWidth: p.card_width = std::clamp(n, 0, 9); break;
+    case Field::CardFirst: p.card_first = yes(v); break;
+    case Field::FirstCard: p.first_card = std::max(0, n); break;
+    case Field::CodesPerColumn: p.codes_per_column = n >= 1 && n <= 12 ? n : 12; break;
+    case Field::DataOnly: p.data_only = yes(v); break;
+    case Field::StartColumn: p.start_column = std::max(0, n); break;
+    case Field::ColumnsOnly: p.columns_only = yes(v); break;
+    case Field::Texts: p.question_texts = yes(v); break;
+    case Field::TextWidth: p.text_width = n > 10 ? n : 60; break;
+    case Field::TableStart: p.table_start = std::max(0, n); break;
+    case Field::NoIncludes: p.no_includes = yes(v); break;
+  }
+}
+
+// The dialog of a kind: false when cancelled.
 bool ask_parameters(ExportParams& p) {
   std::vector<std::string> v = {"N", "", "", "", "", "0", "N", "", ""};
-  const PanelCall* form = &kPanelExportForm;
-  switch (p.kind) {
-    case 1: v.push_back("0"), form = &kPanelExportTextForm; break;       // the random sample
-    case 4: v.insert(v.end(), {"0", "80", "2"}), form = &kPanelExportCardForm; break;  // fill, width, map
-    case 11: v.insert(v.end(), {"N", "0"}), form = &kPanelExportSasForm; break;       // labelled, fill
-    default: v.insert(v.end(), {"N", "N", "80"}); break;                 // labelled, separate, width
-  }
-  if (!tab_dialog(*form, v)) return false;
+  KindForm k = form_of(p.kind);
+  for (const auto& [f, offered] : k.fields) v.push_back(offered);
+  if (!tab_dialog(*k.form, v)) return false;
   common_fields(p, v);
-  const std::string* more = v.data() + kCommonFields;
-  switch (p.kind) {
-    case 1: p.sample = number(more[0]); break;
-    case 4:
-      p.fill = fill_of(more[0]);
-      p.record_width = static_cast<int>(number(more[1]));
-      p.map_mode = number(more[2]) == 0 ? 0 : 2;
-      break;
-    case 11:
-      p.labelled_only = yes(more[0]);
-      p.fill = fill_of(more[1]);
-      p.record_width = 32000;  // one unbounded record without a card number
-      p.card_width = 0;
-      break;
-    default:
-      p.labelled_only = yes(more[0]);
-      p.separate_data = yes(more[1]);
-      p.record_width = static_cast<int>(number(more[2]));
-      break;
-  }
+  // What each kind has without a field for it.
+  if (p.kind == 6) p.fill = ' ', p.card_width = 0;
+  if (p.kind == 7) p.fill = 0;
+  if (p.kind == 11) p.card_width = 0;
+  for (size_t i = 0; i < k.fields.size(); ++i) take_field(p, k.fields[i].first, v[kCommonFields + i]);
+  if (p.kind == 2 || p.kind == 7) p.record_width = 80;
+  // One unbounded record: kind 11 without a card number, kind 9 in cards.
+  if (p.kind == 11 || p.kind == 9) p.record_width = 32000;
   if (p.record_width <= 0) p.record_width = 80;
   return true;
 }
@@ -185,12 +268,65 @@ bool commit_all(std::vector<ExportFile*> files) {
   return true;
 }
 
+// A data file to export from: its job list entry (the form's record
+// list and filter in place of the list's), its ranges and case count.
+struct ExportSource {
+  JobListEntry entry;
+  std::vector<std::pair<long, long>> ranges;
+  long cases = 0;
+};
+
+// The data files of the run, each opened once to check its ranges and
+// filter before anything is written: false (said) when one cannot be used.
+bool sources_of(const ExportParams& p, int max_question, std::vector<ExportSource>& out) {
+  std::vector<JobListEntry> entries = p.jobs;
+  if (entries.empty()) entries.push_back({"", "", ""});
+  for (JobListEntry& e : entries) {
+    if (!p.records.empty()) e.ranges = p.records;
+    if (!p.filter.empty()) e.filter = p.filter;
+    if (job_filter_fault(e.filter, max_question) != 0) {
+      tab_say(kPanelExportBadFilter, {e.filter});
+      return false;
+    }
+    TabSource source;
+    if (!tab_source_open(source, e.file)) return false;
+    qdt_reread_header(*source.qdt);
+    ExportSource x;
+    x.entry = e;
+    x.cases = qdt_case_count(*source.qdt);
+    if (!tab_ranges(e.ranges, x.cases, false, x.ranges)) return false;
+    out.push_back(std::move(x));
+  }
+  return true;
+}
+
+// The job list, when setting 86 asks for one: false when it is cancelled
+// or cannot be read (said).
+bool choose_job_list(ExportParams& p) {
+  int source = job_list_source();
+  if (source < 0) return false;
+  if (source == 0) return true;
+  std::vector<std::string> v = {job_state().job_name};
+  if (!tab_dialog(kPanelExportJobListName, v)) return false;
+  std::string name = v[0];
+  name.erase(0, name.find_first_not_of(' '));
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string path = spec_named_path(2, name + ".INC");
+  if (path.empty() || access(path.c_str(), R_OK) != 0) {
+    tab_say(kPanelTabJobListMissing, {name + ".INC"});
+    return false;
+  }
+  auto usable = [](const std::string& file) { return tab_source_usable(kTabFromQdt, file); };
+  return tab_job_list_read(path, loaded_questionnaire().ques - 1, false, usable, p.jobs);
+}
+
 }  // namespace
 
 ExportState& export_state() { return g_export; }
 void export_reset() {
   g_export = ExportState{};
   g_case = nullptr;
+  export_includes().clear();
 }
 
 int export_kind_of(const std::string& word) { return word.empty() ? 0 : msg_choice_index(word, kMsgKinds); }
@@ -211,36 +347,34 @@ long export_run(const ExportParams& p) {
     tab_say(kPanelExportBadFilter, {p.filter});
     return -1;
   }
-  QdtHandle& h = qdt_state().job_files[0];
-  qdt_reread_header(h);
-  long cases = qdt_case_count(h);
-  std::vector<std::pair<long, long>> ranges;
-  if (!tab_ranges(p.records, cases, false, ranges)) return -1;
+  std::vector<ExportSource> sources;
+  if (!sources_of(p, lq.ques - 1, sources)) return -1;
+  long cases = 0, total = 0;
+  for (const ExportSource& e : sources) cases = std::max(cases, e.cases), total += e.cases;
+  if (p.sequential) cases = total;
   std::string base = p.output.empty() ? job_state().data_name : p.output;
-  std::string ext = kExtensions[p.kind];
-  std::string out_path = output_path(base + "." + ext);
-  std::string data_path = p.kind == 12 ? output_path(base + "_." + ext)
-                          : p.kind == 3 && p.separate_data ? output_path(base + ".CRD") : out_path;
-  if (p.kind == 4 && p.map_mode != 0) {
-    // The column map is the setup file, the card images the data.
-    data_path = out_path;
-    out_path = output_path(base + ".MAP");
-  }
-  if (out_path.empty() || data_path.empty()) {
+  ExportPaths paths = paths_of(p, base);
+  if (paths.out.empty() || paths.data.empty() || (paths.extra_wanted && paths.extra.empty())) {
     tab_say(kPanelExportBadName, {base});
     return -1;
   }
-  ExportFile out, data_own;
-  bool own_data = data_path != out_path;
+  ExportFile out, data_own, extra;
+  bool own_data = paths.data != paths.out;
   ExportFile& data = own_data ? data_own : out;
-  if (!out.open(out_path) || (own_data && !data_own.open(data_path))) {
-    ExportFile& failed = out.error ? out : data_own;
+  bool opened = out.open(paths.out) && (!own_data || data_own.open(paths.data)) &&
+                (!paths.extra_wanted || extra.open(paths.extra));
+  if (!opened) {
+    ExportFile& failed = out.error ? out : data_own.error ? data_own : extra;
     tab_say(kPanelExportCannotWrite, {failed.path, install_open_reason(failed.error)});
     return -1;
   }
-  if (own_data) data_own.path = data_path;
   long last_identifier = p.offset + std::max(1L, cases);
-  if (!export_setup(s, out, data, last_identifier)) return -1;
+  export_includes().clear();
+  if (!export_setup(s, out, data, extra, last_identifier)) {
+    export_includes().clear();
+    return -1;
+  }
+  std::string out_path = paths.out;
 
   AnswerSource saved = answers_state().source;
   AnswerSource& src = answers_state().source;
@@ -248,21 +382,28 @@ long export_run(const ExportParams& p) {
   src.flags = case_flags;
   src.highest_code = case_highest;
   src.max_question = 0;
-  case_filter_set(p.filter);
   ExportCase c;
   g_case = &c;
   int count = lq.ques - 2;
   bool stopped = false;
-  for (long n : records_of(h, ranges, p.kind == 1 ? p.sample : 0, p.seed)) {
-    if (stop_asked(n)) {
-      stopped = true;
-      break;
+  // The data files from the last of the job list to the first.
+  for (size_t k = sources.size(); k-- > 0 && !stopped;) {
+    const ExportSource& e = sources[k];
+    TabSource source;
+    if (!tab_source_open(source, e.entry.file)) break;
+    QdtHandle& h = *source.qdt;
+    case_filter_set(e.entry.filter);
+    for (long n : records_of(h, e.ranges, p.kind == 1 ? p.sample : 0, p.seed)) {
+      if (stop_asked(n)) {
+        stopped = true;
+        break;
+      }
+      if (read_case(h, n, count, c) != 1) continue;
+      if (!case_filter_test()) continue;
+      c.identifier = p.sequential ? p.offset + s.exported + 1 : p.offset + n;
+      export_case_lines(s, data, c);
+      if (++s.exported % kProgressEvery == 0) tab_progress(kPanelExportProgress, {s.exported});
     }
-    if (read_case(h, n, count, c) != 1) continue;
-    if (!case_filter_test()) continue;
-    c.identifier = p.sequential ? p.offset + s.exported + 1 : p.offset + n;
-    export_case_lines(s, data, c);
-    if (++s.exported % kProgressEvery == 0) tab_progress(kPanelExportProgress, {s.exported});
   }
   g_case = nullptr;
   answers_state().source = saved;
@@ -272,8 +413,10 @@ long export_run(const ExportParams& p) {
     tab_say(kPanelExportStopped, {out_path.substr(out_path.find_last_of('/') + 1)});
     return -1;
   }
-  export_close_data(s, data);
+  export_close_data(s, out, data);
   std::vector<ExportFile*> files{&out};
+  if (paths.extra_wanted) files.insert(files.begin(), &extra);
+  for (auto& include : export_includes()) files.insert(files.begin(), include.get());
   if (own_data) files.insert(files.begin(), &data_own);
   if (!commit_all(files)) return -1;
   for (ExportFile* f : files) s.files.push_back(f->path);
@@ -293,16 +436,12 @@ int EXPORT(ModuleCall& call) {
     tab_say(kPanelExportNoKind, {kind_word});
     return -1;
   }
-  if (!built(p.kind)) {
-    tab_say(kPanelExportKindNotBuilt, {msg_line(kMsgKinds, p.kind - 1)});
-    return -1;
-  }
   filter_ops_load();
   if (!questionnaire_load_checked(kLoadExport).empty()) {
     tab_say(kPanelExportNoQuestionnaire, {job_state().job_name});
     return -1;
   }
-  if (!ask_parameters(p)) return -1;
+  if (!ask_parameters(p) || !choose_job_list(p)) return -1;
   return export_run(p) < 0 ? -1 : 0;
 }
 

@@ -21,6 +21,18 @@
 //      card, first column, field width, number of fields and total width.
 //      A value wider than its field fills it with "?" and is reported, in
 //      the .LXT file and on the screen, with its case and question.
+//   2  a command file (.CMD): a title, the variable list, then per case
+//      "+" and the identifier and the fields joined by ","
+//   6  a description (.DES: the column map's lines without cards), a label
+//      file (.LAB) and one record per case (.CRD), each field after ","
+//   7  the same description and labels beside cards of punched columns,
+//      two bytes a column (.CRD, no line ends)
+//   8  a dictionary (.OSI) of T records (columns over the cards of a
+//      case) and L and K records of code labels, beside card images
+//   9  a definition file (.DEF) of item and value lines beside one record
+//      per case (.DAT)
+//   10 an edit specification (.E): a table per variable with value
+//      conditions on card columns, beside the cards (.C)
 //
 // A variable is one field of a case: a question outside loops, or one of
 // each iteration of the loops that hold it (the iteration of a loop is a
@@ -35,6 +47,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tab/engine/joblist.h"
 
 namespace zq {
 
@@ -59,9 +73,28 @@ struct ExportParams {
   bool labelled_only = false; // only loop iterations whose code has a label
   bool separate_data = false; // kind 3: the data in a .CRD file of their own
   int record_width = 80;
-  char fill = '0';            // kind 4: the character of an empty coded field
-  int card_width = 2;         // kind 4: digits of the card number
+  char fill = '0';            // the character of an empty coded field (none: 0)
+  int card_width = 2;         // card kinds: digits of the card number
   int map_mode = 2;           // kind 4: 0 the column map ahead of the data, 2 in a .MAP file
+  int id_adjust = 0;          // added to the identifier's digits, less 1 (0 counts as 1)
+  bool no_id = false;         // card kinds: no case identifier in the records
+  bool card_first = false;    // the card number goes ahead of the identifier
+  int first_card = 1;         // the number of a case's first card
+  int codes_per_column = 12;  // kind 7: codes punched in one column
+  // Kind 5: the setup not written; the data's first column; references
+  // by column alone; the question texts in the setup and their width; the
+  // first table number (0: variables named); loop codes kept in the setup
+  // instead of include files.
+  bool data_only = false;
+  int start_column = 0;
+  bool columns_only = false;
+  bool question_texts = false;
+  int text_width = 60;
+  int table_start = 0;
+  bool no_includes = false;
+  // The data files of a job list (empty: the job's own), from the last to
+  // the first.
+  std::vector<JobListEntry> jobs;
 };
 
 // Coded: one code (a mention); Flag: 1 or 0 for one code; Positions: a
@@ -79,7 +112,8 @@ struct ExportVar {
   int whole = 0, decimals = 0; // a number's decimal format (0 0: none)
   std::string name, label;
   std::vector<std::pair<int, std::string>> values;  // value labels
-  int card = 1, column = 0;    // kind 4: where the field begins (card from 1, column from 1)
+  int card = 1, column = 0;    // card kinds: where the field begins (card from 1, column from 1)
+  int columns = 1;             // card kinds: the columns of the field
 };
 
 // What one export run built: the parameters, the variables of the
@@ -89,11 +123,14 @@ struct ExportState {
   std::vector<int> questions;   // the questions exported, in export order
   std::vector<ExportVar> vars;
   long exported = 0;
+  long entries = 0;             // kind 2: the variables its list describes
   long held = 0;                // passed over: another station held them
   long unreadable = 0;
   std::vector<std::string> files;  // the files written, host paths
-  int id_width = 0;             // kind 4: digits of the case identifier
-  int cards = 1;                // kind 4: cards per case
+  int id_width = 0;             // card kinds: digits of the case identifier
+  int start = 1;                // card kinds: the first column after the identifier and card number
+  int cards = 1;                // card kinds: cards per case
+  std::vector<int> card_depth;  // card kinds: the loop depth of each card's first field
   int line_width = 0;           // kind 11: the columns of its one record
   // Values wider than their fields: the case identifier and the question.
   std::vector<std::pair<long, int>> overflows;

@@ -77,23 +77,51 @@ std::vector<long> export_numbers(std::string_view field);
 std::string export_plain_text(std::string_view a);
 std::string export_number_text(std::string_view a, const ExportVar& v);
 
-// Card images (kind 4): each variable's card and column, from the case
-// identifier's width; the cards of a case; the column map (the heading and
-// one line per variable, its mentions together).
-void cards_layout(ExportState& s, long last_identifier);
+// Card images: each variable's card, column and columns, from the case
+// identifier's width (false when the card numbers would not fit their
+// width, or kind 6's record would pass 800 columns); the front of a card
+// (identifier, card number, blanks to the start column); the cards of a
+// case; the column map (the heading and one line per variable, its
+// mentions together).
+bool cards_layout(ExportState& s, long last_identifier);
+std::string cards_front(const ExportState& s, long identifier, int card, int depth);
 void cards_case(ExportState& s, ExportFile& data, const ExportCase& c);
 void cards_setup(ExportState& s, ExportFile& map);
+
+// Kind 7: a character's punched column (rows 12, 11, 0, 1, 2, 3 in bits 11
+// to 6, rows 4 to 9 in bits 5 to 0; 0 for a character without one), and
+// a case's records of two bytes per column.
+uint16_t punch_code(char c);
+void cards_binary_case(ExportState& s, ExportFile& data, const ExportCase& c);
 
 // Appends a line to the job's .LXT log in the data directory.
 void export_log(const std::string& line);
 
-// The setup files of kinds 3 and 12; kind 3's data file when it has one of
-// its own (the output itself otherwise). False when a file cannot be made
-// (said).
-bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, long last_identifier);
+// The setup files of every kind; the label file of kinds 6 and 7 in
+// `extra`. False when the layout cannot be made (said).
+bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, ExportFile& extra, long last_identifier);
 // The data lines of one case.
 void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c);
-// What ends the data (kind 3 inline: the end of the data block).
-void export_close_data(ExportState& s, ExportFile& data);
+// What ends the data (kind 3 inline: the end of the data block) and the
+// setup (kind 9: the number of cases).
+void export_close_data(ExportState& s, ExportFile& out, ExportFile& data);
+
+// Kind 2: the title and variable list, a case's lines, the data's end.
+void command_setup(ExportState& s, ExportFile& out);
+void command_case(ExportState& s, ExportFile& data, const ExportCase& c);
+void command_close(ExportFile& data);
+// Kinds 6 and 7: the label file. Kind 8: the dictionary.
+void labels_setup(const ExportState& s, ExportFile& lab);
+void dictionary_setup(const ExportState& s, ExportFile& out);
+// Kind 9: the definition file and the number of cases at its end; kind
+// 10: the edit specification.
+void definition_setup(ExportState& s, ExportFile& out);
+void definition_close(ExportState& s, ExportFile& out);
+void edit_setup(ExportState& s, ExportFile& out);
+// Kind 5: the axes (false, said by the caller, when an include file
+// cannot be made) and the include files it wrote, to be put in place with
+// the others.
+bool axes_setup(ExportState& s, ExportFile& out);
+std::vector<std::unique_ptr<ExportFile>>& export_includes();
 
 }  // namespace zq

@@ -176,7 +176,11 @@ void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
     data.add(seq_case_lines(c.identifier, {c.status}, c.answers, s.questions));
     return;
   }
-  if (p.kind == 4 || p.kind == 11) {
+  if (p.kind == 2) {
+    command_case(s, data, c);
+    return;
+  }
+  if (p.kind >= 4 && p.kind <= 11) {
     cards_case(s, data, c);
     return;
   }

@@ -1,5 +1,7 @@
 // The setup files of the export kinds: the description of the variables
 // in the syntax of the package that reads them.
+#include <cerrno>
+
 #include <algorithm>
 #include <set>
 
@@ -7,6 +9,9 @@
 #include "export/export/export_internal.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "runtime/files/install_open.h"
+#include "shell/panels/panel_calls.h"
+#include "tab/spec/tabsay.h"
 
 namespace zq {
 
@@ -21,6 +26,7 @@ constexpr int kMsgFlagNo = 1076;
 constexpr int kMsgFlagYes = 1077;
 constexpr int kMsgSasWords = 1198;   // the SAS program's statement words
 constexpr int kMsgSasEnd = 1199;
+constexpr long kCommandEntries = 200;  // the most variables kind 2's readers take
 
 // The input format of a variable for the syntax file.
 std::string syntax_format(const ExportVar& v) {
@@ -117,8 +123,7 @@ std::string sas_informat(const ExportVar& v) {
 bool coded(const ExportVar& v) { return v.type == ExportType::Coded || v.type == ExportType::Flag; }
 std::string sas_format_name(const ExportVar& v) { return "Q" + std::to_string(v.question) + "F"; }
 
-void sas_setup(ExportState& s, ExportFile& out, long last_identifier) {
-  cards_layout(s, last_identifier);
+void sas_setup(ExportState& s, ExportFile& out) {
   std::string job = job_state().job_name;
   out.line(msg_line(kMsgSasWords, 0) + job + ";");
   std::set<int> formats;
@@ -164,34 +169,62 @@ std::string header_entry(const ExportVar& v) {
 
 }  // namespace
 
-bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, long last_identifier) {
+namespace {
+
+// The card layout of a kind that has one: false (said) when it cannot be
+// made.
+bool layout(ExportState& s, long last_identifier) {
+  if (cards_layout(s, last_identifier)) return true;
+  if (s.params.kind == 6) tab_say(kPanelExportTooWide, {static_cast<long>(s.line_width)});
+  else tab_say(kPanelExportCardsTooMany, {static_cast<long>(s.cards), s.params.card_width});
+  return false;
+}
+
+}  // namespace
+
+bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, ExportFile& extra, long last_identifier) {
   const ExportParams& p = s.params;
-  if (p.kind == 1) {
-    out.add(seq_list_text(s.questions) + "\n");
-    return true;
+  switch (p.kind) {
+    case 1: out.add(seq_list_text(s.questions) + "\n"); return true;
+    case 2: command_setup(s, out); return true;
+    case 3: kind3_setup(s, out, last_identifier, data.path); return true;
+    case 12:
+      out.line("\"Case\",\"N\"," + std::to_string(export_digits(last_identifier)) + ",0");
+      for (const ExportVar& v : s.vars) out.line(header_entry(v));
+      return true;
+    default: break;
   }
-  if (p.kind == 3) {
-    kind3_setup(s, out, last_identifier, data.path);
-    return true;
+  if (!layout(s, last_identifier)) return false;
+  switch (p.kind) {
+    case 6:
+    case 7:
+      cards_setup(s, out);
+      labels_setup(s, extra);
+      break;
+    case 5:
+      if (!p.data_only && !axes_setup(s, out)) {
+        tab_say(kPanelExportCannotWrite, {job_state().job_name + ".Y", install_open_reason(EACCES)});
+        return false;
+      }
+      break;
+    case 8: dictionary_setup(s, out); break;
+    case 9: definition_setup(s, out); break;
+    case 10: edit_setup(s, out); break;
+    case 11: sas_setup(s, out); break;
+    default: cards_setup(s, out); break;
   }
-  if (p.kind == 4) {
-    cards_layout(s, last_identifier);
-    cards_setup(s, out);
-    return true;
-  }
-  if (p.kind == 11) {
-    sas_setup(s, out, last_identifier);
-    return true;
-  }
-  // Kind 12: the header file.
-  out.line("\"Case\",\"N\"," + std::to_string(export_digits(last_identifier)) + ",0");
-  for (const ExportVar& v : s.vars) out.line(header_entry(v));
   return true;
 }
 
-void export_close_data(ExportState& s, ExportFile& data) {
-  if (s.params.kind == 3 && !s.params.separate_data) data.line(msg_line(kMsgDataEnd, 0));
-  if (s.params.kind == 11) {
+void export_close_data(ExportState& s, ExportFile& out, ExportFile& data) {
+  const ExportParams& p = s.params;
+  if (p.kind == 3 && !p.separate_data) data.line(msg_line(kMsgDataEnd, 0));
+  if (p.kind == 2) {
+    command_close(data);
+    if (s.entries > kCommandEntries) tab_say(kPanelExportManyEntries, {s.entries});
+  }
+  if (p.kind == 9) definition_close(s, out);
+  if (p.kind == 11) {
     data.line(msg_line(kMsgSasEnd, 0));
     data.line(msg_line(kMsgSasEnd, 1));
   }

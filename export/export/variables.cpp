@@ -42,6 +42,7 @@ ExportFormat parse_format(int q, int kind) {
   if (!(attr & (kAttrMulti | kAttrNotCoded))) f.count = 1;
   if (u && f.count == 0) f.count = 1;
   if (!u && (attr & kAttrMulti) && !(attr & kAttrFields) && (kind == 3 || kind == 11 || kind == 12)) f.count = 0;
+  if (!u && (attr & kAttrMulti) && !(attr & kAttrFields) && kind == 10 && f.count == 0) f.count = f.codes;
   std::string t = table_at(lq().summaries, q);
   if (size_t bang = t.find('!'); bang != std::string::npos && bang + 2 < t.size() + 1) {
     std::string two = t.substr(bang + 1, 2);
@@ -240,7 +241,11 @@ std::string card_name(int q, const std::vector<int>& it) {
 void add_vars(ExportState& s, int q, const ExportFormat& f) {
   const ExportParams& p = s.params;
   bool numbered = setting_flag(kSettingNumberedNames);
-  bool cards = p.kind == 4;
+  // The kinds other than the statistics packages' name variables "Q" and
+  // the number, loop levels by letter and iteration code; the card kinds
+  // write a question of one position per code as one field.
+  bool q_named = p.kind == 2 || (p.kind >= 4 && p.kind <= 10);
+  bool positions = p.kind >= 4 && p.kind <= 10;
   std::vector<int> heads = heads_of(q);
   std::string own = export_name(q, true, numbered, p.kind == 11 ? '_' : '#');
   std::string label = f.label.empty() ? question_text_label(q) : f.label;
@@ -261,7 +266,7 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     base.decimals = f.decimals;
     base.type = !u ? ExportType::Coded : (f.letter == 'N' || f.letter == 'U') ? ExportType::Number : ExportType::Text;
     auto part = [&](int n) { return export_name(n, false, numbered); };
-    if (cards && !u && f.count == 0) {
+    if (positions && !u && f.count == 0) {
       ExportVar v = base;
       v.type = ExportType::Positions;
       v.width = std::max(1, f.codes);
@@ -276,21 +281,22 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
         v.type = ExportType::Flag;
         v.code = code;
         v.width = 1;
-        v.name = own + part(flat * static_cast<int>(values.size()) + (code - values.front().first) + 1);
+        v.name = q_named ? card_name(q, it) + "_" + std::to_string(code)
+                         : own + part(flat * static_cast<int>(values.size()) + (code - values.front().first) + 1);
         v.label = base.label + " - " + text;
         s.vars.push_back(v);
       }
       ++flat;
       continue;
     }
-    std::string name = cards ? card_name(q, it) : heads.empty() ? own : own + part(flat + 1);
+    std::string name = q_named ? card_name(q, it) : heads.empty() ? own : own + part(flat + 1);
     ++flat;
     int mentions = (!u && (table_at(lq().t3, q) & kAttrMulti)) ? std::max(1, f.count) : 1;
     for (int m = 1; m <= mentions; ++m) {
       ExportVar v = base;
       v.values = values;
       v.mention = mentions > 1 ? m : 0;
-      v.name = mentions > 1 ? name + (cards ? "M" : "") + std::to_string(m) : name;
+      v.name = mentions > 1 ? name + (q_named ? "M" : "") + std::to_string(m) : name;
       s.vars.push_back(v);
     }
   }

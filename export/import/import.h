@@ -18,7 +18,9 @@
 //
 // Format 1 is the text case file (casedata/seq/seqfile.h): the question
 // list, then per case its case line ("+", the number, "," the status to
-// store) and one line per listed question. Lines of any length are read.
+// store) and one line per listed question. Format 2 is card images, in
+// fixed columns (each question its width) or delimited fields; format 3
+// fields a definition file describes. Lines of any length are read.
 #pragma once
 
 #include <string>
@@ -37,6 +39,21 @@ struct ImportChoice {
   std::string kept_name;    // mode 1: the file of the cases kept aside (empty: the input's name, ".KEP")
   int key = 0;              // mode 3: the key question
   bool every = false;       // mode 3: every case with the key, not only the first
+  // Format 2: lines a case (0 one, 1 as many as follow with the case's
+  // number and a card number other than 1), the case number's column and
+  // width (0: cases counted from the first case number), the card number's
+  // column (0: none), fields delimited by blanks or commas.
+  int cards = 0;
+  int case_column = 0, case_width = 1;
+  int card_column = 0;
+  bool delimited = false;
+  // Format 3: the definition file, the questions its fields go to (empty:
+  // all), the field of the case number (0: counted) and whether it is
+  // also an answer.
+  std::string definition;
+  std::string questions;
+  int case_field = 0;
+  bool keep_case_field = false;
 };
 
 struct ImportResult {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "casedata/answers/codechars.h"
+#include "comms/dialer/dialer.h"
 #include "comms/station/station.h"
 #include "interview/engine/form_route.h"
 #include "interview/engine/pathstack.h"
@@ -113,14 +114,24 @@ std::string station_flag() {
 void note_key() { note_edit(interview_windows_state().note); }
 
 // An open text longer than its place, edited in the window of rows 18 to
-// 23; the dialer's key in it waits for telephone interviewing and says so.
+// 23. In telephone interviewing the dialer's key runs the dialer's action
+// on the text (its voice messages), and with voice dialing an empty text
+// starts with a recording; outside it the key says it is not there.
 constexpr int kMsgComment = 1818, kMsgLongText = 1977, kMsgEndsCancel = 44, kMsgEndsLineFeed = 46;
 bool dialer_key(int key) { return key == kKeyDialAction; }
 
+bool telephone() { return station_state().connected; }
+
 bool long_text_edit(std::string& text) {
   if (!ui_screen()) return false;
-  if (text.empty() && setting_text_view(kSettingDial).find(':') != std::string_view::npos)
-    form_window(kPanelDialerTelephoneOnly);
+  if (text.empty() && setting_text_view(kSettingDial).find(':') != std::string_view::npos) {
+    if (!telephone()) {
+      form_window(kPanelDialerTelephoneOnly);
+    } else {
+      int key = 0;
+      text = dial_action(key, 1, "");
+    }
+  }
   form_text_edit(kMsgLongText, text, true);
   return true;
 }
@@ -458,7 +469,18 @@ void form_text_edit(int title, std::string& text, bool dialer) {
   auto filter = in.key_filter;
   in.key_filter = dialer_key;
   StrVar v(vec_copy(text));
-  while (text_area_input(v, true, dialer) == kKeyDialAction) form_window(kPanelDialerTelephoneOnly);
+  while (text_area_input(v, true, dialer) == kKeyDialAction) {
+    if (!telephone()) {
+      form_window(kPanelDialerTelephoneOnly);
+      continue;
+    }
+    int key = 0;
+    std::string got = dial_action(key, 0, v.view());
+    if (!got.empty()) {
+      v = StrVar(vec_copy(got));
+      break;
+    }
+  }
   in.key_filter = filter;
   text = std::string(v.view());
 }

@@ -12,6 +12,8 @@
 #include "runtime/strings/nocase.h"
 #include "runtime/strings/taglist.h"
 #include "shell/core/forms.h"
+#include "shell/core/settings.h"
+#include "shell/input/keys.h"
 #include "shell/modules/winset.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/station_strings.h"
@@ -22,7 +24,7 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgCallWindow = 5830, kMsgCallActions = 5832;
+constexpr int kMsgCallWindow = 5830, kMsgCallActions = 5832, kMsgCallVoice = 6601;
 // The actions' lines, after the entries (their order in message 5832).
 enum Action { kAppointment, kNote, kCaseNumbers, kByNumber, kSearch, kNewNumber, kStop, kActions };
 
@@ -36,8 +38,6 @@ std::string item(const std::string& parm, uint16_t tag) { return vec_take(taglis
 
 CallScreenState g_call;
 
-// Automatic dialing: bits 0-1 of the dialing switch word are 2.
-constexpr int32_t kDialAutomatic = 2;
 
 // An entry as the screen lists it: its number in two digits, its text.
 std::string entry_line(const CallEntry& entry) {
@@ -187,8 +187,50 @@ int plain_choice(const std::vector<CallEntry>& entries, const std::vector<std::s
 
 }  // namespace
 
+namespace {
+
+// The dialer's special requests on the call screen, when the dial setting
+// dials with voice messages: record one (85), play it (91).
+void voice_entries(std::vector<CallEntry>& entries) {
+  std::string_view dial = setting_text_view(kSettingDial);
+  if (dial.find(':') == std::string_view::npos || dial.find_first_of("|=%") < dial.find(':')) return;
+  entries.push_back({kCallRecordMessage, msg_line(kMsgCallVoice, 0), 0});
+  if (!g_call.voice_text.empty()) entries.push_back({kCallPlayMessage, msg_line(kMsgCallVoice, 1), 0});
+}
+
+// Dials the record's number (its key text and record for the script).
+int dial_record_number() {
+  const std::string& cati = strings(1);
+  dial_record(cati, station_state().record, station_strings_state().separator);
+  return dial_number(field(cati, 0));
+}
+
+}  // namespace
+
+void call_dial_request(int r) {
+  int key = 0;
+  switch (r) {
+    case kCallRedial:
+      modem_hangup();
+      dial_record_number();
+      break;
+    case kCallClearDialer:
+      modem_hangup();
+      modem_logoff();
+      break;
+    case kCallRecordMessage: {
+      std::string got = dial_action(key, 1, "");
+      if (!got.empty()) g_call.voice_text = got;
+      break;
+    }
+    case kCallPlayMessage: dial_action(key, 2, g_call.voice_text); break;
+    default: break;
+  }
+}
+
 int CallScreen(int stage) {
   std::vector<CallEntry> entries = call_entries(stage);
+  if (stage == kCallOutcome) voice_entries(entries);
   for (;;) {
     std::vector<std::string> record = call_record_lines();
     std::vector<std::string> lines = list_lines(entries);
@@ -198,7 +240,7 @@ int CallScreen(int stage) {
       OpenWindow w(form_window_open(kMsgCallWindow));
       show_record(record);
       FormListPlace place{static_cast<int>(record.size()) + 1, 1, 1, 2, nullptr};
-      got = form_list(place, lines, &selected, {});
+      got = form_list(place, lines, &selected, {kKeyDialAction});
     } else {
       show_record(record);
       selected = plain_choice(entries, lines);
@@ -206,6 +248,10 @@ int CallScreen(int stage) {
       got = selected >= 0 ? 13 : 0;
     }
     if (got == 0) return kCallStop;
+    if (got == kKeyDialAction) {
+      if (dial_record_number() == kDialAbandoned) return kDialAbandoned;
+      continue;
+    }
     if (selected < static_cast<int>(entries.size())) {
       const CallEntry& chosen = entries[static_cast<size_t>(selected)];
       if (g_call.chosen.size() <= static_cast<size_t>(chosen.section)) g_call.chosen.resize(static_cast<size_t>(chosen.section) + 1);
@@ -225,7 +271,8 @@ int CallScreen(int stage) {
 }
 
 int call_screen_run(int stage) {
-  if (stage == kCallOutcome && (engine_state().dialing & 3) == kDialAutomatic) dial_number(field(strings(1), 0));
+  if (stage == kCallOutcome && (engine_state().dialing & 3) == kDialAutomatic && dial_record_number() == kDialAbandoned)
+    return kDialAbandoned;
   return CallScreen(stage);
 }
 

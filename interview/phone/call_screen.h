@@ -46,6 +46,7 @@ std::vector<CallEntry> call_section(int section);
 struct CallScreenState {
   std::vector<CallEntry> chosen;  // by section, from 1 (number 0: none yet)
   uint32_t call_start = 0;
+  std::string voice_text;         // the voice message recorded last (SOUND(...)FILE(...))
 };
 CallScreenState& call_screen_state();
 void call_screen_reset();
@@ -63,6 +64,14 @@ std::vector<std::string> call_record_lines();
 // switch word (setting 106) asks for automatic dialing.
 int CallScreen(int stage);
 int call_screen_run(int stage);
+
+// The dialer's results of the screen: hang up and dial again, hang up and
+// clear the dialer, record a voice message, play it (the screen offers the
+// last two when the dial setting dials with voice messages); the dial key
+// dials the number, and automatic dialing dials it when the record comes
+// onto the screen (Escape there: kDialAbandoned, 27).
+constexpr int kCallRedial = 2, kCallRecordMessage = 85, kCallClearDialer = 87, kCallPlayMessage = 91;
+void call_dial_request(int result);
 
 // The appointment of the record (strings 3): asked, "+minutes" or a date
 // and time, soft or hard; false when the interviewer gave none.

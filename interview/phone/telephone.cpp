@@ -148,8 +148,8 @@ enum class CallStep { kAgain, kReport, kAppointment, kStop, kInterview };
 
 CallStep call_step(int r) {
   switch (r) {
-    // Redial, the dialer's own requests and a hang-up: nothing was dialed,
-    // the screen is shown again (as it is for 9).
+    // Redial, the dialer's own requests and a hang-up (call_dial_request
+    // did them): the screen is shown again (as it is for 9).
     case 2: case 9: case 85: case 87: case 91: return CallStep::kAgain;
     case kTaskAppointment: case kTaskAppointmentSet: return CallStep::kAppointment;
     // Stopping gives the record back (as 27 does) and leaves the job.
@@ -169,6 +169,7 @@ bool one_call() {
   qlog_slot_update(0, call_screen_state().call_start);
   for (;;) {
     int r = call_screen_run(kCallOutcome);
+    call_dial_request(r);
     switch (call_step(r)) {
       case CallStep::kAgain: continue;
       case CallStep::kAppointment:

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "runtime/net/print.h"
+#include "runtime/net/serial_port.h"
 
 namespace zq {
 
@@ -19,13 +20,6 @@ bool hand_to_spooler(const PrintDestState& ps, const std::string& file, const Po
 // The serial text "port,baud,parity,data bits,stop bits" read the way the
 // port is set up: a baud value below 100 is in hundreds, parity E or O (any
 // other: none), 8 data bits or else 7, 2 stop bits or else 1.
-struct SerialSetup {
-  int port = 1;
-  int baud = 0;
-  char parity = 'N';
-  int data_bits = 7;
-  int stop_bits = 1;
-};
 SerialSetup parse_serial(std::string_view text);
 // The port opened and set up; run-time error 283 for a rate that is not one
 // of the eight from 110 to 9600 baud, 282 when the port cannot be opened.

@@ -1,5 +1,6 @@
 #include "sample/index/textindex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -180,6 +181,36 @@ uint32_t index_lookup(SMSDesc& d, int n, std::string_view key, uint32_t previous
     past = e.record == previous;
   }
   return 0;
+}
+
+int index_replace(SMSDesc& d, int n, const std::vector<std::pair<std::string, uint32_t>>& entries) {
+  IndexDesc desc;
+  if (!SMSIndexDescGet(d, n, desc)) return 0;
+  std::vector<Entry> now;
+  for (const auto& [key, record] : entries) now.push_back({key, record});
+  SmsTransaction t(d);
+  uint32_t made = entries_write(d, 0, now);
+  if (made == 0) return 0;
+  uint32_t old = desc.entries;
+  desc.entries = made;
+  SMSIndexDescPut(d, n, desc);
+  if (old != 0) {
+    uint16_t saved = sample_state().record_type;
+    sample_state().record_type = kTypeIndexPrimary;
+    SMSWrite(d, old, std::string_view());
+    sample_state().record_type = saved;
+  }
+  return 1;
+}
+
+std::vector<uint32_t> index_records(SMSDesc& d, int n) {
+  std::vector<uint32_t> out;
+  for (uint32_t r = entry_record(d, n); r != 0 && out.size() <= sms_file_records(d);) {
+    if (std::find(out.begin(), out.end(), r) != out.end() || !sms_raw_read(d, r)) break;
+    out.push_back(r);
+    r = le_u32(d.buffer(), 2);
+  }
+  return out;
 }
 
 }  // namespace zq

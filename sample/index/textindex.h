@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sample/files/smsfile.h"
 
@@ -49,6 +51,14 @@ uint32_t index_create(SMSDesc& d, int n);
 // made with the first key.
 int index_add(SMSDesc& d, int n, std::string_view key, uint32_t record);
 void index_remove(SMSDesc& d, int n, std::string_view key, uint32_t record);
+// Replaces every entry of index n: the new entry record is written first
+// and the descriptor switched to it, then the old one is freed, all in one
+// transaction, so that the index is never without entries. 1, or 0 when
+// there is no such index or the new record cannot be written (nothing
+// changed).
+int index_replace(SMSDesc& d, int n, const std::vector<std::pair<std::string, uint32_t>>& entries);
+// The records of index n's entry record chain (empty when it has none).
+std::vector<uint32_t> index_records(SMSDesc& d, int n);
 // The next record after previous (0: the first) whose key this is; 0 at
 // the end.
 uint32_t index_lookup(SMSDesc& d, int n, std::string_view key, uint32_t previous);

@@ -12,6 +12,7 @@
 #include "runtime/core/output.h"
 #include "runtime/files/paths.h"
 #include "runtime/core/rtconfig.h"
+#include "runtime/net/print.h"
 #include "runtime/platform/trace.h"
 #include "shell/core/chooser.h"
 #include "shell/core/jobs.h"
@@ -89,12 +90,22 @@ void apply_country(const std::string& v) {
 
 void apply_z(const std::string&) { startup_state().network_off = true; }
 
+// COMn=device: the device serial port n (1 to 9) stands for (the modem's
+// and the serial printer's; a port not named is /dev/ttyS<n-1>).
+void apply_com(const std::string& v) {
+  size_t eq = v.find('=');
+  int n = eq == 1 && v[0] >= '1' && v[0] <= '9' ? v[0] - '0' : 0;
+  if (n > 0 && eq + 1 < v.size()) print_dest_state().com[n] = v.substr(eq + 1);
+  else out_printf("COM%s: the keyword is COMn=device, n from 1 to 9\n", v.c_str());
+}
+
 const Keyword kKeywords[] = {
     {"STN", true, [](const std::string& v) { startup_state().station_dir = as_directory(v); }},
     {"DEB", true, apply_deb},
     {"P", true, [](const std::string& v) { rt_config().config_dir = as_directory(v); }},
     {"SYSID", true, [](const std::string& v) { startup_state().sysid = to_int(v); }},
     {"CP", true, apply_cp},
+    {"COM", true, apply_com},
     {"NTW", false, [](const std::string&) {}},
     {"WAIT", true, apply_wait},
     {"USDATE", false, [](const std::string&) { rt_config().date_format = 1; }},

@@ -36,11 +36,20 @@ namespace zq {
   P(ExportStopped, 7104, "s", "EXPORT") \
   P(ExportPassedOver, 7105, "ll", "EXPORT") \
   P(ExportNoKind, 7106, "s", "EXPORT") \
-  P(ExportKindNotBuilt, 7107, "s", "EXPORT") \
   P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
   P(ExportCardForm, 976, "ssssssssssss", "EXPORT") \
   P(ExportSasForm, 996, "sssssssssss", "EXPORT") \
   P(ExportOverflow, 7130, "ls", "EXPORT") \
+  P(ExportCommandForm, 923, "sssssssssss", "EXPORT") \
+  P(ExportAxesForm, 955, "ssssssssssssssssssssssss", "EXPORT") \
+  P(ExportBinaryForm, 956, "sssssssssssssss", "EXPORT") \
+  P(ExportDictionaryForm, 959, "ssssssssssss", "EXPORT") \
+  P(ExportDefinitionForm, 968, "sssssssssssssss", "EXPORT") \
+  P(ExportEditForm, 1193, "ssssssssssssssss", "EXPORT") \
+  P(ExportCardsTooMany, 7132, "li", "EXPORT") \
+  P(ExportTooWide, 7133, "l", "EXPORT") \
+  P(ExportManyEntries, 1111, "l", "EXPORT") \
+  P(ExportJobListName, 1169, "s", "EXPORT") \
   /* EXTRACT: its dialog, progress and end; no data file, the counter at */ \
   /* its end, cases passed over or changed, a bad extraction number. */ \
   P(ExtractDialog, 1170, "ssss", "EXTRACT") \
@@ -66,7 +75,13 @@ namespace zq {
   P(ImportDone, 7123, "lls", "IMPORT") \
   P(ImportBadList, 7124, "ss", "IMPORT") \
   P(ImportNoMode, 7125, "s", "IMPORT") \
-  P(ImportFormatNotBuilt, 7126, "s", "IMPORT") \
+  P(ImportNoFormat, 7126, "s", "IMPORT") \
+  P(ImportCardsDialog, 951, "ssssssss", "IMPORT") \
+  P(ImportCardsUpdateDialog, 953, "sssssss", "IMPORT") \
+  P(ImportDefinedDialog, 3440, "sssssss", "IMPORT") \
+  P(ImportDefinedUpdateDialog, 3441, "ssssss", "IMPORT") \
+  P(ImportNoDefinition, 2593, "s", "IMPORT") \
+  P(ImportTooManyFields, 7134, "sll", "IMPORT") \
   P(ImportUnclosed, 7127, "sl", "IMPORT") \
   P(ImportWriteFailed, 7128, "l", "IMPORT") \
   P(ImportNoKey, 7129, "ls", "IMPORT") \
@@ -307,12 +322,15 @@ namespace zq {
   /* The time-zone table is damaged (the file, what is wrong). */ \
   P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
   /* The sample server's notices: one line, its subject as text (SERVER). */ \
-  /* STATS: the event listing's and the module times' dialogs, a choice */ \
-  /* that does not read, a report kind not in the program. */ \
+  /* STATS: the dialogs of the four reports, a choice that does not read, */ \
+  /* the file of the fixed lines, a parameter of the operator statistics. */ \
   P(StatsListing, 2459, "ssssssssssss", "STATS") \
   P(StatsTimes, 2417, "sssssssss", "STATS") \
   P(StatsBadChoice, 6700, "s", "STATS") \
-  P(StatsNotBuilt, 6701, "s", "STATS") \
+  P(StatsOperators, 2418, "sssssssssssss", "STATS") \
+  P(StatsCalls, 2870, "ssssssssss", "STATS") \
+  P(StatsFixedFile, 2463, "s", "STATS") \
+  P(StatsParameter, 941, "ss", "STATS") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \
@@ -409,6 +427,35 @@ namespace zq {
   P(ConfigIndex, 2411, "isii", "CONFIG") \
   P(ConfigIndexFlags, 2412, "", "CONFIG") \
   P(ConfigIndexMade, 2413, "", "CONFIG") \
+  /* The sample-record dialog: change and view mode, its lists, editors and notices. */ \
+  P(RecordChange, 2719, "lslllslllslllsslssssssss", "sample-record dialog") \
+  P(RecordView, 2720, "lslllslllslllsslssssssss", "sample-record dialog") \
+  P(RecordParmList, 2722, "l", "sample-record dialog") \
+  P(RecordParms, 2723, "", "sample-record dialog") \
+  P(RecordParmText, 2724, "s", "sample-record dialog") \
+  P(RecordHexHeading, 2725, "", "sample-record dialog") \
+  P(RecordOperators, 2726, "", "sample-record dialog") \
+  P(RecordEvents, 2787, "", "sample-record dialog") \
+  P(RecordHistory, 2823, "", "sample-record dialog") \
+  P(RecordChangeShown, 2824, "sss", "sample-record dialog") \
+  P(RecordNumberUsed, 2826, "ssll", "sample-record dialog") \
+  P(RecordNumbers, 2847, "", "sample-record dialog") \
+  P(RecordNumberEdit, 2848, "ls", "sample-record dialog") \
+  P(RecordNumberAdd, 2849, "ls", "sample-record dialog") \
+  P(RecordPrinted, 6500, "s", "sample-record dialog") \
+  /* SPFIND: the searches, the keys asked, the records found and the notices. */ \
+  P(SpfindChoice, 6506, "", "SPFIND") \
+  P(SpfindIndexes, 6507, "", "SPFIND") \
+  P(SpfindKey, 2586, "s", "SPFIND") \
+  P(SpfindFound, 2587, "s", "SPFIND") \
+  P(SpfindCount, 2588, "l", "SPFIND") \
+  P(SpfindLimit, 2589, "", "SPFIND") \
+  P(SpfindNoIndex, 2590, "s", "SPFIND") \
+  P(SpfindNumber, 2591, "s", "SPFIND") \
+  P(SpfindEnd, 2592, "", "SPFIND") \
+  P(SpfindReference, 2756, "s", "SPFIND") \
+  P(SpfindPhone, 2757, "s", "SPFIND") \
+  P(SpfindNone, 2758, "s", "SPFIND") \
   /* The case data file and the filter language. */ \
   P(DataFileInUse, 100, "s", "case data file") \
   P(DataAccessRefused, 101, "s", "case data file") \
@@ -823,6 +870,13 @@ namespace zq {
   P(PrintPageWidth, 6914, "iii", "PRINT") \
   P(PrintNoColumnFits, 1407, "iii", "PRINT") \
   P(PrintResultsName, 6916, "s", "PRINT") \
+  /* The statistics rows: a factor group shorter than the row question. */ \
+  P(PrintFactorsEnd, 1036, "ii", "PRINT") \
+  /* A computed column or row that cannot be evaluated. */ \
+  P(PrintComputedFault, 6918, "iiis", "PRINT") \
+  /* Side files: their directory cannot be made; the files written. */ \
+  P(PrintSideDirectory, 6919, "ss", "PRINT") \
+  P(PrintSideDone, 6920, "is", "PRINT") \
   /* The compiled questionnaire's readers: an open code list that the module */ \
   /* may not read, a case data file without code lists. */ \
   P(OpenListRefused, 2044, "", "question records") \
@@ -917,6 +971,12 @@ namespace zq {
   /* telephone interviewing. */ \
   P(SoftFault, 243, "s", "answer input") \
   P(DialerTelephoneOnly, 5220, "", "form mode") \
+  /* The dialer: its notices, what to do after an expected answer did not */ \
+  /* come, the voice-message choices. */ \
+  P(DialerNotice, 6600, "s", "dialer") \
+  P(DialerNoMatch, 2050, "ssss", "dialer") \
+  P(DialerVoiceChoice, 2052, "s", "dialer") \
+  P(DialerRecordChoice, 2053, "s", "dialer") \
   /* ENTRY's set-up and close-down: a word it does not know, the telephone */ \
   /* road not there yet, a data file without cases, the replay's variant, */ \
   /* its lists and case numbers, the case ranges, the totals of mode */ \

@@ -26,6 +26,11 @@ int panel_key(int wait_mode) {
   if (F().non_interactive > 0) return kKeyAccept;
   for (;;) {
     int k = get_key(wait_mode);
+    // A key source that has ended (a key script used up, an input that is
+    // closed) gives no more keys: the panel is left as by Cancel, so that
+    // it never waits for keys that will not come. Esc read without the key
+    // map is Cancel too, as the map makes it.
+    if (k < 0 || k == kKeyEsc) return kKeyCancel;
     if (F().form_mode) k = menu_key_filter(k);
     if (k == 0 && F().form_mode) continue;
     if (k != kKeyMouse) return k;

@@ -215,7 +215,7 @@ void open_list_codes(int qn, int shown, std::vector<QuestionCode>& out) {
   int first = 0, count = 0;
   if (!code_list_range(qdt_state().job_files[0], qn, first, count)) return;
   for (int code = std::max(first, shown + 1); code < first + count; ++code)
-    out.push_back({code, open_list_text(qn, code)});
+    out.push_back({code, open_list_text(qn, code), std::string()});
 }
 
 }  // namespace
@@ -247,7 +247,11 @@ std::vector<QuestionCode> question_codes(int qn) {
     for (int c = 0; c < codes; ++c) {
       if (job_record_line(skip + c, it.first + c, kKindVQ, it.record, 0) != 0) continue;
       const std::string& built = qrec_state().built;
-      out.push_back({it.first + c, built.size() > static_cast<size_t>(col) ? trimmed(built.substr(static_cast<size_t>(col))) : std::string()});
+      size_t f8 = static_cast<size_t>(field_col_w(8, loaded_questionnaire().width));
+      size_t f10 = static_cast<size_t>(field_col_w(10, loaded_questionnaire().width));
+      std::string marks = built.size() > f8 ? built.substr(f8, std::min(built.size(), f10) - f8) : std::string();
+      marks.erase(std::remove(marks.begin(), marks.end(), ' '), marks.end());
+      out.push_back({it.first + c, built.size() > static_cast<size_t>(col) ? trimmed(built.substr(static_cast<size_t>(col))) : std::string(), marks});
     }
     if (open) open_list_codes(qrec_item_at(0).first, it.first, out);
   }

@@ -104,6 +104,7 @@ std::vector<std::string> question_text_lines(int qn);
 struct QuestionCode {
   int code = 0;
   std::string text;
+  std::string marks;   // fields 8 and 9 of the code line, blanks removed
 };
 std::vector<QuestionCode> question_codes(int qn);
 // The label of a question's summary ("#7", its mark, "Channels(4)M", tab

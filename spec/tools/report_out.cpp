@@ -1,6 +1,8 @@
 #include "spec/tools/report_out.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "runtime/core/output.h"
 #include "runtime/files/paths.h"
@@ -51,10 +53,14 @@ ReportOut::~ReportOut() {
   if (printing_) print_end();
 }
 
-void ReportOut::open(ReportDevice device, std::string path) {
+void ReportOut::open(ReportDevice device, std::string path, bool append) {
   device_ = device;
   path_ = std::move(path);
   text_.clear();
+  if (append && device_ == ReportDevice::kFile) {
+    std::ifstream in(path_, std::ios::binary);
+    if (in) text_.assign(std::istreambuf_iterator<char>(in), {});
+  }
   used_ = 0;
   stopped_ = false;
   open_ = true;

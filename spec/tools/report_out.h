@@ -32,8 +32,9 @@ class ReportOut {
   ReportOut(const ReportOut&) = delete;
   ReportOut& operator=(const ReportOut&) = delete;
 
-  // Opens the device (the path is the file's, for kFile).
-  void open(ReportDevice device, std::string path = {});
+  // Opens the device (the path is the file's, for kFile; with append the
+  // lines go after what the file holds).
+  void open(ReportDevice device, std::string path = {}, bool append = false);
   ReportDevice device() const { return device_; }
   bool on_screen() const { return device_ == ReportDevice::kScreen; }
   // The page: width (characters a line) and length (lines a page).

@@ -13,6 +13,7 @@
 #include "tab/engine/print_loop.h"
 #include "tab/print/print_control.h"
 #include "tab/print/print_load.h"
+#include "tab/print/print_side.h"
 #include "tab/print/print_spec.h"
 #include "tab/print/print_table.h"
 #include "tab/spec/tabsay.h"
@@ -67,6 +68,7 @@ void begin() {
   else if (s.destination == 2) g_run->out.open(ReportDevice::kScreen);
   else g_run->out.open(ReportDevice::kFile, print_text_path());
   if (!print_page_setup(g_run->out)) return fail(T().failure);
+  print_side_start(s.side_mode);
 }
 
 // Loads the current table; the tables after it of a combining record are
@@ -111,29 +113,45 @@ void next_spec() {
 
 void counter_clear() {}
 
+// Prints the loaded table, or after its statistics rows goes on with its
+// next panel; the stop flag set means that the panel's statistics rows
+// follow (table_body).
 void table_setup() {
   TablePrintState& s = T();
-  if (s.matrix.empty()) return;
-  // A table that cannot be printed ends the run at the next step (the
-  // stop flag here would mean that statistics rows follow).
-  if (!print_table_out()) {
+  bool resume = s.stop != 0;
+  s.stop = 0;
+  if (s.matrix.empty() || !s.failure.empty()) return;
+  int r = print_table_out(resume);
+  // A table that cannot be printed ends the run at the next step.
+  if (r < 0) {
     if (s.failure.empty()) s.failure = g_run->out.stopped() ? "stopped" : "the table could not be printed";
+    return;
+  }
+  if (r == 1) {
+    s.stop = 1;
     return;
   }
   ++g_run->tables;
 }
 
-void table_body() {}
+void table_body() {
+  if (!print_table_statistics() && T().failure.empty()) T().failure = "stopped";
+}
 
 // The output is closed with what was printed whole; a run that ended before
 // any table was printed leaves the text file as it was.
 void end() {
   TablePrintState& s = T();
   print_page_close();
-  if (!s.failure.empty() && g_run->tables == 0) g_run->out.stop();
+  if (std::string why = print_side_close(); !why.empty()) tab_say(kPanelPrintOutputFailed, {why});
+  // With side files the text file is not written: the side files are the
+  // output.
+  if ((!s.failure.empty() && g_run->tables == 0) || (s.side_mode != 0 && s.destination == 3)) g_run->out.stop();
   int err = g_run->out.close();
   if (err) tab_say(kPanelPrintOutputFailed, {g_run->out.path()});
-  else if (s.failure.empty() && s.destination == 3) tab_say(kPanelPrintDone, {g_run->tables, g_run->out.path()});
+  else if (s.failure.empty() && s.destination == 3 && s.side_mode == 0) tab_say(kPanelPrintDone, {g_run->tables, g_run->out.path()});
+  else if (s.failure.empty() && s.side_mode != 0 && !print_side_files().empty())
+    tab_say(kPanelPrintSideDone, {static_cast<int>(print_side_files().size()), print_side_files().front()});
 }
 
 }  // namespace
@@ -146,7 +164,7 @@ std::string print_text_path() {
 int print_tables(int word) {
   table_print_reset();
   if (!destination_of(word)) return 1;
-  if (T().destination == 4 || T().side_mode != 0) {
+  if (T().destination == 4) {
     tab_say(kPanelPrintDestinationLater, {msg_line(kMsgDestinations, word - 1)});
     return 1;
   }

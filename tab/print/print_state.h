@@ -126,6 +126,13 @@ struct TablePrintState {
   std::vector<int> w_starts;         // by W group number
   int w_start = 0, w_high = -1;
   bool factors_stored = false;
+  // Side files (side_mode): the directory, the page's text so far, the
+  // pages counted and the files written.
+  std::string side_dir, side_text;
+  bool side_open = false;
+  int side_pages = 0;
+  std::vector<std::string> side_files;
+  std::string side_failure;
   // The table loaded, and its matrix.
   int table = 0;                     // its number over the run
   std::string table_text;

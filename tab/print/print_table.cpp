@@ -1,7 +1,9 @@
 #include "tab/print/print_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
 
 #include "runtime/files/print.h"
 #include "runtime/platform/clock.h"
@@ -14,9 +16,13 @@
 #include "shell/input/linefields.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
+#include "tab/print/print_computed.h"
 #include "tab/print/print_control.h"
 #include "tab/print/print_load.h"
+#include "tab/print/print_marks.h"
+#include "tab/print/print_side.h"
 #include "tab/print/print_spec.h"
+#include "tab/print/print_stats.h"
 #include "tab/spec/tabsay.h"
 #include "tab/spec/tabspec.h"
 
@@ -59,9 +65,10 @@ std::vector<std::string> wrapped(std::string text, size_t width) {
   return out;
 }
 
+// A code's label (for a computed code the text after its expression).
 std::string code_text(int question, int code) {
   for (const QuestionCode& c : question_codes(question))
-    if (c.code == code) return trimmed(c.text);
+    if (c.code == code) return computed_label(trimmed(c.text));
   return "CODE " + std::to_string(code);
 }
 
@@ -79,26 +86,40 @@ std::string question_title(int question) {
 
 bool is_total(int question) { return question == T().questions + 1; }
 
-struct Column {
-  int array = 0;
-  std::string text;
-};
+using Column = PrintColumn;
 
 int column_width() { return T().column_min > 0 ? T().column_min : number_setting(kSettingColumn, kDefaultColumn); }
 int stub_width() { return T().stub_width > 0 ? T().stub_width : number_setting(kSettingStub, kDefaultStub); }
 
 double column_total(int array) { return print_cell(array, T().down_codes + 2); }
 
+// The table being printed: its columns, the panel reached, its items, and
+// how its computed columns and rows print (by code).
+struct TableRun {
+  std::vector<Column> cols;
+  std::vector<PrintRowItem> items;
+  size_t first = 0, fit = 0;
+  std::map<int, ComputedResult> computed_cols, computed_rows;
+};
+TableRun g_table;
+
 // The printed columns: the total, then the column question's codes (code 0
 // only when it holds something); a code whose column is empty only with
 // option 3.
 std::vector<Column> table_columns() {
   const TablePrintState& s = T();
-  std::vector<Column> out{{s.across_codes + 1, msg_line(kMsgTotal, 0)}};
+  std::vector<Column> out{{s.across_codes + 1, -1, msg_line(kMsgTotal, 0)}};
   if (is_total(s.across)) return out;
+  // A computed column in mode S is not printed; one in mode I is printed
+  // also when it is empty.
+  auto shown = [&](int c) {
+    auto it = g_table.computed_cols.find(c);
+    if (it != g_table.computed_cols.end() && it->second.mode == 1) return false;
+    return column_total(c) != 0 || print_option(3) || (it != g_table.computed_cols.end() && it->second.mode == 2);
+  };
   for (int c = 1; c <= s.across_codes; ++c)
-    if (column_total(c) != 0 || print_option(3)) out.push_back({c, code_text(s.across, c)});
-  if (column_total(0) != 0) out.push_back({0, code_text(s.across, 0)});
+    if (shown(c)) out.push_back({c, c, code_text(s.across, c)});
+  if (shown(0)) out.push_back({0, 0, code_text(s.across, 0)});
   return out;
 }
 
@@ -130,6 +151,11 @@ std::string base_items() {
   while (print_item_parse(item)) {
     if (item.kind <= 10) continue;
     TablePrintState& s = T();
+    if (item.kind >= 20) {
+      size_t next = s.item_text.find(',', s.item_at);
+      s.item_at = next == std::string::npos ? s.item_text.size() : next;
+      continue;
+    }
     size_t comma = s.item_text.find(',', s.item_at);
     size_t eq = s.item_text.find('=', s.item_at);
     if (eq != std::string::npos && (comma == std::string::npos || eq < comma))
@@ -217,9 +243,16 @@ void build_block(const std::vector<Column>& cols) {
 
 // ---- Lines and pages ----
 
+// What the lines printed now are for the side file.
+SideLine g_side_kind = SideLine::kCells;
+
 bool line(const std::string& text) {
   ++g_page.used;
-  return g_page.out->line(text);
+  if (!g_page.out->line(text)) return false;
+  // Rules are not copied to the side file.
+  if (text.empty() || text.find_first_not_of(" -") != std::string::npos)
+    print_side_line(text, g_side_kind, stub_width(), column_width());
+  return true;
 }
 
 bool start_page() {
@@ -228,11 +261,15 @@ bool start_page() {
   ++g_page.number;
   g_page.used = 0;
   build_heading();
+  print_side_page();
+  g_side_kind = SideLine::kText;
   for (const std::string& l : g_page.heading)
     if (!line(l)) return false;
   if (!line("")) return false;
+  g_side_kind = SideLine::kHeading;
   for (const std::string& l : g_page.block)
     if (!line(l)) return false;
+  g_side_kind = SideLine::kCells;
   return true;
 }
 
@@ -264,14 +301,14 @@ std::string stub_piece(const std::string& text, std::string& rest) {
 
 // One line of a row: the counts (percent_base < 0) or the column
 // percentages (0) or the row percentages (1).
-std::string row_cells(const std::vector<Column>& cols, int index, int kind) {
+std::string row_cells(const std::vector<Column>& cols, int index, int kind, int decimals = 0) {
   int w = column_width();
   std::string out;
   double row_total = print_cell(T().across_codes + 1, index);
   for (const Column& c : cols) {
     double v = print_cell(c.array, index);
     if (kind < 0) {
-      out += v == 0 ? zero_cell(w) : print_number(v, w, T().decimals_first);
+      out += v == 0 ? zero_cell(w) : print_number(v, w, decimals);
       continue;
     }
     double base = kind == 0 ? column_total(c.array) : row_total;
@@ -286,35 +323,84 @@ std::string row_cells(const std::vector<Column>& cols, int index, int kind) {
 
 // The item kinds of the row lines: column percentages (13) and row
 // percentages (14) of the print record's items.
-std::vector<int> row_items() {
+std::vector<int> line_items(const std::vector<PrintRowItem>& items) {
   std::vector<int> kinds;
-  print_item_text();
-  PrintItem item;
-  while (print_item_parse(item)) {
-    if (item.kind == 13) kinds.push_back(0);
-    if (item.kind == 14) kinds.push_back(1);
-    if (item.kind > 10) {
-      size_t comma = T().item_text.find(',', T().item_at);
-      T().item_at = comma == std::string::npos ? T().item_text.size() : comma;
-    }
+  for (const PrintRowItem& it : items) {
+    if (it.type == 13) kinds.push_back(0);
+    if (it.type == 14) kinds.push_back(1);
   }
   return kinds;
 }
 
 bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<int>& items) {
-  if (print_cell(T().across_codes + 1, index) == 0 && index != T().down_codes + 2) return true;
-  if (!room_for(1 + static_cast<int>(items.size()))) return false;
+  // A computed row prints also when its total is 0, except in mode S; in
+  // mode E it begins a new page.
+  auto computed = g_table.computed_rows.find(index - 1);
+  bool is_computed = index <= T().down_codes + 1 && computed != g_table.computed_rows.end();
+  if (is_computed && computed->second.mode == 1) return true;
+  if (!is_computed && print_cell(T().across_codes + 1, index) == 0 && index != T().down_codes + 2) return true;
+  if (is_computed && computed->second.mode == 3 && !start_page()) return false;
+  int decimals = is_computed && computed->second.decimals >= 0 ? computed->second.decimals : T().decimals_first;
+  // With option 8 a code row is followed by its significance line.
+  bool marks = print_option(8) && index >= 1 && index <= T().down_codes + 1;
+  if (!room_for(1 + static_cast<int>(items.size()) + marks)) return false;
   std::string rest;
   std::string head = stub_piece(stub, rest);
-  if (!line(trimmed(head + row_cells(cols, index, -1)))) return false;
+  if (!line(trimmed(head + row_cells(cols, index, -1, decimals)))) return false;
   for (int k : items) {
     std::string piece = stub_piece(rest, rest);
     if (!line(trimmed(piece + row_cells(cols, index, k)))) return false;
+  }
+  if (marks) {
+    std::string piece = stub_piece(rest, rest);
+    if (!line(trimmed(piece + print_significance_cells(g_table.cols, g_table.first, cols.size(), index)))) return false;
   }
   while (!rest.empty()) {
     if (!room_for(1) || !line(trimmed(stub_piece(rest, rest)))) return false;
   }
   return true;
+}
+
+// A label as rows are sorted by it: the text behind its last '|', without
+// regard to case.
+std::string sort_label(int code) {
+  std::string t = code_text(T().down, code);
+  size_t bar = t.rfind('|');
+  if (bar != std::string::npos) t.erase(0, bar + 1);
+  for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return t;
+}
+
+// The order of the code rows: code order (code 0 first with option 9), or
+// with a sort item (kind 4) by their cells in the sort column, larger
+// first (with option 86 by label), within each subgroup of the row
+// question (sort kind 0 and 1) or over the whole stub (2).
+std::vector<int> row_order() {
+  const TablePrintState& s = T();
+  std::vector<int> order;
+  for (int c = print_option(9) ? 0 : 1; c <= s.down_codes; ++c) order.push_back(c);
+  if (s.sort_column == -3) return order;
+  int array = s.sort_column < 0 || s.sort_column > s.across_codes ? s.across_codes + 1 : s.sort_column;
+  auto before = [&](int a, int b) {
+    if (print_option(86)) return sort_label(a) < sort_label(b);
+    return print_cell(array, a + 1) > print_cell(array, b + 1);
+  };
+  std::vector<std::pair<int, int>> ranges;
+  if (int k = s.sort_kind < 2 ? tab_subgroups_register(s.down) : 0; k > 0) ranges = tab_spec().subgroups[static_cast<size_t>(k - 1)].ranges;
+  if (ranges.empty()) {
+    std::stable_sort(order.begin(), order.end(), before);
+    return order;
+  }
+  // Each subgroup's rows sorted among the places they hold.
+  for (const auto& [low, high] : ranges) {
+    std::vector<size_t> places;
+    std::vector<int> codes;
+    for (size_t k = 0; k < order.size(); ++k)
+      if (order[k] >= low && order[k] <= high) places.push_back(k), codes.push_back(order[k]);
+    std::stable_sort(codes.begin(), codes.end(), before);
+    for (size_t k = 0; k < places.size(); ++k) order[places[k]] = codes[k];
+  }
+  return order;
 }
 
 bool print_panel(const std::vector<Column>& cols, const std::vector<int>& items) {
@@ -326,7 +412,7 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<int>& items)
       if (!room_for(1) || !line(trimmed(l))) return false;
   }
   if (!is_total(s.down)) {
-    for (int c = print_option(9) ? 0 : 1; c <= s.down_codes; ++c)
+    for (int c : row_order())
       if (!print_row(cols, c + 1, code_text(s.down, c), items)) return false;
   }
   return print_row(cols, s.down_codes + 2, msg_line(kMsgTotal, 0), items);
@@ -368,29 +454,112 @@ bool print_page_setup(ReportOut& out) {
   return true;
 }
 
-bool print_table_out() {
-  // The print records' page width and length (H 99 80 and 83) take over
-  // from the printer's, except on the screen.
-  if (g_page.out->device() != ReportDevice::kScreen) {
-    if (T().page_width >= 20 && T().page_width <= 10000) g_page.width = T().page_width;
-    if (T().page_length > 1) g_page.length = T().page_length;
-  }
-  std::vector<Column> cols = table_columns();
-  int fit = (g_page.width - stub_width()) / column_width();
-  if (fit < 1) {
-    tab_say(kPanelPrintNoColumnFits, {g_page.width, stub_width(), column_width()});
-    return false;
-  }
-  std::vector<int> items = row_items();
-  // A table wider than the page is printed in panels of the columns that
-  // fit, each with the stub again.
-  for (size_t first = 0; first < cols.size(); first += static_cast<size_t>(fit)) {
-    std::vector<Column> panel(cols.begin() + static_cast<std::ptrdiff_t>(first),
-                              cols.begin() + static_cast<std::ptrdiff_t>(std::min(cols.size(), first + static_cast<size_t>(fit))));
-    if (!print_panel(panel, items)) return false;
+// Evaluates the computed columns, then the computed rows, of the loaded
+// table into its cells: false (said, naming the table) when an expression
+// is faulty.
+bool compute_axis(int question, bool rows) {
+  if (is_total(question)) return true;
+  for (const QuestionCode& c : question_codes(question)) {
+    std::string e = computed_expression(trimmed(c.text));
+    if (e.empty()) continue;
+    ComputedResult r = print_computed(e, c.code, rows);
+    if (!r.fault.empty()) {
+      T().failure = "table " + std::to_string(T().table) + ": " + r.fault;
+      tab_say(kPanelPrintComputedFault, {T().table, c.code, question, r.fault});
+      return false;
+    }
+    (rows ? g_table.computed_rows : g_table.computed_cols)[c.code] = r;
   }
   return true;
 }
+
+bool compute_table() {
+  if (!compute_axis(T().across, false)) return false;
+  return print_option(50) || compute_axis(T().down, true);
+}
+
+bool has_statistics(const std::vector<PrintRowItem>& items) {
+  for (const PrintRowItem& it : items)
+    if (it.type >= 20) return true;
+  return false;
+}
+
+int print_table_out(bool resume) {
+  if (!resume) {
+    // The print records' page width and length (H 99 80 and 83) take over
+    // from the printer's, except on the screen.
+    if (g_page.out->device() != ReportDevice::kScreen) {
+      if (T().page_width >= 20 && T().page_width <= 10000) g_page.width = T().page_width;
+      if (T().page_length > 1) g_page.length = T().page_length;
+    }
+    g_table = TableRun{};
+    if (!compute_table()) return -1;
+    g_table.cols = table_columns();
+    int fit = (g_page.width - stub_width()) / column_width();
+    if (fit < 1) {
+      tab_say(kPanelPrintNoColumnFits, {g_page.width, stub_width(), column_width()});
+      return -1;
+    }
+    g_table.fit = static_cast<size_t>(fit);
+    g_table.items = print_row_items();
+  } else {
+    g_table.first += g_table.fit;
+  }
+  // A table wider than the page is printed in panels of the columns that
+  // fit, each with the stub again; the statistics rows end each panel.
+  std::vector<int> lines = line_items(g_table.items);
+  for (; g_table.first < g_table.cols.size(); g_table.first += g_table.fit) {
+    auto from = g_table.cols.begin() + static_cast<std::ptrdiff_t>(g_table.first);
+    std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(std::min(g_table.fit, g_table.cols.size() - g_table.first)));
+    if (!print_panel(panel, lines)) return -1;
+    if (has_statistics(g_table.items)) return 1;
+  }
+  return 0;
+}
+
+bool print_table_statistics() {
+  size_t count = std::min(g_table.fit, g_table.cols.size() - std::min(g_table.first, g_table.cols.size()));
+  return print_statistics(g_table.cols, g_table.first, count, g_table.items);
+}
+
+std::vector<PrintRowItem> print_row_items() {
+  std::vector<PrintRowItem> out;
+  print_item_text();
+  PrintItem item;
+  TablePrintState& s = T();
+  while (print_item_parse(item)) {
+    if (item.kind <= 10) continue;
+    // A row item: type, '/' p2, '/' p3, '=' and its label up to the comma.
+    PrintRowItem it;
+    it.type = item.kind;
+    size_t comma = s.item_text.find(',', s.item_at);
+    std::string text = s.item_text.substr(s.item_at, comma == std::string::npos ? std::string::npos : comma - s.item_at);
+    s.item_at = comma == std::string::npos ? s.item_text.size() : comma;
+    size_t eq = text.find('=');
+    if (eq != std::string::npos) it.label = text.substr(eq + 1), text.erase(eq);
+    std::vector<long> numbers;
+    for (size_t at = 0; at <= text.size();) {
+      size_t slash = std::min(text.find('/', at), text.size());
+      std::string piece = text.substr(at, slash - at);
+      numbers.push_back(piece.find_first_of("0123456789") == std::string::npos ? -3 : std::strtol(piece.c_str(), nullptr, 10));
+      at = slash + 1;
+    }
+    if (numbers.size() > 1) it.p2 = static_cast<int>(numbers[1]);
+    if (numbers.size() > 2) it.p3 = static_cast<int>(numbers[2]);
+    out.push_back(it);
+  }
+  return out;
+}
+
+int print_column_width() { return column_width(); }
+int print_stub_width() { return stub_width(); }
+bool print_line(const std::string& text) { return room_for(1) && line(text); }
+std::string print_stub_cell(const std::string& text) {
+  std::string s = trimmed(text).substr(0, static_cast<size_t>(stub_width()));
+  s.resize(static_cast<size_t>(stub_width()), ' ');
+  return s;
+}
+std::string print_code_text(int question, int code) { return code_text(question, code); }
 
 void print_page_close() { g_page.out = nullptr; }
 

@@ -25,8 +25,37 @@ PrintPage& print_page();
 // The page values of the run from the destination and the printer:
 // false (said) when the page width is outside 20 to 10000.
 bool print_page_setup(ReportOut& out);
-// Prints the loaded table: false once the output was stopped.
-bool print_table_out();
+// A printed column: its array of the cell matrix, its code of the column
+// question (-1 the total column) and its heading text.
+struct PrintColumn {
+  int array = 0;
+  int code = -1;
+  std::string text;
+};
+// A row item of the print record: the type (11 to 19 item lines, 20 to 33
+// statistics rows), two numbers (-3 when absent) and a label.
+struct PrintRowItem {
+  int type = 0, p2 = -3, p3 = -3;
+  std::string label;
+};
+std::vector<PrintRowItem> print_row_items();
+
+// Prints the loaded table, panel by panel: 0 when it is printed whole, 1
+// when the panel's body is printed and its statistics rows follow (the
+// next call, with resume set, goes on with the next panel), -1 once the
+// output was stopped or the table cannot be printed.
+int print_table_out(bool resume = false);
+// The statistics rows of the panel whose body was printed last: false once
+// the output was stopped.
+bool print_table_statistics();
+
+// What the rows of a table print through: the widths, one line after the
+// page check, the stub of a line, a code's text.
+int print_column_width();
+int print_stub_width();
+bool print_line(const std::string& text);
+std::string print_stub_cell(const std::string& text);
+std::string print_code_text(int question, int code);
 // The end of the run: the bottom lines of the last page.
 void print_page_close();
 

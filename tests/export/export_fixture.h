@@ -11,11 +11,18 @@
 // "more"), 9 brands (several codes, 3 mentions each a field).
 #pragma once
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "casedata/answers/codechars.h"
 #include "export/export/export.h"
+#include "tests/support/golden_text.h"
 #include "tests/support/run_process.h"
 #include "tests/tab/analysis_fixture.h"
 
@@ -123,6 +130,118 @@ class ExportJob : public Analysis {
   }
 
   std::string data_file(const std::string& name) const { return dir.path() + name; }
+};
+
+// The readers the tests run, the golden files, and the fixture's values
+// by the letter names of the statistics kinds.
+inline const char* const kPspp = "/usr/bin/pspp";
+const char* const kPython = "/usr/bin/python3";
+const char* const kRscript = "/usr/bin/Rscript";
+
+inline bool installed(const char* program) { return access(program, X_OK) == 0; }
+inline bool there(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+inline std::string golden_path(const std::string& name) { return std::string(ZQ_SOURCE_DIR) + "/tests/golden/export/" + name; }
+
+inline void expect_golden(const std::string& name, const std::string& text) { expect_golden_text(golden_path(name), text); }
+
+// The rows of a CSV text (fields between double quotes with a doubled
+// quote inside, as RFC 4180 has them).
+inline std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false, any = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
+      else if (c == '"') quoted = false;
+      else field += c;
+      continue;
+    }
+    if (c == '"') quoted = any = true;
+    else if (c == ',') row.push_back(field), field.clear(), any = true;
+    else if (c == '\r') continue;
+    else if (c == '\n') {
+      if (any || !field.empty()) row.push_back(field);
+      if (!row.empty()) rows.push_back(row);
+      row.clear(), field.clear(), any = false;
+    } else field += c, any = true;
+  }
+  if (any || !field.empty()) row.push_back(field);
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+inline std::string fmt2(const std::string& spend) {
+  double v = std::atof(spend.c_str());
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", v);
+  return b;
+}
+
+inline std::string flat(std::string t) {
+  for (char& c : t)
+    if (c == '\n') c = ' ';
+  return t;
+}
+
+inline bool has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+class Export : public ExportJob {
+ protected:
+  void SetUp() override {
+    ExportJob::SetUp();
+    make_job();
+  }
+
+  // The values each variable should have in case k, by name, as numbers
+  // (texts as they stand), from the fixture's own answers.
+  std::map<std::string, std::string> expected(size_t k) const {
+    const FixtureCase& c = data[k];
+    std::map<std::string, std::string> v;
+    v["Case"] = std::to_string(k + 1);
+    v["A#"] = std::to_string(c.gender);
+    v["B#"] = std::to_string(c.age);
+    const char* ch[] = {"C#A", "C#B", "C#C", "C#D"};
+    for (int i = 1; i <= 4; ++i) v[ch[i - 1]] = has(c.channels, i) ? "1" : "0";
+    v["D#"] = std::to_string(c.hours);
+    v["E#"] = fmt2(c.spend);
+    v["F#"] = flat(c.comment);
+    const char* st[] = {"G#A", "G#B", "G#C"};
+    const char* mo[] = {"H#A", "H#B", "H#C"};
+    for (int s = 1; s <= 3; ++s) {
+      auto it = std::find(c.stations.begin(), c.stations.end(), s);
+      bool taken = it != c.stations.end();
+      v[st[s - 1]] = taken ? std::to_string(s) : "0";
+      v[mo[s - 1]] = !taken ? "0" : it + 1 == c.stations.end() ? "2" : "1";
+    }
+    for (int m = 1; m <= 3; ++m)
+      v["I#" + std::to_string(m)] = m <= static_cast<int>(c.brands.size()) ? std::to_string(c.brands[m - 1]) : "0";
+    return v;
+  }
+
+  // Every value of a table of rows (a header row of names first) against
+  // the fixture: numbers compared as numbers.
+  void expect_rows(const std::vector<std::vector<std::string>>& rows) {
+    ASSERT_EQ(rows.size(), data.size() + 1);
+    const std::vector<std::string>& names = rows[0];
+    for (size_t k = 0; k < data.size(); ++k) {
+      std::map<std::string, std::string> want = expected(k);
+      ASSERT_EQ(rows[k + 1].size(), names.size()) << k;
+      for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(want.count(names[i])) << names[i];
+        std::string got = rows[k + 1][i], w = want[names[i]];
+        if (names[i] == "F#") {
+          got.erase(got.find_last_not_of(' ') + 1);
+          EXPECT_EQ(got, w) << "case " << k + 1;
+        } else {
+          EXPECT_DOUBLE_EQ(std::atof(got.c_str()), std::atof(w.c_str())) << names[i] << " case " << k + 1;
+        }
+      }
+    }
+  }
 };
 
 }  // namespace zq::test

@@ -12,121 +12,12 @@
 #include <sstream>
 
 #include "casedata/seq/seqfile.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
 #include "tests/export/export_fixture.h"
-#include "tests/support/golden_text.h"
 
 namespace zq::test {
 namespace {
-
-const char* const kPspp = "/usr/bin/pspp";
-const char* const kPython = "/usr/bin/python3";
-const char* const kRscript = "/usr/bin/Rscript";
-
-bool installed(const char* program) { return access(program, X_OK) == 0; }
-bool there(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-std::string golden_path(const std::string& name) { return std::string(ZQ_SOURCE_DIR) + "/tests/golden/export/" + name; }
-
-void expect_golden(const std::string& name, const std::string& text) { expect_golden_text(golden_path(name), text); }
-
-// The rows of a CSV text (fields between double quotes with a doubled
-// quote inside, as RFC 4180 has them).
-std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false, any = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-      else if (c == '"') quoted = false;
-      else field += c;
-      continue;
-    }
-    if (c == '"') quoted = any = true;
-    else if (c == ',') row.push_back(field), field.clear(), any = true;
-    else if (c == '\r') continue;
-    else if (c == '\n') {
-      if (any || !field.empty()) row.push_back(field);
-      if (!row.empty()) rows.push_back(row);
-      row.clear(), field.clear(), any = false;
-    } else field += c, any = true;
-  }
-  if (any || !field.empty()) row.push_back(field);
-  if (!row.empty()) rows.push_back(row);
-  return rows;
-}
-
-std::string fmt2(const std::string& spend) {
-  double v = std::atof(spend.c_str());
-  char b[32];
-  std::snprintf(b, sizeof b, "%.2f", v);
-  return b;
-}
-
-std::string flat(std::string t) {
-  for (char& c : t)
-    if (c == '\n') c = ' ';
-  return t;
-}
-
-bool has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
-
-class Export : public ExportJob {
- protected:
-  void SetUp() override {
-    ExportJob::SetUp();
-    make_job();
-  }
-
-  // The values each variable should have in case k, by name, as numbers
-  // (texts as they stand), from the fixture's own answers.
-  std::map<std::string, std::string> expected(size_t k) const {
-    const FixtureCase& c = data[k];
-    std::map<std::string, std::string> v;
-    v["Case"] = std::to_string(k + 1);
-    v["A#"] = std::to_string(c.gender);
-    v["B#"] = std::to_string(c.age);
-    const char* ch[] = {"C#A", "C#B", "C#C", "C#D"};
-    for (int i = 1; i <= 4; ++i) v[ch[i - 1]] = has(c.channels, i) ? "1" : "0";
-    v["D#"] = std::to_string(c.hours);
-    v["E#"] = fmt2(c.spend);
-    v["F#"] = flat(c.comment);
-    const char* st[] = {"G#A", "G#B", "G#C"};
-    const char* mo[] = {"H#A", "H#B", "H#C"};
-    for (int s = 1; s <= 3; ++s) {
-      auto it = std::find(c.stations.begin(), c.stations.end(), s);
-      bool taken = it != c.stations.end();
-      v[st[s - 1]] = taken ? std::to_string(s) : "0";
-      v[mo[s - 1]] = !taken ? "0" : it + 1 == c.stations.end() ? "2" : "1";
-    }
-    for (int m = 1; m <= 3; ++m)
-      v["I#" + std::to_string(m)] = m <= static_cast<int>(c.brands.size()) ? std::to_string(c.brands[m - 1]) : "0";
-    return v;
-  }
-
-  // Every value of a table of rows (a header row of names first) against
-  // the fixture: numbers compared as numbers.
-  void expect_rows(const std::vector<std::vector<std::string>>& rows) {
-    ASSERT_EQ(rows.size(), data.size() + 1);
-    const std::vector<std::string>& names = rows[0];
-    for (size_t k = 0; k < data.size(); ++k) {
-      std::map<std::string, std::string> want = expected(k);
-      ASSERT_EQ(rows[k + 1].size(), names.size()) << k;
-      for (size_t i = 0; i < names.size(); ++i) {
-        ASSERT_TRUE(want.count(names[i])) << names[i];
-        std::string got = rows[k + 1][i], w = want[names[i]];
-        if (names[i] == "F#") {
-          got.erase(got.find_last_not_of(' ') + 1);
-          EXPECT_EQ(got, w) << "case " << k + 1;
-        } else {
-          EXPECT_DOUBLE_EQ(std::atof(got.c_str()), std::atof(w.c_str())) << names[i] << " case " << k + 1;
-        }
-      }
-    }
-  }
-};
 
 TEST_F(Export, SyntaxFileIsReadByPsppWithoutAWarning) {
   ASSERT_EQ(export_with("SPSS", {"N", "", "", "", "", "0", "N", "", "OUT", "N", "N", "80"}), 0)
@@ -389,6 +280,31 @@ TEST_F(Export, BadInputIsRefusedAndWritesNothing) {
     EXPECT_EQ(export_with(c.argument, c.form), -1) << c.argument;
     EXPECT_TRUE(was_shown(c.message)) << c.message << " " << testing::PrintToString(tab_shown);
     EXPECT_FALSE(there(data_file("BAD.SPS"))) << c.message;
+  }
+}
+
+// A job list file names the data files with their records and filters;
+// a list that names a missing data file, or has a line without ":",
+// writes nothing.
+TEST_F(Export, JobListChoosesTheDataFilesAndTheirRecords) {
+  set_setting_number(kLayerInstall, kSettingJobListSource.n, 1);
+  write_file(data_file("PARTS.INC"), "* two parts of the data\nJ:DEMO\nC:1/5\n\nG:1(2)\nJ:DEMO\nC:10/12\n");
+  typed = {{"N", "", "", "", "", "0", "N", "", "OUT", "N", "N", "80"}, {"PARTS"}};
+  ASSERT_EQ(run(EXPORT, "CSV"), 0) << testing::PrintToString(tab_shown);
+  std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("OUT_.TXT")));
+  std::vector<std::string> ids;
+  for (const auto& r : rows) ids.push_back(r[0]);
+  std::vector<std::string> want;
+  for (int n = 10; n <= 12; ++n)
+    if (data[static_cast<size_t>(n - 1)].gender == 2) want.push_back(std::to_string(n));
+  for (int n = 1; n <= 5; ++n) want.push_back(std::to_string(n));
+  EXPECT_EQ(ids, want);
+  for (const char* list : {"J:DEMO\nJ:NOSUCH\n", "J:DEMO\nC 1/5\n", "J:DEMO\nC:1;5\n"}) {
+    write_file(data_file("BAD.INC"), list);
+    typed = {{"N", "", "", "", "", "0", "N", "", "BADOUT", "N", "N", "80"}, {"BAD"}};
+    EXPECT_EQ(run(EXPORT, "CSV"), -1) << list;
+    EXPECT_FALSE(there(data_file("BADOUT.TXT"))) << list;
+    EXPECT_FALSE(there(data_file("BADOUT_.TXT"))) << list;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "casedata/answers/codechars.h"
 #include "casedata/seq/seqfile.h"
 #include "export/import/import.h"
 #include "export/transfer/extract.h"
@@ -232,6 +233,147 @@ TEST_F(Transfer, BadExtractionNumbersAndNamesAreRefused) {
   EXPECT_FALSE(extract_run({"OUT", "5/3", 0}, r));
   EXPECT_TRUE(was_shown(1107));
   EXPECT_FALSE(there(dir.path() + "OUT.SEQ"));
+}
+
+ImportChoice cards_choice(const std::string& file, int cards, int case_column, int case_width, int card_column,
+                          bool delimited) {
+  ImportChoice c = choice(1, file);
+  c.format = 2;
+  c.cards = cards;
+  c.case_column = case_column;
+  c.case_width = case_width;
+  c.card_column = card_column;
+  c.delimited = delimited;
+  return c;
+}
+
+std::string padded(std::string t, size_t w) {
+  t.resize(w, ' ');
+  return t;
+}
+
+// A card of the fixture's questions in their columns: the case number in
+// 3, then gender 1, age 1, channels 4 (a column per code), hours 3, spend
+// 10, comment 40, station 1, more 1, brands 3.
+std::string card(const std::string& id, const std::string& rest) { return id + rest; }
+
+const std::string kCardAnswers = "2" "3" "1010" "045" + padded("12.50", 10) + padded("Don't, \"x\"", 40) + "1" "2" "135";
+
+// The answers of kCardAnswers, of the first `n` questions.
+void expect_card_answers(const std::vector<std::string>& a, size_t n = 9) {
+  const std::vector<std::string> want = {"2", "3", "1,3", "045", "12.50", "Don't, \"x\"", "1", "2", "1,3,5"};
+  ASSERT_EQ(a.size(), 9u);
+  for (size_t q = 0; q < n; ++q) EXPECT_EQ(a[q], want[q]) << q + 1;
+}
+
+TEST_F(Transfer, CardImagesInFixedColumnsGiveTheirAnswers) {
+  empty_job();
+  write_file(dir.path() + "ONE.TXT", card("007", kCardAnswers) + "\r\n");
+  ImportResult r;
+  ASSERT_TRUE(import_run(cards_choice("ONE.TXT", 0, 1, 3, 0, false), r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 1);
+  expect_card_answers(answers(7, 9));
+  // Two cards a case, and cards that follow while the case number is the
+  // same and the card number is not 1: the card number in column 4.
+  empty_job();
+  std::string first = kCardAnswers.substr(0, 20), second = kCardAnswers.substr(20);
+  write_file(dir.path() + "TWO.TXT", "0071" + first + "\n0072" + second + "\n0081" + first + "\n0082" + second + "\n");
+  ASSERT_TRUE(import_run(cards_choice("TWO.TXT", 2, 1, 3, 4, false), r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 2);
+  expect_card_answers(answers(8, 9));
+  empty_job();
+  write_file(dir.path() + "VAR.TXT", "0071" + first + "\n0072" + second + "\n0071" + first + "\n0091" + first +
+                                          "\n0092" + second + "\n");
+  ASSERT_TRUE(import_run(cards_choice("VAR.TXT", 1, 1, 3, 4, false), r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 2);  // the second case 7 begins with card 1 and is kept aside
+  EXPECT_EQ(r.kept_aside, 1);
+  expect_card_answers(answers(9, 9));
+}
+
+// Delimited fields: blanks or a comma between them, two commas an empty
+// field, a text between double quotes holding both.
+TEST_F(Transfer, DelimitedCardsKeepEachAnswerInItsQuestion) {
+  empty_job();
+  write_file(dir.path() + "DEL.TXT", "1,1,,0110\n2, 2, 3, 1\n3  1  2  0001 7 1.5 \"a, b  c\"\n4,1,2,0,5,\"open\n");
+  ImportResult r;
+  ASSERT_TRUE(import_run(cards_choice("DEL.TXT", 0, 1, 1, 0, true), r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 3);
+  EXPECT_TRUE(was_shown(7127));  // the unclosed text of case 4
+  std::vector<std::string> a = answers(1, 9);
+  EXPECT_EQ(a[0], "1");
+  EXPECT_EQ(a[1], std::string(1, static_cast<char>(code_chars().blank)));
+  EXPECT_EQ(a[2], "2,3");
+  a = answers(2, 9);
+  EXPECT_EQ(a[0], "2");
+  EXPECT_EQ(a[1], "3");
+  EXPECT_EQ(a[2], "1");
+  a = answers(3, 9);
+  EXPECT_EQ(a[0], "1");
+  EXPECT_EQ(a[1], "2");
+  EXPECT_EQ(a[2], "4");
+  EXPECT_EQ(a[3], "7");
+  EXPECT_EQ(a[4], "1.5");
+  EXPECT_EQ(a[5], "a, b  c");
+  EXPECT_TRUE(answers(4, 9).empty());
+}
+
+ImportChoice defined_choice(const std::string& file, const std::string& definition, const std::string& questions,
+                            int case_field) {
+  ImportChoice c = choice(1, file);
+  c.format = 3;
+  c.definition = definition;
+  c.questions = questions;
+  c.case_field = case_field;
+  return c;
+}
+
+// A definition file: two lines a case, the case number in columns 1 to
+// 3, a constant, line and width changes, fields with widths of their own;
+// nine fields for the nine questions, the case number among them, so
+// that the brands are not imported.
+TEST_F(Transfer, DefinedFieldsGoToTheListedQuestions) {
+  empty_job();
+  write_file(dir.path() + "CASES.DEF", "two lines a case\n#2\nC1\nW3\n1\nW1\n4\n5\n6 W4\n\"045\"\nC2\n1 W10\n11 W40\n"
+                                        "51\n52\n");
+  std::string line1 = "012" "2" "3" "1010", line2 = padded("12.50", 10) + padded("Don't, \"x\"", 40) + "1" "2" "135";
+  write_file(dir.path() + "CASES.TXT", line1 + "\n" + line2 + "\n");
+  ImportResult r;
+  ASSERT_TRUE(import_run(defined_choice("CASES.TXT", "CASES.DEF", "", 1), r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 1);
+  expect_card_answers(answers(12, 9), 8);
+  // Mode 2 with a question list: only the comment of case 12 changes.
+  write_file(dir.path() + "UPD.DEF", "W3\n1\nW10\n4\n");
+  write_file(dir.path() + "UPD.TXT", "012changed\n099nobody\n");
+  ImportChoice c = defined_choice("UPD.TXT", "UPD.DEF", "6", 1);
+  c.mode = 2;
+  ASSERT_TRUE(import_run(c, r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 1);
+  EXPECT_EQ(r.not_found, 1);
+  std::vector<std::string> a = answers(12, 9);
+  EXPECT_EQ(a[5], "changed");
+  EXPECT_EQ(a[0], "2");
+}
+
+TEST_F(Transfer, BadDefinitionsAreSaidAndImportNothing) {
+  empty_job();
+  write_file(dir.path() + "IN.TXT", "0011\n0022\n003");
+  std::string many;
+  for (int f = 1; f <= 12; ++f) many += std::to_string(f) + "\n";
+  write_file(dir.path() + "MANY.DEF", many);
+  ImportResult r;
+  EXPECT_FALSE(import_run(defined_choice("IN.TXT", "MANY.DEF", "", 0), r));
+  EXPECT_TRUE(was_shown(7134)) << testing::PrintToString(tab_shown);
+  EXPECT_FALSE(import_run(defined_choice("IN.TXT", "NOSUCH.DEF", "", 0), r));
+  EXPECT_TRUE(was_shown(2593));
+  EXPECT_EQ(r.written, 0);
+  // Two lines a case: the third line begins a case the input cuts short.
+  write_file(dir.path() + "TWO.DEF", "#2\nW3\n1\nW1\n4\nC2\n4\n");
+  tab_shown.clear();
+  EXPECT_TRUE(import_run(defined_choice("IN.TXT", "TWO.DEF", "1,2", 1), r));
+  EXPECT_TRUE(was_shown(7121)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 1);
+  EXPECT_EQ(answers(1, 9)[0], "1");
+  EXPECT_EQ(answers(1, 9)[1], "2");
 }
 
 }  // namespace

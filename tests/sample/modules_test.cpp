@@ -159,7 +159,7 @@ TEST_F(DemoRun, ConfigExpirySwitchesTheExpiryTest) {
 }
 
 TEST_F(DemoRun, ConfigMakesASearchIndex) {
-  auto r = run("CONFIG INDEXES\n", "2\n3\nTown\n1\n0\n\n");
+  auto r = run("CONFIG INDEXES\n", "3\n3\nTown\n1\n0\n\n");  // the line after the demo's two indexes
   EXPECT_NE(r.output.find("The index is made"), std::string::npos) << r.output;
   r = run("CONFIG 1\n", "");
   EXPECT_NE(r.output.find("Town"), std::string::npos) << r.output;

@@ -11,6 +11,7 @@
 #include "casedata/filter/case_filter.h"
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
+#include "comms/dialer/dialer.h"
 #include "comms/server/server_module.h"
 #include "comms/station/station.h"
 #include "comms/stats/stats.h"
@@ -146,6 +147,7 @@ inline void reset_comms_state() {
   server_module_reset();
   station_reset();
   stats_reset();
+  dialer_reset();
   stats_hooks() = StatsHooks{};
   station_interview() = StationInterviewService{};
 }

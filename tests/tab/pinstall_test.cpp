@@ -124,11 +124,15 @@ TEST_F(Pinstall, AnEditedDefinitionKeepsItsFieldsAndCopiesBelowOneBecomeOne) {
   EXPECT_EQ(record("OLD.PRF", 6), number_record(1));
   EXPECT_EQ(record("OLD.PRF", 10), number_record(1));
   EXPECT_EQ(record("OLD.PRF", 13), number_record(96));
-  // Esc leaves without writing.
-  definition("OLD", "Old matrix printer", 4, 1, 0);
-  press({kKeyCancel});
-  EXPECT_FALSE(printer_edit("OLD"));
-  EXPECT_EQ(record("OLD.PRF", 10), number_record(0));
+  // Cancel, Esc read as it is, or the end of the keys leaves without
+  // writing: the panel never waits for keys that will not come.
+  for (std::initializer_list<int> keys : {std::initializer_list<int>{kKeyCancel}, {kKeyEsc}, {}}) {
+    definition("OLD", "Old matrix printer", 4, 1, 0);
+    press(keys);
+    EXPECT_FALSE(printer_edit("OLD"));
+    EXPECT_EQ(record("OLD.PRF", 10), number_record(0));
+    EXPECT_TRUE(scripted().keys.empty());
+  }
 }
 
 TEST_F(Pinstall, TheListShowsEachDefinitionWhereItPrintsAndTakesTheOneChosen) {

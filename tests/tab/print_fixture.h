@@ -16,6 +16,16 @@
 
 namespace zq::test {
 
+// A print record: its first and last table, the option list (fields 7 to
+// 10, from field 7's column) and the items from field 11.
+inline std::string p_line(const char* first, const char* last, const std::string& options, const std::string& items = {}) {
+  std::string l = spec_line('P', {first, "", last});
+  l.resize(13, ' ');
+  l += options.substr(0, 8);
+  l.resize(21, ' ');
+  return l + items;
+}
+
 class PrintJob : public TabJob {
  protected:
   // Each case: gender, age, channels, region, hours.
@@ -33,16 +43,17 @@ class PrintJob : public TabJob {
   bool shown_msg(int msg) const { return std::find(tab_shown.begin(), tab_shown.end(), msg) != tab_shown.end(); }
   // Compiles the tables, writes the cases and tabulates them; the results
   // directory is then read as PRINT reads it.
-  void tabulate(const std::vector<std::string>& lines) {
+  void tabulate(const std::vector<std::string>& lines) { tabulate(lines, cases()); }
+  void tabulate(const std::vector<std::string>& lines, const std::vector<std::vector<std::string>>& cs) {
     ASSERT_EQ(valtab(lines), 0) << testing::PrintToString(shown);
     ASSERT_TRUE(open_for_tab());
     QdtHandle& h = qdt_state().job_files[0];
     qdt_state().engine.result = -1;
-    for (size_t k = 0; k < cases().size(); ++k) {
+    for (size_t k = 0; k < cs.size(); ++k) {
       h.current_case = static_cast<int32_t>(k + 1);
       std::vector<std::string> a{""};
-      for (const std::string& t : cases()[k]) a.push_back(t + "^");
-      ASSERT_EQ(qdt_write_case(h, 0, static_cast<int>(cases()[k].size()), a), 0);
+      for (const std::string& t : cs[k]) a.push_back(t + "^");
+      ASSERT_EQ(qdt_write_case(h, 0, static_cast<int>(cs[k].size()), a), 0);
     }
     ASSERT_EQ(tab_run(kTabFromQdt), 0) << testing::PrintToString(tab_shown);
     tab_shown.clear();

@@ -3,6 +3,7 @@
 // table in panels; tables combined; damaged results and control files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "runtime/files/tempname.h"
@@ -125,6 +126,28 @@ TEST_F(PrintTables, WithoutResultsOrWithABadControlFileNothingIsWritten) {
   EXPECT_EQ(print_tables(3), -1);
   EXPECT_TRUE(shown_msg(kPanelPrintNoResults.msg));
   EXPECT_FALSE(std::filesystem::exists(print_text_path()));
+}
+
+TEST_F(PrintTables, RowsAreRankedByTheSortColumnOrByLabel) {
+  std::vector<std::vector<std::string>> cs;
+  for (const char* age : {"3", "3", "3", "1", "2", "2", "4", "4", "4", "4"}) cs.push_back({"1", age, "", age[0] == '4' ? "2" : "1", ""});
+  tabulate({t_line("4", "", "2"), t_line("4", "", "2"), t_line("4", "", "2"), spec_line('P', {"1"}, "4"),
+            spec_line('P', {"2"}, "4/1"), p_line("3", "", "86", "4"), "E"},
+           cs);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  auto order = [](const std::string& page) {
+    std::vector<std::pair<size_t, std::string>> at;
+    for (const char* label : {"18-29", "30-44", "45-64", "65+"}) at.emplace_back(page.find(std::string("\n") + label), label);
+    std::sort(at.begin(), at.end());
+    std::string out;
+    for (const auto& [k, l] : at) out += l + " ";
+    return out;
+  };
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(order(p[0]), "65+ 45-64 30-44 18-29 ") << "by the total column";
+  EXPECT_EQ(order(p[1]), "45-64 30-44 18-29 65+ ") << "by North, where 65+ has none";
+  EXPECT_EQ(order(p[2]), "18-29 30-44 45-64 65+ ") << "by label";
 }
 
 TEST_F(PrintTables, DestinationWords) {

@@ -12,7 +12,13 @@
 //         time key that many minutes after 15 July 2024 09:00 (the next one
 //         that much later) and a CATI_ section of the telephone number (its
 //         last digits counted up from record to record) and the rest; every
-//         number is entered in the telephone-number index
+//         number is entered in the telephone-number index and in every
+//         index the lines before made
+//     index <n> <field> <name>
+//         a named search index n over field <field> (from 1) of CATI_
+//     references <first>
+//         the records added after it get reference numbers (long 150),
+//         counted up from first
 //   COMMS             first line of a request-queue file; then
 //     job <slot> <status letter> <name> [<directory>]
 // The file is built in a directory of its own and then put in place whole.
@@ -64,7 +70,18 @@ struct Build {
   zq::SMSDesc d;
   bool comms = false;
   zq::ActiveJobTable jobs;
+  std::vector<std::pair<int, int>> indexes;  // the indexes made: number and field
+  uint32_t reference = 0;                    // the next reference number, 0 none
 };
+
+std::string cati_field(const std::string& cati, int field) {
+  size_t at = 0;
+  for (int k = 1; k < field && at != std::string::npos; ++k) {
+    at = cati.find(';', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? std::string() : cati.substr(at, cati.find(';', at) - at);
+}
 
 // The telephone number after n: its last digits counted up by n.
 std::string number_plus(std::string phone, long n) {
@@ -93,12 +110,31 @@ void add_records(Build& b, std::istringstream& in, const std::string& where) {
     zq::rec_put_u16(b.d, zq::kRecSubsample, static_cast<uint16_t>(id));
     zq::rec_put_u32(b.d, zq::kRecTimeKey, base + static_cast<uint32_t>((minutes + apart * i) * 60));
     zq::rec_put_u16(b.d, zq::kRecFlags, zq::kFlagOutOfList);
+    if (b.reference) zq::rec_put_u32(b.d, 150, b.reference++);
     zq::sms_section_put(b.d, zq::kSecCati, n + rest);
     uint32_t r = zq::put_dat(b.d, zq::SMSAllocRec(b.d));
     if (!zq::SMSSubsample(b.d, static_cast<uint16_t>(id), zq::kSubMayBeMissing)) fail(where, "no such sub-sample");
     zq::SkipMoveLink(b.d, r, static_cast<int>(list));
     if (!zq::index_add(b.d, 0, n, r)) fail(where, "the number " + n + " is there already");
+    for (auto [index, field] : b.indexes) {
+      std::string key = cati_field(n + rest, field);
+      if (!key.empty() && !zq::index_add(b.d, index, key, r)) fail(where, "the key " + key + " is there already");
+    }
   }
+}
+
+void add_index(Build& b, std::istringstream& in, const std::string& where) {
+  long n = 0, field = 0;
+  std::string name;
+  in >> n >> field >> std::ws;
+  std::getline(in, name);
+  zq::IndexDesc x;
+  x.field = static_cast<uint16_t>(field);
+  x.name = name.substr(0, zq::kIndexNameMax);
+  if (n < 1 || n >= zq::SMSIndexCount(b.d) || field < 1 || name.empty() || !zq::SMSIndexDescPut(b.d, static_cast<int>(n), x))
+    fail(where, "index <n> <field> <name>");
+  zq::index_create(b.d, static_cast<int>(n));
+  b.indexes.emplace_back(static_cast<int>(n), static_cast<int>(field));
 }
 
 void add_subsample(Build& b, std::istringstream& in, const std::string& where) {
@@ -161,6 +197,8 @@ int main(int argc, char** argv) {
     if (b.comms && word == "job") add_job(b, in, where);
     else if (!b.comms && word == "subsample") add_subsample(b, in, where);
     else if (!b.comms && word == "records") add_records(b, in, where);
+    else if (!b.comms && word == "index") add_index(b, in, where);
+    else if (!b.comms && word == "references") in >> b.reference;
     else fail(where, "no line of this kind: " + word);
   });
   if (first) fail(args.source, "empty");

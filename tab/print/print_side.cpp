@@ -1,0 +1,139 @@
+#include "tab/print/print_side.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/files/paths.h"
+#include "shell/core/jobs.h"
+#include "shell/panels/panel_calls.h"
+#include "tab/print/print_state.h"
+#include "tab/spec/tabsay.h"
+
+namespace zq {
+
+namespace {
+
+TablePrintState& T() { return table_print(); }
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The job's directory under data path 2, made when it is missing; data
+// path 2 itself (said, with the system's reason) when it cannot be made.
+std::string side_directory() {
+  const JobState& j = job_state();
+  std::string base = job_host_path(j.data_path[2], "");
+  std::string dir = job_host_path(j.data_path[2], j.job_name);
+  struct stat st{};
+  if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir + "/";
+  if (mkdir(dir.c_str(), 0777) == 0) return dir + "/";
+  tab_say(kPanelPrintSideDirectory, {dir, std::string(std::strerror(errno))});
+  if (!base.empty() && base.back() != '/') base += '/';
+  return base;
+}
+
+// A number as the printed text shows it: its value and decimals; false for
+// a text that is no number ("12.5%" is 12.5 with one decimal).
+bool printed_number(const std::string& text, std::string& number) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '%') t.pop_back();
+  if (t.empty()) return false;
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  if (*end != '\0' || t.find_first_not_of("0123456789.-") != std::string::npos) return false;
+  number = t;
+  return true;
+}
+
+void write_page() {
+  TablePrintState& s = T();
+  if (!s.side_open) return;
+  s.side_open = false;
+  const JobState& j = job_state();
+  char name[32];
+  std::snprintf(name, sizeof name, "-%04d", s.side_pages);
+  std::string path = s.side_dir + j.table_name + name + (s.side_mode == 1 ? ".CSV" : ".WP");
+  if (int err = replace_file(path, s.side_text); err != 0) {
+    if (s.side_failure.empty()) s.side_failure = path + ": " + std::strerror(err);
+    return;
+  }
+  s.side_files.push_back(path);
+}
+
+// A text in the mode's form, without its lead: in mode 1 in double quotes,
+// a double quote inside it doubled; in mode 2 with no tab inside it.
+std::string side_text(const std::string& text, int mode) {
+  std::string out = mode == 1 ? "\"" : "";
+  for (char c : text) out += mode == 1 && c == '"' ? std::string("\"\"") : std::string(1, c == '\t' ? ' ' : c);
+  return out + (mode == 1 ? "\"" : "");
+}
+
+}  // namespace
+
+std::string side_cell(const std::string& text, bool as_number, int mode) {
+  std::string lead = mode == 1 ? "," : "\t";
+  if (as_number) return lead + text;
+  std::string t = trim(text);
+  // In mode 1 a blank or a lone 0 is the number 0.
+  if (mode == 1 && (t.empty() || t == "0")) return lead + "0";
+  return lead + side_text(t, mode);
+}
+
+void print_side_start(int mode) {
+  TablePrintState& s = T();
+  s.side_files.clear();
+  s.side_text.clear();
+  s.side_pages = 0;
+  s.side_open = false;
+  s.side_failure.clear();
+  s.side_dir = mode ? side_directory() : std::string();
+}
+
+void print_side_page() {
+  TablePrintState& s = T();
+  if (!s.side_mode) return;
+  write_page();
+  ++s.side_pages;
+  s.side_text.clear();
+  s.side_open = true;
+}
+
+void print_side_line(const std::string& text, SideLine kind, int stub_width, int column_width) {
+  TablePrintState& s = T();
+  if (!s.side_open) return;
+  int mode = s.side_mode;
+  std::string stub = trim(text.substr(0, std::min(text.size(), static_cast<size_t>(stub_width))));
+  if (kind == SideLine::kText) {
+    s.side_text += side_text(trim(text), mode) + "\n";
+    return;
+  }
+  std::string out = side_text(stub, mode);
+  std::string rest = text.size() > static_cast<size_t>(stub_width) ? text.substr(static_cast<size_t>(stub_width)) : std::string();
+  size_t cells = (rest.size() + static_cast<size_t>(column_width) - 1) / static_cast<size_t>(column_width);
+  for (size_t k = 0; k < cells; ++k) {
+    std::string cell = trim(rest.substr(k * static_cast<size_t>(column_width), static_cast<size_t>(column_width)));
+    std::string number;
+    if (kind == SideLine::kHeading && cell.empty()) out += mode == 1 ? ",\"\"" : "\t";
+    else if (kind == SideLine::kHeading) out += side_cell(cell, false, mode);
+    else if (printed_number(cell, number)) out += side_cell(number, true, mode);
+    else out += side_cell(cell, false, mode);
+  }
+  s.side_text += out + "\n";
+}
+
+std::string print_side_close() {
+  write_page();
+  return T().side_failure;
+}
+
+const std::vector<std::string>& print_side_files() { return T().side_files; }
+
+}  // namespace zq
