@@ -167,7 +167,9 @@ void sequence_preview();
 
 // ---- The question list ----
 // 612: the buffer's questions listed; the cursor goes to the one chosen.
-void question_list_command();
+// 610 (browse): Enter shows the question selected in the question viewer
+// and the list stays; the cursor goes back where it was.
+void question_list_command(bool browse);
 // The question list as a pick list for a question group: the item text of
 // the question picked ("" none), the one whose item text is `old` chosen
 // first, else the current question.

@@ -174,8 +174,8 @@ bool movement(int code) {
       else alarm();
       return true;
     case kKeyGoToLine: go_to_line_asked(); return true;
-    case kKeyQuestionNumber: question_list_command(); return true;
-    case kKeyRedraw: not_available(code); return true;
+    case kKeyQuestionNumber: question_list_command(false); return true;
+    case kKeyRedraw: question_list_command(true); return true;
     default: (void)b; return false;
   }
 }

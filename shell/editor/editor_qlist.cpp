@@ -2,7 +2,10 @@
 // index in a framed list at the screen's right, the text beside it. Moving
 // through the list moves the buffer to the question selected, its text
 // drawn again once the keys have stopped coming; Enter leaves the cursor
-// there, Escape puts it back where the list was opened.
+// there, Escape puts it back where the list was opened. Browsing (610):
+// Enter shows the question selected in the question viewer (the file read
+// only, in the bottom two rows, moved by the movement keys alone) and the
+// list stays; leaving the list puts the cursor back where it was.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "shell/editor/editor_detail.h"
 #include "shell/editor/linecursor.h"
 #include "shell/editor/renumber_detail.h"
+#include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/linefields.h"
 #include "shell/input/listbox.h"
@@ -66,8 +70,33 @@ bool key_waiting() {
   return kbd_key_ready() != 0;
 }
 
-// The list's keys until Enter (true) or Escape; the buffer follows the selection.
-bool choose(EditBuffer& b, const std::vector<QuestionItem>& items, int current) {
+// The question viewer on the buffer's current line: the file read only in
+// the two bottom rows, the line on the first of them, until 513, 514 or
+// 610; 547 saves the file. The line, the place and the window are put back.
+void question_view(EditBuffer& b) {
+  EditorState& e = editor_state();
+  CursorPlace kept = cursor_place(b);
+  ScopedValue<uint16_t> flags(b.flags, static_cast<uint16_t>(b.flags | kBufReadOnly));
+  {
+    OpenWindow rows(window_open(23, 0, 24, 79, kWinPlain, windows_state().colour_set[e.text_window], 0));
+    ScopedValue<int> text_window(e.text_window, rows.get());
+    ScopedValue<int16_t> window(b.window, static_cast<int16_t>(rows.get()));
+    b.row = 0;
+    redraw_window();
+    for (;;) {
+      int k = get_key_nomouse(0);
+      if (k < 0 || k == kKeyAccept || k == kKeyCancel || k == kKeyEsc || k == kKeyRedraw) break;
+      if (k == kKeySave) save_now(b);
+      else if (!movement(k)) alarm();
+    }
+  }
+  cursor_place_restore(b, kept);
+  line_cursor_reset();
+}
+
+// The list's keys until Enter (true) or Escape; the buffer follows the
+// selection. Browsing, Enter shows the question in the viewer instead.
+bool choose(EditBuffer& b, const std::vector<QuestionItem>& items, int current, bool browse) {
   int height = text_height();
   OpenWindow list_window(window_open(1, kListLeft, height, 79, kWinPlain, 3, 0));
   ListWindow l;
@@ -80,6 +109,12 @@ bool choose(EditBuffer& b, const std::vector<QuestionItem>& items, int current) 
   list_window_keys(0, l);
   for (;;) {
     int k = get_key_list(0, l);
+    if ((k == kKeyEnter || k == kKeyAccept) && browse && l.current >= 0 && l.current < l.count) {
+      question_view(b);
+      redraw_window();
+      list_window_keys(0, l);
+      continue;
+    }
     if (k == kKeyEnter || k == kKeyAccept) return true;
     if (k < 0 || k == kKeyEsc || k == kKeyCancel) return false;
     int before = l.current;
@@ -136,7 +171,7 @@ std::string question_pick(const std::string& old) {
   return chosen < 0 ? std::string() : texts[static_cast<size_t>(chosen)];
 }
 
-void question_list_command() {
+void question_list_command(bool browse) {
   EditBuffer& b = buf();
   // A table specification's list is its questionnaire's, opened as a
   // linked file: not there yet.
@@ -159,7 +194,7 @@ void question_list_command() {
     ScopedValue<int> text_window(e.text_window, beside.get());
     ScopedValue<int16_t> window(b.window, static_cast<int16_t>(beside.get()));
     redraw_window();
-    chosen = choose(b, items, current);
+    chosen = choose(b, items, current, browse) && !browse;
   }
   if (!chosen) cursor_place_restore(b, kept);
   line_cursor_reset();

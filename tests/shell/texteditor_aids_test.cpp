@@ -398,5 +398,31 @@ TEST_F(EditorQuestionList, EnterGoesToTheQuestionAndEscapeStays) {
   EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{survey[0], survey[2], survey[3]}));
 }
 
+// Browsing (610): Enter shows the question selected in the viewer, the file
+// read only in the bottom rows and moved by the movement keys; leaving the
+// viewer comes back to the list, and leaving the list puts the cursor back
+// where the command was typed.
+TEST_F(EditorQuestionList, BrowsingShowsAQuestionInTheViewerAndComesBack) {
+  const std::vector<std::string> survey = {"Q 10                 First", "C  1                 Yes",
+                                           "Q 20                 Second", "Q 30                 Third"};
+  write("SURVEY.SPC", survey);
+  run(kFileQuestionnaire, "SURVEY",
+      Keys{kKeyDown, kKeyRedraw, kKeyDown, kKeyEnter, kKeyDown, kKeyDown, "x", kKeyAccept, kKeyCancel, kKeyDelete}
+          .then(leave()));
+  const auto& s = scripted().screens;
+  // The viewer: the question on the first of the bottom rows, the rows
+  // scrolled by Down past the second; typing changes nothing.
+  bool viewed = false, moved = false;
+  for (const std::string& screen : s) {
+    viewed = viewed || screen_rows(screen, 23, 24) == survey[2] + "\n" + survey[3] + "\n";
+    moved = moved || screen_rows(screen, 23, 23) == survey[3] + "\n";
+  }
+  EXPECT_TRUE(viewed) << last_screen();
+  EXPECT_TRUE(moved) << last_screen();
+  EXPECT_GT(backend.tones, 0);  // the typed key was refused
+  // Back where 610 was typed: the line deleted is the second.
+  EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{survey[0], survey[2], survey[3]}));
+}
+
 }  // namespace
 }  // namespace zq
