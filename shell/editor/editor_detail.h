@@ -9,6 +9,7 @@
 
 #include "shell/editor/editor.h"
 #include "shell/input/keys.h"
+#include "shell/input/listbox.h"
 #include "shell/panels/panel.h"
 
 namespace zq::editor_detail {
@@ -105,6 +106,13 @@ bool prompt_line(std::string& text, int label_line, bool replace, int row = 0);
 // The insert group commands and the numbered text typed at the cursor:
 // true when key is one of them (it has run).
 bool group_command(int key);
+// A text with its marks (the mark byte and the byte after it) left out.
+std::string without_marks(std::string_view text, char mark);
+// A list box over the whole of the current framed window (its items by
+// text(index, items), item current chosen first, the window height rows
+// high), set up and drawn.
+void list_in_window(ListWindow& l, StringVector (*text)(int, const void*), const void* items, int count, int current,
+                    int height);
 // A pick list of items in a framed window from row 1 to row bottom, at
 // column left to the screen's right edge, item current chosen first: the
 // item picked (Enter or accept), or -1 (Esc or cancel). The text is drawn

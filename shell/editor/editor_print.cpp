@@ -58,15 +58,7 @@ uint16_t previous_of(const EditBuffer& b, uint32_t r) {
 // The display form of a text for the printer: insert groups by their kind,
 // the colour marks left out.
 std::string printed_form(std::string_view text) {
-  std::string shown = marked_display(text, 0, std::max(display_width(text), 1));
-  std::string out;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    if (shown[i] == kScreenMarkByte) {
-      ++i;
-      continue;
-    }
-    out += shown[i];
-  }
+  std::string out = without_marks(marked_display(text, 0, std::max(display_width(text), 1)), kScreenMarkByte);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }

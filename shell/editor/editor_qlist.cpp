@@ -100,13 +100,7 @@ bool choose(EditBuffer& b, const std::vector<QuestionItem>& items, int current, 
   int height = text_height();
   OpenWindow list_window(window_open(1, kListLeft, height, 79, kWinPlain, 3, 0));
   ListWindow l;
-  l.text = question_item;
-  l.items = &items;
-  l.count = static_cast<int>(items.size());
-  l.no_search = true;
-  l.current = current;
-  list_window_setup(l, 1, 1, -(height - 2), 0, 1, 2);
-  list_window_keys(0, l);
+  list_in_window(l, question_item, &items, static_cast<int>(items.size()), current, height);
   for (;;) {
     int k = get_key_list(0, l);
     if ((k == kKeyEnter || k == kKeyAccept) && browse && l.current >= 0 && l.current < l.count) {
@@ -141,15 +135,7 @@ std::vector<QuestionItem> question_items(const EditBuffer& b, int& current) {
 
 // An item's text as a group's content: its marks left out, trailing blanks cut.
 std::string plain_item(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kMarkByte) {
-      ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  return std::string(renumber_detail::trim(out));
+  return std::string(renumber_detail::trim(without_marks(text, kMarkByte)));
 }
 
 }  // namespace

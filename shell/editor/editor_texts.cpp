@@ -28,18 +28,35 @@ std::string number_of(const std::string& text) { return text.substr(0, text.find
 
 }  // namespace
 
+std::string without_marks(std::string_view text, char mark) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == mark) {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+void list_in_window(ListWindow& l, StringVector (*text)(int, const void*), const void* items, int count, int current,
+                    int height) {
+  l.text = text;
+  l.items = items;
+  l.count = count;
+  l.no_search = true;
+  l.current = current;
+  list_window_setup(l, 1, 1, -(height - 2), 0, 1, 2);
+  list_window_keys(0, l);
+}
+
 int pick_in_list(const std::vector<std::string>& items, int current, int left, int bottom) {
   int chosen = -1;
   {
     OpenWindow w(window_open(1, left, bottom, 79, kWinPlain, 3, 0));
     ListWindow l;
-    l.text = text_item;
-    l.items = &items;
-    l.count = static_cast<int>(items.size());
-    l.no_search = true;
-    l.current = current;
-    list_window_setup(l, 1, 1, -(bottom - 2), 0, 1, 2);
-    list_window_keys(0, l);
+    list_in_window(l, text_item, &items, static_cast<int>(items.size()), current, bottom);
     for (;;) {
       int k = get_key_list(0, l);
       if (k == kKeyEnter || k == kKeyAccept) {
