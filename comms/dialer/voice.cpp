@@ -227,7 +227,11 @@ std::string dial_action(int& key, int choice, std::string_view text) {
     key = '\r';
   }
   if (d.recorded_last < 0 || d.recorded_last < d.recorded_first) return {};
-  std::string name = d.play_file.substr(vox_directory().size() + 1);
+  // Only a recording in the voice directory can be named in a long text
+  // (a file that RECORD named itself is the script's own).
+  std::string dir = vox_directory() + "/";
+  if (d.play_file.compare(0, dir.size(), dir) != 0) return {};
+  std::string name = d.play_file.substr(dir.size());
   return "SOUND(" + std::to_string(d.recorded_first) + "/" + std::to_string(d.recorded_last) + ")FILE(" + name + ")";
 }
 

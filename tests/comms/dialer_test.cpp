@@ -412,6 +412,14 @@ TEST_F(Dialer, VoiceMessagesAreRecordedAndPlayedBack) {
     EXPECT_EQ(g_fake->sent, "") << bad;
     EXPECT_EQ(g_told.size(), 1u) << bad;
   }
+  // A recording into a file the script names is the script's own: no
+  // long text names it.
+  script("V.DIA", "[RECORD]\nRECORD(MSG.VOX)\n[PLAY]\nPLAY(AUTO)\n");
+  finished = false;
+  g_fake->in.assign(100, 'w');
+  EXPECT_EQ(dial_action(key, 1, ""), "");
+  EXPECT_EQ(read_file(dial_data_file("MSG.VOX")).substr(1024, 100), std::string(100, 'w'));
+
   write_file(file, "garbage" + bytes.substr(7));
   g_told.clear();
   dial_action(key, 2, sound);

@@ -27,9 +27,9 @@ namespace {
 using test::TempDir;
 using test::Tmux;
 
-// Station 3's settings file: the dial setting and automatic dialing (what
+// Station 3's settings file: the dial setting and the dialing mode (what
 // Station, Control menus sets).
-std::string station_settings(const std::string& dial) {
+std::string station_settings(const std::string& dial, int mode) {
   std::string f(128 * 321, '\0');
   std::memcpy(f.data(), "\xFFZQC", 4);
   f[9] = 4;
@@ -37,7 +37,7 @@ std::string station_settings(const std::string& dial) {
   f[128 * 10] = 3;  // a text
   std::memcpy(f.data() + 128 * 10 + 2, dial.data(), dial.size());
   f[128 * 106] = 2;  // a number
-  f[128 * 106 + 2] = 2;
+  f[128 * 106 + 2] = static_cast<char>(mode);
   return f;
 }
 
@@ -61,7 +61,7 @@ TEST(DialingTmux, AStationDialsHangsUpAndClosesTheLine) {
   SimModem modem("dial * connect 100\n");
   ASSERT_FALSE(modem.device().empty());
   std::string station = std::string(ZQ_BINARY) + " P " + dir.path() + " S3 COM1=" + modem.device();
-  put_file(dir.path() + "ZQ3.SRF", station_settings("1,96%DEMO.DIA"));
+  put_file(dir.path() + "ZQ3.SRF", station_settings("1,96%DEMO.DIA", 2));
 
   Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
   test::sign_on(server, "Sue Supervisor", true);
