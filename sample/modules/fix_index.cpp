@@ -4,6 +4,7 @@
 // and index records no index holds go back to the free list.
 #include <set>
 
+#include "sample/files/catifields.h"
 #include "sample/files/smsjournal.h"
 #include "sample/files/subsample.h"
 #include "sample/index/textindex.h"
@@ -14,15 +15,6 @@
 namespace zq {
 
 namespace {
-
-std::string cati_field(const std::string& cati, int field) {
-  size_t at = 0;
-  for (int k = 1; k < field && at != std::string::npos; ++k) {
-    at = cati.find(';', at);
-    if (at != std::string::npos) ++at;
-  }
-  return at == std::string::npos ? std::string() : cati.substr(at, cati.find(';', at) - at);
-}
 
 struct Rebuilt {
   int index;

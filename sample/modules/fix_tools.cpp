@@ -5,6 +5,7 @@
 #include <set>
 
 #include "runtime/net/print.h"
+#include "sample/files/catifields.h"
 #include "sample/files/subsample.h"
 #include "sample/index/textindex.h"
 #include "sample/lists/skiplist.h"
@@ -44,13 +45,7 @@ void fix_record_keys_remove(SMSDesc& d, uint32_t record) {
   for (int n = 0; n < SMSIndexCount(d); ++n) {
     IndexDesc x;
     if (!SMSIndexDescGet(d, n, x) || x.field == 0) continue;
-    size_t at = 0;
-    for (int k = 1; k < x.field && at != std::string::npos; ++k) {
-      at = cati.find(';', at);
-      if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) continue;
-    std::string key = cati.substr(at, cati.find(';', at) - at);
+    std::string key = cati_field(cati, x.field);
     if (!key.empty()) index_remove(d, n, key, record);
   }
 }

@@ -9,6 +9,7 @@
 #include "runtime/core/bytes.h"
 #include "runtime/platform/dates.h"
 #include "sample/dialog/record_dialog.h"
+#include "sample/files/catifields.h"
 #include "sample/modules/spbatch.h"
 #include "shell/core/forms.h"
 
@@ -267,15 +268,6 @@ std::string section(SMSDesc& d, int n) {
   std::string s;
   SMSFileRec(d, n, s);
   return s;
-}
-
-std::string cati_field(const std::string& cati, int n) {
-  size_t at = 0;
-  for (int k = 1; k < n && at != std::string::npos; ++k) {
-    at = cati.find(';', at);
-    if (at != std::string::npos) ++at;
-  }
-  return at == std::string::npos ? std::string() : cati.substr(at, cati.find(';', at) - at);
 }
 
 std::vector<std::string> tokens(const std::string& s, const char* separators) {

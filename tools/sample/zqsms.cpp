@@ -35,6 +35,7 @@
 #include "runtime/platform/dates.h"
 #include "sample/comms/activejobs.h"
 #include "sample/comms/commsfile.h"
+#include "sample/files/catifields.h"
 #include "sample/files/subsample.h"
 #include "sample/index/textindex.h"
 #include "sample/lists/skiplist.h"
@@ -75,15 +76,6 @@ struct Build {
   long serial = 0;                           // the last unique serial given
 };
 
-std::string cati_field(const std::string& cati, int field) {
-  size_t at = 0;
-  for (int k = 1; k < field && at != std::string::npos; ++k) {
-    at = cati.find(';', at);
-    if (at != std::string::npos) ++at;
-  }
-  return at == std::string::npos ? std::string() : cati.substr(at, cati.find(';', at) - at);
-}
-
 // The telephone number after n: its last digits counted up by n.
 std::string number_plus(std::string phone, long n) {
   for (size_t i = phone.size(); i-- > 0 && n > 0;) {
@@ -122,7 +114,7 @@ void add_records(Build& b, std::istringstream& in, const std::string& where) {
     zq::SkipMoveLink(b.d, r, static_cast<int>(list));
     if (!zq::index_add(b.d, 0, n, r)) fail(where, "the number " + n + " is there already");
     for (auto [index, field] : b.indexes) {
-      std::string key = cati_field(n + rest, field);
+      std::string key = zq::cati_field(n + rest, field);
       if (!key.empty() && !zq::index_add(b.d, index, key, r)) fail(where, "the key " + key + " is there already");
     }
   }
