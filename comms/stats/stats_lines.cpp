@@ -9,6 +9,7 @@
 #include "sample/files/recordview.h"
 #include "shell/core/forms.h"
 #include "shell/core/modules.h"
+#include "shell/core/msg_fill.h"
 #include "shell/users/bnd.h"
 
 namespace zq {
@@ -43,18 +44,7 @@ std::string stats_trim(std::string s) {
 }
 
 std::string stats_text(int msg, std::initializer_list<std::string> args) {
-  std::string t = msg_line(msg, 0), out;
-  std::vector<std::string> a(args);
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '%' && i + 1 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '9') {
-      size_t k = static_cast<size_t>(t[i + 1] - '1');
-      if (k < a.size()) out += a[k];
-      ++i;
-      continue;
-    }
-    out += t[i];
-  }
-  return out;
+  return msg_fill(msg, args);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "sample/modules/fix.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/core/msg_fill.h"
 #include "shell/journal/journal.h"
 #include "shell/users/serial.h"
 
@@ -43,18 +44,7 @@ void fix_write(FixRun& f, uint32_t r, const FixRaw& raw) {
 std::string num(int64_t v) { return std::to_string(v); }
 
 std::string fix_text(int msg, std::initializer_list<std::string> args) {
-  std::string t = msg_line(msg, 0), out;
-  std::vector<std::string> a(args);
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '%' && i + 1 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '9') {
-      size_t k = static_cast<size_t>(t[i + 1] - '1');
-      if (k < a.size()) out += a[k];
-      ++i;
-      continue;
-    }
-    out += t[i];
-  }
-  return out;
+  return msg_fill(msg, args);
 }
 
 void fix_say(FixRun& f, int msg, std::initializer_list<std::string> args) {

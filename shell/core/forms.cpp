@@ -6,6 +6,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/forms_plain.h"
+#include "shell/core/msg_fill.h"
 #include "shell/core/textlines.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keycodes.h"
@@ -46,6 +47,21 @@ std::string msg_line(int n, int k) {
   std::vector<std::string> lines = split_lines(panel_message(n));
   size_t at = static_cast<size_t>(std::max(k, 0));
   return at < lines.size() ? lines[at] : std::string();
+}
+
+std::string msg_fill(int msg, std::initializer_list<std::string> args) {
+  std::string t = msg_line(msg, 0), out;
+  std::vector<std::string> a(args);
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '%' && i + 1 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '9') {
+      size_t k = static_cast<size_t>(t[i + 1] - '1');
+      if (k < a.size()) out += a[k];
+      ++i;
+      continue;
+    }
+    out += t[i];
+  }
+  return out;
 }
 
 int msg_choice_index(std::string_view word, int msg) {
