@@ -39,6 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using zq::bench::Job;
+using zq::bench::codes_of;
 using zq::bench::kQuestions;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -62,22 +63,6 @@ int digits(long n) {
   return d;
 }
 
-// The numbers of an answer, as the export reads them.
-int codes_of(const std::string& a, int* out, int most) {
-  int n = 0, v = 0;
-  bool in = false;
-  for (char ch : a) {
-    if (ch >= '0' && ch <= '9') {
-      v = v * 10 + (ch - '0');
-      in = true;
-      continue;
-    }
-    if (in && n < most) out[n++] = v;
-    v = 0;
-    in = false;
-  }
-  return n;
-}
 
 // A number's text: its digits, sign and point; "0" when it has none.
 void number_field(const std::string& a, std::string& out) {

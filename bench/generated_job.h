@@ -18,6 +18,24 @@ namespace zq::bench {
 using zq::test::c_line;
 using zq::test::q_line;
 
+// The codes of an answer: its numbers, in order, at most most of them (the
+// answer-end mark and any other byte end a number).
+inline int codes_of(const std::string& a, int* out, int most) {
+  int n = 0, v = 0;
+  bool in = false;
+  for (char ch : a) {
+    if (ch >= '0' && ch <= '9') {
+      v = v * 10 + (ch - '0');
+      in = true;
+      continue;
+    }
+    if (in && n < most) out[n++] = v;
+    v = 0;
+    in = false;
+  }
+  return n;
+}
+
 constexpr int kQuestions = 200;
 constexpr int kBanners = 5;          // questions 1 .. 5
 constexpr int kFilterQuestion = 6;   // four codes; a filtered table takes codes 1 to 2

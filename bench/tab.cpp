@@ -63,6 +63,7 @@ namespace fs = std::filesystem;
 using zq::test::spec_line;
 
 using zq::bench::Job;
+using zq::bench::codes_of;
 using zq::bench::Stub;
 using zq::bench::kBanners;
 using zq::bench::kFilterQuestion;
@@ -125,22 +126,6 @@ std::vector<Cells> empty_cells(const Job& j) {
   return out;
 }
 
-// The codes of an answer (its numbers before the answer-end mark).
-int codes_of(const std::string& a, int* out, int most) {
-  int n = 0, v = 0;
-  bool in = false;
-  for (char ch : a) {
-    if (ch >= '0' && ch <= '9') {
-      v = v * 10 + (ch - '0');
-      in = true;
-      continue;
-    }
-    if (in && n < most) out[n++] = v;
-    v = 0;
-    in = false;
-  }
-  return n;
-}
 
 // The bare loop: every case read with the case reader, counted in plain C++.
 std::vector<Cells> bare_loop(const Job& j, long n) {
