@@ -30,6 +30,7 @@
 #include "shell/core/jobs.h"
 #include "shell/core/program.h"
 #include "shell/journal/journal.h"
+#include "tests/support/background_program.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/piped_entry.h"
 #include "tests/support/reset_all.h"
@@ -60,65 +61,14 @@ inline int run_program_here(const std::string& dir, const std::string& station, 
 
 // A station started in the background (a server, or a telephone station),
 // its input kept open: what it prints goes to a file.
-struct Background {
-  pid_t pid = -1;
-  int input = -1;
-  std::string output;
-
+struct Background : BackgroundProgram {
   Background(const TempDir& dir, const std::string& station, const std::string& command_file, const std::string& first_input = "")
-      : output(dir.path() + station + ".out") {
-    int in[2];
-    if (pipe(in) != 0) return;
-    std::fflush(nullptr);
-    pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(out, 2);
-      close(in[0]);
-      close(in[1]);
-      _exit(run_program_here(dir.path(), station, command_file));
-    }
-    close(in[0]);
-    input = in[1];
-    if (!first_input.empty()) (void)!write(input, first_input.data(), first_input.size());
+      : BackgroundProgram(dir.path() + station + ".out",
+                          [&] { return run_program_here(dir.path(), station, command_file); }) {
+    if (!first_input.empty()) say(first_input);
   }
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      if (read_file(output).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  int leave() {
-    (void)!write(input, "leave\n", 6);
-    close(input);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void say(const std::string& text) { (void)!write(input, text.data(), text.size()); }
-  // The input ends; the exit code once the process ended.
-  int finish() {
-    close(input);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void kill_now() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    close(input);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  // A test that stopped half-way leaves no process behind.
-  ~Background() { kill_now(); }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
+  // The station is told to leave; its exit code once it ended.
+  int leave() { return finish("leave\n"); }
 };
 
 struct Server : Background {

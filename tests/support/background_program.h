@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +24,12 @@ struct BackgroundProgram {
   int input = -1;
   std::string output;
 
-  BackgroundProgram(const std::string& program, const std::vector<std::string>& args, const std::string& output_file)
-      : output(output_file) {
+  // A forked child runs body, its standard input a pipe kept open here and
+  // its output going to output_file, and ends with what body returns.
+  BackgroundProgram(const std::string& output_file, const std::function<int()>& body) : output(output_file) {
     int in[2];
     if (pipe(in) != 0) return;
+    std::fflush(nullptr);
     pid = fork();
     if (pid == 0) {
       dup2(in[0], 0);
@@ -34,17 +38,22 @@ struct BackgroundProgram {
       dup2(out, 2);
       close(in[0]);
       close(in[1]);
-      std::vector<char*> argv;
-      std::vector<std::string> words = args;
-      words.insert(words.begin(), program);
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
+      _exit(body());
     }
     close(in[0]);
     input = in[1];
   }
+  // The program file run with its arguments.
+  BackgroundProgram(const std::string& program, const std::vector<std::string>& args, const std::string& output_file)
+      : BackgroundProgram(output_file, [&] {
+          std::vector<char*> argv;
+          std::vector<std::string> words = args;
+          words.insert(words.begin(), program);
+          for (std::string& w : words) argv.push_back(w.data());
+          argv.push_back(nullptr);
+          execv(program.c_str(), argv.data());
+          return 127;
+        }) {}
   // Waits (at most 30 s) until the output holds the text.
   bool wait_for(const std::string& text) const {
     for (int i = 0; i < 300; ++i) {
