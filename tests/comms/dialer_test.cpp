@@ -99,6 +99,8 @@ std::vector<std::vector<std::string>> of(const Script& s, int section) {
 }
 
 TEST_F(Dialer, ScriptsAreReadAsWritten) {
+  // The long line's text lives as long as the cases that point into it.
+  const std::string long_line = "[DIAL]\nSEND(" + std::string(10000, 'x') + ")\n";
   const ScriptCase cases[] = {
       {"sections in any case", "[setup]\nSEND(\"ATZ\\r\")\n[Dial]\nsend(x)\n", 2, {{"1", "x"}}, 0},
       {"comments and blanks", "* a comment\n\n[DIAL]\n  * another\nWAIT(2)\n", 2, {{"2", "2"}}, 0},
@@ -113,7 +115,7 @@ TEST_F(Dialer, ScriptsAreReadAsWritten) {
       {"an unknown word", "[DIAL]\nSHOUT(x)\nSEND(y)\n", 2, {{"0", "x"}, {"1", "y"}}, 1},
       {"an unknown section", "[DIAL]\nSEND(a)\n[LATER]\nSEND(b)\n", 2, {{"1", "a"}}, 1},
       {"the whole file", "SEND(a)\n[DIAL]\nSEND(b)\n", 0, {{"1", "a"}, {"1", "b"}}, 0},
-      {"a line of 10,000 characters", ("[DIAL]\nSEND(" + std::string(10000, 'x') + ")\n").c_str(), 2, {}, 1},
+      {"a line of 10,000 characters", long_line.c_str(), 2, {}, 1},
       {"bytes that are no text", "[DIAL]\nSEND(\x01\x02)\nSEND(ok)\n", 2, {{"1", "ok"}}, 1},
   };
   std::vector<std::string> words = dial_msg_lines(kMsgDialCommands), names = dial_msg_lines(kMsgDialSections);
