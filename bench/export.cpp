@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "bench/demo_installation.h"
+#include "bench/demo_questionnaire.h"
 #include "bench/generated_job.h"
 #include "casedata/install.h"
 #include "casedata/qdt/qdt.h"
 #include "export/export/export.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
-#include "spec/compiler/valques.h"
 #include "spec/install.h"
 #include "spec/questionnaire/loader.h"
 #include "tab/spec/tabsay.h"
@@ -196,15 +196,8 @@ void prepare(const Job& j, const std::string& dir) {
   zq::spec_install();
   zq::compile_hooks().answer = quiet_compile;
   zq::tab_hooks().answer = quiet_tab;
-  std::FILE* f = std::fopen((dir + "DEMO.SPC").c_str(), "w");
-  std::string text = zq::bench::questionnaire(j);
-  if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) fail("cannot write DEMO.SPC");
-  zq::job_file_open(zq::kKindQDT, 0, 1, "DEMO");
-  zq::job_file_open(zq::kKindVQ, 0, 1, "DEMO");
-  zq::job_state().open_mask = static_cast<uint16_t>(zq::kFileQDT | zq::kFileVQ);
-  if (zq::valques_compile(zq::kListNone) != 0) fail("the questionnaire did not compile");
-  zq::job_files_close();
-  fs::remove(dir + "DEMO.QDT");
+  std::string why;
+  if (!zq::bench::compile_demo_questionnaire(dir, zq::bench::questionnaire(j), why)) fail(why);
 }
 
 }  // namespace

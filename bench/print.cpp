@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "bench/demo_installation.h"
+#include "bench/demo_questionnaire.h"
 #include "casedata/answers/codechars.h"
 #include "casedata/install.h"
 #include "casedata/qdt/qdt.h"
 #include "shell/core/jobs.h"
-#include "spec/compiler/valques.h"
 #include "spec/install.h"
 #include "tab/engine/results.h"
 #include "tab/engine/tabrun.h"
@@ -112,13 +112,8 @@ void prepare(const std::string& dir) {
   zq::JobState& js = zq::job_state();
   js.table_letter = 'A';
   js.table_name = "A";
-  write_text(dir + "DEMO.SPC", questionnaire());
-  zq::job_file_open(zq::kKindQDT, 0, 1, "DEMO");
-  zq::job_file_open(zq::kKindVQ, 0, 1, "DEMO");
-  zq::job_state().open_mask = static_cast<uint16_t>(zq::kFileQDT | zq::kFileVQ);
-  if (zq::valques_compile(zq::kListNone) != 0) fail("the questionnaire did not compile");
-  zq::job_files_close();
-  fs::remove(dir + "DEMO.QDT");
+  std::string why;
+  if (!zq::bench::compile_demo_questionnaire(dir, questionnaire(), why)) fail(why);
   zq::job_file_open(zq::kKindQDT, 0, 1, "DEMO");
   zq::job_file_open(zq::kKindVQ, 0, 0, "DEMO");
   zq::qdt_build_index(zq::qdt_state().job_files[0], kCases);

@@ -38,13 +38,13 @@
 #include <vector>
 
 #include "bench/demo_installation.h"
+#include "bench/demo_questionnaire.h"
 #include "bench/generated_job.h"
 #include "casedata/answers/codechars.h"
 #include "casedata/install.h"
 #include "casedata/qdt/qdt.h"
 #include "shell/core/jobs.h"
 #include "shell/core/settings.h"
-#include "spec/compiler/valques.h"
 #include "spec/install.h"
 #include "shell/core/modules.h"
 #include "tab/engine/results.h"
@@ -328,13 +328,8 @@ void prepare(const Job& j, const std::string& dir) {
   zq::JobState& js = zq::job_state();
   js.table_letter = 'A';
   js.table_name = "A";
-  write_text(dir + "DEMO.SPC", questionnaire(j));
-  zq::job_file_open(zq::kKindQDT, 0, 1, "DEMO");
-  zq::job_file_open(zq::kKindVQ, 0, 1, "DEMO");
-  zq::job_state().open_mask = static_cast<uint16_t>(zq::kFileQDT | zq::kFileVQ);
-  if (zq::valques_compile(zq::kListNone) != 0) fail("the questionnaire did not compile");
-  zq::job_files_close();
-  fs::remove(dir + "DEMO.QDT");
+  std::string why;
+  if (!zq::bench::compile_demo_questionnaire(dir, questionnaire(j), why)) fail(why);
 }
 
 }  // namespace
