@@ -1,0 +1,255 @@
+// The sample tools beside telephone interviewing, with real processes on a
+// copy of the demo installation whose clock stands on a Monday morning: a
+// telephone station asks for records while SPFIND's dialog or an SPBATCH
+// selection holds records of the same job, and is never handed one of them;
+// and SPBATCH killed at random and started again leaves every record in
+// exactly one list, the run that ends saying what it did.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "tests/e2e/telephone_stations.h"
+#include "tests/support/sanitized.h"
+#include "tests/support/sms_dump.h"
+#include "tests/support/station_fixture.h"
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+constexpr size_t kDemoRecords = 315;  // the sample records of the demo's sample file
+
+// Each sample record of the file with the number of lists it stands in.
+std::map<uint32_t, int> list_counts(const TempDir& dir) {
+  SmsImage f(dir.path() + "DEMO.SMS");
+  std::map<uint32_t, int> out;
+  for (uint32_t r = 10; r < f.next_new() && r <= f.records(); ++r)
+    if (f.type(r) == kTypeFirst) out[r] = 0;
+  for (auto [sub, id] : sms_subsamples(f))
+    for (int list = 0; list < kLists; ++list)
+      if (uint32_t head = f.u32(sub, kSubHeads + 4 * list))
+        for (uint32_t r : sms_level(f, head, 0)) ++out[r];
+  return out;
+}
+
+// The records of a list of a sub-sample, in the list's order.
+std::vector<uint32_t> members(const TempDir& dir, uint16_t id, int list) {
+  SmsImage f(dir.path() + "DEMO.SMS");
+  for (auto [sub, sid] : sms_subsamples(f))
+    if (sid == id)
+      if (uint32_t head = f.u32(sub, kSubHeads + 4 * list)) return sms_level(f, head, 0);
+  return {};
+}
+
+// Every record in exactly one list, and the file whole.
+void expect_every_record_listed_once(const TempDir& dir) {
+  std::map<uint32_t, int> counts = list_counts(dir);
+  EXPECT_EQ(counts.size(), kDemoRecords);
+  for (auto [r, n] : counts) EXPECT_EQ(n, 1) << "record " << r;
+  std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+  EXPECT_TRUE(bad.empty()) << bad.front();
+}
+
+// Waits (at most 30 s) until no record of the set stands in a list.
+bool all_out(const TempDir& dir, const std::vector<uint32_t>& records) {
+  for (int i = 0; i < 300; ++i) {
+    std::map<uint32_t, int> counts = list_counts(dir);
+    if (std::all_of(records.begin(), records.end(), [&](uint32_t r) { return counts[r] == 0; })) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A sample record's COMM_ section.
+std::string comment_of(const TempDir& dir, uint32_t record) {
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  std::string comm;
+  SMSDesc d;
+  if (SMSOpen(d, "DEMO", false) == 1 && SMSGetRec(d, record)) SMSFileRec(d, kSecComm, comm);
+  SMSClose(d);
+  reset_all_state();
+  return comm;
+}
+
+// A telephone station at S3 that takes a record, reports no answer for it
+// and the next `calls` - 1, and stops at the last, which it gives back: the
+// records handed out to it, from the journal.
+std::vector<uint32_t> telephone_calls(const TempDir& dir, int calls) {
+  size_t before = handed_records(dir).size();
+  std::string input = "1\n";
+  for (int i = 1; i < calls; ++i) input += "16\n";
+  ProcessResult station = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, input + "stop\n");
+  EXPECT_EQ(station.exit_code, 0) << station.output;
+  std::vector<uint32_t> handed = handed_records(dir);
+  handed.erase(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(handed.size(), static_cast<size_t>(calls)) << station.output;
+  return handed;
+}
+
+void demo_with_tools(const TempDir& dir) {
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  put_file(dir.path() + "FIND.CMD", "SPFIND 4\n");
+  put_file(dir.path() + "BATCH.CMD", "SPBATCH\n");
+}
+
+// The records a telephone station is handed first on a fresh copy of the
+// demo: those a tool holds in the trials, so that without the hold the
+// station would have been handed exactly them.
+std::vector<uint32_t> first_hand_outs(int calls) {
+  TempDir dry;
+  demo_with_tools(dry);
+  Server server(dry);
+  EXPECT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  std::vector<uint32_t> handed = telephone_calls(dry, calls);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  return handed;
+}
+
+std::string numbers(const std::vector<uint32_t>& records) {
+  std::string out;
+  for (uint32_t r : records) out += (out.empty() ? "" : ",") + std::to_string(r);
+  return out;
+}
+
+TEST(SampleToolStations, ARecordOpenInTheDialogIsNotHandedOutUntilItIsBack) {
+  std::vector<uint32_t> first = first_hand_outs(2);
+  ASSERT_EQ(first.size(), 2u);
+  TempDir dir;
+  demo_with_tools(dir);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  // SPFIND at station 5 opens the record the station would be handed first
+  // for a change, and waits in its dialog.
+  Background find(dir, "S5", "FIND.CMD", std::to_string(first[0]) + "\n");
+  ASSERT_TRUE(all_out(dir, {first[0]})) << read_file(find.output);
+  std::vector<uint32_t> handed = telephone_calls(dir, 3);
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), first[0]), 0) << numbers(handed);
+  EXPECT_EQ(handed[0], first[1]);
+  // The dialog left unchanged: the record is back in its list, and the
+  // next station is handed it.
+  std::string leave(40, '\n');
+  EXPECT_EQ(find.finish(leave + "0\n"), 0) << read_file(find.output);
+  std::map<uint32_t, int> counts = list_counts(dir);
+  EXPECT_EQ(counts[first[0]], 1);
+  std::vector<uint32_t> after = telephone_calls(dir, 1);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0], first[0]);
+  // The journal says when the record was out: nothing handed it out then.
+  bool out = false;
+  int outs = 0;
+  for (const TraEvent& e : journal_events(dir, 0)) {
+    if (static_cast<uint32_t>(e.value[0]) != first[0]) continue;
+    if (e.event_class == kTraFileEvent && e.subtype == 10) out = true, ++outs;
+    if (e.event_class == kTraFileEvent && e.subtype == 2) out = false;
+    if (e.event_class == kTraHandOver) {
+      EXPECT_FALSE(out) << "handed out while the dialog held it";
+    }
+  }
+  EXPECT_EQ(outs, 1);
+  expect_every_record_listed_once(dir);
+}
+
+TEST(SampleToolStations, RecordsABatchSelectedAreNotHandedOutUntilItLinksThemBack) {
+  constexpr int kCalls = 4;
+  std::vector<uint32_t> first = first_hand_outs(kCalls);
+  ASSERT_EQ(first.size(), static_cast<size_t>(kCalls));
+  TempDir dir;
+  demo_with_tools(dir);
+  // A finished record (sub-sample 1, list 5, which no server hands out) is
+  // locked by another station, so that the batch, having taken the
+  // records before it out of their lists, waits there.
+  std::vector<uint32_t> finished = members(dir, 1, 5);
+  ASSERT_FALSE(finished.empty());
+  uint32_t locked = finished.front();
+  HoldingStation holder;
+  std::string path = dir.path();
+  hold_station(holder, 40, [&] {
+    reset_all_state();
+    rt_config().config_dir = path;
+    rt_config().network = true;
+    rt_config().station = 40;
+    job_state().data_path[4] = path;
+    static SMSDesc d;
+    if (SMSOpen(d, "DEMO", false) != 1) return '?';
+    SMSLockExcl(d, locked);
+    return '!';
+  });
+  ASSERT_EQ(holder.answer, '!');
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  put_file(dir.path() + "BATCH.TXT",
+           "Select\n#refnum=" + numbers(first) + "," + std::to_string(locked) + "\nEdit\n#comment=Held\n");
+  Background batch(dir, "S4", "BATCH.CMD", "BATCH.TXT\nBATCH.LOG\n2\n\n");
+  ASSERT_TRUE(all_out(dir, first)) << read_file(batch.output);
+  std::vector<uint32_t> handed = telephone_calls(dir, kCalls);
+  for (uint32_t r : handed)
+    EXPECT_EQ(std::count(first.begin(), first.end(), r), 0) << "record " << r << " handed out while held";
+  EXPECT_EQ(list_counts(dir)[first[0]], 0);  // still held: the batch waits
+  release_station(holder);
+  EXPECT_TRUE(batch.wait_for("records done")) << read_file(batch.output);
+  EXPECT_EQ(batch.finish(), 0) << read_file(batch.output);
+  EXPECT_NE(read_file(batch.output).find(std::to_string(kCalls + 1) + " records done"), std::string::npos)
+      << read_file(batch.output);
+  for (uint32_t r : first) EXPECT_EQ(comment_of(dir, r), "Held") << r;
+  EXPECT_EQ(comment_of(dir, locked), "Held");
+  // Linked back, they are handed out again.
+  std::vector<uint32_t> after = telephone_calls(dir, 1);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(std::count(first.begin(), first.end(), after[0]), 1) << after[0];
+  expect_every_record_listed_once(dir);
+}
+
+// A batch that edits every record of the sample, killed with SIGKILL at a
+// random moment of its run, round after round; then started again to its
+// end. The records the killed runs left out of their lists are put back by
+// the next run, which edits every one of them and says so.
+TEST(SampleToolStations, ABatchKilledAtRandomAndStartedAgainLeavesEveryRecordInOneList) {
+  const int rounds = sanitized_rounds(6, 2);
+  std::mt19937 random(20240715);
+  TempDir dir;
+  demo_with_tools(dir);
+  auto batch_file = [&](int round) {
+    put_file(dir.path() + "BATCH.TXT", "Select\n#list=0/33\nEdit\n#comment=Round " + std::to_string(round) + "\n");
+  };
+  // A whole run first, to know how long one takes.
+  batch_file(0);
+  auto started = std::chrono::steady_clock::now();
+  {
+    Background whole(dir, "S4", "BATCH.CMD", "BATCH.TXT\n\n2\n\n");
+    ASSERT_TRUE(whole.wait_for("records done")) << read_file(whole.output);
+    EXPECT_EQ(whole.finish(), 0);
+  }
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  int killed_holding = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    batch_file(round);
+    Background b(dir, "S4", "BATCH.CMD", "BATCH.TXT\n\n2\n\n");
+    std::uniform_int_distribution<long> at(0, took.count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
+    b.kill_now();
+    std::map<uint32_t, int> counts = list_counts(dir);
+    for (auto [r, n] : counts) ASSERT_LE(n, 1) << "round " << round << ": record " << r << " in two lists";
+    killed_holding += std::any_of(counts.begin(), counts.end(), [](auto& c) { return c.second == 0; });
+  }
+  batch_file(99);
+  Background last(dir, "S4", "BATCH.CMD", "BATCH.TXT\n\n2\n\n");
+  ASSERT_TRUE(last.wait_for("records done")) << read_file(last.output);
+  EXPECT_EQ(last.finish(), 0);
+  std::string said = read_file(last.output);
+  EXPECT_NE(said.find(std::to_string(kDemoRecords) + " records selected: edited"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::to_string(kDemoRecords) + " records done"), std::string::npos) << said;
+  expect_every_record_listed_once(dir);
+  for (auto [r, n] : list_counts(dir)) EXPECT_EQ(comment_of(dir, r), "Round 99") << r;
+  std::printf("%d of %d kills left records out of their lists\n", killed_holding, rounds);
+}
+
+}  // namespace
+}  // namespace zq
