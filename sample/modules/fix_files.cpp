@@ -147,7 +147,10 @@ std::string nos_to_record(std::string t) {
   le_put_u16(b, 140, o[76]);
   le_put_u32(b, 142, dword(t, 78));
   le_put_u32(b, 146, dword(t, 82));
+  // The sections after the fixed part; the string's storage moves as it
+  // grows, so the table is written through it afresh.
   r += t.substr(86);
+  b = reinterpret_cast<unsigned char*>(r.data());
   for (int n = 1; n <= 9; ++n) {
     uint16_t start = word(t, static_cast<size_t>(26 + 2 * n));
     le_put_u16(b, static_cast<size_t>(kRecSectionTable + 2 * n), start ? static_cast<uint16_t>(start + 100) : 0);
