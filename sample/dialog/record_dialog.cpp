@@ -22,6 +22,7 @@
 #include "shell/input/keys.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/picklist.h"
+#include "shell/screen/window.h"
 #include "shell/users/bnd.h"
 #include "shell/users/signon.h"
 
@@ -95,7 +96,14 @@ void values_take(const PanelValues& v, RecordWork& w) {
   w.sections[kSecComm] = std::string(v.comm.view());
 }
 
+// Each view of the dialog is drawn in its window afresh: what the one
+// before left there (a list's frame, a heading) is cleared first.
+void view_clear() {
+  if (ui_screen()) window_cls();
+}
+
 int show_record(SMSDesc& d, RecordWork& w, bool change) {
+  view_clear();
   PanelValues v;
   values_fill(d, w, change, v);
   auto& f = w.fields;
@@ -120,6 +128,7 @@ std::vector<std::string> event_lines(const std::string& parm) {
 }
 
 void pick_lines(const PanelCall& heading, const std::vector<std::string>& lines, PanelVars vars = {}) {
+  view_clear();
   form(heading, vars);
   int selected = 0;
   form_list(kListPlace, lines, &selected, {});
@@ -137,6 +146,7 @@ void pick_operator(RecordWork& w) {
   int selected = 0;
   for (size_t k = 0; k < numbers.size(); ++k)
     if (numbers[k] == w.fields[4]) selected = static_cast<int>(k);
+  view_clear();
   form(kPanelRecordOperators);
   if (form_pick(lines, &selected, kPickSearchLine) == 13) w.fields[4] = numbers[static_cast<size_t>(selected)];
 }
@@ -183,6 +193,7 @@ void history(const RecordWork& w) {
   }
   int selected = 0;
   for (;;) {
+    view_clear();
     form(kPanelRecordHistory);
     if (form_list(kListPlace, lines, &selected, {}) != 13 || entries.empty()) return;
     const unsigned char* e = entries[static_cast<size_t>(selected)];
