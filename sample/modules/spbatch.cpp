@@ -296,7 +296,8 @@ int SPBATCH(ModuleCall& call) {
       if (out.way == kWayPrinter) print_start();
       run_file(call.job.job_name, command, out);
       if (out.way == kWayPrinter) print_end();
-      form_window(kPanelPressKey);
+      // The output stays on the screen until a key is pressed.
+      form_then_key(kPanelPressKey);
     }
   }
   form_window_close(window);
