@@ -83,8 +83,10 @@ int FIX(ModuleCall& call) {
   const std::string& job = call.job.job_name;
   int window = form_window_open(kMsgWindow);
   bool go = !asks_first(op) || form_window(kPanelFixConfirm) == kPanelAccepted;
-  // Copying claims the job of the file it writes itself.
-  if (go && !needs_no_claim(op) && op != kFixCopy) {
+  // Copying and converting claim the job of the file they write
+  // themselves, once they know they will write it (a second claim here
+  // would be refused by this station's own).
+  if (go && !needs_no_claim(op) && op != kFixCopy && op != kFixConvert) {
     if (op == kFixNone16) go = job_access_if(job, kAccessChanging, &access, &kPanelFixChanging) == 0;
     else go = job_access_if(job, kAccessFixing, &access, &kPanelFixRefused) == 0;
   }

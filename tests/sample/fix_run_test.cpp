@@ -8,6 +8,7 @@
 #include "tests/sample/sample_fixture.h"
 #include "tests/support/background_program.h"
 #include "tests/support/golden_text.h"
+#include "tests/support/old_sample.h"
 #include "tests/support/run_process.h"
 #include "tests/support/sms_dump.h"
 
@@ -78,6 +79,38 @@ TEST_F(ToolRun, TheRecordToolsPrintAsTheirGoldenTexts) {
   expect_golden_text(golden + "fix_references.txt", from_line(r.output, "Record whose"));
   r = run("FIX Requests\n", "1\n1\n0\n600\n1\n0\n0\n0\n0\n");
   expect_golden_text(golden + "fix_requests.txt", from_line(r.output, "Station (1 to 511"));
+}
+
+// Fix, Convert from the demo menu: refused while the job's sample file
+// holds records, a missing old file said; into an empty sample file the
+// old .NOS records are converted (one with a continuation chain that
+// loops, read up to where it loops), each said, and the file is whole.
+TEST_F(ToolRun, AnOldFileIsConvertedIntoTheEmptySampleFileFromTheMenu) {
+  std::string bytes;
+  ASSERT_EQ(old_sample_file("file nos 80\n"
+                            "record 10 1 0 1721030400 41 01632 970001;Ann|Old comment\n"
+                            "record 12 2 16 1721034000 0 01632 970002;Bob\n"
+                            "record 14 1 21 1721037600 0 01632 970003;" + std::string(200, 'y') + "\n"
+                            "chain 16 14\n",
+                            bytes),
+            "");
+  write_file(dir_ / "DEMO.NOS", bytes);
+  std::string before = read_file(sample());
+  auto r = run("FIX Convert\n", "2\n");
+  EXPECT_NE(r.output.find("is not empty: nothing is converted"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(sample()), before);
+  write_file(dir_ / "EMPTY.txt", "SAMPLE DEMO\n");
+  ProcessResult made = run_program(std::string(ZQ_BUILD_DIR) + "/tools/zqsms", {"-o", sample(), dir_ / "EMPTY.txt"});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  r = run("FIX Convert\n", "1\n");
+  EXPECT_NE(r.output.find("DEMO.NBR is missing"), std::string::npos) << r.output;
+  r = run("FIX Convert\n", "2\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string said = from_line(r.output, "Record 10 of");
+  for (size_t at; (at = said.find(dir_.path())) != std::string::npos;) said.replace(at, dir_.path().size(), "<job>/");
+  expect_golden_text(std::string(ZQ_SOURCE_DIR) + "/tests/golden/sample/fix_convert.txt", said);
+  EXPECT_TRUE(sms_check(sample()).empty()) << sms_check(sample()).front();
+  EXPECT_EQ(listed(), 3u);
 }
 
 TEST_F(ToolRun, ARepairIsRefusedWhileAServerServesTheJob) {
