@@ -1,16 +1,17 @@
 // The dialing, station communication and supervision subsystem in the
 // program: SERVER and the station side of the request queue (through which
 // ENTRY interviews by telephone), and the local server of a station that
-// serves its own requests; STATS, the journal's reports. Screen
-// sharing and the other supervision modules are not part of the program
-// yet: those modules answer that they are not available, and a station
-// shares no screen.
+// serves its own requests; STATS, the journal's reports; QUOTA, the
+// quota administration. Screen sharing and the other supervision modules
+// are not part of the program yet: those modules answer that they are not
+// available, and a station shares no screen.
 #include "comms/install.h"
 
 #include <cstdlib>
 
 #include "comms/dialer/dialer.h"
 
+#include "comms/quota/quota_module.h"
 #include "comms/server/server_module.h"
 #include "comms/stats/stats.h"
 #include "comms/station/station.h"
@@ -99,7 +100,8 @@ void dialer_refusal(uint32_t record) {
 }  // namespace
 
 void comms_install() {
-  module_register_unavailable({kModuleMonitor, kModuleQuota, kModuleSuper});
+  module_register_unavailable({kModuleMonitor, kModuleSuper});
+  module_register({.number = kModuleQuota, .run = QUOTA});
   module_register({.number = kModuleStats, .run = STATS});
   module_register({.number = kModuleServer, .run = SERVER});
   NeighbourServices& n = neighbours();

@@ -3,9 +3,11 @@
 // module records for it; the case loop and the keyboard driver are its
 // entry_parts), TESTMODE switches the station's job identity, JUMPMAP
 // reports the routing as the engine takes it. Overlay
-// fields are the computed answers' hook.
+// fields are the computed answers' hook. The timed codes are the live
+// station statistics of the supervisor's screens.
 #include "interview/install.h"
 
+#include "comms/station/station_stats.h"
 #include "interview/cases/case_control.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/replay.h"
@@ -17,6 +19,7 @@
 #include "interview/jumpmap/jumpmap.h"
 #include "interview/overlay/overlay.h"
 #include "interview/phone/telephone.h"
+#include "interview/qlog/timed_codes.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/setting_names.h"
@@ -49,6 +52,8 @@ void interview_install() {
   telephone_install();
   form_hooks().question_field = question_field_rewrite;
   form_hooks().fixed_list_position = fixed_lists;
+  // The supervisor's screens read the stations' timed codes.
+  station_stats_service() = {.load = timed_codes_watch, .free = timed_codes_free, .text = timed_codes_row_texts};
 }
 
 }  // namespace zq

@@ -164,7 +164,11 @@ void timed_codes_take(const std::vector<std::string>& lines) {
   }
 }
 
-bool timed_codes_load() {
+namespace {
+
+// The definitions read afresh and the counts file opened: false when the
+// job's data directory cannot take it.
+bool definitions_and_counts() {
   timed_codes_reset();
   std::vector<std::string> lines;
   std::ifstream in(job_host_path(rt_config().config_dir, "DEFAULT.ISS"), std::ios::binary);
@@ -174,9 +178,35 @@ bool timed_codes_load() {
   std::string dir = job_state().kind_dir[kKindQDT];
   if (dir.empty() || ::access(dir.c_str(), W_OK) != 0) return false;
   g_timed.channel = OPEN(vec_copy(stats_path()), 'R', kTimedRecord);
+  return true;
+}
+
+// A text right-aligned in 8 characters (cut to its last 8).
+std::string column(const std::string& text) {
+  return text.size() >= 8 ? text.substr(text.size() - 8) : std::string(8 - text.size(), ' ') + text;
+}
+
+}  // namespace
+
+bool timed_codes_load() {
+  if (!definitions_and_counts()) return false;
   std::vector<TimedEntry> e(kTimedCodes);
   e[0].time = time_now();
   return record_write(e);
+}
+
+bool timed_codes_watch() { return definitions_and_counts(); }
+
+int timed_codes_row_texts(int station, std::string& destination, int form) {
+  std::vector<std::string> values;
+  int rows = timed_codes_report(station, values, 2);
+  if (form == 2) {
+    for (const std::string& v : values) destination += column(v);
+    return rows;
+  }
+  for (const TimedCodeDef& def : g_timed.defs)
+    if (!(def.flags & kTimedHidden)) destination += column(def.label.substr(0, 7));
+  return rows;
 }
 
 void timed_codes_free() { timed_codes_reset(); }

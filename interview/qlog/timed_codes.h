@@ -74,6 +74,14 @@ void timed_codes_take(const std::vector<std::string>& lines);
 // file cannot be used (the definitions are kept, nothing is counted).
 bool timed_codes_load();
 void timed_codes_free();
+// For a supervisor watching the stations: the definitions read and the
+// counts file opened, no station's counts cleared; false when the counts
+// file cannot be used.
+bool timed_codes_watch();
+// A station's shown rows appended to a line, 8 characters each: form 2
+// their values, form 3 their headings (the labels' first 7 characters).
+// The number of rows shown.
+int timed_codes_row_texts(int station, std::string& destination, int form);
 void timed_code_count(int key, int code, int32_t delta);
 // The station's entries; false when they cannot be read.
 bool timed_entries_read(int station, std::vector<TimedEntry>& out);

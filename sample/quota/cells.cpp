@@ -132,21 +132,35 @@ bool quota_cell_read(QdtHandle& h, uint32_t record, QuotaCell& cell) {
   return cell_get(h, record, rec, cell);
 }
 
-std::vector<QuotaCell> quota_cells(QdtHandle& h) {
+namespace quota_detail {
+
+void cells_walk(QdtHandle& h, const std::function<bool(int kind, const QuotaCell&)>& visit) {
   walk_begin();
   QuotaHeads q = quota_heads(h);
-  std::vector<QuotaCell> out;
-  auto keep = [&](uint32_t, const QuotaCell& c) { out.push_back(c); };
-  chain_walk(h, q.sample_cells, false, keep);
-  chain_walk(h, q.interview_cells, false, keep);
-  for (uint32_t head : {q.sample_tables, q.interview_tables})
-    table_walk(h, head, [&](const QuotaTable& t) {
+  bool going = true;
+  auto chain = [&](uint32_t head, int kind) {
+    if (going) chain_walk(h, head, false, [&](uint32_t, const QuotaCell& c) { going = going && visit(kind, c); });
+  };
+  chain(q.sample_cells, kQuotaSample);
+  chain(q.interview_cells, kQuotaInterview);
+  for (int kind : {kQuotaSample, kQuotaInterview})
+    table_walk(h, kind == kQuotaSample ? q.sample_tables : q.interview_tables, [&](const QuotaTable& t) {
       for (const QuotaTableSlot& s : t.slots) {
         QuotaCell c;
-        if (s.record && quota_cell_read(h, s.record, c)) out.push_back(c);
+        if (going && s.record && quota_cell_read(h, s.record, c)) going = visit(kind, c);
       }
     });
   walk_end();
+}
+
+}  // namespace quota_detail
+
+std::vector<QuotaCell> quota_cells(QdtHandle& h) {
+  std::vector<QuotaCell> out;
+  cells_walk(h, [&](int, const QuotaCell& c) {
+    out.push_back(c);
+    return true;
+  });
   return out;
 }
 

@@ -100,6 +100,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -262,6 +263,54 @@ int quota_count(QdtHandle& h, std::string_view list, int32_t pending, int32_t co
 // pending counts of the case's previous list given back (previous, -1, 0).
 // In telephone interviewing the list is stored as PARM_ item 16 of the
 // sample record, whose later status moves (QuotaRecount) count those cells.
+
+// ---- The quota administration (QUOTA) ----
+// A cell as the administration shows it: its kind (the chain it is on) and
+// its description's text.
+struct QuotaEntry {
+  QuotaCell cell;
+  int kind = kQuotaSample;
+  std::string description;
+};
+// The job's cells in quota_cells' order, at most limit of them.
+std::vector<QuotaEntry> quota_entries(QdtHandle& h, size_t limit);
+// The mode word written into the header under the quota change lock.
+void quota_mode_write(QdtHandle& h, uint16_t mode);
+// The pending and complete counts of every cell set to 0 where the cell
+// lies, each cell read and written under its exclusive lock in a
+// transaction of its own, so that counts a server or an interviewer adds
+// meanwhile land either before (and are zeroed) or after (and are kept):
+// the cells changed.
+int quota_zero_counts(QdtHandle& h);
+// Every cell and table taken off the header (the four chain heads zeroed
+// under the quota change lock, in one transaction), then their records
+// (cells, descriptions, table texts and level lists) put on the free list,
+// each cell with its description in one transaction; shown is told each
+// cell's number as it goes. The records released.
+int quota_delete_all(QdtHandle& h, const std::function<void(int)>& shown);
+
+// Whether the sample record (its CATI_ section the record text) matches
+// the condition of one of the cells ("L" prefixes cut; an empty condition
+// matches nothing, as it refuses no record at the server).
+bool quota_record_matches(SMSDesc& d, const std::vector<QuotaCell>& cells, std::string_view record_text);
+// The recount of the sample file by the full cells given: in each
+// sub-sample, in the file's order, the records of the status lists 0, 17
+// and 16 (22 and 23 too when the header's flag 8 is set) that match one of
+// the cells, in a sub-sample below 256, or match none, in a twin (256 and
+// up), are collected, and then each moves in one transaction into the same
+// list of the twin sub-sample (the id with 256 added or taken away; made
+// when missing): its quota counts moved from its status to 24 going to the
+// twin, back from 24 coming back, its sub-sample stored, and an event of
+// class 24 journalled (254 to the twin, 253 back, with the sub-sample it
+// left). said is given each list's count and each record moved. The
+// records moved.
+struct QuotaRecountNotice {
+  std::string subsample;
+  int list = -1;      // a list walked, with its count; -1: a record moved
+  uint32_t count = 0; // the list's records, or the record moved
+};
+int quota_recount(SMSDesc& d, QdtHandle& h, const std::vector<QuotaCell>& full,
+                  const std::function<void(const QuotaRecountNotice&)>& said);
 
 // ---- Faults ----
 // Faults are written to the station's error log at once and kept; they are

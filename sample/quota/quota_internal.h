@@ -50,6 +50,10 @@ void chain_walk(QdtHandle& h, uint32_t head, bool change, const std::function<vo
 // The tables of a chain, each read whole; a refused table is passed over.
 void table_walk(QdtHandle& h, uint32_t head, const std::function<void(const QuotaTable&)>& visit);
 
+// Every cell of the job with its kind, in quota_cells' order; visit
+// returns false to end the walk.
+void cells_walk(QdtHandle& h, const std::function<bool(int kind, const QuotaCell&)>& visit);
+
 // Making cells and tables: the highest cell number of the job, a new cell
 // record, and linking a new cell or table at the end of its kind's chain.
 // Makers hold the quota change lock (record 0 and "QUOTA"), so that two of

@@ -56,6 +56,22 @@ int QuotaTestRecord(SMSDesc& d, QdtHandle& h, std::string_view record_text) {
   return full ? 0 : 1;
 }
 
+bool quota_record_matches(SMSDesc& d, const std::vector<QuotaCell>& cells, std::string_view record_text) {
+  walk_begin();
+  SmsRecordFacts facts = sms_record_facts(d);
+  Tester tester{&facts, record_text};
+  bool found = false;
+  for (const QuotaCell& c : cells) {
+    std::string condition = quota_condition(c.condition, true);
+    if (!condition.empty() && tester.holds(condition, kPanelQuotaCellCondition, c.number)) {
+      found = true;
+      break;
+    }
+  }
+  walk_end();
+  return found;
+}
+
 int QuotaCellCheck(QdtHandle& h, int number) {
   if (number > kHighestQuota) return kQuotaFull;
   QuotaState& s = quota_state();

@@ -319,6 +319,24 @@ namespace zq {
   P(QuotaTableCondition, 2181, "lsl", "quota counting") \
   P(QuotaTableBad, 2182, "lls", "quota counting") \
   P(QuotaNotCell, 2184, "sll", "quota counting") \
+  /* QUOTA: another station changing the quotas, the job busy, the mode */ \
+  /* word, the listing's output (its end is FIX's pause), the snapshots' */ \
+  /* lists and questions (a time), zeroing and deleting asked, a cell */ \
+  /* released (its number), a snapshot file damaged (the file, */ \
+  /* the record). */ \
+  P(QuotaOtherStation, 2437, "", "QUOTA") \
+  P(QuotaBusy, 2867, "", "QUOTA") \
+  P(QuotaModeWord, 2438, "s", "QUOTA") \
+  P(QuotaOutput, 2446, "s", "QUOTA") \
+  P(QuotaSnapshots, 2450, "", "QUOTA") \
+  P(QuotaSnapshotAsk, 2451, "s", "QUOTA") \
+  P(QuotaSnapshotSecond, 2452, "", "QUOTA") \
+  P(QuotaSnapshotSave, 2453, "", "QUOTA") \
+  P(QuotaZeroAsk, 2454, "", "QUOTA") \
+  P(QuotaZeroBusyAsk, 2874, "", "QUOTA") \
+  P(QuotaDeleteAsk, 103, "", "QUOTA") \
+  P(QuotaReleasing, 2829, "l", "QUOTA") \
+  P(QuotaSnapshotBad, 6701, "sl", "QUOTA") \
   /* The time-zone table is damaged (the file, what is wrong). */ \
   P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
   /* The sample server's notices: one line, its subject as text (SERVER). */ \

@@ -9,6 +9,7 @@
 
 #include "interview/qlog/qlog.h"
 #include "interview/qlog/timed_codes.h"
+#include "comms/station/station_stats.h"
 #include "interview/qlog/windows.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/output.h"
@@ -150,6 +151,37 @@ TEST_F(QlogJob, CountsByKeyAndCodeAndReports) {
   ASSERT_TRUE(timed_codes_load());
   ASSERT_TRUE(timed_entries_read(4, e));
   EXPECT_EQ(e[2].count, 0u);
+}
+
+// The supervisor's view: another station's counts as 8-character columns,
+// its own counts untouched by loading them.
+TEST_F(QlogJob, TheLiveStationStatisticsShowAnotherStationsRows) {
+  write_text("DEFAULT.ISS",
+             "Calls         = 2    | $C\n"
+             "Hidden        = 2    | S $C\n"
+             "Talking time  = 2    | $T\n");
+  rt_config().station = 6;
+  ASSERT_TRUE(timed_codes_load());
+  timed_code_count(2, 0, 75);
+  timed_code_count(2, 0, 45);
+  timed_codes_free();
+  station_stats_service() = {.load = timed_codes_watch, .free = timed_codes_free, .text = timed_codes_row_texts};
+  rt_config().station = 9;
+  std::string line = "x";
+  EXPECT_EQ(station_stats_text(6, line, kStationStatsValues), 0);  // not loaded yet
+  ASSERT_TRUE(station_stats_load());
+  EXPECT_EQ(station_stats_text(6, line, kStationStatsValues), 2);
+  EXPECT_EQ(line, "x       2   02:00");
+  line.clear();
+  EXPECT_EQ(station_stats_text(6, line, kStationStatsHeadings), 2);
+  EXPECT_EQ(line, "   Calls Talking");
+  // A station without a record shows nothing counted.
+  line.clear();
+  EXPECT_EQ(station_stats_text(12, line, kStationStatsValues), 2);
+  EXPECT_EQ(line.substr(0, 8), "       0");
+  EXPECT_EQ(station_stats_text(6, line, 1), 0);  // no such form
+  station_stats_reset();
+  EXPECT_EQ(station_stats_text(6, line, kStationStatsValues), 0);
 }
 
 TEST_F(QlogJob, NoDefinitionsFileCountsNothing) {

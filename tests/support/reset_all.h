@@ -14,6 +14,7 @@
 #include "comms/dialer/dialer.h"
 #include "comms/server/server_module.h"
 #include "comms/station/station.h"
+#include "comms/station/station_stats.h"
 #include "comms/stats/stats.h"
 #include "interview/cases/case_control.h"
 #include "interview/cases/quota_counting.h"
@@ -147,6 +148,7 @@ inline void reset_comms_state() {
   server_module_reset();
   station_reset();
   stats_reset();
+  station_stats_reset();
   dialer_reset();
   stats_hooks() = StatsHooks{};
   station_interview() = StationInterviewService{};

@@ -1,0 +1,126 @@
+// QUOTA: the quota administration of the current job. It loads the job's
+// cells (sample/quota) into a table in memory, lists and prints them, sets
+// the quota mode word, zeroes the counts, deletes every cell and keeps a
+// history of count snapshots in the job's .QUA file. The module's argument
+// names the operation by the lines of message 94; the supervisor console
+// calls the same routine with an operation number.
+//
+// The .QUA file (data path 3, the job's name with ".QUA"): 80-byte records,
+// little-endian.
+//   Record 1, the header:
+//     0 u16 1
+//     2 u16 the record length, 80
+//     4 u32 the first free record: the next snapshot starts there (2 in a
+//           new file)
+//     8 u32 0
+//     12 u16 1
+//   The head of a snapshot:
+//     0 u16 the snapshot's entry count: its cells + 1
+//     2 u32 when it was taken (seconds since 1 January 1970)
+//   Then one record per cell, in the order the cells were loaded, each
+//   holding the cell's 24-byte image at 0 (bytes 20 to 43 of its cell
+//   record):
+//     0 u16 cell number, 2 u16 table number, 4 u8 flags (bit 0 disabled),
+//     5 3 bytes zero, 8 u32 description record, 12 i32 target,
+//     16 i32 pending, 20 i32 complete.
+//   The rest of every record is zero. A snapshot whose head is record h
+//   has h + count as the next one's head. Snapshots are only appended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "casedata/qdt/qdt.h"
+#include "runtime/platform/fd.h"
+#include "sample/quota/quota.h"
+#include "shell/core/modules.h"
+
+namespace zq {
+
+class ReportOut;
+
+// The operations, by their line in message 94.
+enum QuotaOperation : int {
+  kQuotaOpList = 1,
+  kQuotaOpGenerate = 2,
+  kQuotaOpPrint = 3,
+  kQuotaOpMode = 4,
+  kQuotaOpCopy = 5,
+  kQuotaOpHistory = 6,
+  kQuotaOpZero = 7,
+  kQuotaOpDelete = 8,
+  kQuotaOpRecount = 9,
+};
+
+// One operation's working state: the job, its data file, the cells loaded
+// and whether the job is busy (served or interviewed by another station).
+struct QuotaModuleState {
+  std::string job;
+  QdtHandle* data = nullptr;
+  std::vector<QuotaEntry> entries;
+  uint16_t mode = 0;
+  bool busy = false;
+};
+
+int QUOTA(ModuleCall& call);
+// The common routine: the operation on the open data file (sample: the
+// console's open sample file, or null). Another station changing the
+// quotas of the job stops it with message 2437. The operation's result.
+int quota_operation(int operation, QdtHandle& data, SMSDesc* sample);
+
+// Whether another station serves the job or holds a claim on its case
+// data file (as an interviewing station does).
+bool quota_job_busy(const std::string& job, const std::string& data_name);
+// The cells loaded again: at most setting 283 less one.
+void quota_load(QuotaModuleState& s);
+
+// ---- Lines ----
+// The pick list's line of a cell (76 characters).
+std::string quota_list_line(const QuotaEntry& e);
+// The listing's line of a cell.
+std::string quota_listing_line(const QuotaEntry& e);
+// The listing on an open output: pages of page lines, each headed by the
+// heading and the column titles. False when the user stopped it.
+bool quota_listing(ReportOut& out, const std::vector<QuotaEntry>& entries, const std::string& heading, int page);
+
+// The listing on the device the user chooses (message 2446), ended on the
+// screen by a key.
+int quota_listing_shown(const std::vector<QuotaEntry>& entries, const std::string& heading);
+
+// ---- Snapshots ----
+// Operation 6: the snapshot history of the loaded job.
+int quota_history(QuotaModuleState& s);
+struct QuotaImage {
+  uint16_t number = 0, table = 0;
+  uint8_t flags = 0;
+  uint32_t description = 0;
+  int32_t target = 0, pending = 0, complete = 0;
+};
+struct QuotaSnapshot {
+  uint32_t head = 0, time = 0;
+  std::vector<QuotaImage> images;
+};
+struct QuaFile {
+  Fd fd;
+  std::string path;
+  uint32_t first_free = 2;
+};
+constexpr int kQuaRecord = 80;
+// Opens the file, creating it with its header when missing or empty; false
+// (reason set) when it cannot be opened or its header is not one.
+bool qua_open(QuaFile& f, const std::string& path, std::string& reason);
+// The snapshots stored. A snapshot that runs past the first free record or
+// cannot be read ends the list: bad is its head's record (0 when all read).
+std::vector<QuotaSnapshot> qua_snapshots(QuaFile& f, uint32_t& bad);
+// Appends a snapshot of the entries taken at time, and moves the header's
+// first free record past it: false when it cannot be written.
+bool qua_append(QuaFile& f, const std::vector<QuotaEntry>& entries, uint32_t time);
+// The entries as a snapshot had them: each entry with a cell number that
+// the snapshot holds takes its image; the others keep their values.
+void quota_take_snapshot(std::vector<QuotaEntry>& entries, const QuotaSnapshot& s);
+// The counts gained since a snapshot: its pending and complete counts
+// taken from those of each entry with the same cell number.
+void quota_subtract(std::vector<QuotaEntry>& entries, const QuotaSnapshot& s);
+
+}  // namespace zq

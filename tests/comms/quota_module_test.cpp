@@ -1,0 +1,328 @@
+// QUOTA: the lines of its list and listing, the .QUA snapshot file (its
+// layout, reading it back, applying and comparing snapshots, damaged
+// files), and the operations run by the real program on a copy of the
+// demo installation without a terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "casedata/filter/filter.h"
+#include "comms/quota/quota_module.h"
+#include "runtime/core/bytes.h"
+#include "tests/support/background_program.h"
+#include "tests/support/golden_text.h"
+#include "tests/support/installation_scope.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vq_writer.h"
+
+namespace zq::test {
+namespace {
+
+QuotaEntry entry(uint16_t number, int kind, std::string condition, int32_t target, int32_t pending,
+                 int32_t complete, std::string description = {}, uint16_t table = 0) {
+  QuotaEntry e;
+  e.cell.number = number;
+  e.cell.table = table;
+  e.cell.condition = std::move(condition);
+  e.cell.target = target;
+  e.cell.pending = pending;
+  e.cell.complete = complete;
+  e.kind = kind;
+  e.description = std::move(description);
+  return e;
+}
+
+TEST(QuotaLines, TheListLineHasItsColumns) {
+  QuotaEntry e = entry(12, kQuotaInterview, "1(1)&2(3)", 40, 2, 38, "Women 18 to 24 in the north", 7);
+  std::string line = quota_list_line(e);
+  ASSERT_EQ(line.size(), 76u);
+  EXPECT_EQ(line.substr(0, 18), "Women 18 to 24 in ");
+  EXPECT_EQ(line.substr(19, 5), "12   ");
+  EXPECT_EQ(line.substr(25, 4), "7   ");
+  EXPECT_EQ(line.substr(30, 3), "Int");
+  EXPECT_EQ(line.substr(35, 29), "1(1)&2(3)" + std::string(20, ' '));
+  EXPECT_EQ(line.substr(65, 5), "40   ");
+  EXPECT_EQ(line.substr(71, 5), "38   ");
+  // No table number for a single cell.
+  EXPECT_EQ(quota_list_line(entry(3, kQuotaSample, "", 5, 0, 0)).substr(25, 8), "     SMS");
+}
+
+TEST(QuotaLines, TheListingRightJustifiesWideAndNegativeNumbers) {
+  struct Case {
+    QuotaEntry e;
+    std::string line;
+  } cases[] = {
+      {entry(1, kQuotaSample, "2(1)", 20, 3, 17), "    20        17       3    1    0  SMS Enabled  2(1)"},
+      {entry(2, kQuotaInterview, "1(2)", 100000, -4, 70000, "Women", 3),
+       "100000     70000      -4    2    3  Int Enabled  Women 1(2)"},
+      {entry(3, kQuotaInterview, std::string(60, 'x'), 1, 0, 0),
+       "     1         0       0    3    0  Int Enabled  " + std::string(49, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quota_listing_line(c.e), c.line);
+  QuotaEntry off = entry(4, kQuotaSample, "", 1, 0, 0);
+  off.cell.flags = kCellDisabled;
+  EXPECT_NE(quota_listing_line(off).find("SMS Disabled "), std::string::npos);
+}
+
+class QuotaSnapshots : public ::testing::Test {
+ protected:
+  std::string path() const { return dir_ / "JOB.QUA"; }
+  void open(QuaFile& f) {
+    std::string reason;
+    InstallationScope in(dir_.path());
+    ASSERT_TRUE(qua_open(f, path(), reason)) << reason;
+  }
+  static std::vector<QuotaEntry> cells(int count, int32_t base) {
+    std::vector<QuotaEntry> out;
+    for (int i = 1; i <= count; ++i)
+      out.push_back(entry(static_cast<uint16_t>(i), kQuotaSample, "", 50, base + i, 2 * (base + i)));
+    return out;
+  }
+  TempDir dir_;
+};
+
+TEST_F(QuotaSnapshots, ANewFileGetsItsHeaderAndSnapshotsFollowOneAnother) {
+  QuaFile f;
+  open(f);
+  std::string bytes = read_file(path());
+  ASSERT_EQ(bytes.size(), 80u);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  EXPECT_EQ(le_u16(b, 0), 1);
+  EXPECT_EQ(le_u16(b, 2), 80);
+  EXPECT_EQ(le_u32(b, 4), 2u);
+  EXPECT_EQ(le_u32(b, 8), 0u);
+  EXPECT_EQ(le_u16(b, 12), 1);
+  // Twelve cells take thirteen records; the next snapshot starts there.
+  ASSERT_TRUE(qua_append(f, cells(12, 0), 1721053233));
+  ASSERT_TRUE(qua_append(f, cells(3, 100), 1721060000));
+  EXPECT_EQ(f.first_free, 2u + 13 + 4);
+  bytes = read_file(path());
+  ASSERT_EQ(bytes.size(), 80u * 18);
+  b = reinterpret_cast<const unsigned char*>(bytes.data());
+  EXPECT_EQ(le_u32(b, 4), 19u);
+  EXPECT_EQ(le_u16(b, 80 * 1), 13);  // the first head, record 2
+  EXPECT_EQ(le_u32(b, 80 * 1 + 2), 1721053233u);
+  EXPECT_EQ(le_u16(b, 80 * 14), 4);  // the second, record 15
+  EXPECT_EQ(le_u16(b, 80 * 2), 1);   // the first image: cell 1
+  EXPECT_EQ(static_cast<int32_t>(le_u32(b, 80 * 2 + 20)), 2);
+  for (size_t i = 24; i < 80; ++i) EXPECT_EQ(b[80 * 2 + i], 0) << i;
+  // Another station reads them back.
+  QuaFile g;
+  open(g);
+  uint32_t bad = 1;
+  std::vector<QuotaSnapshot> all = qua_snapshots(g, bad);
+  EXPECT_EQ(bad, 0u);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].head, 2u);
+  EXPECT_EQ(all[1].head, 15u);
+  EXPECT_EQ(all[1].time, 1721060000u);
+  ASSERT_EQ(all[1].images.size(), 3u);
+  EXPECT_EQ(all[1].images[2].number, 3);
+  EXPECT_EQ(all[1].images[2].pending, 103);
+  EXPECT_EQ(all[1].images[2].target, 50);
+}
+
+TEST_F(QuotaSnapshots, ShownAndComparedByCellNumber) {
+  QuaFile f;
+  open(f);
+  ASSERT_TRUE(qua_append(f, cells(3, 0), 100));
+  ASSERT_TRUE(qua_append(f, cells(2, 10), 200));
+  uint32_t bad = 0;
+  std::vector<QuotaSnapshot> all = qua_snapshots(f, bad);
+  ASSERT_EQ(all.size(), 2u);
+  // Itself: nothing gained.
+  std::vector<QuotaEntry> now = cells(3, 50);
+  quota_take_snapshot(now, all[0]);
+  quota_subtract(now, all[0]);
+  for (const QuotaEntry& e : now) EXPECT_EQ(e.cell.pending + e.cell.complete, 0) << e.cell.number;
+  // The later one less the earlier one; cell 3, not in the later one, keeps
+  // its current values less the earlier counts.
+  now = cells(3, 50);
+  quota_take_snapshot(now, all[1]);
+  quota_subtract(now, all[0]);
+  EXPECT_EQ(now[0].cell.pending, 10);
+  EXPECT_EQ(now[0].cell.complete, 20);
+  EXPECT_EQ(now[2].cell.pending, 50);
+  // Now less a snapshot.
+  now = cells(3, 50);
+  quota_subtract(now, all[1]);
+  EXPECT_EQ(now[1].cell.pending, 40);
+  EXPECT_EQ(now[1].cell.complete, 80);
+  EXPECT_EQ(now[2].cell.pending, 53);  // not in it: unchanged
+}
+
+TEST_F(QuotaSnapshots, DamagedFilesAreSaidAndNeverReadPast) {
+  {
+    QuaFile f;
+    open(f);
+    ASSERT_TRUE(qua_append(f, cells(3, 0), 100));
+    ASSERT_TRUE(qua_append(f, cells(3, 0), 200));
+  }
+  // Cut inside the second snapshot: the first is read, the second is bad.
+  ASSERT_EQ(truncate(path().c_str(), 80 * 8), 0);
+  QuaFile f;
+  open(f);
+  uint32_t bad = 0;
+  EXPECT_EQ(qua_snapshots(f, bad).size(), 1u);
+  EXPECT_EQ(bad, 6u);
+  // A head whose count runs past the first free record.
+  std::string bytes = read_file(path());
+  bytes[80 * 1] = 40;
+  write_file(path(), bytes);
+  QuaFile g;
+  open(g);
+  EXPECT_TRUE(qua_snapshots(g, bad).empty());
+  EXPECT_EQ(bad, 2u);
+  // A file that is no snapshot file is refused.
+  write_file(path(), std::string(80, 'x'));
+  QuaFile h;
+  std::string reason;
+  InstallationScope in(dir_.path());
+  EXPECT_FALSE(qua_open(h, path(), reason));
+  EXPECT_EQ(reason, "not a snapshot file");
+}
+
+// The real program on a copy of the demo whose job has cells.
+class QuotaRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.copy_demo();
+    // A compiled questionnaire for the job, which QUOTA needs.
+    write_file(dir_ / "DEMO.VQ", vq_from_lines({q(1, "", "Sex"), c(1), c(2), q(2, "", "Age"), c(1), c(2)}).bytes());
+    InstallationScope in(dir_.path());
+    // The installation's default operator characters: OR ',', AND '&'.
+    FilterOps ops;
+    const char chars[] = ",&~!@$>=<%;#`_";
+    for (int n = kFilterOpFirst; n <= kFilterOpLast; ++n) filter_op_set(ops, n, chars[n - kFilterOpFirst]);
+    ASSERT_TRUE(filter_ops_use(ops));
+    QdtHandle h;
+    ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
+    quota_cell_add(h, kQuotaSample, "L1=5(1)", 40, "North");
+    quota_cell_add(h, kQuotaInterview, "1(1)", 25, "Men");
+    quota_table_add(h, kQuotaInterview, 3, {{"2(1)", "2(2)"}}, 12);
+    quota_count(h, ",2,3,", 4, 9);
+    qdt_close(h);
+  }
+  std::string data() const { return dir_ / "DEMO.QDT"; }
+  ProcessResult run(const std::string& operation, const std::string& input) {
+    write_file(dir_ / "Q.CMD", "QUOTA " + operation + "\n");
+    return run_program(ZQ_BINARY, {"P", dir_.path(), "MENU:Q.CMD"}, input);
+  }
+  std::vector<QuotaCell> cells() {
+    InstallationScope in(dir_.path());
+    QdtHandle h;
+    std::vector<QuotaCell> out;
+    if (qdt_open_file(h, data(), 0) != 1) return out;
+    out = quota_cells(h);
+    qdt_close(h);
+    return out;
+  }
+  TempDir dir_;
+};
+
+// The output from its first line with the text on, times shown as '#'.
+std::string listed(const std::string& output, const std::string& first) {
+  size_t at = output.find(first);
+  std::string text = at == std::string::npos ? output : output.substr(output.rfind('\n', at) + 1);
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] >= '0' && text[i] <= '9' && (text[i + 1] == ':' || text[i + 1] == '/') && i + 5 < text.size() &&
+        text[i + 2] >= '0' && text[i + 2] <= '9') {
+      size_t from = i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9' ? i - 1 : i;
+      for (size_t k = from; k < from + 8 && k < text.size(); ++k)
+        if (text[k] != ':' && text[k] != '/') text[k] = '#';
+    }
+  return text;
+}
+
+TEST_F(QuotaRun, PrintListsTheCellsAsTheGoldenText) {
+  auto r = run("PRINT", "2\n\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  expect_golden_text(std::string(ZQ_SOURCE_DIR) + "/tests/golden/comms/quota_print.txt", listed(r.output, "Quota cells"));
+}
+
+TEST_F(QuotaRun, ZeroKeepsTheCellsWhereTheyAre) {
+  std::vector<QuotaCell> before = cells();
+  auto r = run("ZERO", "No\n");
+  EXPECT_EQ(cells()[1].complete, 9) << r.output;
+  r = run("ZERO", "Yes\n");
+  std::vector<QuotaCell> after = cells();
+  ASSERT_EQ(after.size(), 4u) << r.output;
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].record, before[i].record);
+    EXPECT_EQ(after[i].pending, 0);
+    EXPECT_EQ(after[i].complete, 0);
+  }
+}
+
+TEST_F(QuotaRun, DeleteAndTheModeWord) {
+  auto r = run("MODE", "1\n");
+  InstallationScope in(dir_.path());
+  {
+    QdtHandle h;
+    ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
+    EXPECT_EQ(quota_heads(h).mode, 1) << r.output;
+    qdt_close(h);
+  }
+  r = run("DELETE", "No\n");
+  EXPECT_EQ(cells().size(), 4u) << r.output;
+  r = run("DELETE", "Yes\n");
+  EXPECT_TRUE(cells().empty()) << r.output;
+}
+
+TEST_F(QuotaRun, SnapshotsTakenAndComparedWithNow) {
+  // The list offers only the line that takes one: take it, then leave.
+  auto r = run("HISTORY", "1\nYes\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(dir_ / "DEMO.QUA").size(), 80u * 6) << r.output;
+  {
+    InstallationScope in(dir_.path());
+    QdtHandle h;
+    ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
+    quota_count(h, ",2,", 1, 2);
+    qdt_close(h);
+  }
+  // The snapshot compared with now: cell 2 gained 1 pending and 2 complete.
+  r = run("HISTORY", "1\nWith now\n2\n\n0\n");
+  expect_golden_text(std::string(ZQ_SOURCE_DIR) + "/tests/golden/comms/quota_gained.txt",
+                     listed(r.output, "Quota counts gained"));
+}
+
+TEST_F(QuotaRun, TheRecountWalksTheDemoSampleAndMovesNothingWithoutAFullCell) {
+  std::string before = read_file(dir_ / "DEMO.SMS");
+  auto r = run("RECOUNT", "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(", list Fresh: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("0 records moved"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(dir_ / "DEMO.SMS").size(), before.size());
+}
+
+// Busy: a real server serving the job, or a real station interviewing it.
+TEST_F(QuotaRun, WhileTheJobIsBusyDeletingIsRefusedAndZeroingAskedAgain) {
+  write_file(dir_ / "SERVER.CMD", "SERVER\n");
+  {
+    BackgroundProgram server(ZQ_BINARY, {"P", dir_.path(), "S9", "MENU:SERVER.CMD"}, dir_ / "server.out");
+    ASSERT_TRUE(server.wait_for("served.")) << read_file(dir_ / "server.out");
+    auto r = run("DELETE", "Yes\n");
+    EXPECT_NE(r.output.find("cannot be added,"), std::string::npos) << r.output;
+    EXPECT_EQ(cells().size(), 4u);
+    r = run("ZERO", "Yes\n");
+    EXPECT_NE(r.output.find("all the same?"), std::string::npos) << r.output;
+    EXPECT_EQ(cells()[1].complete, 0);
+    EXPECT_EQ(server.finish("leave\n"), 0);
+  }
+  write_file(dir_ / "ENTRY.CMD", "ENTRY INTERVIEW CASES\n");
+  BackgroundProgram station(ZQ_BINARY, {"P", dir_.path(), "S4", "MENU:ENTRY.CMD"}, dir_ / "entry.out");
+  station.say("1\n");
+  ASSERT_TRUE(station.wait_for("Sex")) << read_file(dir_ / "entry.out");
+  auto r = run("DELETE", "Yes\n");
+  EXPECT_NE(r.output.find("cannot be added,"), std::string::npos) << r.output;
+  EXPECT_EQ(cells().size(), 4u);
+  station.kill_now();
+  r = run("DELETE", "Yes\n");
+  EXPECT_TRUE(cells().empty()) << r.output;
+}
+
+}  // namespace
+}  // namespace zq::test
