@@ -7,8 +7,9 @@
 // device the station opens as its COM port) on its first line. On the
 // other side it echoes what it receives while echo is on, and answers AT
 // commands in verbose form: Z reset, E0/E1 echo, H hang up, A answer, D
-// dial (T or P, a trailing ";" returns to commands), O back on line, and
-// the escape sequence "+++" with its guard time around it. Every byte, both
+// dial (T or P, a trailing ";" returns to commands), O back on line, +VRX
+// and +VTX voice to and from the line, and the escape sequence "+++" with
+// its guard time around it. Every byte, both
 // ways, goes to the transcript with a time stamp:
 //   <ms> < <bytes>   what the station sent
 //   <ms> > <bytes>   what the modem answered
@@ -17,9 +18,13 @@
 // The scenario, one statement a line ("#" comments):
 //   dial <prefix> <outcome> [delay ms]   the outcome of a dial string that
 //                        begins with prefix ("*" any): connect, busy,
-//                        no-answer, no-dialtone, error
+//                        no-answer, no-dialtone, error; a byte received
+//                        during the delay breaks the dial off (NO CARRIER)
 //   echo off             echo is off from the start
 //   guard <ms>           the escape sequence's guard time (default 200)
+//   sound <text>         what AT+VRX records from the line (default "a
+//                        recorded message"); AT+VTX takes the station's
+//                        sound until DLE ETX
 //   fault <mode> [n]     silence, bytewise, garbage, partial,
 //                        repeat-echo [n], carrier-lost <ms>,
 //                        close-after <n commands>, no-read <n commands>
@@ -53,6 +58,7 @@ struct Scenario {
   int guard_ms = 200;
   std::string fault;
   int fault_n = 0;
+  std::string sound = "a recorded message";
 };
 
 struct Modem {
@@ -61,6 +67,8 @@ struct Modem {
   FILE* transcript = nullptr;
   bool echo = true;
   bool online = false;
+  bool voice_tx = false;  // taking sound from the station until DLE ETX
+  char last_sound = 0;
   int commands = 0;
   long connected_at = 0;
   bool carrier_told = false;
@@ -138,13 +146,28 @@ const DialRule* rule_of(const Modem& m, const std::string& number) {
   return nullptr;
 }
 
+// Waits out a dial's delay. A byte from the station breaks the dial off,
+// as a key does on a real modem (the byte itself is dropped): true then.
+bool dial_broken_off(Modem& m, int ms) {
+  for (long until = now_ms() + ms, left = ms; left > 0 && !g_stop; left = until - now_ms()) {
+    pollfd p{m.master, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN)) continue;
+    char buf[4096];
+    ssize_t n = read(m.master, buf, sizeof buf);
+    if (n <= 0) return false;
+    record(m, '<', std::string(buf, static_cast<size_t>(n)));
+    return true;
+  }
+  return false;
+}
+
 void dial(Modem& m, std::string number) {
   bool voice = !number.empty() && number.back() == ';';
   if (voice) number.pop_back();
   if (!number.empty() && (number[0] == 'T' || number[0] == 'P')) number.erase(0, 1);
   const DialRule* r = rule_of(m, number);
   std::string outcome = r ? r->outcome : "connect";
-  sleep_ms(r ? r->delay_ms : 0);
+  if (dial_broken_off(m, r ? r->delay_ms : 0)) return result(m, "NO CARRIER");
   if (outcome == "busy") return result(m, "BUSY");
   if (outcome == "no-answer") return result(m, "NO ANSWER");
   if (outcome == "no-dialtone") return result(m, "NO DIALTONE");
@@ -154,6 +177,22 @@ void dial(Modem& m, std::string number) {
   m.connected_at = now_ms();
   m.carrier_told = false;
   result(m, "CONNECT");
+}
+
+// A voice command (after "+"): +VRX answers CONNECT and sends the
+// scenario's sound, then takes commands again; +VTX answers CONNECT and
+// takes sound from the station until DLE ETX; any other is taken.
+void voice_command(Modem& m, const std::string& cmd) {
+  if (cmd.compare(0, 3, "VRX") == 0) {
+    result(m, "CONNECT");
+    sleep_ms(300);
+    return put(m, m.sc.sound);
+  }
+  if (cmd.compare(0, 3, "VTX") == 0) {
+    m.voice_tx = true;
+    return result(m, "CONNECT");
+  }
+  result(m, "OK");
 }
 
 // One command line: "AT" and its commands.
@@ -185,6 +224,7 @@ void command(Modem& m, const std::string& text) {
         m.online = true, m.connected_at = now_ms();
         return result(m, "CONNECT");
       case 'D': return dial(m, cmd.substr(i));
+      case '+': return voice_command(m, cmd.substr(i));
       case '&': if (i < cmd.size()) ++i; digit(); break;
       case 'S':
         digit();
@@ -202,6 +242,14 @@ void received(Modem& m, const char* bytes, size_t n) {
   for (size_t k = 0; k < n; ++k) {
     char c = bytes[k];
     long t = now_ms();
+    if (m.voice_tx) {
+      if (c == '\x03' && m.last_sound == '\x10') {
+        m.voice_tx = false;
+        result(m, "OK");
+      }
+      m.last_sound = c;
+      continue;
+    }
     if (m.online) {
       // "+++" with the guard time before and after it goes back to commands.
       if (c == '+' && (m.pluses > 0 || t - m.last_byte >= m.sc.guard_ms)) {
@@ -247,6 +295,8 @@ bool read_scenario(const char* path, Scenario& sc) {
       w >> sc.guard_ms;
     } else if (word == "fault") {
       w >> sc.fault >> sc.fault_n;
+    } else if (word == "sound") {
+      std::getline(w >> std::ws, sc.sound);
     }
   }
   return true;

@@ -207,6 +207,9 @@ int dial_number(std::string_view number) {
 
 int modem_hangup() {
   DialerState& d = dialer_state();
+  // Escape gave up the dialing only: the hang-up and the log-off after it
+  // still run their sections.
+  g_abandoned = false;
   interview_timer(3);
   if (d.in_call && d.open && dialing_on() && !d.script.empty()) dial_section(d.script, "", 3);
   d.in_call = false;
@@ -215,6 +218,7 @@ int modem_hangup() {
 
 int modem_logoff() {
   DialerState& d = dialer_state();
+  g_abandoned = false;
   if (!d.open) return 0;
   if (dialing_on() && !d.script.empty()) dial_section(d.script, "", 4);
   modem_close();

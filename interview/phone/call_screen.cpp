@@ -271,8 +271,13 @@ int CallScreen(int stage) {
 }
 
 int call_screen_run(int stage) {
-  if (stage == kCallOutcome && (engine_state().dialing & 3) == kDialAutomatic && dial_record_number() == kDialAbandoned)
-    return kDialAbandoned;
+  uint32_t record = station_state().record;
+  bool first_showing = g_call.dialed_record != record || g_call.dialed_start != g_call.call_start;
+  if (stage == kCallOutcome && (engine_state().dialing & 3) == kDialAutomatic && first_showing) {
+    g_call.dialed_record = record;
+    g_call.dialed_start = g_call.call_start;
+    if (dial_record_number() == kDialAbandoned) return kDialAbandoned;
+  }
   return CallScreen(stage);
 }
 

@@ -20,6 +20,7 @@
 // line is read: an entry's number, or the text of one of the lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct CallScreenState {
   std::vector<CallEntry> chosen;  // by section, from 1 (number 0: none yet)
   uint32_t call_start = 0;
   std::string voice_text;         // the voice message recorded last (SOUND(...)FILE(...))
+  // The record and the call automatic dialing dialed for: the screen shown
+  // again for the same call (after a redial, a hang-up or a voice message)
+  // dials nothing more.
+  uint32_t dialed_record = 0, dialed_start = 0;
 };
 CallScreenState& call_screen_state();
 void call_screen_reset();
@@ -61,7 +66,8 @@ std::vector<std::string> call_record_lines();
 
 // Shows the call screen until the interviewer chooses: the result. Before
 // a call (stage kCallOutcome) the number is dialed first when the dialing
-// switch word (setting 106) asks for automatic dialing.
+// switch word (setting 106) asks for automatic dialing, once for each
+// record that comes onto the screen.
 int CallScreen(int stage);
 int call_screen_run(int stage);
 

@@ -177,6 +177,38 @@ TEST_F(DialerModem, ASectionSendsExpectsAndDials) {
       << modem.transcript();
 }
 
+// Escape while the number is dialed at once gives the dialing up, and the
+// hang-up and log-off after it still run: the modem, whose dial the "+++"
+// broke off, is hung up and reset.
+TEST_F(DialerModem, EscapeGivesUpTheDialingAndTheLineIsStillHungUp) {
+  SimModem modem("dial * no-answer 60000\nguard 0\n");
+  ASSERT_FALSE(modem.device().empty());
+  use(modem);
+  // Escape is pressed once, when the number has gone to the modem.
+  static SimModem* dialing = nullptr;
+  static bool pressed = false;
+  dialing = &modem;
+  pressed = false;
+  struct Escape {
+    bool (*kept)() = dialer_state().hooks.escape_waiting;
+    ~Escape() { dialer_state().hooks.escape_waiting = kept; }
+  } escape;
+  dialer_state().hooks.escape_waiting = [] {
+    if (pressed || dialing->sent().find("ATDT") == std::string::npos) return false;
+    return pressed = true;
+  };
+  script("T.DIA", "[SETUP]\nEXPECT(1,0,\"ATZ\\r\",OK)\n[DIAL]\nDIAL(\"ATDT\",\"\\r\")\nWAITFOR(CONNECT,30,1)\n"
+                  "[HANGUP]\nSEND(\"+++\")\nEXPECT(1,0,\"ATH\\r\",OK)\n[LOGOFF]\nEXPECT(1,0,\"ATZ\\r\",OK)\n");
+  setting(kSettingDial, "1,96%T.DIA");
+  set_setting_number(kLayerInstall, kSettingDialingMode, 2);
+  EXPECT_EQ(dial_number("555"), kDialAbandoned);
+  modem_hangup();
+  modem_logoff();
+  EXPECT_FALSE(dialer_state().open);
+  modem.stop();
+  EXPECT_EQ(modem.sent(), "ATZ\\rATDT555\\r+++ATH\\rATZ\\r") << modem.transcript();
+}
+
 TEST_F(DialerModem, AnEchoThatRepeatsEndsAtTheDeadline) {
   SimModem modem("fault repeat-echo 0\n");
   use(modem);

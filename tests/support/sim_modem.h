@@ -70,6 +70,17 @@ class SimModem {
     }
     return out.empty() ? out : out + "\n";
   }
+  // What the station sent once it ends with the text, or holds it (or what
+  // it sent after 15 seconds): the station writes to the modem as its
+  // screen goes on.
+  std::string sent_ending(const std::string& text) const {
+    return sent_once([&](const std::string& s) {
+      return s.size() >= text.size() && s.compare(s.size() - text.size(), text.size(), text) == 0;
+    });
+  }
+  std::string sent_holding(const std::string& text) const {
+    return sent_once([&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
   // What the station sent, all of it in a row.
   std::string sent() const {
     std::string out;
@@ -83,6 +94,16 @@ class SimModem {
   }
 
  private:
+  template <class Done>
+  std::string sent_once(Done done) const {
+    std::string s = sent();
+    for (int i = 0; i < 300 && !done(s); ++i) {
+      usleep(50 * 1000);
+      s = sent();
+    }
+    return s;
+  }
+
   TempDir dir_;
   pid_t pid_ = -1;
   std::string device_;
