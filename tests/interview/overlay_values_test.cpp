@@ -5,6 +5,7 @@
 // overlay questionnaire's value and the repeatable random number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,42 @@ TEST_F(OverlayValues, TheRandomNumberRepeatsForTheSameAnswers) {
   bool differs = false;
   for (const char* other : {"8", "9", "10", "11"}) differs = differs || run(lines, {other}).answers[2] != first;
   EXPECT_TRUE(differs);
+}
+
+// Number 35 gives one blank and shows its text, expanded, in the status
+// window; the interview goes on without a key.
+TEST_F(OverlayValues, TheStatusLineFieldShowsItsTextAndGivesABlank) {
+  ScriptRun out = run(open_questions({"", a(35, 2, 0, "Asked about ^1"), ""}), {"cars", "z"});
+  EXPECT_EQ(joined(answers_of(out, 3)), "cars   z");
+  size_t at = std::find(out.messages.begin(), out.messages.end(), kPanelOverlayStatusText.msg) - out.messages.begin();
+  ASSERT_LT(at, out.messages.size());
+  EXPECT_EQ(out.texts[at], "Asked about cars");
+}
+
+// Number 40 gives the next question asked the interviewer's key for an
+// edit (n 1: the question to edit is picked, its answer edited) or for the
+// spawning trace (n 2); any other n gives no key.
+TEST_F(OverlayValues, TheKeyFieldGivesTheNextQuestionItsKey) {
+  struct Row {
+    const char* name;
+    int n;
+    std::vector<std::string> script;
+    const char* answers;
+    int message;  // shown on the way (0 none)
+  } rows[] = {
+      {"the edit key", 1, {"x", "1", "y", "z"}, "y , z", kPanelEditDone.msg},
+      {"the spawning trace", 2, {"x", "z"}, "x , z", kPanelSpawning.msg},
+      {"no key", 3, {"x", "z"}, "x , z", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptRun out = run(open_questions({"", a(40, r.n), ""}), r.script);
+    EXPECT_EQ(joined(answers_of(out, 3)), r.answers);
+    EXPECT_TRUE(out.ended);
+    if (r.message) {
+      EXPECT_NE(std::find(out.messages.begin(), out.messages.end(), r.message), out.messages.end());
+    }
+  }
 }
 
 }  // namespace
