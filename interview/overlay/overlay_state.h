@@ -42,8 +42,8 @@ bool overlay_table_value(int number, const ComputedAction& a, std::string& out);
 
 // The value an overlay field kept on the path stack from an earlier pass
 // over its question (the walk goes forward over answers backed over):
-// true, the item's answer in out and the item taken off the stack; false
-// when the stack is empty.
+// true and the kept answer in out (the stack left as it is: the answer's
+// store takes the item off); false when the stack is empty.
 bool overlay_kept_value(std::string& out);
 
 // An 8-character date text: -1 today, 0 .. 6 the first day after today on

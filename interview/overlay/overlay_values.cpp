@@ -322,10 +322,9 @@ bool telephone_value(int number, const ComputedAction& a, std::string& out) {
 
 bool overlay_kept_value(std::string& out) {
   if (stack_empty()) return false;
-  // A stack that carries loop data names the item's question behind its
-  // answer: the answer alone is the value.
-  out = stack_item_parse(stack_top()).answer;
-  stack_pop();
+  // Read, not taken: the question's store takes its item off the stack as
+  // it does every question's.
+  out = stack_offer();
   return true;
 }
 

@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "interview/engine/computed.h"
+#include "interview/engine/driver.h"
+#include "shell/core/jobs.h"
+#include "interview/engine/walker.h"
+#include "interview/engine/load.h"
 #include "interview/overlay/overlay.h"
 #include "interview/overlay/overlay_state.h"
 #include "shell/panels/panel_calls.h"
@@ -170,6 +175,39 @@ TEST_F(OverlayValues, TheKeyFieldGivesTheNextQuestionItsKey) {
       EXPECT_NE(std::find(out.messages.begin(), out.messages.end(), r.message), out.messages.end());
     }
   }
+}
+
+// Number 36 runs its command once: backed over and taken forward again
+// with the kept answers, the question takes the value kept for it instead
+// of running the command again (here its input file changed in between).
+TEST_F(OverlayValues, AnOutsideCommandIsNotRunAgainOverKeptAnswers) {
+  std::string in = job_host_path(job_state().data_path[0], "SRC.TXT");
+  std::vector<std::string> lines = open_questions({"", a(36, 1, 0, "cp SRC.TXT OUT.TXT >OUT.TXT"), "", ""});
+  { std::ofstream(in) << "first\n"; }
+  struct Changer : ScriptDriver {
+    using ScriptDriver::ScriptDriver;
+    std::string file;
+    void passed(int qn, std::string_view answer) override {
+      ScriptDriver::passed(qn, answer);
+      if (qn == 2) std::ofstream(file) << "second\n";
+    }
+  };
+  load(lines);
+  ASSERT_EQ(engine_questionnaire_open(), 0);
+  Changer d({"a", "z", "@back", "@back", "@replay", "y"});
+  d.file = in;
+  engine_answers_attach();
+  {
+    DriverScope scope(&d);
+    engine_case_start();
+    interview_case();
+  }
+  EXPECT_EQ(script_readable(engine_state().q_answer[2]), "first");
+  EXPECT_EQ(std::count(d.path.begin(), d.path.end(), 2), 2) << joined(d.path);  // passed twice
+  EXPECT_EQ(script_readable(engine_state().q_answer[3]), "z");
+  EXPECT_EQ(script_readable(engine_state().q_answer[4]), "y");
+  engine_answers_detach();
+  engine_questionnaire_close();
 }
 
 }  // namespace
