@@ -13,6 +13,7 @@
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
+#include "interview/cases/loop_resume.h"
 #include "interview/cases/quota_counting.h"
 #include "interview/cases/replay_cases.h"
 #include "interview/engine/driver.h"
@@ -69,67 +70,6 @@ int resume_position() {
       return pos + 1;
   }
   return 0;
-}
-
-// The loop (1 ..) whose range holds pos and that holds no other loop; 0
-// when pos lies in none, or in one that holds another.
-int plain_loop_at(int pos) {
-  const EngineState& e = engine_state();
-  int found = 0;
-  for (int k = 1; k < e.loop_count; ++k)
-    if (e.loop_start.get(k) <= pos && pos <= e.loop_end.get(k)) {
-      if (found) return 0;
-      found = k;
-    }
-  for (int k = 1; found && k < e.loop_count; ++k)
-    if (k != found && e.loop_start.get(found) <= e.loop_start.get(k) && e.loop_end.get(k) <= e.loop_end.get(found))
-      return 0;
-  return found;
-}
-
-// An interview cut off inside a loop goes on from the loop's start, its
-// stored iterations kept on the path stack and taken forward again, so
-// that the walk comes back into the iteration it was cut off in (going on
-// after the loop's last answered question left the rest of that iteration
-// unasked). The position the interviewer then answers first; 0 when the
-// case is not cut off inside a loop the walk can take up this way.
-int resume_in_loop(int last_answered) {
-  EngineState& e = engine_state();
-  int k = plain_loop_at(last_answered);
-  if (!k || (e.q_flags.get(0) & kOptionStackLoopData)) return 0;
-  int start = e.loop_start.get(k), end = e.loop_end.get(k);
-  std::vector<std::vector<std::string>> items;
-  for (int p = start; p <= end; ++p) {
-    int qn = e.ask_order.get(p);
-    bool has = qn > 0 && static_cast<size_t>(qn) < e.q_answer.size();
-    items.push_back(has ? answer_items(e.q_answer[static_cast<size_t>(qn)]) : std::vector<std::string>{});
-  }
-  // The kept items in walk order, iteration by iteration, up to the first
-  // that is missing: where the interviewer goes on.
-  std::vector<std::pair<int, std::string>> walk;
-  int cut = start;
-  for (size_t it = 0;; ++it) {
-    size_t i = 0;
-    for (; i < items.size() && it < items[i].size(); ++i) walk.emplace_back(start + static_cast<int>(i), items[i][it]);
-    if (i < items.size()) {
-      cut = start + static_cast<int>(i);
-      break;
-    }
-  }
-  for (int p = start; p <= end; ++p) {
-    int qn = e.ask_order.get(p);
-    if (qn > 0 && static_cast<size_t>(qn) < e.q_answer.size()) e.q_answer[static_cast<size_t>(qn)].clear();
-  }
-  for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
-    walk_pos_set(it->first);
-    if (!stack_push_item(stack_item_text(it->second))) break;
-  }
-  walk_pos_set(start - 1);
-  goto_pos(start - 1);
-  e.cur_pos = e.walk_pos = start - 1;
-  // Taken forward as the forward-replay key takes kept answers.
-  if (!stack_empty()) walker_state().replay_state = 2;
-  return cut;
 }
 
 // True when the case holds an answer.

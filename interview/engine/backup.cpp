@@ -191,7 +191,7 @@ int back_one_question() {
 
 void back_restart(int pos) {
   WalkerState& w = walker_state();
-  if (w.replay_state != 3 && w.replay_state != 9) engine_notice(kPanelRestart);
+  if (w.replay_state != 3 && w.replay_state != 9) engine_status(kPanelRestart);
   w.return_pos = pos;
   stack_clear();
   back_to(kBackReenter);
@@ -206,7 +206,7 @@ void jump_message(std::string_view text) {
     const std::string& list = e.line_text[static_cast<size_t>(n - 10 - 10)];
     if (!list.empty()) shown = list;
   }
-  engine_notice(kPanelJumpMessage, {shown});
+  engine_status(kPanelJumpMessage, {shown});
 }
 
 }  // namespace zq

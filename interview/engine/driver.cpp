@@ -37,6 +37,10 @@ void engine_notice(const PanelCall& call, const std::vector<std::string>& values
   if (InterviewDriver* d = g_driver.current) d->notice(call, values);
 }
 
+void engine_status(const PanelCall& call, const std::vector<std::string>& values) {
+  if (InterviewDriver* d = g_driver.current) d->status(call, values);
+}
+
 bool engine_person() { return g_driver.current && g_driver.current->person(); }
 
 std::string command_answer(AnswerCommand command, std::string_view rest) {

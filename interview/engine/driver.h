@@ -86,6 +86,11 @@ class InterviewDriver {
   virtual int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) = 0;
   // A notice: shown (a person acknowledges it), never waited for without one.
   virtual void notice(const PanelCall& call, const std::vector<std::string>& values) = 0;
+  // A notice for the status window (a jump's message, a restart, an edit
+  // begun or done): shown while the interview goes on at once, never
+  // waited for. A driver with no status window of its own takes it as a
+  // notice.
+  virtual void status(const PanelCall& call, const std::vector<std::string>& values) { notice(call, values); }
   // A choice from a list: the value chosen, 0 when none is.
   virtual int pick(int title, const std::vector<PickItem>& items) = 0;
   // Edits a text in place (an earlier answer): false when left unchanged.
@@ -117,6 +122,7 @@ class DriverScope {
 // `otherwise`) without one.
 int engine_question(const PanelCall& call, std::vector<std::string> values, int otherwise, std::vector<std::string>* out = nullptr);
 void engine_notice(const PanelCall& call, const std::vector<std::string>& values = {});
+void engine_status(const PanelCall& call, const std::vector<std::string>& values = {});
 // A question whose answer sets a run going that rewrites stored cases (a
 // replay's choices, a re-run's range): as engine_question, but cancelled
 // when the input ends at it, for then nobody chose what the run rewrites.

@@ -155,10 +155,11 @@ void edit_answer(int limit) {
   InterviewDriver* d = interview_driver();
   if (!d) return;
   std::string text(last_item(e.q_answer[static_cast<size_t>(qn)]));
-  engine_notice(kPanelEditStart, {std::to_string(qn)});
+  engine_status(kPanelEditStart, {std::to_string(qn)});
   if (!d->edit(question_item_text(qn), text)) return;
   std::string why = edit_answer_of(qn, text);
-  if (!why.empty()) engine_notice(kPanelAnswerRefused, {question_named(qn), why});
+  if (!why.empty()) return engine_notice(kPanelAnswerRefused, {question_named(qn), why});
+  engine_status(kPanelEditDone, {std::to_string(qn)});
 }
 
 void edit_mark(int question, int offset) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "casedata/answers/codechars.h"
 #include "interview/engine/computed.h"
@@ -112,6 +113,11 @@ int stack_answer() {
   }
   InterviewDriver* d = interview_driver();
   if (!d) return 1;
+  // A key an overlay field gave is the interviewer's first key here.
+  if (int command = std::exchange(w.pending_command, 0)) {
+    e.line = command_answer(static_cast<AnswerCommand>(command));
+    return 0;
+  }
   std::string label = label_of(e.cur_qn);
   std::string offered = rw.on ? rw.offered : stack_offer();
   for (;;) {

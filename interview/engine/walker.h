@@ -73,6 +73,7 @@ struct WalkerState {
   std::string refusal;
   bool stopped = false;    // the walk stopped on a fault; the case is kept as it stands
   int ended_at = 0;        // the question the interview ended at (an end code, or the last one asked)
+  int pending_command = 0; // a command an overlay field gave, taken as the next question's answer (AnswerCommand)
 };
 WalkerState& walker_state();
 void walker_reset();

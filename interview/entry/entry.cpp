@@ -176,6 +176,18 @@ void take_switches() {
   e.replay_check = replay || setting_flag(kSettingReplayCheck);
 }
 
+// The job's rewrite setting: which finished cases a case write may write
+// again. A value it does not know is said and taken as 0, so that no case
+// is written over on a guess.
+void take_rewrite() {
+  int32_t v = setting_number(kSettingCaseRewrite);
+  if (v < 0 || v > 2) {
+    engine_notice(kPanelCaseRewriteUnknown, {std::to_string(v)});
+    v = 0;
+  }
+  qdt_state().engine.rewrite = static_cast<int>(v);
+}
+
 // The case numbers of a list into the bit map: numbers and ranges of two
 // numbers with a slash between them ("3 7/9, 12"). Empty when it is read,
 // else what in it is no case number.
@@ -328,6 +340,7 @@ void engine_load(int run, std::string& words) {
   if (!job_claim_take()) return quit();
   questionnaire_in_use();
   case_range();
+  take_rewrite();
   take_switches();
   if (!replay_choice()) return quit();
 }

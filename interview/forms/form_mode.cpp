@@ -316,7 +316,7 @@ int long_text(FormRun& r) {
   if (!long_text || !r.services.long_text_edit) return refuse(r, "That key does nothing here.");
   // A text refused before comes back to be shortened, not typed again.
   std::string text = !f.long_refused.empty() ? f.long_refused : f.touched ? f.input.typed : open_text(f.value);
-  if (!r.services.long_text_edit(text)) return kFormGoOn;
+  if (!r.services.long_text_edit(text, f.input.mask.picture().size())) return kFormGoOn;
   std::replace(text.begin(), text.end(), '\n', ' ');
   f.input = fresh_input(f, r);
   f.touched = false;

@@ -72,8 +72,9 @@ struct FormServices {
   std::string (*soft_fault)(int qn, std::string_view answer) = nullptr;
   bool (*keep_answer)(const std::string& why) = nullptr;
   // Edits an open text longer than its place on the form in a window of
-  // its own; false when the window could not be shown.
-  bool (*long_text_edit)(std::string& text) = nullptr;
+  // its own that takes no more than `limit` bytes (the answer's width);
+  // false when the window could not be shown.
+  bool (*long_text_edit)(std::string& text, size_t limit) = nullptr;
   // A coded field's codes chosen from the list of its question's codes
   // (the lookup key): the answer in the engine's form in and out, each
   // code's comment between quotes after it; false when the list was left

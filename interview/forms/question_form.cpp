@@ -63,11 +63,36 @@ std::string src_interviewer() { return engine_state().station_text; }
 int32_t src_sample_record() { return engine_state().cati_flag ? static_cast<int32_t>(station_state().record) : 0; }
 std::string src_today() { return vec_take(date_format(vec_copy("DL"), 0)); }
 
+// A question's answer as a date in the form given (day, month, year or
+// the full date, long or short); an answer that is no date is shown as it
+// stands, and no answer shows nothing (never today's date).
+std::string src_date_of(std::string_view form, std::string_view answer) {
+  if (answer.empty()) return {};
+  std::string shown = format_date(form, &answer);
+  return shown.empty() ? std::string(answer) : shown;
+}
+
+FormSource engine_source();
+
+// The loop text: the current iteration's answer of the head question of
+// the innermost loop the question stands in, shown as ^n shows an answer
+// (codes by their response texts); nothing outside a loop.
+std::string src_loop_text() {
+  const EngineState& e = engine_state();
+  int best = 0;
+  for (int k = 1; k < e.loop_count; ++k) {
+    if (e.loop_start.get(k) > e.cur_pos || e.cur_pos > e.loop_end.get(k) || e.loop_flag.get(k) == kLoopOut) continue;
+    if (!best || e.loop_end.get(k) - e.loop_start.get(k) < e.loop_end.get(best) - e.loop_start.get(best)) best = k;
+  }
+  return best ? form_answer_text(engine_source(), e.ask_order.get(e.loop_start.get(best))) : std::string();
+}
+
 FormSource engine_source() {
   return FormSource{.ask_order = src_ask_order, .answer = src_answer, .flags = src_flags, .answer_length = src_length,
                     .asked = src_asked, .code_text = src_code_text, .text_table = src_text_table,
-                    .interviewer = src_interviewer, .sample_record = src_sample_record, .call_choice = call_chosen_text,
-                    .call_menu = call_menu_inline, .today = src_today};
+                    .interviewer = src_interviewer, .loop_text = src_loop_text, .sample_record = src_sample_record,
+                    .call_choice = call_chosen_text, .call_menu = call_menu_inline, .today = src_today,
+                    .date_of = src_date_of};
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ int key_action(int key, bool restricted = false);
 // program ends after ENTRY.
 struct KeyboardInputState {
   bool leaving = false;
+  std::string status_note;  // the last status notice, shown on the next question's status line
 };
 KeyboardInputState& keyboard_input();
 void keyboard_input_reset();
@@ -54,6 +55,7 @@ class KeyboardDriver : public InterviewDriver {
   AskResult ask(const AskContext& context, std::string& answer) override;
   int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override;
   void notice(const PanelCall& call, const std::vector<std::string>& values) override;
+  void status(const PanelCall& call, const std::vector<std::string>& values) override;
   int pick(int title, const std::vector<PickItem>& items) override;
   bool edit(const std::string& heading, std::string& text) override;
 

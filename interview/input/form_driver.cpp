@@ -122,7 +122,7 @@ bool dialer_key(int key) { return key == kKeyDialAction; }
 
 bool telephone() { return station_state().connected; }
 
-bool long_text_edit(std::string& text) {
+bool long_text_edit(std::string& text, size_t limit) {
   if (!ui_screen()) return false;
   if (text.empty() && setting_text_view(kSettingDial).find(':') != std::string_view::npos) {
     if (!telephone()) {
@@ -132,7 +132,7 @@ bool long_text_edit(std::string& text) {
       text = dial_action(key, 1, "");
     }
   }
-  form_text_edit(kMsgLongText, text, true);
+  form_text_edit(kMsgLongText, text, true, limit);
   return true;
 }
 
@@ -462,14 +462,14 @@ std::string command_of(const FormRun& r) {
 
 }  // namespace
 
-void form_text_edit(int title, std::string& text, bool dialer) {
+void form_text_edit(int title, std::string& text, bool dialer, size_t limit) {
   int ends = input_fields_state().lf_ends ? kMsgEndsLineFeed : kMsgEndsCancel;
   OpenWindow w(window_open(18, 1, 23, 78, kWinSingle, kFormColours, vec_copy(msg_line(title, 0) + msg_line(ends, 0))));
   InputFieldsState& in = input_fields_state();
   auto filter = in.key_filter;
   in.key_filter = dialer_key;
   StrVar v(vec_copy(text));
-  while (text_area_input(v, true, dialer) == kKeyDialAction) {
+  while (text_area_input(v, true, dialer, limit) == kKeyDialAction) {
     if (!telephone()) {
       form_window(kPanelDialerTelephoneOnly);
       continue;

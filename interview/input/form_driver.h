@@ -42,7 +42,7 @@ FormServices engine_form_services();
 // A comment or a long text edited in the window of rows 18 to 23, titled
 // by message title and how the text ends; with dialer, the dialer's key in
 // it says that it waits for telephone interviewing.
-void form_text_edit(int title, std::string& text, bool dialer);
+void form_text_edit(int title, std::string& text, bool dialer, size_t limit = 0);
 // The help document of the questionnaire being asked: its name with the
 // document's extension, in the job's help directory (HOUSE.HLP for an
 // overlay questionnaire HOUSE.VQ, whose question numbers are its own).

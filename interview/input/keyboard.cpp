@@ -8,6 +8,7 @@
 // commands print the interviewer's windows).
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interview/cases/case_control.h"
@@ -29,6 +30,7 @@
 #include "shell/input/keymap.h"
 #include "shell/input/keys.h"
 #include "shell/modules/help.h"
+#include "shell/panels/engine.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/panel_state.h"
 #include "shell/screen/open_window.h"
@@ -40,6 +42,7 @@ namespace zq {
 namespace {
 
 constexpr int kQuestionColours = 3;
+constexpr int kEditNoteRow = 23;  // the row under the question window's frame
 // The interview's pick lists (questions to jump to or edit): rows 2 to 21
 // at most, the frame inside the screen.
 constexpr int kPickTop = 2, kPickRows = 20, kPickWidest = 76, kScreenCols = 80;
@@ -113,6 +116,23 @@ bool read_line(std::string& line) {
   }
 }
 
+// A typed line as the transcript shows it: control characters in their
+// visible form ("^[" for Esc, "^?" for Del), as the screen shows them, so
+// that an answer cannot send a terminal's control sequences to whoever
+// reads the transcript.
+std::string echo_text(std::string_view line) {
+  std::string out;
+  for (unsigned char ch : line) {
+    if (ch < 0x20 || ch == 0x7F) {
+      out += '^';
+      out += static_cast<char>(ch == 0x7F ? '?' : ch + 64);
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
 AskResult ask_plain(const AskContext& c, std::string& answer) {
   // Each case's first question says what the interview is on.
   std::string title = interview_title();
@@ -128,11 +148,11 @@ AskResult ask_plain(const AskContext& c, std::string& answer) {
       out_write("\n");
       return kAskEnded;
     }
-    out_printf("%s\n", line.c_str());
+    out_printf("%s\n", echo_text(line).c_str());
     if (!line.empty() && (line[0] == '@' || line == "=")) {
       if (interview_window_command(line)) continue;
       if (script_answer(line, c.offered, answer)) return kAskAnswered;
-      out_printf("! \"%s\" is not a command of the interview\n", line.c_str());
+      out_printf("! \"%s\" is not a command of the interview\n", echo_text(line).c_str());
       continue;
     }
     AnswerField f = field_for(c);
@@ -191,7 +211,10 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
   OpenWindow hints(hint_window_open(msg_line(kPanelInterviewHint.msg, in_replay() ? 1 : 0)));
   OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy(interview_title())));
   AnswerField f = field_for(c);
-  std::string status(c.refusal);
+  // A status notice given since the last question stands on the status
+  // line until the first key.
+  std::string status(c.refusal.empty() ? g_input.status_note : std::string(c.refusal));
+  g_input.status_note.clear();
   for (;;) {
     draw_question(c, f, status);
     int key = ui_key();
@@ -268,6 +291,29 @@ int form_over(const PanelCall& call, std::vector<StrVar>& v) {
   }
 }
 
+// A status notice as one line: the message's text, its value places
+// ("{D...}") filled with the values in turn, its other places (buttons,
+// layout) left out, its line breaks and runs of blanks one blank.
+std::string status_text(const PanelCall& call, const std::vector<std::string>& values) {
+  std::string t = panel_message(call.msg), out;
+  size_t next = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char ch = t[i];
+    if (ch == '{') {
+      size_t close = t.find('}', i);
+      if (close == std::string::npos) break;
+      if (i + 1 < close && t[i + 1] == 'D' && next < values.size()) out += values[next++];
+      i = close;
+      continue;
+    }
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+    if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += ch;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 int panel_over(const PanelCall& call, std::vector<std::string>& values) {
   std::vector<StrVar> v;
   for (const std::string& s : values) v.emplace_back(vec_copy(s));
@@ -325,6 +371,16 @@ void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string
   panel_over(call, v);
 }
 
+void KeyboardDriver::status(const PanelCall& call, const std::vector<std::string>& values) {
+  if (leaving()) return;
+  if (ui_screen()) {
+    g_input.status_note = status_text(call, values);
+    return;
+  }
+  std::vector<std::string> v = values;
+  panel_over(call, v);
+}
+
 namespace {
 
 // On a screen the list stands in a framed window of its own under its
@@ -359,6 +415,14 @@ int KeyboardDriver::pick(int title, const std::vector<PickItem>& items) {
 bool KeyboardDriver::edit(const std::string& heading, std::string& text) {
   if (leaving()) return false;
   std::vector<std::string> v = {heading, text};
+  // A status notice given for the edit (that it began) stands on the line
+  // under the screen's frame while the dialog is open.
+  OpenWindow note;
+  if (ui_screen() && !g_input.status_note.empty()) {
+    note = OpenWindow(window_open(kEditNoteRow, 1, kEditNoteRow, 78, kWinPlain, kQuestionColours, 0));
+    std::string shown = std::exchange(g_input.status_note, std::string());
+    window_write(shown.data(), static_cast<int>(std::min<size_t>(shown.size(), 78)));
+  }
   // In a dialog of its own, as the case loop's questions are.
   OpenWindow dialog(form_dialog_open());
   int r = panel_over(kPanelAnswerEdit, v);

@@ -14,6 +14,7 @@
 #include "casedata/qdt/qdt.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/driver.h"
+#include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
@@ -123,7 +124,30 @@ std::string random_value(const ComputedAction& a) {
   return std::to_string(gen() % (n + 1));
 }
 
+// While answers backed over wait on the path stack, or in automatic mode
+// at a loop's head question, a field that acts outside the interview (a
+// command run, a key given) takes the value it gave before from the stack
+// instead of acting again: true and that value (empty when the stack holds
+// none) in out.
+bool replayed(std::string& out) {
+  const EngineState& e = engine_state();
+  out.clear();
+  if (overlay_kept_value(out)) return true;
+  return e.auto_flag && (e.cur_qflags & kQLoopLevel);
+}
+
+// Number 40: the interviewer's key for an edit (n 1) or the spawning trace
+// (n 2) given for the next question asked.
+std::string command_key_value(const ComputedAction& a) {
+  std::string v;
+  if (replayed(v)) return v;
+  if (a.first == 1) walker_state().pending_command = kCmdEdit;
+  else if (a.first == 2) walker_state().pending_command = kCmdSpawn;
+  return std::string(1, kSeparator);
+}
+
 std::string outside_value(const ComputedAction& a) {
+  if (std::string kept; replayed(kept)) return kept;
   OutsideCommand c = outside_command(a.text, expand);
   std::string v = c.fault.empty() ? outside_command_run(c, a.first, kSeparator) : std::string();
   if (!c.fault.empty()) engine_notice(kPanelOverlayCommand, {std::to_string(engine_state().cur_qn), c.fault});
@@ -245,6 +269,7 @@ std::string overlay_field(int number) {
     case 29: return random_value(a);
     case 30: return questionnaire_value(a);
     case 36: return outside_value(a);
+    case 40: return command_key_value(a);
     case 50: return g_overlay.kept = expand(a.text);
     case 51: return g_overlay.kept;
     case 55: {

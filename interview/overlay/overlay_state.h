@@ -40,6 +40,12 @@ constexpr char kOverlaySeparator = ',';
 // out, false for a number it does not compute.
 bool overlay_table_value(int number, const ComputedAction& a, std::string& out);
 
+// The value an overlay field kept on the path stack from an earlier pass
+// over its question (the walk goes forward over answers backed over):
+// true and the kept answer in out (the stack left as it is: the answer's
+// store takes the item off); false when the stack is empty.
+bool overlay_kept_value(std::string& out);
+
 // An 8-character date text: -1 today, 0 .. 6 the first day after today on
 // that weekday (0 Sunday); empty for other values.
 std::string time_part(int which);

@@ -12,6 +12,7 @@
 #include "interview/engine/driver.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/state.h"
+#include "interview/engine/walker.h"
 #include "interview/forms/question_form.h"
 #include "interview/overlay/overlay_state.h"
 #include "interview/phone/telephone.h"
@@ -87,11 +88,7 @@ std::string memory_replace(int n, std::string_view text) {
 // ---- The summary ----
 
 std::string summary(int number, const ComputedAction& a) {
-  if (a.first == 1 && !stack_empty()) {
-    std::string item(stack_top());
-    stack_pop();
-    return item;
-  }
+  if (std::string kept; a.first == 1 && overlay_kept_value(kept)) return kept;
   const EngineState& e = engine_state();
   bool totals = number == 43;
   std::string c(1, static_cast<char>(code_chars().code_base + e.loop_depth + 65));
@@ -323,6 +320,14 @@ bool telephone_value(int number, const ComputedAction& a, std::string& out) {
 
 }  // namespace
 
+bool overlay_kept_value(std::string& out) {
+  if (stack_empty()) return false;
+  // Read, not taken: the question's store takes its item off the stack as
+  // it does every question's.
+  out = stack_offer();
+  return true;
+}
+
 bool overlay_table_value(int number, const ComputedAction& a, std::string& out) {
   const EngineState& e = engine_state();
   if (e.cati_flag && telephone_value(number, a, out)) return true;
@@ -347,7 +352,12 @@ bool overlay_table_value(int number, const ComputedAction& a, std::string& out) 
       return true;
     case 31: out = "0"; return true;  // no sample record outside telephone interviewing
     case 33: out = memory_value(a.first); return true;
-    case 35: out = " "; return true;
+    case 35:
+      // Its text stands in the status window while the interview goes on;
+      // a replay that shows nothing shows nothing of it either.
+      if (walker_state().replay_state != 9) engine_status(kPanelOverlayStatusText, {question_text_expand(a.text)});
+      out = " ";
+      return true;
     case 49: out = search_value(a); return true;
     case 56: out = quota_full_any() ? "1" : "0"; return true;
     case 58: out = memory_replace(a.first, a.text); return true;

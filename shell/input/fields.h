@@ -4,6 +4,8 @@
 // keys with get_key_menu.
 #pragma once
 
+#include <cstddef>
+
 #include <string_view>
 
 #include "runtime/strings/vstore.h"
@@ -37,8 +39,10 @@ void print_code_text(std::string_view text);
 int line_input_field(StrVar& text);
 
 // Edits the variable in the current window's interior. Returns 13 when the
-// input ends, or the key that the key filter took (with filtered set).
-int text_area_input(StrVar& text, bool editable, bool filtered);
+// input ends, or the key that the key filter took (with filtered set). A
+// limit (bytes, 0 none) refuses what would make the text longer; a text
+// given longer can still be shortened.
+int text_area_input(StrVar& text, bool editable, bool filtered, size_t limit = 0);
 
 // Moves the cursor: 1 up, 2 down, 3 left, 4 right by count; left and right
 // wrap between the rows of the window.

@@ -27,6 +27,7 @@ struct Area {
   int top = 0;                 // the first display line shown
   std::vector<Line> lines;
   bool end_inserted = false;   // the last key put in a line feed that a second press takes back
+  size_t limit = 0;            // the most bytes the text takes (0: no limit)
 };
 
 void layout(Area& a) {
@@ -96,21 +97,26 @@ void to_line(Area& a, int k) {
   a.p = at;
 }
 
-void insert(Area& a, std::string_view bytes) {
+// False, and nothing inserted, when the text would pass its limit.
+bool insert(Area& a, std::string_view bytes) {
+  if (a.limit && a.text.size() + bytes.size() > a.limit) return false;
   a.text.insert(a.p, bytes);
   a.p += bytes.size();
+  return true;
 }
 
-void insert_key(Area& a, int key) {
-  if (key >= kKeyDoubleByte) insert(a, std::string{static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)});
-  else insert(a, std::string(1, static_cast<char>(key)));
+bool insert_key(Area& a, int key) {
+  if (key >= kKeyDoubleByte) return insert(a, std::string{static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)});
+  return insert(a, std::string(1, static_cast<char>(key)));
 }
 
 void tab(Area& a) {
   const Line& l = a.lines[static_cast<size_t>(line_of(a))];
   size_t col = a.p - l.start;
   size_t to = std::min((col / 4 + 1) * 4, static_cast<size_t>(a.width));
-  insert(a, std::string(std::max<size_t>(to - col, 1), ' '));
+  size_t n = std::max<size_t>(to - col, 1);
+  if (a.limit) n = std::min(n, a.limit > a.text.size() ? a.limit - a.text.size() : 0);
+  if (n) insert(a, std::string(n, ' '));
 }
 
 // Keys that edit; false when the key is refused (the alarm sounds).
@@ -136,16 +142,11 @@ bool edit_key(Area& a, int key, bool editable) {
     default: break;
   }
   if (!editable) return true;
-  if (key >= kKeyAlt1 && key <= kKeyAlt9) {
-    insert_key(a, s.code_base + 64 + key - kKeyAlt1);
-    return true;
-  }
+  if (key >= kKeyAlt1 && key <= kKeyAlt9) return insert_key(a, s.code_base + 64 + key - kKeyAlt1);
   // Only characters and double-byte characters go in; the bytes that mark
   // texts (3, 127), Esc and every other key code insert nothing.
-  if ((key >= 1 && key <= 255 && key != 3 && key != kKeyEsc && key != 127) || key >= kKeyDoubleByte) {
-    insert_key(a, key);
-    return true;
-  }
+  if ((key >= 1 && key <= 255 && key != 3 && key != kKeyEsc && key != 127) || key >= kKeyDoubleByte)
+    return insert_key(a, key);
   return false;
 }
 
@@ -176,17 +177,19 @@ bool end_key(Area& a, bool editable, int end) {
     --a.p;
     return true;
   }
-  insert(a, "\n");
+  // A text at its limit takes no line feed: the key ends the input.
+  if (!insert(a, "\n")) return true;
   a.end_inserted = true;
   return false;
 }
 
 }  // namespace
 
-int text_area_input(StrVar& text, bool editable, bool filtered) {
+int text_area_input(StrVar& text, bool editable, bool filtered, size_t limit) {
   const InputFieldsState& s = input_fields_state();
   const WindowRec& w = current_window();
   Area a;
+  a.limit = limit;
   a.text = std::string(text.view());
   a.p = a.text.size();
   a.width = w.right - w.left + 1;

@@ -551,6 +551,7 @@ namespace zq {
   P(CaseResumed, 5102, "ss", "case control") \
   P(CaseStored, 5103, "ss", "case control") \
   P(CaseNotRewritable, 5111, "ss", "case control") \
+  P(CaseRewriteUnknown, 7685, "s", "case control") \
   P(CaseNumbersUsed, 5112, "ss", "case control") \
   P(CaseNotWritten, 5104, "s", "case control") \
   P(AnswerEdit, 5105, "ss", "keyboard driver") \
@@ -560,6 +561,7 @@ namespace zq {
   P(OverlayQuestionnaire, 5109, "ss", "overlay fields") \
   P(OverlayNotStored, 5170, "ss", "the case write (an overlay's own case)") \
   P(OverlayMemoryShort, 2010, "ss", "overlay fields") \
+  P(OverlayStatusText, 7686, "s", "overlay fields") \
   /* Edit buffers: the same file open in another slot, another station editing */ \
   /* it, broken line links, the type of a new file, work files too large or of */ \
   /* an older code page or layout, progress; a work file left behind by a run */ \
@@ -1024,6 +1026,7 @@ namespace zq {
   P(VariantRefused, 5009, "ss", "per-question step") \
   P(QuestionnaireFault, 5010, "ss", "questionnaire opening") \
   P(EditStart, 5011, "s", "navigation") \
+  P(EditDone, 1810, "s", "navigation") \
   P(ListForm, 5012, "ss", "navigation") \
   P(JumpPickTitle, 2084, "", "navigation") \
   P(EditPickTitle, 1907, "", "navigation") \

@@ -43,6 +43,16 @@ TEST(InterviewPiped, TitlesCodesAndTheJumpOverTelevision) {
   EXPECT_EQ(out.find("(4)"), std::string::npos) << out;
 }
 
+// An answer typed with control characters in it is echoed in their visible
+// form: the transcript never carries a terminal's control sequence.
+TEST(InterviewPiped, ControlCharactersTypedAreEchoedVisibly) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string out = interview(dir, "ENTRY INTERVIEW CASES\\n1\\n\\033[2J\\177x\\n1\\n");
+  EXPECT_NE(out.find("> ^[[2J^?x\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << out;
+}
+
 TEST(InterviewPiped, TheChannelsTitleWhenTheJumpIsNotTaken) {
   TempDir dir;
   dir.copy_demo();

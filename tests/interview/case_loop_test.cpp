@@ -11,6 +11,7 @@
 #include "casedata/qdt/qdt.h"
 #include "interview/cases/case_control.h"
 #include "interview/engine/load.h"
+#include "interview/engine/pathstack.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "sample/quota/quota.h"
@@ -54,6 +55,7 @@ class CaseLoop : public EngineJob {
     DriverScope scope(&driver);
     ASSERT_EQ(engine_questionnaire_open(), 0);
     EngineState& e = engine_state();
+    e.q_flags.set(0, static_cast<uint16_t>(e.q_flags.get(0) | options_));
     e.case_handle = &h_;
     e.entry_kind = kind;
     engine_answers_attach();
@@ -70,9 +72,16 @@ class CaseLoop : public EngineJob {
     if (status) *status = r;
     return answers_text(a);
   }
+  std::string stored6(int32_t n, int* status) {
+    std::vector<std::string> a;
+    h_.current_case = n;
+    *status = qdt_read_case(h_, 0, 6, a);
+    return answers_text(a);
+  }
   std::string file_;
   QdtHandle h_;
   std::vector<int> messages;
+  uint16_t options_ = 0;  // added to the questionnaire's option word
 };
 
 TEST_F(CaseLoop, NewCasesAreWrittenOneAfterAnother) {
@@ -141,6 +150,56 @@ TEST_F(CaseLoop, AnInterviewCutOffInsideALoopGoesOnInTheIterationItStoppedIn) {
   EXPECT_EQ(stored(7, &status), "1 2\xC1" "3 1\xC1" "2 1");
   EXPECT_EQ(status, kCaseComplete);
   EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseResumed.msg), messages.end());
+}
+
+// Cut off inside nested loops (questions 2-5 repeat while 5 is 1, and
+// inside them 3-4 while 4 is 1): taken up again, the walk comes back into
+// the iteration of each loop it was cut off in and asks the question it
+// stopped at, with the stack carrying loop data or not. The stored
+// answers show the iterations: "A" between the outer loop's, "B" between
+// the inner loop's.
+TEST_F(CaseLoop, AnInterviewCutOffInsideNestedLoopsGoesOnInTheIterationsItStoppedIn) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 6; ++n) lines.insert(lines.end(), {q(n), c(1), c(2), c(3)});
+  lines.push_back(r(2, 5, "5(1)"));
+  lines.push_back(r(3, 4, "4(1)"));
+  struct Row {
+    const char* name;
+    std::vector<std::string> first, rest;
+    const char* kept;  // after the first interview
+    const char* done;  // after the second
+  };
+  const Row rows[] = {
+      {"the inner loop's second iteration, in the outer loop's first", {"1", "1", "1", "1", "2"}, {"3", "2", "1"},
+       "1 1 1B2 1 - -", "1 1 1B2 1B3 2 1"},
+      {"the outer loop's second iteration, after the inner loop", {"1", "1", "1", "2", "1", "3", "3", "2"},
+       {"2", "1"}, "1 1A3 1A3 2A2 1 -", "1 1A3 1A3 2A2 1A2 1"},
+      {"the inner loop's second iteration, in the outer loop's second",
+       {"1", "1", "1", "2", "1", "3", "3", "1", "2"}, {"2", "2", "1"}, "1 1A3 1A3B2 2A1 1 -",
+       "1 1A3 1A3B2 2A1B2 1A2 1"},
+      {"the outer loop's head, its second iteration begun", {"1", "1", "1", "2", "1"}, {"2", "2", "2", "2", "3"},
+       "1 1 1 2 1 -", "1 1A2 1A2 2A2 1A2 3"},
+  };
+  auto readable = [](std::string s) {
+    for (char& ch : s)
+      if (ch == '\xC1') ch = 'A'; else if (ch == '\xC2') ch = 'B';
+    return s;
+  };
+  int32_t n = 10;
+  for (uint16_t option : {uint16_t{0}, kOptionStackLoopData})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (option ? ", loop data" : ""));
+      options_ = option;
+      ++n;
+      run_loop(1, row.first, {std::to_string(n)}, lines);
+      int status = -9;
+      EXPECT_EQ(readable(stored6(n, &status)), row.kept);
+      EXPECT_EQ(status, kCaseInProgress);
+      run_loop(1, row.rest, {std::to_string(n)}, lines);
+      EXPECT_EQ(readable(stored6(n, &status)), row.done);
+      EXPECT_EQ(status, kCaseComplete);
+      EXPECT_NE(std::find(messages.begin(), messages.end(), kPanelCaseResumed.msg), messages.end());
+    }
 }
 
 TEST_F(CaseLoop, AFinishedCaseOffersItsAnswersAgain) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "casedata/qdt/qdt.h"
 #include "interview/engine/load.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
@@ -69,6 +70,34 @@ TEST_F(Entry, ArgumentWordsChooseTheModeAndTheKind) {
     EXPECT_EQ(d.messages.empty() ? 0 : d.messages.front(), r.message);
     entry_close();
   }
+}
+
+// The job's rewrite setting says which finished cases a write may write
+// again: none (the demo's), any, or those of status 2. A value it does not
+// know is said and writes none again.
+TEST_F(Entry, TheRewriteSettingSaysWhichFinishedCasesAreWrittenAgain) {
+  struct Row {
+    int32_t value;
+    int rewrite;
+    bool complete, status2;  // a finished case of status 0, of status 2, may be written again
+    bool said;
+  } rows[] = {
+      {0, 0, false, false, false}, {1, 1, true, true, false},   {2, 2, false, true, false},
+      {3, 0, false, false, true},  {-1, 0, false, false, true},
+  };
+  EXPECT_EQ(setting_number(kSettingCaseRewrite), 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.value);
+    set_setting_number(kLayerInstall, kSettingCaseRewrite.n, r.value);
+    ScriptDriver d = setup("INTERVIEW CASES");
+    EXPECT_FALSE(engine_state().module_quit);
+    EXPECT_EQ(qdt_state().engine.rewrite, r.rewrite);
+    EXPECT_EQ(qdt_rewrite_allowed(engine_state().engine_mode, kCaseComplete), r.complete);
+    EXPECT_EQ(qdt_rewrite_allowed(engine_state().engine_mode, 2), r.status2);
+    EXPECT_EQ(std::count(d.messages.begin(), d.messages.end(), kPanelCaseRewriteUnknown.msg), r.said ? 1 : 0);
+    entry_close();
+  }
+  set_setting_number(kLayerInstall, kSettingCaseRewrite.n, 0);
 }
 
 TEST_F(Entry, RangeWordsWidenTheQuestionRangeAndTheRestIsLeft) {

@@ -68,14 +68,16 @@ std::string soft_fault(int qn, std::string_view a) { return qn == 3 && a.ends_wi
 bool keep_answer(const std::string& why) { return ++asked, why == "Late." && keep; }
 // The long-text window: what it was given, and what it gives back.
 std::string long_seen, long_typed;
+size_t long_limit = 0;
 // The list of codes gives its answer.
 std::string listed;
 bool code_list(int, std::string& answer) {
   answer = listed;
   return !listed.empty();
 }
-bool long_text_edit(std::string& text) {
+bool long_text_edit(std::string& text, size_t limit) {
   long_seen = text;
+  long_limit = limit;
   text = long_typed;
   return true;
 }
@@ -409,6 +411,7 @@ TEST_F(FormMode, ALongOpenTextIsEditedInItsWindow) {
   long_typed = "a long\ntext";
   ASSERT_EQ(form_run_key(r, kKeyLookup), kFormGoOn);
   EXPECT_EQ(long_seen, "a");
+  EXPECT_EQ(long_limit, 60u);  // the window takes no more than the answer holds
   EXPECT_EQ(form_field_shown(r, 0).substr(0, 11), "a long text");
   ASSERT_EQ(form_run_key(r, kKeyEnter), kFormGoOn);
   EXPECT_EQ(r.fields[0].value, "a long text");

@@ -5,10 +5,16 @@
 // overlay questionnaire's value and the repeatable random number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "interview/engine/computed.h"
+#include "interview/engine/driver.h"
+#include "shell/core/jobs.h"
+#include "interview/engine/walker.h"
+#include "interview/engine/load.h"
 #include "interview/overlay/overlay.h"
 #include "interview/overlay/overlay_state.h"
 #include "shell/panels/panel_calls.h"
@@ -133,6 +139,75 @@ TEST_F(OverlayValues, TheRandomNumberRepeatsForTheSameAnswers) {
   bool differs = false;
   for (const char* other : {"8", "9", "10", "11"}) differs = differs || run(lines, {other}).answers[2] != first;
   EXPECT_TRUE(differs);
+}
+
+// Number 35 gives one blank and shows its text, expanded, in the status
+// window; the interview goes on without a key.
+TEST_F(OverlayValues, TheStatusLineFieldShowsItsTextAndGivesABlank) {
+  ScriptRun out = run(open_questions({"", a(35, 2, 0, "Asked about ^1"), ""}), {"cars", "z"});
+  EXPECT_EQ(joined(answers_of(out, 3)), "cars   z");
+  size_t at = std::find(out.messages.begin(), out.messages.end(), kPanelOverlayStatusText.msg) - out.messages.begin();
+  ASSERT_LT(at, out.messages.size());
+  EXPECT_EQ(out.texts[at], "Asked about cars");
+}
+
+// Number 40 gives the next question asked the interviewer's key for an
+// edit (n 1: the question to edit is picked, its answer edited) or for the
+// spawning trace (n 2); any other n gives no key.
+TEST_F(OverlayValues, TheKeyFieldGivesTheNextQuestionItsKey) {
+  struct Row {
+    const char* name;
+    int n;
+    std::vector<std::string> script;
+    const char* answers;
+    int message;  // shown on the way (0 none)
+  } rows[] = {
+      {"the edit key", 1, {"x", "1", "y", "z"}, "y , z", kPanelEditDone.msg},
+      {"the spawning trace", 2, {"x", "z"}, "x , z", kPanelSpawning.msg},
+      {"no key", 3, {"x", "z"}, "x , z", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptRun out = run(open_questions({"", a(40, r.n), ""}), r.script);
+    EXPECT_EQ(joined(answers_of(out, 3)), r.answers);
+    EXPECT_TRUE(out.ended);
+    if (r.message) {
+      EXPECT_NE(std::find(out.messages.begin(), out.messages.end(), r.message), out.messages.end());
+    }
+  }
+}
+
+// Number 36 runs its command once: backed over and taken forward again
+// with the kept answers, the question takes the value kept for it instead
+// of running the command again (here its input file changed in between).
+TEST_F(OverlayValues, AnOutsideCommandIsNotRunAgainOverKeptAnswers) {
+  std::string in = job_host_path(job_state().data_path[0], "SRC.TXT");
+  std::vector<std::string> lines = open_questions({"", a(36, 1, 0, "cp SRC.TXT OUT.TXT >OUT.TXT"), "", ""});
+  { std::ofstream(in) << "first\n"; }
+  struct Changer : ScriptDriver {
+    using ScriptDriver::ScriptDriver;
+    std::string file;
+    void passed(int qn, std::string_view answer) override {
+      ScriptDriver::passed(qn, answer);
+      if (qn == 2) std::ofstream(file) << "second\n";
+    }
+  };
+  load(lines);
+  ASSERT_EQ(engine_questionnaire_open(), 0);
+  Changer d({"a", "z", "@back", "@back", "@replay", "y"});
+  d.file = in;
+  engine_answers_attach();
+  {
+    DriverScope scope(&d);
+    engine_case_start();
+    interview_case();
+  }
+  EXPECT_EQ(script_readable(engine_state().q_answer[2]), "first");
+  EXPECT_EQ(std::count(d.path.begin(), d.path.end(), 2), 2) << joined(d.path);  // passed twice
+  EXPECT_EQ(script_readable(engine_state().q_answer[3]), "z");
+  EXPECT_EQ(script_readable(engine_state().q_answer[4]), "y");
+  engine_answers_detach();
+  engine_questionnaire_close();
 }
 
 }  // namespace

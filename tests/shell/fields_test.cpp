@@ -157,6 +157,29 @@ TEST_F(Fields, TextAreaEndsWithASecondLineFeed) {
   EXPECT_EQ(v.view(), "");
 }
 
+// A text area with a limit takes no more bytes than it: the keys past it
+// sound the alarm and put nothing in, a text given longer can still be
+// shortened, and at the limit the line feed ends the input.
+TEST_F(Fields, TextAreaTakesNoMoreThanItsLimit) {
+  StrVar t;
+  type("abcdef");
+  keys({kKeyTab, kKeyEsc});
+  int tones = backend.tones;
+  EXPECT_EQ(text_area_input(t, true, false, 4), 13);
+  EXPECT_EQ(t.view(), "abcd");  // the tab finds no room either
+  EXPECT_EQ(backend.tones, tones + 4);  // e and f refused: two tones each
+  StrVar longer{"abcdef"};
+  keys({kKeyBs, 'x', 'y', kKeyEsc});
+  EXPECT_EQ(text_area_input(longer, true, false, 4), 13);
+  EXPECT_EQ(longer.view(), "abcde");
+  input_fields_state().lf_ends = true;
+  StrVar full;
+  type("ab");
+  keys({kKeyEnter});
+  EXPECT_EQ(text_area_input(full, true, false, 2), 13);
+  EXPECT_EQ(full.view(), "ab");
+}
+
 TEST_F(Fields, TextAreaWithoutTheSettingEndsAtTheCancelKey) {
   StrVar t{"ab"};
   keys({kKeyEnter});
