@@ -2,8 +2,9 @@
 // the block or in the whole file, the codes of each question, the numbers
 // of a range shifted), its values asked on the prompt line, and the lines
 // walked and stored. Question numbers are mapped through every line of the
-// file, and a mapping that would give two questions one number (or a
-// number wider than the lines' fields) is refused before anything changes.
+// file and of the files it includes (written again when they change), and
+// a mapping that would give two questions one number (or a number wider
+// than the lines' fields) is refused before anything changes.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,7 @@
 #include "shell/editor/linecursor.h"
 #include "shell/editor/renumber.h"
 #include "shell/editor/renumber_detail.h"
+#include "shell/editor/renumber_files.h"
 #include "shell/input/linefields.h"
 #include "shell/panels/panel_calls.h"
 
@@ -61,8 +63,9 @@ void walk_lines(int from, int to, F f) {
 }
 
 // Modes 1 and 4: the mapping from the question index, checked against the
-// numbers of the questions outside the block.
-bool build_mapping(EditBuffer& b, int from, int to, int s, RenumberMap& m) {
+// numbers of the questions outside the block and those of the included
+// files (each named by the line that includes it).
+bool build_mapping(EditBuffer& b, int from, int to, int s, const std::map<int, int>& included, RenumberMap& m) {
   std::map<int, int> owner;   // new number -> the line of its question
   int most = b.width >= 4 ? 9999 : 999;
   for (size_t k = 1; k < b.qindex.size(); ++k) {
@@ -85,8 +88,9 @@ bool build_mapping(EditBuffer& b, int from, int to, int s, RenumberMap& m) {
       return false;
     }
     auto [at, fresh] = owner.emplace(now, q.line);
-    if (!fresh) {
-      int32_t number = now, first = at->second, second = q.line;
+    auto elsewhere = now != n ? included.find(now) : included.end();
+    if (!fresh || elsewhere != included.end()) {
+      int32_t number = now, first = fresh ? elsewhere->second : at->second, second = q.line;
       form_window(kPanelEditorRenumberTwice, {number, first, second});
       return false;
     }
@@ -98,19 +102,49 @@ void store_if_changed(EditBuffer& b, const std::string& text) {
   if (text != b.text) store_line(text, false);
 }
 
+// The question numbers of the included files, each with the line of the
+// edited file that leads to it.
+std::map<int, int> included_questions(const std::vector<IncludedFile>& files) {
+  std::map<int, int> out;
+  for (const IncludedFile& f : files)
+    for (const std::string& line : f.lines)
+      if (!line.empty() && line[0] == 'Q') {
+        int n = renumber_detail::field_number(line, 1, f.width);
+        if (n >= 0) out.emplace(n, f.include_line);
+      }
+  return out;
+}
+
+// The references of the included files mapped; a file is written again
+// only when a line of it changed.
+void renumber_included(const std::vector<IncludedFile>& files, const RenumberMap& m, RenumberForm f) {
+  for (const IncludedFile& file : files) {
+    f.width = file.width;
+    std::vector<std::string> lines;
+    bool changed = false;
+    for (const std::string& line : file.lines) {
+      lines.push_back(renumber_references(line, m, f, false));
+      changed = changed || lines.back() != line;
+    }
+    if (changed) included_file_write(file, lines);
+  }
+}
+
 void renumber_questions(EditBuffer& b, int from, int to) {
   int s = 0;
   if (!ask_number(1, s, false)) return;
   qindex_rebuild();
+  std::vector<IncludedFile> files = included_files(edbuf_lines(b), b.file_name);
   RenumberMap m;
-  if (!build_mapping(b, from, to, s, m)) return;
+  if (!build_mapping(b, from, to, s, included_questions(files), m)) return;
   RenumberForm f = line_form(b);
   // Every line of the file: references to a renumbered question stand
-  // outside the block too.
+  // outside the block too, and in the files it includes.
   walk_lines(1, 0xFFFF, [&](int line) {
     store_if_changed(b, renumber_references(b.text, m, f, line >= from && line <= to));
     return true;
   });
+  renumber_included(files, m, f);
 }
 
 void renumber_codes_asked(EditBuffer& b, int from, int to) {

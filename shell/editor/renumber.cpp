@@ -2,7 +2,7 @@
 // to, by its type, mapped old to new. The fixed number fields first, then
 // the text part: display texts ("^" numbers, "~IF" conditions), filters (the
 // case data subsystem's scanner finds their question numbers), number lists
-// and the items of code, jump, group and variable lines.
+// and the items of code, jump, group, label and variable lines.
 #include "shell/editor/renumber.h"
 
 #include <algorithm>
@@ -50,20 +50,25 @@ void map_number(Line& c, size_t at) {
   if (to >= 0 && to != n) c.edits.push_back(Edit{at, e - at, std::to_string(to)});
 }
 
-void map_sequence(Line& c, const Group& g) {
-  std::string_view content = c.t.substr(g.content, g.end - g.content);
-  size_t colon = content.find(':');
-  size_t skip = colon == 1 && digit(content[0]) ? 2 : 0;   // a level "n:"
-  std::vector<int> values = sequence_values(content.substr(skip));
+// The values the mapping holds replaced: true when one changed.
+bool map_values(const RenumberMap& m, std::vector<int>& values) {
   bool changed = false;
   for (int& v : values) {
-    int to = c.m.find(v);
+    int to = m.find(v);
     if (to >= 0 && to != v) {
       v = to;
       changed = true;
     }
   }
-  if (changed) c.edits.push_back(Edit{g.content + skip, content.size() - skip, sequence_text(values)});
+  return changed;
+}
+
+void map_sequence(Line& c, const Group& g) {
+  std::string_view content = c.t.substr(g.content, g.end - g.content);
+  size_t colon = content.find(':');
+  size_t skip = colon == 1 && digit(content[0]) ? 2 : 0;   // a level "n:"
+  std::vector<int> values = sequence_values(content.substr(skip));
+  if (map_values(c.m, values)) c.edits.push_back(Edit{g.content + skip, content.size() - skip, sequence_text(values)});
 }
 
 // A fixed field's number rewritten into its field from its first column.
@@ -300,18 +305,68 @@ void jump_text(Line& c, size_t from) {
   }
 }
 
-// "G" lines: the part from the terminator on is a filter; before it, a
-// number list when the fields hold "L" and "S", else its "^" numbers.
+// A list of questions (the ask sequence, a group's questions): items
+// between commas; a plain number is mapped where it stands, a range or a
+// stepped run is taken apart, its values mapped and the item written again
+// (a run that no longer follows on becomes several items). An item that
+// does not read as a sequence is a number list.
+void question_list(Line& c, size_t from, size_t to) {
+  for (size_t a = from; a < to;) {
+    size_t z = std::min(c.t.find(',', a), to);
+    size_t s = a, e = z;
+    while (s < e && c.t[s] == ' ') ++s;
+    while (e > s && c.t[e - 1] == ' ') --e;
+    std::vector<int> values = sequence_values(c.t.substr(s, e - s));
+    if (s < e && digits_end(c.t, s) == e) {
+      map_number(c, s);
+    } else if (!values.empty()) {
+      if (map_values(c.m, values)) c.edits.push_back(Edit{s, e - s, sequence_text(values)});
+    } else {
+      number_list(c, s, e);
+    }
+    a = z + 1;
+  }
+}
+
+// "G" lines: with "P" in field 10 the text lists codes, not questions.
+// Otherwise it lists questions up to an "=" (or the terminator), and what
+// follows is a filter; a text that starts as a condition ("5(1)", "3M")
+// is a filter whole, and one that starts with "(" is left alone.
 void group_text(Line& c, size_t from) {
   std::string_view t = c.t;
-  if (from >= t.size() || t[from] == '(') return;
-  size_t apart = std::min(t.find(c.f.terminator, from), t.size());
-  std::string_view fields = t.substr(0, from);
-  if (fields.find('L') != std::string_view::npos && fields.find('S') != std::string_view::npos)
-    number_list(c, from, apart);
-  else
-    display_text(c, from, apart);
-  if (apart < t.size()) filter(c, apart + 1, t.size());
+  if (from >= t.size() || t[from] == '(' || trim(field_text(t, 10, c.f.width)) == "P") return;
+  size_t s = from;
+  while (s < t.size() && t[s] == ' ') ++s;
+  size_t n = digits_end(t, s);
+  if (n > s && n < t.size() && (t[n] == '(' || (n == s + 1 && (t[n] == 'M' || t[n] == 'N'))))
+    return filter(c, s, t.size());
+  size_t eq = std::min(t.find('=', from), t.size()), term = std::min(t.find(c.f.terminator, from), t.size());
+  question_list(c, from, std::min(eq, term));
+  if (eq < term) filter(c, eq + 1, t.size());
+  else if (term < t.size()) filter(c, term + 1, t.size());
+}
+
+// "L" lines: label 0 is the ask sequence, which must place every number up
+// to the largest it names (a number without a question becomes a dummy
+// when compiled). Its values are mapped, and the numbers the mapping left
+// without a place (those given up, and the gap up to a new larger number)
+// go where the first renumbered question stood.
+void label_text(Line& c, size_t from) {
+  if (field_number(c.t, 1, c.f.width) != 0) return;
+  size_t s = std::min(c.t.find_first_not_of(' ', from), c.t.size()), e = c.t.find_last_not_of(' ') + 1;
+  if (s >= e) return;
+  std::vector<int> values = sequence_values(c.t.substr(s, e - s)), mapped = values;
+  if (!map_values(c.m, mapped)) return;
+  size_t first = 0;
+  while (mapped[first] == values[first]) ++first;
+  int largest = *std::max_element(mapped.begin(), mapped.end());
+  std::vector<bool> placed(static_cast<size_t>(largest) + 1, false);
+  for (int v : mapped) placed[static_cast<size_t>(v)] = true;
+  std::vector<int> unplaced;
+  for (int n = 1; n <= largest; ++n)
+    if (!placed[static_cast<size_t>(n)]) unplaced.push_back(n);
+  mapped.insert(mapped.begin() + static_cast<long>(first), unplaced.begin(), unplaced.end());
+  c.edits.push_back(Edit{s, e - s, sequence_text(mapped)});
 }
 
 void attribute_text(Line& c, size_t from) {
@@ -342,6 +397,7 @@ void text_part(Line& c) {
       if (!assignment_line(c)) code_items(c, from);
       break;
     case 'G': group_text(c, from); break;
+    case 'L': label_text(c, from); break;
     case '=':
       if (!assignment_line(c)) filter(c, from, c.t.size());
       break;

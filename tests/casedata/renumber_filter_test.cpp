@@ -58,6 +58,10 @@ TEST_F(RenumberFilters, QuestionNumbersOfFiltersAreMapped) {
       {"an insert group in a filter: its own text renumbered, the group whole",
        text_line('=', "10(1)&" + group('Q', "20") + "(1)"), text_line('=', "1(1)&" + group('Q', "2") + "(1)")},
       {"a question not in the mapping stays", text_line('R', "40(10)"), text_line('R', "40(10)")},
+      {"a group line's questions, then its condition after the \"=\"", text_line('G', "10/11,20=30(1)", "   "),
+       text_line('G', "1,11,2=3(1)", "   ")},
+      {"a group line that starts as a condition is a filter whole", text_line('G', "10(1)", "   "),
+       text_line('G', "1(1)", "   ")},
   };
   RenumberForm f;
   for (const Case& c : cases) EXPECT_EQ(renumber_references(c.before, m, f, true), c.after) << c.name;

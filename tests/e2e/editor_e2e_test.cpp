@@ -3,7 +3,8 @@
 // demo's questionnaire specification from the menu, add a code line with
 // Tab, move a block, find a question by its number, undo a deletion, save,
 // leave, say yes to the check and see it compile; on disk the edited text,
-// and the old one as the backup.
+// and the old one as the backup. And a block of questions renumbered: the
+// references throughout the file follow, and the result compiles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,13 +22,16 @@ using test::Tmux;
 // The text's rows of a screen (row 0 is the status row).
 std::string rows_of(const std::string& screen) { return screen.substr(screen.find('\n') + 1); }
 
-TEST(EditorE2E, ANewUserEditsTheDemoSpecificationAndCompilesIt) {
-  TempDir dir;
+// A copy of the demo installation with its key bindings.
+void demo_copy(TempDir& dir) {
   dir.copy_demo();
   std::filesystem::copy_file(std::string(ZQ_BUILD_DIR) + "/demo/DEFAULT.BND", dir / "DEFAULT.BND");
-  const std::string before = dir.read("DEMO.SPC");
-  Tmux t(std::string(ZQ_BINARY) + " P " + dir.path());
-  // Sign on as the administrator, who chooses a personal code at the first sign-on.
+}
+
+// Signs on as the administrator (who chooses a personal code at the first
+// sign-on) and opens the demo's specification from the menu (Questions,
+// Edit the specification): the editor's first screen.
+std::string open_the_demo_specification(Tmux& t) {
   t.wait_for("Choose your name");
   t.keys("Enter");
   t.wait_for("Choose your personal code");
@@ -35,10 +39,36 @@ TEST(EditorE2E, ANewUserEditsTheDemoSpecificationAndCompilesIt) {
   t.wait_for("Type the same personal code again");
   t.keys("secret1 Enter");
   t.wait_for("Survey Research");
-  // Questions, Edit the specification.
   t.keys("q");
   t.keys("e");
-  std::string screen = t.wait_for_all({"DEMO.SPC", "Line 1 ", "[F10] leave"});
+  return t.wait_for_all({"DEMO.SPC", "Line 1 ", "[F10] leave"});
+}
+
+// Saves, leaves and says yes to the check.
+void save_leave_and_check(Tmux& t) {
+  t.keys("F2");
+  t.wait_for("\u2193 Line");  // the change mark goes
+  t.keys("F10");
+  t.wait_for("Leave DEMO.SPC?");
+  t.keys("Enter");
+  t.wait_for("Check the specification now?");
+  t.keys("Enter");
+}
+
+// The screen that says the questionnaire is compiled, its note put away.
+std::string compiled(Tmux& t) {
+  std::string screen = t.wait_for("The questionnaire of job DEMO is compiled.");
+  t.keys("Enter");
+  t.wait_gone("is compiled");
+  return screen;
+}
+
+TEST(EditorE2E, ANewUserEditsTheDemoSpecificationAndCompilesIt) {
+  TempDir dir;
+  demo_copy(dir);
+  const std::string before = dir.read("DEMO.SPC");
+  Tmux t(std::string(ZQ_BINARY) + " P " + dir.path());
+  std::string screen = open_the_demo_specification(t);
   ASSERT_NE(screen.find("* The demonstration survey"), std::string::npos) << screen;
   // A code line above GENDER's variable line: a new line, Tab writes the
   // next code number, three more go to the text field.
@@ -70,17 +100,9 @@ TEST(EditorE2E, ANewUserEditsTheDemoSpecificationAndCompilesIt) {
   t.keys("C-z");
   t.wait_for("\nQ 12");
   // Saved, left; yes to the check, which compiles it.
-  t.keys("F2");
-  t.wait_for("\u2193 Line");  // the change mark goes
-  t.keys("F10");
-  t.wait_for("Leave DEMO.SPC?");
-  t.keys("Enter");
-  t.wait_for("Check the specification now?");
-  t.keys("Enter");
-  screen = t.wait_for("The questionnaire of job DEMO is compiled.");
+  save_leave_and_check(t);
+  screen = compiled(t);
   EXPECT_NE(screen.find("The questionnaire of job DEMO is compiled."), std::string::npos) << screen;
-  t.keys("Enter");
-  t.wait_gone("is compiled");
   // On disk: the edited text, and the old one as the backup.
   std::string after = dir.read("DEMO.SPC");
   EXPECT_NE(after.find("C  2                 Female\nC  3                 Other\nV "), std::string::npos) << after;
@@ -89,6 +111,46 @@ TEST(EditorE2E, ANewUserEditsTheDemoSpecificationAndCompilesIt) {
   EXPECT_NE(after.find("\nQ 12"), std::string::npos) << after;
   EXPECT_EQ(dir.read("DEMO.BK!"), before);
   EXPECT_TRUE(std::filesystem::exists(dir / "DEMO.VQ"));
+}
+
+// Questions 12 to 17 (lines 67 to 99) made 30 to 35: the ask sequence, the
+// group line and the filters that name them follow, and the file compiles
+// (the numbers without a question made dummies, all at once).
+// Waits for a text, which must then be on the screen.
+void see(Tmux& t, const std::string& text) {
+  std::string screen = t.wait_for(text);
+  EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+}
+
+TEST(EditorE2E, ABlockOfQuestionsRenumberedStillCompiles) {
+  TempDir dir;
+  demo_copy(dir);
+  Tmux t(std::string(ZQ_BINARY) + " P " + dir.path());
+  open_the_demo_specification(t);
+  t.keys("C-g");
+  see(t, "Line:");
+  t.keys("67 Enter");
+  see(t, "Line 67 ");
+  t.keys("F7");
+  for (int i = 0; i < 32; ++i) t.keys("Down");
+  see(t, "Line 99 ");
+  // The mode question stands on its row (a wider text scrolled the screen).
+  t.keys("M-n");
+  see(t, "numbers in a range");
+  t.keys("Enter");
+  see(t, "New first number:");
+  t.keys("30 Enter");
+  see(t, "\nQ 35                 Trust");
+  // The numbers given up, and those up to the new ones, become dummies.
+  save_leave_and_check(t);
+  see(t, "Make all dummies");
+  t.keys("Enter");
+  std::string screen = compiled(t);
+  EXPECT_NE(screen.find("The questionnaire of job DEMO is compiled."), std::string::npos) << screen;
+  std::string after = dir.read("DEMO.SPC");
+  for (const char* line : {"\nL  0                 1/17,22/35,18,21,19/20\n", "\nQ 30                 Paper.",
+                           "\nG                    32/34=31(1)\n", "\n= 20   1             31(1)&32(1),31(1)&33(1)\n"})
+    EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // questions' own lines follow), a mapping that would give two questions one
 // number refused with nothing changed, the codes of each question, and the
 // numbers of a range shifted with the question answered "all"; undo puts a
-// renumbered line back. Going to a line by its number. Insert groups made
+// renumbered line back; the files that include lines name follow, their
+// questions counted. Going to a line by its number. Insert groups made
 // at the cursor and edited again, a numbered text typed at the cursor, the
 // sequence preview, and the block printed and the window's lines shown
 // with their groups written out.
@@ -119,6 +120,67 @@ TEST_F(EditorRenumber, GoingToALineByItsNumber) {
   write("NOTES.TXT", {"a", "b"});
   run(kFileText, "NOTES.TXT", Keys{kKeyGoToLine, "1000", kKeyEnter, "y", kKeyUp}.then(leave()));
   EXPECT_EQ(read("NOTES.TXT"), (Lines{"a", "yb"})) << last_screen();
+}
+
+// A specification with an include (the job's specifications in a folder of
+// their own): the included file's references to a renumbered question
+// follow (the file written again), a new number that an included question
+// has is refused with both files as they were, and an include that leads
+// back or out of the folder is said and passed over.
+class EditorRenumberIncludes : public EditorRenumber {
+ protected:
+  void SetUp() override {
+    EditorRenumber::SetUp();
+    std::filesystem::create_directory(file("spec"));
+    job_state().data_path[0] = file("spec/");
+    write("spec/SURVEY.SPC", kMain);
+  }
+  const Lines kMain = {L('Q', {{1, " 10"}}, "First"), "/INCLUDE PART", L('Q', {{1, " 20"}}, "Second")};
+  const Lines kPart = {L('Q', {{1, " 30"}}, "Third"), L('J', {{1, "20"}}, "Jump"), L('C', {{1, "  1"}}, "see ^10")};
+  // The block of the question on line 3 renumbered from first.
+  void renumber_third_line(const char* first, const Keys& then = {}) {
+    Keys keys{kKeyDown, kKeyDown, kKeyDialAction, kKeyRenumber, kKeyEnter, first, kKeyEnter};
+    run(kFileQuestionnaire, "spec/SURVEY", keys.then(then).then(leave()));
+  }
+  static bool shown(const std::string& text) {
+    for (const std::string& s : scripted().screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(EditorRenumberIncludes, TheIncludedFilesReferencesFollow) {
+  write("spec/PART.SPC", kPart);
+  renumber_third_line("40");
+  Lines edited = kMain, part = kPart;
+  edited[2] = L('Q', {{1, " 40"}}, "Second");
+  part[1] = L('J', {{1, "40"}}, "Jump");
+  EXPECT_EQ(read("spec/SURVEY.SPC"), edited) << last_screen();
+  EXPECT_EQ(read("spec/PART.SPC"), part) << last_screen();
+}
+
+TEST_F(EditorRenumberIncludes, ANumberThatAnIncludedQuestionHasIsRefused) {
+  write("spec/PART.SPC", kPart);
+  renumber_third_line("30", Keys{kKeyEnter});
+  EXPECT_EQ(read("spec/SURVEY.SPC"), kMain);
+  EXPECT_EQ(read("spec/PART.SPC"), kPart);
+  EXPECT_TRUE(shown("give number 30 to two")) << last_screen();
+}
+
+TEST_F(EditorRenumberIncludes, AnIncludeLeadingBackOrOutIsSaidAndPassedOver) {
+  Lines part = kPart;
+  part.push_back("/INCLUDE SURVEY");
+  part.push_back("/INCLUDE ../OUTSIDE");
+  write("spec/PART.SPC", part);
+  const Lines outside = {L('J', {{1, "20"}}, "Not ours")};
+  write("OUTSIDE.SPC", outside);
+  // A key after each note.
+  renumber_third_line("40", Keys{kKeyEnter, kKeyEnter});
+  part[1] = L('J', {{1, "40"}}, "Jump");
+  EXPECT_EQ(read("spec/PART.SPC"), part) << last_screen();
+  EXPECT_EQ(read("OUTSIDE.SPC"), outside);
+  EXPECT_TRUE(shown("SURVEY.SPC is read already")) << last_screen();
+  EXPECT_TRUE(shown("../OUTSIDE.SPC")) << last_screen();
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ TEST(Renumber, ReferencesByLineTypeAndField) {
       {"a group line with U at column 4", L('G', {{1, "10"}, {2, "U"}}), true, L('G', {{1, "1"}, {2, "U"}})},
       {"a group line whose fields hold L and S: its text is a number list",
        L('G', {{1, "  1"}, {2, "L"}, {4, "S"}}, "10,20,40"), true, L('G', {{1, "  1"}, {2, "L"}, {4, "S"}}, "1,2,40")},
+      {"another label's text stays", L('L', {{1, " 10"}}, "10 and 20"), true, L('L', {{1, " 10"}}, "10 and 20")},
+      {"a group line's list of questions", L('G', {}, "10/11,30"), true, L('G', {}, "1,11,3")},
+      {"a group line with P in field 10 lists codes", L('G', {{10, "P"}}, "10,20"), true,
+       L('G', {{10, "P"}}, "10,20")},
       {"a sequence group in a number field", L('J', {{1, group('<', "10/30/10")}}), true,
        L('J', {{1, group('<', "1/3")}})},
       {"a sequence group with a level keeps it", L('J', {{1, group('<', "2:20,30")}}), true,
@@ -80,6 +84,28 @@ TEST(Renumber, ReferencesByLineTypeAndField) {
   };
   RenumberForm f;
   for (const RefCase& c : cases) EXPECT_EQ(renumber_references(c.before, m, f, c.own), c.after) << c.name;
+}
+
+// The ask sequence (label 0) places every number up to the largest it
+// names: its values mapped, the numbers left without a place put where the
+// first renumbered question stood.
+TEST(Renumber, TheAskSequenceStaysComplete) {
+  struct AskCase {
+    const char* name;
+    RenumberMap m;
+    std::string before, after;
+  };
+  const AskCase cases[] = {
+      {"a run moved up: the numbers it gave up and the gap before it placed",
+       RenumberMap{{{12, 30}, {13, 31}, {14, 32}}}, "1/15", "1/14,16/32,15"},
+      {"two questions swapped", RenumberMap{{{1, 3}, {3, 1}}}, "1/5", "3/1/-1,4/5"},
+      {"numbers above the new largest are not needed", RenumberMap{{{5, 1}, {6, 2}}}, "5/6,3,4", "1/4"},
+      {"G: the questions in the order of their lines", RenumberMap{{{1, 3}}}, "G", "G"},
+  };
+  RenumberForm f;
+  for (const AskCase& c : cases)
+    EXPECT_EQ(renumber_references(L('L', {{1, "  0"}}, c.before), c.m, f, true), L('L', {{1, "  0"}}, c.after))
+        << c.name;
 }
 
 TEST(Renumber, Sequences) {
