@@ -36,24 +36,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using zq::bench::Clock;
 using zq::bench::Job;
+using zq::bench::quiet_compile;
+using zq::bench::quiet_tab;
+using zq::bench::seconds_since;
 using zq::bench::codes_of;
 using zq::bench::kQuestions;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void fail(const std::string& what) {
   std::fprintf(stderr, "bench_export: %s\n", what.c_str());
   std::exit(1);
 }
-
-int quiet_tab(int msg, const std::vector<zq::TabArg>&) {
-  if (std::getenv("ZQ_BENCH_SAY")) std::fprintf(stderr, "message %d\n", msg);
-  return -1;
-}
-int quiet_compile(int msg, const std::vector<zq::MsgArg>&) { return quiet_tab(msg, {}); }
 
 // ---- The plain loop ----
 
@@ -62,7 +57,6 @@ int digits(long n) {
   while (n >= 10) n /= 10, ++d;
   return d;
 }
-
 
 // A number's text: its digits, sign and point; "0" when it has none.
 void number_field(const std::string& a, std::string& out) {

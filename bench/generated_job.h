@@ -4,13 +4,17 @@
 // the stubs of its tables; its cases with the same answers in CSV.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
+#include "spec/compiler/valques.h"
+#include "tab/spec/tabsay.h"
 #include "tests/support/spec_lines.h"
 
 namespace zq::bench {
@@ -102,7 +106,6 @@ inline std::string questionnaire(const Job& j) {
   return text;
 }
 
-
 // One case's answers ([q] with the answer-end mark) and its CSV line.
 struct CaseMaker {
   const Job& job;
@@ -191,5 +194,15 @@ inline bool write_cases(const Job& j, long n, const std::string& csv_path) {
   if (csv && std::fclose(csv) != 0) ok = false;
   return ok;
 }
+
+// The benchmarks' clock, and the messages of a run kept quiet (shown on
+// the error stream with ZQ_BENCH_SAY).
+using Clock = std::chrono::steady_clock;
+inline double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+inline int quiet_tab(int msg, const std::vector<zq::TabArg>&) {
+  if (std::getenv("ZQ_BENCH_SAY")) std::fprintf(stderr, "message %d\n", msg);
+  return -1;
+}
+inline int quiet_compile(int msg, const std::vector<zq::MsgArg>&) { return quiet_tab(msg, {}); }
 
 }  // namespace zq::bench

@@ -58,11 +58,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using zq::test::spec_line;
 
+using zq::bench::Clock;
 using zq::bench::Job;
+using zq::bench::quiet_compile;
+using zq::bench::quiet_tab;
+using zq::bench::seconds_since;
 using zq::bench::codes_of;
 using zq::bench::Stub;
 using zq::bench::kBanners;
@@ -74,8 +77,6 @@ using zq::bench::make_job;
 using zq::bench::questionnaire;
 using zq::bench::write_cases;
 const char* const kPspp = "/usr/bin/pspp";
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void fail(const std::string& what) {
   std::fprintf(stderr, "bench_tab: %s\n", what.c_str());
@@ -165,12 +166,7 @@ std::vector<Cells> bare_loop(const Job& j, long n) {
 
 // ---- The three runs ----
 
-int quiet_tab(int msg, const std::vector<zq::TabArg>&) {
-  if (std::getenv("ZQ_BENCH_SAY")) std::fprintf(stderr, "message %d\n", msg);
-  return -1;
-}
 bool keep_offered(int, std::vector<std::string>&) { return true; }
-int quiet_compile(int msg, const std::vector<zq::MsgArg>&) { return quiet_tab(msg, {}); }
 
 // TAB over the case data file: its cells, read back from the results.
 std::vector<Cells> ours(const Job& j, const std::string& dir, double& seconds) {

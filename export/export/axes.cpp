@@ -26,24 +26,19 @@ constexpr int kMsgEquals = 1074;
 
 std::vector<std::unique_ptr<ExportFile>> g_includes;
 
-std::string zeros(long n, size_t w) {
-  std::string t = std::to_string(n);
-  return t.size() >= w ? t : std::string(w - t.size(), '0') + t;
-}
-
 // A card-column reference: the card and the column in the record width's
 // digits (at least 2), or the column alone.
 std::string ref(const ExportParams& p, int card, int column) {
   size_t digits = static_cast<size_t>(std::max(2, export_digits(p.record_width)));
   if (p.columns_only) return std::to_string(column);
-  return std::to_string(card) + zeros(column, digits);
+  return std::to_string(card) + export_zeros(column, digits);
 }
 
 // The test of a code in a field of `width` columns.
 std::string code_test(const ExportParams& p, int card, int column, int width, int code) {
   if (width == 1) return "c" + ref(p, card, column) + "'" + std::to_string(code % 10) + "'";
   return "c(" + ref(p, card, column) + "," + ref(p, card, column + width - 1) + msg_line(kMsgEquals, 0) +
-         zeros(code, static_cast<size_t>(width)) + "$";
+         export_zeros(code, static_cast<size_t>(width)) + "$";
 }
 
 // The condition of a loop variable: each loop head's field holding the

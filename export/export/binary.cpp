@@ -68,7 +68,7 @@ constexpr std::array<int, 12> kCodeRows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 11, 12}
 Columns binary_field(const ExportState& s, const ExportVar& v, const ExportCase& c, bool& overflow) {
   const ExportParams& p = s.params;
   size_t cols = static_cast<size_t>(v.columns);
-  std::string a = export_answer_part(v, c);
+  std::string a(export_answer_part(v, c));
   const CodeChars& cc = code_chars();
   bool empty = a.empty() || static_cast<uint8_t>(a[0]) == cc.blank ||
                (static_cast<uint8_t>(a[0]) >= cc.special_base && static_cast<uint8_t>(a[0]) < cc.special_base + 9);

@@ -99,7 +99,7 @@ std::string positions_field(const ExportParams& p, const ExportVar& v, const std
 // field is then all overflow marks).
 std::string card_field(const ExportParams& p, const ExportVar& v, const ExportCase& c, bool& overflow) {
   size_t w = static_cast<size_t>(std::max(1, v.width));
-  std::string a = export_answer_part(v, c);
+  std::string a(export_answer_part(v, c));
   bool empty = empty_answer(a);
   std::string sep = p.kind == 6 ? "," : "";
   auto over = [&] {
@@ -141,18 +141,13 @@ std::string at_column(std::string line, size_t column, const std::string& text) 
   return line + text;
 }
 
-std::string zeros(long n, int width) {
-  std::string t = std::to_string(n);
-  return t.size() >= static_cast<size_t>(width) ? t.substr(t.size() - static_cast<size_t>(width))
-                                                 : std::string(static_cast<size_t>(width) - t.size(), '0') + t;
-}
-
 }  // namespace
 
 std::string cards_front(const ExportState& s, long identifier, int card, int depth) {
   const ExportParams& p = s.params;
-  std::string id = s.id_width > 0 ? zeros(identifier, s.id_width) : std::string();
-  std::string number = p.card_width > 0 ? zeros(p.first_card + card - 1, p.card_width) : std::string();
+  std::string id = s.id_width > 0 ? export_zeros(identifier, static_cast<size_t>(s.id_width)) : std::string();
+  std::string number =
+      p.card_width > 0 ? export_zeros(p.first_card + card - 1, static_cast<size_t>(p.card_width)) : std::string();
   if (p.kind == 9 && p.card_width > 0) number += static_cast<char>('0' + std::min(depth, 9));
   std::string front = p.card_first ? number + id : id + number;
   front.resize(static_cast<size_t>(std::max(0, s.start - 1)), ' ');

@@ -131,6 +131,7 @@ struct ExportState {
   int start = 1;                // card kinds: the first column after the identifier and card number
   int cards = 1;                // card kinds: cards per case
   std::vector<int> card_depth;  // card kinds: the loop depth of each card's first field
+  std::string line;             // the line being built, kept for its room
   int line_width = 0;           // kind 11: the columns of its one record
   // Values wider than their fields: the case identifier and the question.
   std::vector<std::pair<long, int>> overflows;

@@ -60,13 +60,27 @@ struct ExportCase {
 // number (with a decimal format padded to it), a text between double
 // quotes; the fill character "0" when there is no answer.
 std::string export_field(const ExportVar& v, const ExportCase& c);
+// The same added to a text, with what the variables of one question and
+// iteration share (its answer part and numbers) kept in the cache while
+// the case's variables are walked in order.
+struct ExportFieldCache {
+  int question = -1;
+  std::vector<int> iteration;
+  std::string_view part;
+  bool empty = true;
+  bool counted = false;
+  std::vector<long> numbers;
+};
+void export_field_append(std::string& out, const ExportVar& v, const ExportCase& c, ExportFieldCache& cache);
 // The part of a question's answer for the loop iterations of a variable
 // (the whole answer outside loops), without end marks; empty when the
-// iteration was not taken.
-std::string export_answer_part(const ExportVar& v, const ExportCase& c);
+// iteration was not taken. A view of the case's answer.
+std::string_view export_answer_part(const ExportVar& v, const ExportCase& c);
 
-// The decimal digits of a number.
+// The decimal digits of a number; a number padded with zeros on the left
+// to a width (a wider one whole).
 int export_digits(long n);
+std::string export_zeros(long n, size_t width);
 // The mentions of one question and iteration that begin at vars[i] (1
 // for a variable that is no first mention).
 size_t export_mentions(const std::vector<ExportVar>& vars, size_t i);
@@ -74,6 +88,7 @@ size_t export_mentions(const std::vector<ExportVar>& vars, size_t i);
 // The numbers of an answer's items; its text without marks, line feeds as
 // blanks; its number in the variable's decimal format (empty: none).
 std::vector<long> export_numbers(std::string_view field);
+void export_numbers_into(std::string_view field, std::vector<long>& out);
 std::string export_plain_text(std::string_view a);
 std::string export_number_text(std::string_view a, const ExportVar& v);
 

@@ -29,10 +29,6 @@ std::string left(const std::string& t, size_t w) {
   out.resize(w, ' ');
   return out;
 }
-std::string padded_zeros(long n, size_t w) {
-  std::string t = std::to_string(n);
-  return t.size() >= w ? t.substr(t.size() - w) : std::string(w - t.size(), '0') + t;
-}
 
 // A variable's mentions as one name: the first mention's name without its
 // number.
@@ -49,7 +45,6 @@ bool coded(const ExportVar& v) {
 // a number, a text of exactly its width; the fill character when empty.
 std::string command_field(const ExportState& s, const ExportVar& v, const ExportCase& c) {
   std::string f = export_field(v, c);
-  std::string a = export_answer_part(v, c);
   if (v.type == ExportType::Text) {
     std::string t = f.substr(1, f.size() - 2);  // without the quotes export_field puts around it
     std::string plain;
@@ -163,7 +158,7 @@ void dictionary_setup(const ExportState& s, ExportFile& out) {
       for (size_t j = k; j < std::min(k + 4, v.values.size()); ++j)
         labels += right(v.values[j].first, 5) + left(v.values[j].second, 8) + " ";
       out.line(std::string(k == 0 ? "L" : "K") + right(seq, 5) + right(v.question, 5) + right(0, 3) + " " +
-               left(labels, 56) + " " + job + padded_zeros(n += 10, 5));
+               left(labels, 56) + " " + job + export_zeros(n += 10, 5));
     }
   }
 }

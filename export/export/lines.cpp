@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 
 #include "casedata/answers/answers.h"
@@ -39,11 +40,40 @@ std::vector<std::string_view> parts(std::string_view a, int level) {
 
 }  // namespace
 
-std::vector<long> export_numbers(std::string_view field) {
-  std::vector<long> out;
+void export_numbers_into(std::string_view field, std::vector<long>& out) {
+  out.clear();
+  // Codes and their separators alone, the common answer, are read here;
+  // anything else goes through the answer scanner.
+  const uint8_t list = code_chars().list;
+  long v = 0;
+  bool in = false, plain = true;
+  for (char ch : field) {
+    if (ch >= '0' && ch <= '9') {
+      v = v * 10 + (ch - '0');
+      in = true;
+      if (v > 100000000) plain = false;
+    } else if (static_cast<uint8_t>(ch) == list && in) {
+      out.push_back(v);
+      v = 0;
+      in = false;
+    } else {
+      plain = false;
+    }
+    if (!plain) break;
+  }
+  if (plain && (in || field.empty())) {
+    if (in) out.push_back(v);
+    return;
+  }
+  out.clear();
   AnswerCursor cur{field, 0};
   AnswerNumber n;
   while (answer_next_number(cur, n)) out.push_back(n.value);
+}
+
+std::vector<long> export_numbers(std::string_view field) {
+  std::vector<long> out;
+  export_numbers_into(field, out);
   return out;
 }
 
@@ -103,13 +133,15 @@ std::string decimal_text(std::string_view raw, int whole, int decimals) {
   return (negative ? "-" : "") + w + (decimals ? "." + d : std::string());
 }
 
-// The text of a number item: digits, sign and point up to the first other byte.
-std::string number_text(std::string_view a) {
+// The text of a number item: digits, sign and point up to the first other
+// byte; empty when it holds no digit.
+std::string_view number_text(std::string_view a) {
   size_t i = 0;
   while (i < a.size() && a[i] == ' ') ++i;
   size_t from = i;
   while (i < a.size() && (std::isdigit(static_cast<unsigned char>(a[i])) || a[i] == '.' || a[i] == '-')) ++i;
-  return std::string(a.substr(from, i - from));
+  std::string_view n = a.substr(from, i - from);
+  return n == "-" || n == "." ? std::string_view() : n;
 }
 
 }  // namespace
@@ -126,12 +158,12 @@ std::string export_plain_text(std::string_view a) {
 }
 
 std::string export_number_text(std::string_view a, const ExportVar& v) {
-  std::string n = number_text(a);
-  if (n.empty() || n == "-" || n == ".") return {};
-  return v.whole || v.decimals ? decimal_text(n, v.whole, v.decimals) : n;
+  std::string_view n = number_text(a);
+  if (n.empty()) return {};
+  return v.whole || v.decimals ? decimal_text(n, v.whole, v.decimals) : std::string(n);
 }
 
-std::string export_answer_part(const ExportVar& v, const ExportCase& c) {
+std::string_view export_answer_part(const ExportVar& v, const ExportCase& c) {
   std::string_view a = answer_of(c, v.question);
   std::vector<int> path;
   for (size_t k = 0; k < v.heads.size(); ++k) {
@@ -145,29 +177,58 @@ std::string export_answer_part(const ExportVar& v, const ExportCase& c) {
     if (path[k] >= static_cast<int>(p.size())) return {};
     a = p[static_cast<size_t>(path[k])];
   }
-  return std::string(a);
+  return a;
+}
+
+void export_field_append(std::string& out, const ExportVar& v, const ExportCase& c, ExportFieldCache& cache) {
+  if (cache.question != v.question || cache.iteration != v.iteration) {
+    cache.question = v.question;
+    cache.iteration = v.iteration;
+    cache.part = export_answer_part(v, c);
+    cache.empty = cache.part.empty() || is_special(static_cast<uint8_t>(cache.part[0]));
+    cache.counted = false;
+  }
+  std::string_view a = cache.part;
+  if (v.type == ExportType::Text) {
+    out += export_quotes(cache.empty ? std::string() : export_plain_text(a));
+    return;
+  }
+  if (v.type == ExportType::Number) {
+    std::string_view n = cache.empty ? std::string_view() : number_text(a);
+    if (n.empty()) out += '0';
+    else if (v.whole || v.decimals) out += decimal_text(n, v.whole, v.decimals);
+    else out += n;
+    return;
+  }
+  // The numbers are read once for the question and iteration, blank and
+  // special answers included: a flag looks at them as they stand, a code
+  // field counts such an answer as none.
+  if (!cache.counted) {
+    export_numbers_into(a, cache.numbers);
+    cache.counted = true;
+  }
+  const std::vector<long>& n = cache.numbers;
+  if (v.type == ExportType::Flag) {
+    out += std::find(n.begin(), n.end(), v.code) != n.end() ? '1' : '0';
+    return;
+  }
+  size_t k = v.mention > 0 ? static_cast<size_t>(v.mention - 1) : 0;
+  if (cache.empty || k >= n.size()) {
+    out += '0';
+    return;
+  }
+  // The code padded with zeros on the left to the field's width.
+  char digits[24];
+  size_t len = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n[k]).ptr - digits);
+  if (len < static_cast<size_t>(v.width)) out.append(static_cast<size_t>(v.width) - len, '0');
+  out.append(digits, len);
 }
 
 std::string export_field(const ExportVar& v, const ExportCase& c) {
-  std::string a = export_answer_part(v, c);
-  bool empty = a.empty() || is_special(static_cast<uint8_t>(a[0]));
-  switch (v.type) {
-    case ExportType::Text: return export_quotes(empty ? std::string() : export_plain_text(a));
-    case ExportType::Number: {
-      std::string n = empty ? std::string() : export_number_text(a, v);
-      return n.empty() ? "0" : n;
-    }
-    case ExportType::Flag: {
-      std::vector<long> n = numbers(a);
-      return std::find(n.begin(), n.end(), v.code) != n.end() ? "1" : "0";
-    }
-    case ExportType::Coded:
-    case ExportType::Positions: break;
-  }
-  std::vector<long> n = empty ? std::vector<long>() : numbers(a);
-  size_t k = v.mention > 0 ? static_cast<size_t>(v.mention - 1) : 0;
-  if (k >= n.size()) return "0";
-  return padded(std::to_string(n[k]), static_cast<size_t>(v.width), '0');
+  std::string out;
+  ExportFieldCache cache;
+  export_field_append(out, v, c, cache);
+  return out;
 }
 
 void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
@@ -185,26 +246,38 @@ void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
     return;
   }
   std::string id = std::to_string(c.identifier);
+  ExportFieldCache cache;
+  std::string& line = s.line;
+  line.clear();
   if (p.kind == 12) {
-    std::string line = id;
-    for (const ExportVar& v : s.vars) line += "," + export_field(v, c);
+    line = id;
+    for (const ExportVar& v : s.vars) {
+      line += ',';
+      export_field_append(line, v, c, cache);
+    }
     data.line(line);
     return;
   }
   // Kind 3: the identifier on a line of its own, then the fields, a line
   // ended before it would pass the record width.
   data.line(id);
-  std::string line;
   size_t limit = static_cast<size_t>(std::max(10, p.record_width - 2));
   for (const ExportVar& v : s.vars) {
-    std::string f = export_field(v, c);
-    if (!line.empty() && line.size() + 1 + f.size() > limit) {
-      data.line(line);
-      line.clear();
+    size_t before = line.size();
+    if (before) line += ',';
+    export_field_append(line, v, c, cache);
+    if (before && line.size() > limit) {
+      // The field begins the next line.
+      data.line(std::string_view(line).substr(0, before));
+      line.erase(0, before + 1);
     }
-    line += (line.empty() ? "" : ",") + f;
   }
   if (!line.empty()) data.line(line);
+}
+
+std::string export_zeros(long n, size_t width) {
+  std::string t = std::to_string(n);
+  return t.size() >= width ? t : std::string(width - t.size(), '0') + t;
 }
 
 int export_digits(long n) {

@@ -48,11 +48,6 @@ std::string iteration_label(const ExportVar& v) {
   return v.label.size() > own.size() + 3 ? v.label.substr(0, v.label.size() - own.size() - 3) : std::string();
 }
 
-std::string zeros(long n, size_t w) {
-  std::string t = std::to_string(n);
-  return t.size() >= w ? t : std::string(w - t.size(), '0') + t;
-}
-
 // Kind 10's text: "/" doubled, "~" for "/", in lines of 71 characters
 // each but the last ended by "&".
 void text_out(ExportFile& out, const std::string& text) {
@@ -72,12 +67,12 @@ void text_out(ExportFile& out, const std::string& text) {
 }
 
 // A kind 10 column reference: the card, "!" and the column in two digits.
-std::string edit_ref(int card, int column) { return std::to_string(card) + "!" + zeros(column, 2); }
+std::string edit_ref(int card, int column) { return std::to_string(card) + "!" + export_zeros(column, 2); }
 
 // The reference of a field of `w` columns from a card and column, and a
 // value line on it.
 std::string edit_field(int card, int column, int w) {
-  return w > 1 ? edit_ref(card, column) + ":" + zeros(column + w - 1, 2) : edit_ref(card, column);
+  return w > 1 ? edit_ref(card, column) + ":" + export_zeros(column + w - 1, 2) : edit_ref(card, column);
 }
 std::string edit_test(int card, int column, int w, const std::string& value) {
   return w > 1 ? "R(" + edit_field(card, column, w) + "," + value + ")" : edit_field(card, column, w) + "-" + value;
@@ -149,7 +144,8 @@ void edit_setup(ExportState& s, ExportFile& out) {
         for (size_t k = 0; k < m; ++k) {
           const ExportVar& mention = s.vars[i + k];
           if (k) tests += "~";
-          tests += edit_test(mention.card, mention.column, mention.width, zeros(code, static_cast<size_t>(v.width)));
+          std::string value = export_zeros(code, static_cast<size_t>(v.width));
+          tests += edit_test(mention.card, mention.column, mention.width, value);
         }
       }
       text_out(out, "R " + label + ";(" + tests + ")");

@@ -475,5 +475,32 @@ TEST_F(Kinds, CardNumbersThatWouldNotFitAreRefused) {
   EXPECT_FALSE(there(data_file("OUT.C")));
 }
 
+
+// Each export of the demo installation's Export menu runs with the values
+// its form offers and writes every case.
+TEST_F(Kinds, EachExportOfTheDemoMenuWritesEveryCase) {
+  std::ifstream menu(std::string(ZQ_SOURCE_DIR) + "/data/demo/ZQ.MNU");
+  std::vector<std::string> arguments;
+  bool in_export = false;
+  for (std::string l; std::getline(menu, l);) {
+    if (!l.empty() && l[0] == '%') in_export = l == "%EXPORT";
+    else if (in_export && l.rfind(" EXPORT ", 0) == 0) arguments.push_back(l.substr(8));
+  }
+  ASSERT_EQ(arguments.size(), 12u);
+  std::vector<int> kinds;
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    std::vector<std::string> offered(kCommon.size(), "=");
+    offered.back() = "MENU" + std::to_string(k);
+    ASSERT_EQ(export_with(arguments[k], offered), 0) << arguments[k] << testing::PrintToString(tab_shown);
+    const ExportState& s = export_state();
+    kinds.push_back(s.params.kind);
+    EXPECT_EQ(s.exported, static_cast<long>(data.size())) << arguments[k];
+    EXPECT_FALSE(s.files.empty()) << arguments[k];
+    for (const std::string& f : s.files) EXPECT_GT(std::ifstream(f, std::ios::ate).tellg(), 0) << f;
+  }
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
 }  // namespace
 }  // namespace zq::test
