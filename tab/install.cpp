@@ -6,6 +6,8 @@
 // they are not available.
 #include "tab/install.h"
 
+#include "runtime/net/print.h"
+
 #include "shell/core/modules.h"
 #include "tab/construct/analyse.h"
 #include "tab/construct/recode.h"
@@ -35,6 +37,8 @@ void tab_install() {
   module_register({.number = kModuleHolecount, .run = HOLECOUNT});
   module_register({.number = kModulePinstall, .run = PINSTALL});
   module_register({.number = kModulePrint, .run = PRINT});
+  // Printing shows the printer dialog first when setting flag 61 asks.
+  print_dest_state().hooks.choose_printer = PrinterSelect;
 }
 
 }  // namespace zq

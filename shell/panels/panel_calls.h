@@ -909,6 +909,8 @@ namespace zq {
   P(PrinterNewName, 990, "s", "PINSTALL") \
   P(PrinterBadName, 6901, "s", "PINSTALL") \
   P(PrinterDefinition, 991, "ssslllslsllssls", "PINSTALL") \
+  /* The printer dialog before printing: the printer, where it prints. */ \
+  P(PrinterSelect, 106, "ss", "PINSTALL") \
   /* PRINT: the print control file's faults; a table not in the results, */ \
   /* one whose file or cells cannot be read, two tables that cannot be */ \
   /* combined, no memory for a table's cells. */ \

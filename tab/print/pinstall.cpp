@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kMsgLayerWords = 73;
 constexpr int kMsgDefinitionList = 989, kMsgDescriptionList = 992, kMsgDefinitionWindow = 6900;
+constexpr int kMsgSelectWindow = 6921, kMsgMainWindow = 271;
 constexpr int kListLimit = 300;
 constexpr int kNameWidth = 8;
 constexpr char kNameMark = '\xFF';  // between a list entry's name and its description
@@ -229,6 +230,24 @@ bool printer_install(int layer, std::string_view name) {
   if (!name.empty()) return printer_setting_set(layer, name);
   std::string chosen = printer_choose(setting_text_view(kSettingPrinterFile), kPrinterDefinitions);
   return !chosen.empty() && printer_setting_set(layer, chosen);
+}
+
+void PrinterSelect() {
+  // The dialog shows the printer in use; choosing another lists the
+  // printer definitions (over the main window) and takes the one chosen
+  // for the user's settings, then shows the dialog again.
+  for (;;) {
+    const PrinterTable& p = startup_state().printer;
+    StrVar name(vec_copy(p.name)), where(vec_copy(printer_port_text(p, p.type)));
+    int answer;
+    {
+      OpenWindow w(form_window_open(kMsgSelectWindow));
+      answer = form(kPanelPrinterSelect, {name, where});
+    }
+    if (answer != -1) return;
+    OpenWindow main(form_window_open(kMsgMainWindow));
+    printer_install(kLayerUser, "");
+  }
 }
 
 int PINSTALL(ModuleCall& call) {

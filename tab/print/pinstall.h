@@ -30,6 +30,11 @@ bool printer_setting_set(int layer, std::string_view name);
 enum PrinterListKind : int { kPrinterDescriptions = 0, kPrinterDefinitions = 1 };
 std::string printer_choose(std::string_view current, int kind);
 
+// The printer dialog that printing shows first when setting flag 61 is on:
+// the printer in use and where it prints; choosing another offers the list
+// of printer definitions for the user's settings, until the dialog is left.
+void PrinterSelect();
+
 // The definition panel for the printer definition of that name: true when
 // it was saved.
 bool printer_edit(const std::string& name);

@@ -309,20 +309,93 @@ std::string stub_piece(const std::string& text, std::string& rest) {
   return p;
 }
 
-// One line of a row: the counts (percent_base < 0) or the column
-// percentages (0) or the row percentages (1).
-std::string row_cells(const std::vector<Column>& cols, int index, int kind, int decimals = 0) {
+// The frequency line of a row: its cells through the frequency mask.
+std::string row_counts(const std::vector<Column>& cols, int index, int decimals) {
   int w = column_width();
   std::string out;
-  double row_total = print_cell(T().across_codes + 1, index);
   for (const Column& c : cols) {
     double v = print_cell(c.array, index);
-    if (kind < 0) {
-      out += v == 0 ? zero_cell(w) : print_number(v, w, decimals);
-      continue;
+    out += v == 0 ? zero_cell(w) : print_number(v, w, decimals);
+  }
+  return out;
+}
+
+// An array of the matrix named by an item's number: the column of that
+// code of the column question, the total column after the last code; -1
+// (no array) outside them.
+int item_array(int n) { return n >= 0 && n <= T().across_codes + 1 ? n : -1; }
+double cell_or_zero(int array, int index) { return array < 0 ? 0 : print_cell(array, index); }
+
+// The row that an item line reads the bases of: the first printed column
+// whose count is not 0 on the row, moved right by the reference offset
+// less 1 (-1 when there is none).
+int reference_column(const std::vector<Column>& cols, int index) {
+  for (size_t k = 0; k < cols.size(); ++k) {
+    if (print_cell(cols[k].array, index) == 0) continue;
+    int offset = T().index_offset > 0 ? T().index_offset - 1 : 0;
+    size_t r = k + static_cast<size_t>(offset);
+    return r < cols.size() ? static_cast<int>(r) : -1;
+  }
+  return -1;
+}
+
+// The base S that an item of the row prints its cells against, for the
+// printed column k of the panel (position at over the table's columns):
+// each cell prints as v * 100 / S, empty when S is 0. Rows are counted as
+// the matrix holds them: row r at index r + 2 (row -1 is code 0, row n
+// the total row).
+double item_base(const PrintRowItem& it, const std::vector<Column>& cols, size_t k, int index, int reference) {
+  const TablePrintState& s = T();
+  const Column& c = cols[k];
+  int total_row = s.down_codes + 2;
+  switch (it.type) {
+    case 13: return column_total(it.p2 == -3 ? c.array : item_array(it.p2));
+    case 14: {
+      // The current row in the total column, the first data column or
+      // column p2.
+      int array = it.p2 == -3 || it.p2 == -2 ? s.across_codes + 1 : it.p2 == -1 ? 1 : item_array(it.p2);
+      return cell_or_zero(array, index);
     }
-    double base = kind == 0 ? column_total(c.array) : row_total;
-    if (base == 0 || v == 0) {
+    case 15: {
+      // Row p2 of the column; without p2 the row after a row behind the
+      // total row, else the total row.
+      if (it.p2 == -3) return print_cell(c.array, index > total_row ? index + 1 : total_row);
+      return it.p2 < -2 ? 0 : print_cell(c.array, it.p2 + 2);
+    }
+    case 16: return it.p2 < -1 ? 0 : cell_or_zero(item_array(it.p3), it.p2 + 1);
+    case 18: {
+      // An index: the row's share of the column's base against the
+      // reference column's share of its own.
+      if (reference < 0) return 0;
+      const Column& ref = cols[static_cast<size_t>(reference)];
+      double ref_base = column_total(ref.array);
+      return ref_base == 0 ? 0 : print_cell(ref.array, index) * column_total(c.array) / ref_base;
+    }
+    case 19: {
+      // The row's cell in the column at offset p2 of the block of p3
+      // columns that this column lies in.
+      if (it.p3 <= 0 || it.p2 < 0 || it.p2 >= it.p3) return 0;
+      size_t at = g_table.first + k;
+      size_t base = at - at % static_cast<size_t>(it.p3) + static_cast<size_t>(it.p2);
+      if (base < g_table.first || base >= g_table.first + cols.size()) {
+        // The block's column lies in another panel: read it from the table.
+        return base < g_table.cols.size() ? print_cell(g_table.cols[base].array, index) : 0;
+      }
+      return print_cell(cols[base - g_table.first].array, index);
+    }
+    default: return 0;  // 17: the line prints empty
+  }
+}
+
+// An item line of a row: each cell as a percentage of the item's base.
+std::string row_items(const std::vector<Column>& cols, int index, const PrintRowItem& it) {
+  int w = column_width();
+  int reference = it.type == 18 ? reference_column(cols, index) : -1;
+  std::string out;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    double v = print_cell(cols[k].array, index);
+    double base = item_base(it, cols, k, index, reference);
+    if (base == 0 || (v == 0 && !print_option(11))) {
       out += std::string(static_cast<size_t>(w), ' ');
       continue;
     }
@@ -331,18 +404,15 @@ std::string row_cells(const std::vector<Column>& cols, int index, int kind, int 
   return out;
 }
 
-// The item kinds of the row lines: column percentages (13) and row
-// percentages (14) of the print record's items.
-std::vector<int> line_items(const std::vector<PrintRowItem>& items) {
-  std::vector<int> kinds;
-  for (const PrintRowItem& it : items) {
-    if (it.type == 13) kinds.push_back(0);
-    if (it.type == 14) kinds.push_back(1);
-  }
-  return kinds;
+// The item lines of a row: the print record's items of types 13 to 19.
+std::vector<PrintRowItem> line_items(const std::vector<PrintRowItem>& items) {
+  std::vector<PrintRowItem> lines;
+  for (const PrintRowItem& it : items)
+    if (it.type >= 13 && it.type <= 19) lines.push_back(it);
+  return lines;
 }
 
-bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<int>& items) {
+bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& items) {
   // A computed row prints also when its total is 0, except in mode S; in
   // mode E it begins a new page.
   auto computed = g_table.computed_rows.find(index - 1);
@@ -356,10 +426,10 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
   if (!room_for(1 + static_cast<int>(items.size()) + marks)) return false;
   std::string rest;
   std::string head = stub_piece(stub, rest);
-  if (!line(trimmed(head + row_cells(cols, index, -1, decimals)))) return false;
-  for (int k : items) {
+  if (!line(trimmed(head + row_counts(cols, index, decimals)))) return false;
+  for (const PrintRowItem& it : items) {
     std::string piece = stub_piece(rest, rest);
-    if (!line(trimmed(piece + row_cells(cols, index, k)))) return false;
+    if (!line(trimmed(piece + row_items(cols, index, it)))) return false;
   }
   if (marks) {
     std::string piece = stub_piece(rest, rest);
@@ -413,7 +483,7 @@ std::vector<int> row_order() {
   return order;
 }
 
-bool print_panel(const std::vector<Column>& cols, const std::vector<int>& items) {
+bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
   const TablePrintState& s = T();
   build_block(cols);
   if (!start_page()) return false;
@@ -518,7 +588,7 @@ int print_table_out(bool resume) {
   }
   // A table wider than the page is printed in panels of the columns that
   // fit, each with the stub again; the statistics rows end each panel.
-  std::vector<int> lines = line_items(g_table.items);
+  std::vector<PrintRowItem> lines = line_items(g_table.items);
   for (; g_table.first < g_table.cols.size(); g_table.first += g_table.fit) {
     auto from = g_table.cols.begin() + static_cast<std::ptrdiff_t>(g_table.first);
     std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(std::min(g_table.fit, g_table.cols.size() - g_table.first)));

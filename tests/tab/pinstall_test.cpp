@@ -152,6 +152,22 @@ TEST_F(Pinstall, TheListShowsEachDefinitionWhereItPrintsAndTakesTheOneChosen) {
   EXPECT_EQ(setting_layer(kSettingPrinterFile.n), kLayerJob);
 }
 
+TEST_F(Pinstall, ThePrinterDialogChoosesAnotherPrinterForTheUser) {
+  definition("AAA", "First", 2, 0, 1);
+  definition("BBB", "Second", 2, 2, 1);
+  press({kKeyAccept});               // choose another
+  press({kKeyLineStart, kKeyDown, kKeyEnter});  // the list: BBB, below AAA
+  press({kKeyCancel});               // the dialog again: left
+  PrinterSelect();
+  EXPECT_EQ(setting_text_view(kSettingPrinterFile), "BBB");
+  EXPECT_EQ(setting_layer(kSettingPrinterFile.n), kLayerUser);
+  EXPECT_TRUE(said("Choose another"));
+  EXPECT_TRUE(scripted().keys.empty());
+  // Without keys the dialog is left at once.
+  PrinterSelect();
+  EXPECT_EQ(setting_text_view(kSettingPrinterFile), "BBB");
+}
+
 TEST_F(Pinstall, TheEmptyLastLineMakesANewPrinter) {
   definition("AAA", "First", 2, 0, 1);
   press({kKeyLineEnd, kKeyEnter});   // the empty line

@@ -150,6 +150,43 @@ TEST_F(PrintTables, RowsAreRankedByTheSortColumnOrByLabel) {
   EXPECT_EQ(order(p[2]), "18-29 30-44 45-64 65+ ") << "by label";
 }
 
+// Each item line prints the row's cells against the base its type names:
+// 15 a row of the column, 16 a cell of another column, 17 nothing, 18 an
+// index against the first column counted on the row, 19 a column of each
+// block of columns.
+TEST_F(PrintTables, ItemLinesPrintEachCellAgainstTheBaseItsTypeNames) {
+  // Age (rows) by Region: 18-29 has North 1 and South 1 of the columns'
+  // totals 2, 2 and 1 (East); 30-44 has South 1.
+  tabulate({t_line("4", "", "2"), spec_line('P', {"1"}, "13,15/4,16/1/1,17,18,19/0/2"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-items.txt", text);
+  auto lines_after = [&](const std::string& label) {
+    std::vector<std::string> out;
+    size_t at = text.find("\n" + label);
+    for (size_t k = 0; k < 7 && at != std::string::npos; ++k) {
+      size_t end = text.find('\n', at + 1);
+      out.push_back(text.substr(at + 1, end - at - 1));
+      at = end;
+    }
+    return out;
+  };
+  std::vector<std::string> young = lines_after("18-29");
+  ASSERT_EQ(young.size(), 7u) << text;
+  EXPECT_EQ(young[1], young[2]) << "row 4 is the total row: the column's share";
+  EXPECT_EQ(young[3], "                            200%    100%    100%") << "16/1/1: against North's 18-29";
+  EXPECT_EQ(young[4], "") << "17 prints empty";
+  // The index against the total column: North 1 of 2 against 2 of 5.
+  EXPECT_EQ(young[5], "                            100%    125%    125%");
+  // Blocks of two columns, each against its first: Total and North, South
+  // and East (East has none).
+  EXPECT_EQ(young[6], "                            100%     50%    100%");
+  std::vector<std::string> middle = lines_after("30-44");
+  ASSERT_EQ(middle.size(), 7u) << text;
+  EXPECT_EQ(middle[3], "                            100%            100%") << "16/1/1: the same base in every column";
+  EXPECT_EQ(middle[5], "                            100%            250%");
+}
+
 TEST_F(PrintTables, DestinationWords) {
   tabulate({t_line("1", "", "2"), spec_line('P', {"1"}), "E"});
   EXPECT_EQ(print_tables(0), 1) << "no word: nothing";
