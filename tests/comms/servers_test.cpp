@@ -117,14 +117,23 @@ TEST_F(Servers, ServersKilledMidHandOutLoseNoRecordAndHandNoneOutTwice) {
   const int kills = kSanitized ? 12 : 60;
   std::mt19937 random(23);
   pid_t servers[2] = {server(51, {7, 8, 9}, 1 << 30, true), server(52, {10, 11, 12}, 1 << 30, false)};
-  // Each kill waits until the servers have journalled a few more events,
-  // so that it lands among hand-outs however slowly a server starts (under
-  // the sanitizers a start alone can outlast the pause).
+  // Each kill waits until the servers have journalled a hand-out since the
+  // last one, so that it lands among hand-outs however slowly a server
+  // starts (under the sanitizers, or on a loaded machine, a start alone can
+  // outlast the pause).
   TraFile watch;
   tra_attach(watch, kJob);
   uint32_t seen = tra_next_record(watch);
+  auto handed_since = [&](uint32_t from) {
+    uint32_t end = tra_next_record(watch);
+    for (uint32_t n = from; n < end; ++n) {
+      TraEvent e;
+      if (tra_read(watch, n, e) && e.event_class == kTraHandOver) return true;
+    }
+    return false;
+  };
   for (int k = 0; k < kills; ++k) {
-    for (int wait = 0; wait < 1000 && tra_next_record(watch) < seen + 4; ++wait) usleep(10000);
+    for (int wait = 0; wait < 1000 && !handed_since(seen); ++wait) usleep(10000);
     usleep(std::uniform_int_distribution<useconds_t>(5000, 60000)(random));
     seen = tra_next_record(watch);
     size_t victim = random() % 2;
