@@ -65,17 +65,7 @@ bool all_out(const TempDir& dir, const std::vector<uint32_t>& records) {
 }
 
 // A sample record's COMM_ section.
-std::string comment_of(const TempDir& dir, uint32_t record) {
-  reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  std::string comm;
-  SMSDesc d;
-  if (SMSOpen(d, "DEMO", false) == 1 && SMSGetRec(d, record)) SMSFileRec(d, kSecComm, comm);
-  SMSClose(d);
-  reset_all_state();
-  return comm;
-}
+std::string comment_of(const TempDir& dir, uint32_t record) { return section_of(dir, record, kSecComm); }
 
 // A telephone station at S3 that takes a record, reports no answer for it
 // and the next `calls` - 1, and stops at the last, which it gives back: the
