@@ -18,25 +18,10 @@
 #include "spec/questionnaire/loader.h"
 #include "tests/interview/engine_fixture.h"
 #include "tests/support/default_keymap.h"
+#include "tests/support/scripted_keys.h"
 
 namespace zq::test {
 namespace {
-
-std::deque<int>& keys() {
-  static std::deque<int> k;
-  return k;
-}
-std::vector<std::string>& screens() {
-  static std::vector<std::string> s;
-  return s;
-}
-int scripted(int) {
-  screens().push_back(screen_text());
-  if (keys().empty()) return -1;
-  int k = keys().front();
-  keys().pop_front();
-  return k;
-}
 
 class QuestionHelpTest : public EngineJob {
  protected:
@@ -44,19 +29,19 @@ class QuestionHelpTest : public EngineJob {
     EngineJob::SetUp();
     ASSERT_TRUE(screen_start(&backend));
     ASSERT_TRUE(load_default_keymap());
-    event_loop_state().keymap_get_key = scripted;
+    event_loop_state().keymap_get_key = scripted_key;
     hotkeys_install();
     load({q(3, "", "Region"), c(1, "North"), c(2, "South"), q(4, "", "Work"), c(1, "Yes"), c(2, "No")});
   }
   void TearDown() override {
-    keys().clear();
-    screens().clear();
+    scripted_keys().clear();
+    scripted_screens().clear();
     EngineJob::TearDown();
   }
   // Asks question qn with the keys given, then answers it with "1".
   std::string ask(int qn, std::initializer_list<int> typed) {
-    keys().insert(keys().end(), typed);
-    keys().insert(keys().end(), {'1', kKeyEnter});
+    scripted_keys().insert(scripted_keys().end(), typed);
+    scripted_keys().insert(scripted_keys().end(), {'1', kKeyEnter});
     AskContext c;
     c.qn = qn;
     c.highest_code = 2;
@@ -68,7 +53,7 @@ class QuestionHelpTest : public EngineJob {
     return answer;
   }
   bool shown(const std::string& text) const {
-    for (const std::string& s : screens())
+    for (const std::string& s : scripted_screens())
       if (s.find(text) != std::string::npos) return true;
     return false;
   }
@@ -98,7 +83,7 @@ TEST_F(QuestionHelpTest, AnOverlaysQuestionShowsItsOwnDocument) {
   EXPECT_EQ(ask(4, {kKeyHelp, kKeyCancel}), "1");
   EXPECT_FALSE(shown("Paid work of any kind counts"));
   EXPECT_TRUE(shown("Two questions on the respondent's household"));
-  screens().clear();
+  scripted_screens().clear();
   std::filesystem::remove(dir.path() + "HOUSE.HLP");
   EXPECT_EQ(ask(4, {kKeyHelp, kKeyCancel}), "1");
   EXPECT_FALSE(shown("Paid work of any kind counts"));

@@ -19,25 +19,10 @@
 #include "shell/screen/video.h"
 #include "tests/interview/engine_fixture.h"
 #include "tests/support/default_keymap.h"
+#include "tests/support/scripted_keys.h"
 
 namespace zq::test {
 namespace {
-
-std::deque<int>& keys() {
-  static std::deque<int> k;
-  return k;
-}
-std::vector<std::string>& screens() {
-  static std::vector<std::string> s;
-  return s;
-}
-int scripted(int) {
-  screens().push_back(screen_text());
-  if (keys().empty()) return -1;
-  int k = keys().front();
-  keys().pop_front();
-  return k;
-}
 
 class StatusNotice : public EngineJob {
  protected:
@@ -45,18 +30,18 @@ class StatusNotice : public EngineJob {
     EngineJob::SetUp();
     ASSERT_TRUE(screen_start(&backend));
     ASSERT_TRUE(load_default_keymap());
-    event_loop_state().keymap_get_key = scripted;
+    event_loop_state().keymap_get_key = scripted_key;
     load({q(1, "", "Region"), c(1, "North"), c(2, "South")});
   }
   void TearDown() override {
-    keys().clear();
-    screens().clear();
+    scripted_keys().clear();
+    scripted_screens().clear();
     keyboard_input_reset();
     EngineJob::TearDown();
   }
   // Question 1 asked with "1" and Enter typed: the answer.
   std::string ask(KeyboardDriver& driver) {
-    keys().insert(keys().end(), {'1', kKeyEnter});
+    scripted_keys().insert(scripted_keys().end(), {'1', kKeyEnter});
     AskContext c;
     c.qn = 1;
     c.highest_code = 2;
@@ -83,28 +68,28 @@ TEST_F(StatusNotice, AStatusNoticeStandsOnTheNextQuestionAndWaitsForNoKey) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    screens().clear();
+    scripted_screens().clear();
     KeyboardDriver driver;
     driver.status(row.call, row.values);
-    EXPECT_TRUE(screens().empty());  // no key was waited for
+    EXPECT_TRUE(scripted_screens().empty());  // no key was waited for
     EXPECT_EQ(ask(driver), "1");     // both keys went to the question
-    ASSERT_FALSE(screens().empty());
-    EXPECT_NE(screens().front().find(row.shown), std::string::npos) << screens().front();
+    ASSERT_FALSE(scripted_screens().empty());
+    EXPECT_NE(scripted_screens().front().find(row.shown), std::string::npos) << scripted_screens().front();
     // Once typing began the line is the question's own again, and the next
     // question does not show it.
-    EXPECT_EQ(screens().back().find(row.shown), std::string::npos);
-    screens().clear();
+    EXPECT_EQ(scripted_screens().back().find(row.shown), std::string::npos);
+    scripted_screens().clear();
     EXPECT_EQ(ask(driver), "1");
-    EXPECT_EQ(screens().front().find(row.shown), std::string::npos);
+    EXPECT_EQ(scripted_screens().front().find(row.shown), std::string::npos);
   }
 }
 
 TEST_F(StatusNotice, ANoticeOfTheOtherKindWaitsForAKey) {
   KeyboardDriver driver;
-  keys().push_back(kKeyEnter);
+  scripted_keys().push_back(kKeyEnter);
   driver.notice(kPanelJumpMessage, {"Now the questions on work"});
-  EXPECT_TRUE(keys().empty());
-  EXPECT_FALSE(screens().empty());
+  EXPECT_TRUE(scripted_keys().empty());
+  EXPECT_FALSE(scripted_screens().empty());
 }
 
 // The engine gives its edit of an earlier answer to the status window:
