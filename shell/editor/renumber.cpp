@@ -359,9 +359,10 @@ void label_text(Line& c, size_t from) {
   if (!map_values(c.m, mapped)) return;
   size_t first = 0;
   while (mapped[first] == values[first]) ++first;
-  int largest = *std::max_element(mapped.begin(), mapped.end());
+  int largest = std::max(0, *std::max_element(mapped.begin(), mapped.end()));
   std::vector<bool> placed(static_cast<size_t>(largest) + 1, false);
-  for (int v : mapped) placed[static_cast<size_t>(v)] = true;
+  for (int v : mapped)
+    if (v >= 0) placed[static_cast<size_t>(v)] = true;
   std::vector<int> unplaced;
   for (int n = 1; n <= largest; ++n)
     if (!placed[static_cast<size_t>(n)]) unplaced.push_back(n);
