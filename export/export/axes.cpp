@@ -58,27 +58,6 @@ std::string loop_condition(const ExportState& s, const ExportVar& v) {
   return out;
 }
 
-// The question's text cut into lines of at most `width` at blanks.
-std::vector<std::string> text_lines(const std::string& text, size_t width) {
-  std::vector<std::string> out;
-  std::string line;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t blank = text.find(' ', from);
-    std::string word = text.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
-    from = blank == std::string::npos ? text.size() : text.find_first_not_of(' ', blank);
-    if (from == std::string::npos) from = text.size();
-    if (word.empty()) continue;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      out.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) out.push_back(line);
-  return out;
-}
-
 // The code lines of a coded variable and its mentions.
 void code_lines(const ExportState& s, size_t i, ExportFile& out) {
   const ExportParams& p = s.params;
@@ -112,6 +91,26 @@ ExportFile* include_file(std::string& name) {
 
 }  // namespace
 
+std::vector<std::string> export_text_lines(const std::string& text, size_t width) {
+  std::vector<std::string> out;
+  std::string line;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t blank = text.find(' ', from);
+    std::string word = text.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+    from = blank == std::string::npos ? text.size() : text.find_first_not_of(' ', blank);
+    if (from == std::string::npos) from = text.size();
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
 std::vector<std::unique_ptr<ExportFile>>& export_includes() { return g_includes; }
 
 bool axes_setup(ExportState& s, ExportFile& out) {
@@ -124,7 +123,7 @@ bool axes_setup(ExportState& s, ExportFile& out) {
     out.line(msg_line(kMsgAxis, 0) + " " + name);
     out.line(msg_line(kMsgTitle, 0) + v.label);
     if (p.question_texts) {
-      for (const std::string& l : text_lines(v.label, static_cast<size_t>(p.text_width)))
+      for (const std::string& l : export_text_lines(v.label, static_cast<size_t>(p.text_width)))
         out.line(msg_line(kMsgTitle, 0) + l);
       out.line(msg_line(kMsgBase, 0));
     } else {

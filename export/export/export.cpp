@@ -24,6 +24,7 @@
 #include "spec/questionnaire/loader.h"
 #include "tab/engine/joblist.h"
 #include "tab/engine/tabsource.h"
+#include "tab/spec/spectext.h"
 #include "tab/spec/tabsay.h"
 
 namespace zq {
@@ -166,7 +167,7 @@ char fill_of(const std::string& v) { return v.empty() ? ' ' : v[0]; }
 // The fields of a kind's dialog after the common ones.
 enum class Field {
   Sample, Labelled, Separate, Width, Fill, Map, IdAdjust, NoId, CardWidth, CardFirst, FirstCard, CodesPerColumn,
-  DataOnly, StartColumn, ColumnsOnly, Texts, TextWidth, TableStart, NoIncludes
+  DataOnly, StartColumn, ColumnsOnly, Texts, TextWidth, TableStart, NoIncludes, Tables
 };
 
 struct KindForm {
@@ -179,7 +180,7 @@ KindForm form_of(int kind) {
   switch (kind) {
     case 1: return {&kPanelExportTextForm, {{F::Sample, "0"}}};
     case 2: return {&kPanelExportCommandForm, {{F::Labelled, "N"}, {F::Fill, "0"}}};
-    case 4: return {&kPanelExportCardForm, {{F::Fill, "0"}, {F::Width, "80"}, {F::Map, "2"}}};
+    case 4: return {&kPanelExportCardForm, {{F::Fill, "0"}, {F::Width, "80"}, {F::Map, "2"}, {F::Tables, "N"}}};
     case 5:
       return {&kPanelExportAxesForm,
               {{F::Labelled, "N"}, {F::Fill, "0"}, {F::Width, "80"}, {F::IdAdjust, "0"}, {F::NoId, "N"},
@@ -199,7 +200,7 @@ KindForm form_of(int kind) {
       return {&kPanelExportEditForm,
               {{F::Labelled, "N"}, {F::Fill, "0"}, {F::Width, "80"}, {F::IdAdjust, "0"}, {F::NoId, "N"},
                {F::CardWidth, "2"}, {F::CardFirst, "N"}}};
-    case 11: return {&kPanelExportSasForm, {{F::Labelled, "N"}, {F::Fill, "0"}}};
+    case 11: return {&kPanelExportSasForm, {{F::Labelled, "N"}, {F::Fill, "0"}, {F::Tables, "N"}}};
     default: return {&kPanelExportForm, {{F::Labelled, "N"}, {F::Separate, "N"}, {F::Width, "80"}}};
   }
 }
@@ -226,6 +227,7 @@ void take_field(ExportParams& p, Field f, const std::string& v) {
     case Field::TextWidth: p.text_width = n > 10 ? n : 60; break;
     case Field::TableStart: p.table_start = std::max(0, n); break;
     case Field::NoIncludes: p.no_includes = yes(v); break;
+    case Field::Tables: p.tables = yes(v); break;
   }
 }
 
@@ -257,6 +259,13 @@ void report_overflows(const ExportState& s, const std::string& path) {
     export_log(name + ": case " + std::to_string(id) + ", question " + std::to_string(q) + ": " +
                msg_line(kMsgOverflowWords, 0));
   tab_say(kPanelExportOverflow, {static_cast<long>(s.overflows.size()), name});
+}
+
+// The table specification beside the export, written through its edit
+// buffer (an old one kept as its backup): said when it cannot be.
+void write_tables(const ExportState& s) {
+  std::string name = export_tables_name();
+  if (!spec_text_write(name, 1, export_tables(s))) tab_say(kPanelExportTablesFailed, {name + ".SPC"});
 }
 
 bool commit_all(std::vector<ExportFile*> files) {
@@ -420,6 +429,7 @@ long export_run(const ExportParams& p) {
   if (own_data) files.insert(files.begin(), &data_own);
   if (!commit_all(files)) return -1;
   for (ExportFile* f : files) s.files.push_back(f->path);
+  if (p.tables && (p.kind == 4 || p.kind == 11)) write_tables(s);
   report_overflows(s, data.path);
   if (s.held || s.unreadable) tab_say(kPanelExportPassedOver, {s.held, s.unreadable});
   tab_say(kPanelExportDone, {s.exported, data.path.substr(data.path.find_last_of('/') + 1)});

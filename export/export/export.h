@@ -92,6 +92,10 @@ struct ExportParams {
   int text_width = 60;
   int table_start = 0;
   bool no_includes = false;
+  // Kinds 4 and 11: a table specification of the exported variables
+  // written beside them (the job name and "_", in the specification
+  // directory).
+  bool tables = false;
   // The data files of a job list (empty: the job's own), from the last to
   // the first.
   std::vector<JobListEntry> jobs;

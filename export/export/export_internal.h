@@ -90,6 +90,12 @@ size_t export_mentions(const std::vector<ExportVar>& vars, size_t i);
 std::vector<long> export_numbers(std::string_view field);
 void export_numbers_into(std::string_view field, std::vector<long>& out);
 std::string export_plain_text(std::string_view a);
+// A text cut into lines of at most `width` at blanks.
+std::vector<std::string> export_text_lines(const std::string& text, size_t width);
+// A variable's question label without its loops' iteration labels, and
+// those labels joined by " - ".
+std::string export_own_label(const ExportVar& v);
+std::string export_iteration_label(const ExportVar& v);
 std::string export_number_text(std::string_view a, const ExportVar& v);
 
 // Card images: each variable's card, column and columns, from the case
@@ -138,5 +144,11 @@ void edit_setup(ExportState& s, ExportFile& out);
 // the others.
 bool axes_setup(ExportState& s, ExportFile& out);
 std::vector<std::unique_ptr<ExportFile>>& export_includes();
+// Kinds 4 and 11: the name of the table specification written beside
+// them (the job name, then the current table specification's name with
+// its first character "_"), and its lines: two headings of the whole, then
+// for each question and iteration its headings and its table.
+std::string export_tables_name();
+std::vector<std::string> export_tables(const ExportState& s);
 
 }  // namespace zq

@@ -34,20 +34,6 @@ std::string job_description() {
   return colon == std::string::npos ? std::string() : job.substr(colon + 1);
 }
 
-// The question's own label, without its loops' iteration labels.
-std::string own_label(const ExportVar& v) {
-  if (v.heads.empty()) return v.label;
-  size_t at = 0;
-  for (size_t k = 0; k < v.heads.size(); ++k) at = v.label.find(" - ", at) + 3;
-  return v.label.substr(std::min(at, v.label.size()));
-}
-
-// The iteration labels of a loop variable, joined by " - ".
-std::string iteration_label(const ExportVar& v) {
-  std::string own = own_label(v);
-  return v.label.size() > own.size() + 3 ? v.label.substr(0, v.label.size() - own.size() - 3) : std::string();
-}
-
 // Kind 10's text: "/" doubled, "~" for "/", in lines of 71 characters
 // each but the last ended by "&".
 void text_out(ExportFile& out, const std::string& text) {
@@ -79,6 +65,18 @@ std::string edit_test(int card, int column, int w, const std::string& value) {
 }
 
 }  // namespace
+
+std::string export_own_label(const ExportVar& v) {
+  if (v.heads.empty()) return v.label;
+  size_t at = 0;
+  for (size_t k = 0; k < v.heads.size(); ++k) at = v.label.find(" - ", at) + 3;
+  return v.label.substr(std::min(at, v.label.size()));
+}
+
+std::string export_iteration_label(const ExportVar& v) {
+  std::string own = export_own_label(v);
+  return v.label.size() > own.size() + 3 ? v.label.substr(0, v.label.size() - own.size() - 3) : std::string();
+}
 
 void definition_setup(ExportState& s, ExportFile& out) {
   const ExportParams& p = s.params;
@@ -127,8 +125,8 @@ void edit_setup(ExportState& s, ExportFile& out) {
     size_t m = export_mentions(s.vars, i);
     out.line("*");
     out.line("TABLE " + std::to_string(++table));
-    text_out(out, "T " + own_label(v));
-    if (!v.heads.empty()) text_out(out, "T ~* " + iteration_label(v) + " *");
+    text_out(out, "T " + export_own_label(v));
+    if (!v.heads.empty()) text_out(out, "T ~* " + export_iteration_label(v) + " *");
     if (v.type == ExportType::Text || v.type == ExportType::Number) {
       std::string format = v.type == ExportType::Text ? "A" + std::to_string(v.width)
                            : v.decimals ? std::to_string(v.whole) + "." + std::to_string(v.decimals)

@@ -37,8 +37,8 @@ namespace zq {
   P(ExportPassedOver, 7105, "ll", "EXPORT") \
   P(ExportNoKind, 7106, "s", "EXPORT") \
   P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
-  P(ExportCardForm, 976, "ssssssssssss", "EXPORT") \
-  P(ExportSasForm, 996, "sssssssssss", "EXPORT") \
+  P(ExportCardForm, 976, "sssssssssssss", "EXPORT") \
+  P(ExportSasForm, 996, "ssssssssssss", "EXPORT") \
   P(ExportOverflow, 7130, "ls", "EXPORT") \
   P(ExportCommandForm, 923, "sssssssssss", "EXPORT") \
   P(ExportAxesForm, 955, "ssssssssssssssssssssssss", "EXPORT") \
@@ -48,6 +48,7 @@ namespace zq {
   P(ExportEditForm, 1193, "ssssssssssssssss", "EXPORT") \
   P(ExportCardsTooMany, 7132, "li", "EXPORT") \
   P(ExportTooWide, 7133, "l", "EXPORT") \
+  P(ExportTablesFailed, 7136, "s", "EXPORT") \
   P(ExportManyEntries, 1111, "l", "EXPORT") \
   P(ExportJobListName, 1169, "s", "EXPORT") \
   /* EXTRACT: its dialog, progress and end; no data file, the counter at */ \

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tab/spec/spectext.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/results_dump.h"
 
 namespace zq::test {
 namespace {
@@ -500,6 +502,69 @@ TEST_F(Kinds, EachExportOfTheDemoMenuWritesEveryCase) {
   }
   std::sort(kinds.begin(), kinds.end());
   EXPECT_EQ(kinds, std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+// Beside the cards, a table specification of the exported variables: a
+// golden file; VALTAB compiles it from the job's own specification
+// ("/INCLUDE"), and TAB's table of each coded question and iteration counts
+// the codes the cards hold there.
+TEST_F(Kinds, TableSpecificationBesideTheCardsCountsTheirCodes) {
+  JobState& j = job_state();
+  j.table_letter = 'A';
+  j.table_name = "A";
+  ASSERT_EQ(export_with("CARDS", form({"0", "80", "2", "Y"})), 0) << testing::PrintToString(tab_shown);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(spec_text_read("DEMO_", 1, lines));
+  std::string spc;
+  for (const std::string& l : lines) spc += l + "\n";
+  expect_golden("cards_tables.spc", spc);
+  // The table of each T record, with the variable its first heading names.
+  std::vector<std::string> names;
+  std::string name;
+  for (const std::string& l : lines_of(spc)) {
+    if (l.rfind("H 10", 0) == 0 && name.empty()) name = l.substr(21, l.find(' ', 21) - 21);
+    if (l.rfind("T", 0) == 0) names.push_back(name), name.clear();
+  }
+  ASSERT_EQ(names.size(), 2u + 1 + 3 + 3 + 3 + 1);
+  ASSERT_EQ(compile_tables({"/INCLUDE DEMO_", "E"}), 0) << testing::PrintToString(shown);
+  ASSERT_EQ(tab_all(), 0) << testing::PrintToString(tab_shown);
+  std::string d = results_dump(results_base());
+  int checked = 0;
+  for (size_t t = 0; t < names.size(); ++t) {
+    int q = std::atoi(names[t].c_str() + 1);
+    if (q == 4 || q == 5 || q == 6) continue;  // numbers and texts: not codes
+    size_t at = d.find("table " + std::to_string(t + 1) + ":");
+    ASSERT_NE(at, std::string::npos) << t + 1 << d;
+    size_t row = d.find("  row 1:", at);
+    std::istringstream cells(d.substr(row + 8, d.find('\n', row) - row - 8));
+    std::vector<double> got;
+    for (double v; cells >> v;) got.push_back(v);
+    std::string n = letter_name(names[t]);
+    const int codes[] = {0, 2, 4, 4, 0, 0, 0, 3, 2, 5};
+    for (int code = 1; code <= codes[q]; ++code) {
+      double want = 0;
+      for (size_t k = 0; k < data.size(); ++k) {
+        std::map<std::string, std::string> v = expected(k);
+        if (q == 3) want += v["C#" + std::string(1, static_cast<char>('A' + code - 1))] == "1";
+        else if (q == 9) for (int m = 1; m <= 3; ++m) want += v["I#" + std::to_string(m)] == std::to_string(code);
+        else want += v[n] == std::to_string(code);
+      }
+      ASSERT_LT(static_cast<size_t>(code), got.size()) << names[t];
+      EXPECT_EQ(got[static_cast<size_t>(code)], want) << names[t] << " code " << code;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2 + 1 + 3 + 3 + 1);
+  // The SAS program gets the same tables (its flags of one question's codes
+  // are one table); without the choice nothing is written beside it.
+  lines.clear();
+  ASSERT_EQ(export_with("SAS", form({"N", "0", "Y"})), 0) << testing::PrintToString(tab_shown);
+  ASSERT_TRUE(spec_text_read("DEMO_", 1, lines));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("T", 0) == 0; }),
+            static_cast<long>(names.size()));
+  std::remove((dir.path() + "DEMO_.SPC").c_str());
+  ASSERT_EQ(export_with("SAS", form({"N", "0", "N"})), 0);
+  EXPECT_FALSE(there(dir.path() + "DEMO_.SPC"));
 }
 
 }  // namespace
