@@ -192,12 +192,7 @@ TEST_F(PrintTables, ItemLinesPrintEachCellAgainstTheBaseItsTypeNames) {
 // subgroups one group of all codes under the question's title, and with
 // option 43 none.
 TEST_F(PrintTables, ColumnGroupsStandOverTheirColumnsUnderSpanners) {
-  ASSERT_EQ(compile({spec_line('L', {"0"}, "1/5"), q_line(1, "", "Gender"), c_line(1, "Male"), c_line(2, "Female"),
-                     q_line(2, "", "Age"), c_line(1, "18-29"), c_line(2, "30-44"), c_line(3, "45-64"), c_line(4, "65+"),
-                     q_line(3, "M", "Channels"), c_line(1, "One"), c_line(2, "Two"),
-                     q_line(4, "", "Region"), c_line(1, "North"), c_line(2, "South"), c_line(3, "East"),
-                     spec_line('S', {"1", "", "2"}, "North and South"), q_line(5, "U", "Hours")}),
-            0)
+  ASSERT_EQ(compile(grouped_questionnaire()), 0)
       << testing::PrintToString(shown);
   tabulate({t_line("4", "", "2"), t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2"}),
             p_line("3", "", "43"), "E"});
