@@ -129,6 +129,15 @@ void print_side_line(const std::string& text, SideLine kind, int stub_width, int
   s.side_text += out + "\n";
 }
 
+void print_side_heading(const std::vector<std::string>& cells) {
+  TablePrintState& s = T();
+  if (!s.side_open) return;
+  int mode = s.side_mode;
+  std::string out = side_text("", mode);
+  for (const std::string& cell : cells) out += cell.empty() ? (mode == 1 ? ",\"\"" : "\t") : side_cell(cell, false, mode);
+  s.side_text += out + "\n";
+}
+
 std::string print_side_close() {
   write_page();
   return T().side_failure;

@@ -26,6 +26,8 @@ void print_side_start(int mode);
 void print_side_page();
 // A printed line: the stub and the columns' widths cut it into cells.
 void print_side_line(const std::string& text, SideLine kind, int stub_width, int column_width);
+// A heading line given as its columns' cells (the stub cell empty).
+void print_side_heading(const std::vector<std::string>& cells);
 // The last page's file written: "" or what went wrong (naming the file).
 std::string print_side_close();
 // The files written so far.

@@ -32,6 +32,7 @@ namespace {
 
 constexpr int kMsgTotal = 1226, kMsgTitleWords = 6915;
 constexpr int kSettingStub = 157, kSettingColumn = 156, kSettingPercent = 153, kSettingZero = 152;
+constexpr int kSettingMarker = 155;
 constexpr int kDefaultStub = 24, kDefaultColumn = 8;
 constexpr int kBottomReserve = 12;
 
@@ -231,6 +232,111 @@ void build_heading() {
 
 // ---- The column heading block ----
 
+// A group of the column question's codes, printed under one spanner: its
+// first and last code and its text.
+struct ColumnGroup {
+  int low = 0, high = 0;
+  std::string text;
+};
+
+// The groups of the column question: its subgroups, else (unless option
+// 43) one group of all its codes under the question's title.
+std::vector<ColumnGroup> column_groups(int question) {
+  std::vector<ColumnGroup> out;
+  if (is_total(question)) return out;
+  if (int k = tab_subgroups_register(question); k > 0) {
+    const TabSubgroups& g = tab_spec().subgroups[static_cast<size_t>(k - 1)];
+    for (size_t i = 0; i < g.ranges.size(); ++i)
+      out.push_back({g.ranges[i].first, g.ranges[i].second, i < g.labels.size() ? g.labels[i] : std::string()});
+  } else if (!print_option(43)) {
+    out.push_back({1, T().across_codes, question_title(question)});
+  }
+  return out;
+}
+
+// Character role of the printer's box characters (13 codes separated by
+// anything that is not a digit): 0 where the printer gives none.
+int box_char(int role) {
+  const std::string& t = startup_state().printer.box_text;
+  int n = 0;
+  for (size_t at = 0; at < t.size();) {
+    if (t[at] < '0' || t[at] > '9') {
+      ++at;
+      continue;
+    }
+    long v = std::strtol(t.c_str() + at, nullptr, 10);
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+    if (++n == role) return v > 0 && v < 256 ? static_cast<int>(v) : 0;
+  }
+  return 0;
+}
+
+// A spanner's corners and fill: with box characters on (option 18) the
+// heading's horizontal line; otherwise the marker character and the
+// spanner fill (else that line again); '-' where the printer has none.
+std::pair<char, char> spanner_chars() {
+  int line = box_char(2);
+  int corner = line;
+  if (!print_option(18)) {
+    int32_t marker = T().marker ? static_cast<unsigned char>(T().marker) : setting_number(kSettingMarker);
+    corner = marker > 0 && marker < 256 ? static_cast<int>(marker) : '*';
+  }
+  int fill = !print_option(18) && box_char(13) != 0 ? box_char(13) : line;
+  auto ch = [](int c) { return static_cast<char>(c != 0 ? c : '-'); };
+  return {ch(corner), ch(fill)};
+}
+
+// The lines above the column texts, listed from the bottom up, and for the
+// side file each text line's cells (a group's text in its first column).
+struct SpannerLines {
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> cells;
+};
+
+// Draws a group over the s positions from left, its first column the
+// panel's column: its rule (line 0) and its text, wrapped into s - 2 and
+// centred, on the lines above.
+void draw_group(SpannerLines& top, size_t width, size_t columns, size_t column, size_t left, size_t s,
+                const std::string& text) {
+  auto [corner, fill] = spanner_chars();
+  std::vector<std::string> parts;
+  if (!text.empty()) parts = wrapped(text, s > 2 ? s - 2 : 1);
+  while (top.lines.size() < parts.size() + 1) {
+    top.lines.emplace_back(width, ' ');
+    top.cells.emplace_back(columns);
+  }
+  std::string rule = s >= 2 ? corner + std::string(s - 2, fill) + corner : std::string(s, fill);
+  top.lines[0].replace(left, rule.size(), rule);
+  for (size_t j = 0; j < parts.size(); ++j) {
+    const std::string& piece = parts[parts.size() - 1 - j];
+    size_t at = left + (s > piece.size() ? (s - piece.size()) / 2 : 0);
+    top.lines[j + 1].replace(at, std::min(piece.size(), width - at), piece.substr(0, width - at));
+    top.cells[j + 1][column] = piece;
+  }
+}
+
+// The spanners over the panel's columns: each run of columns whose codes
+// lie in one group.
+SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
+  std::vector<ColumnGroup> groups = column_groups(T().across);
+  auto group_of = [&](const Column& c) {
+    for (size_t g = 0; g < groups.size(); ++g)
+      if (c.code > 0 && c.code >= groups[g].low && c.code <= groups[g].high) return static_cast<int>(g);
+    return -1;
+  };
+  SpannerLines top;
+  size_t w = static_cast<size_t>(column_width()), stub = static_cast<size_t>(stub_width());
+  for (size_t k = 0; k < cols.size();) {
+    int g = group_of(cols[k]);
+    size_t end = k + 1;
+    while (g >= 0 && end < cols.size() && group_of(cols[end]) == g) ++end;
+    if (g >= 0)
+      draw_group(top, width, cols.size(), k, stub + k * w + 1, (end - k) * w - 1, groups[static_cast<size_t>(g)].text);
+    k = end;
+  }
+  return top;
+}
+
 void build_block(const std::vector<Column>& cols) {
   int w = column_width(), stub = stub_width();
   std::vector<std::vector<std::string>> texts;
@@ -239,15 +345,25 @@ void build_block(const std::vector<Column>& cols) {
     texts.push_back(wrapped(c.text, static_cast<size_t>(w - 1)));
     height = std::max(height, texts.back().size());
   }
-  g_page.block.assign(height, std::string(static_cast<size_t>(stub), ' '));
-  for (size_t k = 0; k < cols.size(); ++k) {
-    size_t skip = height - texts[k].size();
-    for (size_t r = 0; r < height; ++r) {
+  size_t width = static_cast<size_t>(stub) + cols.size() * static_cast<size_t>(w);
+  SpannerLines top = spanners(cols, width);
+  g_page.block.assign(top.lines.rbegin(), top.lines.rend());
+  g_page.block_cells.assign(top.cells.rbegin(), top.cells.rend());
+  g_page.block_rules.assign(g_page.block.size(), false);
+  if (!top.lines.empty()) g_page.block_rules.back() = true;
+  for (size_t r = 0; r < height; ++r) {
+    std::string l(static_cast<size_t>(stub), ' ');
+    for (size_t k = 0; k < cols.size(); ++k) {
+      size_t skip = height - texts[k].size();
       std::string piece = r < skip ? std::string() : texts[k][r - skip];
-      g_page.block[r] += std::string(static_cast<size_t>(w) - std::min(piece.size(), static_cast<size_t>(w)), ' ') + piece;
+      l += std::string(static_cast<size_t>(w) - std::min(piece.size(), static_cast<size_t>(w)), ' ') + piece;
     }
+    g_page.block.push_back(l);
+    g_page.block_rules.push_back(false);
   }
   g_page.block.push_back(std::string(static_cast<size_t>(stub), ' ') + std::string(cols.size() * static_cast<size_t>(w), '-'));
+  g_page.block_rules.push_back(true);
+  g_page.block_cells.resize(g_page.block.size());
   for (std::string& l : g_page.block) l = trimmed(l);
 }
 
@@ -256,11 +372,11 @@ void build_block(const std::vector<Column>& cols) {
 // What the lines printed now are for the side file.
 SideLine g_side_kind = SideLine::kCells;
 
-bool line(const std::string& text) {
+bool line(const std::string& text, bool rule = false) {
   ++g_page.used;
   if (!g_page.out->line(text)) return false;
   // Rules are not copied to the side file.
-  if (text.empty() || text.find_first_not_of(" -") != std::string::npos)
+  if (!rule && (text.empty() || text.find_first_not_of(" -") != std::string::npos))
     print_side_line(text, g_side_kind, stub_width(), column_width());
   return true;
 }
@@ -277,8 +393,12 @@ bool start_page() {
     if (!line(l)) return false;
   if (!line("")) return false;
   g_side_kind = SideLine::kHeading;
-  for (const std::string& l : g_page.block)
-    if (!line(l)) return false;
+  // A spanner's text goes to the side file in its group's first column.
+  for (size_t k = 0; k < g_page.block.size(); ++k) {
+    bool cells = !g_page.block_cells[k].empty();
+    if (!line(g_page.block[k], g_page.block_rules[k] || cells)) return false;
+    if (cells && !g_page.block_rules[k]) print_side_heading(g_page.block_cells[k]);
+  }
   g_side_kind = SideLine::kCells;
   return true;
 }

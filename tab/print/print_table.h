@@ -19,6 +19,8 @@ struct PrintPage {
   bool started = false;
   std::vector<std::string> heading;   // the current table's header lines
   std::vector<std::string> block;     // its column heading block
+  std::vector<bool> block_rules;      // by line of it: a rule
+  std::vector<std::vector<std::string>> block_cells;  // a spanner line's side-file cells
 };
 PrintPage& print_page();
 

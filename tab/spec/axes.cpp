@@ -158,6 +158,11 @@ int tab_subgroups_register(int question) {
         return at < rec.size() ? std::atoi(rec.substr(at, static_cast<size_t>(q.width)).c_str()) : 0;
       };
       g.ranges.emplace_back(num(1), num(3) ? num(3) : num(1));
+      size_t text_at = static_cast<size_t>(field_col_w(11, q.width));
+      std::string label = text_at < rec.size() ? rec.substr(text_at) : std::string();
+      std::erase(label, '^');
+      label.erase(label.find_last_not_of(' ') + 1);
+      g.labels.push_back(label);
     }
   }
   if (g.ranges.empty()) return 0;

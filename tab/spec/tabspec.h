@@ -81,6 +81,7 @@ struct FactorDef {
 struct TabSubgroups {
   int question = 0;
   std::vector<std::pair<int, int>> ranges;  // first and last code of each
+  std::vector<std::string> labels;           // each one's text ('^' removed)
 };
 
 struct TabSpecState {

@@ -59,6 +59,15 @@ class PrintJob : public TabJob {
     tab_shown.clear();
     ASSERT_EQ(print_directory_load(), "");
   }
+  // The questionnaire with two channels and a subgroup of Region: North
+  // and South (East in none).
+  static std::vector<std::string> grouped_questionnaire() {
+    return {spec_line('L', {"0"}, "1/5"), q_line(1, "", "Gender"), c_line(1, "Male"), c_line(2, "Female"),
+            q_line(2, "", "Age"), c_line(1, "18-29"), c_line(2, "30-44"), c_line(3, "45-64"), c_line(4, "65+"),
+            q_line(3, "M", "Channels"), c_line(1, "One"), c_line(2, "Two"),
+            q_line(4, "", "Region"), c_line(1, "North"), c_line(2, "South"), c_line(3, "East"),
+            spec_line('S', {"1", "", "2"}, "North and South"), q_line(5, "U", "Hours")};
+  }
   static std::string golden_path(const std::string& name) {
     return std::string(ZQ_SOURCE_DIR) + "/tests/golden/tab/" + name;
   }

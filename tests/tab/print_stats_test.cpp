@@ -82,12 +82,7 @@ TEST_F(PrintStats, TheMedianIsInterpolatedWithinItsClass) {
 TEST_F(PrintStats, ChiSquareIsPearsonsOverTheGroupsOwnRowsAndColumns) {
   // Region's first two codes make a group; East lies outside it. Cases
   // without an age fall into no code row of the statistics.
-  ASSERT_EQ(compile({spec_line('L', {"0"}, "1/5"), q_line(1, "", "Gender"), c_line(1, "Male"), c_line(2, "Female"),
-                     q_line(2, "", "Age"), c_line(1, "18-29"), c_line(2, "30-44"), c_line(3, "45-64"), c_line(4, "65+"),
-                     q_line(3, "M", "Channels"), c_line(1, "One"), c_line(2, "Two"),
-                     q_line(4, "", "Region"), c_line(1, "North"), c_line(2, "South"), c_line(3, "East"),
-                     spec_line('S', {"1", "", "2"}, "North and South"), q_line(5, "U", "Hours")}),
-            0)
+  ASSERT_EQ(compile(grouped_questionnaire()), 0)
       << testing::PrintToString(shown);
   Cases cs = formula_cases(40);
   cs.push_back({"1", "", "", "1", ""});

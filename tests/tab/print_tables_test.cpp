@@ -187,6 +187,36 @@ TEST_F(PrintTables, ItemLinesPrintEachCellAgainstTheBaseItsTypeNames) {
   EXPECT_EQ(middle[5], "                            100%            250%");
 }
 
+// The column question's groups stand over their columns under spanners:
+// Region's subgroup over North and South (East in none); without
+// subgroups one group of all codes under the question's title, and with
+// option 43 none.
+TEST_F(PrintTables, ColumnGroupsStandOverTheirColumnsUnderSpanners) {
+  ASSERT_EQ(compile(grouped_questionnaire()), 0)
+      << testing::PrintToString(shown);
+  tabulate({t_line("4", "", "2"), t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2"}),
+            p_line("3", "", "43"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  expect_golden("PRINT-spanners.txt", read_file(print_text_path()));
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 3u);
+  // Stub 24, columns of 8: the spanner over North and South takes the 15
+  // positions after the boundary in front of North (positions 34 to 48).
+  auto line_with = [](const std::string& page, const std::string& text) {
+    size_t at = page.find(text);
+    if (at == std::string::npos) return std::string();
+    size_t from = page.rfind('\n', at) + 1;
+    return page.substr(from, page.find('\n', at) - from);
+  };
+  std::string rule = line_with(p[0], "*-");
+  EXPECT_EQ(rule, std::string(33, ' ') + "*-------------*") << p[0];
+  EXPECT_EQ(line_with(p[0], "South\n"), std::string(38, ' ') + "South") << "the text wrapped and centred";
+  EXPECT_NE(line_with(p[0], "North and"), "");
+  EXPECT_EQ(line_with(p[1], "*-"), std::string(33, ' ') + "*-------------*") << "Male and Female under Gender";
+  EXPECT_NE(line_with(p[1], "Gender\n"), "");
+  EXPECT_EQ(line_with(p[2], "*-"), "") << "option 43: no spanner";
+}
+
 TEST_F(PrintTables, DestinationWords) {
   tabulate({t_line("1", "", "2"), spec_line('P', {"1"}), "E"});
   EXPECT_EQ(print_tables(0), 1) << "no word: nothing";
