@@ -128,17 +128,29 @@ inline std::vector<uint32_t> handed_records(const TempDir& dir) {
   return out;
 }
 
-// Item n of a sample record's PARM_ section.
-inline std::string parm_item_of(const TempDir& dir, uint32_t record, uint16_t item) {
+// A section of a demo sample record, read in this process.
+inline std::string section_of(const TempDir& dir, uint32_t record, int section) {
   reset_all_state();
   rt_config().config_dir = dir.path();
   job_state().data_path[4] = dir.path();
-  std::string parm;
+  std::string text;
   SMSDesc d;
-  if (SMSOpen(d, "DEMO", false) == 1 && SMSGetRec(d, record)) SMSFileRec(d, kSecParm, parm);
+  if (SMSOpen(d, "DEMO", false) == 1 && SMSGetRec(d, record)) SMSFileRec(d, section, text);
   SMSClose(d);
   reset_all_state();
-  return vec_take(taglist_get(item, vec_copy(parm)));
+  return text;
+}
+
+// Item n of a sample record's PARM_ section.
+inline std::string parm_item_of(const TempDir& dir, uint32_t record, uint16_t item) {
+  return vec_take(taglist_get(item, vec_copy(section_of(dir, record, kSecParm))));
+}
+
+// The telephone number of a sample record (the first item of its CATI_
+// section).
+inline std::string telephone_of(const TempDir& dir, uint32_t record) {
+  std::string cati = section_of(dir, record, kSecCati);
+  return cati.substr(0, cati.find(';'));
 }
 
 // A copy of the demo installation with a questionnaire of the test's own
