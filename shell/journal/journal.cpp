@@ -10,6 +10,7 @@
 #include "runtime/files/channels.h"
 #include "runtime/net/locks.h"
 #include "runtime/net/netshell.h"
+#include "runtime/net/semaphores.h"
 #include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/trace.h"
@@ -75,6 +76,11 @@ void journal_reset() { g_journal = JournalState{}; }
 void tra_attach(TraFile& f, std::string_view name) {
   tra_close(f);
   std::string path = job_state().data_path[kTraDataPath] + std::string(name) + ".TRA";
+  // A journal on the server is transactional: an event written inside a
+  // transaction lands with the changes it reports, or not at all, so that
+  // a station killed before its commit leaves no event of what never
+  // happened (a hand-out the sample file does not show).
+  tts_mark_file(path, -1);
   f.channel = OPEN(vec_copy(path), 'R', kTraRecordLength);
   f.buffer = reinterpret_cast<unsigned char*>(GetFCB(f.channel).buffer);
   // A new (or empty) journal gets its header under the lock, so that two

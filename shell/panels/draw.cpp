@@ -123,7 +123,7 @@ void draw_line(std::string_view line) {
   while (at < line.size()) {
     size_t open = line.find('{', at);
     if (open == std::string_view::npos) break;
-    if (f.skip_depth == 0) panel_print(line.substr(at, open - at));
+    if (f.skip_depth == 0) panel_print_words(line.substr(at, open - at));
     size_t close = line.find('}', open + 1);
     size_t length = close == std::string_view::npos ? std::string_view::npos : close - open - 1;
     at = close == std::string_view::npos ? line.size() : close + 1;
@@ -134,7 +134,7 @@ void draw_line(std::string_view line) {
       return;
     }
   }
-  if (f.skip_depth == 0 && at < line.size()) panel_print(line.substr(at));
+  if (f.skip_depth == 0 && at < line.size()) panel_print_words(line.substr(at));
 }
 
 void draw_text(std::string_view text) {

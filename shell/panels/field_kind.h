@@ -112,6 +112,10 @@ void var_store_number(const PanelVar* v, std::string_view text);
 // ---- Drawing ----
 // Text on the panel's output channel (the screen, a channel or both).
 void panel_print(std::string_view text);
+// The panel's own text, the same, but on the screen a word that would run
+// past the window's right edge starts the next row instead of being cut
+// (a word wider than the window is cut as before).
+void panel_print_words(std::string_view text);
 // Text on the screen whatever the channel (field items, symbols).
 void panel_screen(std::string_view text);
 void panel_line_break();

@@ -51,6 +51,31 @@ bool to_screen() {
   return ch == 2 || ch < 0;
 }
 
+// The text on the panel's output channel when it is not the screen alone.
+void channel_print(std::string_view text) {
+  int ch = std::abs(panels_state().frame.channel);
+  if (ch == 2) return;
+  if (ch != 1 && ch != 3 && ch != 4 && ch != 6) return;
+  if (auto hook = panels_state().hooks.channel_write) hook(ch, text);
+  else print_to(ch, "S;", {text});
+}
+
+// The cells the word from i takes on the screen, and where it ends: a word
+// ends at a blank or a control character.
+size_t word_end(std::string_view t, size_t i, int* cells) {
+  *cells = 0;
+  while (i < t.size()) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == ' ' || (c < 32 && c != 127)) break;
+    bool scrolls = false;
+    size_t n = unit_at(t, i, &scrolls);
+    bool hidden = c == '"' && windows_state().hide_quoted;
+    if (!hidden) *cells += c == 127 ? 1 : static_cast<int>(n);
+    i += n;
+  }
+  return i;
+}
+
 }  // namespace
 
 void panel_screen(std::string_view text) {
@@ -66,11 +91,29 @@ void panel_screen(std::string_view text) {
 
 void panel_print(std::string_view text) {
   if (to_screen()) panel_screen(text);
-  int ch = std::abs(panels_state().frame.channel);
-  if (ch == 2) return;
-  if (ch != 1 && ch != 3 && ch != 4 && ch != 6) return;
-  if (auto hook = panels_state().hooks.channel_write) hook(ch, text);
-  else print_to(ch, "S;", {text});
+  channel_print(text);
+}
+
+void panel_print_words(std::string_view text) {
+  size_t i = to_screen() ? 0 : text.size();
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ' || (c < 32 && c != 127)) {
+      size_t n = 1;
+      while (i + n < text.size() && static_cast<unsigned char>(text[i + n]) == c && c == ' ') ++n;
+      panel_screen(text.substr(i, n));
+      i += n;
+      continue;
+    }
+    int cells = 0;
+    size_t end = word_end(text, i, &cells);
+    const WindowRec& w = current_window();
+    int width = w.right - w.left + 1;
+    if (w.cursor_col > w.left && cells <= width && w.cursor_col + cells - 1 > w.right) panel_screen("\n");
+    panel_screen(text.substr(i, end - i));
+    i = end;
+  }
+  channel_print(text);
 }
 
 void panel_line_break() { panel_print("\n"); }

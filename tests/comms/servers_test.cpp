@@ -117,13 +117,22 @@ TEST_F(Servers, ServersKilledMidHandOutLoseNoRecordAndHandNoneOutTwice) {
   const int kills = kSanitized ? 12 : 60;
   std::mt19937 random(23);
   pid_t servers[2] = {server(51, {7, 8, 9}, 1 << 30, true), server(52, {10, 11, 12}, 1 << 30, false)};
+  // Each kill waits until the servers have journalled a few more events,
+  // so that it lands among hand-outs however slowly a server starts (under
+  // the sanitizers a start alone can outlast the pause).
+  TraFile watch;
+  tra_attach(watch, kJob);
+  uint32_t seen = tra_next_record(watch);
   for (int k = 0; k < kills; ++k) {
+    for (int wait = 0; wait < 1000 && tra_next_record(watch) < seen + 4; ++wait) usleep(10000);
     usleep(std::uniform_int_distribution<useconds_t>(5000, 60000)(random));
+    seen = tra_next_record(watch);
     size_t victim = random() % 2;
     kill_station(servers[victim]);
     servers[victim] = victim == 0 ? server(51, {7, 8, 9}, 1 << 30, true) : server(52, {10, 11, 12}, 1 << 30, false);
   }
   for (pid_t p : servers) kill_station(p);
+  tra_close(watch);
   ASSERT_EQ(net_trust_check(), kNetOk);
   for (const std::string& p : sms_check(path("JOB1.SMS"))) ADD_FAILURE() << p;
   // Along the journal each record is handed out, then its outcome comes,

@@ -364,7 +364,7 @@ TEST_F(Help, SearchReadsOnThroughTheWholeDocument) {
     if (!*c.top) {
       EXPECT_GT(backend.tones, 0) << trace;
       bool said = false;
-      for (const std::string& screen : s) said = said || screen.find("to the end of the document") != std::string::npos;
+      for (const std::string& screen : s) said = said || screen.find("is not found from this page") != std::string::npos;
       EXPECT_TRUE(said) << trace;
       continue;
     }

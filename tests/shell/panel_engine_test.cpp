@@ -193,6 +193,27 @@ TEST_F(Engine, ItemsThatDoNotFitContinueOnTheNextRow) {
   EXPECT_EQ(rows(0, 1), "abcdefgh\n x\n");
 }
 
+// A word that would run past the window's edge starts the next row; one
+// wider than the window is cut at the edge as before.
+TEST_F(Engine, TextBreaksAtBlanksNotInsideWords) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"\x0B" "it is passed over.", "it is\npassed\nover.\n"},
+      {"\x0B" "compiled now", "compiled\nnow\n\n"},
+      {"\x0B" "abcdefghijkl", "abcdefghij\nkl\n\n"},
+      {"\x0B" "ab  cdefghij", "ab\ncdefghij\n\n"},
+      {"\x0B" "abcd efghi", "abcd efghi\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    int w = window_open(0, 0, 3, 9, kWinPlain, 0, 0);
+    prompt_text(kPanelScreen, c.text);
+    EXPECT_EQ(rows(0, 2), c.shown) << c.text;
+    window_close_restore(w);
+  }
+}
+
 // ---- Display directives ----
 
 TEST_F(Engine, DisplayLettersPrintTheirValues) {
