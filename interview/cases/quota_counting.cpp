@@ -74,12 +74,23 @@ void case_journal_event(int32_t case_number, int result, int subtype) {
   tra_job_event(kTraCase, subtype, values);
 }
 
+uint32_t call_digits(std::string_view number) {
+  uint32_t packed = 0;
+  int shift = 28;
+  for (char ch : number) {
+    if (ch < '0' || ch > '9') continue;
+    packed |= static_cast<uint32_t>(ch - '0') << shift;
+    if ((shift -= 4) < 0) break;
+  }
+  return packed;
+}
+
 void call_journal_event(const CallRecord& call) {
   // The 16-bit and 8-bit items lie in the value words as their bytes do in
   // the event (little-endian).
-  const int32_t values[6] = {static_cast<int32_t>(call.record), call.case_number,
-                             static_cast<int32_t>(call.outcome | static_cast<uint32_t>(call.seconds) << 16),
-                             static_cast<int32_t>(call.kind | static_cast<uint32_t>(call.interviewed) << 8), 0, 0};
+  const int32_t values[6] = {static_cast<int32_t>(call.digits), static_cast<int32_t>(call.seconds),
+                             static_cast<int32_t>(call.entry | static_cast<uint32_t>(call.user) << 16),
+                             static_cast<int32_t>(call.outcome | static_cast<uint32_t>(call.code) << 8), 0, 0};
   tra_job_event(kTraCall, kCallEventEnd, values);
 }
 

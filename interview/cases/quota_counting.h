@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zq {
 
@@ -32,18 +33,23 @@ void quota_counting_reset();
 // Nothing with the setting that turns the case events off.
 void case_journal_event(int32_t case_number, int result, int subtype);
 
-// The call record of telephone interviewing (class 131, subtype 1), written
-// once a call, at its end: at 16 the sample record (32 bits), at 20 the
-// case interviewed (32 bits, 0 none), at 24 the outcome reported and at 26
-// the call's seconds (16 bits each), at 28 the entry kind and at 29 1 when
-// the case was interviewed (a byte each).
+// The call record of telephone interviewing (class 131, subtype 0),
+// written once a call, at its end, in the journal's layout that the call
+// records' listing reads: at 16 the first 8 digits of the record's
+// telephone number, one a 4-bit group, the first in the top group (32
+// bits); at 20 the call's seconds (32 bits); at 24 the entry chosen from
+// the call screen's results and at 26 the interviewer the station joined
+// with, the signed-on user's register number (16 bits each); at 28 the outcome reported (a status list number) and at
+// 29 the call's second code, the value byte of the report (a byte each).
 struct CallRecord {
-  uint32_t record = 0;
-  int32_t case_number = 0;
-  uint16_t outcome = 0, seconds = 0;
-  uint8_t kind = 0, interviewed = 0;
+  uint32_t digits = 0, seconds = 0;
+  uint16_t entry = 0, user = 0;
+  uint8_t outcome = 0, code = 0;
 };
-constexpr int kCallEventEnd = 1;
+constexpr int kCallEventEnd = 0;
+// The first 8 digits of a telephone number as the call record holds them
+// (characters other than digits skipped, missing digits 0).
+uint32_t call_digits(std::string_view number);
 void call_journal_event(const CallRecord& call);
 
 }  // namespace zq

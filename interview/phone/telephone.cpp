@@ -111,16 +111,22 @@ int interview_outcome() {
   return after_interview(kTaskAbandoned);
 }
 
+// The entry chosen last on the call screen during the call in hand.
+int g_entry = 0;
+
 // The call's end counted (timed codes) and journalled, then reported.
-void call_end(int outcome, bool post_now, int32_t case_number) {
+void call_end(int outcome, bool post_now) {
   CallScreenState& screen = call_screen_state();
+  StationState& s = station_state();
   uint32_t now = time_now();
   uint32_t seconds = screen.call_start && now > screen.call_start ? now - screen.call_start : 0;
   timed_code_count(kTimedKeyCall, 0, static_cast<int32_t>(seconds));
   timed_code_count(kTimedKeyOutcome, outcome, static_cast<int32_t>(seconds));
-  CallRecord call{station_state().record, case_number, static_cast<uint16_t>(outcome),
-                  static_cast<uint16_t>(std::min<uint32_t>(seconds, 0xFFFF)), static_cast<uint8_t>(engine_state().entry_kind),
-                  static_cast<uint8_t>(case_number != 0)};
+  const std::string& cati = strings(1);
+  // The interviewer as the station joined with (1 when nobody signed on).
+  CallRecord call{call_digits(std::string_view(cati).substr(0, cati.find(';'))), seconds,
+                  static_cast<uint16_t>(std::max(g_entry, 0)), static_cast<uint16_t>(s.interviewer),
+                  static_cast<uint8_t>(outcome), s.value};
   call_journal_event(call);
   call_end_report(outcome, post_now);
 }
@@ -135,19 +141,19 @@ void interview_record() {
   int result = telephone_case(n);
   if (g_call_reported) return;
   if (result == kCaseUnavailable) {
-    call_end(kTaskAbandoned, true, 0);
+    call_end(kTaskAbandoned, true);
     return;
   }
   int32_t case_number = case_control().case_number;
   if (n == 0) note_case(case_number);
   note_interview();
   if (result == -1) {
-    call_end(kTaskComplete, false, case_number);
+    call_end(kTaskComplete, false);
     return;
   }
   int outcome = interview_outcome();
   if (outcome == kTaskAppointment) s.code = 21;
-  call_end(outcome, false, case_number);
+  call_end(outcome, false);
 }
 
 // What a result of the call screen leads to.
@@ -173,10 +179,12 @@ bool one_call() {
   call_screen_state().call_start = time_now();
   overlay_state().call_outcome = 0;
   g_call_reported = false;
+  g_entry = 0;
   // No question is being asked while the record is on the call screen.
   qlog_slot_update(0, call_screen_state().call_start);
   for (;;) {
     int r = call_screen_run(kCallOutcome);
+    g_entry = r;
     call_dial_request(r);
     switch (call_step(r)) {
       case CallStep::kAgain: continue;
@@ -185,11 +193,11 @@ bool one_call() {
         if (r == kTaskAppointment) s.code = 21;
         break;
       case CallStep::kInterview: interview_record(); return true;
-      case CallStep::kStop: call_end(kTaskAbandoned, true, 0); return false;
+      case CallStep::kStop: call_end(kTaskAbandoned, true); return false;
       case CallStep::kReport: break;
     }
     s.value = static_cast<uint8_t>(r);
-    call_end(r, false, 0);
+    call_end(r, false);
     return true;
   }
 }
@@ -220,10 +228,11 @@ std::string telephone_added_record(int n, const std::string& argument) {
   if (n != 2 || g_call_reported) return "1";
   int task = s.code == kTaskAppointment ? kTaskAppointment : kTaskAbandoned;
   if (task == kTaskAppointment) s.code = kTaskAbandoned;
-  call_end(task, true, case_control().case_number);
+  call_end(task, true);
   g_call_reported = true;
   if (client_request_wait(text) != kAnswerDone) return "2";
   call_screen_state().call_start = time_now();
+  g_entry = 0;
   bool appointment = text.substr(0, text.find(',')) == "22";
   if (appointment) {
     while (!call_appointment())
@@ -233,7 +242,7 @@ std::string telephone_added_record(int n, const std::string& argument) {
       }
   }
   s.value = static_cast<uint8_t>(appointment ? kTaskAppointmentSet : kTaskAbandoned);
-  call_end(appointment ? kTaskAppointmentSet : kTaskAbandoned, true, 0);
+  call_end(appointment ? kTaskAppointmentSet : kTaskAbandoned, true);
   return "1";
 }
 

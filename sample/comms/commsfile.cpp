@@ -1,7 +1,9 @@
 #include "sample/comms/commsfile.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr uint16_t kTraceAccess = 1019, kTraceClear = 1002;
 constexpr const char* kPresence = "PRESENT";
+// A presence lock taken by another station's look lasts a moment: tried
+// again every 10 ms for up to 5 seconds.
+constexpr int kPresenceTries = 500, kPresenceWaitMs = 10;
 constexpr int kTraceRequests = 1024;
 
 size_t entry(int n) { return static_cast<size_t>(4 * n); }
@@ -65,6 +70,27 @@ bool comms_sane(SMSDesc& d, uint64_t size) {
   return false;
 }
 
+// The station's presence lock. A server or a tool that asks whether a
+// station is there takes its lock for a moment (comms_station_present), so
+// a station that finds it taken tries again for a while: a station that
+// gave up at once would go without its presence, and the servers, taking
+// it for gone, would never serve its requests. The lock held by this
+// process already (another open of the file) is not asked for again.
+void take_presence(SMSDesc& d) {
+  int own = rt_config().station;
+  if (!rt_config().network || own < 1) return;
+  for (int tries = 0; tries < kPresenceTries; ++tries) {
+    if (tlock_record(d.channel, static_cast<uint32_t>(own), kPresence) == 0) {
+      d.presence = true;
+      return;
+    }
+    if (holds_record(d.channel, static_cast<uint32_t>(own), kPresence)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPresenceWaitMs));
+  }
+  sms_log_line("Station " + std::to_string(own) + ": its presence in " + std::string(kCommsName) +
+               " is held by another program; its requests are not served.");
+}
+
 }  // namespace
 
 int comms_open(SMSDesc& d, int mode) {
@@ -85,9 +111,7 @@ int comms_open(SMSDesc& d, int mode) {
   sms_raw_read(d, 1);
   if (le_u16(d.buffer(), kHdrVersion) != kCommsVersion) fatal_error(kErrCommsVersion);
   if (rt_config().station >= kCommsStations) fatal_error(kErrStationNumberLimit, kCommsStations, rt_config().station);
-  int own = rt_config().station;
-  if (rt_config().network && own >= 1 && tlock_record(d.channel, static_cast<uint32_t>(own), kPresence) == 0)
-    d.presence = true;
+  take_presence(d);
   size_t image = mode == kCommsStationMode ? 4 : kCommsRecord;
   for (auto& b : d.blocks) b.assign(image, 0);
   SMSBlankRec(d);

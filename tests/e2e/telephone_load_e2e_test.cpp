@@ -12,10 +12,12 @@
 // serves, the servers still deadlock now and then while one spreads the
 // recall lists (the lock report ends one with error 420 on the sample
 // file's header): the trial runs one server until that is mended. With one
-// server it does not pass yet either: now and then a station started again
-// stops after its sign-on and never joins, so the trial is left out of the
-// suite (DISABLED_) until that is found; run it with
-// --gtest_also_run_disabled_tests.
+// server it does not pass yet either, so the trial is left out of the suite
+// (DISABLED_); run it with --gtest_also_run_disabled_tests. Now and then a
+// station started again still stops after its sign-on and never joins (one
+// way to that, a station losing its presence to a server's look, is
+// mended); and an outcome report the server refuses (its record not handed
+// out) is journalled as a filed outcome of record 0, subtype 0.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -7,6 +7,14 @@
 // says so.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "comms/stats/stats.h"
+#include "interview/cases/quota_counting.h"
+#include "sample/files/recordview.h"
+#include "shell/core/modules.h"
+#include "shell/users/bnd.h"
+#include "tests/shell/shell_fixture.h"
 #include "tests/e2e/telephone_stations.h"
 
 namespace zq {
@@ -61,15 +69,18 @@ TEST(TelephonePiped, AnEndCodeTakesTheOutcomeChosenOnTheCallScreen) {
   EXPECT_EQ(stored_case(dir.path() + "DEMO.QDT", 2, 2), "3 Bob") << station.output;
   std::vector<TraEvent> calls = journal_events(dir, kTraCall);
   ASSERT_EQ(calls.size(), 3u) << station.output;
-  const int outcomes[] = {24, 19, 27};
+  // Each with the record's telephone digits, the entry chosen on the call
+  // screen (98 interviews, none when the interviewer stops), the user and
+  // the outcome.
+  const int outcomes[] = {24, 19, 27}, entries[] = {98, 98, 0};
   for (size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(static_cast<uint32_t>(calls[i].value[0]), handed[i]) << "call " << i;
-    EXPECT_EQ(calls[i].value[2] & 0xFFFF, outcomes[i]) << "call " << i;
+    EXPECT_EQ(static_cast<uint32_t>(calls[i].value[0]), call_digits(telephone_of(dir, handed[i]))) << "call " << i;
+    EXPECT_EQ(calls[i].bytes[28], outcomes[i]) << "call " << i;
+    EXPECT_EQ(le_u16(calls[i].bytes, 24), entries[i]) << "call " << i;
+    EXPECT_EQ(le_u16(calls[i].bytes, 26), 1) << "call " << i;  // nobody signed on
+    EXPECT_EQ(calls[i].subtype, 0);
     EXPECT_EQ(calls[i].station, 3);
   }
-  EXPECT_EQ(calls[0].value[1], 1);
-  EXPECT_EQ(calls[1].value[1], 2);
-  EXPECT_EQ(calls[2].value[1], 0);  // given back without an interview
   // The station's counts (record station + 2 of ZQ$STATS.SYS): the demo's
   // definitions 3 "Calls", 4 "Interviews" (3/19) and 6 "Refusals" (3/8, 3/24).
   std::string stats = read_file(dir.path() + "ZQ$STATS.SYS");
@@ -116,9 +127,10 @@ TEST(TelephonePiped, AnInterviewAddsARecordFromTheNumberGiven) {
     ASSERT_EQ(calls.size(), 3u) << station.output;
     const int outcomes[] = {27, t.list ? 22 : 27, 27};
     for (size_t i = 0; i < calls.size(); ++i) {
-      EXPECT_EQ(static_cast<uint32_t>(calls[i].value[0]), handed[i]) << "call " << i;
-      EXPECT_EQ(calls[i].value[2] & 0xFFFF, outcomes[i]) << "call " << i;
+      EXPECT_EQ(static_cast<uint32_t>(calls[i].value[0]), call_digits(telephone_of(dir, handed[i]))) << "call " << i;
+      EXPECT_EQ(calls[i].bytes[28], outcomes[i]) << "call " << i;
     }
+    EXPECT_EQ(static_cast<uint32_t>(calls[1].value[0]), 0x01632999u);
     reset_all_state();
     rt_config().config_dir = dir.path();
     job_state().data_path[4] = dir.path();
@@ -204,6 +216,64 @@ TEST(TelephonePiped, AStationKilledAtTheCallScreenTakesItsRecordUpAgain) {
   EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0);
   SMSClose(d);
   test::reset_all_state();
+}
+
+// A call made at a station is listed by STATS CALLS, read from the job's
+// journal: the outcome's list, the record's telephone digits and the
+// interviewer who made it.
+TEST(TelephonePiped, ACallMadeAtAStationShowsInTheCallRecords) {
+  TempDir dir;
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  ProcessResult station =
+      run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, "1\n16\nstop\n");
+  EXPECT_EQ(station.exit_code, 0) << station.output;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 2u) << station.output << read_file(server.output);
+  std::string digits[2];
+  for (size_t i = 0; i < 2; ++i) digits[i] = stats_call_digits(call_digits(telephone_of(dir, handed[i])));
+
+  // STATS CALLS in this process, on the installation the stations used.
+  struct Shell : ShellInstall {
+    using ShellInstall::run_module;
+  };
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  rt_config().network = false;
+  errors_state().throw_for_tests = true;
+  startup_state().menu_dir = startup_state().station_dir = dir.path();
+  settings_load_layer("DEFAULT", kLayerInstall);
+  settings_apply(0);
+  job_names_derive();
+  settings_load_layer(job_state().job_name, kLayerJob);
+  settings_apply(3);
+  program_install();
+  job_state().data_path[kTraDataPath] = dir.path();
+  stats_hooks().dialog = [](StatsChoices& c) {
+    c.channel = 4;
+    c.file = "CALLS.LST";
+    c.definition = "DEFAULT.RPC";
+    return true;
+  };
+  EXPECT_EQ(Shell::run_module(kModuleStats, "CALLS"), 0);
+  std::string interviewer = bnd_user_field(1);  // nobody signed on: the station joins as 1
+  // No answer, then the record given back at the stop.
+  const std::string outcomes[] = {sms_list_name(16).substr(0, 10) + " 16", sms_list_name(27).substr(0, 10) + " 0"};
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(dir.path() + "CALLS.LST"));
+  for (std::string l; std::getline(in, l);)
+    if (l.size() > 60 && l.substr(31, 8).find_first_not_of("0123456789") == std::string::npos) lines.push_back(l);
+  reset_all_state();
+  // Columns 1, 32 and 60: the outcome's list and the value byte, the
+  // digits, the interviewer.
+  ASSERT_EQ(lines.size(), 2u) << read_file(dir.path() + "CALLS.LST");
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(lines[i].substr(0, outcomes[i].size()), outcomes[i]) << lines[i];
+    EXPECT_EQ(lines[i].substr(31, 8), digits[i]) << lines[i];
+    EXPECT_EQ(lines[i].substr(59), interviewer) << lines[i];
+  }
 }
 
 }  // namespace

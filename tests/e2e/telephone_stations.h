@@ -146,6 +146,13 @@ inline std::string parm_item_of(const TempDir& dir, uint32_t record, uint16_t it
   return vec_take(taglist_get(item, vec_copy(section_of(dir, record, kSecParm))));
 }
 
+// The telephone number of a sample record (the first item of its CATI_
+// section).
+inline std::string telephone_of(const TempDir& dir, uint32_t record) {
+  std::string cati = section_of(dir, record, kSecCati);
+  return cati.substr(0, cati.find(';'));
+}
+
 // A copy of the demo installation with a questionnaire of the test's own
 // and the command files of a server and of a telephone station.
 inline void telephone_demo(const TempDir& dir, const std::vector<std::string>& questionnaire) {

@@ -3,6 +3,9 @@
 // and the active-job table in its records 16 to 20.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "runtime/files/paths.h"
 #include "sample/comms/activejobs.h"
 #include "sample/comms/commsfile.h"
@@ -279,6 +282,27 @@ TEST_F(Comms, ADeadServersEntriesAreClearedAndALiveOnesAreLeftAlone) {
     EXPECT_EQ(entry_of(rec, kServer), 0u) << rec;
   EXPECT_EQ(entry_of(kCommsInService, kClient), 0u);
   EXPECT_EQ(entry_of(kCommsPending, kClient), 1u);
+}
+
+// A station that starts while a server looks whether it is there (the
+// look takes the station's presence lock for a moment) waits for the look
+// to end and takes its presence: without it the servers would take it for
+// gone and never serve its requests.
+TEST_F(Comms, AStationStartingDuringAServersLookTakesItsPresence) {
+  constexpr int kClient = 7;
+  ASSERT_EQ(comms_open(d_, kCommsStations), 1);
+  ASSERT_EQ(tlock_record(d_.channel, kClient, "PRESENT"), 0);  // the server's look, under way
+  Signal opening;
+  pid_t station = fork_station(kClient, [&] {
+    SMSDesc q;
+    opening.notify();
+    return comms_open(q, kCommsStationMode) == 1 && q.presence ? 0 : 1;
+  });
+  ASSERT_EQ(opening.wait(), '!');
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  unlock_record(d_.channel, kClient, "PRESENT");
+  EXPECT_EQ(station_exit_code(station), 0);
+  EXPECT_FALSE(comms_station_present(d_, kClient));  // gone with the station
 }
 
 TEST_F(Comms, TheWorkingImagesAreTheTablesRecords) {
