@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "comms/schedule/vsm.h"
@@ -88,6 +89,29 @@ void serve(Tmux& server) {
   server.wait_for("Job DEMO: served.");
 }
 
+// The stations of a dialing run: a copy of the demo (with a file of the
+// test's own beside it, if any) whose station 3 dials as told, the modem
+// answering by its scenario, the job served at station 9 and the
+// interviewer's station 3 started on the modem's device. Parted in the
+// reverse order: the interviewer, the server, the modem, the copy.
+struct DialingStations {
+  TempDir dir;
+  std::unique_ptr<SimModem> modem;
+  std::unique_ptr<Tmux> server, interviewer;
+
+  void start(const std::string& dial, int mode, const std::string& scenario, const std::string& file = "",
+             const std::string& text = "") {
+    telephone_demo(dir);
+    if (!file.empty()) test::put_file(dir.path() + file, text);
+    set_dialing(dir.path(), dial, mode);
+    modem = std::make_unique<SimModem>(scenario);
+    ASSERT_FALSE(modem->device().empty());
+    server = std::make_unique<Tmux>(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
+    serve(*server);
+    interviewer = std::make_unique<Tmux>(std::string(ZQ_BINARY) + " P " + dir.path() + " S3 COM1=" + modem->device());
+  }
+};
+
 // The interviewer at station 3 joins the job: the call screen of the
 // first record handed out.
 std::string first_call(Tmux& interviewer) {
@@ -134,14 +158,11 @@ std::string vox_name() {
 // screen, each call hung up, and the line closed when the interviewer
 // leaves.
 TEST(DialingTmux, AStationDialsHangsUpAndClosesTheLine) {
-  TempDir dir;
-  telephone_demo(dir);
-  set_dialing(dir.path(), "1,96%DEMO.DIA", 2);
-  SimModem modem("dial * connect 100\n");
-  ASSERT_FALSE(modem.device().empty());
-  Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
-  serve(server);
-  Tmux interviewer(std::string(ZQ_BINARY) + " P " + dir.path() + " S3 COM1=" + modem.device());
+  DialingStations s;
+  ASSERT_NO_FATAL_FAILURE(s.start("1,96%DEMO.DIA", 2, "dial * connect 100\n"));
+  SimModem& modem = *s.modem;
+  Tmux& server = *s.server;
+  Tmux& interviewer = *s.interviewer;
   std::string call = first_call(interviewer);
   std::string first = telephone_of(call);
   ASSERT_FALSE(first.empty()) << call;
@@ -173,14 +194,11 @@ TEST(DialingTmux, AStationDialsHangsUpAndClosesTheLine) {
 // screen stays, so the key dials again (the line opened afresh); "No
 // answer" hangs up and the next record waits for the key.
 TEST(DialingTmux, TheDialKeyDialsAndTheDialersEntriesHangUp) {
-  TempDir dir;
-  telephone_demo(dir);
-  set_dialing(dir.path(), "1,96%DEMO.DIA", 1);
-  SimModem modem("dial * connect 100\n");
-  ASSERT_FALSE(modem.device().empty());
-  Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
-  serve(server);
-  Tmux interviewer(std::string(ZQ_BINARY) + " P " + dir.path() + " S3 COM1=" + modem.device());
+  DialingStations s;
+  ASSERT_NO_FATAL_FAILURE(s.start("1,96%DEMO.DIA", 1, "dial * connect 100\n"));
+  SimModem& modem = *s.modem;
+  Tmux& server = *s.server;
+  Tmux& interviewer = *s.interviewer;
   std::string call = first_call(interviewer);
   std::string number = telephone_of(call), record = record_of(call);
   ASSERT_FALSE(number.empty()) << call;
@@ -222,14 +240,11 @@ TEST(DialingTmux, TheDialKeyDialsAndTheDialersEntriesHangUp) {
 // record goes back, the station leaves the job, and the line is hung up and
 // closed; the modem never answered.
 TEST(DialingTmux, EscapeWhileDialingGivesTheCallUp) {
-  TempDir dir;
-  telephone_demo(dir);
-  set_dialing(dir.path(), "1,96%DEMO.DIA", 2);
-  SimModem modem("dial * no-answer 60000\n");
-  ASSERT_FALSE(modem.device().empty());
-  Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
-  serve(server);
-  Tmux interviewer(std::string(ZQ_BINARY) + " P " + dir.path() + " S3 COM1=" + modem.device());
+  DialingStations s;
+  ASSERT_NO_FATAL_FAILURE(s.start("1,96%DEMO.DIA", 2, "dial * no-answer 60000\n"));
+  SimModem& modem = *s.modem;
+  Tmux& server = *s.server;
+  Tmux& interviewer = *s.interviewer;
   test::sign_on(interviewer, "Iris Interviewer", false);
   interviewer.wait_for("User Iris Interviewer");
   interviewer.keys("i l");
@@ -273,15 +288,12 @@ constexpr const char* kVoiceScript =
 // and the screen then offers "Play the voice message" (91), which plays it
 // back to the line; the record stays on the screen throughout.
 TEST(DialingTmux, TheVoiceEntriesRecordAndPlayAMessage) {
-  TempDir dir;
-  telephone_demo(dir);
-  test::put_file(dir.path() + "VOICE.DIA", kVoiceScript);
-  set_dialing(dir.path(), "1,96:VOICE.DIA", 1);
-  SimModem modem("dial * connect 100\nsound hello from the line\n");
-  ASSERT_FALSE(modem.device().empty());
-  Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
-  serve(server);
-  Tmux interviewer(std::string(ZQ_BINARY) + " P " + dir.path() + " S3 COM1=" + modem.device());
+  DialingStations s;
+  ASSERT_NO_FATAL_FAILURE(s.start("1,96:VOICE.DIA", 1, "dial * connect 100\nsound hello from the line\n", "VOICE.DIA", kVoiceScript));
+  TempDir& dir = s.dir;
+  SimModem& modem = *s.modem;
+  Tmux& server = *s.server;
+  Tmux& interviewer = *s.interviewer;
   std::string call = first_call(interviewer);
   std::string number = telephone_of(call), record = record_of(call);
   ASSERT_FALSE(number.empty()) << call;
