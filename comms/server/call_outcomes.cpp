@@ -34,7 +34,7 @@ bool record_of_request(ServerContext& c, int answer_task) {
     return true;
   }
   SMSLogError(d, 33, {static_cast<int32_t>(r)});
-  ServerReply(c, 1, c.client, answer_task, 0, kAnswerRefused);
+  refuse_outcome(c, r, answer_task, rec_byte(c.comms, kReqValue));
   return false;
 }
 

@@ -155,6 +155,12 @@ int ServerReply(ServerContext& c, int mode, int client, int task, int result, in
   return 0;
 }
 
+void refuse_outcome(ServerContext& c, uint32_t record, int task, int outcome) {
+  c.outcome.record = record;
+  c.outcome.subcode = outcome + 100;
+  ServerReply(c, 1, c.client, task, 0, kAnswerRefused);
+}
+
 namespace {
 
 void refuse_no_job(ServerContext& c, int client, int task) {

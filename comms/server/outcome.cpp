@@ -467,7 +467,7 @@ int ServerRecordOutcome(ServerContext& c, int task, bool in_memory) {
     SMSLockExcl(d, record);
     if (!SMSGetRec(d, record) || !(rec_u16(d, kRecFlags) & kRecHandedOut)) {
       SMSLogError(d, 33, {static_cast<int32_t>(record)});
-      ServerReply(c, 1, c.client, task, 0, kAnswerRefused);
+      refuse_outcome(c, record, task, outcome);
       return 0;
     }
   }
@@ -490,7 +490,7 @@ int ServerRecordOutcome(ServerContext& c, int task, bool in_memory) {
   }
   ServerNotice(c, kPanelServerNoRule.msg, std::to_string(outcome));
   place(c, w, 15);
-  ServerReply(c, 1, c.client, task, 0, kAnswerRefused);
+  refuse_outcome(c, record, task, outcome);
   return 0;
 }
 

@@ -24,6 +24,10 @@ void request_section_put(ServerContext& c, int n, const std::string& text);
 // its bits are written.
 void effects_begin(ServerContext& c);
 void effects_end(ServerContext& c);
+// A call outcome refused (answered -1): the journal records the request's
+// record with the outcome raised by 100, so that a refusal is never read
+// as an outcome filed.
+void refuse_outcome(ServerContext& c, uint32_t record, int task, int outcome);
 
 // The journal: an outcome-form event of the current record and outcome.
 void server_journal(ServerContext& c, int event_class);

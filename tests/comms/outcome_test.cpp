@@ -95,6 +95,16 @@ TEST_F(Outcomes, ARecordNotHandedOutTakesNoOutcome) {
   EXPECT_EQ(report(kTaskBusy, 17, h), kAnswerRefused);
   SMSGetRec(sample(), h);
   EXPECT_EQ(rec_u16(sample(), kRecCount), 1);
+  // The journal tells each refusal from an outcome filed: the record it
+  // named, with the outcome raised by 100.
+  std::vector<TraEvent> no_answer = events(kTaskNoAnswer), busy = events(kTaskBusy);
+  ASSERT_EQ(no_answer.size(), 1u);
+  EXPECT_EQ(no_answer[0].subtype, 116);
+  EXPECT_EQ(static_cast<uint32_t>(no_answer[0].value[0]), r);
+  ASSERT_EQ(busy.size(), 2u);
+  EXPECT_EQ(busy[0].subtype, 17);
+  EXPECT_EQ(busy[1].subtype, 117);
+  EXPECT_EQ(static_cast<uint32_t>(busy[1].value[0]), h);
 }
 
 TEST_F(Outcomes, OutcomeRulesCountTheirOccurrences) {
@@ -174,6 +184,10 @@ TEST_F(Outcomes, AnOutcomeThatNothingPlacesGoesToList15) {
   uint32_t r = handed("1400 1");
   EXPECT_EQ(report(kTaskFilters, 77, r), kAnswerRefused);
   EXPECT_EQ(list_of(r), 15);
+  std::vector<TraEvent> e = events(kTaskFilters);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].subtype, 177);
+  EXPECT_EQ(static_cast<uint32_t>(e[0].value[0]), r);
 }
 
 TEST(FilterRules, TheFileIsCheckedLineByLineAndAsAWhole) {
