@@ -46,6 +46,7 @@
 #include "shell/core/program.h"
 #include "shell/journal/journal.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/vq_writer.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ std::string installation(const std::string& name, int records, bool two_subsampl
   }
   put_file(dir + "USERS.txt", users);
   run_tool(ZQ_ZQBND, dir + "DEFAULT.BND", dir + "USERS.txt");
+  // The interview of a call: a questionnaire of one question (the demo
+  // ships its specification only).
+  using namespace zq::test;
+  put_file(dir + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
   put_file(dir + "SERVER.CMD", "SERVER\n");
   put_file(dir + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
   return dir;
