@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,32 @@ TEST(DocCheck, EveryTruncationAndEveryByteChangeIsRefusedOrReadInBounds) {
       doc_back_lines(l, doc, 100, 0);
     }
     doc_title_list(doc);
+  }
+}
+
+// Every module the program's help lists as working has its own topic and
+// the topic F1 finds while it runs, in the document the demo installs.
+TEST(DocCheck, EveryModuleTheContentsListHasItsTopics) {
+  std::ifstream source(std::string(ZQ_SOURCE_DIR) + "/data/help/ZQPROG.txt");
+  std::string line, listed;
+  bool in_list = false;
+  while (std::getline(source, line)) {
+    if (line.rfind("@", 0) == 0) in_list = line.rfind("@4. ", 0) == 0;
+    else if (in_list) listed += line + "\n";
+  }
+  std::vector<std::string> modules;
+  for (size_t at = listed.find("{@0."); at != std::string::npos; at = listed.find("{@0.", at + 1))
+    modules.push_back(listed.substr(at + 4, listed.find('}', at) - at - 4));
+  ASSERT_GE(modules.size(), 20u);
+  std::ifstream in(std::string(ZQ_BUILD_DIR) + "/demo/ZQPROG.HLP", std::ios::binary);
+  DocFile doc;
+  doc.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(doc_check(doc.bytes, &doc.index), "");
+  for (const std::string& n : modules) {
+    DocLine l;
+    EXPECT_EQ(doc_find_topic("0." + n, l, doc), 1) << "0." << n;
+    // A module with screens of its own has a topic for each (99.N.1. ...).
+    EXPECT_TRUE(doc_find_topic("99." + n, l, doc) == 1 || doc_find_topic("99." + n + "1.", l, doc) == 1) << "99." << n;
   }
 }
 
