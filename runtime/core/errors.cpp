@@ -369,7 +369,9 @@ void write_report(int16_t n, const std::string& message, const std::string& aban
 }
 
 [[noreturn]] void exit_prompt(bool abandoned) {
-  if (!g_errors.unattended) {
+  // Without a terminal no key can be read (the report has gone to a pipe or
+  // a file): the prompt would ask for what never comes.
+  if (!g_errors.unattended && out_is_terminal()) {
     out_write("\npress E to exit");
     if (g_errors.hooks.show_cursor) g_errors.hooks.show_cursor();
     int key = trace_pause();

@@ -331,7 +331,7 @@ TEST_F(ErrorsTest, FullReportInAChild) {
   EXPECT_TRUE(exited_with(run.status, 1)) << run.status;
   EXPECT_EQ(run.output,
             "[jobs][network][channels][end]\nError 82 Station 5\nNot enough NEAR memory for 100 bytes\n"
-            "\npress E to exit[cursor]\n");
+            "\n");
   ASSERT_GT(log().size(), 79u);
   EXPECT_EQ(log().substr(0, 79), kRule);
   std::string screen;
@@ -354,17 +354,17 @@ TEST_F(ErrorsTest, NoTextStillShowsNumberAndArguments) {
     fatal_error_args(9999, {"FILE.DAT", 42});  // no entry
   });
   EXPECT_TRUE(exited_with(run.status, 1));
-  EXPECT_EQ(run.output, "\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n\npress E to exit\n");
+  EXPECT_EQ(run.output, "\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n\n");
   EXPECT_NE(log().find("Error 9999\n\nError 9999 Station 5\nArguments: \"FILE.DAT\", 42\n"), std::string::npos);
 
   ProcessResult mismatch = in_child([] { fatal_error_args(12, {"A", 7}); });
-  EXPECT_EQ(mismatch.output, "\nError 12 Station 5\nA %s %s\nArguments: \"A\", 7\n\npress E to exit\n");
+  EXPECT_EQ(mismatch.output, "\nError 12 Station 5\nA %s %s\nArguments: \"A\", 7\n\n");
 }
 
 TEST_F(ErrorsTest, NegativeAndWrappedNumbers) {
   write_doc("ERR 50\nquestionnaire not usable\n");
   ProcessResult run = in_child([] { fatal_error_args(65486, {}); });
-  EXPECT_EQ(run.output, "\nError -50 Station 5\nquestionnaire not usable\n\npress E to exit\n");
+  EXPECT_EQ(run.output, "\nError -50 Station 5\nquestionnaire not usable\n\n");
 }
 
 // A screen of one row that shows what was printed on it.
@@ -396,7 +396,7 @@ TEST_F(ErrorsTest, SecondErrorDuringTheCloseDown) {
   errors_state().hooks.end_of_job = end_job;
   ProcessResult run = in_child([] { fatal_error_args(82, {"FAR", 1}); });
   EXPECT_TRUE(exited_with(run.status, 1));
-  EXPECT_EQ(run.output, "\nError 82 Station 5\n\npress E to exit\n");
+  EXPECT_EQ(run.output, "\nError 82 Station 5\n\n");
   EXPECT_EQ(log(), "");  // the first report never got as far as its log entry
 }
 
@@ -414,7 +414,7 @@ TEST_F(ErrorsTest, CloseDownStepThatNeverReturnsIsGivenUp) {
   errors_state().hooks.restore_terminal = [] { std::fputs("[terminal]", stdout); };
   ProcessResult run = in_child([] { fatal_error_args(82, {"FAR"}); });
   EXPECT_TRUE(exited_with(run.status, 1)) << run.status;
-  EXPECT_EQ(run.output, "[jobs][channels]\nError 82 Station 5\nNot enough FAR memory\n\npress E to exit\n[terminal]");
+  EXPECT_EQ(run.output, "[jobs][channels]\nError 82 Station 5\nNot enough FAR memory\n\n[terminal]");
   EXPECT_NE(log().find("Error 82\n\nError 82 Station 5\nNot enough FAR memory\n"
                          "Close-down did not finish: job files\n"),
             std::string::npos)
