@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "casedata/filter/filter.h"
 #include "comms/schedule/vsm.h"
@@ -125,27 +127,32 @@ class ServerCases : public SampleFiles {
   }
   uint32_t minutes(int m) { return static_cast<uint32_t>(clock_->at.seconds + 60 * m); }
 
-  // The client's request record written as a station writes it.
-  void request(int task, int value, uint32_t rec, std::initializer_list<std::pair<int, std::string>> sections = {}) {
-    SMSDesc& q = c_.comms;
-    acess_q(q, 0, 2, kClient, task, 0, 0);
+  // A client's request record written as a station writes it.
+  static void write_request(ServerContext& c, int client, int task, int value, uint32_t rec,
+                            const std::vector<std::pair<int, std::string>>& sections) {
+    SMSDesc& q = c.comms;
+    acess_q(q, 0, 2, client, task, 0, 0);
     uint32_t number = rec_u32(q, kReqNumber);
     SMSBlankRec(q);
     rec_put_u32(q, kReqNumber, number + 1);
     rec_put_u32(q, kReqRecord, rec);
     for (auto& [n, text] : sections) sms_section_put(q, n, text);
-    acess_q(q, 0, 1, kClient, task, 0, value);
+    acess_q(q, 0, 1, client, task, 0, value);
   }
-  // The client joined with the operator and the sub-sample chosen; the
-  // request served as a server that picked it.
-  int serve(int task, uint16_t subsample = 0) {
-    c_.client_slot = 1;
-    c_.operator_number = kOperator;
-    c_.client_subsample = subsample;
-    ServerRequest(c_, kClient, task);
-    acess_q(c_.comms, 0, 2, kClient, task, 0, 0);
-    return static_cast<int16_t>(rec_u16(c_.comms, kReqResult));
+  // The client joined with the operator and the sub-sample chosen; its
+  // request served as a server that picked it. The answer's code.
+  static int serve_request(ServerContext& c, int client, int task, uint16_t subsample) {
+    c.client_slot = 1;
+    c.operator_number = kOperator;
+    c.client_subsample = subsample;
+    ServerRequest(c, client, task);
+    acess_q(c.comms, 0, 2, client, task, 0, 0);
+    return static_cast<int16_t>(rec_u16(c.comms, kReqResult));
   }
+  void request(int task, int value, uint32_t rec, std::initializer_list<std::pair<int, std::string>> sections = {}) {
+    write_request(c_, kClient, task, value, rec, sections);
+  }
+  int serve(int task, uint16_t subsample = 0) { return serve_request(c_, kClient, task, subsample); }
   uint32_t answered_record() { return rec_u32(c_.comms, kReqRecord); }
   std::string answer_section(int n) {
     std::string s;

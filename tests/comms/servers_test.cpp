@@ -26,25 +26,13 @@ class Servers : public ServerCases {
   // A request of a client written as its station writes it, with the
   // sections of the record it reports on, then served.
   static int ask(ServerContext& c, int client, int task, int value, uint32_t record) {
-    SMSDesc& q = c.comms;
     std::vector<std::pair<int, std::string>> sections;
     if (record) {
       SMSGetRec(*c.sample, record);
       for (int n = 1; n <= 7; ++n) sections.emplace_back(n, sample_section(c, n));
     }
-    acess_q(q, 0, 2, client, task, 0, 0);
-    uint32_t number = rec_u32(q, kReqNumber);
-    SMSBlankRec(q);
-    rec_put_u32(q, kReqNumber, number + 1);
-    rec_put_u32(q, kReqRecord, record);
-    for (auto& [n, text] : sections) sms_section_put(q, n, text);
-    acess_q(q, 0, 1, client, task, 0, value);
-    c.client_slot = 1;
-    c.operator_number = kOperator;
-    c.client_subsample = 0;
-    ServerRequest(c, client, task);
-    acess_q(c.comms, 0, 2, client, task, 0, 0);
-    return static_cast<int16_t>(rec_u16(c.comms, kReqResult));
+    write_request(c, client, task, value, record, sections);
+    return serve_request(c, client, task, 0);
   }
 
   // The slot rollover made due again: the next search of a recall list
