@@ -13,14 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "comms/schedule/vsm.h"
 #include "tests/support/piped_entry.h"
 #include "tests/support/sim_modem.h"
 #include "tests/support/telephone_demo.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 #include "tests/support/tmux_screens.h"
-#include "tests/support/vq_writer.h"
 
 namespace zq {
 namespace {
@@ -44,12 +42,7 @@ void add_dialer_entries(const std::string& dir) {
 // A copy of the demo whose sample calls all day, with a questionnaire of
 // one question.
 void telephone_demo(TempDir& dir) {
-  dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
-  using namespace test;
-  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
-  VsmSpec spec;
-  ASSERT_EQ(vsm_from_text(test::kAllDaySchedule, spec), "");
-  put_file(dir.path() + "DEMO.VSM", vsm_bytes(spec));
+  ASSERT_NO_FATAL_FAILURE(test::all_day_demo(dir));
   add_dialer_entries(dir.path());
 }
 
@@ -101,7 +94,7 @@ struct DialingStations {
 
   void start(const std::string& dial, int mode, const std::string& scenario, const std::string& file = "",
              const std::string& text = "") {
-    telephone_demo(dir);
+    ASSERT_NO_FATAL_FAILURE(telephone_demo(dir));
     if (!file.empty()) test::put_file(dir.path() + file, text);
     set_dialing(dir.path(), dial, mode);
     modem = std::make_unique<SimModem>(scenario);

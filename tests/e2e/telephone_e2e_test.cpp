@@ -13,13 +13,11 @@
 #include <regex>
 #include <string>
 
-#include "comms/schedule/vsm.h"
 #include "tests/support/piped_entry.h"
 #include "tests/support/telephone_demo.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 #include "tests/support/tmux_screens.h"
-#include "tests/support/vq_writer.h"
 
 namespace zq {
 namespace {
@@ -43,12 +41,7 @@ std::string without_clocks(const std::string& screen) {
 
 TEST(TelephoneTmux, ASupervisorServesAndAnInterviewerCallsFromTheMenu) {
   TempDir dir;
-  dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
-  using namespace test;
-  put_file(dir.path() + "DEMO.VQ", vq_from_lines({q(1, "", "Colour"), c(1), c(2), c(3)}).bytes());
-  VsmSpec spec;
-  ASSERT_EQ(vsm_from_text(test::kAllDaySchedule, spec), "");
-  put_file(dir.path() + "DEMO.VSM", vsm_bytes(spec));
+  ASSERT_NO_FATAL_FAILURE(test::all_day_demo(dir));
   Tmux server(std::string(ZQ_BINARY) + " P " + dir.path() + " S9");
   test::sign_on(server, "Sue Supervisor", true);
   server.wait_for("User Sue Supervisor");
@@ -64,7 +57,7 @@ TEST(TelephoneTmux, ASupervisorServesAndAnInterviewerCallsFromTheMenu) {
   ASSERT_NE(choice.find("North"), std::string::npos) << choice;
   station.keys("Enter");
   std::string call = settled(station, {"Record ", "Telephone ", "No answer", "Stop"});
-  expect_golden("call_screen", without_clocks(call));
+  test::expect_golden("call_screen", without_clocks(call));
   std::string serving = server.wait_for("Iris Interviewer");
   EXPECT_NE(serving.find("  3 Iris Interviewer DEMO"), std::string::npos) << serving;
 
