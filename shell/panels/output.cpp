@@ -1,6 +1,7 @@
 // Where a panel's text goes: the screen (the current window), an output
 // channel, or both. Every scroll of the window while a panel is drawn moves
 // the rows recorded so far up by one, so the fields stay where they show.
+#include <algorithm>
 #include <cstdlib>
 
 #include "runtime/files/print.h"
@@ -99,10 +100,10 @@ void panel_print_words(std::string_view text) {
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == ' ' || (c < 32 && c != 127)) {
-      size_t n = 1;
-      while (i + n < text.size() && static_cast<unsigned char>(text[i + n]) == c && c == ' ') ++n;
-      panel_screen(text.substr(i, n));
-      i += n;
+      // A run of blanks, or one control character, as it stands.
+      size_t end = c == ' ' ? std::min(text.find_first_not_of(' ', i), text.size()) : i + 1;
+      panel_screen(text.substr(i, end - i));
+      i = end;
       continue;
     }
     int cells = 0;
