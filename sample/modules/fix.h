@@ -67,6 +67,8 @@ struct FixRun {
   std::map<uint64_t, uint32_t> ids;
   // The findings' lines, as the work window shows them.
   std::vector<std::string> lines;
+  // The lines go to the printer as well (its printing started).
+  bool printing = false;
 
   explicit FixRun(SMSDesc& desc) : d(desc) {}
   bool in_range(uint32_t r) const { return r >= kFixFirstRecord && r <= next_new; }
@@ -109,7 +111,14 @@ void fix_chain(FixRun& f);
 void fix_levels(FixRun& f);
 void fix_lists(FixRun& f);
 int fix_orphans_reinsert(FixRun& f, bool recount);
+// Rounds of marking every list's members and putting back the records in
+// none, while a round puts some back and again (told how many) says to go
+// on; fix_orphans until a round finds none.
+void fix_orphans_rounds(FixRun& f, const std::function<bool(int)>& again);
 void fix_orphans(FixRun& f);
+// The operation: whether to print what is found, then rounds while the
+// user asks for another after each that found records.
+void fix_orphans_asked(FixRun& f);
 void fix_relist(FixRun& f);
 void fix_reinsert(FixRun& f);
 void fix_shuffle(FixRun& f);

@@ -51,6 +51,7 @@ void fix_say(FixRun& f, int msg, std::initializer_list<std::string> args) {
   std::string line = fix_text(msg, args);
   f.lines.push_back(line);
   print_raw_text(2, line + "\n");
+  if (f.printing) print_raw_text(1, line + "\n");
 }
 
 void fix_status(FixRun& f, int msg, std::initializer_list<std::string> args) {
