@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,12 @@ struct FixRaw {
 struct FixRun {
   SMSDesc& d;
   uint32_t next_new = 0, free_head = 0;
+  uint32_t file_records = 0;  // the records the file held when last asked
   std::vector<bool> seen;  // by record number
   int findings = 0;
   QdtHandle* qdt = nullptr;
   // The unique ids met so far, and the record of each.
-  std::map<uint64_t, uint32_t> ids;
+  std::unordered_map<uint64_t, uint32_t> ids;
   // The findings' lines, as the work window shows them.
   std::vector<std::string> lines;
   // The lines go to the printer as well (its printing started).
@@ -99,8 +101,10 @@ bool fix_data_open(FixRun& f, QdtHandle& h);
 std::string num(int64_t v);
 
 // The sample record's logical record, read whole (to its length word):
-// false when its chain breaks off before that length.
-bool fix_reads_whole(SMSDesc& d, uint32_t r, std::string& text);
+// false when its chain breaks off before that length. first: the record's
+// first physical record, already read (its bytes are used when it has no
+// continuation).
+bool fix_reads_whole(SMSDesc& d, uint32_t r, std::string& text, const FixRaw* first = nullptr);
 
 // The sub-sample chain as it is on disk: its records, in order, stopping
 // at anything that is no sub-sample record.
@@ -151,7 +155,7 @@ int fix_clear_hold(SMSDesc& d, const std::string& job, uint32_t record);
 
 // A new unique id for the descriptor's current record, from the shared
 // serial counter, differing from every id of taken (which it joins).
-void fix_new_unique_id(SMSDesc& d, std::map<uint64_t, uint32_t>& taken, uint32_t record);
+void fix_new_unique_id(SMSDesc& d, std::unordered_map<uint64_t, uint32_t>& taken, uint32_t record);
 uint64_t fix_unique_id(uint16_t word, uint32_t serial);
 
 }  // namespace zq
