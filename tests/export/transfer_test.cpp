@@ -40,13 +40,6 @@ class Transfer : public ExportJob {
     for (int c = 1; c <= cases; ++c) out.push_back(answers(c, 9));
     return out;
   }
-  // The job's data file emptied: a fresh one in its place.
-  void empty_job() {
-    job_files_close();
-    ASSERT_EQ(unlink((dir.path() + "DEMO.QDT").c_str()), 0);
-    open_job_files();
-    ASSERT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
-  }
   std::string flat(std::string t) const {
     for (char& c : t)
       if (c == '\n') c = ' ';
