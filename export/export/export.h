@@ -55,6 +55,9 @@ namespace zq {
 struct ModuleCall;
 
 constexpr int kExportKinds = 12;
+// The mode (a line of message 966) that writes a loop's questions
+// iteration by iteration, each iteration in its own columns.
+constexpr int kExportModeAll = 4;
 
 struct ExportParams {
   int kind = 0;

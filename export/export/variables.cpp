@@ -360,6 +360,45 @@ void read_section_labels(ExportState& s) {
   }
 }
 
+// The variables of the questions from..to (each question's own, in
+// by_q) for the loop iterations that begin with `prefix`: a question
+// outside the loops at this depth gives its variables of the prefix; a run
+// of questions in one loop gives, for each of the loop's iterations in
+// turn, all its questions' variables of that iteration (loops inside it
+// the same way).
+void iteration_order(const std::vector<std::vector<ExportVar>>& by_q, size_t from, size_t to, std::vector<int>& prefix,
+                     std::vector<ExportVar>& out) {
+  size_t depth = prefix.size();
+  auto in_prefix = [&](const ExportVar& v) { return std::equal(prefix.begin(), prefix.end(), v.iteration.begin()); };
+  for (size_t i = from; i < to;) {
+    if (by_q[i].empty()) {
+      ++i;
+      continue;
+    }
+    const ExportVar& first = by_q[i].front();
+    if (first.heads.size() <= depth) {
+      for (const ExportVar& v : by_q[i])
+        if (in_prefix(v)) out.push_back(v);
+      ++i;
+      continue;
+    }
+    int head = first.heads[depth];
+    size_t j = i + 1;
+    while (j < to && (by_q[j].empty() || (by_q[j].front().heads.size() > depth && by_q[j].front().heads[depth] == head)))
+      ++j;
+    std::vector<int> codes;
+    for (const ExportVar& v : by_q[i])
+      if (in_prefix(v) && std::find(codes.begin(), codes.end(), v.iteration[depth]) == codes.end())
+        codes.push_back(v.iteration[depth]);
+    for (int code : codes) {
+      prefix.push_back(code);
+      iteration_order(by_q, i, j, prefix, out);
+      prefix.pop_back();
+    }
+    i = j;
+  }
+}
+
 }  // namespace
 
 std::string export_name(int n, bool own, bool numbered, char suffix) {
@@ -387,11 +426,25 @@ std::string export_build(ExportState& s, int& message) {
   s.missing_labels.clear();
   s.missing_line = false;
   read_section_labels(s);
+  std::vector<size_t> begins;
   for (int q : listed) {
     ExportFormat f = parse_format(q, p.kind);
     if (!type_selected(q, f, p.types) || !holecount_selected(q, "", p.excluded)) continue;
     s.questions.push_back(q);
+    begins.push_back(s.vars.size());
     if (p.kind != 1) add_vars(s, q, f);
+  }
+  // The card kinds' mode ALL: each loop iteration by iteration, every
+  // iteration given its columns.
+  if (p.mode == kExportModeAll && (p.kind == 4 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11)) {
+    std::vector<std::vector<ExportVar>> by_q;
+    for (size_t k = 0; k < begins.size(); ++k)
+      by_q.emplace_back(s.vars.begin() + static_cast<long>(begins[k]),
+                        k + 1 < begins.size() ? s.vars.begin() + static_cast<long>(begins[k + 1]) : s.vars.end());
+    std::vector<ExportVar> out;
+    std::vector<int> prefix;
+    iteration_order(by_q, 0, by_q.size(), prefix, out);
+    s.vars = std::move(out);
   }
   return {};
 }
