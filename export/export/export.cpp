@@ -446,6 +446,13 @@ int EXPORT(ModuleCall& call) {
     tab_say(kPanelExportNoKind, {kind_word});
     return -1;
   }
+  // Only the iteration-by-iteration modes are written: the modes that keep
+  // only the iterations taken (TAKEN, CARDS, GIVEN) are refused, as is a
+  // word that names no mode, instead of giving the layout of no mode.
+  if (!mode_word.empty() && p.mode != kExportModeIterations && p.mode != kExportModeAll) {
+    tab_say(kPanelExportNoMode, {mode_word});
+    return -1;
+  }
   filter_ops_load();
   if (!questionnaire_load_checked(kLoadExport).empty()) {
     tab_say(kPanelExportNoQuestionnaire, {job_state().job_name});

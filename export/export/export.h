@@ -57,7 +57,7 @@ struct ModuleCall;
 constexpr int kExportKinds = 12;
 // The mode (a line of message 966) that writes a loop's questions
 // iteration by iteration, each iteration in its own columns.
-constexpr int kExportModeAll = 4;
+constexpr int kExportModeIterations = 1, kExportModeAll = 4;
 
 struct ExportParams {
   int kind = 0;

@@ -36,6 +36,7 @@ namespace zq {
   P(ExportStopped, 7104, "s", "EXPORT") \
   P(ExportPassedOver, 7105, "ll", "EXPORT") \
   P(ExportNoKind, 7106, "s", "EXPORT") \
+  P(ExportNoMode, 5451, "s", "EXPORT") \
   P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
   P(ExportCardForm, 976, "sssssssssssss", "EXPORT") \
   P(ExportSasForm, 996, "ssssssssssss", "EXPORT") \

@@ -334,6 +334,18 @@ TEST_F(Export, JobListChoosesTheDataFilesAndTheirRecords) {
   }
 }
 
+// A mode word that names no mode written here is refused before the
+// dialog, and nothing is written.
+TEST_F(Export, AModeNotWrittenIsRefusedAndNothingWritten) {
+  for (const char* mode : {"TAKEN", "CARDS", "GIVEN", "NOSUCH"}) {
+    tab_shown.clear();
+    typed = {{"N", "", "", "", "", "0", "N", "", "MODEOUT", "N", "N", "80"}};
+    EXPECT_EQ(run(EXPORT, std::string("CSV ") + mode), -1) << mode;
+    EXPECT_EQ(tab_shown, std::vector<int>{5451}) << mode;  // "... is not an export mode written here"
+    EXPECT_FALSE(there(data_file("MODEOUT.TXT"))) << mode;
+  }
+}
+
 TEST_F(Export, CancelledDialogWritesNothing) {
   typed.clear();
   EXPECT_EQ(run(EXPORT, "SPSS"), -1);
