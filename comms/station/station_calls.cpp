@@ -340,6 +340,12 @@ int call_end_report(int task, bool post_now) {
     station_interview().quota_after_interview(0);
   if (!request_access(1, s.station, task, 0, s.value)) return 0;
   if (post_now || task == kTaskCallback || s.mode == 1) {
+    // Reported at once, the record is not the station's to take up again
+    // after a restart: its state says so before the report goes (a report
+    // written and never posted is posted when the station comes back). A
+    // deferred report needs no such step: the next request, written before
+    // it is posted, already says the record is not in hand.
+    if (task != kTaskCallback) station_strings_keep(0);
     comms_post(d, s.station, task, true);
     if (task == kTaskCallback) return comms_wait(d, s.station, task);
     return kAnswerDone;

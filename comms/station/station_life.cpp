@@ -3,6 +3,7 @@
 // and leaving.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "comms/dialer/dialer.h"
 #include "comms/schedule/schedule.h"
@@ -102,9 +103,52 @@ StateString state_string() {
   return st;
 }
 
+// The call-end reports the station left before a restart: those still on
+// their way to the server, and those written and never posted (the
+// station ended between a call's end and its next request, which posts a
+// deferred report). The records of both are not the station's to take up
+// again; the reports never posted are posted once the station has joined.
+struct LeftReports {
+  std::vector<int> unposted;      // their tasks
+  std::vector<uint32_t> records;  // the records of all of them
+};
+
+// True when the station has ever written a request of the task (a look
+// that makes no request record).
+bool request_made(SMSDesc& d, int station, int task) {
+  uint32_t directory = kCommsTaskDirectory + static_cast<uint32_t>(task);
+  SMSRawShare(d, directory);
+  bool made = sms_raw_read(d, directory) && le_u32(d.buffer(), static_cast<size_t>(4 * station)) != 0;
+  SMSRawUnlock(d, directory);
+  return made;
+}
+
+LeftReports left_reports() {
+  StationState& s = station_state();
+  SMSDesc& d = comms_desc();
+  LeftReports left;
+  if (s.mode != 0) return left;
+  SMSRawShare(d, 0);
+  uint32_t pending = sms_raw_read(d, kCommsPending) ? le_u32(d.buffer(), static_cast<size_t>(4 * s.station)) : 0;
+  SMSRawUnlock(d, 0);
+  for (int task = 1; task <= kCommsTasks; ++task) {
+    bool on_its_way = pending & (1u << (task - 1));
+    if (!task_is_call_outcome(task) || (!on_its_way && !request_made(d, s.station, task))) continue;
+    acess_q(d, 0, 2, s.station, task, 0, 0);
+    uint32_t r = rec_u32(d, kReqRecord);
+    // The station writes its value byte as the result, the server its
+    // answer (negative) before it clears the bit.
+    bool answered = static_cast<int16_t>(rec_u16(d, kReqResult)) < 0;
+    if (r < 10 || (!on_its_way && answered)) continue;
+    if (!on_its_way) left.unposted.push_back(task);
+    left.records.push_back(r);
+  }
+  return left;
+}
+
 // The record the station worked on before a restart, when the same
 // interviewer comes back to the same job: its task, or 0.
-int task_to_resume() {
+int task_to_resume(const LeftReports& left) {
   StationState& s = station_state();
   SMSDesc& d = comms_desc();
   if (!station_strings_load()) return 0;
@@ -112,8 +156,6 @@ int task_to_resume() {
   SMSRawShare(d, 0);
   sms_raw_read(d, kCommsStationTable);
   uint16_t occupant = le_u16(d.buffer(), static_cast<size_t>(4 * s.station));
-  uint32_t pending = 0;
-  if (sms_raw_read(d, kCommsPending)) pending = le_u32(d.buffer(), static_cast<size_t>(4 * s.station));
   SMSRawUnlock(d, 0);
   if (occupant != s.interviewer || st.interviewer != s.interviewer || st.task < 1 || st.task > 30) return 0;
   if (st.job != s.job.substr(0, 8)) {
@@ -121,12 +163,14 @@ int task_to_resume() {
     form_window(kPanelStationOtherJob, {job});
     return -1;
   }
-  // A report still on its way: the record is not this station's any more.
-  if (pending & ~((1u << 0) | (1u << 1) | (1u << 30) | (1u << 31))) return 0;
   acess_q(d, 0, 2, s.station, st.task, 0, 0);
   if (static_cast<int16_t>(rec_u16(d, kReqResult)) != kAnswerDone) return 0;
   uint32_t r = rec_u32(d, kReqRecord);
   if (r >= 1 && r <= 9) fatal_error(kErrResumedRecordBelow10);
+  // A report of the record left behind: it is not this station's any
+  // more. A report of an earlier record (a deferred one) leaves it so.
+  for (uint32_t reported : left.records)
+    if (reported == r) return 0;
   return r >= 10 ? st.task : 0;
 }
 
@@ -161,7 +205,8 @@ int client_logon() {
   s.interviewer = interviewer_number();
   if (!connect()) return -1;
   take_sample_separator();
-  int resume = task_to_resume();
+  LeftReports left = left_reports();
+  int resume = task_to_resume(left);
   if (resume < 0) {
     client_close();
     return -1;
@@ -181,6 +226,7 @@ int client_logon() {
   SMSFileRec(d, 1, s.names);
   SMSFileRec(d, 6, s.codes);
   SMSFileRec(d, 4, s.offsets);
+  for (int task : left.unposted) comms_post(d, station, task, true);
   int previous = resume ? static_cast<int16_t>(s.chosen) : 0;
   if (resume) {
     StrVar name(vec_copy(sign_on_state().name));
