@@ -92,15 +92,26 @@ int replace_file(const std::string& path, std::string_view bytes) {
 bool read_whole_file(const std::string& path, std::string& bytes) {
   Fd fd = fd_open(path, O_RDONLY | O_NOFOLLOW);
   if (!fd) return false;
-  bytes.clear();
-  char buf[8192];
+  // Read straight into the string, sized for the whole file at once (a
+  // byte more, so that the read that finds the end needs no growing); a
+  // file that grows meanwhile is read to its end all the same.
+  struct stat st;
+  size_t room = fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 8192;
+  bytes.assign(room, '\0');
+  size_t have = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buf, static_cast<size_t>(n));
+    if (n < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
   }
+  bytes.resize(have);
+  return true;
 }
 
 }  // namespace zq

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq {
@@ -18,12 +19,14 @@ struct WorkImageForm {
   uint8_t separator = 0xFE;
   bool with_index = true;   // a questionnaire's question index
   uint8_t layout_level = 1; // 0 for a file of the older layout
+  bool for_editing = false;  // made with the room an edited buffer grows into
 };
 
 // The bytes of a work file holding the lines in order with no unlinked
 // records (the end line in record 2, the lines from record 3); empty when
 // the lines do not fit in a work file.
 std::string work_image(const std::vector<std::string>& lines, const WorkImageForm& form);
+std::string work_image_views(const std::vector<std::string_view>& lines, const WorkImageForm& form);
 // The lines of the current buffer, the end line left out.
 std::vector<std::string> buffer_lines();
 

@@ -51,6 +51,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -243,6 +244,8 @@ uint32_t edbuf_record_count(const EditBuffer& b);
 // The buffer's copy of its work file made from bytes (a whole work file's
 // image), written to the work file in one call when write is set.
 void edbuf_take_image(EditBuffer& b, std::string image, bool write);
+// The room an edited buffer's copy of image_bytes keeps for growing.
+size_t edbuf_room_for(size_t image_bytes);
 // The header's counters (next free record, line count) taken again from
 // the records and the lines of the copy: a work file goes on writing its
 // header only when more than these change, so one that a run left behind
@@ -267,6 +270,20 @@ std::string_view edbuf_line_view(const EditBuffer& b, uint32_t r, std::string& s
 // Every line of a buffer in order, the end line left out (the cursor is
 // left alone); a broken chain ends the list where it breaks.
 std::vector<std::string> edbuf_lines(const EditBuffer& b);
+// Lines as views: of the buffer's copy where a line is one record, else of
+// a text kept here. Valid while the buffer is unchanged; not to be copied.
+struct LineViews {
+  std::vector<std::string_view> lines;
+  std::deque<std::string> kept;
+  LineViews() = default;
+  LineViews(LineViews&&) = default;
+  LineViews(const LineViews&) = delete;
+  LineViews& operator=(const LineViews&) = delete;
+  // The line whose head record is r, of buffer b.
+  void add_line(const EditBuffer& b, uint32_t r);
+};
+// The same lines as edbuf_lines, as views.
+LineViews edbuf_line_views(const EditBuffer& b);
 // Calls f(record, is_end) for the head record of every line from the first,
 // the end line last, by the links of the copy alone; a broken or looping
 // chain ends the walk where it breaks.

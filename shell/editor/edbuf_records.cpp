@@ -135,15 +135,17 @@ EditWrites::~EditWrites() {
 
 uint32_t edbuf_record_count(const EditBuffer& b) { return static_cast<uint32_t>(b.image.size() / kRecordSize); }
 
+// A buffer that is edited grows at its end: room for a quarter more, so
+// that the first new record does not copy the whole copy.
+size_t edbuf_room_for(size_t image_bytes) {
+  size_t most = static_cast<size_t>(kMaxRecords + 1) * kRecordSize;
+  return std::min(most, image_bytes + image_bytes / 4 + 64 * kRecordSize);
+}
+
 void edbuf_take_image(EditBuffer& b, std::string image, bool write) {
   b.image = std::move(image);
   b.image.resize(b.image.size() / kRecordSize * kRecordSize);
-  // A buffer that is edited grows at its end: room for a quarter more, so
-  // that the first new record does not copy the whole copy.
-  if (!(b.flags & kBufReadOnly)) {
-    size_t most = static_cast<size_t>(kMaxRecords + 1) * kRecordSize;
-    b.image.reserve(std::min(most, b.image.size() + b.image.size() / 4 + 64 * kRecordSize));
-  }
+  if (!(b.flags & kBufReadOnly)) b.image.reserve(edbuf_room_for(b.image.size()));
   if (write) write_out(b, 1, edbuf_record_count(b));
 }
 
@@ -265,6 +267,28 @@ std::vector<std::string> edbuf_lines(const EditBuffer& b) {
     if (!end) lines.push_back(edbuf_line_text(b, r));
   });
   return lines;
+}
+
+LineViews edbuf_line_views(const EditBuffer& b) {
+  LineViews v;
+  unsigned char head[kRecordSize];
+  edbuf_record_read(b, 1, head);
+  v.lines.reserve(header_decode(head).lines);
+  edbuf_walk(b, [&](uint32_t r, bool end) {
+    if (!end) v.add_line(b, r);
+  });
+  return v;
+}
+
+void LineViews::add_line(const EditBuffer& b, uint32_t r) {
+  std::string scratch;
+  std::string_view line = edbuf_line_view(b, r, scratch);
+  if (line.data() != scratch.data()) {
+    lines.push_back(line);
+    return;
+  }
+  kept.push_back(std::move(scratch));
+  lines.push_back(kept.back());
 }
 
 uint32_t edbuf_new_record(int n) {

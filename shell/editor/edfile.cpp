@@ -191,23 +191,27 @@ bool form_of_existing(const std::string& path, int asked, EditBuffer& b) {
 // The records of a work file made of lines, in order (a questionnaire's
 // question index saved with them when the buffer keeps one): empty when
 // they do not fit.
+WorkImageForm image_form(const EditBuffer& b) {
+  return {b.file_type, b.width, current_separator(), !(b.flags & kBufNoIndex), 1, !(b.flags & kBufReadOnly)};
+}
+
 std::string image_of_lines(const EditBuffer& b, const std::vector<std::string>& lines) {
-  WorkImageForm form{b.file_type, b.width, current_separator(), !(b.flags & kBufNoIndex)};
-  return work_image(lines, form);
+  return work_image(lines, image_form(b));
 }
 
 // The copy of the work file of a buffer whose file is not a work file of its
 // own: its text's or settings' lines, or none for a new file. 0, or the
 // reason: the file cannot be read, or holds more lines than a work file takes.
 int image_of_file(EditBuffer& b, bool exists, std::string& image) {
-  std::vector<std::string> lines;
   b.width = setting_flag(kSettingFourDigitNumbers) ? 4 : 3;
-  if (exists) {
-    std::string bytes;
-    if (!read_whole_file(b.file_name, bytes)) return kReasonUnreadable;
-    lines = b.form == FileForm::Settings ? settings_lines(b, bytes) : text_lines(b, bytes);
+  std::string bytes, decoded;
+  if (exists && !read_whole_file(b.file_name, bytes)) return kReasonUnreadable;
+  if (exists && b.form == FileForm::Settings) {
+    image = image_of_lines(b, settings_lines(b, bytes));
+  } else {
+    // A text's lines go into the records straight from the text read.
+    image = work_image_views(exists ? text_line_views(b, bytes, decoded) : std::vector<std::string_view>{}, image_form(b));
   }
-  image = image_of_lines(b, lines);
   return image.empty() ? kReasonTooLong : 0;
 }
 

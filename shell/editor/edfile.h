@@ -93,6 +93,8 @@ bool edbuf_write_text(const std::string& path);
 // False when the file could not be written: it is then as it was, and the
 // buffer as it was.
 bool edbuf_save_lines(EditBuffer& b, const std::vector<std::string>& lines, bool backup);
+// The same from views of the lines (the buffer's own, through LineViews).
+bool edbuf_save_views(EditBuffer& b, const std::vector<std::string_view>& lines, bool backup);
 
 // Rebuilds a work file compactly (after it grew past its limit, or was
 // written under another code page): its lines are copied in order into a new

@@ -19,25 +19,25 @@ using namespace edfile_detail;
 namespace {
 
 // The file's bytes that the lines make in the buffer's form.
-std::string file_bytes(EditBuffer& b, const std::vector<std::string>& lines) {
+std::string file_bytes(EditBuffer& b, const std::vector<std::string_view>& lines) {
   switch (b.form) {
     case FileForm::WorkFile: {
       EditFileHeader h = edbuf_header(b);
       WorkImageForm form{b.file_type, b.width, static_cast<uint8_t>(h.separator), b.file_type == kFileQuestionnaire,
                          h.layout_level};
-      return work_image(lines, form);
+      return work_image_views(lines, form);
     }
-    case FileForm::Text: return join_text(lines, b);
+    case FileForm::Text: return join_text_views(lines, b);
     case FileForm::Settings: {
       std::string old;
       if (!read_whole_file(b.file_name, old)) old.clear();
-      return settings_image(b, lines, old);
+      return settings_image(b, std::vector<std::string>(lines.begin(), lines.end()), old);
     }
   }
   return {};
 }
 
-bool write_file_of(EditBuffer& b, const std::vector<std::string>& lines, bool backup) {
+bool write_file_of(EditBuffer& b, const std::vector<std::string_view>& lines, bool backup) {
   std::string bytes = file_bytes(b, lines);
   // A work file too large for its lines (a compact one always fits) is
   // written from the buffer's own work file, as it is.
@@ -56,6 +56,10 @@ bool edbuf_write_text(const std::string& path) {
 }
 
 bool edbuf_save_lines(EditBuffer& b, const std::vector<std::string>& lines, bool backup) {
+  return edbuf_save_views(b, std::vector<std::string_view>(lines.begin(), lines.end()), backup);
+}
+
+bool edbuf_save_views(EditBuffer& b, const std::vector<std::string_view>& lines, bool backup) {
   if (!b.channel || (b.flags & kBufReadOnly)) return false;
   if (!write_file_of(b, lines, backup)) return false;
   b.changes = 0;
@@ -74,7 +78,7 @@ int edbuf_close(bool save) {
   b.autosave_timer = 0;
   bool saved = true;
   if (save && b.channel && !(b.flags & kBufReadOnly)) {
-    saved = write_file_of(b, buffer_lines(), b.flags & kBufCopy);
+    saved = write_file_of(b, edbuf_line_views(b).lines, b.flags & kBufCopy);
     if (saved) b.flags |= kBufWritten;
     else edit_tell(kPanelSaveFailed, {b.file_name, b.work_path});
   }

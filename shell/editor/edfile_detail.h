@@ -25,8 +25,11 @@ std::string text_form_flags(EditBuffer& b, std::string_view bytes);
 // The lines of a text; the buffer's text-form flags are set from what the
 // text holds.
 std::vector<std::string> text_lines(EditBuffer& b, std::string_view bytes);
+// The same lines as views into decoded, which holds the text as decoded.
+std::vector<std::string_view> text_line_views(EditBuffer& b, std::string_view bytes, std::string& decoded);
 // Lines joined in a buffer's text form.
 std::string join_text(const std::vector<std::string>& lines, const EditBuffer& form);
+std::string join_text_views(const std::vector<std::string_view>& lines, const EditBuffer& form);
 // The current buffer's lines as text in its form.
 std::string text_image(EditBuffer& b);
 

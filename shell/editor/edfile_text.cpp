@@ -1,6 +1,8 @@
 // The text form of an edit buffer: reading a text file's lines into the
 // buffer and writing them back exactly as the file had them.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "shell/editor/convert.h"
@@ -70,6 +72,19 @@ struct TextLines {
   bool no_final_newline = false;
 };
 
+// No byte above 127: eight bytes a step.
+bool all_ascii(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
 TextLines split_text(std::string_view t) {
   TextLines r;
   size_t first = t.find('\n');
@@ -96,11 +111,10 @@ namespace {
 
 // The text as the buffer holds it in decoded, split into its lines, with the
 // buffer's text-form flags set from what it holds.
+// The lines are views into decoded when the text was UTF-8, else into bytes.
 TextLines decode_text(EditBuffer& b, std::string_view bytes, std::string& decoded) {
-  bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  b.utf8 = !ascii && from_utf8(bytes, decoded);
-  if (!b.utf8) decoded.assign(bytes);
-  TextLines t = split_text(decoded);
+  b.utf8 = !all_ascii(bytes) && from_utf8(bytes, decoded);
+  TextLines t = split_text(b.utf8 ? std::string_view(decoded) : bytes);
   b.crlf = t.crlf;
   b.no_final_newline = t.no_final_newline;
   return t;
@@ -111,7 +125,7 @@ TextLines decode_text(EditBuffer& b, std::string_view bytes, std::string& decode
 std::string text_form_flags(EditBuffer& b, std::string_view bytes) {
   std::string decoded;
   decode_text(b, bytes, decoded);
-  return decoded;
+  return b.utf8 ? decoded : std::string(bytes);
 }
 
 std::vector<std::string> text_lines(EditBuffer& b, std::string_view bytes) {
@@ -120,17 +134,29 @@ std::vector<std::string> text_lines(EditBuffer& b, std::string_view bytes) {
   return std::vector<std::string>(t.lines.begin(), t.lines.end());
 }
 
+std::vector<std::string_view> text_line_views(EditBuffer& b, std::string_view bytes, std::string& decoded) {
+  return decode_text(b, bytes, decoded).lines;
+}
+
 std::string join_text(const std::vector<std::string>& lines, const EditBuffer& form) {
+  return join_text_views(std::vector<std::string_view>(lines.begin(), lines.end()), form);
+}
+
+std::string join_text_views(const std::vector<std::string_view>& lines, const EditBuffer& form) {
   std::string out;
   const char* eol = form.crlf ? "\r\n" : "\n";
+  size_t total = 0;
+  for (std::string_view l : lines) total += l.size() + 2;
+  out.reserve(total);
   for (size_t k = 0; k < lines.size(); ++k) {
     if (k) out += eol;
     out += lines[k];
   }
   if (!lines.empty() && !form.no_final_newline) out += eol;
-  return form.utf8 ? to_utf8(out) : out;
+  if (form.utf8) return to_utf8(out);
+  return out;
 }
 
-std::string text_image(EditBuffer& b) { return join_text(buffer_lines(), b); }
+std::string text_image(EditBuffer& b) { return join_text_views(edbuf_line_views(b).lines, b); }
 
 }  // namespace zq::edfile_detail

@@ -65,7 +65,7 @@ void tell_not_saved(EditBuffer& b) { edit_tell(kPanelSaveFailed, {b.file_name, b
 bool write_buffer(EditBuffer& b) {
   if (b.autosave_timer) timer_remove(b.autosave_timer);
   b.autosave_timer = 0;
-  if (!edbuf_save_lines(b, lines_to_save(b), true)) {
+  if (!edbuf_save_views(b, lines_to_save(b).lines, true)) {
     tell_not_saved(b);
     return false;
   }
@@ -388,16 +388,18 @@ void autosave(void* buffer) {
     if (b == buffer && !(b->flags & kBufUpdate)) save_now(*b);
 }
 
-std::vector<std::string> lines_to_save(EditBuffer& b) {
+LineViews lines_to_save(EditBuffer& b) {
   EditorState& e = editor_state();
-  if (!e.held || &b != edbuf_current()) return edbuf_lines(b);
-  std::vector<std::string> lines;
+  if (!e.held || &b != edbuf_current()) return edbuf_line_views(b);
+  LineViews v;
   edbuf_walk(b, [&](uint32_t r, bool end) {
     bool here = r == e.held_record;
-    if (here && e.held_new) lines.push_back(e.held_text);
-    if (!end) lines.push_back(here && !e.held_new ? e.held_text : edbuf_line_text(b, r));
+    if (here && e.held_new) v.lines.push_back(e.held_text);
+    if (end) return;
+    if (here && !e.held_new) v.lines.push_back(e.held_text);
+    else v.add_line(b, r);
   });
-  return lines;
+  return v;
 }
 
 }  // namespace editor_detail

@@ -204,6 +204,6 @@ void run_loop(bool update_buffer);
 bool save_now(EditBuffer& b);
 void autosave(void* buffer);
 // The lines of a buffer as they would be saved (the held line in its place).
-std::vector<std::string> lines_to_save(EditBuffer& b);
+LineViews lines_to_save(EditBuffer& b);
 
 }  // namespace zq::editor_detail

@@ -336,8 +336,8 @@ void cursor_to_wanted() {
   EditBuffer& b = buf();
   Quiet q;
   line_cursor_reset();
-  while (b.column < editor_state().wanted && right(b)) {
-  }
+  if (layout_line(b)) layout_right_to(editor_state().wanted);
+  else cursor_right_to(editor_state().wanted);
 }
 
 bool cursor_to_offset(size_t offset) {

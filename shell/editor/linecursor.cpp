@@ -2,7 +2,10 @@
 // insert groups, typing over, inserting and deleting within a field.
 #include "shell/editor/linecursor.h"
 
+#include <algorithm>
+
 #include "shell/editor/layout.h"
+#include "runtime/strings/vstr.h"
 #include "shell/input/linefields.h"
 #include "shell/input/dbcs.h"
 #include "shell/screen/window.h"
@@ -103,6 +106,29 @@ int cursor_right() {
     redraw(b);
   }
   return 1;
+}
+
+void cursor_right_plain(int limit) {
+  EditBuffer& b = cur();
+  if (string_functions_state().dbcs) return;
+  int stop = std::min(limit, b.first_column + visible_columns(b) - 1);
+  const std::string& t = b.text;
+  size_t at = b.offset;
+  int column = b.column;
+  while (column < stop && at < t.size() && t[at] != kMarkByte) {
+    ++at;
+    ++column;
+  }
+  b.offset = static_cast<uint16_t>(at);
+  b.column = static_cast<uint16_t>(column);
+}
+
+void cursor_right_to(int column) {
+  EditBuffer& b = cur();
+  while (b.column < column) {
+    cursor_right_plain(column);
+    if (b.column >= column || !cursor_right()) break;
+  }
 }
 
 int cursor_left() {

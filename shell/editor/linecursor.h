@@ -55,6 +55,12 @@ void field_mask_string(uint16_t mask);
 // The byte at offset + d, or the mark's key code there; 0 past either end.
 int edbuf_char_class(int d);
 int cursor_right();   // 1 when moved
+// Plain characters (one byte, one column, no mark) stepped over at once up
+// to column limit, where cursor_right would only move the cursor; it stops
+// short of the window's edge, where the text scrolls.
+void cursor_right_plain(int limit);
+// Moves right until the cursor reaches column or cannot move on.
+void cursor_right_to(int column);
 int cursor_left();    // 1 when moved, 0 at offset 0
 void cursor_overwrite(int code);
 void cursor_insert(int code);
@@ -68,6 +74,9 @@ int cursor_bracket_match();
 // ---- Layout (specification lines) ----
 // 0 not moved, 1 moved, 2 moved and the line was changed.
 int layout_right();
+// The same steps as layout_right until the cursor reaches column or cannot
+// move on (cursor_right_to on a plain line).
+void layout_right_to(int column);
 int layout_left();
 void layout_next_field();
 void layout_prev_field();

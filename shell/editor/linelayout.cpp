@@ -1,6 +1,7 @@
 // The layout walk of specification lines: which field the cursor is in,
 // entering the next field that applies, capturing field values, and re-laying
 // a line from one number width to the other.
+#include <algorithm>
 #include <string>
 
 #include "runtime/core/errors.h"
@@ -133,6 +134,20 @@ int layout_right() {
   result = move_to_column(b, field_col(first_field(n)));
   if (line_cursor_state().redisplay && line_cursor_state().redraw) line_cursor_state().redraw(b);
   return result;
+}
+
+void layout_right_to(int column) {
+  EditBuffer& b = cur();
+  if (b.line_kind == 1) {
+    cursor_right_to(column);
+    return;
+  }
+  while (b.column < column) {
+    // Inside the current entry's fields a step only moves the cursor.
+    if (b.offset > 0 && b.layout_entry >= 0)
+      cursor_right_plain(std::min(column, field_end_col(last_field(b.layout_entry))));
+    if (b.column >= column || !layout_right()) break;
+  }
 }
 
 int layout_left() {

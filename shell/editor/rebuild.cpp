@@ -1,6 +1,7 @@
 // Compact work files: the lines of a file written in order into a new work
 // file with no unlinked records, and the rebuild of a work file that grew
 // past its limit or was written under another code page.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,14 +43,23 @@ void put_chain(std::string& image, uint32_t r, std::string_view text) {
 
 }  // namespace
 
-std::string work_image(const std::vector<std::string>& lines, const WorkImageForm& form) {
-  std::string image;
+std::string work_image_views(const std::vector<std::string_view>& lines, const WorkImageForm& form) {
   size_t total = 2;
-  for (const std::string& l : lines) total += records_for(l.size());
+  for (std::string_view l : lines) total += records_for(l.size());
   if (total + 1 > kMaxRecords) return {};
+  // Made at its full size at once, with room for the question index (and,
+  // for a buffer to edit, the room it grows into) so that nothing copies it.
+  size_t questions = 0;
+  if (form.with_index && form.file_type == kFileQuestionnaire)
+    for (std::string_view l : lines) questions += !l.empty() && l[0] == 'Q';
+  size_t room = (total + records_for((questions + 1) * kEntryBytes)) * kRecordSize;
+  std::string image;
+  image.reserve(form.for_editing ? std::max(room, edbuf_room_for(room)) : room);
+  image.resize(total * kRecordSize, '\0');
   std::vector<uint32_t> heads;
+  heads.reserve(lines.size());
   uint32_t r = 3;
-  for (const std::string& l : lines) {
+  for (std::string_view l : lines) {
     heads.push_back(r);
     put_chain(image, r, l);
     r += static_cast<uint32_t>(records_for(l.size()));
@@ -91,6 +101,10 @@ std::string work_image(const std::vector<std::string>& lines, const WorkImageFor
   h.next_free = r;
   header_encode(h, record(image, 1));
   return image;
+}
+
+std::string work_image(const std::vector<std::string>& lines, const WorkImageForm& form) {
+  return work_image_views(std::vector<std::string_view>(lines.begin(), lines.end()), form);
 }
 
 std::vector<std::string> buffer_lines() {

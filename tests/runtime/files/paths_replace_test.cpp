@@ -109,5 +109,24 @@ TEST_F(FileReplace, ALinkInThePlaceOfTheFileIsReplacedNotFollowed) {
   EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
+// A file is read whole whatever its size, against the size its status gives
+// (none for a file of the kernel's, which is read to its end all the same).
+TEST_F(FileReplace, AFileIsReadWholeAtAnySize) {
+  for (size_t size : std::initializer_list<size_t>{0, 1, 8191, 8192, 8193, 300001}) {
+    std::string bytes(size, '\0');
+    for (size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(k * 7 % 251);
+    std::string file = dir.write("F" + std::to_string(size), bytes);
+    std::string got = "left over";
+    ASSERT_TRUE(read_whole_file(file, got)) << size;
+    EXPECT_EQ(got, bytes) << size;
+  }
+  std::string status;
+  ASSERT_TRUE(read_whole_file("/proc/self/status", status));
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+  EXPECT_NE(status.find("VmRSS"), std::string::npos);
+  std::string none;
+  EXPECT_FALSE(read_whole_file(dir / "MISSING", none));
+}
+
 }  // namespace
 }  // namespace zq

@@ -240,5 +240,43 @@ TEST_F(LineCursorTest, RelayoutTable) {
   }
 }
 
+// Moving to a column at once ends where stepping there ends: the same
+// place, fields captured, entries entered and blanks laid, on lines with
+// conditions, marks, a plain line, and a line past the window's edge.
+TEST_F(LineCursorTest, MovingToAColumnAtOnceEndsWhereSteppingEnds) {
+  struct Case {
+    std::string text;
+    int kind;  // the line's kind (1: plain)
+  };
+  const std::string mark = std::string(1, kMarkByte) + static_cast<char>(kMarkNormal - kMarkCodeBase + 1);
+  const Case cases[] = {
+      {"C  1=  5", 0},
+      {"C  1   5   7", 0},
+      {cols({{0, "A"}, {1, " 30"}, {20, "F"}, {21, "text"}}), 0},
+      {cols({{0, "Q"}, {1, " 12"}, {20, "F"}, {21, std::string(140, 'q')}}), 0},
+      {cols({{0, "Q"}, {1, "  3"}, {20, "F"}, {21, "a" + mark + "bold" + mark + "c"}}), 0},
+      {std::string(150, 'p'), 1},
+  };
+  auto state = [](const EditBuffer& b) {
+    std::string s = b.text + "|" + std::to_string(b.offset) + "," + std::to_string(b.column) + "," +
+                    std::to_string(b.first_column) + "," + std::to_string(b.layout_entry);
+    for (int k = 1; k <= 11; ++k) s += "|" + line_cursor_state().field[k];
+    return s;
+  };
+  for (const Case& c : cases) {
+    for (int to : {0, 1, 3, 4, 5, 20, 21, 22, 40, 79, 80, 81, 100, 200}) {
+      EditBuffer& b = line(c.text);
+      b.line_kind = static_cast<uint16_t>(c.kind);
+      b.first_column = 0;
+      while (b.column < to && layout_right()) {
+      }
+      std::string stepped = state(b);
+      line(c.text).first_column = 0;
+      layout_right_to(to);
+      EXPECT_EQ(state(b), stepped) << c.text << " to " << to;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zq
