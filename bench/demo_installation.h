@@ -16,10 +16,10 @@
 
 namespace zq::bench {
 
-// The copy's directory, ending in '/'; the process ends with status 1 when
-// no temporary directory can be made.
-inline std::string demo_installation(const std::string& name) {
-  std::string tmpl = "/tmp/zq-bench-" + name + "-XXXXXX";
+// The copy's directory (made under `where`), ending in '/'; the process
+// ends with status 1 when no temporary directory can be made.
+inline std::string demo_installation(const std::string& name, const std::string& where = "/tmp") {
+  std::string tmpl = where + "/zq-bench-" + name + "-XXXXXX";
   if (!mkdtemp(tmpl.data())) std::exit(1);
   std::string dir = tmpl + "/";
   std::filesystem::copy(std::string(ZQ_DEMO_DIR), dir, std::filesystem::copy_options::recursive);

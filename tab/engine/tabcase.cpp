@@ -123,8 +123,9 @@ void underive(std::vector<std::pair<int, std::string>>& saved) {
 
 // What a table's walk needs of the table, worked out at its first case and
 // kept while its questions stay the same: its axes' widths and its
-// statistics entries.
+// statistics entries. The table's number tells a table already set up.
 struct TableSetup {
+  int number = 0;
   int across = -1, down = -1;
   int across_width = 0, down_width = 0;
   TableStats stats;
@@ -136,18 +137,24 @@ void table_setup(TableEntry& t, Walk& w) {
   size_t at = static_cast<size_t>(&t - tables.data());
   if (g_setups.size() < tables.size()) g_setups.resize(tables.size());
   TableSetup& s = g_setups[at];
+  w.t = &t;
+  w.touched.clear();
+  w.stats = &s.stats;
+  if (s.number == t.number && t.number != 0) {
+    w.across_width = s.across_width;
+    w.down_width = s.down_width;
+    return;
+  }
   if (s.across != t.across || s.down != t.down) {
     s.across = t.across;
     s.down = t.down;
     s.across_width = t.across == tab_spec().questions + 1 ? 1 : question_width(t.across);
     s.down_width = question_width(t.down);
   }
-  w.t = &t;
-  w.touched.clear();
+  s.number = t.number;
   w.across_width = s.across_width;
   w.down_width = s.down_width;
   stats_setup(s.stats, t, w.across_width, w.down_width);
-  w.stats = &s.stats;
 }
 
 // The walk of a table over the parts its filter gave (its matches, or the
@@ -156,7 +163,7 @@ void walk_parts(Walk& w, const std::vector<int>& matches, int run) {
   const TableEntry& t = *w.t;
   if (matches.empty()) {
     walk_weight(w, 0);
-    walk_codes(w, tab_answer(t.across), tab_answer(t.down), run);
+    walk_whole(w, run);
     return;
   }
   for (int k : matches) {
@@ -188,15 +195,32 @@ void walk_aligned(Walk& w, int run) {
     walk_codes(w, p < across.size() ? across[p] : std::string_view(), p < down.size() ? down[p] : std::string_view(), run);
 }
 
+// A table's filter, evaluated once while the case's answers stay the same:
+// the tables that share a filter take the first one's result and matches.
+struct FilterMemo {
+  uint64_t serial = 0;
+  std::string filter;
+  bool result = false;
+  std::vector<int> matches;  // kept from case to case: no allocation a case
+};
+FilterMemo g_filter_memo;
+
+bool table_filter(const std::string& filter) {
+  FilterMemo& m = g_filter_memo;
+  if (m.serial == g_forms.serial && m.filter == filter) return m.result;
+  m.result = filter_true(filter);
+  m.matches.assign(filter_state().matches.begin(), filter_state().matches.end());
+  m.filter = filter;
+  m.serial = g_forms.serial;
+  return m.result;
+}
+
 void tabulate_table(TableEntry& t, Walk& w) {
   table_setup(t, w);
   bool pass = true;
-  static std::vector<int> matches;  // kept from table to table: no allocation a case
-  matches.clear();
-  if (!t.filter.empty()) {
-    pass = filter_true(t.filter);
-    matches.assign(filter_state().matches.begin(), filter_state().matches.end());
-  }
+  static const std::vector<int> none;
+  if (!t.filter.empty()) pass = table_filter(t.filter);
+  const std::vector<int>& matches = t.filter.empty() ? none : g_filter_memo.matches;
   bool aligned = t.derived.size() >= 2 && matches.empty();
   if (pass) {
     if (aligned) walk_aligned(w, 1);
@@ -309,6 +333,7 @@ void tab_case_reset() {
   g_case = TabCaseState{};
   g_forms = FilterForms{};
   g_setups.clear();
+  g_filter_memo = FilterMemo{};
   walk_reset();
 }
 

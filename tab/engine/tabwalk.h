@@ -20,7 +20,9 @@ struct Walk {
   int across_width = 0, down_width = 0;
   TableStats* stats = nullptr;    // the table's own, kept from case to case
   std::vector<int64_t> touched;   // bitmap bits set this case
-  std::vector<TabItem> across_items, down_items, weight_items;
+  std::vector<TabItem> across_items;  // the across items, when the down part's would displace them
+  std::vector<int> down_positions;     // the down items' cells
+
 };
 
 // The answer of question q for the walk (without its end mark).
@@ -35,6 +37,8 @@ void walk_weight(Walk& w, int k);
 // Walks the items of the two answer parts: run 1 counts the cells, runs 2
 // and 3 only the statistics entries.
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run);
+// The same for the whole answers of the table's across and down questions.
+void walk_whole(Walk& w, int run);
 // Ends the table's walk for the case: its bitmap cleared.
 void walk_end(Walk& w);
 // Forgets the answer parts read (a new run).
