@@ -128,6 +128,7 @@ struct TableSetup {
   int number = 0;
   int across = -1, down = -1;
   int across_width = 0, down_width = 0;
+  int total = 0;
   TableStats stats;
 };
 std::vector<TableSetup> g_setups;  // by the table's place in the pass
@@ -140,9 +141,11 @@ void table_setup(TableEntry& t, Walk& w) {
   w.t = &t;
   w.touched.clear();
   w.stats = &s.stats;
+  w.serial = g_forms.serial;
   if (s.number == t.number && t.number != 0) {
     w.across_width = s.across_width;
     w.down_width = s.down_width;
+    w.total = s.total;
     return;
   }
   if (s.across != t.across || s.down != t.down) {
@@ -152,6 +155,8 @@ void table_setup(TableEntry& t, Walk& w) {
     s.down_width = question_width(t.down);
   }
   s.number = t.number;
+  s.total = tab_spec().questions + 1;
+  w.total = s.total;
   w.across_width = s.across_width;
   w.down_width = s.down_width;
   stats_setup(s.stats, t, w.across_width, w.down_width);
@@ -264,11 +269,13 @@ int set_size(std::vector<TableEntry>& tables, size_t i) {
 void tabulate_set(std::vector<TableEntry>& tables, size_t i, Walk& w) {
   TableEntry& head = tables[i];
   if (!filter_true(head.filter)) return;
-  std::vector<int> matches = filter_state().matches;
+  // Kept from case to case: no allocation a case.
+  static std::vector<int> matches;
+  static std::vector<TabItem> items;
+  matches.assign(filter_state().matches.begin(), filter_state().matches.end());
   for (int k : matches) {
     long index = 0;
     bool inside = true;
-    std::vector<TabItem> items;
     for (int q : head.set_questions) {
       tab_items(tab_pass_part(q, k), items);
       long code = items.empty() ? 0 : static_cast<long>(items[0].value);
@@ -302,7 +309,7 @@ void progress() {
 
 void tables_of_case() {
   std::vector<TableEntry>& tables = tab_spec().tables;
-  std::vector<std::pair<int, std::string>> saved;
+  static std::vector<std::pair<int, std::string>> saved;  // kept from case to case
   for (size_t i = 0; i < tables.size();) {
     TableEntry& t = tables[i];
     derive(t, saved);
@@ -336,8 +343,6 @@ void tab_case_reset() {
   g_filter_memo = FilterMemo{};
   walk_reset();
 }
-
-uint64_t tab_case_serial() { return g_forms.serial; }
 
 void tab_case() {
   progress();

@@ -151,9 +151,8 @@ ItemsMemo& memo_of(std::string_view a) {
 
 // The items of an answer part, read once per case: they stay as they are
 // until the next part that falls in the same memo is read.
-const std::vector<TabItem>& items_of(std::string_view a) {
+const std::vector<TabItem>& items_of(std::string_view a, uint64_t serial) {
   if (a.empty()) return g_no_items;
-  uint64_t serial = tab_case_serial();
   ItemsMemo& m = memo_of(a);
   if (m.serial != serial || m.data != a.data() || m.size != a.size()) {
     tab_items(a, m.items);
@@ -178,12 +177,12 @@ void question_items_room(int q) {
   if (q >= 0 && static_cast<size_t>(q) >= g_question_items.size()) g_question_items.resize(static_cast<size_t>(q) + 1);
 }
 
-const std::vector<TabItem>& question_items(int q) {
-  if (q == tab_spec().questions + 1) return g_total_item;
+const std::vector<TabItem>& question_items(const Walk& w, int q) {
+  if (q == w.total) return g_total_item;
   if (q < 0) return g_no_items;
   question_items_room(q);
   QuestionItems& m = g_question_items[static_cast<size_t>(q)];
-  uint64_t serial = tab_case_serial();
+  uint64_t serial = w.serial;
   if (m.serial != serial) {
     tab_items(tab_answer(q), m.items);
     m.serial = serial;
@@ -192,18 +191,18 @@ const std::vector<TabItem>& question_items(int q) {
 }
 
 // The first number of an answer part: a weight question's value.
-double first_value(std::string_view a) {
-  const std::vector<TabItem>& items = items_of(a);
+double first_value(std::string_view a, uint64_t serial) {
+  const std::vector<TabItem>& items = items_of(a, serial);
   return items.empty() ? 0 : items[0].value;
 }
 
 // The first number of question q's part in loop pass k.
-double first_value(int q, int k) {
+double first_value(const Walk& w, int q, int k) {
   if (k <= 0 || tab_loop_of(q) < 0) {
-    const std::vector<TabItem>& items = question_items(q);
+    const std::vector<TabItem>& items = question_items(w, q);
     return items.empty() ? 0 : items[0].value;
   }
-  return first_value(tab_pass_part(q, k));
+  return first_value(tab_pass_part(q, k), w.serial);
 }
 
 // The position of an item on its axis without a report: -1 when the
@@ -336,7 +335,7 @@ void walk_weight(Walk& w, int k) {
   }
   WeightMemo& m = g_weight_memo;
   bool u = t.extreme == 'U';
-  if (m.serial == tab_case_serial() && m.k == k && m.u == u && m.weights5 == t.weights5 && m.weights7 == t.weights7) {
+  if (m.serial == w.serial && m.k == k && m.u == u && m.weights5 == t.weights5 && m.weights7 == t.weights7) {
     w.f = m.f;
     w.value = m.value;
     w.weight = m.weight;
@@ -344,16 +343,16 @@ void walk_weight(Walk& w, int k) {
   }
   const std::vector<int>& fq = t.weights5;
   for (size_t j = 0; j < fq.size(); ++j)
-    w.f *= tab_factor(fq[j], static_cast<int>(first_value(fq[j], j + 1 == fq.size() ? k : 0)));
+    w.f *= tab_factor(fq[j], static_cast<int>(first_value(w, fq[j], j + 1 == fq.size() ? k : 0)));
   double p = 1;
   w.value = 1;
   const std::vector<int>& vq = t.weights7;
   for (size_t j = 0; j < vq.size(); ++j) {
-    if (j + 1 == vq.size()) w.value = first_value(vq[j], k);
-    else p *= first_value(vq[j], 0);
+    if (j + 1 == vq.size()) w.value = first_value(w, vq[j], k);
+    else p *= first_value(w, vq[j], 0);
   }
   w.weight = u ? w.f * p : w.f * p * w.value;
-  m.serial = tab_case_serial();
+  m.serial = w.serial;
   m.k = k;
   m.u = u;
   m.weights5 = t.weights5;
@@ -365,8 +364,8 @@ void walk_weight(Walk& w, int k) {
 
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run) {
   TableEntry& t = *w.t;
-  int total = tab_spec().questions + 1;
-  const std::vector<TabItem>* ai_list = t.across == total ? &g_total_item : &items_of(across);
+  int total = w.total;
+  const std::vector<TabItem>* ai_list = t.across == total ? &g_total_item : &items_of(across, w.serial);
   const std::vector<TabItem>* di_list = &g_total_item;
   if (t.down != total) {
     // Both parts' items stay put unless the two fall in one memo.
@@ -375,15 +374,15 @@ void walk_codes(Walk& w, std::string_view across, std::string_view down, int run
       w.across_items = *ai_list;
       ai_list = &w.across_items;
     }
-    di_list = &items_of(down);
+    di_list = &items_of(down, w.serial);
   }
   walk_items(w, *ai_list, *di_list, run);
 }
 
 void walk_whole(Walk& w, int run) {
   question_items_room(std::max(w.t->across, w.t->down));
-  const std::vector<TabItem>& across = question_items(w.t->across);
-  walk_items(w, across, question_items(w.t->down), run);
+  const std::vector<TabItem>& across = question_items(w, w.t->across);
+  walk_items(w, across, question_items(w, w.t->down), run);
 }
 
 void walk_reset() {
