@@ -128,6 +128,12 @@ void hint_line(std::string_view setting) {
 
 int startup_reserved_rows() { return startup_state().reserved_rows; }
 
+void menu_typed_screen() {
+  if (!ui_screen()) return;
+  renew_main_window();
+  window_cls();
+}
+
 void module_hint_line() {
   DispatcherState& d = dispatcher_state();
   if (!ui_screen() || d.main_window <= 0 || !windows_state().win[d.main_window].open) return;
