@@ -13,9 +13,11 @@
 // the longest a station waited from its report to the next record on its
 // screen.
 //
-//   bench_handout [calls] [rounds]
+//   bench_handout [calls] [rounds] [directory]
 //
-// calls: the calls of a round on each side (2000 by default); rounds: 3.
+// calls: the calls of a round on each side (2000 by default); rounds: 3;
+// directory: where both sides' installations are made (/tmp by default;
+// /dev/shm keeps them in memory, so that no sync waits for a disk).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,6 +58,8 @@ constexpr int kFirstUser = 10;  // station n signs on as user kFirstUser + n
 constexpr int kServers = 2;
 constexpr int kNoAnswer = 16;
 
+std::string g_where = "/tmp";  // where the installations are made
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void put_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -74,7 +78,7 @@ void run_tool(const std::string& tool, const std::string& out, const std::string
 // nameless sub-sample 0, or in sub-samples 1 and 2 for the bare side's two
 // processes) and a register of one interviewer per station.
 std::string installation(const std::string& name, int records, bool two_subsamples) {
-  std::string tmpl = "/tmp/zq-bench-handout-" + name + "-XXXXXX";
+  std::string tmpl = g_where + "/zq-bench-handout-" + name + "-XXXXXX";
   if (!mkdtemp(tmpl.data())) fail("no temporary directory");
   std::string dir = tmpl + "/";
   std::filesystem::copy(std::string(ZQ_DEMO_DIR), dir, std::filesystem::copy_options::recursive);
@@ -247,6 +251,9 @@ Figures ours(const std::string& dir, int calls) {
 
 // ---- The bare side ----
 
+// A forked bare process starts afresh as a station on the network, as the
+// program does: its transactions go through the redo log, each commit
+// synced before it returns, and its locks are the coordination layer's.
 void process_reset(int station) {
   zq::net_reset();
   zq::semaphores_reset();
@@ -254,6 +261,7 @@ void process_reset(int station) {
   zq::channels_reset();
   zq::sample_state_reset();
   zq::rt_config().station = station;
+  zq::rt_config().network = true;
 }
 
 size_t entry(int n) { return static_cast<size_t>(4 * n); }
@@ -300,6 +308,7 @@ void bare_process(const std::string& dir, int p, int calls) {
   zq::JobState& j = zq::job_state();
   for (int k : {1, 2, 4, 8}) j.data_path[k] = dir;
   j.job_name = "DEMO";
+  zq::net_start();
   zq::SMSDesc q, d;
   if (zq::comms_open(q, 0) != 1 || zq::SMSOpen(d, "DEMO", false) != 1) fail("bare side: files not opened");
   if (!d.journal.channel) zq::tra_attach(d.journal, "DEMO");
@@ -334,6 +343,7 @@ void bare_process(const std::string& dir, int p, int calls) {
   }
   zq::SMSClose(d);
   zq::comms_close(q);
+  zq::net_stop();
 }
 
 double bare(const std::string& dir, int calls) {
@@ -361,7 +371,9 @@ double bare(const std::string& dir, int calls) {
 int main(int argc, char** argv) {
   int calls = argc > 1 ? std::atoi(argv[1]) : 2000;
   int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  if (calls < kStations || rounds < 1) fail("usage: bench_handout [calls >= 50] [rounds]");
+  if (argc > 3) g_where = argv[3];
+  if (calls < kStations || rounds < 1) fail("usage: bench_handout [calls >= 50] [rounds] [directory]");
+  std::printf("installations in %s; both sides commit through the redo log, each commit synced\n", g_where.c_str());
   signal(SIGPIPE, SIG_IGN);
   std::vector<double> ours_best, bare_best;
   double best_ours = 1e9, best_bare = 1e9;

@@ -25,7 +25,8 @@
 //   bench_tab [largest cases] [rounds] [directory]
 // The default is 100,000 cases and three rounds (the best of each kept);
 // give 1000000 for the second size. The job is made in a new directory
-// under /tmp, or under the directory given (/dev/shm takes the disk out).
+// under the directory given, else under TMPDIR or /tmp (/dev/shm takes
+// the disk out).
 #include <unistd.h>
 
 #include <algorithm>
@@ -336,7 +337,7 @@ void prepare(const Job& j, const std::string& dir) {
 int main(int argc, char** argv) {
   long largest = argc > 1 ? std::atol(argv[1]) : 100000;
   int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  std::string dir = zq::bench::demo_installation("tab", argc > 3 ? argv[3] : "/tmp");
+  std::string dir = zq::bench::demo_installation("tab", argc > 3 ? argv[3] : "");
   bool with_pspp = access(kPspp, X_OK) == 0;
   if (!with_pspp) std::printf("pspp is not installed: TAB is timed against the bare loop only\n");
   Job job = make_job();

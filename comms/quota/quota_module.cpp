@@ -253,6 +253,12 @@ int quota_operation(int operation, QdtHandle& data, SMSDesc* sample) {
   const std::string& job = job_state().job_name;
   s.busy = quota_job_busy(job.empty() ? s.job : job, s.job);
   switch (operation) {
+    case kQuotaOpList:
+      if (quota_list_edit(s) && yes(kPanelQuotaRecountAsk)) return recount(s, sample);
+      return 0;
+    case kQuotaOpCopy:
+      if (quota_copy(s) && yes(kPanelQuotaRecountAsk)) return recount(s, sample);
+      return 0;
     case kQuotaOpPrint: return print_cells(s);
     case kQuotaOpMode: return mode_word(s);
     case kQuotaOpHistory: return quota_history(s);
@@ -266,9 +272,8 @@ int QUOTA(ModuleCall& call) {
   std::string word = vec_take(arg_next_word(call.argument));
   int operation = word.empty() ? kQuotaOpList : msg_choice_index(word, kMsgOperations);
   if (operation == 0) return 0;
-  // Editing, generating and copying cells are not part of the program yet.
-  if (operation == kQuotaOpList || operation == kQuotaOpGenerate || operation == kQuotaOpCopy)
-    return module_not_available(call);
+  // Generating cells from questions is not part of the program yet.
+  if (operation == kQuotaOpGenerate) return module_not_available(call);
   QdtHandle data;
   const JobState& j = job_state();
   if (!qdt_open(data, j.data_name.empty() ? j.job_name : j.data_name)) return 0;

@@ -35,6 +35,7 @@
 #include "runtime/platform/fd.h"
 #include "sample/quota/quota.h"
 #include "shell/core/modules.h"
+#include "shell/panels/panel.h"
 
 namespace zq {
 
@@ -74,6 +75,24 @@ int quota_operation(int operation, QdtHandle& data, SMSDesc* sample);
 bool quota_job_busy(const std::string& job, const std::string& data_name);
 // The cells loaded again: at most setting 283 less one.
 void quota_load(QuotaModuleState& s);
+
+// ---- Cells ----
+// Operation 1: the list of cells, changed, added to and deleted from, then
+// saved: 1 when sample cells became full or not full, else 0.
+int quota_list_edit(QuotaModuleState& s);
+// The cell form (new, changed, or changed while busy, when only enabling
+// and target are taken) until it is accepted with a condition that may be
+// stored (true), or cancelled (false, the entry as it was).
+bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, bool busy);
+// The entries saved: all anew when the job is not busy, only targets and
+// flags when it is.
+int quota_entries_save(QuotaModuleState& s);
+// Operation 5: cells of another job's case data file offered one by one,
+// each copied (a new number, no counts) through the cell form, then saved:
+// as quota_list_edit. Refused while the job is busy.
+int quota_copy(QuotaModuleState& s);
+bool quota_fullness_changed(const std::vector<QuotaEntry>& before, const std::vector<QuotaEntry>& after,
+                            uint16_t mode);
 
 // ---- Lines ----
 // The pick list's line of a cell (76 characters).

@@ -94,6 +94,19 @@ std::string positions_field(const ExportParams& p, const ExportVar& v, const std
   return t;
 }
 
+// A punched code: as many blank columns as whole twelves below it, then
+// its row's character; blanks for no code, overflow marks past the field.
+std::string punched(const std::vector<long>& n, size_t k, size_t w, bool& overflow) {
+  std::string t(w, ' ');
+  if (k >= n.size()) return t;
+  if (n[k] < 1 || static_cast<size_t>(n[k] - 1) / 12 >= w) {
+    overflow = true;
+    return std::string(w, kOverflow);
+  }
+  t[static_cast<size_t>(n[k] - 1) / 12] = "1234567890-&"[(n[k] - 1) % 12];
+  return t;
+}
+
 // The field of a variable, its columns exactly (kind 5's punch lists
 // excepted); overflow set when the value is wider than the field (the
 // field is then all overflow marks).
@@ -127,6 +140,7 @@ std::string card_field(const ExportParams& p, const ExportVar& v, const ExportCa
     default: {
       std::vector<long> n = empty ? std::vector<long>() : export_numbers(a);
       size_t k = v.mention > 0 ? static_cast<size_t>(v.mention - 1) : 0;
+      if (v.punch) return punched(n, k, w, overflow);
       if (k >= n.size()) return sep + std::string(w, blank);
       std::string t = std::to_string(n[k]);
       if (t.size() > w) return over();

@@ -55,6 +55,9 @@ namespace zq {
 struct ModuleCall;
 
 constexpr int kExportKinds = 12;
+// The mode (a line of message 966) that writes a loop's questions
+// iteration by iteration, each iteration in its own columns.
+constexpr int kExportModeAll = 4;
 
 struct ExportParams {
   int kind = 0;
@@ -118,6 +121,10 @@ struct ExportVar {
   std::vector<std::pair<int, std::string>> values;  // value labels
   int card = 1, column = 0;    // card kinds: where the field begins (card from 1, column from 1)
   int columns = 1;             // card kinds: the columns of the field
+  int digit = 0;               // a not-coded question's missing-value digit (0: none)
+  // Card images: each code punched in its own row, twelve rows a column
+  // (rows "1234567890-&"); width is then the field's columns.
+  bool punch = false;
 };
 
 // What one export run built: the parameters, the variables of the
@@ -139,6 +146,13 @@ struct ExportState {
   int line_width = 0;           // kind 11: the columns of its one record
   // Values wider than their fields: the case identifier and the question.
   std::vector<std::pair<long, int>> overflows;
+  // The export section's labels: the extra codes every coded question
+  // takes above its own (numbered lines 90 to 95, the text between "="
+  // and ";"), and the code labels that mark missing data (line 88, joined
+  // by ","; `missing_line` when the line is there).
+  std::vector<std::string> extra_codes;
+  bool missing_line = false;
+  std::vector<std::string> missing_labels;
 };
 ExportState& export_state();
 void export_reset();

@@ -17,14 +17,18 @@ constexpr int kMsgExportBadList = 7102;
 
 // A question's export format: its letter ("N", "U", "T", "D", "d", "A",
 // "a", "S"; 0 for a coded question without one), its label, the number of
-// fields (mentions or characters; 0: one position per code), the codes and
-// the decimal format.
+// fields (mentions or characters; 0: one position per code), the codes,
+// the decimal format, the digit that marks a not-coded question's
+// missing values ("'" and 6 to 9; 0 none) and whether a coded question's
+// codes are punched, twelve to a column ("Q").
 struct ExportFormat {
   char letter = 0;
   std::string label;
   int count = 1;
   int codes = 0;
   int whole = 0, decimals = 0;
+  int digit = 0;
+  bool punch = false;
 };
 ExportFormat export_format(int q, int kind);
 
@@ -92,6 +96,9 @@ void export_numbers_into(std::string_view field, std::vector<long>& out);
 std::string export_plain_text(std::string_view a);
 // A text cut into lines of at most `width` at blanks.
 std::vector<std::string> export_text_lines(const std::string& text, size_t width);
+// The text of a question's line, without marks and the characters that
+// separate fields.
+std::string export_question_text(int q);
 // A variable's question label without its loops' iteration labels, and
 // those labels joined by " - ".
 std::string export_own_label(const ExportVar& v);

@@ -133,33 +133,86 @@ void labels_setup(const ExportState& s, ExportFile& lab) {
   }
 }
 
+namespace {
+
+// The two missing-data values of a kind 8 variable: a coded one's first
+// two codes whose labels are among line 88's; a not-coded one's with a
+// digit d (its format's, else 9 less the commas of line 88), the field's
+// width less one "9"s followed by d, and the same with d + 1 below 9.
+std::pair<std::string, std::string> missing_values(const ExportState& s, const ExportVar& v) {
+  std::pair<std::string, std::string> out{"0", "0"};
+  if (coded(v)) {
+    std::vector<std::string> found;
+    for (const auto& [code, label] : v.values)
+      if (found.size() < 2 && std::find(s.missing_labels.begin(), s.missing_labels.end(), label) != s.missing_labels.end())
+        found.push_back(std::to_string(code));
+    if (!found.empty()) out.first = found[0];
+    if (found.size() > 1) out.second = found[1];
+    return out;
+  }
+  int d = v.digit;
+  if (d == 0 && s.missing_line) d = 9 - static_cast<int>(s.missing_labels.size() - 1);
+  if (d < 1 || d > 9) return out;
+  std::string nines(static_cast<size_t>(std::max(0, v.columns - 1)), '9');
+  out.first = nines + static_cast<char>('0' + d);
+  if (d < 9) out.second = nines + static_cast<char>('0' + d + 1);
+  return out;
+}
+
+bool is_missing(const std::pair<std::string, std::string>& m, int code) {
+  std::string c = std::to_string(code);
+  return c != "0" && (m.first == c || m.second == c);
+}
+
+}  // namespace
+
 // Kind 8's dictionary: the header record, a T record per variable (the
-// case identifier first), and L and K records of its code labels.
+// case identifier first), and L and K records of its code labels, the
+// missing-data codes left out; with "+" among the exclusions, records of
+// the question's text after its first variable's.
 void dictionary_setup(const ExportState& s, ExportFile& out) {
   const ExportParams& p = s.params;
   std::string job = left(job_state().job_name, 3);
+  bool texts = s.params.excluded.find('+') != std::string::npos;
   out.line("   5" + std::string(11, ' ') + "1" + std::string(7, ' ') + "0" + std::string(51, ' ') + "00000");
   long seq = 0;
-  auto t_record = [&](int q, const std::string& label, char type, long first, int width, int decimals) {
+  auto t_record = [&](int q, const std::string& label, char type, long first, int width, int decimals,
+                      const std::pair<std::string, std::string>& m) {
     out.line("T" + right(++seq, 5) + right(q, 5) + right(0, 3) + left(label, 24) + type + "  " + right(first, 5) +
-             right(width, 3) + right(decimals, 2) + "    " + right(0, 7) + "  " + right(0, 7) + " " + job + "00000");
+             right(width, 3) + right(decimals, 2) + "    " + right(m.first, 7) + "  " + right(m.second, 7) + " " + job +
+             "00000");
+  };
+  auto record = [&](char letter, int q, const std::string& text, long n) {
+    out.line(std::string(1, letter) + right(seq, 5) + right(q, 5) + right(0, 3) + " " + left(text, 56) + " " + job +
+             export_zeros(n, 5));
   };
   // The identifier's own columns (the card number's are not part of it).
-  if (s.id_width > 0) t_record(0, msg_line(kMsgIdentifier, 0), 'C', p.card_first ? p.card_width + 1 : 1, s.id_width, 0);
+  if (s.id_width > 0)
+    t_record(0, msg_line(kMsgIdentifier, 0), 'C', p.card_first ? p.card_width + 1 : 1, s.id_width, 0, {"0", "0"});
+  int last_question = 0;
   for (const ExportVar& v : s.vars) {
     std::string label = v.mention ? "M" + std::to_string(v.mention) + v.label : v.label;
     char type = v.type == ExportType::Text ? 'A' : 'C';
     long first = static_cast<long>(v.card - 1) * p.record_width + v.column;
-    t_record(v.question, label, type, first, v.columns, v.decimals);
-    if (!coded(v) || v.values.empty()) continue;
+    std::pair<std::string, std::string> m = missing_values(s, v);
+    t_record(v.question, label, type, first, v.columns, v.decimals, m);
     long n = 0;
-    for (size_t k = 0; k < v.values.size(); k += 4) {
-      std::string labels;
-      for (size_t j = k; j < std::min(k + 4, v.values.size()); ++j)
-        labels += right(v.values[j].first, 5) + left(v.values[j].second, 8) + " ";
-      out.line(std::string(k == 0 ? "L" : "K") + right(seq, 5) + right(v.question, 5) + right(0, 3) + " " +
-               left(labels, 56) + " " + job + export_zeros(n += 10, 5));
+    if (coded(v)) {
+      std::vector<std::string> labels(1);
+      size_t in = 0;
+      for (const auto& [code, text] : v.values) {
+        if (is_missing(m, code)) continue;
+        if (in == 4) labels.emplace_back(), in = 0;
+        labels.back() += right(code, 5) + left(text, 8) + " ";
+        ++in;
+      }
+      if (in > 0)
+        for (size_t k = 0; k < labels.size(); ++k) record(k == 0 ? 'L' : 'K', v.question, labels[k], n += 10);
     }
+    if (texts && v.question != last_question)
+      for (const std::string& line : export_text_lines(export_question_text(v.question), 56))
+        record('Q', v.question, line, n += 10);
+    last_question = v.question;
   }
 }
 

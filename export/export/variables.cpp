@@ -10,6 +10,7 @@
 #include "shell/input/linefields.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
+#include "spec/questionnaire/directives.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
 #include "tab/spec/holecount.h"
@@ -87,6 +88,13 @@ ExportFormat parse_format(int q, int kind) {
         else f.codes = n;
       }
     }
+    if (size_t mark = t.find('\''); u && mark != std::string::npos && mark + 1 < t.size() && t[mark + 1] >= '6' &&
+                                       t[mark + 1] <= '9')
+      f.digit = t[mark + 1] - '0';
+    if (!u && t.find('Q') != std::string::npos) {
+      f.punch = true;
+      if (kind == 7) f.count = 0;
+    }
     if (u && !f.letter) {
       for (char c : t) {
         char l = c == 'A' ? 'A' : (c == 'N' || c == 'n') ? 'N' : (c == 'D' || c == 'd') ? 'D' : c == '*' ? 'a'
@@ -126,9 +134,11 @@ bool type_selected(int q, const ExportFormat& f, const std::string& types) {
 
 bool exists(int q) { return table_at(lq().qindex, q) != 0; }
 
+}  // namespace
+
 // A question's label: the text of its question line, without marks and
 // the characters that separate fields.
-std::string question_text_label(int q) {
+std::string export_question_text(int q) {
   if (!load_qrec(q)) return {};
   const std::string& line = qrec_state().line;
   size_t col = static_cast<size_t>(field_col_w(11, lq().width));
@@ -148,6 +158,8 @@ std::string question_text_label(int q) {
   out.erase(out.find_last_not_of(' ') + 1);
   return out;
 }
+
+namespace {
 
 // The ordered questions of a list text, in export order: empty text, every
 // question. False (message 1107) for a range outside the questions or
@@ -248,11 +260,18 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
   bool positions = p.kind >= 4 && p.kind <= 10;
   std::vector<int> heads = heads_of(q);
   std::string own = export_name(q, true, numbered, p.kind == 11 ? '_' : '#');
-  std::string label = f.label.empty() ? question_text_label(q) : f.label;
+  std::string label = f.label.empty() ? export_question_text(q) : f.label;
   bool u = table_at(lq().t3, q) & kAttrNotCoded;
   std::vector<std::pair<int, std::string>> values;
-  if (!u)
+  if (!u) {
     for (const QuestionCode& c : question_codes(q)) values.emplace_back(c.code, code_text(q, c.code));
+    // The extra codes follow the question's own, each with its label.
+    for (size_t k = 0; k < s.extra_codes.size(); ++k) {
+      int code = f.codes + static_cast<int>(k) + 1;
+      values.emplace_back(code, s.extra_codes[k].empty() ? "CODE" + std::to_string(code) : s.extra_codes[k]);
+    }
+  }
+  int range = f.codes + static_cast<int>(s.extra_codes.size());
   std::vector<std::vector<int>> its = iterations(heads, p.labelled_only);
   int flat = 0;
   for (const std::vector<int>& it : its) {
@@ -261,7 +280,12 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     base.heads = heads;
     base.iteration = it;
     base.label = heads.empty() ? label : loop_label(heads, it, label);
-    base.width = u ? f.count : export_digits(std::max(1, f.codes));
+    base.width = u ? f.count : export_digits(std::max(1, range));
+    base.digit = f.digit;
+    if (!u && f.punch && (p.kind == 4 || p.kind == 8)) {
+      base.punch = true;
+      base.width = (std::max(1, range) - 1) / 12 + 1;
+    }
     base.whole = f.whole;
     base.decimals = f.decimals;
     base.type = !u ? ExportType::Coded : (f.letter == 'N' || f.letter == 'U') ? ExportType::Number : ExportType::Text;
@@ -269,7 +293,7 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     if (positions && !u && f.count == 0) {
       ExportVar v = base;
       v.type = ExportType::Positions;
-      v.width = std::max(1, f.codes);
+      v.width = std::max(1, range);
       v.values = values;
       v.name = card_name(q, it);
       s.vars.push_back(v);
@@ -302,6 +326,79 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
   }
 }
 
+// The export section's numbered lines that label codes: 88, the code
+// labels that mark missing data; 90 to 95, the labels of extra codes 1 to
+// 6 (the text between "=" and ";"). Extra codes run up to the highest
+// line given; one whose line is missing is left empty here and gets the
+// plain label of its code.
+void read_section_labels(ExportState& s) {
+  std::vector<VqDirective> ds;
+  (void)vq_directives(ds);  // a section without its end gives what it holds
+  for (const VqDirective& d : ds) {
+    if (d.kind != 'L') continue;
+    int n = vq_directive_number(d.record, 1);
+    if (n == 88) {
+      s.missing_line = true;
+      size_t from = 0;
+      while (from <= d.text.size()) {
+        size_t comma = d.text.find(',', from);
+        std::string item = d.text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        from = comma == std::string::npos ? d.text.size() + 1 : comma + 1;
+        item.erase(0, item.find_first_not_of(' '));
+        item.erase(item.find_last_not_of(' ') + 1);
+        s.missing_labels.push_back(item);
+      }
+    } else if (n >= 90 && n <= 95) {
+      size_t k = static_cast<size_t>(n - 90);
+      std::string t = d.text;
+      if (size_t eq = t.find('='); eq != std::string::npos) t.erase(0, eq + 1);
+      if (size_t semi = t.find(';'); semi != std::string::npos) t.erase(semi);
+      t.erase(t.find_last_not_of(' ') + 1);
+      if (s.extra_codes.size() <= k) s.extra_codes.resize(k + 1);
+      s.extra_codes[k] = t;
+    }
+  }
+}
+
+// The variables of the questions from..to (each question's own, in
+// by_q) for the loop iterations that begin with `prefix`: a question
+// outside the loops at this depth gives its variables of the prefix; a run
+// of questions in one loop gives, for each of the loop's iterations in
+// turn, all its questions' variables of that iteration (loops inside it
+// the same way).
+void iteration_order(const std::vector<std::vector<ExportVar>>& by_q, size_t from, size_t to, std::vector<int>& prefix,
+                     std::vector<ExportVar>& out) {
+  size_t depth = prefix.size();
+  auto in_prefix = [&](const ExportVar& v) { return std::equal(prefix.begin(), prefix.end(), v.iteration.begin()); };
+  for (size_t i = from; i < to;) {
+    if (by_q[i].empty()) {
+      ++i;
+      continue;
+    }
+    const ExportVar& first = by_q[i].front();
+    if (first.heads.size() <= depth) {
+      for (const ExportVar& v : by_q[i])
+        if (in_prefix(v)) out.push_back(v);
+      ++i;
+      continue;
+    }
+    int head = first.heads[depth];
+    size_t j = i + 1;
+    while (j < to && (by_q[j].empty() || (by_q[j].front().heads.size() > depth && by_q[j].front().heads[depth] == head)))
+      ++j;
+    std::vector<int> codes;
+    for (const ExportVar& v : by_q[i])
+      if (in_prefix(v) && std::find(codes.begin(), codes.end(), v.iteration[depth]) == codes.end())
+        codes.push_back(v.iteration[depth]);
+    for (int code : codes) {
+      prefix.push_back(code);
+      iteration_order(by_q, i, j, prefix, out);
+      prefix.pop_back();
+    }
+    i = j;
+  }
+}
+
 }  // namespace
 
 std::string export_name(int n, bool own, bool numbered, char suffix) {
@@ -325,11 +422,29 @@ std::string export_build(ExportState& s, int& message) {
   if (!list_questions(p.questions, order, listed, message)) return p.questions;
   s.questions.clear();
   s.vars.clear();
+  s.extra_codes.clear();
+  s.missing_labels.clear();
+  s.missing_line = false;
+  read_section_labels(s);
+  std::vector<size_t> begins;
   for (int q : listed) {
     ExportFormat f = parse_format(q, p.kind);
     if (!type_selected(q, f, p.types) || !holecount_selected(q, "", p.excluded)) continue;
     s.questions.push_back(q);
+    begins.push_back(s.vars.size());
     if (p.kind != 1) add_vars(s, q, f);
+  }
+  // The card kinds' mode ALL: each loop iteration by iteration, every
+  // iteration given its columns.
+  if (p.mode == kExportModeAll && (p.kind == 4 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11)) {
+    std::vector<std::vector<ExportVar>> by_q;
+    for (size_t k = 0; k < begins.size(); ++k)
+      by_q.emplace_back(s.vars.begin() + static_cast<long>(begins[k]),
+                        k + 1 < begins.size() ? s.vars.begin() + static_cast<long>(begins[k + 1]) : s.vars.end());
+    std::vector<ExportVar> out;
+    std::vector<int> prefix;
+    iteration_order(by_q, 0, by_q.size(), prefix, out);
+    s.vars = std::move(out);
   }
   return {};
 }

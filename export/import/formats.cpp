@@ -10,6 +10,7 @@
 #include "export/export/export_internal.h"
 #include "export/import/import_internal.h"
 #include "spec/questionnaire/loader.h"
+#include "tab/spec/loops.h"
 
 namespace zq {
 
@@ -18,6 +19,7 @@ namespace {
 constexpr uint16_t kAttrMulti = 0x0001;
 constexpr uint16_t kAttrOpen = 0x0002;
 constexpr uint16_t kAttrCharCode = 0x0004;
+constexpr uint16_t kAttrCounter = 0x0020;  // S: a loop's counter
 constexpr uint16_t kAttrNoAnswer = 0x0040;
 
 std::string trimmed(std::string t) {
@@ -82,13 +84,64 @@ std::string import_answer(int q, const std::string& text, bool replace) {
   return out.empty() ? none : out;
 }
 
-void import_add(std::vector<std::string>& answers, int q, const std::string& answer, int pass) {
+void import_add(std::vector<std::string>& answers, int q, const std::string& answer, int level) {
   std::string& a = answers[static_cast<size_t>(q)];
   const CodeChars& cc = code_chars();
   if (!a.empty() && static_cast<uint8_t>(a.back()) == cc.end) a.pop_back();
-  if (pass > 0) a += static_cast<char>(cc.code_base + 65);
+  if (level > 0) a += static_cast<char>(cc.code_base + 64 + level);
   a += answer;
   a += static_cast<char>(cc.end);
+}
+
+namespace {
+
+bool walk_range(const ImportWalk& w, size_t from, size_t to, std::vector<int>& path,
+                const std::function<bool(int, const std::vector<int>&)>& take) {
+  size_t depth = path.size();
+  for (size_t i = from; i < to;) {
+    if (w.loops[i].size() <= depth) {
+      if (!take(w.order[i], path)) return false;
+      ++i;
+      continue;
+    }
+    int loop = w.loops[i][depth];
+    size_t j = i + 1;
+    while (j < to && w.loops[j].size() > depth && w.loops[j][depth] == loop) ++j;
+    int passes = export_format(tab_loops()[static_cast<size_t>(loop)].first, 4).codes;
+    for (int k = 0; k < passes; ++k) {
+      path.push_back(k);
+      bool go = walk_range(w, i, j, path, take);
+      path.pop_back();
+      if (!go) return false;
+    }
+    i = j;
+  }
+  return true;
+}
+
+}  // namespace
+
+ImportWalk import_walk_of(const std::vector<int>& order) {
+  ImportWalk w;
+  w.order = order;
+  for (int q : order) w.loops.push_back(tab_loops_of(q));
+  return w;
+}
+
+bool import_walk(const ImportWalk& w, const std::function<bool(int, const std::vector<int>&)>& take) {
+  std::vector<int> path;
+  return walk_range(w, 0, w.order.size(), path, take);
+}
+
+int import_level(const std::vector<int>& path) {
+  for (size_t k = path.size(); k > 0; --k)
+    if (path[k - 1] > 0) return static_cast<int>(k);
+  return 0;
+}
+
+std::string import_walk_answer(int q, const std::string& text, bool replace, const std::vector<int>& path) {
+  if ((flags_of(q) & kAttrCounter) && !path.empty()) return std::to_string(path.back() + 1);
+  return import_answer(q, text, replace);
 }
 
 bool definition_read(const std::string& path, int most, Definition& d, int& fault_line) {

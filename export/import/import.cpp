@@ -187,8 +187,9 @@ void place(Run& run, long n, std::vector<std::string>& answers) {
 
 // Format 3: each case the definition file's lines, its fields the
 // answers of the listed questions in turn (a question listed again takes
-// its next pass), the case number from its field or counted.
-bool import_defined(Run& run, std::istream& in, const std::vector<int>& listed) {
+// its next pass), or without a list of the questions in order through
+// their loops; the case number from its field or counted.
+bool import_defined(Run& run, std::istream& in, const std::vector<int>& listed, const ImportWalk* walk) {
   const ImportChoice& c = run.c;
   std::string def_path = input_path(c.definition);
   Definition d;
@@ -209,13 +210,22 @@ bool import_defined(Run& run, std::istream& in, const std::vector<int>& listed) 
     }
     lines += d.lines;
     answers.assign(static_cast<size_t>(run.count) + 1, std::string());
-    std::vector<int> passes(static_cast<size_t>(run.count) + 1, 0);
+    std::vector<std::string> taken;
+    for (size_t f = 0; f < values.size(); ++f)
+      if (static_cast<int>(f) + 1 != c.case_field || c.keep_case_field) taken.push_back(values[f]);
     size_t next = 0;
-    for (size_t f = 0; f < values.size(); ++f) {
-      if (static_cast<int>(f) + 1 == c.case_field && !c.keep_case_field) continue;
-      if (next >= listed.size()) break;
-      int q = listed[next++];
-      import_add(answers, q, import_answer(q, values[f], c.replace), passes[static_cast<size_t>(q)]++);
+    if (walk) {
+      import_walk(*walk, [&](int q, const std::vector<int>& path) {
+        if (next >= taken.size()) return false;
+        import_add(answers, q, import_walk_answer(q, taken[next++], c.replace, path), import_level(path));
+        return true;
+      });
+    } else {
+      std::vector<int> passes(static_cast<size_t>(run.count) + 1, 0);
+      for (; next < taken.size() && next < listed.size(); ++next) {
+        int q = listed[next];
+        import_add(answers, q, import_answer(q, taken[next], c.replace), passes[static_cast<size_t>(q)]++ > 0 ? 1 : 0);
+      }
     }
     long n = c.case_field > 0 && c.case_field <= static_cast<int>(values.size())
                  ? std::atol(values[static_cast<size_t>(c.case_field - 1)].c_str()) + c.first
@@ -232,7 +242,7 @@ bool import_defined(Run& run, std::istream& in, const std::vector<int>& listed) 
 // case has a column).
 bool import_cards(Run& run, std::istream& in) {
   const ImportChoice& c = run.c;
-  std::vector<int> order = questions_in_order(run.count);
+  ImportWalk walk = import_walk_of(questions_in_order(run.count));
   size_t start = static_cast<size_t>(std::max({0, c.case_column + c.case_width - 1, c.card_column}));
   auto case_of = [&](const std::string& line) {
     if (c.case_column <= 0) return std::string();
@@ -287,19 +297,20 @@ bool import_cards(Run& run, std::istream& in) {
       if (c.case_column != 0 && !fields.empty()) key = fields.front(), fields.erase(fields.begin());
     }
     size_t at = start, next = 0;
-    for (int q : order) {
+    import_walk(walk, [&](int q, const std::vector<int>& path) {
       std::string t;
       if (c.delimited) {
-        if (next >= fields.size()) break;
+        if (next >= fields.size()) return false;
         t = fields[next++];
       } else {
         size_t w = static_cast<size_t>(import_width(q));
-        if (at >= text.size()) break;
+        if (at >= text.size()) return false;
         t = text.substr(at, w);
         at += w;
       }
-      import_add(answers, q, import_answer(q, t, c.replace), 0);
-    }
+      import_add(answers, q, import_walk_answer(q, t, c.replace, path), import_level(path));
+      return true;
+    });
     number = c.case_column > 0 ? std::atol(key.c_str()) + c.first : std::max(1L, c.first) + k;
     if (number <= 0) break;
     place(run, number, answers);
@@ -337,7 +348,10 @@ bool import_other(const ImportChoice& c, ImportResult& r) {
   qdt_reread_header(h);
   EngineScope engine;
   Run run{c, r, h, info, count, nullptr, {}};
-  bool ok = c.format == 3 ? import_defined(run, in, listed) : import_cards(run, in);
+  ImportWalk walk;
+  bool walked = c.questions.find_first_not_of(' ') == std::string::npos;
+  if (c.format == 3 && walked) walk = import_walk_of(listed);
+  bool ok = c.format == 3 ? import_defined(run, in, listed, walked ? &walk : nullptr) : import_cards(run, in);
   if (!ok) return false;
   if (run.kept && !run.kept->commit()) tab_say(kPanelExportCannotWrite, {file_name(r.kept_path), install_open_reason(run.kept->error)});
   tab_say(kPanelImportDone, {r.written, r.kept_aside, file_name(info.path)});

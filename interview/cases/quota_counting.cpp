@@ -15,8 +15,9 @@ namespace {
 
 struct QuotaCounting {
   std::string list;      // the cells the case counts in now
-  std::string previous;  // the cells it counted in when it was read back
-  int previous_result = 0;  // how it counted then: -1 complete, 1 pending, 0 nothing
+  std::string previous;  // the cells the stored case counts in (read back or counted last)
+  int previous_result = 0;  // how it counts there: -1 complete, 1 pending, 0 nothing
+  int32_t case_number = 0;  // the case those are of, 0 none
 };
 QuotaCounting g_counting;
 
@@ -50,20 +51,34 @@ void quota_after_interview(int flag) {
   }
   QdtHandle& h = *engine_state().case_handle;
   std::string cells = quota_case_cells(h);
+  int32_t case_number = case_control().case_number;
   if (flag) {
     // Read back: what the stored case counts in, given back when it is
     // written again, so that a case never counts twice.
     int status = case_control().stored;
     q.previous = cells;
     q.previous_result = status == kCaseComplete ? -1 : status == 1 ? 1 : 0;
+    q.case_number = case_number;
     q.list = cells;
     return;
   }
-  count(h, q.previous, q.previous_result, -1);
-  count(h, cells, case_control().result_type, 1);
+  // A case not read back nor counted yet counts nowhere so far.
+  if (case_number == 0 || q.case_number != case_number) {
+    q.previous.clear();
+    q.previous_result = 0;
+  }
+  int result = case_control().result_type;
+  int counts_as = result == -1 || result == 1 ? result : 0;
+  // Counted again where it already counts (a second count of the same
+  // case, as at a call's end after its write): nothing changes.
+  if (cells != q.previous || counts_as != q.previous_result) {
+    count(h, q.previous, q.previous_result, -1);
+    count(h, cells, result, 1);
+  }
   q.list = cells;
-  q.previous.clear();
-  q.previous_result = 0;
+  q.previous = cells;
+  q.previous_result = counts_as;
+  q.case_number = case_number;
 }
 
 void case_journal_event(int32_t case_number, int result, int subtype) {

@@ -17,8 +17,10 @@ constexpr int kCaseEventWritten = 2;
 // interview cell its answers qualify for: complete for the result -1,
 // pending for the end code 1, nothing for 2 or an interview still going on.
 // A case read back gives back, when it is written again, what it counted
-// when it was read, so that no case ever counts twice and the counters
-// always equal a recount of the stored cases. The qualified cells are kept
+// when it was read; a case counted again (written twice, or counted at
+// its call's end after its write) gives back what it counted last; so
+// that no case ever counts twice and the counters always equal a recount
+// of the stored cases. The qualified cells are kept
 // as the case's list (",7,3,", the quota layer's one form); every count
 // change is the quota layer's read-modify-write under the cell's lock,
 // inside the caller's transaction.
@@ -34,7 +36,7 @@ void quota_counting_reset();
 void case_journal_event(int32_t case_number, int result, int subtype);
 
 // The call record of telephone interviewing (class 131, subtype 0),
-// written once a call, at its end, in the journal's layout that the call
+// written once a call, at its end, when the timing setting is 4, in the journal's layout that the call
 // records' listing reads: at 16 the first 8 digits of the record's
 // telephone number, one a 4-bit group, the first in the top group (32
 // bits); at 20 the call's seconds (32 bits); at 24 the entry chosen from

@@ -28,6 +28,8 @@
 #include "runtime/strings/nocase.h"
 #include "runtime/strings/taglist.h"
 #include "shell/core/forms.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/station_strings.h"
 
@@ -114,7 +116,8 @@ int interview_outcome() {
 // The entry chosen last on the call screen during the call in hand.
 int g_entry = 0;
 
-// The call's end counted (timed codes) and journalled, then reported.
+// The call's end counted (timed codes), journalled as a call record when
+// the timing setting asks for call records (4), then reported.
 void call_end(int outcome, bool post_now) {
   CallScreenState& screen = call_screen_state();
   StationState& s = station_state();
@@ -127,7 +130,7 @@ void call_end(int outcome, bool post_now) {
   CallRecord call{call_digits(std::string_view(cati).substr(0, cati.find(';'))), seconds,
                   static_cast<uint16_t>(std::max(g_entry, 0)), static_cast<uint16_t>(s.interviewer),
                   static_cast<uint8_t>(outcome), s.value};
-  call_journal_event(call);
+  if (setting_number(kSettingTimingMode) == 4) call_journal_event(call);
   call_end_report(outcome, post_now);
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,16 @@ struct FixRaw {
 struct FixRun {
   SMSDesc& d;
   uint32_t next_new = 0, free_head = 0;
+  uint32_t file_records = 0;  // the records the file held when last asked
   std::vector<bool> seen;  // by record number
   int findings = 0;
   QdtHandle* qdt = nullptr;
   // The unique ids met so far, and the record of each.
-  std::map<uint64_t, uint32_t> ids;
+  std::unordered_map<uint64_t, uint32_t> ids;
   // The findings' lines, as the work window shows them.
   std::vector<std::string> lines;
+  // The lines go to the printer as well (its printing started).
+  bool printing = false;
 
   explicit FixRun(SMSDesc& desc) : d(desc) {}
   bool in_range(uint32_t r) const { return r >= kFixFirstRecord && r <= next_new; }
@@ -97,8 +101,10 @@ bool fix_data_open(FixRun& f, QdtHandle& h);
 std::string num(int64_t v);
 
 // The sample record's logical record, read whole (to its length word):
-// false when its chain breaks off before that length.
-bool fix_reads_whole(SMSDesc& d, uint32_t r, std::string& text);
+// false when its chain breaks off before that length. first: the record's
+// first physical record, already read (its bytes are used when it has no
+// continuation).
+bool fix_reads_whole(SMSDesc& d, uint32_t r, std::string& text, const FixRaw* first = nullptr);
 
 // The sub-sample chain as it is on disk: its records, in order, stopping
 // at anything that is no sub-sample record.
@@ -109,7 +115,14 @@ void fix_chain(FixRun& f);
 void fix_levels(FixRun& f);
 void fix_lists(FixRun& f);
 int fix_orphans_reinsert(FixRun& f, bool recount);
+// Rounds of marking every list's members and putting back the records in
+// none, while a round puts some back and again (told how many) says to go
+// on; fix_orphans until a round finds none.
+void fix_orphans_rounds(FixRun& f, const std::function<bool(int)>& again);
 void fix_orphans(FixRun& f);
+// The operation: whether to print what is found, then rounds while the
+// user asks for another after each that found records.
+void fix_orphans_asked(FixRun& f);
 void fix_relist(FixRun& f);
 void fix_reinsert(FixRun& f);
 void fix_shuffle(FixRun& f);
@@ -142,7 +155,7 @@ int fix_clear_hold(SMSDesc& d, const std::string& job, uint32_t record);
 
 // A new unique id for the descriptor's current record, from the shared
 // serial counter, differing from every id of taken (which it joins).
-void fix_new_unique_id(SMSDesc& d, std::map<uint64_t, uint32_t>& taken, uint32_t record);
+void fix_new_unique_id(SMSDesc& d, std::unordered_map<uint64_t, uint32_t>& taken, uint32_t record);
 uint64_t fix_unique_id(uint16_t word, uint32_t serial);
 
 }  // namespace zq

@@ -30,7 +30,9 @@ void fix_header(FixRun& f) {
 }
 
 bool fix_read(FixRun& f, uint32_t r, FixRaw& out) {
-  bool read = r >= 1 && r <= sms_file_records(f.d) && sms_raw_read(f.d, r);
+  // The file's length is asked again only for a record past the one known.
+  if (r > f.file_records) f.file_records = sms_file_records(f.d);
+  bool read = r >= 1 && r <= f.file_records && sms_raw_read(f.d, r);
   out.b.assign(f.d.buffer(), f.d.buffer() + f.d.record_length);
   return read;
 }
@@ -51,6 +53,7 @@ void fix_say(FixRun& f, int msg, std::initializer_list<std::string> args) {
   std::string line = fix_text(msg, args);
   f.lines.push_back(line);
   print_raw_text(2, line + "\n");
+  if (f.printing) print_raw_text(1, line + "\n");
 }
 
 void fix_status(FixRun& f, int msg, std::initializer_list<std::string> args) {
@@ -82,8 +85,11 @@ std::vector<uint32_t> fix_subsamples(FixRun& f) {
   return out;
 }
 
-bool fix_reads_whole(SMSDesc& d, uint32_t r, std::string& text) {
-  if (!SMSReadRec(d, r, text, true) || text.size() < static_cast<size_t>(kSmsFixed)) return false;
+bool fix_reads_whole(SMSDesc& d, uint32_t r, std::string& text, const FixRaw* first) {
+  // A record without continuation records is its first physical record.
+  if (first && first->chain() == 0 && first->type() == kTypeFirst) text.assign(first->b.begin() + kSmsHead, first->b.end());
+  else if (!SMSReadRec(d, r, text, true)) return false;
+  if (text.size() < static_cast<size_t>(kSmsFixed)) return false;
   // The chain's last record is padded: the record ends at its length word.
   size_t length = le_u16(reinterpret_cast<const unsigned char*>(text.data()), kRecSectionTable);
   if (length > text.size()) return false;
@@ -93,7 +99,7 @@ bool fix_reads_whole(SMSDesc& d, uint32_t r, std::string& text) {
 
 uint64_t fix_unique_id(uint16_t word, uint32_t serial) { return (static_cast<uint64_t>(word) << 32) | serial; }
 
-void fix_new_unique_id(SMSDesc& d, std::map<uint64_t, uint32_t>& taken, uint32_t record) {
+void fix_new_unique_id(SMSDesc& d, std::unordered_map<uint64_t, uint32_t>& taken, uint32_t record) {
   uint16_t word = 0;
   uint32_t serial = 0;
   if (!bnd_next_serial(word, serial)) {

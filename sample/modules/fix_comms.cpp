@@ -57,18 +57,38 @@ std::string hold_line(const Hold& h, const ActiveJobTable& jobs) {
   return task + " " + bits + "  " + job + " station " + std::to_string(h.client);
 }
 
+// The holds as the list shows them, read anew at every refresh.
+constexpr int kHoldsRefreshSeconds = 2;
+struct HoldsShown {
+  SMSDesc* q = nullptr;
+  std::vector<Hold> holds;
+  std::vector<std::string> lines;
+};
+
+void holds_load(void* data) {
+  HoldsShown& s = *static_cast<HoldsShown*>(data);
+  ActiveJobTable jobs;
+  ActiveJobLoad(*s.q, jobs, true);
+  s.holds = holds_read(*s.q);
+  s.lines.clear();
+  for (const Hold& h : s.holds) s.lines.push_back(hold_line(h, jobs));
+}
+
 }  // namespace
 
 void fix_holds(SMSDesc& q) {
   int selected = 0;
+  HoldsShown shown;
+  shown.q = &q;
+  FormListPlace place = kListPlace;
+  place.refresh = holds_load;
+  place.refresh_data = &shown;
+  place.refresh_seconds = kHoldsRefreshSeconds;
+  const std::vector<Hold>& holds = shown.holds;
   for (;;) {
-    ActiveJobTable jobs;
-    ActiveJobLoad(q, jobs, true);
-    std::vector<Hold> holds = holds_read(q);
-    std::vector<std::string> lines;
-    for (const Hold& h : holds) lines.push_back(hold_line(h, jobs));
+    holds_load(&shown);
     form(kPanelFixHolds);
-    int r = form_list(kListPlace, lines, &selected, {kKeyDel});
+    int r = form_list(place, shown.lines, &selected, {kKeyDel});
     if (r != kKeyDel || holds.empty()) return;
     const Hold& h = holds[static_cast<size_t>(std::min<size_t>(static_cast<size_t>(selected), holds.size() - 1))];
     int32_t station = h.client;

@@ -197,7 +197,7 @@ int fix_convert(FixRun& f, int kind, const std::string& old_path) {
     sms_raw_write(f.d, 1);
     SMSUnlock(f.d, 1);
   }
-  std::map<uint64_t, uint32_t> ids;
+  std::unordered_map<uint64_t, uint32_t> ids;
   int converted = 0;
   for (uint32_t r = kFixFirstRecord; r < old_next && old.has(r); ++r) {
     std::string text;

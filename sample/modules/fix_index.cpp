@@ -22,7 +22,7 @@ struct Rebuilt {
   std::map<std::string, uint32_t> keys;
 };
 
-void member_keys(FixRun& f, uint32_t r, std::vector<Rebuilt>& indexes, std::map<uint64_t, uint32_t>& ids, int& given) {
+void member_keys(FixRun& f, uint32_t r, std::vector<Rebuilt>& indexes, std::unordered_map<uint64_t, uint32_t>& ids, int& given) {
   if (!SMSGetRec(f.d, r)) return;
   std::string cati;
   SMSFileRec(f.d, kSecCati, cati);
@@ -55,7 +55,7 @@ void fix_indexes(FixRun& f) {
     if (SMSIndexDescGet(f.d, n, x) && (n == 0 || x.flags || !x.name.empty()) && x.field > 0)
       indexes.push_back({n, x, {}});
   }
-  std::map<uint64_t, uint32_t> ids;
+  std::unordered_map<uint64_t, uint32_t> ids;
   int given = 0;
   for (size_t s = 0; s < f.d.dir.size(); ++s) {
     for (int list = 0; list < kLists; ++list) {

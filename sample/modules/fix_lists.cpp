@@ -55,7 +55,7 @@ struct ListWalk {
   int list;
   uint32_t head;
   std::array<uint32_t, 10> next{}, pred{};
-  std::map<uint64_t, uint32_t>& ids;
+  std::unordered_map<uint64_t, uint32_t>& ids;
 
   void link_of(uint32_t r, int k, uint32_t to) {
     FixRaw raw;
@@ -114,7 +114,7 @@ bool ListWalk::member(uint32_t r, uint32_t& previous_key, bool& first) {
     return true;
   }
   std::string text;
-  if (raw.type() != kTypeFirst || !fix_reads_whole(f.d, r, text)) {
+  if (raw.type() != kTypeFirst || !fix_reads_whole(f.d, r, text, &raw)) {
     fix_event(f, 18, {rec, id, list, raw.type()});
     fix_say(f, kMsgFixNotRecord, {num(r), fix_list_name(list)});
     return false;
@@ -124,7 +124,7 @@ bool ListWalk::member(uint32_t r, uint32_t& previous_key, bool& first) {
     fix_say(f, kMsgFixTwice, {num(r), fix_list_name(list)});
     return false;
   }
-  f.d.rec = text;
+  f.d.rec.swap(text);
   std::string parm;
   SMSFileRec(f.d, kSecParm, parm);
   bool write = false;
@@ -157,7 +157,7 @@ bool ListWalk::member(uint32_t r, uint32_t& previous_key, bool& first) {
   return true;
 }
 
-void list_walk(FixRun& f, uint16_t id, int list, uint32_t head, std::map<uint64_t, uint32_t>& ids) {
+void list_walk(FixRun& f, uint16_t id, int list, uint32_t head, std::unordered_map<uint64_t, uint32_t>& ids) {
   FixRaw h;
   if (!f.in_range(head) || !fix_read(f, head, h) || h.type() != kTypeListHead) return;
   ListWalk w{f, id, list, head, {}, {}, ids};
@@ -190,6 +190,7 @@ void fix_lists(FixRun& f) {
   f.clear_seen();
   free_list_mark(f);
   f.ids.clear();
+  f.ids.reserve(f.next_new);
   for (uint32_t s : fix_subsamples(f)) {
     FixRaw sub;
     fix_read(f, s, sub);

@@ -47,7 +47,7 @@ void run_on_sample(int op, const std::string& job) {
     case kFixLevels: fix_levels(f); break;
     case kFixReferences: fix_references(f); break;
     case kFixShuffle: fix_shuffle(f); break;
-    case kFixOrphans: fix_orphans(f); break;
+    case kFixOrphans: fix_orphans_asked(f); break;
     case kFixDump: fix_dump(f); break;
     case kFixMove: fix_move(f); break;
     case kFixLists: fix_lists(f); break;

@@ -12,6 +12,7 @@
 #include "sample/quota/quota.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "runtime/net/print.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {
@@ -111,16 +112,31 @@ bool mark_members(FixRun& f) {
 
 }  // namespace
 
-void fix_orphans(FixRun& f) {
+void fix_orphans_rounds(FixRun& f, const std::function<bool(int)>& again) {
   int found = 0;
   for (int round = 0; round < 100; ++round) {
     fix_header(f);
     if (!mark_members(f)) return;
     int n = fix_orphans_reinsert(f, true);
     found += n;
-    if (n == 0) break;
+    if (n == 0 || (again && !again(n))) break;
   }
   if (found == 0) fix_say(f, kMsgFixNoOrphans, {});
+}
+
+void fix_orphans(FixRun& f) { fix_orphans_rounds(f, {}); }
+
+void fix_orphans_asked(FixRun& f) {
+  int32_t print = 0;
+  if (form_window(kPanelFixOrphansAsk, {print}) != kPanelAccepted) return;
+  f.printing = print == 1;
+  if (f.printing) print_start();
+  fix_orphans_rounds(f, [](int n) {
+    int32_t shown = n;
+    return form_window(kPanelFixOrphansAgain, {shown}) == kPanelAccepted;
+  });
+  if (f.printing) print_end();
+  f.printing = false;
 }
 
 void fix_relist(FixRun& f) {

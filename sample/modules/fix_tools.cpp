@@ -95,9 +95,10 @@ void fix_delete(FixRun& f) {
   }
 }
 
-void fix_references(FixRun& f) {
-  uint32_t record = ask_record(kPanelFixReferencesAsk);
-  if (record == 0) return;
+namespace {
+
+// Every place that names the record, one line each.
+void references_listed(FixRun& f, uint32_t record) {
   fix_header(f);
   auto say = [&](uint32_t where, const std::string& what) { fix_say(f, kMsgFixRefLine, {num(where), what}); };
   FixRaw raw;
@@ -120,6 +121,28 @@ void fix_references(FixRun& f) {
       say(r, "continuation");
     }
   }
+}
+
+}  // namespace
+
+void fix_references(FixRun& f) {
+  StrVar typed(vec_copy(""));
+  int32_t device = 2;
+  if (form_window(kPanelFixReferencesAsk, {typed, device}) != kPanelAccepted) return;
+  auto record = static_cast<uint32_t>(std::strtoul(std::string(typed.view()).c_str(), nullptr, 10));
+  if (record == 0) return;
+  f.printing = device == 1;
+  if (f.printing) print_start();
+  references_listed(f, record);
+  int32_t shown = static_cast<int32_t>(record);
+  if (f.printing) {
+    // The page ends with the list.
+    print_raw_text(1, "\f");
+    print_end();
+  } else {
+    form_window(kPanelFixReferencesEnd, {shown});
+  }
+  f.printing = false;
 }
 
 std::vector<std::string> fix_dump_lines(const FixRaw& raw) {

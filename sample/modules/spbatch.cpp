@@ -253,15 +253,15 @@ std::vector<std::string> field_names() {
   return names;
 }
 
-void run_file(const std::string& job, const std::string& command, Output& out) {
+int run_file(const std::string& job, const std::string& command, Output& out) {
   std::ifstream in(job_host_path(job_state().data_path[4], command), std::ios::binary);
   std::string text(std::istreambuf_iterator<char>(in), {});
   std::vector<std::string> faults;
   std::vector<BatchStatement> st = spbatch_read(text, field_names(), faults);
   for (const std::string& f : faults) out.line(fix_text(kMsgFault, {command, f}));
-  if (!faults.empty() && form_window(kPanelBatchGoOn) != kPanelAccepted) return;
+  if (!faults.empty() && form_window(kPanelBatchGoOn) != kPanelAccepted) return 0;
   SMSDesc d;
-  if (SMSOpenLocked(d, job) != 1) return;
+  if (SMSOpenLocked(d, job) != 1) return 0;
   Batch b{d, out, command, {}, {}, {}, static_cast<int>(faults.size()), 0, 0, false};
   HoldFile holds;
   if (hold_file_open(holds, job)) {
@@ -275,6 +275,7 @@ void run_file(const std::string& job, const std::string& command, Output& out) {
   if (b.faults) out.line(fix_text(kMsgFaults, {std::to_string(b.faults)}));
   if (b.empties) out.line(fix_text(kMsgEmpty, {std::to_string(b.empties)}));
   out.line(fix_text(kMsgDone, {std::to_string(b.done)}));
+  return b.done;
 }
 
 int SPBATCH(ModuleCall& call) {
@@ -306,6 +307,11 @@ int SPBATCH(ModuleCall& call) {
 }
 
 }  // namespace
+
+int spbatch_run_file(const std::string& job, const std::string& command) {
+  Output out;
+  return run_file(job, command, out);
+}
 
 void spbatch_register() { module_register({.number = kModuleSpbatch, .run = SPBATCH}); }
 

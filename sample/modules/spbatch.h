@@ -47,6 +47,11 @@ std::vector<std::string> spbatch_edit(SMSDesc& d, const std::vector<BatchLine>& 
 // The report line of the current record.
 std::string spbatch_report(SMSDesc& d, uint32_t record, const std::vector<BatchLine>& fields);
 
+// A command file of the job's directory run over the job's sample file,
+// its lines on the screen (the standard output without one), as the module
+// runs it once the files are chosen: the records done.
+int spbatch_run_file(const std::string& job, const std::string& command);
+
 // Numbers: separated by anything but digits, "a/b" a range.
 bool spbatch_number_in(std::string_view list, uint32_t value);
 // Date-time ranges "from-to" separated by ','; either side may be empty,

@@ -92,17 +92,22 @@ int quota_zero_counts(QdtHandle& h) {
   return changed;
 }
 
-int quota_delete_all(QdtHandle& h, const std::function<void(int)>& shown) {
-  QuotaHeads q;
-  {
-    RecordLock lock = change_lock(h);
-    Transaction t(-1);
-    q = quota_heads(h);
-    std::vector<unsigned char> f = qdt_quota_fields(h);
-    for (int at : {kQuotaSampleCells, kQuotaInterviewCells, kQuotaSampleTables, kQuotaInterviewTables})
-      le_put_u32(f.data(), static_cast<size_t>(at - kQdtQuotaFields), 0);
-    qdt_quota_fields_put(h, f);
-  }
+namespace {
+
+// The four chain heads taken off the header (the change lock held): what
+// they were.
+QuotaHeads heads_cleared(QdtHandle& h) {
+  QuotaHeads q = quota_heads(h);
+  std::vector<unsigned char> f = qdt_quota_fields(h);
+  for (int at : {kQuotaSampleCells, kQuotaInterviewCells, kQuotaSampleTables, kQuotaInterviewTables})
+    le_put_u32(f.data(), static_cast<size_t>(at - kQdtQuotaFields), 0);
+  qdt_quota_fields_put(h, f);
+  return q;
+}
+
+// The records of the cells and tables of chains off the header freed,
+// each cell with its description in one transaction: the records freed.
+int chains_release(QdtHandle& h, const QuotaHeads& q, const std::function<void(int)>& shown) {
   // Off the header, the records are reached by nobody but this walk.
   walk_begin();
   std::unordered_set<uint32_t> seen;
@@ -139,6 +144,107 @@ int quota_delete_all(QdtHandle& h, const std::function<void(int)>& shown) {
   }
   walk_end();
   return released;
+}
+
+// The entries of one table (of one kind and number) stored as a table:
+// the levels from the parts of their conditions, each cell at the index
+// its parts give. A cell whose parts are more or fewer than the first
+// one's, or whose index another cell took, is told to left_out.
+void table_save(QdtHandle& h, int kind, uint16_t number, const std::vector<const QuotaEntry*>& cells,
+                const std::function<void(const QuotaEntry&)>& left_out) {
+  std::vector<std::vector<std::string>> levels;
+  std::vector<std::pair<const QuotaEntry*, std::vector<size_t>>> placed;
+  for (const QuotaEntry* e : cells) {
+    std::vector<std::string> parts = condition_parts(e->cell.condition);
+    if (levels.empty()) levels.resize(parts.size());
+    if (parts.size() != levels.size()) {
+      if (left_out) left_out(*e);
+      continue;
+    }
+    std::vector<size_t> at;
+    for (size_t d = 0; d < parts.size(); ++d) {
+      auto found = std::find(levels[d].begin(), levels[d].end(), parts[d]);
+      at.push_back(static_cast<size_t>(found - levels[d].begin()));
+      if (found == levels[d].end()) levels[d].push_back(parts[d]);
+    }
+    placed.emplace_back(e, at);
+  }
+  if (table_cells(levels) == 0) {
+    for (auto& [e, at] : placed)
+      if (left_out) left_out(*e);
+    return;
+  }
+  std::vector<const QuotaEntry*> slot(table_cells(levels), nullptr);
+  for (auto& [e, at] : placed) {
+    size_t index = 0;
+    for (size_t d = 0; d < at.size(); ++d) index = index * levels[d].size() + at[d];
+    if (slot[index] && left_out) left_out(*e);
+    if (!slot[index]) slot[index] = e;
+  }
+  table_write(h, kind, number, levels, [&](size_t i, const std::string&, uint32_t first) {
+    const QuotaEntry* e = slot[i];
+    return e ? TableSlotMade{cell_write(h, *e, number, first), e->cell.number} : TableSlotMade{};
+  });
+}
+
+}  // namespace
+
+int quota_delete_all(QdtHandle& h, const std::function<void(int)>& shown) {
+  QuotaHeads q;
+  {
+    RecordLock lock = change_lock(h);
+    Transaction t(-1);
+    q = heads_cleared(h);
+  }
+  return chains_release(h, q, shown);
+}
+
+void quota_save(QdtHandle& h, const std::vector<QuotaEntry>& entries,
+                const std::function<void(const QuotaEntry&)>& left_out, const std::function<void(int)>& shown) {
+  QuotaHeads old;
+  {
+    RecordLock lock = change_lock(h);
+    Transaction t(-1);
+    old = heads_cleared(h);
+    for (int kind : {kQuotaSample, kQuotaInterview})
+      for (const QuotaEntry& e : entries)
+        if (e.kind == kind && e.cell.table == 0) {
+          if (shown) shown(e.cell.number);
+          chain_append(h, kind, false, cell_write(h, e, 0, 0));
+        }
+    for (int kind : {kQuotaSample, kQuotaInterview}) {
+      std::vector<uint16_t> numbers;
+      for (const QuotaEntry& e : entries)
+        if (e.kind == kind && e.cell.table != 0 && std::find(numbers.begin(), numbers.end(), e.cell.table) == numbers.end())
+          numbers.push_back(e.cell.table);
+      for (uint16_t n : numbers) {
+        std::vector<const QuotaEntry*> cells;
+        for (const QuotaEntry& e : entries)
+          if (e.kind == kind && e.cell.table == n) cells.push_back(&e);
+        if (shown) shown(cells.front()->cell.number);
+        table_save(h, kind, n, cells, left_out);
+      }
+    }
+  }
+  chains_release(h, old, nullptr);
+}
+
+int quota_save_busy(QdtHandle& h, const std::vector<QuotaEntry>& entries) {
+  int written = 0;
+  for (const QuotaEntry& e : entries) {
+    if (e.cell.record == 0) continue;
+    Transaction t(-1);
+    RecordLock lock = cell_lock(h, e.cell.record, true);
+    Record rec;
+    QuotaCell now;
+    if (!cell_get(h, e.cell.record, rec, now) || now.number != e.cell.number) continue;
+    if (now.target == e.cell.target && now.flags == e.cell.flags) continue;
+    le_put_u32(rec.data(), kCellTarget, static_cast<uint32_t>(e.cell.target));
+    rec[kCellFlags] = e.cell.flags;
+    qdt_record_put(h, e.cell.record, rec);
+    ++written;
+  }
+  return written;
 }
 
 namespace {

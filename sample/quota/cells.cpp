@@ -240,6 +240,34 @@ void chain_append(QdtHandle& h, int kind, bool tables, uint32_t r) {
 
 }  // namespace quota_detail
 
+namespace {
+
+// A new description record of cell record r, named in the cell.
+void description_add(QdtHandle& h, uint32_t r, std::string_view description) {
+  uint32_t d = qdt_put_new(h);
+  Record rec(static_cast<size_t>(h.length), 0);
+  le_put_u16(rec.data(), 0, kQdtQuotaCell2);
+  le_put_u32(rec.data(), kCellBack, r);
+  text_put(rec, kDescriptionText, description);
+  qdt_record_put(h, d, rec);
+  qdt_record_get(h, r, rec);
+  le_put_u32(rec.data(), kCellDescription, d);
+  qdt_record_put(h, r, rec);
+}
+
+}  // namespace
+
+uint32_t quota_detail::cell_write(QdtHandle& h, const QuotaEntry& e, uint16_t table, uint32_t back) {
+  uint32_t r = new_cell(h, e.cell.number, table, back, e.cell.condition, e.cell.target);
+  Record rec;
+  qdt_record_get(h, r, rec);
+  rec[kCellFlags] = e.cell.flags;
+  cell_put_counts(rec, e.cell.pending, e.cell.complete);
+  qdt_record_put(h, r, rec);
+  if (!e.description.empty()) description_add(h, r, e.description);
+  return r;
+}
+
 uint32_t quota_cell_add(QdtHandle& h, int kind, std::string_view condition, int32_t target,
                         std::string_view description) {
   RecordLock lock = change_lock(h);
@@ -247,17 +275,7 @@ uint32_t quota_cell_add(QdtHandle& h, int kind, std::string_view condition, int3
   uint16_t number = static_cast<uint16_t>(highest_cell(h) + 1);
   uint32_t r = new_cell(h, number, 0, 0, condition, target);
   chain_append(h, kind, false, r);
-  if (!description.empty()) {
-    uint32_t d = qdt_put_new(h);
-    Record rec(static_cast<size_t>(h.length), 0);
-    le_put_u16(rec.data(), 0, kQdtQuotaCell2);
-    le_put_u32(rec.data(), kCellBack, r);
-    text_put(rec, kDescriptionText, description);
-    qdt_record_put(h, d, rec);
-    qdt_record_get(h, r, rec);
-    le_put_u32(rec.data(), kCellDescription, d);
-    qdt_record_put(h, r, rec);
-  }
+  if (!description.empty()) description_add(h, r, description);
   return r;
 }
 

@@ -288,6 +288,22 @@ int quota_zero_counts(QdtHandle& h);
 // each cell with its description in one transaction; shown is told each
 // cell's number as it goes. The records released.
 int quota_delete_all(QdtHandle& h, const std::function<void(int)>& shown);
+// The cells written as the entries give them, while the job is not busy:
+// the single cells of each kind in order, then the tables of each kind,
+// each built from its cells' conditions (split into level parts at the
+// AND character; a cell whose parts are more or fewer than its table's
+// first cell's, or that falls where another of its table already is, is
+// told to left_out and not stored). The new chains are written and put on
+// the header in one transaction under the quota change lock, and only then
+// are the old records freed: a station killed midway leaves the old cells
+// or the new ones, never neither. shown is told each cell or table begun.
+void quota_save(QdtHandle& h, const std::vector<QuotaEntry>& entries,
+                const std::function<void(const QuotaEntry&)>& left_out, const std::function<void(int)>& shown);
+// While the job is busy only the cells that have a record are written,
+// and only their target and flags, each under its exclusive lock in a
+// transaction of its own, so that the counts the stations add meanwhile
+// stay: the cells written.
+int quota_save_busy(QdtHandle& h, const std::vector<QuotaEntry>& entries);
 
 // Whether the sample record (its CATI_ section the record text) matches
 // the condition of one of the cells ("L" prefixes cut; an empty condition

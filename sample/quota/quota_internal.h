@@ -63,6 +63,29 @@ int highest_cell(QdtHandle& h);
 uint32_t new_cell(QdtHandle& h, uint16_t number, uint16_t table, uint32_t back, std::string_view condition,
                   int32_t target);
 void chain_append(QdtHandle& h, int kind, bool tables, uint32_t r);
+// A new cell record written from an entry (its number, flags, target,
+// counts and condition), with a new description record when it has a
+// description: its record.
+uint32_t cell_write(QdtHandle& h, const QuotaEntry& e, uint16_t table, uint32_t back);
+
+// Tables: the cells a table of these levels has (0 when they make none:
+// no dimension, more than 10, an empty one, one whose last condition is
+// empty, more than 65535 cells); a condition split into its level parts
+// at the AND character outside brackets and quotes (a part bracketed whole
+// without its brackets), and parts joined again as a table cell's
+// condition; a new table of the levels at the end of its kind's chain,
+// cell(i, condition, table record) writing the cell of index i (record 0:
+// none there). Its first record; 0 when the levels make no table or the
+// number is outside 1 to 99.
+struct TableSlotMade {
+  uint32_t record = 0;
+  uint16_t number = 0;
+};
+size_t table_cells(const std::vector<std::vector<std::string>>& levels);
+std::vector<std::string> condition_parts(std::string_view condition);
+std::string condition_joined(const std::vector<std::string>& parts);
+uint32_t table_write(QdtHandle& h, int kind, uint16_t number, const std::vector<std::vector<std::string>>& levels,
+                     const std::function<TableSlotMade(size_t, const std::string&, uint32_t)>& cell);
 
 // Whether a filter holds: of the sample record (facts given) or of the
 // case's answers (facts null). A filter that does not parse is reported

@@ -239,18 +239,62 @@ uint32_t level_list_write(QdtHandle& h, uint32_t table, const std::vector<std::s
 
 }  // namespace
 
-uint32_t quota_table_add(QdtHandle& h, int kind, uint16_t number,
-                         const std::vector<std::vector<std::string>>& levels, int32_t target) {
-  if (number < 1 || number > kTableMaxNumber || levels.empty() || levels.size() > kTableMaxDimensions) return 0;
+namespace quota_detail {
+
+size_t table_cells(const std::vector<std::vector<std::string>>& levels) {
+  if (levels.empty() || levels.size() > kTableMaxDimensions) return 0;
   size_t cells = 1;
   for (const std::vector<std::string>& l : levels) {
     cells *= l.size();
     if (cells == 0 || cells > kMaxCells || l.back().empty()) return 0;
   }
-  RecordLock lock = change_lock(h);
-  Transaction tr(-1);
-  int base = highest_cell(h);
-  if (base + cells > kMaxCells) return 0;
+  return cells;
+}
+
+std::vector<std::string> condition_parts(std::string_view condition) {
+  std::vector<std::string> parts;
+  char sep = and_char();
+  int depth = 0;
+  bool quoted = false;
+  std::string part;
+  auto done = [&] {
+    // A part bracketed whole loses its brackets: joining brackets it again.
+    if (part.size() >= 2 && part.front() == '(' && part.back() == ')') {
+      int d = 0;
+      size_t closes = 0;
+      for (size_t i = 0; i < part.size() && !closes; ++i) {
+        d += part[i] == '(' ? 1 : part[i] == ')' ? -1 : 0;
+        if (d == 0) closes = i;
+      }
+      if (closes == part.size() - 1) part = part.substr(1, part.size() - 2);
+    }
+    parts.push_back(part);
+    part.clear();
+  };
+  for (char c : condition) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c == '(') ++depth;
+    if (!quoted && c == ')') --depth;
+    if (!quoted && depth == 0 && c == sep) {
+      done();
+      continue;
+    }
+    part += c;
+  }
+  done();
+  return parts;
+}
+
+std::string condition_joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out = join(out, p);
+  return out;
+}
+
+uint32_t table_write(QdtHandle& h, int kind, uint16_t number, const std::vector<std::vector<std::string>>& levels,
+                     const std::function<TableSlotMade(size_t, const std::string&, uint32_t)>& cell) {
+  size_t cells = table_cells(levels);
+  if (cells == 0 || number < 1 || number > kTableMaxNumber) return 0;
   uint32_t first = qdt_put_new(h);
   std::string text(kTableSlots + kTableSlotSize * (cells + 1), '\0');
   unsigned char* b = reinterpret_cast<unsigned char*>(text.data());
@@ -265,13 +309,29 @@ uint32_t quota_table_add(QdtHandle& h, int kind, uint16_t number,
     std::string condition;
     std::vector<size_t> at = levels_of(levels, i);
     for (size_t d = 0; d < levels.size(); ++d) condition = join(condition, levels[d][at[d]]);
-    uint16_t cell = static_cast<uint16_t>(base + 1 + i);
-    le_put_u32(b, kTableSlots + kTableSlotSize * i, new_cell(h, cell, number, first, condition, target));
-    le_put_u16(b, kTableSlots + kTableSlotSize * i + 4, cell);
+    TableSlotMade made = cell(i, condition, first);
+    le_put_u32(b, kTableSlots + kTableSlotSize * i, made.record);
+    le_put_u16(b, kTableSlots + kTableSlotSize * i + 4, made.number);
   }
   run_write(h, first, kQdtQuotaTable, kTableMore, text);
   chain_append(h, kind, true, first);
   return first;
+}
+
+}  // namespace quota_detail
+
+uint32_t quota_table_add(QdtHandle& h, int kind, uint16_t number,
+                         const std::vector<std::vector<std::string>>& levels, int32_t target) {
+  size_t cells = table_cells(levels);
+  if (cells == 0 || number < 1 || number > kTableMaxNumber) return 0;
+  RecordLock lock = change_lock(h);
+  Transaction tr(-1);
+  int base = highest_cell(h);
+  if (base + cells > kMaxCells) return 0;
+  return table_write(h, kind, number, levels, [&](size_t i, const std::string& condition, uint32_t first) {
+    uint16_t cell = static_cast<uint16_t>(base + 1 + i);
+    return TableSlotMade{new_cell(h, cell, number, first, condition, target), cell};
+  });
 }
 
 }  // namespace zq

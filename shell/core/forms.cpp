@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/core/errors.h"
+#include "runtime/platform/timers.h"
 #include "runtime/strings/nocase.h"
 #include "shell/core/forms_plain.h"
 #include "shell/core/msg_fill.h"
@@ -126,6 +127,32 @@ int form_dialog_open(int title) {
 
 void form_window_close(int window) { OpenWindow(window).close(); }
 
+namespace {
+
+// A list filled anew and drawn again by a timer, which the key reader
+// fires while it waits for a key; set again after each refresh, removed
+// when the list ends.
+struct ListRefresh {
+  const FormListPlace* place = nullptr;
+  const std::vector<std::string>* lines = nullptr;
+  ListWindow* l = nullptr;
+  uint32_t timer = 0;
+  ~ListRefresh() {
+    if (timer) timer_remove(timer);
+  }
+};
+
+void list_refresh_fired(void* data) {
+  ListRefresh& r = *static_cast<ListRefresh*>(data);
+  r.place->refresh(r.place->refresh_data);
+  r.l->count = static_cast<int>(r.lines->size());
+  r.l->current = std::clamp(r.l->current, 0, std::max(r.l->count - 1, 0));
+  list_window_draw(*r.l);
+  r.timer = timer_add(-std::max(r.place->refresh_seconds, 1), data, list_refresh_fired);
+}
+
+}  // namespace
+
 int form_list(const FormListPlace& place, const std::vector<std::string>& lines, int* selected,
               std::initializer_list<int> pass) {
   if (!ui_screen()) return answered(plain_list(lines, selected, pass), "the number of a line of the list");
@@ -140,6 +167,8 @@ int form_list(const FormListPlace& place, const std::vector<std::string>& lines,
     prompt(kPanelScreen, *place.keys);
   }
   list_window_keys(0, l);
+  ListRefresh refresh{&place, &lines, &l, 0};
+  if (place.refresh) refresh.timer = timer_add(-std::max(place.refresh_seconds, 1), &refresh, list_refresh_fired);
   int result = 0;
   for (;;) {
     int k = get_key_list(0, l);
@@ -155,6 +184,8 @@ int form_list(const FormListPlace& place, const std::vector<std::string>& lines,
     list_window_keys(k, l);
   }
   *selected = l.current;
+  if (refresh.timer) timer_remove(refresh.timer);
+  refresh.timer = 0;
   list_window_free(l);
   return result;
 }

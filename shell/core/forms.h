@@ -72,6 +72,12 @@ void form_window_close(int window);
 struct FormListPlace {
   int first_row = 0, first_col = 0, rows_below = 0, right = 0;
   const PanelCall* keys = nullptr;
+  // A list that shows something that changes by itself: while no key is
+  // typed, refresh is called every refresh_seconds to fill the lines
+  // anew (the same vector form_list was given), which are then drawn again.
+  void (*refresh)(void* data) = nullptr;
+  void* refresh_data = nullptr;
+  int refresh_seconds = 0;
 };
 
 // The lines in a list box, until one is chosen (13: Enter or accept), the

@@ -339,6 +339,22 @@ namespace zq {
   P(QuotaDeleteAsk, 103, "", "QUOTA") \
   P(QuotaReleasing, 2829, "l", "QUOTA") \
   P(QuotaSnapshotBad, 6701, "sl", "QUOTA") \
+  P(QuotaListHead, 2440, "", "QUOTA") \
+  P(QuotaListBusyHead, 2439, "", "QUOTA") \
+  P(QuotaCellDelete, 2441, "l", "QUOTA") \
+  P(QuotaCellNew, 2689, "llsslllll", "QUOTA") \
+  P(QuotaCellChange, 2690, "llsslllll", "QUOTA") \
+  P(QuotaCellBusy, 2691, "llsslllll", "QUOTA") \
+  P(QuotaConditionBad, 2445, "ls", "QUOTA") \
+  P(QuotaConditionUnknown, 2871, "ls", "QUOTA") \
+  P(QuotaTableParts, 2813, "ls", "QUOTA") \
+  P(QuotaRecountAsk, 2857, "", "QUOTA") \
+  P(QuotaGenerateHead, 2435, "", "QUOTA") \
+  P(QuotaNoQuestions, 2692, "", "QUOTA") \
+  P(QuotaGenerateAsk, 2693, "s", "QUOTA") \
+  P(QuotaCopyJob, 2448, "s", "QUOTA") \
+  P(QuotaCopyHead, 2449, "", "QUOTA") \
+  P(QuotaWriting, 2828, "l", "QUOTA") \
   /* The time-zone table is damaged (the file, what is wrong). */ \
   P(TimeZoneDamaged, 5800, "ss", "time-zone table") \
   /* The sample server's notices: one line, its subject as text (SERVER). */ \
@@ -486,7 +502,10 @@ namespace zq {
   P(FixDeleteAsk, 2538, "s", "FIX") \
   P(FixDeleteNone, 2541, "l", "FIX") \
   P(FixDeleteConfirm, 2543, "l", "FIX") \
-  P(FixReferencesAsk, 2536, "s", "FIX") \
+  P(FixReferencesAsk, 2536, "sl", "FIX") \
+  P(FixReferencesEnd, 2561, "l", "FIX") \
+  P(FixOrphansAsk, 2520, "l", "FIX") \
+  P(FixOrphansAgain, 2563, "l", "FIX") \
   P(FixDumpHeading, 2565, "", "FIX") \
   P(FixDumpAsk, 2566, "s", "FIX") \
   P(FixDumpPast, 2567, "l", "FIX") \

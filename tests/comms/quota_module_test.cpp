@@ -4,6 +4,8 @@
 // demo installation without a terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -240,6 +242,63 @@ TEST_F(QuotaRun, PrintListsTheCellsAsTheGoldenText) {
   auto r = run("PRINT", "2\n\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   expect_golden_text(std::string(ZQ_SOURCE_DIR) + "/tests/golden/comms/quota_print.txt", listed(r.output, "Quota cells"));
+}
+
+// LIST without a terminal: a cell's target changed in its form, a new
+// cell added from the list's last line, a cell deleted; each saved when
+// the list is left, on new records, with the counts kept.
+TEST_F(QuotaRun, ListChangesAddsAndDeletesCells) {
+  std::vector<QuotaCell> before = cells();
+  auto r = run("LIST", "2\n\n\n\n\n50\n\n\n\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Add a new cell"), std::string::npos) << r.output;
+  std::vector<QuotaCell> after = cells();
+  ASSERT_EQ(after.size(), 4u) << r.output;
+  EXPECT_EQ(after[1].number, 2);
+  EXPECT_EQ(after[1].target, 50);
+  EXPECT_EQ(after[1].pending, 4);
+  EXPECT_EQ(after[1].complete, 9);
+  EXPECT_NE(after[1].record, before[1].record);
+  // A condition that does not read is said, and the form comes again.
+  r = run("LIST", "5\n1\nNew one\n5(1\n1\n7\n\n\n0\n1\nNew one\n5(2)\n1\n7\n\n\n0\n0\n");
+  EXPECT_NE(r.output.find("does not read at position"), std::string::npos) << r.output;
+  after = cells();
+  ASSERT_EQ(after.size(), 5u) << r.output;
+  EXPECT_EQ(after[1].number, 5);  // a sample cell, after cell 1
+  EXPECT_EQ(after[1].condition, "5(2)");
+  EXPECT_EQ(after[1].target, 7);
+  r = run("LIST", "Del 3\nYes\n0\n");
+  after = cells();
+  ASSERT_EQ(after.size(), 4u) << r.output;
+  for (const QuotaCell& c : after) EXPECT_NE(c.number, 2) << r.output;
+}
+
+// COPY: a cell of another job's case data file offered in the cell form
+// and added with a new number and no counts; a job without a case data
+// file, or a name that is no job's, copies nothing and makes no file.
+TEST_F(QuotaRun, CopyTakesCellsOfAnotherJob) {
+  {
+    InstallationScope in(dir_.path());
+    QdtHandle h;
+    ASSERT_EQ(qdt_open_file(h, dir_ / "OTHER.QDT", 0), 1);
+    quota_cell_add(h, kQuotaInterview, "1(2)", 15, "Women");
+    quota_count(h, ",1,", 3, 4);
+    qdt_close(h);
+  }
+  auto r = run("COPY", "OTHER\n1\n\n\n\n\n\n\n\n\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<QuotaCell> after = cells();
+  ASSERT_EQ(after.size(), 5u) << r.output;
+  EXPECT_EQ(after[2].number, 5);
+  EXPECT_EQ(after[2].condition, "1(2)");
+  EXPECT_EQ(after[2].target, 15);
+  EXPECT_EQ(after[2].pending, 0);
+  EXPECT_EQ(after[2].complete, 0);
+  for (const char* name : {"NOSUCH", "../DEMO"}) {
+    r = run("COPY", std::string(name) + "\n");
+    EXPECT_EQ(cells().size(), 5u) << r.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "NOSUCH.QDT"));
 }
 
 TEST_F(QuotaRun, ZeroKeepsTheCellsWhereTheyAre) {

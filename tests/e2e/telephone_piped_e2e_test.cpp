@@ -13,6 +13,7 @@
 #include "interview/cases/quota_counting.h"
 #include "sample/files/recordview.h"
 #include "shell/core/modules.h"
+#include "shell/core/setting_names.h"
 #include "shell/users/bnd.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/e2e/telephone_stations.h"
@@ -41,18 +42,22 @@ TEST(TelephonePiped, AStationCallsInterviewsAndReportsThroughTheServer) {
   const int expected[] = {19, 16, 17, 22, 23, 8};  // complete, no answer, busy, soft, hard, refused
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lists[handed[i]], expected[i]) << "hand-out " << i;
   for (int list : expected) EXPECT_NE(lists[handed[6]], list);  // given back
+  // The timing setting at its default: no call records.
+  EXPECT_TRUE(journal_events(dir, kTraCall).empty());
 }
 
 // The interviewer ends an interview with an end code and says on the call
 // screen what became of the call: a refusal files the record as refused,
 // and the record keeps the question the interview ended at. Leaving that
 // screen goes back to the question, and the interview goes on to its end.
-// Every call leaves one call record in the journal, with its record, case
-// and outcome, and the timed codes count the calls and their outcomes.
+// With the timing setting at 4 every call leaves one call record in the
+// journal, with its record, case and outcome, and the timed codes count the
+// calls and their outcomes.
 TEST(TelephonePiped, AnEndCodeTakesTheOutcomeChosenOnTheCallScreen) {
   TempDir dir;
   using namespace test;
   telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3), q(2, "U", "Name")});
+  installation_number(dir, kSettingTimingMode.n, 4);
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
   ProcessResult station = run_in_child(
@@ -111,6 +116,7 @@ TEST(TelephonePiped, AnInterviewAddsARecordFromTheNumberGiven) {
     SCOPED_TRACE(t.name);
     TempDir dir;
     telephone_demo(dir, {q(1, "U", "Phone"), q(2, "U"), a(57, 2, 0, t.argument), q(3, "U", "Name")});
+    installation_number(dir, kSettingTimingMode.n, 4);
     Server server(dir);
     ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
     ProcessResult station = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); },
@@ -218,12 +224,13 @@ TEST(TelephonePiped, AStationKilledAtTheCallScreenTakesItsRecordUpAgain) {
   test::reset_all_state();
 }
 
-// A call made at a station is listed by STATS CALLS, read from the job's
-// journal: the outcome's list, the record's telephone digits and the
-// interviewer who made it.
+// A call made at a station whose timing setting asks for call records is
+// listed by STATS CALLS, read from the job's journal: the outcome's list,
+// the record's telephone digits and the interviewer who made it.
 TEST(TelephonePiped, ACallMadeAtAStationShowsInTheCallRecords) {
   TempDir dir;
   telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  installation_number(dir, kSettingTimingMode.n, 4);
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
   ProcessResult station =

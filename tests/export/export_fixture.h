@@ -105,8 +105,13 @@ class ExportJob : public Analysis {
     return s;
   }
 
-  void make_job(int n = 60) {
-    questionnaire(lines());
+  // The fixture job; `section` adds numbered lines beside the ask order,
+  // `hours` replaces question 4's format.
+  void make_job(int n = 60, const std::vector<std::string>& section = {}, const std::string& hours = "N3") {
+    std::vector<std::string> text = lines();
+    text.insert(text.begin() + 1, section.begin(), section.end());
+    std::replace(text.begin(), text.end(), spec_line('V', {}, "N3"), spec_line('V', {}, hours));
+    questionnaire(text);
     data = export_fixture_cases(n);
     std::string sep(1, static_cast<char>(code_chars().code_base + 65));
     std::string special(1, static_cast<char>(code_chars().special_base));
@@ -130,6 +135,14 @@ class ExportJob : public Analysis {
   }
 
   std::string data_file(const std::string& name) const { return dir.path() + name; }
+
+  // The job's data file emptied: a fresh one in its place.
+  void empty_job() {
+    job_files_close();
+    ASSERT_EQ(unlink((dir.path() + "DEMO.QDT").c_str()), 0);
+    open_job_files();
+    ASSERT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
+  }
 };
 
 // The readers the tests run, the golden files, and the fixture's values

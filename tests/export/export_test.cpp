@@ -78,17 +78,21 @@ std::string fixed_list(const std::string& map, const std::string& data, const st
   return out + " .\n";
 }
 
-TEST_F(Export, CardImagesWithTheirColumnMapAreReadByPspp) {
-  ASSERT_EQ(export_with("CARDS", {"N", "", "", "", "", "0", "N", "", "OUT", "0", "50", "2"}), 0)
+// Card images exported with a module argument: the column map against its
+// golden file, then (with pspp) every value read through the map.
+class CardMap : public Export {
+ protected:
+  void read_by_map(const std::string& argument, const std::string& golden) {
+  ASSERT_EQ(export_with(argument, {"N", "", "", "", "", "0", "N", "", "OUT", "0", "50", "2"}), 0)
       << testing::PrintToString(tab_shown);
   std::string map = read_file(data_file("OUT.MAP"));
-  expect_golden("kind4.MAP", map);
+  expect_golden(golden, map);
   std::string cards = read_file(data_file("OUT.CRD"));
   std::istringstream lines(cards);
   std::string first;
   std::getline(lines, first);
   EXPECT_EQ(first.size(), 51u);  // 50 columns and the carriage return
-  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
+  if (!installed(kPspp)) return;
   write_file(data_file("run.sps"), fixed_list(map, data_file("OUT.CRD"), {"Q3", "Q6"}) + "SAVE TRANSLATE /OUTFILE='" +
                                        data_file("back.csv") + "' /TYPE=CSV /REPLACE /FIELDNAMES.\n");
   ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
@@ -120,6 +124,28 @@ TEST_F(Export, CardImagesWithTheirColumnMapAreReadByPspp) {
       }
     }
   }
+}
+};
+
+TEST_F(CardMap, CardImagesWithTheirColumnMapAreReadByPspp) {
+  read_by_map("CARDS", "kind4.MAP");
+  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
+}
+
+// Mode ALL lays the loop out iteration by iteration: station and more of
+// the first iteration, then of the second and of the third.
+TEST_F(CardMap, CardImagesOfEveryIterationAreReadByPspp) {
+  read_by_map("CARDS ALL", "kind4_all.MAP");
+  std::string map = read_file(data_file("OUT.MAP"));
+  std::vector<size_t> at;
+  for (const char* n : {"Q7A1 ", "Q8A1 ", "Q7A2 ", "Q8A2 ", "Q7A3 ", "Q8A3 ", "Q9M "}) at.push_back(map.find(n));
+  for (size_t k = 0; k < at.size(); ++k) {
+    EXPECT_NE(at[k], std::string::npos) << k;
+    if (k) {
+      EXPECT_LT(at[k - 1], at[k]) << k;
+    }
+  }
+  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
 }
 
 TEST_F(Export, ValuesWiderThanTheirFieldsAreMarkedAndLogged) {

@@ -15,6 +15,11 @@
 namespace zq::test {
 namespace {
 
+std::string left(std::string t, size_t w) {
+  t.resize(w, ' ');
+  return t;
+}
+
 const std::vector<std::string> kCommon = {"N", "", "", "", "", "0", "N", "", "OUT"};
 
 std::vector<std::string> form(std::vector<std::string> more) {
@@ -290,6 +295,77 @@ TEST_F(Kinds, DictionaryColumnsReadTheCards) {
     }
   }
   expect_named(names, rows);
+}
+
+// The export section's code labels: line 88 names the labels of missing
+// data, lines 90 and 91 label two extra codes above every coded
+// question's own. Kind 8 gives a coded variable's first two codes with
+// such labels as its missing values and leaves them out of its label
+// records; a number's missing values are nines ended by its format's digit
+// (question 4: "'7"), else by 9 less the commas of line 88 (question 5).
+// "+" among the exclusions adds each question's text.
+TEST_F(Kinds, DictionaryMarksMissingAndExtraCodes) {
+  empty_job();
+  make_job(20, {spec_line('L', {"88"}, "Don't say,Refused"), spec_line('L', {"90"}, "X=Not asked;"),
+                spec_line('L', {"91"}, "=Refused; more")},
+           "N3'7");
+  ASSERT_EQ(export_with("DICTIONARY", {"N", "", "", "", "+", "0", "N", "", "OUT", "N", "0", "80"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string osi = read_file(data_file("OUT.OSI"));
+  expect_golden("kind8_missing.OSI", osi);
+  std::map<int, std::string> t, l;
+  std::map<int, std::vector<std::string>> texts;
+  for (const std::string& r : lines_of(osi)) {
+    int q = std::atoi(r.substr(6, 5).c_str());
+    if (r[0] == 'T' && !t.count(q)) t[q] = r;
+    if (r[0] == 'L' && !l.count(q)) l[q] = r;
+    if (r[0] == 'Q') texts[q].push_back(r.substr(15, 56));
+  }
+  auto missing = [&](int q) { return t[q].substr(55, 7) + "|" + t[q].substr(64, 7); };
+  EXPECT_EQ(missing(1), "      4|      0");  // gender: 3 not asked, 4 refused
+  EXPECT_EQ(missing(2), "      4|      6");  // age: 4 don't say, 5 not asked, 6 refused
+  EXPECT_EQ(missing(4), "    997|    998");
+  EXPECT_EQ(missing(5), "9999998|9999999");  // 10 columns, cut to the field
+  EXPECT_EQ(missing(7), "      5|      0");
+  EXPECT_EQ(l[1].substr(15, 56), left("    1Male         2Female       3Not aske", 56));
+  EXPECT_EQ(l[2].substr(15, 56), left("    118-29        230-44        345+          5Not aske", 56));
+  EXPECT_EQ(t[2].substr(46, 3), "  1");  // six codes: still one digit
+  ASSERT_EQ(texts[2].size(), 1u);
+  EXPECT_EQ(texts[2][0], left("Age", 56));
+  ASSERT_EQ(texts[9].size(), 1u);  // once for the question, not per mention
+}
+
+// A coded question with "Q" in its format is punched in card images: a
+// row of "1234567890-&" per code, twelve codes a column, so 14 codes take
+// two columns; no answer leaves the columns blank. The column map and the
+// dictionary give the punched width.
+TEST_F(Kinds, PunchedCodesTakeTwelveRowsAColumn) {
+  std::vector<std::string> text = {q_line(1, "", "Region"), spec_line('V', {}, "Q")};
+  for (int c = 1; c <= 14; ++c) text.push_back(c_line(c, "R" + std::to_string(c)));
+  text.push_back(q_line(2, "", "Month"));
+  text.push_back(spec_line('V', {}, "Q"));
+  for (int c = 1; c <= 12; ++c) text.push_back(c_line(c, "M" + std::to_string(c)));
+  empty_job();
+  questionnaire(text);
+  std::string special(1, static_cast<char>(code_chars().special_base));
+  cases({{"11", "11"}, {"12", "3"}, {"13", "12"}, {"14", special}});
+  questionnaire_load(kLoadExport);
+  ASSERT_EQ(export_with("CARDS", form({"0", "80", "2"})), 0) << testing::PrintToString(tab_shown);
+  std::vector<std::string> cards = lines_of(read_file(data_file("OUT.CRD")));
+  ASSERT_EQ(cards.size(), 4u);
+  const char* const want[] = {"101- -", "201& 3", "301 1&", "401 2 "};
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(cards[k].substr(0, 6), want[k]) << k;
+  std::vector<std::string> map = lines_of(read_file(data_file("OUT.MAP")));
+  ASSERT_GE(map.size(), 5u);
+  EXPECT_EQ(std::atoi(map[3].substr(55, 8).c_str()), 2) << map[3];
+  EXPECT_EQ(std::atoi(map[4].substr(55, 8).c_str()), 1) << map[4];
+  ASSERT_EQ(export_with("DICTIONARY", form({"N", "0", "80"})), 0) << testing::PrintToString(tab_shown);
+  std::vector<std::string> osi = lines_of(read_file(data_file("OUT.OSI")));
+  ASSERT_GE(osi.size(), 3u);
+  EXPECT_EQ(osi[2].substr(41, 8), "    4  2") << osi[2];
+  cards = lines_of(read_file(data_file("OUT.CRD")));
+  ASSERT_EQ(cards.size(), 4u);
+  EXPECT_EQ(cards[0].substr(0, 6), "101- -");
 }
 
 // Kind 9: the definition file's item lines give each variable's columns

@@ -40,13 +40,6 @@ class Transfer : public ExportJob {
     for (int c = 1; c <= cases; ++c) out.push_back(answers(c, 9));
     return out;
   }
-  // The job's data file emptied: a fresh one in its place.
-  void empty_job() {
-    job_files_close();
-    ASSERT_EQ(unlink((dir.path() + "DEMO.QDT").c_str()), 0);
-    open_job_files();
-    ASSERT_EQ(job_file_open(kKindVQ, 0, 0, "DEMO"), 1);
-  }
   std::string flat(std::string t) const {
     for (char& c : t)
       if (c == '\n') c = ' ';
@@ -254,14 +247,20 @@ std::string padded(std::string t, size_t w) {
 
 // A card of the fixture's questions in their columns: the case number in
 // 3, then gender 1, age 1, channels 4 (a column per code), hours 3, spend
-// 10, comment 40, station 1, more 1, brands 3.
+// 10, comment 40, the loop's station 1 and more 1 for each of its three
+// iterations, brands 3.
 std::string card(const std::string& id, const std::string& rest) { return id + rest; }
 
-const std::string kCardAnswers = "2" "3" "1010" "045" + padded("12.50", 10) + padded("Don't, \"x\"", 40) + "1" "2" "135";
+const std::string kCardAnswers = "2" "3" "1010" "045" + padded("12.50", 10) + padded("Don't, \"x\"", 40) + "12" "31" "  " "135";
 
-// The answers of kCardAnswers, of the first `n` questions.
-void expect_card_answers(const std::vector<std::string>& a, size_t n = 9) {
-  const std::vector<std::string> want = {"2", "3", "1,3", "045", "12.50", "Don't, \"x\"", "1", "2", "1,3,5"};
+// The answers of kCardAnswers, of the first `n` questions (with `passes`
+// false, the loop's first pass alone).
+void expect_card_answers(const std::vector<std::string>& a, size_t n = 9, bool passes = true) {
+  // The loop's passes one after the other, the third not taken.
+  std::string sep(1, static_cast<char>(code_chars().code_base + 65)), none(1, static_cast<char>(code_chars().blank));
+  std::vector<std::string> want = {"2",   "3", "1,3", "045", "12.50", "Don't, \"x\"", "1" + sep + "3" + sep + none,
+                                         "2" + sep + "1" + sep + none, "1,3,5"};
+  if (!passes) want[6] = "1", want[7] = "2";
   ASSERT_EQ(a.size(), 9u);
   for (size_t q = 0; q < n; ++q) EXPECT_EQ(a[q], want[q]) << q + 1;
 }
@@ -288,6 +287,39 @@ TEST_F(Transfer, CardImagesInFixedColumnsGiveTheirAnswers) {
   EXPECT_EQ(r.written, 2);  // the second case 7 begins with card 1 and is kept aside
   EXPECT_EQ(r.kept_aside, 1);
   expect_card_answers(answers(9, 9));
+}
+
+// Card images written with mode ALL (each loop iteration by iteration)
+// come back through IMPORT's walk through the loop: exported again, the
+// imported cases give the same cards, and each station's iteration holds
+// the fixture's answers.
+TEST_F(Transfer, CardsOfEveryIterationComeBackThroughTheLoop) {
+  const std::vector<std::string> form = {"N", "", "", "", "", "0", "N", "", "OUT", "0", "80", "2"};
+  ASSERT_EQ(export_with("CARDS ALL", form), 0) << testing::PrintToString(tab_shown);
+  std::string cards = read_file(dir.path() + "OUT.CRD");
+  empty_job();
+  ImportResult r;
+  ASSERT_TRUE(import_run(cards_choice("OUT.CRD", 0, 1, 2, 4, false), r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 30);
+  std::vector<std::string> again = form;
+  again[8] = "AGAIN";
+  ASSERT_EQ(export_with("CARDS ALL", again), 0) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(read_file(dir.path() + "AGAIN.CRD"), cards);
+  std::string sep(1, static_cast<char>(code_chars().code_base + 65));
+  for (size_t k = 0; k < data.size(); ++k) {
+    std::vector<std::string> a = answers(static_cast<int32_t>(k) + 1, 9);
+    ASSERT_EQ(a.size(), 9u);
+    std::string stations, more;
+    for (int s = 1; s <= 3; ++s) {
+      auto it = std::find(data[k].stations.begin(), data[k].stations.end(), s);
+      bool taken = it != data[k].stations.end();
+      if (s > 1) stations += sep, more += sep;
+      stations += taken ? std::to_string(s) : std::string(1, static_cast<char>(code_chars().blank));
+      more += !taken ? std::string(1, static_cast<char>(code_chars().blank)) : it + 1 == data[k].stations.end() ? "2" : "1";
+    }
+    EXPECT_EQ(a[6], stations) << k;
+    EXPECT_EQ(a[7], more) << k;
+  }
 }
 
 // Delimited fields: blanks or a comma between them, two commas an empty
@@ -340,7 +372,7 @@ TEST_F(Transfer, DefinedFieldsGoToTheListedQuestions) {
   ImportResult r;
   ASSERT_TRUE(import_run(defined_choice("CASES.TXT", "CASES.DEF", "", 1), r)) << testing::PrintToString(tab_shown);
   EXPECT_EQ(r.written, 1);
-  expect_card_answers(answers(12, 9), 8);
+  expect_card_answers(answers(12, 9), 8, false);  // one field a question: the loop's first pass
   // Mode 2 with a question list: only the comment of case 12 changes.
   write_file(dir.path() + "UPD.DEF", "W3\n1\nW10\n4\n");
   write_file(dir.path() + "UPD.TXT", "012changed\n099nobody\n");
@@ -352,6 +384,17 @@ TEST_F(Transfer, DefinedFieldsGoToTheListedQuestions) {
   std::vector<std::string> a = answers(12, 9);
   EXPECT_EQ(a[5], "changed");
   EXPECT_EQ(a[0], "2");
+  // Without a question list the fields follow the questions through the
+  // loop: the ninth field is the station of its second pass.
+  write_file(dir.path() + "WALK.DEF", "W1\n1\n2\nW4\n3\nW3\n7\nW1\n10\n11\n12\n13\n14\n");
+  write_file(dir.path() + "WALK.TXT", "2310100455x123\n");
+  ASSERT_TRUE(import_run(defined_choice("WALK.TXT", "WALK.DEF", "", 0), r)) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(r.written, 1);
+  a = answers(1, 9);
+  ASSERT_EQ(a.size(), 9u);
+  EXPECT_EQ(a[5], "x");
+  EXPECT_EQ(a[6], "1" + std::string(1, static_cast<char>(code_chars().code_base + 65)) + "3");
+  EXPECT_EQ(a[7], "2");
 }
 
 TEST_F(Transfer, BadDefinitionsAreSaidAndImportNothing) {

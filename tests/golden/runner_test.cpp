@@ -5,6 +5,7 @@
 // change before committing it).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,6 +85,11 @@ int run_case(const Script& s, const std::string& install) {
   setenv("TZ", "UTC0", 1);
   tzset();
   unsetenv("ZQ");
+  // Printing goes to no spooler: what is printed is kept in a spool file
+  // of the installation, which is the working directory, so that the
+  // screens that say so are the same on every machine.
+  setenv("CUPS_SERVER", (install + "no-spooler.sock").c_str(), 1);
+  if (chdir(install.c_str()) != 0) return 2;
   test::FixedClock clock(test::local_seconds(2024, 7, 15, 14, 20, 33));
   errors_state().throw_for_tests = true;
   program_install();

@@ -4,12 +4,17 @@
 // with the record out of its list, which the next run puts back.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "sample/files/subsample.h"
 #include "tests/sample/sample_fixture.h"
 #include "tests/support/background_program.h"
 #include "tests/support/golden_text.h"
 #include "tests/support/old_sample.h"
 #include "tests/support/run_process.h"
+#include "tests/support/sms_damage.h"
 #include "tests/support/sms_dump.h"
 
 namespace zq::test {
@@ -23,7 +28,7 @@ class ToolRun : public ::testing::Test {
   }
   ProcessResult run(const std::string& commands, const std::string& input) {
     write_file(dir_ / "START.CMD", commands);
-    return run_program(ZQ_BINARY, {"P", dir_.path(), "MENU:START.CMD"}, input);
+    return run_program(ZQ_BINARY, {"P", dir_.path(), "MENU:START.CMD"}, input, dir_.path());
   }
   std::string sample() const { return dir_ / "DEMO.SMS"; }
   // The records in a list, from the file's bytes.
@@ -45,6 +50,18 @@ class ToolRun : public ::testing::Test {
     return false;
   }
 
+  // Printing without a spooler that answers: the output is kept in a
+  // spool file of the installation (the program's working directory).
+  void no_spooler() { setenv("CUPS_SERVER", (dir_ / "no-such-spooler.sock").c_str(), 1); }
+  void TearDown() override { unsetenv("CUPS_SERVER"); }
+  // What the installation's spool files hold.
+  std::string printed() const {
+    std::string text;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().extension() == ".PRN") text += read_file(e.path().string());
+    return text;
+  }
+
   TempDir dir_;
 };
 
@@ -57,12 +74,53 @@ TEST_F(ToolRun, AWordThatIsNoOperationEndsAtOnce) {
 
 TEST_F(ToolRun, TheDemoSampleIsWholeForEveryCheck) {
   for (const char* op : {"Chain", "Levels", "Lists", "Orphans"}) {
-    auto r = run(std::string("FIX ") + op + "\n", "Yes\n");
+    auto r = run(std::string("FIX ") + op + "\n", "Yes\n0\n");
     EXPECT_EQ(r.exit_code, 0) << op << r.output;
     EXPECT_EQ(r.output.find("findings repaired"), std::string::npos) << op << r.output;
   }
   EXPECT_TRUE(sms_check(sample()).empty());
   EXPECT_EQ(listed(), 315u);
+}
+
+// Fix, Orphans from the demo menu, printing what it finds: a record cut
+// out of its list is put back, said on the screen and in the printer's
+// spool file, and the question whether to look again takes a second round,
+// which finds none.
+TEST_F(ToolRun, OrphansArePutBackPrintedAndLookedForAgainWhenAsked) {
+  uint32_t cut = 0;
+  {
+    SmsImage f(sample());
+    uint32_t head = 0;
+    for (auto [r, id] : sms_subsamples(f))
+      for (int list = 0; list < kLists && head == 0; ++list) head = f.u32(r, kSubHeads + 4 * list);
+    ASSERT_NE(head, 0u);
+    cut = sms_level(f, head, 0).front();
+    std::string text;
+    for (int k = 0; k < f.n16(cut, kRecDepth); ++k)
+      text += "link " + std::to_string(head) + " " + std::to_string(k) + " " + std::to_string(f.nlink(cut, k)) + "\n";
+    ASSERT_EQ(sms_damage(sample(), text), "");
+  }
+  ASSERT_FALSE(in_a_list(cut));
+  no_spooler();
+  auto r = run("FIX Orphans\n", "Yes\n1\nYes\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string line = "Record " + std::to_string(cut) + " is put back into list";
+  EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("1 records were put back. Look for records in no list again?"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("No record is outside the lists"), std::string::npos) << r.output;
+  EXPECT_TRUE(in_a_list(cut));
+  EXPECT_TRUE(sms_check(sample()).empty());
+  EXPECT_NE(printed().find(line), std::string::npos) << printed();
+}
+
+// Fix, References on the printer: the lines go to the spool file, and the
+// screen's closing notice is not asked for.
+TEST_F(ToolRun, ReferencesArePrintedWhenThePrinterIsChosen) {
+  no_spooler();
+  auto r = run("FIX References\n", "16\n1\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(printed().find("Record 11: head of list 0"), std::string::npos) << printed();
+  EXPECT_EQ(r.output.find("are listed above"), std::string::npos) << r.output;
 }
 
 // What a record tool prints from its first output line on.
@@ -75,7 +133,7 @@ TEST_F(ToolRun, TheRecordToolsPrintAsTheirGoldenTexts) {
   std::string golden = std::string(ZQ_SOURCE_DIR) + "/tests/golden/sample/";
   auto r = run("FIX Dump\n", "15\n99999\n0\n");
   expect_golden_text(golden + "fix_dump.txt", from_line(r.output, "Physical record"));
-  r = run("FIX References\n", "16\n");
+  r = run("FIX References\n", "16\n2\n");
   expect_golden_text(golden + "fix_references.txt", from_line(r.output, "Record whose"));
   r = run("FIX Requests\n", "1\n1\n0\n600\n1\n0\n0\n0\n0\n");
   expect_golden_text(golden + "fix_requests.txt", from_line(r.output, "Station (1 to 511"));

@@ -97,6 +97,93 @@ TEST_F(QuotaAdmin, DeletingTakesEveryCellAndTableOffAndFreesTheirRecords) {
   EXPECT_EQ(quota_delete_all(h_, nullptr), 1);
 }
 
+// A save while the job is not busy: every cell on new records, in the
+// entries' order by kind, with its flags, counts and description; the
+// tables built again from their cells' conditions; the old records freed.
+// A table cell whose condition has more parts than its table's first is
+// said and not stored.
+TEST_F(QuotaAdmin, ASaveMovesEveryCellToNewRecordsAndRebuildsTheTables) {
+  make();
+  quota_count(h_, ",1,4,", 3, 2);
+  std::vector<QuotaEntry> entries = quota_entries(h_, 100);
+  std::vector<QuotaCell> before = quota_cells(h_);
+  entries[1].cell.target = 11;                  // cell 1
+  entries[1].cell.flags = kCellDisabled;
+  entries[2].description = "Women, all ages";  // cell 3
+  entries[4].cell.condition = "3(2)&4(1)";      // cell 5: two parts
+  QuotaEntry added;
+  added.cell.number = 6;
+  added.cell.table = 4;
+  added.cell.condition = "3(3)";
+  added.cell.target = 9;
+  added.kind = kQuotaInterview;
+  entries.push_back(added);
+  std::vector<int> left_out;
+  quota_save(h_, entries, [&](const QuotaEntry& e) { left_out.push_back(e.cell.number); }, nullptr);
+  EXPECT_EQ(left_out, std::vector<int>{5});
+  std::vector<QuotaEntry> after = quota_entries(h_, 100);
+  struct Want {
+    int number, kind;
+    std::string condition, description;
+    int table;
+    int32_t target, pending, complete;
+    uint8_t flags;
+  } want[] = {{2, kQuotaSample, "2(1)", "", 0, 20, 0, 0, 0},
+              {1, kQuotaInterview, "1(1)", "Men", 0, 11, 3, 2, kCellDisabled},
+              {3, kQuotaInterview, "1(2)", "Women, all ages", 0, 30, 0, 0, 0},
+              {4, kQuotaInterview, "3(1)", "", 4, 7, 3, 2, 0},
+              {6, kQuotaInterview, "3(3)", "", 4, 9, 0, 0, 0}};
+  ASSERT_EQ(after.size(), std::size(want));
+  for (size_t i = 0; i < after.size(); ++i) {
+    const QuotaCell& c = after[i].cell;
+    EXPECT_EQ(c.number, want[i].number) << i;
+    EXPECT_EQ(after[i].kind, want[i].kind) << i;
+    EXPECT_EQ(c.condition, want[i].condition) << i;
+    EXPECT_EQ(after[i].description, want[i].description) << i;
+    EXPECT_EQ(c.table, want[i].table) << i;
+    EXPECT_EQ(c.target, want[i].target) << i;
+    EXPECT_EQ(c.pending, want[i].pending) << i;
+    EXPECT_EQ(c.complete, want[i].complete) << i;
+    EXPECT_EQ(c.flags, want[i].flags) << i;
+    for (const QuotaCell& old : before) EXPECT_NE(c.record, old.record) << i;
+  }
+  // The new cell is counted by its number.
+  EXPECT_EQ(quota_count(h_, ",6,", 1, 0), 1);
+  EXPECT_EQ(cell(6).pending, 1);
+  EXPECT_NE(free_head(), 0u);
+  // Saved again as they are, nothing changes but the records.
+  entries = quota_entries(h_, 100);
+  quota_save(h_, entries, nullptr, nullptr);
+  std::vector<QuotaEntry> again = quota_entries(h_, 100);
+  ASSERT_EQ(again.size(), entries.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].cell.number, entries[i].cell.number);
+    EXPECT_EQ(again[i].cell.pending, entries[i].cell.pending);
+  }
+}
+
+// A save while the job is busy: only targets and flags, written where the
+// cells lie, so counts added after the cells were loaded stay.
+TEST_F(QuotaAdmin, ABusySaveWritesTargetsAndFlagsWhereTheCellsLie) {
+  make();
+  std::vector<QuotaEntry> entries = quota_entries(h_, 100);
+  std::vector<QuotaCell> before = quota_cells(h_);
+  quota_count(h_, ",1,", 2, 1);
+  entries[1].cell.target = 99;
+  entries[1].cell.pending = 0;
+  entries[3].cell.flags = kCellDisabled;
+  entries[0].cell.condition = "9(9)";
+  EXPECT_EQ(quota_save_busy(h_, entries), 2);
+  std::vector<QuotaCell> after = quota_cells(h_);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].record, before[i].record);
+  EXPECT_EQ(cell(1).target, 99);
+  EXPECT_EQ(cell(1).pending, 2);
+  EXPECT_EQ(cell(1).complete, 1);
+  EXPECT_EQ(cell(4).flags, kCellDisabled);
+  EXPECT_EQ(cell(2).condition, "2(1)");
+}
+
 TEST_F(QuotaAdmin, TheModeWordIsWrittenForOtherStationsToSee) {
   quota_mode_write(h_, 3);
   QdtHandle other;

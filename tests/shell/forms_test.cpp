@@ -9,11 +9,13 @@
 
 #include <tuple>
 
+#include "runtime/platform/timers.h"
 #include "shell/core/program.h"
 #include "shell/input/keycodes.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/panel_state.h"
 #include "tests/shell/shell_screen_fixture.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/run_process.h"
 
 namespace zq {
@@ -65,6 +67,38 @@ TEST_F(ShellForms, MessageWindowsWaitForTheirButtons) {
   scripted().keys = {kKeyRight, kKeyEnter};
   EXPECT_EQ(form_window(kPanelReplaceSpec, {letter, old, now}), kPanelCancelled);
   EXPECT_NE(scripted().screens.back().find("Replace it by \"New\"?"), std::string::npos) << scripted().screens.back();
+}
+
+// A list that shows what changes by itself is filled and drawn again by
+// its timer while the key reader waits: here the clock moves past the
+// refresh before the key is read, and the new line is on the screen.
+test::FixedClock* g_list_clock = nullptr;
+int key_after_a_wait(int show_cursor) {
+  g_list_clock->at.seconds += 3;
+  timers_run();
+  return scripted_key(show_cursor);
+}
+
+TEST_F(ShellForms, AListThatRefreshesIsFilledAndDrawnAgainWhileNoKeyIsTyped) {
+  test::FixedClock clock;
+  g_list_clock = &clock;
+  std::vector<std::string> lines{"first line"};
+  FormListPlace place;
+  place.refresh = [](void* data) { static_cast<std::vector<std::string>*>(data)->push_back("a line read anew"); };
+  place.refresh_data = &lines;
+  place.refresh_seconds = 2;
+  event_loop_state().keymap_get_key = key_after_a_wait;
+  scripted().keys = {kKeyDown, kKeyEnter};
+  int selected = 0;
+  EXPECT_EQ(form_list(place, lines, &selected, {}), kKeyEnter);
+  event_loop_state().keymap_get_key = scripted_key;
+  ASSERT_GE(scripted().screens.size(), 2u);
+  EXPECT_NE(scripted().screens[0].find("a line read anew"), std::string::npos) << scripted().screens[0];
+  EXPECT_EQ(selected, 1);
+  // The timer went with the list.
+  EXPECT_EQ(timers_run(), 0);
+  clock.at.seconds += 10;
+  EXPECT_EQ(timers_run(), 0);
 }
 
 // The shell's windows from message texts: their geometry and title, in the

@@ -1,0 +1,203 @@
+// QUOTA's list of cells: each cell changed in the cell form, a new one
+// added from the list's last line, one deleted; leaving the list saves the
+// cells (all of them anew while the job is not busy; only targets and
+// enabling while it is) and, when cells became full or not full, offers the
+// recount of the sample file.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "casedata/filter/filter.h"
+#include "comms/quota/quota_module.h"
+#include "runtime/files/paths.h"
+#include "shell/core/forms.h"
+#include "shell/core/jobs.h"
+#include "shell/core/msg_fill.h"
+#include "shell/core/settings.h"
+#include "shell/input/keys.h"
+#include "shell/panels/panel_calls.h"
+#include "shell/panels/picklist.h"
+#include "spec/questionnaire/loader.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kMsgWorking = 273, kMsgAddCell = 6804;
+constexpr int kCaseDataPath = 2;
+
+std::string trimmed(std::string_view text) {
+  std::string s(text);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Whether the cell's condition may be stored: one that does not read, or
+// that names a question the questionnaire does not have (unless the user
+// keeps it), is said, and the form is shown again.
+bool condition_taken(const QuotaEntry& e) {
+  std::string filter = quota_condition(e.cell.condition, true);
+  if (filter.empty()) return true;
+  const LoadedQuestionnaire& q = loaded_questionnaire();
+  int mode = e.kind == kQuotaInterview && q.level >= 0 && q.ques > 2 ? q.ques - 2 : 0;
+  int at = filter_check(filter, mode);
+  if (at == 0) return true;
+  StrVar shown(vec_copy(e.cell.condition));
+  if (at > 0) {
+    int32_t where = at;
+    form_window(kPanelQuotaConditionBad, {where, shown});
+    return false;
+  }
+  int32_t cell = e.cell.number;
+  return form_window(kPanelQuotaConditionUnknown, {cell, shown}) == kPanelCancelled;
+}
+
+// The number a new cell takes: one above the highest of the entries.
+uint16_t next_number(const std::vector<QuotaEntry>& entries) {
+  int highest = 0;
+  for (const QuotaEntry& e : entries) highest = std::max<int>(highest, e.cell.number);
+  return static_cast<uint16_t>(highest + 1);
+}
+
+size_t cell_room() { return static_cast<size_t>(std::max<int32_t>(setting_number(kSettingQuotaCellLimit) - 1, 0)); }
+
+}  // namespace
+
+bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, bool busy) {
+  int32_t number = e.cell.number, enabled = (e.cell.flags & kCellDisabled) ? 0 : 1, kind = e.kind;
+  int32_t target = e.cell.target, complete = e.cell.complete, pending = e.cell.pending, table = e.cell.table;
+  StrVar description(vec_copy(e.description)), condition(vec_copy(e.cell.condition));
+  for (;;) {
+    int got = form_window(panel, {number, enabled, description, condition, kind, target, complete, pending, table});
+    if (got != kPanelAccepted) return false;
+    QuotaEntry now = e;
+    now.cell.condition = trimmed(condition.view());
+    now.kind = kind == kQuotaInterview ? kQuotaInterview : kQuotaSample;
+    if (!condition_taken(now)) continue;
+    e.cell.target = target;
+    e.cell.complete = complete;
+    e.cell.pending = pending;
+    e.cell.flags = static_cast<uint8_t>(enabled ? e.cell.flags & ~kCellDisabled : e.cell.flags | kCellDisabled);
+    // A table number of 100 or more is not taken.
+    if (table >= 0 && table <= 99) e.cell.table = static_cast<uint16_t>(table);
+    // While the job is busy the form shows these without changing them.
+    if (!busy) {
+      e.kind = now.kind;
+      e.cell.condition = now.cell.condition;
+      e.description = trimmed(description.view());
+    }
+    return true;
+  }
+}
+
+int quota_entries_save(QuotaModuleState& s) {
+  if (s.busy) return quota_save_busy(*s.data, s.entries);
+  int window = form_window_open(kMsgWorking);
+  quota_save(
+      *s.data, s.entries,
+      [](const QuotaEntry& e) {
+        int32_t cell = e.cell.number;
+        StrVar shown(vec_copy(e.cell.condition));
+        form_window(kPanelQuotaTableParts, {cell, shown});
+      },
+      [](int cell) {
+        int32_t n = cell;
+        if (ui_screen()) form(kPanelQuotaWriting, {n});
+      });
+  form_window_close(window);
+  return 0;
+}
+
+// Whether a sample cell's fullness differs from what it was when it was loaded
+// (a new cell: from a cell of no counts and no target).
+bool quota_fullness_changed(const std::vector<QuotaEntry>& before, const std::vector<QuotaEntry>& after,
+                            uint16_t mode) {
+  for (const QuotaEntry& e : after) {
+    if (e.kind != kQuotaSample) continue;
+    QuotaCell was;
+    for (const QuotaEntry& b : before)
+      if (b.cell.record && b.cell.record == e.cell.record) was = b.cell;
+    if (quota_cell_full(was, mode) != quota_cell_full(e.cell, mode)) return true;
+  }
+  return false;
+}
+
+int quota_list_edit(QuotaModuleState& s) {
+  quota_load(s);
+  std::vector<QuotaEntry> loaded = s.entries;
+  size_t room = cell_room();
+  int selected = 0;
+  for (;;) {
+    std::vector<std::string> lines;
+    for (const QuotaEntry& e : s.entries) lines.push_back(quota_list_line(e));
+    bool can_add = !s.busy && s.entries.size() < room;
+    if (can_add) lines.push_back(msg_fill(kMsgAddCell, {}));
+    form(s.busy ? kPanelQuotaListBusyHead : kPanelQuotaListHead);
+    int r = lines.empty() ? 0 : form_pick(lines, &selected, s.busy ? 0 : kPickDelete);
+    auto at = static_cast<size_t>(std::max(selected, 0));
+    if (r == 13 && at == s.entries.size() && can_add) {
+      QuotaEntry fresh;
+      fresh.cell.number = next_number(s.entries);
+      if (quota_cell_form(kPanelQuotaCellNew, fresh, false)) s.entries.push_back(fresh);
+    } else if (r == 13 && at < s.entries.size()) {
+      quota_cell_form(s.busy ? kPanelQuotaCellBusy : kPanelQuotaCellChange, s.entries[at], s.busy);
+    } else if (r == kKeyDel && !s.busy && at < s.entries.size()) {
+      int32_t cell = s.entries[at].cell.number;
+      if (form_window(kPanelQuotaCellDelete, {cell}) == kPanelAccepted)
+        s.entries.erase(s.entries.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (r != 13) {
+      break;
+    }
+  }
+  quota_entries_save(s);
+  return quota_fullness_changed(loaded, s.entries, s.mode) ? 1 : 0;
+}
+
+namespace {
+
+// The other job's cells (at most limit), from its case data file; false
+// when the name is no job's name or the job has no case data file (none is
+// made for it).
+bool other_cells(const std::string& job, size_t limit, std::vector<QuotaEntry>& out) {
+  if (!job_name_valid(job)) return false;
+  std::string dir = job_state().data_path[kCaseDataPath];
+  if (!std::ifstream(job_host_path(dir, job + ".QDT")).good()) return false;
+  QdtHandle other;
+  if (qdt_open(other, job) != 1) return false;
+  out = quota_entries(other, limit);
+  qdt_close(other);
+  return true;
+}
+
+}  // namespace
+
+int quota_copy(QuotaModuleState& s) {
+  if (s.busy) {
+    form_window(kPanelQuotaBusy);
+    return 0;
+  }
+  StrVar name(vec_copy(""));
+  if (form_window(kPanelQuotaCopyJob, {name}) != kPanelAccepted) return 0;
+  size_t room = cell_room();
+  std::vector<QuotaEntry> theirs;
+  if (!other_cells(upper_name(trimmed(name.view())), room, theirs) || theirs.empty()) return 0;
+  quota_load(s);
+  std::vector<QuotaEntry> loaded = s.entries;
+  std::vector<std::string> lines;
+  for (const QuotaEntry& e : theirs) lines.push_back(quota_list_line(e));
+  int selected = 0;
+  for (;;) {
+    form(kPanelQuotaCopyHead);
+    if (form_pick(lines, &selected, 0) != 13 || s.entries.size() >= room) break;
+    QuotaEntry e = theirs[static_cast<size_t>(std::clamp<int>(selected, 0, static_cast<int>(theirs.size()) - 1))];
+    e.cell.number = next_number(s.entries);
+    e.cell.record = e.cell.description = e.cell.next = e.cell.back = 0;
+    e.cell.pending = e.cell.complete = 0;
+    if (quota_cell_form(kPanelQuotaCellNew, e, false)) s.entries.push_back(e);
+  }
+  if (s.entries.size() == loaded.size()) return 0;
+  quota_entries_save(s);
+  return quota_fullness_changed(loaded, s.entries, s.mode) ? 1 : 0;
+}
+
+}  // namespace zq
