@@ -16,12 +16,14 @@
 
 namespace zq::bench {
 
-// The copy's directory, ending in '/', under TMPDIR (else /tmp), so that a
-// large run can put its files in memory (TMPDIR=/dev/shm); the process
-// ends with status 1 when no temporary directory can be made.
-inline std::string demo_installation(const std::string& name) {
+// The copy's directory, ending in '/', under `where` when it is given,
+// else under TMPDIR (else /tmp), so that a large run can put its files in
+// memory (/dev/shm); the process ends with status 1 when no temporary
+// directory can be made.
+inline std::string demo_installation(const std::string& name, const std::string& where = {}) {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/zq-bench-" + name + "-XXXXXX";
+  std::string under = !where.empty() ? where : base && *base ? base : "/tmp";
+  std::string tmpl = under + "/zq-bench-" + name + "-XXXXXX";
   if (!mkdtemp(tmpl.data())) std::exit(1);
   std::string dir = tmpl + "/";
   std::filesystem::copy(std::string(ZQ_DEMO_DIR), dir, std::filesystem::copy_options::recursive);

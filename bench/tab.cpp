@@ -22,9 +22,11 @@
 // `ratio: N.NN (ours / bare loop)` (goal at most 2.00) and, when 1,000,000
 // cases were run, `growth: N.NN`, TAB's time per case at 1,000,000 over
 // its time per case at 100,000 (goal at most 1.25).
-//   bench_tab [largest cases] [rounds]
+//   bench_tab [largest cases] [rounds] [directory]
 // The default is 100,000 cases and three rounds (the best of each kept);
-// give 1000000 for the second size.
+// give 1000000 for the second size. The job is made in a new directory
+// under the directory given, else under TMPDIR or /tmp (/dev/shm takes
+// the disk out).
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,7 +72,6 @@ using zq::bench::codes_of;
 using zq::bench::Stub;
 using zq::bench::kBanners;
 using zq::bench::kFilterQuestion;
-using zq::bench::kQuestions;
 using zq::bench::kStubs;
 using zq::bench::kWeightQuestion;
 using zq::bench::make_job;
@@ -128,16 +129,19 @@ std::vector<Cells> empty_cells(const Job& j) {
 }
 
 
-// The bare loop: every case read with the case reader, counted in plain C++.
+// The bare loop: every case read with the case reader up to the last
+// question the tables name (as TAB reads it), counted in plain C++.
 std::vector<Cells> bare_loop(const Job& j, long n) {
   std::vector<Cells> cells = empty_cells(j);
   zq::QdtHandle& h = zq::qdt_state().job_files[0];
   std::vector<std::string> a;
   int stub[16], banner[16];
+  int last = kWeightQuestion;
+  for (const Stub& s : j.stubs) last = std::max(last, s.q);
   for (long c = 1; c <= n; ++c) {
     if (zq::qdt_case_to_rec(h, static_cast<int32_t>(c)) <= 0) continue;
     h.current_case = static_cast<int32_t>(c);
-    if (zq::qdt_read_case(h, 0, kQuestions, a) < 0) fail("the bare loop could not read a case");
+    if (zq::qdt_read_case(h, 0, last, a) < 0) fail("the bare loop could not read a case");
     int f = 0;
     codes_of(a[kFilterQuestion], &f, 1);
     double wt = std::strtod(a[kWeightQuestion].c_str(), nullptr);
@@ -333,7 +337,7 @@ void prepare(const Job& j, const std::string& dir) {
 int main(int argc, char** argv) {
   long largest = argc > 1 ? std::atol(argv[1]) : 100000;
   int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  std::string dir = zq::bench::demo_installation("tab");
+  std::string dir = zq::bench::demo_installation("tab", argc > 3 ? argv[3] : "");
   bool with_pspp = access(kPspp, X_OK) == 0;
   if (!with_pspp) std::printf("pspp is not installed: TAB is timed against the bare loop only\n");
   Job job = make_job();

@@ -27,10 +27,10 @@ int raw_value(unsigned char c) {
 
 // The case's base keys: a mark per cell of the table, and the cells marked,
 // so that a key is found without a scan and the marks go at the case's end.
-bool counted(TableEntry& t, int64_t key) {
+bool counted(TableEntry& t, int64_t key, int64_t limit) {
   if (t.key_marks.empty()) t.key_marks.assign(t.cells.size(), 0);
   if (t.key_marks[static_cast<size_t>(key)]) return true;
-  if (static_cast<int64_t>(t.keys_counted.size()) >= setting_number(kSettingCaseKeyLimit)) {
+  if (static_cast<int64_t>(t.keys_counted.size()) >= limit) {
     tab_limit_box(kSettingCaseKeyLimit.n);
     return true;
   }
@@ -39,10 +39,10 @@ bool counted(TableEntry& t, int64_t key) {
   return false;
 }
 
-void add_once(TableEntry& t, int row, int col, double v, bool every_item) {
+void add_once(const TableStats& s, TableEntry& t, int row, int col, double v, bool every_item) {
   if (row < 0 || col < 0 || row >= t.rows || col >= t.cols) return;
   int64_t key = static_cast<int64_t>(row) * t.cols + col;
-  if (!every_item && counted(t, key)) return;
+  if (!every_item && counted(t, key, s.key_limit)) return;
   t.cells[static_cast<size_t>(key)] += v;
 }
 
@@ -90,6 +90,7 @@ void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_
   s.across = t.across;
   s.down = t.down;
   s.entries.clear();
+  s.key_limit = setting_number(kSettingCaseKeyLimit);
   s.second_run = false;
   s.inverted_run = false;
   int sa = tab_subgroup_count(t.across), sd = tab_subgroup_count(t.down);
@@ -131,13 +132,13 @@ void stats_add(TableStats& s, TableEntry& t, int a, int d, double f, double w, d
     if (!entry_value(e, run, f, w, inc, across, qkind, v)) continue;
     if (e.down) {
       if (qkind && !(t.kind == 'i' && e.number == 1)) v *= across.factor;
-      add_once(t, a, e.slot, v, every);
+      add_once(s, t, a, e.slot, v, every);
       for (const StatEntry& r : s.entries)
-        if (!r.down && !r.z) add_once(t, r.slot, e.slot, v, false);
+        if (!r.down && !r.z) add_once(s, t, r.slot, e.slot, v, false);
     } else {
-      add_once(t, e.slot, d, v, every);
+      add_once(s, t, e.slot, d, v, every);
       for (const StatEntry& c : s.entries)
-        if (c.down && !c.z) add_once(t, e.slot, c.slot, v, false);
+        if (c.down && !c.z) add_once(s, t, e.slot, c.slot, v, false);
     }
   }
 }

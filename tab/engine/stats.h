@@ -32,6 +32,7 @@ struct TableStats {
   std::vector<StatEntry> entries;
   bool second_run = false;
   bool inverted_run = false;  // an entry has the modifier x
+  int64_t key_limit = 0;      // the base keys a case may count (read with the list)
 };
 
 // Parses the table's list (again only when it or the questions changed).

@@ -123,10 +123,12 @@ void underive(std::vector<std::pair<int, std::string>>& saved) {
 
 // What a table's walk needs of the table, worked out at its first case and
 // kept while its questions stay the same: its axes' widths and its
-// statistics entries.
+// statistics entries. The table's number tells a table already set up.
 struct TableSetup {
+  int number = 0;
   int across = -1, down = -1;
   int across_width = 0, down_width = 0;
+  int total = 0;
   TableStats stats;
 };
 std::vector<TableSetup> g_setups;  // by the table's place in the pass
@@ -136,18 +138,28 @@ void table_setup(TableEntry& t, Walk& w) {
   size_t at = static_cast<size_t>(&t - tables.data());
   if (g_setups.size() < tables.size()) g_setups.resize(tables.size());
   TableSetup& s = g_setups[at];
+  w.t = &t;
+  w.touched.clear();
+  w.stats = &s.stats;
+  w.serial = g_forms.serial;
+  if (s.number == t.number && t.number != 0) {
+    w.across_width = s.across_width;
+    w.down_width = s.down_width;
+    w.total = s.total;
+    return;
+  }
   if (s.across != t.across || s.down != t.down) {
     s.across = t.across;
     s.down = t.down;
     s.across_width = t.across == tab_spec().questions + 1 ? 1 : question_width(t.across);
     s.down_width = question_width(t.down);
   }
-  w.t = &t;
-  w.touched.clear();
+  s.number = t.number;
+  s.total = tab_spec().questions + 1;
+  w.total = s.total;
   w.across_width = s.across_width;
   w.down_width = s.down_width;
   stats_setup(s.stats, t, w.across_width, w.down_width);
-  w.stats = &s.stats;
 }
 
 // The walk of a table over the parts its filter gave (its matches, or the
@@ -156,7 +168,7 @@ void walk_parts(Walk& w, const std::vector<int>& matches, int run) {
   const TableEntry& t = *w.t;
   if (matches.empty()) {
     walk_weight(w, 0);
-    walk_codes(w, tab_answer(t.across), tab_answer(t.down), run);
+    walk_whole(w, run);
     return;
   }
   for (int k : matches) {
@@ -188,15 +200,32 @@ void walk_aligned(Walk& w, int run) {
     walk_codes(w, p < across.size() ? across[p] : std::string_view(), p < down.size() ? down[p] : std::string_view(), run);
 }
 
+// A table's filter, evaluated once while the case's answers stay the same:
+// the tables that share a filter take the first one's result and matches.
+struct FilterMemo {
+  uint64_t serial = 0;
+  std::string filter;
+  bool result = false;
+  std::vector<int> matches;  // kept from case to case: no allocation a case
+};
+FilterMemo g_filter_memo;
+
+bool table_filter(const std::string& filter) {
+  FilterMemo& m = g_filter_memo;
+  if (m.serial == g_forms.serial && m.filter == filter) return m.result;
+  m.result = filter_true(filter);
+  m.matches.assign(filter_state().matches.begin(), filter_state().matches.end());
+  m.filter = filter;
+  m.serial = g_forms.serial;
+  return m.result;
+}
+
 void tabulate_table(TableEntry& t, Walk& w) {
   table_setup(t, w);
   bool pass = true;
-  static std::vector<int> matches;  // kept from table to table: no allocation a case
-  matches.clear();
-  if (!t.filter.empty()) {
-    pass = filter_true(t.filter);
-    matches.assign(filter_state().matches.begin(), filter_state().matches.end());
-  }
+  static const std::vector<int> none;
+  if (!t.filter.empty()) pass = table_filter(t.filter);
+  const std::vector<int>& matches = t.filter.empty() ? none : g_filter_memo.matches;
   bool aligned = t.derived.size() >= 2 && matches.empty();
   if (pass) {
     if (aligned) walk_aligned(w, 1);
@@ -240,11 +269,13 @@ int set_size(std::vector<TableEntry>& tables, size_t i) {
 void tabulate_set(std::vector<TableEntry>& tables, size_t i, Walk& w) {
   TableEntry& head = tables[i];
   if (!filter_true(head.filter)) return;
-  std::vector<int> matches = filter_state().matches;
+  // Kept from case to case: no allocation a case.
+  static std::vector<int> matches;
+  static std::vector<TabItem> items;
+  matches.assign(filter_state().matches.begin(), filter_state().matches.end());
   for (int k : matches) {
     long index = 0;
     bool inside = true;
-    std::vector<TabItem> items;
     for (int q : head.set_questions) {
       tab_items(tab_pass_part(q, k), items);
       long code = items.empty() ? 0 : static_cast<long>(items[0].value);
@@ -278,7 +309,7 @@ void progress() {
 
 void tables_of_case() {
   std::vector<TableEntry>& tables = tab_spec().tables;
-  std::vector<std::pair<int, std::string>> saved;
+  static std::vector<std::pair<int, std::string>> saved;  // kept from case to case
   for (size_t i = 0; i < tables.size();) {
     TableEntry& t = tables[i];
     derive(t, saved);
@@ -309,10 +340,9 @@ void tab_case_reset() {
   g_case = TabCaseState{};
   g_forms = FilterForms{};
   g_setups.clear();
+  g_filter_memo = FilterMemo{};
   walk_reset();
 }
-
-uint64_t tab_case_serial() { return g_forms.serial; }
 
 void tab_case() {
   progress();

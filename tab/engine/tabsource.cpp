@@ -63,6 +63,14 @@ void tabulate_read_case() {
   tab_case();
 }
 
+// The answers a case is read up to: the highest question the pass names,
+// or every question when constructed questions are built from them.
+int questions_read() {
+  const TabSpecState& spec = tab_spec();
+  if (tab_run_state().recoding) return spec.questions;
+  return std::min(spec.questions, spec.highest_question);
+}
+
 // The case data file: 1 read, 0 not (held elsewhere or unreadable).
 int read_qdt(TabSource& s, long n) {
   QdtHandle& h = *s.qdt;
@@ -73,7 +81,7 @@ int read_qdt(TabSource& s, long n) {
     return 0;
   }
   h.current_case = static_cast<int32_t>(n);
-  int status = qdt_read_case(h, 0, tab_spec().questions, tab_case_state().answers);
+  int status = qdt_read_case(h, 0, questions_read(), tab_case_state().answers);
   qdt_case_release(h);
   if (status < 0) {
     ++run.unreadable;

@@ -142,27 +142,114 @@ struct ItemsMemo {
 };
 constexpr size_t kMemos = 64;
 ItemsMemo g_memos[kMemos];
+const std::vector<TabItem> g_no_items;
+const std::vector<TabItem> g_total_item(1, TabItem{1, 0, 1, false});
 
-void items_of(std::string_view a, std::vector<TabItem>& out) {
-  if (a.empty()) {
-    out.clear();
-    return;
-  }
-  uint64_t serial = tab_case_serial();
-  ItemsMemo& m = g_memos[(reinterpret_cast<uintptr_t>(a.data()) / 8 + a.size()) % kMemos];
+ItemsMemo& memo_of(std::string_view a) {
+  return g_memos[(reinterpret_cast<uintptr_t>(a.data()) / 8 + a.size()) % kMemos];
+}
+
+// The items of an answer part, read once per case: they stay as they are
+// until the next part that falls in the same memo is read.
+const std::vector<TabItem>& items_of(std::string_view a, uint64_t serial) {
+  if (a.empty()) return g_no_items;
+  ItemsMemo& m = memo_of(a);
   if (m.serial != serial || m.data != a.data() || m.size != a.size()) {
     tab_items(a, m.items);
     m.serial = serial;
     m.data = a.data();
     m.size = a.size();
   }
-  out.assign(m.items.begin(), m.items.end());
+  return m.items;
+}
+
+// The items of question q's whole answer, read once per case (by the
+// question: no lookup of where the answer lies).
+struct QuestionItems {
+  uint64_t serial = 0;
+  std::vector<TabItem> items;
+};
+std::vector<QuestionItems> g_question_items;  // [q]
+
+// Room for question q's items: made before a reference to another
+// question's items is taken, so that none moves while it is held.
+void question_items_room(int q) {
+  if (q >= 0 && static_cast<size_t>(q) >= g_question_items.size()) g_question_items.resize(static_cast<size_t>(q) + 1);
+}
+
+const std::vector<TabItem>& question_items(const Walk& w, int q) {
+  if (q == w.total) return g_total_item;
+  if (q < 0) return g_no_items;
+  question_items_room(q);
+  QuestionItems& m = g_question_items[static_cast<size_t>(q)];
+  uint64_t serial = w.serial;
+  if (m.serial != serial) {
+    tab_items(tab_answer(q), m.items);
+    m.serial = serial;
+  }
+  return m.items;
 }
 
 // The first number of an answer part: a weight question's value.
-double first_value(std::string_view a, std::vector<TabItem>& items) {
-  items_of(a, items);
+double first_value(std::string_view a, uint64_t serial) {
+  const std::vector<TabItem>& items = items_of(a, serial);
   return items.empty() ? 0 : items[0].value;
+}
+
+// The first number of question q's part in loop pass k.
+double first_value(const Walk& w, int q, int k) {
+  if (k <= 0 || tab_loop_of(q) < 0) {
+    const std::vector<TabItem>& items = question_items(w, q);
+    return items.empty() ? 0 : items[0].value;
+  }
+  return first_value(tab_pass_part(q, k), w.serial);
+}
+
+// The position of an item on its axis without a report: -1 when the
+// checked position must say what is wrong.
+int plain_position(double v, int width) {
+  if (!(v >= 0 && v <= width + 1)) return -1;
+  int code = static_cast<int>(v);
+  return v == code ? code : -1;
+}
+
+// Every across item paired with every down item.
+void walk_items(Walk& w, const std::vector<TabItem>& across, const std::vector<TabItem>& down, int run) {
+  TableEntry& t = *w.t;
+  // The down positions, found once for every across item (a bad one is
+  // checked, and said, at each pair).
+  std::vector<int>& dpos = w.down_positions;
+  dpos.clear();
+  for (const TabItem& di : down) {
+    int d = run == 1 ? plain_position(di.value, w.down_width) : static_cast<int>(di.value);
+    if (run != 1 && (d < 0 || d > w.down_width + 1)) d = 0;
+    dpos.push_back(d);
+  }
+  // A plain table (no bitmap, extreme values or statistics entries) only
+  // adds each pair's increment to its cell.
+  bool plain = run == 1 && !bitmap_kind(t.kind) && t.extreme == ' ' && w.stats->entries.empty();
+  for (const TabItem& ai : across) {
+    int a = static_cast<int>(ai.value);
+    if (run == 1) {
+      a = plain_position(ai.value, w.across_width);
+      if (a < 0) a = checked_position(w, t.across, ai.value, w.across_width);
+    } else if (a < 0 || a > w.across_width + 1) {
+      a = 0;
+    }
+    if (plain) {
+      double* row = t.cells.data() + static_cast<size_t>(a) * static_cast<size_t>(t.cols);
+      double base = w.weight * ai.factor;
+      for (size_t j = 0; j < down.size(); ++j) {
+        int d = dpos[j] >= 0 ? dpos[j] : checked_position(w, t.down, down[j].value, w.down_width);
+        row[d] += base * down[j].factor;
+      }
+      continue;
+    }
+    for (size_t j = 0; j < down.size(); ++j) {
+      int d = dpos[j] >= 0 ? dpos[j] : checked_position(w, t.down, down[j].value, w.down_width);
+      pair(w, ai, down[j], a, d, run);
+    }
+  }
 }
 
 }  // namespace
@@ -227,44 +314,81 @@ std::string_view tab_pass_part(int q, int k) {
   return {};
 }
 
+// The weight last worked out, kept while the case's answers stay the same:
+// the tables that share a weight list take it as it is.
+struct WeightMemo {
+  uint64_t serial = 0;
+  int k = 0;
+  bool u = false;
+  std::vector<int> weights5, weights7;
+  double f = 1, value = 1, weight = 1;
+};
+WeightMemo g_weight_memo;
+
 void walk_weight(Walk& w, int k) {
   TableEntry& t = *w.t;
   w.f = 1;
-  const std::vector<int>& fq = t.weights5;
-  for (size_t j = 0; j < fq.size(); ++j) {
-    std::string_view a = j + 1 == fq.size() ? tab_pass_part(fq[j], k) : tab_answer(fq[j]);
-    w.f *= tab_factor(fq[j], static_cast<int>(first_value(a, w.weight_items)));
+  if (t.weights5.empty() && t.weights7.empty()) {
+    w.value = 1;
+    w.weight = 1;
+    return;
   }
+  WeightMemo& m = g_weight_memo;
+  bool u = t.extreme == 'U';
+  if (m.serial == w.serial && m.k == k && m.u == u && m.weights5 == t.weights5 && m.weights7 == t.weights7) {
+    w.f = m.f;
+    w.value = m.value;
+    w.weight = m.weight;
+    return;
+  }
+  const std::vector<int>& fq = t.weights5;
+  for (size_t j = 0; j < fq.size(); ++j)
+    w.f *= tab_factor(fq[j], static_cast<int>(first_value(w, fq[j], j + 1 == fq.size() ? k : 0)));
   double p = 1;
   w.value = 1;
   const std::vector<int>& vq = t.weights7;
   for (size_t j = 0; j < vq.size(); ++j) {
-    if (j + 1 == vq.size()) w.value = first_value(tab_pass_part(vq[j], k), w.weight_items);
-    else p *= first_value(tab_answer(vq[j]), w.weight_items);
+    if (j + 1 == vq.size()) w.value = first_value(w, vq[j], k);
+    else p *= first_value(w, vq[j], 0);
   }
-  w.weight = t.extreme == 'U' ? w.f * p : w.f * p * w.value;
+  w.weight = u ? w.f * p : w.f * p * w.value;
+  m.serial = w.serial;
+  m.k = k;
+  m.u = u;
+  m.weights5 = t.weights5;
+  m.weights7 = t.weights7;
+  m.f = w.f;
+  m.value = w.value;
+  m.weight = w.weight;
 }
 
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run) {
   TableEntry& t = *w.t;
-  int total = tab_spec().questions + 1;
-  items_of(across, w.across_items);
-  items_of(down, w.down_items);
-  if (t.across == total) w.across_items.assign(1, TabItem{1, 0, 1, false});
-  if (t.down == total) w.down_items.assign(1, TabItem{1, 0, 1, false});
-  for (const TabItem& ai : w.across_items) {
-    int a = run == 1 ? checked_position(w, t.across, ai.value, w.across_width) : static_cast<int>(ai.value);
-    if (run != 1 && (a < 0 || a > w.across_width + 1)) a = 0;
-    for (const TabItem& di : w.down_items) {
-      int d = run == 1 ? checked_position(w, t.down, di.value, w.down_width) : static_cast<int>(di.value);
-      if (run != 1 && (d < 0 || d > w.down_width + 1)) d = 0;
-      pair(w, ai, di, a, d, run);
+  int total = w.total;
+  const std::vector<TabItem>* ai_list = t.across == total ? &g_total_item : &items_of(across, w.serial);
+  const std::vector<TabItem>* di_list = &g_total_item;
+  if (t.down != total) {
+    // Both parts' items stay put unless the two fall in one memo.
+    if (ai_list != &g_total_item && !across.empty() && !down.empty() && &memo_of(across) == &memo_of(down) &&
+        (across.data() != down.data() || across.size() != down.size())) {
+      w.across_items = *ai_list;
+      ai_list = &w.across_items;
     }
+    di_list = &items_of(down, w.serial);
   }
+  walk_items(w, *ai_list, *di_list, run);
+}
+
+void walk_whole(Walk& w, int run) {
+  question_items_room(std::max(w.t->across, w.t->down));
+  const std::vector<TabItem>& across = question_items(w, w.t->across);
+  walk_items(w, across, question_items(w, w.t->down), run);
 }
 
 void walk_reset() {
   for (ItemsMemo& m : g_memos) m = ItemsMemo{};
+  g_question_items.clear();
+  g_weight_memo = WeightMemo{};
 }
 
 void walk_end(Walk& w) {

@@ -19,8 +19,15 @@ struct Walk {
   double weight = 1, f = 1, value = 1;
   int across_width = 0, down_width = 0;
   TableStats* stats = nullptr;    // the table's own, kept from case to case
+  // The case serial as the table's walk began: it changes with every case
+  // and whenever the case's answers change within it (derived answers put
+  // in and taken out).
+  uint64_t serial = 0;
+  int total = 0;                  // the total's question number (Q + 1)
   std::vector<int64_t> touched;   // bitmap bits set this case
-  std::vector<TabItem> across_items, down_items, weight_items;
+  std::vector<TabItem> across_items;  // the across items, when the down part's would displace them
+  std::vector<int> down_positions;     // the down items' cells
+
 };
 
 // The answer of question q for the walk (without its end mark).
@@ -35,12 +42,11 @@ void walk_weight(Walk& w, int k);
 // Walks the items of the two answer parts: run 1 counts the cells, runs 2
 // and 3 only the statistics entries.
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run);
+// The same for the whole answers of the table's across and down questions.
+void walk_whole(Walk& w, int run);
 // Ends the table's walk for the case: its bitmap cleared.
 void walk_end(Walk& w);
 // Forgets the answer parts read (a new run).
 void walk_reset();
-// The case serial: it changes with every case and whenever the case's
-// answers change within it (derived answers put in and taken out).
-uint64_t tab_case_serial();
 
 }  // namespace zq

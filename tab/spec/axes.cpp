@@ -210,6 +210,7 @@ void tab_derived_note(int question, int type) {
 void pushtab(int question, int type) {
   TabSpecState& s = tab_spec();
   if (question == 0) return;
+  s.highest_question = std::max(s.highest_question, std::abs(question));
   if (s.derived_count >= 0) tab_derived_note(question, type);
   if (!s.inverted) return;
   auto it = std::find_if(s.stack.begin(), s.stack.end(), [&](int e) { return std::abs(e) == std::abs(question); });

@@ -111,6 +111,9 @@ struct TabSpecState {
   bool inverted = false;
   std::vector<int> stack;
   int temp_index = 0;
+  // The highest question any table, filter or weight of the run's passes
+  // so far names: a case is read only up to it.
+  int highest_question = 0;
   // Derived variables of the table being loaded (-1 off).
   int derived_count = -1;
   std::vector<std::pair<int, int>> derived;

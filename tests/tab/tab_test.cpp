@@ -136,6 +136,27 @@ TEST_F(Tab, WeightsFiltersAndTheGlobalFilter) {
       << d;
 }
 
+TEST_F(Tab, FiltersAndWeightsOnQuestionsNoTableCrosses) {
+  // The tables cross questions 1 and 2; their filters and weight name
+  // question 5, read although no table crosses it. Tables that share a
+  // filter or a weight take one result of it; another filter is its own.
+  ASSERT_EQ(tab({t_line("1", "", "H", "5(30~40)", "", "", "5"), t_line("2", "", "H", "5(30~40)"),
+                 t_line("1", "", "H", "5(10)", "", "", "5"), "E"}),
+            0)
+      << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  EXPECT_NE(d.find("table 1: across 1 down 6 kind ' ' rows 4 cols 3\n  row 0: 0 0 0\n  row 1: 0 70 0\n  row 2: 0 0 0\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("table 2: across 2 down 6 kind ' ' rows 6 cols 3\n  row 0: 0 0 0\n  row 1: 0 0 0\n  row 2: 0 0 0\n"
+                   "  row 3: 0 1 0\n  row 4: 0 1 0\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("table 3: across 1 down 6 kind ' ' rows 4 cols 3\n  row 0: 0 0 0\n  row 1: 0 10 0\n  row 2: 0 0 0\n"),
+            std::string::npos)
+      << d;
+}
+
 TEST_F(Tab, QuantitiesAndStatistics) {
   // Channels with quantities; the statistics entries A (cases) and C (the
   // weight) once per case, in the columns behind the codes.
