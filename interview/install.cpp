@@ -7,6 +7,8 @@
 // station statistics of the supervisor's screens.
 #include "interview/install.h"
 
+#include "interview/qlog/qlog.h"
+
 #include "comms/station/station_stats.h"
 #include "interview/cases/case_control.h"
 #include "interview/engine/computed.h"
@@ -19,6 +21,7 @@
 #include "interview/jumpmap/jumpmap.h"
 #include "interview/overlay/overlay.h"
 #include "interview/phone/telephone.h"
+#include "interview/qlog/qlog.h"
 #include "interview/qlog/timed_codes.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
@@ -46,6 +49,7 @@ void interview_install() {
   module_register({.number = kModuleJumpmap, .run = JUMPMAP});
   neighbours().interview = {.engine_prereq_reset = engine_reset_none};
   interview_replay_install();
+  qlog_channel_install();
   computed_hooks().overlay_field = overlay_field;
   replay_walk_hooks().form_passes_over = form_passes_over;
   entry_parts() = {.loop = entry_loop, .keyboard = keyboard, .telephone = telephone_loop};

@@ -16,7 +16,8 @@ struct InterviewReplayState {
 InterviewReplayState& interview_replay_state();
 void interview_replay_reset();
 
-// Fills the key reader's replay service with this state.
+// Fills the key reader's replay service with this state (its flags and
+// their stop; the channel itself is the question log's file, qlog.h).
 void interview_replay_install();
 
 }  // namespace zq

@@ -129,6 +129,40 @@ void question_directive(FormBuild& b, const FormSource& s, std::string_view line
   form_out(b, text);
 }
 
+// The fields of an ^A directive on the current line join the grid whose
+// row the line is or whose last row the line before was; else they begin
+// a grid, whose window a header block just before it gives.
+void grid_row_add(FormBuild& b, int first, int count) {
+  if (count == 0) return;
+  int line = static_cast<int>(b.lines.size()) - 1;
+  if (!b.grids.empty()) {
+    FormGrid& g = b.grids.back();
+    if (g.line + g.rows() - 1 == line) {
+      g.row_fields.back() += count;
+      return;
+    }
+    if (g.line + g.rows() == line) {
+      g.row_fields.push_back(count);
+      return;
+    }
+  }
+  FormGrid g{.line = line, .first_field = first, .row_fields = {count}};
+  if (b.header_line == line - 1 && b.header_pending > 0) {
+    // The block's rows are the grid's window, not rows of a header.
+    g.visible = b.header_pending;
+    b.header_rows -= b.header_pending;
+    b.header_pending = 0;
+  }
+  b.grids.push_back(std::move(g));
+}
+
+// The rows of the form's grids that their windows hide.
+int hidden_rows(const FormBuild& b) {
+  int n = 0;
+  for (const FormGrid& g : b.grids) n += std::max(g.rows() - std::max(g.visible, 1), 0);
+  return n;
+}
+
 void grid_directive(FormBuild& b, const FormSource& s, std::string_view line, size_t& i) {
   std::vector<int> widths = take_list(line, i);
   if (widths.empty()) widths.push_back(b.width);
@@ -138,12 +172,14 @@ void grid_directive(FormBuild& b, const FormSource& s, std::string_view line, si
     b.refused = "a grid of " + std::to_string(widths.size()) + " columns is wider than the window";
     return;
   }
+  int first = static_cast<int>(b.fields.size());
   for (int w : widths) {
     int qn = next_question(b, s);
     if (!qn) break;
     if (!add_field(b, s, qn)) return;
     form_out(b, "{G|Q" + std::to_string(qn) + "," + std::to_string(b.columns) + "," + std::to_string(w) + ";}");
   }
+  grid_row_add(b, first, static_cast<int>(b.fields.size()) - first);
 }
 
 void row_directive(FormBuild& b, const FormSource& s, std::string_view line, size_t& i) {
@@ -224,6 +260,7 @@ void letter_directive(FormBuild& b, const FormSource& s, std::string_view line, 
     case 'H':
       b.header_pending = take_number(line, i);
       b.header_rows += b.header_pending;
+      b.header_line = static_cast<int>(b.lines.size()) - 1;
       return;
     case 'I': return form_out(b, s.interviewer ? s.interviewer() : std::string());
     case 'P': return row_directive(b, s, line, i);
@@ -288,8 +325,18 @@ void form_out(FormBuild& b, std::string_view text) {
 void form_end_line(FormBuild& b, std::string_view text) {
   form_out(b, text);
   if (!b.refused.empty()) return;
-  if (static_cast<int>(b.lines.size()) >= kFormLineLimit ||
-      (b.form_mode && static_cast<int>(b.lines.size()) >= kFormRows + b.header_rows)) {
+  // A grid's row ends with its line: it holds as many fields as the first.
+  if (!b.grids.empty()) {
+    const FormGrid& g = b.grids.back();
+    if (g.line + g.rows() == static_cast<int>(b.lines.size()) && g.row_fields.back() != g.columns()) {
+      b.refused = "row " + std::to_string(g.rows()) + " of the grid at question " +
+                  std::to_string(std::abs(b.fields[static_cast<size_t>(g.first_field)].qn)) + " holds " +
+                  std::to_string(g.row_fields.back()) + " fields, not " + std::to_string(g.columns());
+      return;
+    }
+  }
+  int shown = static_cast<int>(b.lines.size()) - hidden_rows(b);
+  if (static_cast<int>(b.lines.size()) >= kFormLineLimit || (b.form_mode && shown >= kFormRows + b.header_rows)) {
     b.refused = "the form is longer than the window";
     return;
   }

@@ -29,6 +29,13 @@
 //   open text  {U; w blanks [|L len] |:k|Q q}   (w the answer length, 60 at most)
 //   value      {Vn; w blanks [|L l]}
 //
+// A grid is the run of lines that follow one another each holding ^A
+// directives, one row of the grid a line, every row as many fields as the
+// first. A header block ^Hn on the line before the grid's first row gives
+// the rows the grid's window shows at a time (without it, as many as the
+// form's window leaves); the window scrolls over the rest of the table,
+// whose hidden rows the form's height does not count.
+//
 // A form that would pass 500 fields, the window's rows or, for a grid, its
 // width is refused: the build stops, says why in `refused`, and the caller
 // asks the questions without the form.
@@ -73,6 +80,16 @@ struct FormField {
   std::string value;
 };
 
+// A grid of the form.
+struct FormGrid {
+  int line = 0;                // the form line of its first row
+  int first_field = 0;         // the index in `fields` of its first field
+  std::vector<int> row_fields;  // the fields of each row (its first row's count for all)
+  int visible = 0;             // rows shown at a time (0: as many as the window leaves)
+  int rows() const { return static_cast<int>(row_fields.size()); }
+  int columns() const { return row_fields.empty() ? 0 : row_fields[0]; }
+};
+
 // The builder's state for one form (or one question's text).
 struct FormBuild {
   bool form_mode = false;        // collecting a form: fields are made
@@ -81,8 +98,10 @@ struct FormBuild {
   int next_position = 0;         // the ask-order position the next field takes its question from
   int header_rows = 0;           // rows of header blocks
   int header_pending = 0;        // rows of the open header block
+  int header_line = -1;          // the form line that opened it
   // The layout of coded lists.
   int columns = 1, width = 0, y = 0, z = 0;
+  std::vector<FormGrid> grids;
   std::vector<int> asked_again;  // questions ^B asks again (message 2098)
   std::vector<std::string> faults;  // directives that are none
   std::string refused;           // why the form cannot be shown (empty: it can)

@@ -33,6 +33,19 @@ void skip_to(std::string_view s, size_t& i, char close) {
 
 FormModeField& current(FormRun& r) { return r.fields[static_cast<size_t>(r.cursor)]; }
 
+int run_key(FormRun& r, int key);
+
+// Each grid's window scrolled to the cursor's row: one row when a move
+// leaves it at its bottom or top, as far as a jump takes the cursor.
+void follow_cursor(FormRun& r) {
+  for (FormGridRun& g : r.grids) {
+    int row = g.row_of(r.cursor);
+    if (row < 0) continue;
+    if (row < g.top) g.top = row;
+    else if (row >= g.top + g.visible) g.top = row - g.visible + 1;
+  }
+}
+
 std::string keys_of(const FormServices& s) {
   std::string k;
   for (const SpecialAnswer& a : s.specials) k += a.key;
@@ -508,7 +521,22 @@ FormRun form_run_start(const std::vector<int>& questions, const std::vector<std:
   return r;
 }
 
+bool form_run_grid(FormRun& r, int first, int rows, int columns, int visible) {
+  if (first < 0 || rows < 1 || columns < 1 || first + rows * columns > static_cast<int>(r.fields.size())) return false;
+  r.grids.push_back({.first_field = first, .rows = rows, .columns = columns, .visible = std::clamp(visible, 1, rows)});
+  follow_cursor(r);
+  return true;
+}
+
 int form_run_key(FormRun& r, int key) {
+  int k = run_key(r, key);
+  follow_cursor(r);
+  return k;
+}
+
+namespace {
+
+int run_key(FormRun& r, int key) {
   if (r.fields.empty()) return kFormFinished;
   FormModeField& f = current(r);
   if (interview_key(key)) {
@@ -567,7 +595,19 @@ int form_run_key(FormRun& r, int key) {
   return kFormGoOn;
 }
 
+int run_line(FormRun& r, std::string_view line);
+
+}  // namespace
+
 int form_run_line(FormRun& r, std::string_view line) {
+  int k = run_line(r, line);
+  follow_cursor(r);
+  return k;
+}
+
+namespace {
+
+int run_line(FormRun& r, std::string_view line) {
   if (r.fields.empty()) return kFormFinished;
   FormModeField& f = current(r);
   if (f.touched) {  // a line is a whole entry: what a refused line left goes
@@ -591,6 +631,8 @@ int form_run_line(FormRun& r, std::string_view line) {
   r.given_comment.clear();
   return k;
 }
+
+}  // namespace
 
 std::string form_field_shown(const FormRun& r, int i) {
   const FormModeField& f = r.fields[static_cast<size_t>(i)];

@@ -112,8 +112,24 @@ enum FormKeyResult : int {
   kFormCommand = 3,   // an interview key ended the form (command_key)
 };
 
+// A grid of the form: a table of rows of fields, shown a window of rows
+// at a time. Moving on from a row's last field enters the next row at its
+// first, moving back from a row's first field the row before at its last;
+// the window scrolls one row when the cursor leaves it at its bottom or
+// top, and as far as a jump inside the form takes the cursor.
+struct FormGridRun {
+  int first_field = 0;  // the index in `fields` of its first field
+  int rows = 0, columns = 0;
+  int visible = 0;      // rows shown at a time
+  int top = 0;          // the first row shown (from 0)
+  // The grid's row of field i, -1 when the field is none of its.
+  int row_of(int i) const { return i >= first_field && i < first_field + rows * columns ? (i - first_field) / columns : -1; }
+  bool shown(int row) const { return row >= top && row < top + visible; }
+};
+
 struct FormRun {
   std::vector<FormModeField> fields;
+  std::vector<FormGridRun> grids;
   FormServices services;
   int cursor = 0;
   bool routing = true;        // the questionnaire's jumps are followed in the form
@@ -156,6 +172,10 @@ std::string form_question_field(std::string_view directive, int column, const Qu
 int form_question_of(std::string_view directive);
 
 FormRun form_run_start(const std::vector<int>& questions, const std::vector<std::string>& values, const FormServices& s);
+// Adds a grid over fields [first, first + rows x columns) showing
+// `visible` rows (at least 1, at most rows); false, and no grid, when
+// its fields are not all the form's.
+bool form_run_grid(FormRun& r, int first, int rows, int columns, int visible);
 int form_run_key(FormRun& r, int key);
 // A line typed whole into the current field (without a terminal): its
 // characters, then Enter; a quoted text after a code is that code's comment.

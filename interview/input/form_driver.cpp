@@ -3,6 +3,7 @@
 #include "interview/input/form_driver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -160,10 +161,18 @@ bool holds_form(int qn) {
   return false;
 }
 
+// A grid of the built form: its rows' lines and its fields on the run.
+struct BuiltGrid {
+  int line = 0, rows = 0, columns = 0;
+  int first_field = 0;  // in the run's fields
+  int visible = 0;      // 0: as many rows as the window leaves
+};
+
 struct BuiltForm {
   std::vector<std::string> lines;
   std::vector<int> questions;
   std::vector<std::string> values;
+  std::vector<BuiltGrid> grids;
   std::string refused;
   std::string note;  // fields left out, said on the status line
 };
@@ -212,19 +221,48 @@ BuiltForm build_form(const AskContext& c) {
   f.questions.push_back(c.qn);
   f.values.emplace_back(c.offered);
   const EngineState& e = engine_state();
+  std::vector<int> run_index;  // each built field's index on the run (-1: left out)
   for (const FormField& field : b.fields) {
     int qn = field.qn < 0 ? -field.qn : field.qn;
     int pos = qn > 0 && qn < e.ques ? position_of(qn) : e.ques;
+    run_index.push_back(-1);
     if (pos >= e.ques || pos > e.last_pos || pos <= c.pos) {
       f.note = "Question " + std::to_string(qn) + " cannot be a field of this form (it is not asked after question " +
                std::to_string(c.qn) + "): its field is left out.";
       continue;
     }
+    run_index.back() = static_cast<int>(f.questions.size());
     f.questions.push_back(qn);
     f.values.push_back(answered_here(c, qn) ? field.value : std::string());
   }
+  for (const FormGrid& g : b.grids) {
+    size_t first = static_cast<size_t>(g.first_field), count = static_cast<size_t>(g.rows() * g.columns());
+    // A grid that lost a field would shift every row after it.
+    for (size_t k = first; k < first + count && f.refused.empty(); ++k)
+      if (k >= run_index.size() || run_index[k] < 0)
+        f.refused = "question " + std::to_string(std::abs(b.fields[std::min(k, b.fields.size() - 1)].qn)) +
+                    " of the grid at question " + std::to_string(std::abs(b.fields[first].qn)) +
+                    " is not asked after question " + std::to_string(c.qn);
+    if (!f.refused.empty()) break;
+    f.grids.push_back({.line = g.line, .rows = g.rows(), .columns = g.columns(), .first_field = run_index[first],
+                       .visible = g.visible});
+  }
   offer_kept(c, f);
   return f;
+}
+
+// Each grid's window on the run: the rows its header block gives, else
+// on the screen as many as the window leaves beside the form's other
+// lines, and without a terminal every row (the form is printed once).
+void grids_start(FormRun& r, const BuiltForm& f, int window_rows) {
+  // Each grid's rows stand in for its table's lines, one more for its codes.
+  int other = static_cast<int>(f.lines.size());
+  for (const BuiltGrid& g : f.grids) other -= g.rows - 1;
+  for (const BuiltGrid& g : f.grids) {
+    int visible = g.visible;
+    if (visible == 0) visible = window_rows > 0 ? std::max(window_rows - other, 1) : g.rows;
+    form_run_grid(r, g.first_field, g.rows, g.columns, visible);
+  }
 }
 
 // ---- Drawing ----
@@ -248,11 +286,22 @@ std::string codes_line(int qn) {
   return out;
 }
 
-std::string field_text(const FormRun& r, int i) {
+// Field i as the form draws it; a grid's field (column > 0) as wide as
+// its column, without its codes (the list opens below it).
+std::string field_text(const FormRun& r, int i, int column = 0) {
   const FormModeField& f = r.fields[static_cast<size_t>(i)];
-  std::string s = (i == r.cursor ? ">" : " ") + f.prefix + boxed(form_field_shown(r, i), field_width(r, i));
-  if (f.coded && !f.skipped) s += codes_line(f.qn);
+  int width = column > 0 ? column : field_width(r, i);
+  std::string s = (i == r.cursor ? ">" : " ") + f.prefix + boxed(form_field_shown(r, i), width);
+  if (f.coded && !f.skipped && column == 0) s += codes_line(f.qn);
   return s;
+}
+
+// The width a grid's field directive "G|Q q,columns,width" gives, 0 for
+// any other.
+int grid_column_width(std::string_view d) {
+  if (d.substr(0, 3) != "G|Q") return 0;
+  size_t comma = d.find(',', d.find(',') + 1);
+  return comma == std::string_view::npos ? 0 : std::max(std::atoi(std::string(d.substr(comma + 1)).c_str()), 1);
 }
 
 // The columns of a form row shown in the window.
@@ -325,7 +374,10 @@ std::string line_with_fields(const std::string& line, const FormRun& r, int& nex
     }
     size_t close = line.find('}', i);
     std::string_view d = std::string_view(line).substr(i + 1, (close == std::string::npos ? line.size() : close) - i - 1);
-    if (has_modifier(d, 'Q') && next < static_cast<int>(r.fields.size())) out += field_text(r, next++);
+    if (has_modifier(d, 'Q') && next < static_cast<int>(r.fields.size())) {
+      out += field_text(r, next, grid_column_width(d));
+      ++next;
+    }
     i = close == std::string::npos ? line.size() : close;
   }
   return out;
@@ -543,13 +595,33 @@ FormServices engine_form_services() {
   return s;
 }
 
+// The row under a grid: the codes of its current field (empty when the
+// cursor is outside it or the field takes no codes).
+std::string grid_codes_row(const FormRun& r, const FormGridRun& g) {
+  if (g.row_of(r.cursor) < 0) return {};
+  const FormModeField& f = r.fields[static_cast<size_t>(r.cursor)];
+  return f.coded && !f.skipped ? codes_line(f.qn) : std::string();
+}
+
 std::vector<std::string> form_rows(const std::vector<std::string>& lines, const FormRun& r) {
   std::vector<std::string> rows;
   int next = 1;
   for (size_t i = 0; i < lines.size(); ++i) {
+    int first = next;
     std::string row = line_with_fields(lines[i], r, next);
     if (i == 0 && !r.fields.empty()) row += " " + field_text(r, 0);
+    // A grid's row outside its window is not shown; the window's first
+    // row says which rows it shows when it hides some.
+    const FormGridRun* grid = nullptr;
+    for (const FormGridRun& g : r.grids)
+      if (next > first && g.row_of(first) >= 0) grid = &g;
+    if (grid && !grid->shown(grid->row_of(first))) continue;
+    if (grid && grid->visible < grid->rows && grid->row_of(first) == grid->top)
+      row += "  (rows " + std::to_string(grid->top + 1) + "-" + std::to_string(grid->top + grid->visible) + " of " +
+             std::to_string(grid->rows) + ")";
     rows.push_back(row);
+    // Below the window's last row, the codes of the grid's field being typed.
+    if (grid && grid->row_of(first) == grid->top + grid->visible - 1) rows.push_back(grid_codes_row(r, *grid));
   }
   if (lines.empty() && !r.fields.empty()) rows.push_back(field_text(r, 0));
   return rows;
@@ -671,6 +743,8 @@ bool form_ask(const AskContext& c, AskResult& result, std::string& answer, std::
     w.emplace(window_open(1, 1, 22, 78, kWinSingle, kFormColours, vec_copy("Interview form")));
     help.emplace(c.qn, asked_help_file());
   }
+  // The form's rows on the screen are the window's less the status line's.
+  grids_start(r, built, ui_screen() ? window_height(windows_state().current) - 2 : 0);
   for (;;) {
     int k = kFormGoOn;
     if (!(ui_screen() ? run_screen(r, built.lines, k) : run_line(r, built.lines, shown, k))) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "comms/station/station.h"
+#include "interview/engine/replay.h"
 #include "interview/engine/state.h"
 #include "interview/forms/question_form.h"
 #include "runtime/core/rtconfig.h"
@@ -18,6 +19,7 @@
 #include "runtime/platform/timers.h"
 #include "sample/comms/commsfile.h"
 #include "shell/core/jobs.h"
+#include "shell/input/eventloop.h"
 
 namespace zq {
 
@@ -148,6 +150,33 @@ void qlog_question(int qn) {
     put_words(out, qlog_stamp(ctime_text(time_now()), local_now().hundredths));
   }
   write_all(out);
+}
+
+void qlog_record_key(int key) {
+  if (!g_qlog.file || g_qlog.suspended || interview_replay_state().replay != 0) return;
+  if (key <= 0 || key > 0xFFFF || key == kQlogQuestion || key == kQlogTime || key == kQlogText) return;
+  std::string out;
+  put_word(out, static_cast<uint16_t>(key));
+  write_all(out);
+}
+
+std::string qlog_replay_start(const std::string& path, char mode) {
+  ReplayChannel c;
+  std::string why = keystroke_file_read(path, c.keys);
+  if (!why.empty()) return "The keystroke file " + path + " is not replayed: " + why + ".";
+  c.open = true;
+  c.name = path;
+  g_qlog.replay = std::move(c);
+  interview_replay_state() = {.replay = 1, .step = false, .mode = mode};
+  return {};
+}
+
+int qlog_replay_key() { return replay_read(g_qlog.replay); }
+
+void qlog_channel_install() {
+  InterviewReplayHooks& h = event_loop_state().interview;
+  h.next_key = qlog_replay_key;
+  h.record = qlog_record_key;
 }
 
 bool qlog_read(const std::string& path, std::vector<uint16_t>& words) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/platform/fd.h"
+#include "shell/modules/macros.h"
 
 namespace zq {
 
@@ -33,6 +34,7 @@ struct QlogState {
   uint32_t slot_retry = 0;
   uint16_t slot_question = 0;
   uint32_t slot_time = 0;
+  ReplayChannel replay;  // the interview's keystroke channel while it is replayed
 };
 
 QlogState& qlog_state();
@@ -54,6 +56,22 @@ void qlog_text(std::string_view text);
 // The time stamp text of a date text ("Wed Jun 30 21:49:08 1993") and the
 // hundredths of its second.
 std::string qlog_stamp(std::string_view date, int hundredths);
+
+// ---- The interview's keystroke channel ----
+// The same file is the interview's keystroke channel. Each key read while
+// it is open and nothing is replayed is recorded in it as a word; the key
+// reader records no key typed unseen (a personal code), and the log's own
+// marker words are never taken as keys.
+void qlog_record_key(int key);
+// Replays a file of such words from its start, in the mode letter given
+// ('M' a pause after each key, 'R' keys typed meanwhile dropped, 'S' no
+// pause): its keys come before the keyboard's, the log's entries passed
+// over, until its end or a word 0. Empty when it started, else why not.
+std::string qlog_replay_start(const std::string& path, char mode);
+// The channel's next key; -1 at its end, where it closes.
+int qlog_replay_key();
+// The key reader's interview channel: qlog_replay_key and qlog_record_key.
+void qlog_channel_install();
 
 // One question read back from a log.
 struct QlogEntry {

@@ -140,6 +140,12 @@ uint16_t bnd_refresh(uint16_t stamp);
 std::string bnd_user_text(int number);
 std::string bnd_user_field(int number);
 std::string bnd_user_name(int number);
+// What stands for a user's personal code where a text asks for it (a dial
+// script's substitution): the user's identifier, the name found by scanning
+// without its attributes, never the code (the register keeps only its
+// hash); the number in decimal for a user without a name or not in the
+// register.
+std::string bnd_user_code(int number);
 
 // Names and codes in their fields: the reversible scrambling of a text of
 // the name fields.

@@ -47,14 +47,32 @@ std::string bnd_user_text(int number) {
 
 std::string bnd_user_field(int number) { return cut_at_bar(bnd_user_text(number)); }
 
-std::string bnd_user_name(int number) {
+namespace {
+
+// The name of user `number` found by scanning the file; false when the
+// register has no such user.
+bool scanned_name(int number, std::string& name) {
   BndCursor c;
   for (uint32_t r = bnd_first(c, kBndUserHead); r; r = bnd_next(c)) {
     const BndRecord& u = bnd_record();
-    if (le_u16(u.data(), kBndAtNumber) == number)
-      return cut_at_bar(bnd_decode_text(u.data() + kBndAtName, kBndNameBytes));
+    if (le_u16(u.data(), kBndAtNumber) != number) continue;
+    name = cut_at_bar(bnd_decode_text(u.data() + kBndAtName, kBndNameBytes));
+    bnd_end(c);
+    return true;
   }
-  return operator_text(number);
+  return false;
+}
+
+}  // namespace
+
+std::string bnd_user_name(int number) {
+  std::string name;
+  return scanned_name(number, name) ? name : operator_text(number);
+}
+
+std::string bnd_user_code(int number) {
+  std::string name;
+  return scanned_name(number, name) && !name.empty() ? name : std::to_string(number);
 }
 
 }  // namespace zq

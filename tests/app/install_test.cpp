@@ -3,10 +3,12 @@
 // filled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/install.h"
+#include "interview/qlog/qlog.h"
 #include "shell/core/hooks.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
@@ -32,9 +34,12 @@ class Install : public ::testing::Test {
 
 TEST_F(Install, EveryServiceTheShellCallsIsFilled) {
   EXPECT_EQ(neighbours_missing(), std::vector<std::string>{});
-  // The key reader's replay service, filled by the interview.
+  // The key reader's replay service, filled by the interview: its channel
+  // is the station's question log (qlog_test records and replays it).
   const InterviewReplayHooks& replay = event_loop_state().interview;
-  EXPECT_TRUE(replay.flags && replay.next_key && replay.stop && replay.record);
+  EXPECT_TRUE(replay.flags && replay.stop);
+  EXPECT_EQ(replay.next_key, qlog_replay_key);
+  EXPECT_EQ(replay.record, qlog_record_key);
   // What the shell's lower layers ask of its higher ones.
   EXPECT_NE(list_box_hooks().search_notice, nullptr);
   EXPECT_NE(panels_state().hooks.help_key, nullptr);
@@ -60,13 +65,19 @@ TEST_F(Install, EveryModuleOfTheTableHasItsEntry) {
   }
 }
 
-// The checkers an edit may be followed by carry their checking steps (the
-// modules not built yet say they are not available).
+// The checkers an edit may be followed by carry their checking steps, each
+// a real one: a step that only says "not available" stands in for a checker
+// not built, and only the checkers listed as not built may have one.
 TEST_F(Install, TheCheckersHaveTheirCheckingSteps) {
+  const std::vector<ModuleNumber> not_built = {kModuleValsms};
   for (ModuleNumber c : {kModuleValques, kModuleValtab, kModuleValsms}) {
     const ModuleEntry* e = module_entry(c);
     ASSERT_NE(e, nullptr) << module_name(c);
     EXPECT_NE(e->check, nullptr) << module_name(c);
+    bool listed = std::find(not_built.begin(), not_built.end(), c) != not_built.end();
+    bool stand_in = e->check == module_not_available || e->run == module_not_available;
+    EXPECT_EQ(stand_in, listed) << module_name(c) << (listed ? " is built now: take it off the list"
+                                                             : " has a step that only says it is not available");
   }
 }
 

@@ -136,6 +136,67 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   qdt_close(h);
 }
 
+// A household of five or more with a radio: its four oldest members in one
+// form, a grid of two columns whose window shows three of its four rows and
+// scrolls as the cursor passes its bottom and top, the codes of the field
+// being typed under it; a code above a column's highest is refused where it was
+// typed. The household's data file then holds every member's answers.
+TEST(InterviewE2E, TheHouseholdGridScrollsOverItsRows) {
+  TempDir dir;
+  dir.copy_demo();
+  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
+  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
+  Tmux t(zq);
+  t.wait_for("Survey Research");
+  t.keys("i i");
+  t.wait_for("Case number");
+  answer(t, "1", "Are you male or female?");
+  for (const char* a : {"2", "1", "4", "3", "1", "2", "1", "4", "1", "2", "3"}) t.keys(std::string(a) + " Enter");
+  t.wait_for("Do you use the internet at home? >[");
+  for (const char* a : {"1", "1", "1", "1"}) t.keys(std::string(a) + " Enter");
+  answer(t, "1", "May we call you again for a later survey?");
+  answer(t, "1", "How many people live in your household?");
+  answer(t, "4", "How many radios are there in your home?");
+  answer(t, "2", "(rows 1-3 of 4)");
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("  Person 1    [    ] [    ]  (rows 1-3 of 4)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("  Person 3    [    ] [    ]"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Person 4"), std::string::npos) << screen;
+  // The form's own field, then three rows: the fourth scrolls the window.
+  for (const char* a : {"1", "2", "1", "2", "2", "3", "1"}) t.keys(std::string(a) + " Enter");
+  screen = t.wait_for("(rows 2-4 of 4)");
+  EXPECT_NE(screen.find("  Person 4   >[    ] [    ]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("  1 Under 18  2 18 to 44  3 45 to 64  4 65 or older"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Person 1"), std::string::npos) << screen;
+  // A code above the highest stays in its field, with why.
+  t.keys("7 Enter");
+  screen = t.wait_for("above the highest code");
+  EXPECT_NE(screen.find("  Person 4   >[7"), std::string::npos) << screen;
+  t.keys("BSpace 4 Enter");
+  screen = t.wait_for("[4   ]>[");
+  EXPECT_NE(screen.find("  Person 4    [4   ]>[    ]"), std::string::npos) << screen;
+  // Back through the rows to the first: the window follows.
+  t.keys("Up Up Up Up Up Up");
+  screen = t.wait_for("(rows 1-3 of 4)");
+  EXPECT_NE(screen.find("  Person 1    [2   ]>[1   ]"), std::string::npos) << screen;
+  for (int i = 0; i < 6; ++i) t.keys("Enter");
+  t.keys("1 Enter");
+  screen = t.wait_for("Case number");
+  ASSERT_NE(screen.find("Case number"), std::string::npos) << screen;
+  t.keys("Enter");
+  t.wait_gone("Case number");
+  t.keys("Escape Escape");
+  t.wait_for("End the program?");
+  t.keys("Enter");
+  screen = t.wait_for("EXITED");
+  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
+  test::InstallationScope in(dir.path());
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "HOUSE.QDT", 0), 1);
+  EXPECT_EQ(stored(h, 1, 11), "4 2 1 2 1 2 2 3 1 4 1");
+  qdt_close(h);
+}
+
 // Ctrl-C in the middle of a case, then Yes at "End the program?": the case
 // keeps the answers given, as a case whose input ran out does, and the
 // program ends at once, its locks released; nothing about a lock is shown

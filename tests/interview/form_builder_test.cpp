@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "interview/forms/builder.h"
 
@@ -152,6 +153,55 @@ TEST(FormBuilder, RowsOfFieldsAndGrids) {
   v.form_mode = true;
   form_build_line(v, s, "^f2(8,30)", 1);
   EXPECT_EQ(v.lines[0], "{V2;        |L30}");
+}
+
+// A grid is the run of lines holding ^A; a header block on the line
+// before gives its window's rows.
+TEST(FormBuilder, GridsAreTheLinesOfTheirRows) {
+  struct Case {
+    std::vector<const char*> lines;
+    int rows, columns, visible, line;
+    const char* refused;  // empty: the form is shown
+  } cases[] = {
+      {{"Heading", "^A(3,3)", "^A(3,3)", "^A(3,3)"}, 3, 2, 0, 1, ""},
+      {{"Heading^H2", "^A(3,3)", "^A(3,3)", "^A(3,3)"}, 3, 2, 2, 1, ""},
+      // A header block that is not just before the grid gives it nothing.
+      {{"^H2", "Heading", "^A(3)", "^A(3)"}, 2, 1, 0, 2, ""},
+      // Two ^A on one line make one row.
+      {{"^A(3)^A(3)", "^A(3,3)"}, 2, 2, 0, 0, ""},
+      {{"^A(3,3)", "^A(3)"}, 2, 2, 0, 0, "row 2 of the grid at question 10 holds 1 fields, not 2"},
+  };
+  for (const Case& c : cases) {
+    FormSource s = source();
+    FormBuild b;
+    b.form_mode = true;
+    for (const char* line : c.lines) {
+      form_build_line(b, s, line, 7);
+      form_end_line(b);
+    }
+    EXPECT_EQ(b.refused, c.refused) << c.lines[0];
+    if (*c.refused) continue;
+    ASSERT_EQ(b.grids.size(), 1u) << c.lines[0];
+    EXPECT_EQ(b.grids[0].rows(), c.rows) << c.lines[0];
+    EXPECT_EQ(b.grids[0].columns(), c.columns) << c.lines[0];
+    EXPECT_EQ(b.grids[0].visible, c.visible) << c.lines[0];
+    EXPECT_EQ(b.grids[0].line, c.line) << c.lines[0];
+    EXPECT_EQ(b.grids[0].first_field, 0) << c.lines[0];
+  }
+  // A table longer than the window: the rows its window hides do not count
+  // in the form's height.
+  FormSource s = source();
+  FormBuild tall;
+  tall.form_mode = true;
+  form_build_line(tall, s, "Heading^H4", 7);
+  form_end_line(tall);
+  for (int i = 0; i < 40 && tall.refused.empty(); ++i) {
+    form_build_line(tall, s, "^A(3)", 7);
+    form_end_line(tall);
+  }
+  EXPECT_EQ(tall.refused, "");
+  ASSERT_EQ(tall.grids.size(), 1u);
+  EXPECT_EQ(tall.grids[0].rows(), 40);
 }
 
 TEST(FormBuilder, FormsThatCannotBeShownAreRefused) {

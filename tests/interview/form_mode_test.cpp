@@ -286,6 +286,50 @@ TEST_F(FormMode, RoutingInsideTheFormPassesFieldsOver) {
   EXPECT_FALSE(r.fields[1].skipped);
 }
 
+// A grid of 5 rows of 2 fields after the form's own field, 3 rows shown:
+// each move and where the cursor and the window's first row end.
+TEST_F(FormMode, AGridScrollsItsWindowOverTheTable) {
+  FormRun r = start(std::vector<int>(11, 1));
+  ASSERT_TRUE(form_run_grid(r, 1, 5, 2, 3));
+  EXPECT_FALSE(form_run_grid(r, 1, 6, 2, 3)) << "more fields than the form has";
+  ASSERT_EQ(r.grids.size(), 1u);
+  const FormGridRun& g = r.grids[0];
+  struct Step {
+    const char* line;  // typed into the field; nullptr: the Up key
+    int cursor, top;
+  } steps[] = {
+      {"1", 1, 0},  // the form's own field: the grid entered at its first row's first field
+      {"1", 2, 0},
+      {"2", 3, 0},  // the second row entered at its first field
+      {"1", 4, 0}, {"2", 5, 0},
+      {"1", 6, 0}, {"2", 7, 1},  // down from the window's last row: one row
+      {"1", 8, 1}, {"2", 9, 2},
+      {"1", 10, 2},              // the table's last row: no further
+      {nullptr, 9, 2},
+      {nullptr, 8, 2},           // back into the row before at its last field
+      {nullptr, 7, 2}, {nullptr, 6, 2}, {nullptr, 5, 2},
+      {nullptr, 4, 1},           // up from the window's first row: one row
+      {nullptr, 3, 1}, {nullptr, 2, 0},
+      {nullptr, 1, 0}, {nullptr, 0, 0},  // left backward at its first field
+  };
+  for (const Step& st : steps) {
+    int k = st.line ? form_run_line(r, st.line) : form_run_key(r, kKeyUp);
+    ASSERT_EQ(k, kFormGoOn) << (st.line ? st.line : "Up") << " to " << st.cursor;
+    EXPECT_EQ(r.cursor, st.cursor);
+    EXPECT_EQ(g.top, st.top) << "at field " << st.cursor;
+  }
+  // Each field checked as any other field of the form: a code above the
+  // highest is refused and the cursor stays in its row.
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(form_run_key(r, kKeyDown), kFormGoOn);
+  EXPECT_EQ(g.top, 1);
+  EXPECT_EQ(form_run_line(r, "7"), kFormRefused);
+  EXPECT_EQ(r.cursor, 8);
+  EXPECT_EQ(g.top, 1);
+  EXPECT_EQ(form_run_line(r, "1"), kFormGoOn);
+  EXPECT_EQ(form_run_line(r, "2"), kFormGoOn);
+  EXPECT_EQ(form_run_line(r, "1"), kFormFinished);
+}
+
 TEST_F(FormMode, AFormOfAQuestionLetteredBAndSFollowsNoJump) {
   FormRun r = start({6, 2, 3, 4});
   ASSERT_EQ(form_run_line(r, "3"), kFormGoOn);

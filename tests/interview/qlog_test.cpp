@@ -3,10 +3,12 @@
 // copy of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "interview/engine/replay.h"
 #include "interview/qlog/qlog.h"
 #include "interview/qlog/timed_codes.h"
 #include "comms/station/station_stats.h"
@@ -15,6 +17,7 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/core/jobs.h"
+#include "shell/input/eventloop.h"
 #include "tests/interview/engine_fixture.h"
 
 namespace zq {
@@ -261,6 +264,49 @@ TEST_F(QlogJob, LoggedTextsReadBack) {
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].question, 7);
   EXPECT_EQ(e[0].stamp.size(), 27u);
+}
+
+// The log is the interview's keystroke channel: the keys read while it is
+// open are recorded between its entries, and a replay of it gives them
+// back in order, the entries passed over, then ends.
+TEST_F(QlogJob, KeysAreRecordedInTheLogAndReplayedFromIt) {
+  rt_config().station = 2;
+  qlog_channel_install();
+  InterviewReplayHooks& channel = event_loop_state().interview;
+  ASSERT_EQ(channel.record, qlog_record_key);
+  ASSERT_EQ(channel.next_key, qlog_replay_key);
+  ASSERT_TRUE(qlog_open(1));
+  qlog_state().log_switch = kQlogNumber | kQlogStamp;
+  channel.record('1');
+  channel.record('\r');
+  qlog_question(7);
+  channel.record('2');
+  channel.record(600);            // a function key
+  channel.record(kQlogQuestion);  // a marker is never a key
+  channel.record(0);
+  qlog_open(0);
+  channel.record('3');            // the channel is closed
+  ASSERT_EQ(qlog_replay_start(qlog_path(), 'S'), "");
+  EXPECT_EQ(interview_replay_state().replay, 1);
+  EXPECT_EQ(interview_replay_state().mode, 'S');
+  // Nothing is recorded while the channel is replayed.
+  ASSERT_TRUE(qlog_open(1));
+  channel.record('x');
+  qlog_open(0);
+  std::vector<int> keys;
+  for (int k = channel.next_key(); k >= 0 && keys.size() < 10; k = channel.next_key()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<int>{'1', '\r', '2', 600}));
+  EXPECT_EQ(channel.next_key(), -1);  // closed at its end
+  std::vector<uint16_t> w;
+  ASSERT_TRUE(qlog_read(qlog_path(), w));
+  EXPECT_EQ(std::count(w.begin(), w.end(), uint16_t{'x'}), 0);
+  // A file that is not there, or cut inside a word, is not replayed.
+  interview_replay_reset();
+  EXPECT_NE(qlog_replay_start(path("NONE.QLG"), 'S').find("is not replayed: it cannot be read"), std::string::npos);
+  write_text("ODD.QLG", "abc");
+  EXPECT_NE(qlog_replay_start(path("ODD.QLG"), 'S').find("damaged"), std::string::npos);
+  EXPECT_EQ(interview_replay_state().replay, 0);
+  EXPECT_EQ(channel.next_key(), -1);
 }
 
 TEST(QlogDecode, DamagedLogs) {

@@ -270,6 +270,9 @@ TEST_F(Register, UserTextsAndNames) {
   EXPECT_EQ(bnd_user_name(7), "Ben Caller");
   EXPECT_EQ(bnd_user_name(8), "Operator 8");
   EXPECT_EQ(bnd_user_text(8), "Operator 8");
+  // For the personal code: the identifier, never the code.
+  EXPECT_EQ(bnd_user_code(7), "Ben Caller");
+  EXPECT_EQ(bnd_user_code(8), "8");
   bnd_state().loaded[0].text = "changed in memory";
   EXPECT_EQ(bnd_refresh(stamp), stamp);
   EXPECT_EQ(bnd_user_text(7), "changed in memory");  // the same stamp does not reload
