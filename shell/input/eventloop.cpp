@@ -76,18 +76,20 @@ bool mouse_waiting(MouseEvent* e) { return mousedrv_next_event(false, e); }
 
 // Step 6: the idle loop while nothing is there to read. The screen is drawn
 // at the start and again only when a time display or a timer may have
-// changed it (the terminal redraws a resized screen by itself).
-void idle_wait(int show_cursor) {
+// changed it (the terminal redraws a resized screen by itself). A key that
+// a watching station typed ends the wait as the key read (else 0).
+int idle_wait(int show_cursor) {
   MouseEvent e;
   for (bool changed = true;;) {
-    idle_cursor_share(show_cursor, 0);
-    if (mouse_waiting(&e) || kbd_key_ready()) return;
+    int remote = idle_cursor_share(show_cursor, 0);
+    if (remote > 1) return remote;
+    if (mouse_waiting(&e) || kbd_key_ready()) return 0;
     uint32_t second = g_loop.last_slot_second;
     g_loop.last_slot_second = time_slots_update(show_cursor, second);
     changed |= g_loop.last_slot_second != second;
     if (g_loop.timers_run && g_loop.timers_run()) {
       changed = true;
-      if (g_loop.screen_share_update) g_loop.screen_share_update(rt_config().station, 0);
+      if (g_loop.screen_share_update) g_loop.screen_share_update(rt_config().station, 1);
     }
     if (changed) vid_refresh();
     changed = false;
@@ -97,10 +99,11 @@ void idle_wait(int show_cursor) {
 
 int keyboard_or_mouse(int show_cursor) {
   uint32_t t0 = time_now();
-  if (!g_loop.direct_read) idle_wait(show_cursor);
-  int key;
+  int key = g_loop.direct_read ? 0 : idle_wait(show_cursor);
   MouseEvent e;
-  if (!break_flag_pending() && mouse_waiting(&e)) {
+  if (key > 1) {
+    record_interview(key);
+  } else if (!break_flag_pending() && mouse_waiting(&e)) {
     key = kKeyMouse;
     int spot = hot_spot_hit(e);
     if (spot >= 0) {
