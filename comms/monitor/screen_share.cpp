@@ -178,7 +178,7 @@ bool typed_by_supervisor(const ShareIndex& rec) {
 }
 
 // A watcher's key: taken from the channel (which is set ready again) when
-// one is there; 0 none. The idle loop asks again every few hundredths of a
+// one is there; 1 while remote typing is on without a key, 0 while off. The idle loop asks again every few hundredths of a
 // second, so the station's own keys are read between a watcher's; and the
 // watchers' presence is looked at every half second, so that one that went
 // away ends its typing at once.
@@ -199,7 +199,8 @@ int remote_key() {
   }
   share_index_unlock(s);
   g_share.remote_on = allowed;
-  return sent && allowed ? static_cast<uint16_t>(c) : 0;
+  if (!allowed) return 0;
+  return sent ? static_cast<uint16_t>(c) : 1;
 }
 
 // The station's consent to remote typing (its setting) where watchers read

@@ -94,7 +94,7 @@ void screen_share_attach(int station);
 void screen_share_detach(int station);
 // The idle loop's link (mode 0 polls for a watcher's key, 1 and 2 only
 // post): posts the screen's changes to the watchers and returns a key a
-// watcher typed, or 0.
+// watcher typed, 1 while a watcher may type but has sent no key, or 0.
 int screen_share_update(int station, int mode);
 
 // The index record of a station, under its lock for a change.

@@ -167,7 +167,7 @@ TEST_F(ScreenShare, AWatchersKeyIsTakenOnlyWithTheStationsConsent) {
     int16_t after;
   } cases[] = {
       {true, 'x', 'x', kChannelReady},     // a key: taken, the channel ready again
-      {true, kChannelReady, 0, kChannelReady},
+      {true, kChannelReady, 1, kChannelReady},  // typing on, no key yet
       {true, kChannelOff, 0, kChannelOff},
       {false, 'x', 0, kChannelOff},        // refused: typing is turned off
       {false, kChannelReady, 0, kChannelOff},

@@ -103,8 +103,9 @@ TEST(MonitorE2E, AWatcherKilledWhileTypingReleasesTheWatchedStation) {
   std::string typing = w.watcher->wait_for("Remote typing");
   ASSERT_NE(typing.find("Remote typing"), std::string::npos) << typing;
   w.watcher->keys("i");
-  std::string opened = w.watched->wait_for("Monitor a station");
+  std::string opened = w.watched->wait_for_all({"Monitor a station", "Remote"});
   ASSERT_NE(opened.find("Monitor a station"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("Remote"), std::string::npos) << opened;  // the station shows it is typed on
   w.watcher->wait_for("Monitor a station");
   w.watcher->signal_program("KILL");
   std::string watchers;
@@ -115,6 +116,8 @@ TEST(MonitorE2E, AWatcherKilledWhileTypingReleasesTheWatchedStation) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(watchers, std::string(2, '\0'));
+  std::string released = w.watched->wait_gone("Remote");
+  EXPECT_EQ(released.find("Remote"), std::string::npos) << released;
   w.watched->keys("Escape");
   std::string own = w.watched->wait_gone("Monitor a station");
   EXPECT_EQ(own.find("Monitor a station"), std::string::npos) << own;
