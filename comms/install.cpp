@@ -2,15 +2,16 @@
 // program: SERVER and the station side of the request queue (through which
 // ENTRY interviews by telephone), and the local server of a station that
 // serves its own requests; STATS, the journal's reports; QUOTA, the
-// quota administration. Screen sharing and the other supervision modules
-// are not part of the program yet: those modules answer that they are not
-// available, and a station shares no screen.
+// quota administration; MONITOR and the screen sharing of every station
+// with the network on. SUPER is not part of the program yet: it answers
+// that it is not available.
 #include "comms/install.h"
 
 #include <cstdlib>
 
 #include "comms/dialer/dialer.h"
-
+#include "comms/monitor/monitor.h"
+#include "comms/monitor/screen_share.h"
 #include "comms/quota/quota_module.h"
 #include "comms/server/server_module.h"
 #include "comms/stats/stats.h"
@@ -18,6 +19,7 @@
 #include "runtime/core/output.h"
 #include "shell/core/forms.h"
 #include "shell/core/modules.h"
+#include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
 #include "shell/journal/journal.h"
 #include "shell/panels/panel_calls.h"
@@ -28,8 +30,6 @@
 namespace zq {
 
 namespace {
-
-void no_sharing(int) {}
 
 int open_jobs(ServerContext& c, int) { return ServerOpenJobs(c, false) ? 1 : -1; }
 int close_jobs(ServerContext& c, int) {
@@ -100,12 +100,14 @@ void dialer_refusal(uint32_t record) {
 }  // namespace
 
 void comms_install() {
-  module_register_unavailable({kModuleMonitor, kModuleSuper});
+  module_register_unavailable({kModuleSuper});
+  module_register({.number = kModuleMonitor, .run = MONITOR});
   module_register({.number = kModuleQuota, .run = QUOTA});
   module_register({.number = kModuleStats, .run = STATS});
   module_register({.number = kModuleServer, .run = SERVER});
   NeighbourServices& n = neighbours();
-  n.stations = {.screen_share_attach = no_sharing, .screen_share_detach = no_sharing};
+  n.stations = {.screen_share_attach = screen_share_attach, .screen_share_detach = screen_share_detach};
+  event_loop_state().screen_share_update = screen_share_update;
   local_server() = LocalServerService{.open_jobs = open_jobs, .close_jobs = close_jobs, .request = serve_local};
   station_strings_state().hooks.confirm = confirm_word;
   dialer_state().hooks = DialerHooks{.ask_number = dialer_ask,

@@ -29,6 +29,26 @@ std::deque<uint16_t> key_text_codes(StringVector text) {
   return codes;
 }
 
+// The notice that a watching station types on this one: open while the
+// screen-sharing link says typing is on (1) or brings a watcher's key,
+// closed when it is off.
+void remote_notice(bool on) {
+  EventLoopState& l = g_loop;
+  bool open = l.remote_window >= 0 && windows_state().win[l.remote_window].open;
+  if (on && !open) {
+    int before = windows_state().current;
+    int row = cursor_row(), col = cursor_col();
+    l.remote_window = message_window(vec_copy(l.remote_window_text), 0);
+    locate_abs(1, 62);
+    window_write(l.remote_text.data(), static_cast<int>(l.remote_text.size()));
+    windows_state().current = before;
+    locate_abs(row, col);
+  } else if (!on && open) {
+    window_close(l.remote_window, true);
+    l.remote_window = -1;
+  }
+}
+
 // A watching station's key (step 5 of the read); 0 when none came.
 int remote_key(int s) {
   EventLoopState& l = g_loop;
@@ -46,25 +66,9 @@ int remote_key(int s) {
       answer = s;
     }
   }
-  bool drawn = false;
-  if (answer > 1) {
-    if (l.remote_window < 0 || !windows_state().win[l.remote_window].open) {
-      int before = windows_state().current;
-      int row = cursor_row(), col = cursor_col();
-      l.remote_window = message_window(vec_copy(l.remote_window_text), 0);
-      locate_abs(1, 62);
-      window_write(l.remote_text.data(), static_cast<int>(l.remote_text.size()));
-      windows_state().current = before;
-      locate_abs(row, col);
-    }
-    drawn = true;
-  }
-  if (drawn) wait_key_timed(1);
-  else if (l.remote_window >= 0 && windows_state().win[l.remote_window].open) {
-    window_close(l.remote_window, true);
-    l.remote_window = -1;
-  }
-  l.remote_drawn = drawn;
+  remote_notice(answer >= 1);
+  if (answer > 1) wait_key_timed(1);
+  l.remote_drawn = answer > 1;
   return answer > 1 ? answer : 0;
 }
 
@@ -76,18 +80,23 @@ bool mouse_waiting(MouseEvent* e) { return mousedrv_next_event(false, e); }
 
 // Step 6: the idle loop while nothing is there to read. The screen is drawn
 // at the start and again only when a time display or a timer may have
-// changed it (the terminal redraws a resized screen by itself).
-void idle_wait(int show_cursor) {
+// changed it (the terminal redraws a resized screen by itself). A key that
+// a watching station typed ends the wait as the key read (else 0).
+int idle_wait(int show_cursor) {
   MouseEvent e;
   for (bool changed = true;;) {
-    idle_cursor_share(show_cursor, 0);
-    if (mouse_waiting(&e) || kbd_key_ready()) return;
+    int remote = idle_cursor_share(show_cursor, 0);
+    bool noticed = g_loop.remote_window >= 0 && windows_state().win[g_loop.remote_window].open;
+    remote_notice(remote >= 1);
+    if (remote > 1) return remote;
+    changed |= noticed != (remote >= 1);
+    if (mouse_waiting(&e) || kbd_key_ready()) return 0;
     uint32_t second = g_loop.last_slot_second;
     g_loop.last_slot_second = time_slots_update(show_cursor, second);
     changed |= g_loop.last_slot_second != second;
     if (g_loop.timers_run && g_loop.timers_run()) {
       changed = true;
-      if (g_loop.screen_share_update) g_loop.screen_share_update(rt_config().station, 0);
+      if (g_loop.screen_share_update) g_loop.screen_share_update(rt_config().station, 1);
     }
     if (changed) vid_refresh();
     changed = false;
@@ -97,10 +106,11 @@ void idle_wait(int show_cursor) {
 
 int keyboard_or_mouse(int show_cursor) {
   uint32_t t0 = time_now();
-  if (!g_loop.direct_read) idle_wait(show_cursor);
-  int key;
+  int key = g_loop.direct_read ? 0 : idle_wait(show_cursor);
   MouseEvent e;
-  if (!break_flag_pending() && mouse_waiting(&e)) {
+  if (key > 1) {
+    record_interview(key);
+  } else if (!break_flag_pending() && mouse_waiting(&e)) {
     key = kKeyMouse;
     int spot = hot_spot_hit(e);
     if (spot >= 0) {

@@ -368,6 +368,18 @@ namespace zq {
   P(StatsCalls, 2870, "ssssssssss", "STATS") \
   P(StatsFixedFile, 2463, "s", "STATS") \
   P(StatsParameter, 941, "ss", "STATS") \
+  /* MONITOR: the station to watch, the watched station's help and its */ \
+  /* refusals (the station's number), the screen file refused (its name, */ \
+  /* why). */ \
+  P(MonitorAsk, 965, "ss", "MONITOR") \
+  P(MonitorHelp, 41, "", "MONITOR") \
+  P(MonitorOtherTyping, 119, "", "MONITOR") \
+  P(MonitorNoConsent, 5700, "i", "MONITOR") \
+  P(MonitorFull, 5701, "i", "MONITOR") \
+  P(MonitorBadStation, 5702, "i", "MONITOR") \
+  P(MonitorNotRunning, 5703, "i", "MONITOR") \
+  P(MonitorNoNetwork, 5704, "", "MONITOR") \
+  P(MonitorFileBad, 5705, "ss", "screen sharing") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \

@@ -44,7 +44,7 @@ size_t count_of(const std::string& text, const std::string& what) {
 }
 
 TEST(ProgramRun, QuitAsFirstLineRunsNoModule) {
-  Installation inst("QUIT\nMONITOR\n");
+  Installation inst("QUIT\nCLEAN\n");
   auto r = inst.run({"MENU:START.CMD"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("not available"), std::string::npos) << r.output;
@@ -55,13 +55,13 @@ TEST(ProgramRun, QuitAsFirstLineRunsNoModule) {
 // a job that is not there) drops the rest and ends the run, with a status
 // that says so.
 TEST(ProgramRun, CommandFileGoesOnPastWhatCannotRunAndAFailedModuleDropsTheRest) {
-  Installation inst("* a comment\n\nNOSUCHWORD\nJOB DEMO\n$echo after job\nMONITOR one two\n$echo after monitor\n"
+  Installation inst("* a comment\n\nNOSUCHWORD\nJOB DEMO\n$echo after job\nCLEAN one two\n$echo after clean\n"
                     "JOB NOSUCH\n$echo not reached\n");
   auto r = inst.run({"MENU", "START.CMD"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   size_t at = 0;
   for (const char* want : {"\"NOSUCHWORD\" names no module: the line is passed over.", "after job",
-                           "The module MONITOR is not available yet.", "after monitor"}) {
+                           "The module CLEAN is not available yet.", "after clean"}) {
     size_t next = r.output.find(want, at);
     ASSERT_NE(next, std::string::npos) << want << "\n" << r.output;
     at = next;
@@ -76,11 +76,11 @@ TEST(ProgramRun, CommandFileGoesOnPastWhatCannotRunAndAFailedModuleDropsTheRest)
 // the program at its end, with nothing read from the input and no prompt,
 // however the input stands.
 TEST(ProgramRun, ACommandFileEndingOnAModuleNotAvailableEndsTheRun) {
-  Installation inst("MONITOR\n");
-  for (const char* input : {"", "MONITOR\n"}) {
+  Installation inst("CLEAN\n");
+  for (const char* input : {"", "CLEAN\n"}) {
     auto r = inst.run({"MENU:START.CMD"}, input);
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(r.output, " The module MONITOR is not available yet.\n") << input;
+    EXPECT_EQ(r.output, " The module CLEAN is not available yet.\n") << input;
   }
 }
 
@@ -210,11 +210,11 @@ TEST(ProgramRun, TheBannerNamesTheStation) {
 
 TEST(ProgramRun, InteractiveLinesComeFromStandardInput) {
   Installation inst;
-  auto r = inst.run({}, "monitor\nquit\nmonitor\n");
+  auto r = inst.run({}, "clean\nquit\nclean\n");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(count_of(r.output, "The module MONITOR is not available yet."), 1u) << r.output;
+  EXPECT_EQ(count_of(r.output, "The module CLEAN is not available yet."), 1u) << r.output;
   // Each answer ends its prompt's line: the output reads as a transcript.
-  EXPECT_NE(r.output.find("Module: monitor\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Module: clean\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Module: quit\n"), std::string::npos) << r.output;
 }
 

@@ -12,6 +12,7 @@
 #include "casedata/filter/filter.h"
 #include "casedata/qdt/qdt.h"
 #include "comms/dialer/dialer.h"
+#include "comms/monitor/screen_share.h"
 #include "comms/server/server_module.h"
 #include "comms/station/station.h"
 #include "comms/station/station_stats.h"
@@ -150,6 +151,7 @@ inline void reset_comms_state() {
   stats_reset();
   station_stats_reset();
   dialer_reset();
+  screen_share_reset();
   stats_hooks() = StatsHooks{};
   station_interview() = StationInterviewService{};
 }
