@@ -30,7 +30,8 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgTotal = 1226, kMsgTitleWords = 6915;
+constexpr int kMsgTotal = 1226, kMsgSubtotal = 1229, kMsgTitleWords = 6915;
+constexpr size_t kSubtotalLevels = 9;
 constexpr int kSettingStub = 157, kSettingColumn = 156, kSettingPercent = 153, kSettingZero = 152;
 constexpr int kSettingMarker = 155;
 constexpr int kDefaultStub = 24, kDefaultColumn = 8;
@@ -106,11 +107,17 @@ double column_total(int array) { return print_cell(array, T().down_codes + 2); }
 
 // The table being printed: its columns, the panel reached, its items, and
 // how its computed columns and rows print (by code).
+struct OpenGroup {
+  size_t group = 0;           // its place among the row question's groups
+  std::vector<double> sums;   // by array of the matrix: the rows' cells summed
+};
 struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
   size_t first = 0, fit = 0;
   std::map<int, ComputedResult> computed_cols, computed_rows;
+  std::vector<OpenGroup> open;  // the row groups open, the outermost first
+  size_t indent = 0;            // the stub's indent for them (option 59)
 };
 TableRun g_table;
 
@@ -420,12 +427,16 @@ std::string zero_cell(int w) {
   return std::string(static_cast<size_t>(w - 1), ' ') + (c > 0 && c < 256 ? static_cast<char>(c) : '*');
 }
 
+// The part of a stub text that fits the stub (after the row groups'
+// indent), and in rest what is left for its continuation lines.
 std::string stub_piece(const std::string& text, std::string& rest) {
-  std::vector<std::string> parts = wrapped(text, static_cast<size_t>(stub_width() - 1));
+  size_t width = static_cast<size_t>(stub_width());
+  size_t indent = std::min(g_table.indent, width > 2 ? width - 2 : 0);
+  std::vector<std::string> parts = wrapped(text, width - 1 - indent);
   rest.clear();
   for (size_t k = 1; k < parts.size(); ++k) rest += (rest.empty() ? "" : " ") + parts[k];
-  std::string p = parts.empty() ? std::string() : parts[0];
-  p.resize(static_cast<size_t>(stub_width()), ' ');
+  std::string p = std::string(indent, ' ') + (parts.empty() ? std::string() : parts[0]);
+  p.resize(width, ' ');
   return p;
 }
 
@@ -532,15 +543,28 @@ std::vector<PrintRowItem> line_items(const std::vector<PrintRowItem>& items) {
   return lines;
 }
 
-bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& items) {
-  // A computed row prints also when its total is 0, except in mode S; in
-  // mode E it begins a new page.
+// A row's computed result, null for a row that is not computed.
+const ComputedResult* computed_row(int index) {
   auto computed = g_table.computed_rows.find(index - 1);
-  bool is_computed = index <= T().down_codes + 1 && computed != g_table.computed_rows.end();
-  if (is_computed && computed->second.mode == 1) return true;
-  if (!is_computed && print_cell(T().across_codes + 1, index) == 0 && index != T().down_codes + 2) return true;
-  if (is_computed && computed->second.mode == 3 && !start_page()) return false;
-  int decimals = is_computed && computed->second.decimals >= 0 ? computed->second.decimals : T().decimals_first;
+  bool is_computed = index >= 1 && index <= T().down_codes + 1 && computed != g_table.computed_rows.end();
+  return is_computed ? &computed->second : nullptr;
+}
+
+// Whether the row at index prints: a computed row also when its total is
+// 0, except in mode S; the subtotal and total rows always; another row when
+// its total is not 0.
+bool row_prints(int index) {
+  if (const ComputedResult* r = computed_row(index)) return r->mode != 1;
+  return index == 0 || index == T().down_codes + 2 || print_cell(T().across_codes + 1, index) != 0;
+}
+
+bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& items) {
+  // A computed row in mode E begins a new page.
+  if (!row_prints(index)) return true;
+  const ComputedResult* computed = computed_row(index);
+  bool is_computed = computed != nullptr;
+  if (is_computed && computed->mode == 3 && !start_page()) return false;
+  int decimals = is_computed && computed->decimals >= 0 ? computed->decimals : T().decimals_first;
   // With option 8 a code row is followed by its significance line.
   bool marks = print_option(8) && index >= 1 && index <= T().down_codes + 1;
   if (!room_for(1 + static_cast<int>(items.size()) + marks)) return false;
@@ -603,6 +627,126 @@ std::vector<int> row_order() {
   return order;
 }
 
+// ---- Row groups and their subtotals ----
+
+// The row groups of the row question: its subgroups, each a range of
+// places in the row order (of codes with option 86).
+std::vector<ColumnGroup> row_groups(int question) {
+  std::vector<ColumnGroup> out;
+  if (int k = tab_subgroups_register(question); k > 0) {
+    const TabSubgroups& g = tab_spec().subgroups[static_cast<size_t>(k - 1)];
+    for (size_t i = 0; i < g.ranges.size(); ++i)
+      out.push_back({g.ranges[i].first, g.ranges[i].second, i < g.labels.size() ? g.labels[i] : std::string()});
+  }
+  return out;
+}
+
+void set_group_indent() {
+  g_table.indent = print_option(59) ? g_table.open.size() * static_cast<size_t>(std::max(T().subtotal_indent, 0)) : 0;
+}
+
+// What stands between row groups: a rule with option 41, else a blank line.
+bool group_separator(const std::vector<Column>& cols) {
+  if (!print_option(41)) return line("");
+  size_t width = static_cast<size_t>(stub_width()) + cols.size() * static_cast<size_t>(column_width());
+  return line(std::string(width, '-'), true);
+}
+
+// The place of each row of the row order as its groups count it: its code
+// with option 86, else its place numbered from the first code.
+std::vector<int> group_keys(const std::vector<int>& order) {
+  std::vector<int> keys;
+  int first_place = print_option(9) ? 0 : 1;
+  for (size_t k = 0; k < order.size(); ++k) keys.push_back(print_option(86) ? order[k] : static_cast<int>(k) + first_place);
+  return keys;
+}
+
+// Whether the row groups stay within nine levels: the most groups open at
+// once (with option 67 every group entered stays open); more ends the
+// print before the table prints (said, naming the table).
+bool group_levels_fit() {
+  if (is_total(T().down)) return true;
+  std::vector<ColumnGroup> groups = row_groups(T().down);
+  std::vector<bool> entered(groups.size(), false);
+  size_t most = 0;
+  for (int key : group_keys(row_order())) {
+    size_t open = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      bool in = key >= groups[g].low && key <= groups[g].high;
+      if (in) entered[g] = true;
+      if (print_option(67) ? static_cast<bool>(entered[g]) : in) ++open;
+    }
+    most = std::max(most, open);
+  }
+  if (most <= kSubtotalLevels) return true;
+  T().failure = "table " + std::to_string(T().table) + ": more than 9 subtotal levels";
+  tab_say(kPanelPrintSubtotalLevels, {T().table});
+  return false;
+}
+
+// Opens the groups that begin at the row of key, the widest first: each
+// after a separator, with its text on a line of its own.
+bool subtotals_enter(const std::vector<Column>& cols, const std::vector<ColumnGroup>& groups, int key) {
+  std::vector<size_t> entering;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    bool open = std::any_of(g_table.open.begin(), g_table.open.end(), [&](const OpenGroup& o) { return o.group == g; });
+    if (!open && key >= groups[g].low && key <= groups[g].high) entering.push_back(g);
+  }
+  std::stable_sort(entering.begin(), entering.end(), [&](size_t a, size_t b) {
+    return groups[a].high - groups[a].low > groups[b].high - groups[b].low;
+  });
+  for (size_t g : entering) {
+    if (!room_for(3) || !group_separator(cols)) return false;
+    const std::string& text = groups[g].text;
+    if (!text.empty()) {
+      std::string rest;
+      std::string piece = stub_piece(text, rest);
+      if (!line(trimmed(piece))) return false;
+      while (!rest.empty())
+        if (!room_for(1) || !line(trimmed(stub_piece(rest, rest)))) return false;
+    }
+    g_table.open.push_back({g, std::vector<double>(static_cast<size_t>(T().matrix.arrays), 0.0)});
+    set_group_indent();
+  }
+  return true;
+}
+
+// A printed row's cells added into the sums of every open group.
+void subtotals_add(int index) {
+  for (OpenGroup& o : g_table.open)
+    for (size_t a = 0; a < o.sums.size(); ++a) o.sums[a] += print_cell(static_cast<int>(a), index);
+}
+
+// Closes the innermost open group: its sums become the subtotal row, which
+// option 1 prints (after an empty line, unless option 32); a separator
+// follows.
+bool subtotal_close(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
+  OpenGroup o = std::move(g_table.open.back());
+  for (size_t a = 0; a < o.sums.size(); ++a) T().matrix.array(static_cast<int32_t>(a))[0] = o.sums[a];
+  if (print_option(1)) {
+    if (!room_for(2) || (!print_option(32) && !line(""))) return false;
+    if (!print_row(cols, 0, msg_line(kMsgSubtotal, 0), items)) return false;
+  }
+  g_table.open.pop_back();
+  set_group_indent();
+  return room_for(1) && group_separator(cols);
+}
+
+// Closes the open groups that the row of key lies outside (all of them
+// with every set), the innermost first.
+bool subtotals_leave(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items,
+                     const std::vector<ColumnGroup>& groups, int key, bool every = false) {
+  size_t keep = 0;
+  while (keep < g_table.open.size() && !every) {
+    const ColumnGroup& g = groups[g_table.open[keep].group];
+    if (key < g.low || key > g.high) break;
+    ++keep;
+  }
+  while (g_table.open.size() > keep)
+    if (!subtotal_close(cols, items)) return false;
+  return true;
+}
+
 bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
   const TablePrintState& s = T();
   build_block(cols);
@@ -612,8 +756,18 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem
       if (!room_for(1) || !line(trimmed(l))) return false;
   }
   if (!is_total(s.down)) {
-    for (int c : row_order())
+    std::vector<ColumnGroup> groups = row_groups(s.down);
+    std::vector<int> order = row_order();
+    std::vector<int> keys = group_keys(order);
+    g_table.open.clear();
+    for (size_t k = 0; k < order.size(); ++k) {
+      int c = order[k], key = keys[k];
+      if (!print_option(67) && !subtotals_leave(cols, items, groups, key)) return false;
+      if (!subtotals_enter(cols, groups, key)) return false;
       if (!print_row(cols, c + 1, code_text(s.down, c), items)) return false;
+      if (!computed_row(c + 1) && row_prints(c + 1)) subtotals_add(c + 1);
+    }
+    if (!subtotals_leave(cols, items, groups, -1, true)) return false;
   }
   return print_row(cols, s.down_codes + 2, msg_line(kMsgTotal, 0), items);
 }
@@ -694,7 +848,7 @@ int print_table_out(bool resume) {
     }
     g_table = TableRun{};
     g_codes.clear();
-    if (!compute_table()) return -1;
+    if (!compute_table() || !group_levels_fit()) return -1;
     g_table.cols = table_columns();
     int fit = (g_page.width - stub_width()) / column_width();
     if (fit < 1) {

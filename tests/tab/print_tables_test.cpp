@@ -24,6 +24,16 @@ class PrintTables : public PrintJob {
     write_file(dir.path() + "DEMOA.PCF",
                "* the tests' layout\n:LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n");
   }
+  // Age with its row groups: "Under 65" (18-29 to 45-64) holds "Under 45"
+  // (18-29 and 30-44).
+  static std::vector<std::string> age_groups() {
+    std::vector<std::string> q = grouped_questionnaire();
+    std::vector<std::string> groups{spec_line('S', {"1", "", "3"}, "Under 65"), spec_line('S', {"1", "", "2"}, "Under 45")};
+    // Behind Age's last code, 65+.
+    auto at = std::find(q.begin(), q.end(), c_line(4, "65+"));
+    q.insert(at + 1, groups.begin(), groups.end());
+    return q;
+  }
   // The pages of the text file.
   std::vector<std::string> pages() const {
     std::vector<std::string> out(1);
@@ -215,6 +225,65 @@ TEST_F(PrintTables, ColumnGroupsStandOverTheirColumnsUnderSpanners) {
   EXPECT_EQ(line_with(p[1], "*-"), std::string(33, ' ') + "*-------------*") << "Male and Female under Gender";
   EXPECT_NE(line_with(p[1], "Gender\n"), "");
   EXPECT_EQ(line_with(p[2], "*-"), "") << "option 43: no spanner";
+}
+
+// Each row group of the row question is set off by a blank line (a rule
+// with option 41) under its text; with option 1 it ends in its subtotal
+// row, which sums its rows and takes the row items as any row; option 59
+// indents the rows by their level; with option 67 a group is closed only
+// at the table's end.
+TEST_F(PrintTables, RowGroupsEndInTheirSubtotalRows) {
+  ASSERT_EQ(compile(age_groups()), 0) << testing::PrintToString(shown);
+  tabulate({t_line("1", "", "2"), t_line("1", "", "2"), t_line("1", "", "2"), p_line("1", "", "1,59", "13"),
+            spec_line('P', {"2"}), p_line("3", "", "1,41,67"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  expect_golden("PRINT-subtotals.txt", read_file(print_text_path()));
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 3u);
+  auto lines_of = [](const std::string& page, const std::string& start) {
+    std::vector<std::string> out;
+    for (size_t at = page.find("\n" + start); at != std::string::npos; at = page.find("\n" + start, at + 1)) {
+      size_t from = at + 1;
+      out.push_back(page.substr(from, page.find('\n', from) - from));
+    }
+    return out;
+  };
+  // Cases by age and gender: 18-29 a man and a woman, 30-44 a woman, 45-64
+  // and 65+ a man. Under 45: 3 (1 and 2); under 65: 4 (2 and 2).
+  std::vector<std::string> sub = lines_of(p[0], "  Subtotal");
+  ASSERT_EQ(sub.size(), 1u) << p[0];
+  EXPECT_EQ(sub[0], "  Subtotal                     3       1       2") << "indented two levels";
+  sub = lines_of(p[0], " Subtotal");
+  ASSERT_EQ(sub.size(), 1u) << p[0];
+  EXPECT_EQ(sub[0], " Subtotal                      4       2       2");
+  EXPECT_EQ(lines_of(p[0], "  18-29").size(), 1u) << "the rows indented by their level";
+  EXPECT_EQ(lines_of(p[0], "65+").size(), 1u) << "a row outside every group: no indent";
+  EXPECT_EQ(lines_of(p[1], "Subtotal").size(), 0u) << "without option 1 no subtotal rows";
+  EXPECT_NE(p[1].find("\n\nUnder 65\n\nUnder 45\n18-29"), std::string::npos) << p[1];
+  // Option 67: both groups stay open to the table's end, taking in every
+  // row from their first on.
+  std::vector<std::string> late = lines_of(p[2], "Subtotal");
+  ASSERT_EQ(late.size(), 2u) << p[2];
+  EXPECT_LT(p[2].find("65+"), p[2].find("Subtotal")) << p[2];
+  for (const std::string& l : late) EXPECT_EQ(l, "Subtotal                       5       3       2");
+  EXPECT_NE(p[2].find("\n----"), std::string::npos) << "option 41: rules";
+}
+
+// Ten row groups open at once end the print before that table prints; the
+// tables before it stay printed whole.
+TEST_F(PrintTables, MoreThanNineLevelsOfRowGroupsEndThePrint) {
+  // A score of ten codes, its groups 1 to 10, 1 to 9, ... 1 to 1.
+  std::vector<std::string> q = grouped_questionnaire();
+  q.push_back(q_line(6, "", "Score"));
+  for (int c = 1; c <= 10; ++c) q.push_back(c_line(c, "Score " + std::to_string(c)));
+  for (int c = 10; c >= 1; --c) q.push_back(spec_line('S', {"1", "", std::to_string(c).c_str()}, "Up to " + std::to_string(c)));
+  ASSERT_EQ(compile(q), 0) << testing::PrintToString(shown);
+  tabulate({t_line("1", "", "4"), t_line("1", "", "6"), spec_line('P', {"1", "", "2"}), "E"});
+  EXPECT_EQ(print_tables(3), -1);
+  EXPECT_TRUE(shown_msg(kPanelPrintSubtotalLevels.msg));
+  std::string text = read_file(print_text_path());
+  EXPECT_NE(text.find("Table 1"), std::string::npos);
+  EXPECT_EQ(text.find("Table 2"), std::string::npos) << text;
 }
 
 TEST_F(PrintTables, DestinationWords) {
