@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "runtime/files/print.h"
@@ -278,6 +279,56 @@ int box_char(int role) {
   return 0;
 }
 
+// ---- The table box (option 18) ----
+
+// A box character in use by its role: 1 the vertical line, 2 and 3 the
+// heading's and the body's horizontal lines, 4 to 7 the corners (top left,
+// top right, bottom left, bottom right), 8 the bottom tee, 9 the top tee,
+// 10 the cross, 11 the left tee, 12 the right tee; where the printer gives
+// none, '|', '-' and '+'.
+char box_role(int role) {
+  int c = box_char(role);
+  if (c != 0) return static_cast<char>(c);
+  return role == 1 ? '|' : role <= 3 ? '-' : '+';
+}
+
+// A rule of the box from its first boundary to its last: kind 0 its top,
+// 1 a rule inside it, 2 its bottom, with the corners, tees and crosses at
+// the boundaries.
+std::string box_rule(int kind, char horizontal) {
+  const std::vector<size_t>& b = g_page.bounds;
+  std::string l(b.back() + 1, ' ');
+  for (size_t at = b.front(); at <= b.back(); ++at) l[at] = horizontal;
+  const int left[] = {4, 11, 6}, inner[] = {9, 10, 8}, right[] = {5, 12, 7};
+  for (size_t k = 0; k < b.size(); ++k)
+    l[b[k]] = box_role(k == 0 ? left[kind] : k + 1 == b.size() ? right[kind] : inner[kind]);
+  return l;
+}
+
+// A line of the box: the vertical line at each boundary where the line has
+// a blank (at the last boundary in any case).
+std::string box_in(std::string text) {
+  const std::vector<size_t>& b = g_page.bounds;
+  if (b.empty()) return text;
+  if (text.size() < b.back() + 1) text.resize(b.back() + 1, ' ');
+  for (size_t k = 0; k < b.size(); ++k)
+    if (text[b[k]] == ' ' || k + 1 == b.size()) text[b[k]] = box_role(1);
+  return text;
+}
+
+// The panel's boundaries: the stub's edge, the edges of the column groups'
+// spanners (every column's edge with option 76) and the right edge.
+void box_bounds(const std::vector<std::pair<size_t, size_t>>& runs, size_t columns) {
+  size_t w = static_cast<size_t>(column_width()), stub = static_cast<size_t>(stub_width());
+  std::vector<size_t>& b = g_page.bounds;
+  b = {stub, stub + columns * w};
+  for (const auto& [first, end] : runs) b.insert(b.end(), {stub + first * w, stub + end * w});
+  if (print_option(76))
+    for (size_t k = 1; k < columns; ++k) b.push_back(stub + k * w);
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+}
+
 // A spanner's corners and fill: with box characters on (option 18) the
 // heading's horizontal line; otherwise the marker character and the
 // spanner fill (else that line again); '-' where the printer has none.
@@ -298,6 +349,7 @@ std::pair<char, char> spanner_chars() {
 struct SpannerLines {
   std::vector<std::string> lines;
   std::vector<std::vector<std::string>> cells;
+  std::vector<std::pair<size_t, size_t>> runs;  // each group's first column and the one after its last
 };
 
 // Draws a group over the s positions from left, its first column the
@@ -337,11 +389,24 @@ SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
     int g = group_of(cols[k]);
     size_t end = k + 1;
     while (g >= 0 && end < cols.size() && group_of(cols[end]) == g) ++end;
+    if (g >= 0) top.runs.emplace_back(k, end);
     if (g >= 0)
       draw_group(top, width, cols.size(), k, stub + k * w + 1, (end - k) * w - 1, groups[static_cast<size_t>(g)].text);
     k = end;
   }
   return top;
+}
+
+// With the box: the block under the box's top rule, its lines between the
+// vertical lines, and the rule under the column texts joined to them.
+void box_block(const std::vector<std::pair<size_t, size_t>>& runs, size_t columns) {
+  box_bounds(runs, columns);
+  char horizontal = box_role(2);
+  for (size_t k = 0; k < g_page.block.size(); ++k)
+    g_page.block[k] = k + 1 == g_page.block.size() ? box_rule(1, horizontal) : box_in(g_page.block[k]);
+  g_page.block.insert(g_page.block.begin(), box_rule(0, horizontal));
+  g_page.block_rules.insert(g_page.block_rules.begin(), true);
+  g_page.block_cells.insert(g_page.block_cells.begin(), std::vector<std::string>());
 }
 
 void build_block(const std::vector<Column>& cols) {
@@ -372,6 +437,8 @@ void build_block(const std::vector<Column>& cols) {
   g_page.block_rules.push_back(true);
   g_page.block_cells.resize(g_page.block.size());
   for (std::string& l : g_page.block) l = trimmed(l);
+  g_page.bounds.clear();
+  if (print_option(18)) box_block(top.runs, cols.size());
 }
 
 // ---- Lines and pages ----
@@ -381,14 +448,23 @@ SideLine g_side_kind = SideLine::kCells;
 
 bool line(const std::string& text, bool rule = false) {
   ++g_page.used;
-  if (!g_page.out->line(text)) return false;
+  if (!g_page.out->line(g_page.box_open && !rule ? box_in(text) : text)) return false;
   // Rules are not copied to the side file.
   if (!rule && (text.empty() || text.find_first_not_of(" -") != std::string::npos))
     print_side_line(text, g_side_kind, stub_width(), column_width());
   return true;
 }
 
+// Closes the box of the panel with its bottom rule.
+bool box_close() {
+  if (!g_page.box_open) return true;
+  g_page.box_open = false;
+  return line(box_rule(2, box_role(3)), true);
+}
+
 bool start_page() {
+  bool boxed = g_page.box_open;
+  if (!box_close()) return false;
   if (g_page.started && !g_page.out->new_page()) return false;
   g_page.started = true;
   ++g_page.number;
@@ -407,6 +483,7 @@ bool start_page() {
     if (cells && !g_page.block_rules[k]) print_side_heading(g_page.block_cells[k]);
   }
   g_side_kind = SideLine::kCells;
+  g_page.box_open = boxed;
   return true;
 }
 
@@ -457,6 +534,84 @@ std::string row_counts(const std::vector<Column>& cols, int index, int decimals)
 int item_array(int n) { return n >= 0 && n <= T().across_codes + 1 ? n : -1; }
 double cell_or_zero(int array, int index) { return array < 0 ? 0 : print_cell(array, index); }
 
+// The kind (0 to 16) of a letter of a table's statistics list: 1 to 8 its
+// base rows, 9 to 16 its base columns, 0 none.
+int print_column_kind(unsigned char c) {
+  static const char* const kKinds[17] = {"",   "1A", "2B", "3C", "M<", "4D", "5E", "F",  "N=",
+                                         "6G@", "7H", "8I", "O>", "9J", "K:", "L;", "P?"};
+  if (c < '1') return 0;
+  for (int k = 1; k <= 16; ++k)
+    if (std::strchr(kKinds[k], c) != nullptr) return k;
+  // The letters Q to Z and every character after Z are base columns.
+  return c >= 'Q' ? 9 : 0;
+}
+
+// The base kinds of the loaded table, one by letter of its statistics list
+// (a lower-case letter or 'Z' behind a letter modifies it, and '=' behind
+// a letter begins its label, to the comma).
+std::vector<int> base_kinds() {
+  std::string list = table_entry_of(T().table_text, true).stats;
+  std::vector<int> kinds;
+  for (size_t i = 0; i < list.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(list[i]);
+    if (c == ' ') continue;
+    kinds.push_back(print_column_kind(c));
+    while (i + 1 < list.size() && (static_cast<unsigned char>(list[i + 1]) > '_' || list[i + 1] == 'Z')) ++i;
+    if (i + 1 < list.size() && list[i + 1] == '=') {
+      size_t comma = list.find(',', i + 1);
+      i = comma == std::string::npos ? list.size() : comma;
+    }
+  }
+  return kinds;
+}
+
+// Where base j (from 0) of its class lies: a base row's index in every
+// array, a base column's array; each stands in front of its copies for the
+// other axis's subgroups.
+int base_row_index(int j) {
+  const TablePrintState& s = T();
+  int groups = tab_subgroups_register(s.down) ? tab_subgroup_count(s.down) : 0;
+  return s.down_codes + 3 + j * (groups + 1);
+}
+int base_column_array(int j) {
+  const TablePrintState& s = T();
+  int groups = tab_subgroups_register(s.across) ? tab_subgroup_count(s.across) : 0;
+  return s.across_codes + 2 + j * (groups + 1);
+}
+
+// The number within its class (base rows or base columns) of the first
+// base of kind g, -1 when the table has none.
+int base_number(const std::vector<int>& kinds, int g) {
+  int j = 0;
+  for (int k : kinds) {
+    if (k == g) return j;
+    if (k != 0 && (k < 9) == (g < 9)) ++j;
+  }
+  return -1;
+}
+
+// The base of an item of type 11 or 12, chosen by the table's base kind at
+// position type - 11: for a base row, that row of the current column (p2
+// -2 the base column of the matching kind, -1 the first data column, from
+// 0 the column of that code); for a base column, that column in the
+// current row (p2 -1 the row after the total row, -2 the base row of the
+// matching kind, from 0 that row). 0, an empty cell, without one.
+double lookup_base(const PrintRowItem& it, const Column& c, int index) {
+  std::vector<int> kinds = base_kinds();
+  size_t at = static_cast<size_t>(it.type - 11);
+  if (at >= kinds.size() || kinds[at] == 0) return 0;
+  int g = kinds[at];
+  int j = base_number(kinds, g);
+  if (g < 9) {
+    int other = base_number(kinds, g + 8);
+    int array = it.p2 == -3 ? c.array : it.p2 == -2 ? (other < 0 ? -1 : base_column_array(other)) : it.p2 == -1 ? 1 : item_array(it.p2);
+    return cell_or_zero(array, base_row_index(j));
+  }
+  int other = base_number(kinds, g - 8);
+  int row = it.p2 == -3 ? index : it.p2 == -1 ? T().down_codes + 3 : it.p2 == -2 ? (other < 0 ? -1 : base_row_index(other)) : it.p2 + 2;
+  return row < 0 ? 0 : print_cell(base_column_array(j), row);
+}
+
 // The row that an item line reads the bases of: the first printed column
 // whose count is not 0 on the row, moved right by the reference offset
 // less 1 (-1 when there is none).
@@ -480,6 +635,8 @@ double item_base(const PrintRowItem& it, const std::vector<Column>& cols, size_t
   const Column& c = cols[k];
   int total_row = s.down_codes + 2;
   switch (it.type) {
+    case 11:
+    case 12: return lookup_base(it, c, index);
     case 13: return column_total(it.p2 == -3 ? c.array : item_array(it.p2));
     case 14: {
       // The current row in the total column, the first data column or
@@ -535,11 +692,11 @@ std::string row_items(const std::vector<Column>& cols, int index, const PrintRow
   return out;
 }
 
-// The item lines of a row: the print record's items of types 13 to 19.
+// The item lines of a row: the print record's items of types 11 to 19.
 std::vector<PrintRowItem> line_items(const std::vector<PrintRowItem>& items) {
   std::vector<PrintRowItem> lines;
   for (const PrintRowItem& it : items)
-    if (it.type >= 13 && it.type <= 19) lines.push_back(it);
+    if (it.type >= 11 && it.type <= 19) lines.push_back(it);
   return lines;
 }
 
@@ -648,6 +805,7 @@ void set_group_indent() {
 // What stands between row groups: a rule with option 41, else a blank line.
 bool group_separator(const std::vector<Column>& cols) {
   if (!print_option(41)) return line("");
+  if (g_page.box_open) return line(box_rule(1, box_role(3)), true);
   size_t width = static_cast<size_t>(stub_width()) + cols.size() * static_cast<size_t>(column_width());
   return line(std::string(width, '-'), true);
 }
@@ -755,6 +913,8 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem
     for (const std::string& l : question_text_lines(s.down))
       if (!room_for(1) || !line(trimmed(l))) return false;
   }
+  // The rows stand in the box, which the panel's end closes.
+  g_page.box_open = !g_page.bounds.empty();
   if (!is_total(s.down)) {
     std::vector<ColumnGroup> groups = row_groups(s.down);
     std::vector<int> order = row_order();
@@ -868,13 +1028,14 @@ int print_table_out(bool resume) {
     std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(std::min(g_table.fit, g_table.cols.size() - g_table.first)));
     if (!print_panel(panel, lines)) return -1;
     if (has_statistics(g_table.items)) return 1;
+    if (!box_close()) return -1;
   }
   return 0;
 }
 
 bool print_table_statistics() {
   size_t count = std::min(g_table.fit, g_table.cols.size() - std::min(g_table.first, g_table.cols.size()));
-  return print_statistics(g_table.cols, g_table.first, count, g_table.items);
+  return print_statistics(g_table.cols, g_table.first, count, g_table.items) && box_close();
 }
 
 std::vector<PrintRowItem> print_row_items() {

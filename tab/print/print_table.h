@@ -21,6 +21,8 @@ struct PrintPage {
   std::vector<std::string> block;     // its column heading block
   std::vector<bool> block_rules;      // by line of it: a rule
   std::vector<std::vector<std::string>> block_cells;  // a spanner line's side-file cells
+  std::vector<size_t> bounds;         // with the box: the panel's column boundaries
+  bool box_open = false;              // the lines printed now stand in the box
 };
 PrintPage& print_page();
 

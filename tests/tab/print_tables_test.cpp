@@ -8,6 +8,7 @@
 
 #include "runtime/files/tempname.h"
 #include "runtime/net/print.h"
+#include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
 #include "tab/engine/results.h"
 #include "tab/print/print_module.h"
@@ -197,6 +198,39 @@ TEST_F(PrintTables, ItemLinesPrintEachCellAgainstTheBaseItsTypeNames) {
   EXPECT_EQ(middle[5], "                            100%            250%");
 }
 
+// Items 11 and 12 print each cell against the base that the table's
+// statistics list names at their place: "1" first, a base row (the cases
+// counted in the column), "6" second, a base column (the cases counted in
+// the row); a place with no base prints empty cells.
+TEST_F(PrintTables, ItemLines11And12PrintAgainstTheTablesBases) {
+  // Channels (multi-coded) by gender: men 1,3 / 1,2,4 / none; women 2 / 4.
+  tabulate({t_line("1", "", "3", {}, "16"), p_line("1", "", "", "11,12,14,13"), t_line("1", "", "3"), p_line("2", "", "", "11"),
+            "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-bases.txt", text);
+  auto lines_after = [&](const std::string& label, size_t n, size_t from = 0) {
+    std::vector<std::string> out;
+    size_t at = text.find("\n" + label, from);
+    for (size_t k = 0; k < n && at != std::string::npos; ++k) {
+      size_t end = text.find('\n', at + 1);
+      out.push_back(text.substr(at + 1, end - at - 1));
+      at = end;
+    }
+    return out;
+  };
+  std::vector<std::string> one = lines_after("One", 5);
+  ASSERT_EQ(one.size(), 5u) << text;
+  // Two men of the four people with a channel have One: 50% of all, and
+  // both men with a channel (the third has none).
+  EXPECT_EQ(one[1], "                             50%    100%") << "11: against the cases counted in each column";
+  EXPECT_EQ(one[2], one[3]) << "12: the row's cases, as 14 the row's total, since gender is single-coded";
+  EXPECT_NE(one[1], one[4]) << "11 against the people, 13 against the answers";
+  std::vector<std::string> plain = lines_after("One", 2, text.find("Table 2"));
+  ASSERT_EQ(plain.size(), 2u) << text;
+  EXPECT_EQ(plain[1], "") << "no base named: the line prints empty";
+}
+
 // The column question's groups stand over their columns under spanners:
 // Region's subgroup over North and South (East in none); without
 // subgroups one group of all codes under the question's title, and with
@@ -284,6 +318,52 @@ TEST_F(PrintTables, MoreThanNineLevelsOfRowGroupsEndThePrint) {
   std::string text = read_file(print_text_path());
   EXPECT_NE(text.find("Table 1"), std::string::npos);
   EXPECT_EQ(text.find("Table 2"), std::string::npos) << text;
+}
+
+// With option 18 each panel stands in a box of the printer's box
+// characters: the top rule over the column heading block, vertical lines at
+// the stub's edge, the column group's edges and the right edge, the rule
+// under the column texts joined to them, rules between row groups (option
+// 41) joined to them too, and the bottom rule under the total row.
+TEST_F(PrintTables, Option18DrawsTheTableBox) {
+  // The vertical line '|', the heading's '=', the body's '-', the corners
+  // a b c d, the tees e (bottom) f (top), the cross '+', the tees g (left)
+  // h (right).
+  std::string kept = startup_state().printer.box_text;
+  startup_state().printer.box_text = "124 61 45 97 98 99 100 101 102 43 103 104 0";
+  ASSERT_EQ(compile(age_groups()), 0) << testing::PrintToString(shown);
+  tabulate({t_line("4", "", "2"), p_line("1", "", "18,41"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  startup_state().printer.box_text = kept;
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-box.txt", text);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  auto line_of = [&](const std::string& start) {
+    for (const std::string& l : lines)
+      if (l.rfind(start, 0) == 0) return l;
+    return std::string();
+  };
+  // The stub of 24 and four columns of 8 (Total, North, South, East), the
+  // group over North and South: boundaries at 24, 32, 48 and 56.
+  auto rule = [](char left, char horizontal, char inner, char right) {
+    std::string l = std::string(24, ' ') + left + std::string(7, horizontal) + inner + std::string(15, horizontal) + inner +
+                    std::string(7, horizontal) + right;
+    return l;
+  };
+  EXPECT_EQ(line_of(std::string(24, ' ') + "a"), rule('a', '=', 'f', 'b')) << text;
+  EXPECT_EQ(line_of(std::string(24, ' ') + "g="), rule('g', '=', '+', 'h')) << text;
+  EXPECT_EQ(line_of(std::string(24, ' ') + "g-"), rule('g', '-', '+', 'h')) << "the rule between groups";
+  EXPECT_EQ(line_of(std::string(24, ' ') + "c"), rule('c', '-', 'e', 'd')) << text;
+  std::string row = line_of("18-29");
+  ASSERT_EQ(row.size(), 57u) << row;
+  for (size_t at : {24u, 32u, 48u, 56u}) EXPECT_EQ(row[at], '|') << row;
+  EXPECT_EQ(line_of("Total").back(), '|');
+  EXPECT_LT(text.find("\nTotal"), text.find(std::string(24, ' ') + "c")) << "the bottom rule under the total row";
 }
 
 TEST_F(PrintTables, DestinationWords) {
