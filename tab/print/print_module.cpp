@@ -43,6 +43,9 @@ bool destination_of(int word) {
   s.destination = kDest[word];
   s.data_kind = kKind[word];
   s.side_mode = kSide[word];
+  // The data interchange files of destination 4 are written as side files
+  // are, one a table.
+  if (s.destination == 4 && s.data_kind == 2) s.side_mode = 3;
   return true;
 }
 
@@ -146,7 +149,7 @@ void end() {
   if (std::string why = print_side_close(); !why.empty()) tab_say(kPanelPrintOutputFailed, {why});
   // With side files the text file is not written: the side files are the
   // output.
-  if ((!s.failure.empty() && g_run->tables == 0) || (s.side_mode != 0 && s.destination == 3)) g_run->out.stop();
+  if ((!s.failure.empty() && g_run->tables == 0) || (s.side_mode != 0 && s.destination >= 3)) g_run->out.stop();
   int err = g_run->out.close();
   if (err) tab_say(kPanelPrintOutputFailed, {g_run->out.path()});
   else if (s.failure.empty() && s.destination == 3 && s.side_mode == 0) tab_say(kPanelPrintDone, {g_run->tables, g_run->out.path()});
@@ -164,7 +167,7 @@ std::string print_text_path() {
 int print_tables(int word) {
   table_print_reset();
   if (!destination_of(word)) return 1;
-  if (T().destination == 4) {
+  if (T().destination == 4 && T().side_mode != 3) {
     tab_say(kPanelPrintDestinationLater, {msg_line(kMsgDestinations, word - 1)});
     return 1;
   }

@@ -500,6 +500,8 @@ std::string percent_char() {
 }
 
 std::string zero_cell(int w) {
+  // A data file holds a zero as the number.
+  if (T().destination == 4) return std::string(static_cast<size_t>(w - 1), ' ') + '0';
   int32_t c = setting_number(kSettingZero);
   return std::string(static_cast<size_t>(w - 1), ' ') + (c > 0 && c < 256 ? static_cast<char>(c) : '*');
 }
@@ -965,6 +967,12 @@ bool print_page_setup(ReportOut& out) {
   g_page.width = width;
   g_page.length = (T().page_length > 0 ? T().page_length : p.page_length > 0 ? p.page_length : 66) + 1;
   g_page.reserve = std::min(kBottomReserve, g_page.length / 3);
+  if (T().destination == 4) {
+    // A data file has no pages: every column fits, and a table is one page.
+    g_page.width = 10000;
+    g_page.length = 9999;
+    g_page.reserve = 0;
+  }
   return true;
 }
 
@@ -1002,7 +1010,7 @@ int print_table_out(bool resume) {
   if (!resume) {
     // The print records' page width and length (H 99 80 and 83) take over
     // from the printer's, except on the screen.
-    if (g_page.out->device() != ReportDevice::kScreen) {
+    if (g_page.out->device() != ReportDevice::kScreen && T().destination != 4) {
       if (T().page_width >= 20 && T().page_width <= 10000) g_page.width = T().page_width;
       if (T().page_length > 1) g_page.length = T().page_length;
     }

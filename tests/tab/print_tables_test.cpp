@@ -371,7 +371,7 @@ TEST_F(PrintTables, DestinationWords) {
   EXPECT_EQ(print_tables(0), 1) << "no word: nothing";
   EXPECT_EQ(print_tables(9), 1) << "the typed mode's word alone: nothing";
   EXPECT_FALSE(std::filesystem::exists(print_text_path()));
-  EXPECT_EQ(print_tables(6), 1);
+  EXPECT_EQ(print_tables(7), 1) << "DAT";
   EXPECT_TRUE(shown_msg(kPanelPrintDestinationLater.msg));
   EXPECT_EQ(print_tables(5), 1) << "TEXT: the text file too";
   EXPECT_TRUE(std::filesystem::exists(print_text_path()));
