@@ -145,6 +145,7 @@ void table_body() {
 // any table was printed leaves the text file as it was.
 void end() {
   TablePrintState& s = T();
+  if (s.failure.empty() && !print_index_list(print_index_path())) tab_say(kPanelPrintOutputFailed, {print_index_path()});
   print_page_close();
   if (std::string why = print_side_close(); !why.empty()) tab_say(kPanelPrintOutputFailed, {why});
   // With side files the text file is not written: the side files are the
@@ -162,6 +163,11 @@ void end() {
 std::string print_text_path() {
   const JobState& j = job_state();
   return job_host_path(j.data_path[8], j.job_name + j.table_name + ".TXT");
+}
+
+std::string print_index_path() {
+  const JobState& j = job_state();
+  return job_host_path(j.data_path[8], j.job_name + j.table_name + ".IND");
 }
 
 int print_tables(int word) {

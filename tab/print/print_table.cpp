@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "runtime/files/paths.h"
 #include "runtime/files/print.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
@@ -37,6 +39,7 @@ constexpr int kSettingStub = 157, kSettingColumn = 156, kSettingPercent = 153, k
 constexpr int kSettingMarker = 155;
 constexpr int kDefaultStub = 24, kDefaultColumn = 8;
 constexpr int kBottomReserve = 12;
+constexpr FlagSetting kSettingKeepIndex{22};
 
 PrintPage g_page;
 
@@ -223,10 +226,13 @@ void place(std::vector<std::string>& lines, size_t line, int column, const std::
 
 void build_heading() {
   g_page.heading.clear();
+  g_page.not_indexed.clear();
   size_t after = 0;
   for (const PrintElement& e : T().control.layout) {
     if (e.kind == 0 || e.kind < 0 || print_option(19 + e.kind)) continue;
     Placed p = element_place(e.value);
+    // The lines of the job's name and the date stay out of the index.
+    if (e.kind <= 2) g_page.not_indexed.push_back(static_cast<size_t>(p.line));
     std::string text = p.label + element_text(e.kind);
     if (e.kind == 6) {
       std::vector<std::string> parts = wrapped(text, static_cast<size_t>(g_page.width));
@@ -462,6 +468,17 @@ bool box_close() {
   return line(box_rule(2, box_role(3)), true);
 }
 
+// On the printer, a table's first page gives the index of printed tables
+// its heading lines (but those of the job's name and the date).
+void index_entry() {
+  if (g_page.out->device() != ReportDevice::kPrinter || T().side_mode != 0 || g_page.indexed == T().table) return;
+  g_page.indexed = T().table;
+  const std::vector<size_t>& skip = g_page.not_indexed;
+  for (size_t k = 0; k < g_page.heading.size(); ++k)
+    if (std::find(skip.begin(), skip.end(), k + 1) == skip.end() && !g_page.heading[k].empty())
+      g_page.index.push_back(g_page.heading[k]);
+}
+
 bool start_page() {
   bool boxed = g_page.box_open;
   if (!box_close()) return false;
@@ -470,6 +487,7 @@ bool start_page() {
   ++g_page.number;
   g_page.used = 0;
   build_heading();
+  index_entry();
   print_side_page();
   g_side_kind = SideLine::kText;
   for (const std::string& l : g_page.heading)
@@ -949,6 +967,36 @@ std::string print_number(double v, int width, int decimals) {
   return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
+namespace {
+
+// A page of the index: the date line of the layout (unless option 21) and
+// an empty line.
+bool index_page() {
+  if (!g_page.out->new_page()) return false;
+  ++g_page.number;
+  g_page.used = 0;
+  for (const PrintElement& e : T().control.layout) {
+    if (e.kind != 2 || print_option(21)) continue;
+    std::vector<std::string> lines;
+    size_t after = 0;
+    Placed p = element_place(e.value);
+    place(lines, 1, p.column, p.label + element_text(2), after);
+    if (!line(trimmed(lines[0]))) return false;
+  }
+  return line("");
+}
+
+bool index_pages() {
+  if (!index_page()) return false;
+  for (const std::string& l : g_page.index) {
+    if (g_page.used > g_page.length - 5 && !index_page()) return false;
+    if (!line(l)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool print_page_setup(ReportOut& out) {
   g_page = PrintPage{};
   g_page.out = &out;
@@ -1084,6 +1132,21 @@ std::string print_stub_cell(const std::string& text) {
   return s;
 }
 std::string print_code_text(int question, int code) { return code_text(question, code); }
+
+// The index of printed tables at the end of a printer run: its file
+// (<job><letter>.IND beside the text file) written, its lines printed on
+// pages of their own (unless option 30) under the date line (unless
+// option 21), and the file removed unless setting 22 keeps it.
+bool print_index_list(const std::string& path) {
+  if (g_page.out == nullptr || g_page.index.empty()) return true;
+  std::string text;
+  for (const std::string& l : g_page.index) text += l + "\n";
+  if (int err = replace_file(path, text); err != 0) return false;
+  bool ok = true;
+  if (!print_option(30)) ok = index_pages();
+  if (!setting_flag(kSettingKeepIndex)) std::remove(path.c_str());
+  return ok;
+}
 
 void print_page_close() { g_page.out = nullptr; }
 

@@ -74,8 +74,40 @@ TEST_F(PrintTables, ThePrintersQueueReceivesTheTablesBetweenItsStartAndEndTexts)
   print_dest_state().print_dir = cups.dir().path();
   print_dest_state().job_name = "DEMO";
   ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
-  EXPECT_EQ(cups.job(), "title=TABLES copies=1\n<start>" + read_file(golden_path("PRINT.txt")) + "<end>\f")
+  // After the tables, on a page of its own, the index of printed tables:
+  // each table's heading lines but that of the job's name.
+  EXPECT_EQ(cups.job(), "title=TABLES copies=1\n<start>" + read_file(golden_path("PRINT.txt")) +
+                            "\f\nGender\nAge by Gender\nChannels by Gender\nAge by Region\n<end>\f")
       << cups.error_log();
+  EXPECT_FALSE(std::filesystem::exists(print_index_path())) << "the index file is not kept";
+}
+
+// The index's lines hold the page each table begins on when the layout
+// places the page number.
+TEST_F(PrintTables, ThePrintersIndexNamesEachTablesPage) {
+  if (!CupsQueue::available()) GTEST_SKIP() << "CUPS is not installed";
+  CupsQueue cups;
+  ASSERT_EQ(cups.start("INDEXQ"), "");
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTITLE==2,1\nPAGE=Page =2,40\n");
+  // Pages of 15 lines from the second table on.
+  tabulate({t_line("1", "", "2"), spec_line('H', {"99", "", "83", "", "15"}), t_line("4", "", "2"), t_line("1", "", "3"),
+            spec_line('P', {"1", "", "3"}), "E"});
+  PrinterDefinition& d = print_dest_state().def;
+  d.destination = 3;
+  d.queue = "ZQ/INDEXQ";
+  d.copies = 1;
+  temp_name_state().directory = cups.dir().path() + "tmp/";
+  print_dest_state().print_dir = cups.dir().path();
+  print_dest_state().job_name = "DEMO";
+  ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
+  std::string job = cups.job();
+  size_t at = job.rfind("\f\n");
+  ASSERT_NE(at, std::string::npos) << job;
+  // The page length set before the second table leaves a row or two a page.
+  std::string pad(26, ' ');
+  EXPECT_EQ(job.substr(at), "\f\nAge by Gender" + pad + "Page 1\nAge by Region" + pad + "Page 2\nChannels by Gender" +
+                                pad.substr(5) + "Page 8\n\f")
+      << job;
 }
 
 TEST_F(PrintTables, AWideTableIsPrintedInPanelsWithTheStubRepeated) {
