@@ -10,6 +10,7 @@
 #include "shell/core/forms.h"
 #include "shell/core/hooks.h"
 #include "shell/core/jobs.h"
+#include "shell/core/menu_screen.h"
 #include "shell/core/modules.h"
 #include "shell/core/neighbours.h"
 #include "shell/core/program.h"
@@ -114,6 +115,7 @@ void module_dispatch(int m) {
   const ModuleEntry* e = module_entry(m);
   bool journal = !e || !e->own_journal;
   if (journal) module_log_start(m, 0);
+  module_hint_line();
   run_module(m);
   StartupState& s = startup_state();
   if (rt_config().charset != s.startup_charset) {

@@ -181,11 +181,22 @@ void startup_warning(const std::string& text) {
 // Only the first line counts, and only its first 77 characters. Its words
 // keep their case, as those of the command line do: keywords are matched in
 // upper case wherever they come from, and values are taken as written.
+// What is left out is said as the station starts, so that keywords written
+// past the limit or on a line of their own are not lost unseen.
 bool read_env_file(const std::string& path, std::vector<std::string>& words) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return false;
-  std::string line;
-  read_text_line(f, line, kEnvLineMax);
+  auto has_text = [](const std::string& t) { return t.find_first_not_of(" \t\r\x1a") != std::string::npos; };
+  std::string line, rest;
+  read_text_line(f, line, std::string::npos);
+  if (line.size() > kEnvLineMax) {
+    rest = line.substr(kEnvLineMax);
+    line.resize(kEnvLineMax);
+    if (has_text(rest)) startup_warning("Ignored past column 77 of the environment file: " + rest);
+  }
+  for (int n = 2; read_text_line(f, rest, kEnvLineMax); ++n)
+    if (has_text(rest))
+      startup_warning("Ignored line " + std::to_string(n) + " of the environment file (only its first line is read): " + rest);
   std::fclose(f);
   for (std::string& w : split_blanks(trim_controls(line))) words.push_back(w);
   return true;

@@ -342,6 +342,7 @@ bool menu_ready(const std::vector<std::string>& names) {
 // said so and with a status that is not 0: the input did not end the run
 // with QUIT, as a command file or a person would.
 std::string ask_line() {
+  menu_typed_screen();
   StrVar line;
   int r = form_or_input_end(kPanelAskModule, {line});
   if (r == kFormInputEnded) {

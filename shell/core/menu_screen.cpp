@@ -128,6 +128,21 @@ void hint_line(std::string_view setting) {
 
 int startup_reserved_rows() { return startup_state().reserved_rows; }
 
+void menu_typed_screen() {
+  if (!ui_screen()) return;
+  renew_main_window();
+  window_cls();
+}
+
+void module_hint_line() {
+  DispatcherState& d = dispatcher_state();
+  if (!ui_screen() || d.main_window <= 0 || !windows_state().win[d.main_window].open) return;
+  int before = windows_state().current;
+  windows_state().current = d.main_window;
+  centred_form(23 - startup_reserved_rows(), kPanelModuleHint);
+  windows_state().current = before;
+}
+
 int hint_window_open(std::string_view text) {
   if (!ui_screen()) return -1;
   // The keys go on the last row (the row above is a framed screen's bottom

@@ -13,6 +13,14 @@ void menu_levels_close();
 // Rows kept free at the bottom of the screen for the character set.
 int startup_reserved_rows();
 
+// A clean main window for the module prompt where no menu can be shown, so
+// that it is not drawn over what the screen showed before (the sign-on).
+void menu_typed_screen();
+
+// The keys of a module's forms and lists in place of the menus' keys, on
+// the menu screen's row of keys (nothing without a menu screen).
+void module_hint_line();
+
 // A screen's own line of keys: a plain window on the screen's last rows with
 // the panel text (a line of a message) centred on the last of them, its keys named
 // as the key map binds them. The caller closes the window (with what it

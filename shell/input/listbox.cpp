@@ -73,6 +73,11 @@ void draw_bar(const ListWindow& l) {
   const WindowRec& w = win_of(l);
   int col = w.left + bar_column(l);
   uint8_t a = w.attribute, reverse = reverse_attr(a);
+  // Where every line fits there is nothing to scroll: the column is blank.
+  if (shown_count(l) <= page_size(l)) {
+    for (int r = l.first_row; r <= l.last_row; ++r) vid_put(w.top + r, col, ' ', a);
+    return;
+  }
   int mark = mark_row(l);
   for (int r = l.first_row; r <= l.last_row; ++r) {
     uint8_t ch = r == l.first_row ? kBarUp : r == l.last_row ? kBarDown : r == mark ? kBarMark : kBarTrack;

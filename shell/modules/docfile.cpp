@@ -1,6 +1,7 @@
 #include "shell/modules/docfile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -97,6 +98,27 @@ int index_find(const DocFile& doc, std::string_view topic) {
     else high = mid;
   }
   return -1;
+}
+
+// Follows aliases from topic to the title of the topic shown: false when
+// there is none, or the aliases lead round in a circle (why says which).
+bool resolve_topic(const DocFile& doc, std::string topic, DocTitle& out, std::string* why) {
+  const std::string asked = topic;
+  std::set<std::string> seen;
+  for (int round = 0; round < kMostAliases; ++round) {
+    int at = index_find(doc, topic);
+    if (at < 0 || !doc_title_at(doc, doc.index[static_cast<size_t>(at)], out)) {
+      if (why) *why = "there is no topic " + topic;
+      return false;
+    }
+    if (!(out.link & kDocAlias)) return true;
+    if (!seen.insert(topic).second) break;
+    DocTitle target;
+    if (!doc_title_at(doc, out.link & kDocOffsetMask, target)) break;
+    topic = doc_topic_number(target.text);
+  }
+  if (why) *why = "topic " + asked + " leads round in a circle";
+  return false;
 }
 
 }  // namespace
@@ -199,27 +221,42 @@ int doc_find_topic(std::string_view topic_text, DocLine& line, DocFile& doc, std
     }
     doc = std::move(other);
   }
-  std::set<std::string> seen;
-  for (int round = 0; round < kMostAliases; ++round) {
-    int at = index_find(doc, topic);
+  DocTitle t;
+  if (!resolve_topic(doc, topic, t, why)) return 0;
+  line = DocLine{};
+  line.offset = t.link & kDocOffsetMask;
+  doc_read_line(line, doc);
+  return 1;
+}
+
+std::string doc_show_references(const DocFile& doc, std::string_view text, std::vector<DocReference>* refs) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find(kDocReference); at != std::string_view::npos; at = text.find(kDocReference, from)) {
+    // The number is groups of digits each ending in a dot, so that a full
+    // stop after a reference is not taken into it.
+    size_t end = at + 1;
+    for (size_t d = end; d < text.size() && std::isdigit(static_cast<unsigned char>(text[d]));) {
+      while (d < text.size() && std::isdigit(static_cast<unsigned char>(text[d]))) ++d;
+      if (d == text.size() || text[d] != '.') break;
+      end = ++d;
+    }
+    out.append(text.substr(from, at - from));
+    std::string topic(text.substr(at + 1, end - at - 1));
     DocTitle t;
-    if (at < 0 || !doc_title_at(doc, doc.index[static_cast<size_t>(at)], t)) {
-      if (why) *why = "there is no topic " + topic;
-      return 0;
+    std::string shown = topic;
+    if (!topic.empty() && resolve_topic(doc, topic, t, nullptr)) {
+      std::string_view title = t.text;
+      size_t blank = title.find(' ');
+      if (blank != std::string_view::npos && blank + 1 < title.size()) shown = title.substr(blank + 1);
     }
-    if (!(t.link & kDocAlias)) {
-      line = DocLine{};
-      line.offset = t.link & kDocOffsetMask;
-      doc_read_line(line, doc);
-      return 1;
-    }
-    if (!seen.insert(topic).second) break;
-    DocTitle target;
-    if (!doc_title_at(doc, t.link & kDocOffsetMask, target)) break;
-    topic = doc_topic_number(target.text);
+    if (refs && !topic.empty()) refs->push_back({static_cast<int>(out.size()), static_cast<int>(shown.size() + 1), topic});
+    out += kDocReference;
+    out += shown;
+    from = end;
   }
-  if (why) *why = "topic " + std::string(topic_text) + " leads round in a circle";
-  return 0;
+  out.append(text.substr(from));
+  return out;
 }
 
 std::vector<uint32_t> doc_title_list(const DocFile& doc) {

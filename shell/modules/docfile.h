@@ -82,6 +82,16 @@ void doc_back_lines(DocLine& line, const DocFile& doc, int n, uint32_t first);
 // which becomes doc): 1 with line at the topic's first line; 0 when there
 // is none (or an alias leads round in a circle; why says which).
 int doc_find_topic(std::string_view topic, DocLine& line, DocFile& doc, std::string* why = nullptr);
+// A reference as a line shows it: where it stands in the shown text, its
+// width and the topic it names.
+struct DocReference {
+  int col = 0, length = 0;
+  std::string topic;
+};
+// A line's text as it is shown: each reference is the reference character
+// and the heading of the topic it names (its number where the document has
+// no such topic). refs, when given, gets the references in that text.
+std::string doc_show_references(const DocFile& doc, std::string_view text, std::vector<DocReference>* refs = nullptr);
 // The offsets of the topics' title records (aliases left out), in file order.
 std::vector<uint32_t> doc_title_list(const DocFile& doc);
 // Moves to the first line of the topic whose lines come next in the file

@@ -37,17 +37,6 @@ struct Reference {
   std::string topic;
 };
 
-std::vector<Reference> references_in(const std::string& text, int row) {
-  std::vector<Reference> out;
-  char mark = kDocReference;
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
-    size_t end = at + 1;
-    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
-    if (end > at + 1) out.push_back({row, static_cast<int>(at), static_cast<int>(end - at), text.substr(at + 1, end - at - 1)});
-  }
-  return out;
-}
-
 bool contains_nocase(const std::string& text, const std::string& what) {
   auto it = std::search(text.begin(), text.end(), what.begin(), what.end(), [](char a, char b) {
     return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
@@ -108,8 +97,10 @@ class Browse {
     bool more = !(l.flags & kDocEnd);
     for (int row = 0; row < height() && more; ++row) {
       locate(row, 0);
-      window_write(l.text.data(), static_cast<int>(std::min<size_t>(l.text.size(), static_cast<size_t>(window_width(g_help.text_window)))));
-      for (const Reference& r : references_in(l.text, row)) refs_.push_back(r);
+      std::vector<DocReference> refs;
+      std::string shown = doc_show_references(doc_, l.text, &refs);
+      window_write(shown.data(), static_cast<int>(std::min<size_t>(shown.size(), static_cast<size_t>(window_width(g_help.text_window)))));
+      for (const DocReference& r : refs) refs_.push_back({row, r.col, r.length, r.topic});
       last_ = l;
       more = doc_next_line(l, doc_);
     }
@@ -123,7 +114,7 @@ class Browse {
     if (what.empty()) return;
     DocLine l = top_;
     for (int row = 0; row < height() && !(l.flags & kDocEnd); ++row) {
-      std::string upper = l.text, w = what;
+      std::string upper = doc_show_references(doc_, l.text), w = what;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       for (size_t at = upper.find(w); at != std::string::npos; at = upper.find(w, at + 1))
@@ -193,7 +184,7 @@ class Browse {
         topic = l.offset;
       }
       if (l.flags & kDocHeading) show_search_heading(l.text);
-      if ((found = contains_nocase(l.text, g_help.search))) break;
+      if ((found = contains_nocase(doc_show_references(doc_, l.text), g_help.search))) break;
       if ((stopped = search_stopped())) break;
     }
     // The keys come back under the text in place of the headings passed.
@@ -435,7 +426,7 @@ int help_print(const std::string& file, const std::string& topic) {
   DocLine line;
   if (!topic_found_or_said(topic, line, doc)) return 0;
   for (bool more = !(line.flags & kDocEnd); more; more = doc_next_line(line, doc)) {
-    std::string text = line.text;
+    std::string text = doc_show_references(doc, line.text);
     std::replace(text.begin(), text.end(), kDocReference, '>');
     out_printf("%s\n", text.c_str());
   }

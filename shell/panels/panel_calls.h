@@ -241,6 +241,7 @@ namespace zq {
   P(DataSourceAsk, 931, "", "DTYPE") \
   P(MenuHint, 3731, "", "menu screen") \
   P(MenuHintMore, 3732, "", "menu screen") \
+  P(ModuleHint, 5450, "", "dispatcher") \
   P(InterviewHint, 7552, "", "interview") \
   P(NotAvailable, 3700, "s", "dispatcher") \
   /* The screen behind the menus: the build and the menus, the status box (no */ \

@@ -131,7 +131,7 @@ TEST(ModulesPiped, HelpPrintsItsTopic) {
   test::ProcessResult r = run_lines(dir, "HELP 0.\n", "");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("This document describes the program's menus and keys."), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find(">1. The menus"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("  >The menus\n"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -112,6 +113,30 @@ TEST(ShellE2E, UnknownKeywordIsReportedAtStart) {
   t.keys("Enter");
   screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("Ignored invalid environment setting = BOGUS"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
+}
+
+// Without its menu file the station says so and asks for a module by name,
+// on a clean screen: not over the sign-on list it came from.
+TEST(ShellE2E, WithoutItsMenuFileTheModulePromptHasTheScreenToItself) {
+  Demo demo;
+  std::remove((demo.dir / "ZQ.MNU").c_str());
+  std::filesystem::copy_file(std::string(ZQ_BUILD_DIR) + "/demo/DEFAULT.BND", demo.dir / "DEFAULT.BND");
+  Tmux t(demo.command());
+  std::string screen = t.wait_for("Ian Interviewer");
+  t.keys("Enter");
+  t.wait_for("Choose your personal code");
+  t.keys("abc Enter");
+  t.wait_for("Type the same personal code again");
+  t.keys("abc Enter");
+  screen = t.wait_for("cannot be read");
+  EXPECT_NE(screen.find("ZQ.MNU"), std::string::npos) << screen;
+  t.keys("Enter");
+  screen = t.wait_for("Module:");
+  EXPECT_EQ(screen.find("Interviewer"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Sign on"), std::string::npos) << screen;
+  t.keys("QUIT Enter");
+  screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
 }
 

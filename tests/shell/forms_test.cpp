@@ -104,25 +104,25 @@ TEST_F(ShellForms, JobChooserListsTheJobsAndInsMakesANewOne) {
   EXPECT_EQ(screen_rows(scripted().screens[0], 0, 24), R"(                                     Jobs
 
      Name     Alternate name   Description
-     DEMO     Demo             Demonstration survey                         ↑
-                                                                            █
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ░
-                                                                            ↓
+     DEMO     Demo             Demonstration survey
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
 
  Enter make it current   Ins add a job or change one   Esc leave
 

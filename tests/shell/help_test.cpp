@@ -129,6 +129,34 @@ TEST(DocCheck, EveryTruncationAndEveryByteChangeIsRefusedOrReadInBounds) {
   }
 }
 
+// A reference shows the heading of the topic it names (through aliases),
+// and its place in the shown line is where a key selects it.
+TEST(DocCheck, ReferencesShowTheHeadingOfTheTopicTheyName) {
+  DocBuild b = doc_build("@1. First\nsee {@2.} and {@3.}.\n@2. The second\n@3. = 2.\n", kDocReference);
+  ASSERT_TRUE(b.errors.empty());
+  DocFile doc;
+  doc.bytes = b.bytes;
+  ASSERT_EQ(doc_check(doc.bytes, &doc.index), "");
+  DocLine l;
+  ASSERT_EQ(doc_find_topic("1.", l, doc), 1);
+  ASSERT_TRUE(doc_next_line(l, doc));
+  std::vector<DocReference> refs;
+  const std::string arrow(1, kDocReference);
+  EXPECT_EQ(doc_show_references(doc, l.text, &refs), "see " + arrow + "The second and " + arrow + "The second.");
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0].col, 4);
+  EXPECT_EQ(refs[0].length, 11);
+  EXPECT_EQ(refs[0].topic, "2.");
+  EXPECT_EQ(refs[1].col, 20);
+  EXPECT_EQ(refs[1].topic, "3.");
+  // A number the document has no topic for (a damaged or older file) is
+  // shown as it stands; a lone reference character names nothing.
+  refs.clear();
+  EXPECT_EQ(doc_show_references(doc, "at " + arrow + "9.1. or " + arrow, &refs), "at " + arrow + "9.1. or " + arrow);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0].topic, "9.1.");
+}
+
 // Every module the program's help lists as working has its own topic and
 // the topic F1 finds while it runs, in the document the demo installs.
 TEST(DocCheck, EveryModuleTheContentsListHasItsTopics) {

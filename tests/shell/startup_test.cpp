@@ -63,13 +63,17 @@ TEST_F(Startup, WordsThatAreNoKeywordAreReportedAndSkipped) {
 // keywords in either case, the values as written (a user name stays the
 // name it is on the command line).
 TEST_F(Startup, EnvironmentFileGivesItsFirstLineCutAndAsWritten) {
-  dir.write("ENV.TXT", "usdate  User:Ann " + std::string(80, 'x') + "\nheap\n");
+  dir.write("ENV.TXT", "usdate  User:Ann " + std::string(80, 'x') + "\nheap\n  \n\r\n");
   std::vector<std::string> words;
   ASSERT_TRUE(read_env_file(dir / "ENV.TXT", words));
   ASSERT_EQ(words.size(), 3u);
   EXPECT_EQ(words[0], "usdate");
   EXPECT_EQ(words[1], "User:Ann");
   EXPECT_EQ(words[2], std::string(77 - 17, 'x'));
+  // What is left out is said, not lost unseen; blank lines say nothing.
+  EXPECT_EQ(startup_state().warnings,
+            (std::vector<std::string>{"Ignored past column 77 of the environment file: " + std::string(20, 'x'),
+                                      "Ignored line 2 of the environment file (only its first line is read): heap"}));
   EXPECT_FALSE(read_env_file(dir / "NONE.TXT", words));
   words.pop_back();
   EXPECT_EQ(keywords(words), "");
