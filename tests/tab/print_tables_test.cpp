@@ -110,6 +110,25 @@ TEST_F(PrintTables, ThePrintersIndexNamesEachTablesPage) {
       << job;
 }
 
+// With option 30 the printer's run has no index.
+TEST_F(PrintTables, Option30LeavesThePrintersIndexOut) {
+  if (!CupsQueue::available()) GTEST_SKIP() << "CUPS is not installed";
+  CupsQueue cups;
+  ASSERT_EQ(cups.start("NOINDEXQ"), "");
+  tabulate({t_line("1", "", "2"), p_line("1", "", "30"), "E"});
+  PrinterDefinition& d = print_dest_state().def;
+  d.destination = 3;
+  d.queue = "ZQ/NOINDEXQ";
+  d.copies = 1;
+  temp_name_state().directory = cups.dir().path() + "tmp/";
+  print_dest_state().print_dir = cups.dir().path();
+  print_dest_state().job_name = "DEMO";
+  ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
+  std::string job = cups.job();
+  EXPECT_NE(job.find("65+"), std::string::npos) << job;
+  EXPECT_EQ(job.find('\f'), job.size() - 1) << "one page, no index page after it: " << job;
+}
+
 TEST_F(PrintTables, AWideTableIsPrintedInPanelsWithTheStubRepeated) {
   // A page of 40 characters holds the stub (24) and two columns of 8.
   tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), spec_line('P', {"1"}), "E"});
