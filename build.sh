@@ -13,12 +13,14 @@ CMAKE_ARGS=${CMAKE_ARGS:-}
 # and benchmarks need (the test frameworks and the outside programs the tests
 # run: the terminal multiplexer, the print scheduler, SQLite as a baseline,
 # PSPP and R with its survey package as the tables' outside oracles and
-# baselines, pandas as a reader of the exports).
+# baselines, pandas as a reader of the exports, LibreOffice's spreadsheet as a
+# reader of the data interchange files).
 RUN_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsodium-dev
               locales)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev tmux
                cups-daemon cups-client libsqlite3-dev
-               pspp r-base-core r-cran-survey python3-pandas)
+               pspp r-base-core r-cran-survey python3-pandas
+               libreoffice-calc-nogui)
 
 install_missing() {
   local missing=()

@@ -975,6 +975,8 @@ namespace zq {
   P(PrintFactorsEnd, 1036, "ii", "PRINT") \
   /* A computed column or row that cannot be evaluated. */ \
   P(PrintComputedFault, 6918, "iiis", "PRINT") \
+  /* Row groups nested more than nine deep (the table). */ \
+  P(PrintSubtotalLevels, 6922, "i", "PRINT") \
   /* Side files: their directory cannot be made; the files written. */ \
   P(PrintSideDirectory, 6919, "ss", "PRINT") \
   P(PrintSideDone, 6920, "is", "PRINT") \

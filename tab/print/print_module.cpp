@@ -43,6 +43,9 @@ bool destination_of(int word) {
   s.destination = kDest[word];
   s.data_kind = kKind[word];
   s.side_mode = kSide[word];
+  // The data interchange files of destination 4 are written as side files
+  // are, one a table.
+  if (s.destination == 4 && s.data_kind == 2) s.side_mode = 3;
   return true;
 }
 
@@ -142,11 +145,12 @@ void table_body() {
 // any table was printed leaves the text file as it was.
 void end() {
   TablePrintState& s = T();
+  if (s.failure.empty() && !print_index_list(print_index_path())) tab_say(kPanelPrintOutputFailed, {print_index_path()});
   print_page_close();
   if (std::string why = print_side_close(); !why.empty()) tab_say(kPanelPrintOutputFailed, {why});
   // With side files the text file is not written: the side files are the
   // output.
-  if ((!s.failure.empty() && g_run->tables == 0) || (s.side_mode != 0 && s.destination == 3)) g_run->out.stop();
+  if ((!s.failure.empty() && g_run->tables == 0) || (s.side_mode != 0 && s.destination >= 3)) g_run->out.stop();
   int err = g_run->out.close();
   if (err) tab_say(kPanelPrintOutputFailed, {g_run->out.path()});
   else if (s.failure.empty() && s.destination == 3 && s.side_mode == 0) tab_say(kPanelPrintDone, {g_run->tables, g_run->out.path()});
@@ -161,10 +165,15 @@ std::string print_text_path() {
   return job_host_path(j.data_path[8], j.job_name + j.table_name + ".TXT");
 }
 
+std::string print_index_path() {
+  const JobState& j = job_state();
+  return job_host_path(j.data_path[8], j.job_name + j.table_name + ".IND");
+}
+
 int print_tables(int word) {
   table_print_reset();
   if (!destination_of(word)) return 1;
-  if (T().destination == 4) {
+  if (T().destination == 4 && T().side_mode != 3) {
     tab_say(kPanelPrintDestinationLater, {msg_line(kMsgDestinations, word - 1)});
     return 1;
   }

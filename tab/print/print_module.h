@@ -14,5 +14,7 @@ int PRINT(ModuleCall& call);
 int print_tables(int word);
 // The job's text file of printed tables.
 std::string print_text_path();
+// The index of the tables printed on the printer, beside it.
+std::string print_index_path();
 
 }  // namespace zq

@@ -53,6 +53,35 @@ bool printed_number(const std::string& text, std::string& number) {
   return true;
 }
 
+// The data interchange form of a page's lines (mode 3): its header names
+// the file and counts its columns (vectors) and lines (tuples); each line
+// is a tuple of its cells, a number as 0,value and V, a text as 1,0 and
+// the text in double quotes (one inside it doubled).
+std::string dif_file(const std::string& name) {
+  const TablePrintState& s = T();
+  std::string head = "TABLE\n0,1\n\"" + name + "\"\nVECTORS\n0," + std::to_string(s.dif_columns) + "\n\"\"\nTUPLES\n0," +
+                     std::to_string(s.dif_rows) + "\n\"\"\nDATA\n0,0\n\"\"\n";
+  return head + s.side_text + "-1,0\nEOD\n";
+}
+
+void dif_line(const std::vector<std::pair<bool, std::string>>& cells) {
+  TablePrintState& s = T();
+  s.side_text += "-1,0\nBOT\n";
+  for (const auto& [number, text] : cells) {
+    if (number) {
+      s.side_text += "0," + text + "\nV\n";
+      continue;
+    }
+    std::string quoted;
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    s.side_text += "1,0\n\"" + quoted + "\"\n";
+  }
+  ++s.dif_rows;
+  s.dif_columns = std::max(s.dif_columns, static_cast<int>(cells.size()));
+}
+
+const char* extension(int mode) { return mode == 1 ? ".CSV" : mode == 2 ? ".WP" : ".DIF"; }
+
 void write_page() {
   TablePrintState& s = T();
   if (!s.side_open) return;
@@ -60,7 +89,8 @@ void write_page() {
   const JobState& j = job_state();
   char name[32];
   std::snprintf(name, sizeof name, "-%04d", s.side_pages);
-  std::string path = s.side_dir + j.table_name + name + (s.side_mode == 1 ? ".CSV" : ".WP");
+  std::string path = s.side_dir + j.table_name + name + extension(s.side_mode);
+  if (s.side_mode == 3) s.side_text = dif_file(j.table_name + name);
   if (int err = replace_file(path, s.side_text); err != 0) {
     if (s.side_failure.empty()) s.side_failure = path + ": " + std::strerror(err);
     return;
@@ -74,6 +104,24 @@ std::string side_text(const std::string& text, int mode) {
   std::string out = mode == 1 ? "\"" : "";
   for (char c : text) out += mode == 1 && c == '"' ? std::string("\"\"") : std::string(1, c == '\t' ? ' ' : c);
   return out + (mode == 1 ? "\"" : "");
+}
+
+// A printed line of a data file (mode 3): its page heading lines are left
+// out; a heading line is its stub and a text a column, a table line its
+// stub and a cell a column, numbers as numbers, a blank as 0, as in the
+// comma-separated side file.
+void dif_cells(const std::string& text, SideLine kind, const std::string& stub, int stub_width, int column_width) {
+  if (kind == SideLine::kText) return;
+  std::vector<std::pair<bool, std::string>> cells{{false, stub}};
+  std::string rest = text.size() > static_cast<size_t>(stub_width) ? text.substr(static_cast<size_t>(stub_width)) : std::string();
+  size_t w = static_cast<size_t>(column_width);
+  for (size_t k = 0; k * w < rest.size(); ++k) {
+    std::string cell = trim(rest.substr(k * w, w)), number;
+    if (kind == SideLine::kCells && printed_number(cell, number)) cells.emplace_back(true, number);
+    else if (kind == SideLine::kCells && (cell.empty() || cell == "0")) cells.emplace_back(true, "0");
+    else cells.emplace_back(false, cell);
+  }
+  dif_line(cells);
 }
 
 }  // namespace
@@ -103,6 +151,7 @@ void print_side_page() {
   write_page();
   ++s.side_pages;
   s.side_text.clear();
+  s.dif_rows = s.dif_columns = 0;
   s.side_open = true;
 }
 
@@ -111,6 +160,7 @@ void print_side_line(const std::string& text, SideLine kind, int stub_width, int
   if (!s.side_open) return;
   int mode = s.side_mode;
   std::string stub = trim(text.substr(0, std::min(text.size(), static_cast<size_t>(stub_width))));
+  if (mode == 3) return dif_cells(text, kind, stub, stub_width, column_width);
   if (kind == SideLine::kText) {
     s.side_text += side_text(trim(text), mode) + "\n";
     return;
@@ -133,6 +183,11 @@ void print_side_heading(const std::vector<std::string>& cells) {
   TablePrintState& s = T();
   if (!s.side_open) return;
   int mode = s.side_mode;
+  if (mode == 3) {
+    std::vector<std::pair<bool, std::string>> line{{false, ""}};
+    for (const std::string& cell : cells) line.emplace_back(false, cell);
+    return dif_line(line);
+  }
   std::string out = side_text("", mode);
   for (const std::string& cell : cells) out += cell.empty() ? (mode == 1 ? ",\"\"" : "\t") : side_cell(cell, false, mode);
   s.side_text += out + "\n";

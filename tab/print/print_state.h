@@ -65,7 +65,7 @@ struct TablePrintState {
   int16_t stop = 0;                  // the module's stop flag (print_run's)
   int destination = 0;               // 1 printer, 2 screen, 3 text file, 4 data file
   int data_kind = 0;                 // destination 4: 0 text, 2 .DIF, 3 .DAT, 4 .HG
-  int side_mode = 0;                 // 1 comma-, 2 tab-separated side files
+  int side_mode = 0;                 // 1 comma-, 2 tab-separated side files, 3 data files (.DIF)
   bool typed = false;                // print records typed one by one
   std::string failure;               // why the run ended early ("" it did not)
   // The print control file, the label slots and the options.
@@ -129,6 +129,7 @@ struct TablePrintState {
   // Side files (side_mode): the directory, the page's text so far, the
   // pages counted and the files written.
   std::string side_dir, side_text;
+  int dif_rows = 0, dif_columns = 0;  // mode 3: the page's lines and most cells
   bool side_open = false;
   int side_pages = 0;
   std::vector<std::string> side_files;

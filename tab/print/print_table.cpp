@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
+#include "runtime/files/paths.h"
 #include "runtime/files/print.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
@@ -30,11 +33,13 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgTotal = 1226, kMsgTitleWords = 6915;
+constexpr int kMsgTotal = 1226, kMsgSubtotal = 1229, kMsgTitleWords = 6915;
+constexpr size_t kSubtotalLevels = 9;
 constexpr int kSettingStub = 157, kSettingColumn = 156, kSettingPercent = 153, kSettingZero = 152;
 constexpr int kSettingMarker = 155;
 constexpr int kDefaultStub = 24, kDefaultColumn = 8;
 constexpr int kBottomReserve = 12;
+constexpr FlagSetting kSettingKeepIndex{22};
 
 PrintPage g_page;
 
@@ -106,11 +111,17 @@ double column_total(int array) { return print_cell(array, T().down_codes + 2); }
 
 // The table being printed: its columns, the panel reached, its items, and
 // how its computed columns and rows print (by code).
+struct OpenGroup {
+  size_t group = 0;           // its place among the row question's groups
+  std::vector<double> sums;   // by array of the matrix: the rows' cells summed
+};
 struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
   size_t first = 0, fit = 0;
   std::map<int, ComputedResult> computed_cols, computed_rows;
+  std::vector<OpenGroup> open;  // the row groups open, the outermost first
+  size_t indent = 0;            // the stub's indent for them (option 59)
 };
 TableRun g_table;
 
@@ -215,10 +226,13 @@ void place(std::vector<std::string>& lines, size_t line, int column, const std::
 
 void build_heading() {
   g_page.heading.clear();
+  g_page.not_indexed.clear();
   size_t after = 0;
   for (const PrintElement& e : T().control.layout) {
     if (e.kind == 0 || e.kind < 0 || print_option(19 + e.kind)) continue;
     Placed p = element_place(e.value);
+    // The lines of the job's name and the date stay out of the index.
+    if (e.kind <= 2) g_page.not_indexed.push_back(static_cast<size_t>(p.line));
     std::string text = p.label + element_text(e.kind);
     if (e.kind == 6) {
       std::vector<std::string> parts = wrapped(text, static_cast<size_t>(g_page.width));
@@ -271,6 +285,56 @@ int box_char(int role) {
   return 0;
 }
 
+// ---- The table box (option 18) ----
+
+// A box character in use by its role: 1 the vertical line, 2 and 3 the
+// heading's and the body's horizontal lines, 4 to 7 the corners (top left,
+// top right, bottom left, bottom right), 8 the bottom tee, 9 the top tee,
+// 10 the cross, 11 the left tee, 12 the right tee; where the printer gives
+// none, '|', '-' and '+'.
+char box_role(int role) {
+  int c = box_char(role);
+  if (c != 0) return static_cast<char>(c);
+  return role == 1 ? '|' : role <= 3 ? '-' : '+';
+}
+
+// A rule of the box from its first boundary to its last: kind 0 its top,
+// 1 a rule inside it, 2 its bottom, with the corners, tees and crosses at
+// the boundaries.
+std::string box_rule(int kind, char horizontal) {
+  const std::vector<size_t>& b = g_page.bounds;
+  std::string l(b.back() + 1, ' ');
+  for (size_t at = b.front(); at <= b.back(); ++at) l[at] = horizontal;
+  const int left[] = {4, 11, 6}, inner[] = {9, 10, 8}, right[] = {5, 12, 7};
+  for (size_t k = 0; k < b.size(); ++k)
+    l[b[k]] = box_role(k == 0 ? left[kind] : k + 1 == b.size() ? right[kind] : inner[kind]);
+  return l;
+}
+
+// A line of the box: the vertical line at each boundary where the line has
+// a blank (at the last boundary in any case).
+std::string box_in(std::string text) {
+  const std::vector<size_t>& b = g_page.bounds;
+  if (b.empty()) return text;
+  if (text.size() < b.back() + 1) text.resize(b.back() + 1, ' ');
+  for (size_t k = 0; k < b.size(); ++k)
+    if (text[b[k]] == ' ' || k + 1 == b.size()) text[b[k]] = box_role(1);
+  return text;
+}
+
+// The panel's boundaries: the stub's edge, the edges of the column groups'
+// spanners (every column's edge with option 76) and the right edge.
+void box_bounds(const std::vector<std::pair<size_t, size_t>>& runs, size_t columns) {
+  size_t w = static_cast<size_t>(column_width()), stub = static_cast<size_t>(stub_width());
+  std::vector<size_t>& b = g_page.bounds;
+  b = {stub, stub + columns * w};
+  for (const auto& [first, end] : runs) b.insert(b.end(), {stub + first * w, stub + end * w});
+  if (print_option(76))
+    for (size_t k = 1; k < columns; ++k) b.push_back(stub + k * w);
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+}
+
 // A spanner's corners and fill: with box characters on (option 18) the
 // heading's horizontal line; otherwise the marker character and the
 // spanner fill (else that line again); '-' where the printer has none.
@@ -291,6 +355,7 @@ std::pair<char, char> spanner_chars() {
 struct SpannerLines {
   std::vector<std::string> lines;
   std::vector<std::vector<std::string>> cells;
+  std::vector<std::pair<size_t, size_t>> runs;  // each group's first column and the one after its last
 };
 
 // Draws a group over the s positions from left, its first column the
@@ -330,11 +395,24 @@ SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
     int g = group_of(cols[k]);
     size_t end = k + 1;
     while (g >= 0 && end < cols.size() && group_of(cols[end]) == g) ++end;
+    if (g >= 0) top.runs.emplace_back(k, end);
     if (g >= 0)
       draw_group(top, width, cols.size(), k, stub + k * w + 1, (end - k) * w - 1, groups[static_cast<size_t>(g)].text);
     k = end;
   }
   return top;
+}
+
+// With the box: the block under the box's top rule, its lines between the
+// vertical lines, and the rule under the column texts joined to them.
+void box_block(const std::vector<std::pair<size_t, size_t>>& runs, size_t columns) {
+  box_bounds(runs, columns);
+  char horizontal = box_role(2);
+  for (size_t k = 0; k < g_page.block.size(); ++k)
+    g_page.block[k] = k + 1 == g_page.block.size() ? box_rule(1, horizontal) : box_in(g_page.block[k]);
+  g_page.block.insert(g_page.block.begin(), box_rule(0, horizontal));
+  g_page.block_rules.insert(g_page.block_rules.begin(), true);
+  g_page.block_cells.insert(g_page.block_cells.begin(), std::vector<std::string>());
 }
 
 void build_block(const std::vector<Column>& cols) {
@@ -365,6 +443,8 @@ void build_block(const std::vector<Column>& cols) {
   g_page.block_rules.push_back(true);
   g_page.block_cells.resize(g_page.block.size());
   for (std::string& l : g_page.block) l = trimmed(l);
+  g_page.bounds.clear();
+  if (print_option(18)) box_block(top.runs, cols.size());
 }
 
 // ---- Lines and pages ----
@@ -374,19 +454,40 @@ SideLine g_side_kind = SideLine::kCells;
 
 bool line(const std::string& text, bool rule = false) {
   ++g_page.used;
-  if (!g_page.out->line(text)) return false;
+  if (!g_page.out->line(g_page.box_open && !rule ? box_in(text) : text)) return false;
   // Rules are not copied to the side file.
   if (!rule && (text.empty() || text.find_first_not_of(" -") != std::string::npos))
     print_side_line(text, g_side_kind, stub_width(), column_width());
   return true;
 }
 
+// Closes the box of the panel with its bottom rule.
+bool box_close() {
+  if (!g_page.box_open) return true;
+  g_page.box_open = false;
+  return line(box_rule(2, box_role(3)), true);
+}
+
+// On the printer, a table's first page gives the index of printed tables
+// its heading lines (but those of the job's name and the date).
+void index_entry() {
+  if (g_page.out->device() != ReportDevice::kPrinter || T().side_mode != 0 || g_page.indexed == T().table) return;
+  g_page.indexed = T().table;
+  const std::vector<size_t>& skip = g_page.not_indexed;
+  for (size_t k = 0; k < g_page.heading.size(); ++k)
+    if (std::find(skip.begin(), skip.end(), k + 1) == skip.end() && !g_page.heading[k].empty())
+      g_page.index.push_back(g_page.heading[k]);
+}
+
 bool start_page() {
+  bool boxed = g_page.box_open;
+  if (!box_close()) return false;
   if (g_page.started && !g_page.out->new_page()) return false;
   g_page.started = true;
   ++g_page.number;
   g_page.used = 0;
   build_heading();
+  index_entry();
   print_side_page();
   g_side_kind = SideLine::kText;
   for (const std::string& l : g_page.heading)
@@ -400,6 +501,7 @@ bool start_page() {
     if (cells && !g_page.block_rules[k]) print_side_heading(g_page.block_cells[k]);
   }
   g_side_kind = SideLine::kCells;
+  g_page.box_open = boxed;
   return true;
 }
 
@@ -416,16 +518,22 @@ std::string percent_char() {
 }
 
 std::string zero_cell(int w) {
+  // A data file holds a zero as the number.
+  if (T().destination == 4) return std::string(static_cast<size_t>(w - 1), ' ') + '0';
   int32_t c = setting_number(kSettingZero);
   return std::string(static_cast<size_t>(w - 1), ' ') + (c > 0 && c < 256 ? static_cast<char>(c) : '*');
 }
 
+// The part of a stub text that fits the stub (after the row groups'
+// indent), and in rest what is left for its continuation lines.
 std::string stub_piece(const std::string& text, std::string& rest) {
-  std::vector<std::string> parts = wrapped(text, static_cast<size_t>(stub_width() - 1));
+  size_t width = static_cast<size_t>(stub_width());
+  size_t indent = std::min(g_table.indent, width > 2 ? width - 2 : 0);
+  std::vector<std::string> parts = wrapped(text, width - 1 - indent);
   rest.clear();
   for (size_t k = 1; k < parts.size(); ++k) rest += (rest.empty() ? "" : " ") + parts[k];
-  std::string p = parts.empty() ? std::string() : parts[0];
-  p.resize(static_cast<size_t>(stub_width()), ' ');
+  std::string p = std::string(indent, ' ') + (parts.empty() ? std::string() : parts[0]);
+  p.resize(width, ' ');
   return p;
 }
 
@@ -445,6 +553,84 @@ std::string row_counts(const std::vector<Column>& cols, int index, int decimals)
 // (no array) outside them.
 int item_array(int n) { return n >= 0 && n <= T().across_codes + 1 ? n : -1; }
 double cell_or_zero(int array, int index) { return array < 0 ? 0 : print_cell(array, index); }
+
+// The kind (0 to 16) of a letter of a table's statistics list: 1 to 8 its
+// base rows, 9 to 16 its base columns, 0 none.
+int print_column_kind(unsigned char c) {
+  static const char* const kKinds[17] = {"",   "1A", "2B", "3C", "M<", "4D", "5E", "F",  "N=",
+                                         "6G@", "7H", "8I", "O>", "9J", "K:", "L;", "P?"};
+  if (c < '1') return 0;
+  for (int k = 1; k <= 16; ++k)
+    if (std::strchr(kKinds[k], c) != nullptr) return k;
+  // The letters Q to Z and every character after Z are base columns.
+  return c >= 'Q' ? 9 : 0;
+}
+
+// The base kinds of the loaded table, one by letter of its statistics list
+// (a lower-case letter or 'Z' behind a letter modifies it, and '=' behind
+// a letter begins its label, to the comma).
+std::vector<int> base_kinds() {
+  std::string list = table_entry_of(T().table_text, true).stats;
+  std::vector<int> kinds;
+  for (size_t i = 0; i < list.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(list[i]);
+    if (c == ' ') continue;
+    kinds.push_back(print_column_kind(c));
+    while (i + 1 < list.size() && (static_cast<unsigned char>(list[i + 1]) > '_' || list[i + 1] == 'Z')) ++i;
+    if (i + 1 < list.size() && list[i + 1] == '=') {
+      size_t comma = list.find(',', i + 1);
+      i = comma == std::string::npos ? list.size() : comma;
+    }
+  }
+  return kinds;
+}
+
+// Where base j (from 0) of its class lies: a base row's index in every
+// array, a base column's array; each stands in front of its copies for the
+// other axis's subgroups.
+int base_row_index(int j) {
+  const TablePrintState& s = T();
+  int groups = tab_subgroups_register(s.down) ? tab_subgroup_count(s.down) : 0;
+  return s.down_codes + 3 + j * (groups + 1);
+}
+int base_column_array(int j) {
+  const TablePrintState& s = T();
+  int groups = tab_subgroups_register(s.across) ? tab_subgroup_count(s.across) : 0;
+  return s.across_codes + 2 + j * (groups + 1);
+}
+
+// The number within its class (base rows or base columns) of the first
+// base of kind g, -1 when the table has none.
+int base_number(const std::vector<int>& kinds, int g) {
+  int j = 0;
+  for (int k : kinds) {
+    if (k == g) return j;
+    if (k != 0 && (k < 9) == (g < 9)) ++j;
+  }
+  return -1;
+}
+
+// The base of an item of type 11 or 12, chosen by the table's base kind at
+// position type - 11: for a base row, that row of the current column (p2
+// -2 the base column of the matching kind, -1 the first data column, from
+// 0 the column of that code); for a base column, that column in the
+// current row (p2 -1 the row after the total row, -2 the base row of the
+// matching kind, from 0 that row). 0, an empty cell, without one.
+double lookup_base(const PrintRowItem& it, const Column& c, int index) {
+  std::vector<int> kinds = base_kinds();
+  size_t at = static_cast<size_t>(it.type - 11);
+  if (at >= kinds.size() || kinds[at] == 0) return 0;
+  int g = kinds[at];
+  int j = base_number(kinds, g);
+  if (g < 9) {
+    int other = base_number(kinds, g + 8);
+    int array = it.p2 == -3 ? c.array : it.p2 == -2 ? (other < 0 ? -1 : base_column_array(other)) : it.p2 == -1 ? 1 : item_array(it.p2);
+    return cell_or_zero(array, base_row_index(j));
+  }
+  int other = base_number(kinds, g - 8);
+  int row = it.p2 == -3 ? index : it.p2 == -1 ? T().down_codes + 3 : it.p2 == -2 ? (other < 0 ? -1 : base_row_index(other)) : it.p2 + 2;
+  return row < 0 ? 0 : print_cell(base_column_array(j), row);
+}
 
 // The row that an item line reads the bases of: the first printed column
 // whose count is not 0 on the row, moved right by the reference offset
@@ -469,6 +655,8 @@ double item_base(const PrintRowItem& it, const std::vector<Column>& cols, size_t
   const Column& c = cols[k];
   int total_row = s.down_codes + 2;
   switch (it.type) {
+    case 11:
+    case 12: return lookup_base(it, c, index);
     case 13: return column_total(it.p2 == -3 ? c.array : item_array(it.p2));
     case 14: {
       // The current row in the total column, the first data column or
@@ -524,23 +712,36 @@ std::string row_items(const std::vector<Column>& cols, int index, const PrintRow
   return out;
 }
 
-// The item lines of a row: the print record's items of types 13 to 19.
+// The item lines of a row: the print record's items of types 11 to 19.
 std::vector<PrintRowItem> line_items(const std::vector<PrintRowItem>& items) {
   std::vector<PrintRowItem> lines;
   for (const PrintRowItem& it : items)
-    if (it.type >= 13 && it.type <= 19) lines.push_back(it);
+    if (it.type >= 11 && it.type <= 19) lines.push_back(it);
   return lines;
 }
 
-bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& items) {
-  // A computed row prints also when its total is 0, except in mode S; in
-  // mode E it begins a new page.
+// A row's computed result, null for a row that is not computed.
+const ComputedResult* computed_row(int index) {
   auto computed = g_table.computed_rows.find(index - 1);
-  bool is_computed = index <= T().down_codes + 1 && computed != g_table.computed_rows.end();
-  if (is_computed && computed->second.mode == 1) return true;
-  if (!is_computed && print_cell(T().across_codes + 1, index) == 0 && index != T().down_codes + 2) return true;
-  if (is_computed && computed->second.mode == 3 && !start_page()) return false;
-  int decimals = is_computed && computed->second.decimals >= 0 ? computed->second.decimals : T().decimals_first;
+  bool is_computed = index >= 1 && index <= T().down_codes + 1 && computed != g_table.computed_rows.end();
+  return is_computed ? &computed->second : nullptr;
+}
+
+// Whether the row at index prints: a computed row also when its total is
+// 0, except in mode S; the subtotal and total rows always; another row when
+// its total is not 0.
+bool row_prints(int index) {
+  if (const ComputedResult* r = computed_row(index)) return r->mode != 1;
+  return index == 0 || index == T().down_codes + 2 || print_cell(T().across_codes + 1, index) != 0;
+}
+
+bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& items) {
+  // A computed row in mode E begins a new page.
+  if (!row_prints(index)) return true;
+  const ComputedResult* computed = computed_row(index);
+  bool is_computed = computed != nullptr;
+  if (is_computed && computed->mode == 3 && !start_page()) return false;
+  int decimals = is_computed && computed->decimals >= 0 ? computed->decimals : T().decimals_first;
   // With option 8 a code row is followed by its significance line.
   bool marks = print_option(8) && index >= 1 && index <= T().down_codes + 1;
   if (!room_for(1 + static_cast<int>(items.size()) + marks)) return false;
@@ -603,6 +804,127 @@ std::vector<int> row_order() {
   return order;
 }
 
+// ---- Row groups and their subtotals ----
+
+// The row groups of the row question: its subgroups, each a range of
+// places in the row order (of codes with option 86).
+std::vector<ColumnGroup> row_groups(int question) {
+  std::vector<ColumnGroup> out;
+  if (int k = tab_subgroups_register(question); k > 0) {
+    const TabSubgroups& g = tab_spec().subgroups[static_cast<size_t>(k - 1)];
+    for (size_t i = 0; i < g.ranges.size(); ++i)
+      out.push_back({g.ranges[i].first, g.ranges[i].second, i < g.labels.size() ? g.labels[i] : std::string()});
+  }
+  return out;
+}
+
+void set_group_indent() {
+  g_table.indent = print_option(59) ? g_table.open.size() * static_cast<size_t>(std::max(T().subtotal_indent, 0)) : 0;
+}
+
+// What stands between row groups: a rule with option 41, else a blank line.
+bool group_separator(const std::vector<Column>& cols) {
+  if (!print_option(41)) return line("");
+  if (g_page.box_open) return line(box_rule(1, box_role(3)), true);
+  size_t width = static_cast<size_t>(stub_width()) + cols.size() * static_cast<size_t>(column_width());
+  return line(std::string(width, '-'), true);
+}
+
+// The place of each row of the row order as its groups count it: its code
+// with option 86, else its place numbered from the first code.
+std::vector<int> group_keys(const std::vector<int>& order) {
+  std::vector<int> keys;
+  int first_place = print_option(9) ? 0 : 1;
+  for (size_t k = 0; k < order.size(); ++k) keys.push_back(print_option(86) ? order[k] : static_cast<int>(k) + first_place);
+  return keys;
+}
+
+// Whether the row groups stay within nine levels: the most groups open at
+// once (with option 67 every group entered stays open); more ends the
+// print before the table prints (said, naming the table).
+bool group_levels_fit() {
+  if (is_total(T().down)) return true;
+  std::vector<ColumnGroup> groups = row_groups(T().down);
+  std::vector<bool> entered(groups.size(), false);
+  size_t most = 0;
+  for (int key : group_keys(row_order())) {
+    size_t open = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      bool in = key >= groups[g].low && key <= groups[g].high;
+      if (in) entered[g] = true;
+      if (print_option(67) ? static_cast<bool>(entered[g]) : in) ++open;
+    }
+    most = std::max(most, open);
+  }
+  if (most <= kSubtotalLevels) return true;
+  T().failure = "table " + std::to_string(T().table) + ": more than 9 subtotal levels";
+  tab_say(kPanelPrintSubtotalLevels, {T().table});
+  return false;
+}
+
+// Opens the groups that begin at the row of key, the widest first: each
+// after a separator, with its text on a line of its own.
+bool subtotals_enter(const std::vector<Column>& cols, const std::vector<ColumnGroup>& groups, int key) {
+  std::vector<size_t> entering;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    bool open = std::any_of(g_table.open.begin(), g_table.open.end(), [&](const OpenGroup& o) { return o.group == g; });
+    if (!open && key >= groups[g].low && key <= groups[g].high) entering.push_back(g);
+  }
+  std::stable_sort(entering.begin(), entering.end(), [&](size_t a, size_t b) {
+    return groups[a].high - groups[a].low > groups[b].high - groups[b].low;
+  });
+  for (size_t g : entering) {
+    if (!room_for(3) || !group_separator(cols)) return false;
+    const std::string& text = groups[g].text;
+    if (!text.empty()) {
+      std::string rest;
+      std::string piece = stub_piece(text, rest);
+      if (!line(trimmed(piece))) return false;
+      while (!rest.empty())
+        if (!room_for(1) || !line(trimmed(stub_piece(rest, rest)))) return false;
+    }
+    g_table.open.push_back({g, std::vector<double>(static_cast<size_t>(T().matrix.arrays), 0.0)});
+    set_group_indent();
+  }
+  return true;
+}
+
+// A printed row's cells added into the sums of every open group.
+void subtotals_add(int index) {
+  for (OpenGroup& o : g_table.open)
+    for (size_t a = 0; a < o.sums.size(); ++a) o.sums[a] += print_cell(static_cast<int>(a), index);
+}
+
+// Closes the innermost open group: its sums become the subtotal row, which
+// option 1 prints (after an empty line, unless option 32); a separator
+// follows.
+bool subtotal_close(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
+  OpenGroup o = std::move(g_table.open.back());
+  for (size_t a = 0; a < o.sums.size(); ++a) T().matrix.array(static_cast<int32_t>(a))[0] = o.sums[a];
+  if (print_option(1)) {
+    if (!room_for(2) || (!print_option(32) && !line(""))) return false;
+    if (!print_row(cols, 0, msg_line(kMsgSubtotal, 0), items)) return false;
+  }
+  g_table.open.pop_back();
+  set_group_indent();
+  return room_for(1) && group_separator(cols);
+}
+
+// Closes the open groups that the row of key lies outside (all of them
+// with every set), the innermost first.
+bool subtotals_leave(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items,
+                     const std::vector<ColumnGroup>& groups, int key, bool every = false) {
+  size_t keep = 0;
+  while (keep < g_table.open.size() && !every) {
+    const ColumnGroup& g = groups[g_table.open[keep].group];
+    if (key < g.low || key > g.high) break;
+    ++keep;
+  }
+  while (g_table.open.size() > keep)
+    if (!subtotal_close(cols, items)) return false;
+  return true;
+}
+
 bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
   const TablePrintState& s = T();
   build_block(cols);
@@ -611,9 +933,21 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem
     for (const std::string& l : question_text_lines(s.down))
       if (!room_for(1) || !line(trimmed(l))) return false;
   }
+  // The rows stand in the box, which the panel's end closes.
+  g_page.box_open = !g_page.bounds.empty();
   if (!is_total(s.down)) {
-    for (int c : row_order())
+    std::vector<ColumnGroup> groups = row_groups(s.down);
+    std::vector<int> order = row_order();
+    std::vector<int> keys = group_keys(order);
+    g_table.open.clear();
+    for (size_t k = 0; k < order.size(); ++k) {
+      int c = order[k], key = keys[k];
+      if (!print_option(67) && !subtotals_leave(cols, items, groups, key)) return false;
+      if (!subtotals_enter(cols, groups, key)) return false;
       if (!print_row(cols, c + 1, code_text(s.down, c), items)) return false;
+      if (!computed_row(c + 1) && row_prints(c + 1)) subtotals_add(c + 1);
+    }
+    if (!subtotals_leave(cols, items, groups, -1, true)) return false;
   }
   return print_row(cols, s.down_codes + 2, msg_line(kMsgTotal, 0), items);
 }
@@ -633,6 +967,36 @@ std::string print_number(double v, int width, int decimals) {
   return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
+namespace {
+
+// A page of the index: the date line of the layout (unless option 21) and
+// an empty line.
+bool index_page() {
+  if (!g_page.out->new_page()) return false;
+  ++g_page.number;
+  g_page.used = 0;
+  for (const PrintElement& e : T().control.layout) {
+    if (e.kind != 2 || print_option(21)) continue;
+    std::vector<std::string> lines;
+    size_t after = 0;
+    Placed p = element_place(e.value);
+    place(lines, 1, p.column, p.label + element_text(2), after);
+    if (!line(trimmed(lines[0]))) return false;
+  }
+  return line("");
+}
+
+bool index_pages() {
+  if (!index_page()) return false;
+  for (const std::string& l : g_page.index) {
+    if (g_page.used > g_page.length - 5 && !index_page()) return false;
+    if (!line(l)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool print_page_setup(ReportOut& out) {
   g_page = PrintPage{};
   g_page.out = &out;
@@ -651,6 +1015,12 @@ bool print_page_setup(ReportOut& out) {
   g_page.width = width;
   g_page.length = (T().page_length > 0 ? T().page_length : p.page_length > 0 ? p.page_length : 66) + 1;
   g_page.reserve = std::min(kBottomReserve, g_page.length / 3);
+  if (T().destination == 4) {
+    // A data file has no pages: every column fits, and a table is one page.
+    g_page.width = 10000;
+    g_page.length = 9999;
+    g_page.reserve = 0;
+  }
   return true;
 }
 
@@ -688,13 +1058,13 @@ int print_table_out(bool resume) {
   if (!resume) {
     // The print records' page width and length (H 99 80 and 83) take over
     // from the printer's, except on the screen.
-    if (g_page.out->device() != ReportDevice::kScreen) {
+    if (g_page.out->device() != ReportDevice::kScreen && T().destination != 4) {
       if (T().page_width >= 20 && T().page_width <= 10000) g_page.width = T().page_width;
       if (T().page_length > 1) g_page.length = T().page_length;
     }
     g_table = TableRun{};
     g_codes.clear();
-    if (!compute_table()) return -1;
+    if (!compute_table() || !group_levels_fit()) return -1;
     g_table.cols = table_columns();
     int fit = (g_page.width - stub_width()) / column_width();
     if (fit < 1) {
@@ -714,13 +1084,14 @@ int print_table_out(bool resume) {
     std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(std::min(g_table.fit, g_table.cols.size() - g_table.first)));
     if (!print_panel(panel, lines)) return -1;
     if (has_statistics(g_table.items)) return 1;
+    if (!box_close()) return -1;
   }
   return 0;
 }
 
 bool print_table_statistics() {
   size_t count = std::min(g_table.fit, g_table.cols.size() - std::min(g_table.first, g_table.cols.size()));
-  return print_statistics(g_table.cols, g_table.first, count, g_table.items);
+  return print_statistics(g_table.cols, g_table.first, count, g_table.items) && box_close();
 }
 
 std::vector<PrintRowItem> print_row_items() {
@@ -761,6 +1132,21 @@ std::string print_stub_cell(const std::string& text) {
   return s;
 }
 std::string print_code_text(int question, int code) { return code_text(question, code); }
+
+// The index of printed tables at the end of a printer run: its file
+// (<job><letter>.IND beside the text file) written, its lines printed on
+// pages of their own (unless option 30) under the date line (unless
+// option 21), and the file removed unless setting 22 keeps it.
+bool print_index_list(const std::string& path) {
+  if (g_page.out == nullptr || g_page.index.empty()) return true;
+  std::string text;
+  for (const std::string& l : g_page.index) text += l + "\n";
+  if (int err = replace_file(path, text); err != 0) return false;
+  bool ok = true;
+  if (!print_option(30)) ok = index_pages();
+  if (!setting_flag(kSettingKeepIndex)) std::remove(path.c_str());
+  return ok;
+}
 
 void print_page_close() { g_page.out = nullptr; }
 

@@ -21,6 +21,11 @@ struct PrintPage {
   std::vector<std::string> block;     // its column heading block
   std::vector<bool> block_rules;      // by line of it: a rule
   std::vector<std::vector<std::string>> block_cells;  // a spanner line's side-file cells
+  std::vector<size_t> bounds;         // with the box: the panel's column boundaries
+  bool box_open = false;              // the lines printed now stand in the box
+  std::vector<size_t> not_indexed;    // the heading's lines (from 1) left out of the index
+  int indexed = 0;                    // the last table the index took
+  std::vector<std::string> index;     // the index of printed tables (the printer's)
 };
 PrintPage& print_page();
 
@@ -58,6 +63,9 @@ int print_stub_width();
 bool print_line(const std::string& text);
 std::string print_stub_cell(const std::string& text);
 std::string print_code_text(int question, int code);
+// The end of a printer run: the index of printed tables (its file at
+// path); false when it cannot be written or printed.
+bool print_index_list(const std::string& path);
 // The end of the run: the bottom lines of the last page.
 void print_page_close();
 

@@ -83,6 +83,66 @@ TEST_F(PrintSide, TabSeparatedSideFilesHaveNoQuotesAndEmptyFieldsForBlanks) {
   expect_golden("PRINT-side.WP", wp);
 }
 
+// A data interchange file read back: each tuple a line of its cells in the
+// comma-separated side file's form (texts in double quotes, one inside
+// doubled; numbers as they are).
+std::string dif_lines(const std::string& dif) {
+  std::vector<std::string> l;
+  for (size_t at = 0; at < dif.size();) {
+    size_t end = dif.find('\n', at);
+    l.push_back(dif.substr(at, end - at));
+    at = end == std::string::npos ? dif.size() : end + 1;
+  }
+  std::string out, line;
+  size_t k = 0;
+  while (k < l.size() && l[k] != "DATA") ++k;
+  for (k += 3; k + 1 < l.size(); k += 2) {
+    if (l[k] == "-1,0" && l[k + 1] == "BOT") {
+      if (!line.empty()) out += line.substr(1) + "\n";
+      line.clear();
+      continue;
+    }
+    if (l[k] == "-1,0" && l[k + 1] == "EOD") break;
+    if (l[k].rfind("0,", 0) == 0 && l[k + 1] == "V") line += "," + l[k].substr(2);
+    else if (l[k] == "1,0") line += "," + l[k + 1];
+    else return "bad tuple at line " + std::to_string(k + 1) + ": " + l[k];
+  }
+  return out + (line.empty() ? "" : line.substr(1) + "\n");
+}
+
+// Destination 4 in the data interchange form: one file a table,
+// <job>/<letter>-NNNN.DIF in the job's directory under data path 2, no
+// text file; its lines are those of the comma-separated side file below
+// the page heading, a zero as the number 0.
+TEST_F(PrintSide, DataInterchangeFilesHoldEachTablesCells) {
+  ASSERT_EQ(print_tables(11), 1);   // FILECSV, to compare with
+  std::string csv = read_file(side_dir() + "A-0001.CSV");
+  ASSERT_EQ(print_tables(6), 1) << testing::PrintToString(tab_shown);   // DIF
+  EXPECT_FALSE(std::filesystem::exists(print_text_path()));
+  ASSERT_TRUE(std::filesystem::exists(side_dir() + "A-0001.DIF"));
+  ASSERT_TRUE(std::filesystem::exists(side_dir() + "A-0002.DIF")) << "one file a table";
+  EXPECT_FALSE(std::filesystem::exists(side_dir() + "A-0003.DIF"));
+  std::string dif = read_file(side_dir() + "A-0001.DIF");
+  expect_golden("PRINT-data.DIF", dif);
+  EXPECT_EQ(dif.rfind("TABLE\n0,1\n\"A-0001\"\nVECTORS\n0,4\n", 0), 0u) << dif;
+  std::string back = dif_lines(dif);
+  for (size_t at = csv.find(",\"*\""); at != std::string::npos; at = csv.find(",\"*\"", at)) csv.replace(at, 4, ",0");
+  ASSERT_GT(csv.size(), back.size()) << back;
+  EXPECT_EQ(csv.substr(csv.size() - back.size()), back) << "the side file's lines below its heading";
+  EXPECT_NE(back.find("\"The \"\"young\"\"\",2,1,1\n"), std::string::npos) << back;
+  // An office program's reading, where one is installed.
+  const char* const office = "/usr/bin/soffice";
+  if (access(office, X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed: its reading is skipped";
+  // Its own profile in the test's directory, so that no other run's is
+  // shared.
+  ProcessResult r = run_program(office, {"-env:UserInstallation=file://" + dir.path() + "office", "--headless", "--convert-to",
+                                         "csv", "--outdir", dir.path(), side_dir() + "A-0001.DIF"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string converted = read_file(dir.path() + "A-0001.csv");
+  EXPECT_NE(converted.find("\"The \"\"young\"\"\",2,1,1"), std::string::npos) << converted;
+  EXPECT_NE(converted.find(",40,33,50"), std::string::npos) << converted;
+}
+
 TEST_F(PrintSide, ADirectoryThatCannotBeMadeIsSaidAndDataPath2IsTaken) {
   // A file where the directory would be.
   write_file(side_dir().substr(0, side_dir().size() - 1), "in the way");

@@ -8,6 +8,7 @@
 
 #include "runtime/files/tempname.h"
 #include "runtime/net/print.h"
+#include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
 #include "tab/engine/results.h"
 #include "tab/print/print_module.h"
@@ -23,6 +24,16 @@ class PrintTables : public PrintJob {
     PrintJob::SetUp();
     write_file(dir.path() + "DEMOA.PCF",
                "* the tests' layout\n:LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n");
+  }
+  // Age with its row groups: "Under 65" (18-29 to 45-64) holds "Under 45"
+  // (18-29 and 30-44).
+  static std::vector<std::string> age_groups() {
+    std::vector<std::string> q = grouped_questionnaire();
+    std::vector<std::string> groups{spec_line('S', {"1", "", "3"}, "Under 65"), spec_line('S', {"1", "", "2"}, "Under 45")};
+    // Behind Age's last code, 65+.
+    auto at = std::find(q.begin(), q.end(), c_line(4, "65+"));
+    q.insert(at + 1, groups.begin(), groups.end());
+    return q;
   }
   // The pages of the text file.
   std::vector<std::string> pages() const {
@@ -63,8 +74,59 @@ TEST_F(PrintTables, ThePrintersQueueReceivesTheTablesBetweenItsStartAndEndTexts)
   print_dest_state().print_dir = cups.dir().path();
   print_dest_state().job_name = "DEMO";
   ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
-  EXPECT_EQ(cups.job(), "title=TABLES copies=1\n<start>" + read_file(golden_path("PRINT.txt")) + "<end>\f")
+  // After the tables, on a page of its own, the index of printed tables:
+  // each table's heading lines but that of the job's name.
+  EXPECT_EQ(cups.job(), "title=TABLES copies=1\n<start>" + read_file(golden_path("PRINT.txt")) +
+                            "\f\nGender\nAge by Gender\nChannels by Gender\nAge by Region\n<end>\f")
       << cups.error_log();
+  EXPECT_FALSE(std::filesystem::exists(print_index_path())) << "the index file is not kept";
+}
+
+// The index's lines hold the page each table begins on when the layout
+// places the page number.
+TEST_F(PrintTables, ThePrintersIndexNamesEachTablesPage) {
+  if (!CupsQueue::available()) GTEST_SKIP() << "CUPS is not installed";
+  CupsQueue cups;
+  ASSERT_EQ(cups.start("INDEXQ"), "");
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTITLE==2,1\nPAGE=Page =2,40\n");
+  // Pages of 15 lines from the second table on.
+  tabulate({t_line("1", "", "2"), spec_line('H', {"99", "", "83", "", "15"}), t_line("4", "", "2"), t_line("1", "", "3"),
+            spec_line('P', {"1", "", "3"}), "E"});
+  PrinterDefinition& d = print_dest_state().def;
+  d.destination = 3;
+  d.queue = "ZQ/INDEXQ";
+  d.copies = 1;
+  temp_name_state().directory = cups.dir().path() + "tmp/";
+  print_dest_state().print_dir = cups.dir().path();
+  print_dest_state().job_name = "DEMO";
+  ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
+  std::string job = cups.job();
+  size_t at = job.rfind("\f\n");
+  ASSERT_NE(at, std::string::npos) << job;
+  // The page length set before the second table leaves a row or two a page.
+  std::string pad(26, ' ');
+  EXPECT_EQ(job.substr(at), "\f\nAge by Gender" + pad + "Page 1\nAge by Region" + pad + "Page 2\nChannels by Gender" +
+                                pad.substr(5) + "Page 8\n\f")
+      << job;
+}
+
+// With option 30 the printer's run has no index.
+TEST_F(PrintTables, Option30LeavesThePrintersIndexOut) {
+  if (!CupsQueue::available()) GTEST_SKIP() << "CUPS is not installed";
+  CupsQueue cups;
+  ASSERT_EQ(cups.start("NOINDEXQ"), "");
+  tabulate({t_line("1", "", "2"), p_line("1", "", "30"), "E"});
+  PrinterDefinition& d = print_dest_state().def;
+  d.destination = 3;
+  d.queue = "ZQ/NOINDEXQ";
+  d.copies = 1;
+  temp_name_state().directory = cups.dir().path() + "tmp/";
+  print_dest_state().print_dir = cups.dir().path();
+  print_dest_state().job_name = "DEMO";
+  ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
+  std::string job = cups.job();
+  EXPECT_NE(job.find("65+"), std::string::npos) << job;
+  EXPECT_EQ(job.find('\f'), job.size() - 1) << "one page, no index page after it: " << job;
 }
 
 TEST_F(PrintTables, AWideTableIsPrintedInPanelsWithTheStubRepeated) {
@@ -187,6 +249,39 @@ TEST_F(PrintTables, ItemLinesPrintEachCellAgainstTheBaseItsTypeNames) {
   EXPECT_EQ(middle[5], "                            100%            250%");
 }
 
+// Items 11 and 12 print each cell against the base that the table's
+// statistics list names at their place: "1" first, a base row (the cases
+// counted in the column), "6" second, a base column (the cases counted in
+// the row); a place with no base prints empty cells.
+TEST_F(PrintTables, ItemLines11And12PrintAgainstTheTablesBases) {
+  // Channels (multi-coded) by gender: men 1,3 / 1,2,4 / none; women 2 / 4.
+  tabulate({t_line("1", "", "3", {}, "16"), p_line("1", "", "", "11,12,14,13"), t_line("1", "", "3"), p_line("2", "", "", "11"),
+            "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-bases.txt", text);
+  auto lines_after = [&](const std::string& label, size_t n, size_t from = 0) {
+    std::vector<std::string> out;
+    size_t at = text.find("\n" + label, from);
+    for (size_t k = 0; k < n && at != std::string::npos; ++k) {
+      size_t end = text.find('\n', at + 1);
+      out.push_back(text.substr(at + 1, end - at - 1));
+      at = end;
+    }
+    return out;
+  };
+  std::vector<std::string> one = lines_after("One", 5);
+  ASSERT_EQ(one.size(), 5u) << text;
+  // Two men of the four people with a channel have One: 50% of all, and
+  // both men with a channel (the third has none).
+  EXPECT_EQ(one[1], "                             50%    100%") << "11: against the cases counted in each column";
+  EXPECT_EQ(one[2], one[3]) << "12: the row's cases, as 14 the row's total, since gender is single-coded";
+  EXPECT_NE(one[1], one[4]) << "11 against the people, 13 against the answers";
+  std::vector<std::string> plain = lines_after("One", 2, text.find("Table 2"));
+  ASSERT_EQ(plain.size(), 2u) << text;
+  EXPECT_EQ(plain[1], "") << "no base named: the line prints empty";
+}
+
 // The column question's groups stand over their columns under spanners:
 // Region's subgroup over North and South (East in none); without
 // subgroups one group of all codes under the question's title, and with
@@ -217,12 +312,117 @@ TEST_F(PrintTables, ColumnGroupsStandOverTheirColumnsUnderSpanners) {
   EXPECT_EQ(line_with(p[2], "*-"), "") << "option 43: no spanner";
 }
 
+// Each row group of the row question is set off by a blank line (a rule
+// with option 41) under its text; with option 1 it ends in its subtotal
+// row, which sums its rows and takes the row items as any row; option 59
+// indents the rows by their level; with option 67 a group is closed only
+// at the table's end.
+TEST_F(PrintTables, RowGroupsEndInTheirSubtotalRows) {
+  ASSERT_EQ(compile(age_groups()), 0) << testing::PrintToString(shown);
+  tabulate({t_line("1", "", "2"), t_line("1", "", "2"), t_line("1", "", "2"), p_line("1", "", "1,59", "13"),
+            spec_line('P', {"2"}), p_line("3", "", "1,41,67"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  expect_golden("PRINT-subtotals.txt", read_file(print_text_path()));
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 3u);
+  auto lines_of = [](const std::string& page, const std::string& start) {
+    std::vector<std::string> out;
+    for (size_t at = page.find("\n" + start); at != std::string::npos; at = page.find("\n" + start, at + 1)) {
+      size_t from = at + 1;
+      out.push_back(page.substr(from, page.find('\n', from) - from));
+    }
+    return out;
+  };
+  // Cases by age and gender: 18-29 a man and a woman, 30-44 a woman, 45-64
+  // and 65+ a man. Under 45: 3 (1 and 2); under 65: 4 (2 and 2).
+  std::vector<std::string> sub = lines_of(p[0], "  Subtotal");
+  ASSERT_EQ(sub.size(), 1u) << p[0];
+  EXPECT_EQ(sub[0], "  Subtotal                     3       1       2") << "indented two levels";
+  sub = lines_of(p[0], " Subtotal");
+  ASSERT_EQ(sub.size(), 1u) << p[0];
+  EXPECT_EQ(sub[0], " Subtotal                      4       2       2");
+  EXPECT_EQ(lines_of(p[0], "  18-29").size(), 1u) << "the rows indented by their level";
+  EXPECT_EQ(lines_of(p[0], "65+").size(), 1u) << "a row outside every group: no indent";
+  EXPECT_EQ(lines_of(p[1], "Subtotal").size(), 0u) << "without option 1 no subtotal rows";
+  EXPECT_NE(p[1].find("\n\nUnder 65\n\nUnder 45\n18-29"), std::string::npos) << p[1];
+  // Option 67: both groups stay open to the table's end, taking in every
+  // row from their first on.
+  std::vector<std::string> late = lines_of(p[2], "Subtotal");
+  ASSERT_EQ(late.size(), 2u) << p[2];
+  EXPECT_LT(p[2].find("65+"), p[2].find("Subtotal")) << p[2];
+  for (const std::string& l : late) EXPECT_EQ(l, "Subtotal                       5       3       2");
+  EXPECT_NE(p[2].find("\n----"), std::string::npos) << "option 41: rules";
+}
+
+// Ten row groups open at once end the print before that table prints; the
+// tables before it stay printed whole.
+TEST_F(PrintTables, MoreThanNineLevelsOfRowGroupsEndThePrint) {
+  // A score of ten codes, its groups 1 to 10, 1 to 9, ... 1 to 1.
+  std::vector<std::string> q = grouped_questionnaire();
+  q.push_back(q_line(6, "", "Score"));
+  for (int c = 1; c <= 10; ++c) q.push_back(c_line(c, "Score " + std::to_string(c)));
+  for (int c = 10; c >= 1; --c) q.push_back(spec_line('S', {"1", "", std::to_string(c).c_str()}, "Up to " + std::to_string(c)));
+  ASSERT_EQ(compile(q), 0) << testing::PrintToString(shown);
+  tabulate({t_line("1", "", "4"), t_line("1", "", "6"), spec_line('P', {"1", "", "2"}), "E"});
+  EXPECT_EQ(print_tables(3), -1);
+  EXPECT_TRUE(shown_msg(kPanelPrintSubtotalLevels.msg));
+  std::string text = read_file(print_text_path());
+  EXPECT_NE(text.find("Table 1"), std::string::npos);
+  EXPECT_EQ(text.find("Table 2"), std::string::npos) << text;
+}
+
+// With option 18 each panel stands in a box of the printer's box
+// characters: the top rule over the column heading block, vertical lines at
+// the stub's edge, the column group's edges and the right edge, the rule
+// under the column texts joined to them, rules between row groups (option
+// 41) joined to them too, and the bottom rule under the total row.
+TEST_F(PrintTables, Option18DrawsTheTableBox) {
+  // The vertical line '|', the heading's '=', the body's '-', the corners
+  // a b c d, the tees e (bottom) f (top), the cross '+', the tees g (left)
+  // h (right).
+  std::string kept = startup_state().printer.box_text;
+  startup_state().printer.box_text = "124 61 45 97 98 99 100 101 102 43 103 104 0";
+  ASSERT_EQ(compile(age_groups()), 0) << testing::PrintToString(shown);
+  tabulate({t_line("4", "", "2"), p_line("1", "", "18,41"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  startup_state().printer.box_text = kept;
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-box.txt", text);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  auto line_of = [&](const std::string& start) {
+    for (const std::string& l : lines)
+      if (l.rfind(start, 0) == 0) return l;
+    return std::string();
+  };
+  // The stub of 24 and four columns of 8 (Total, North, South, East), the
+  // group over North and South: boundaries at 24, 32, 48 and 56.
+  auto rule = [](char left, char horizontal, char inner, char right) {
+    std::string l = std::string(24, ' ') + left + std::string(7, horizontal) + inner + std::string(15, horizontal) + inner +
+                    std::string(7, horizontal) + right;
+    return l;
+  };
+  EXPECT_EQ(line_of(std::string(24, ' ') + "a"), rule('a', '=', 'f', 'b')) << text;
+  EXPECT_EQ(line_of(std::string(24, ' ') + "g="), rule('g', '=', '+', 'h')) << text;
+  EXPECT_EQ(line_of(std::string(24, ' ') + "g-"), rule('g', '-', '+', 'h')) << "the rule between groups";
+  EXPECT_EQ(line_of(std::string(24, ' ') + "c"), rule('c', '-', 'e', 'd')) << text;
+  std::string row = line_of("18-29");
+  ASSERT_EQ(row.size(), 57u) << row;
+  for (size_t at : {24u, 32u, 48u, 56u}) EXPECT_EQ(row[at], '|') << row;
+  EXPECT_EQ(line_of("Total").back(), '|');
+  EXPECT_LT(text.find("\nTotal"), text.find(std::string(24, ' ') + "c")) << "the bottom rule under the total row";
+}
+
 TEST_F(PrintTables, DestinationWords) {
   tabulate({t_line("1", "", "2"), spec_line('P', {"1"}), "E"});
   EXPECT_EQ(print_tables(0), 1) << "no word: nothing";
   EXPECT_EQ(print_tables(9), 1) << "the typed mode's word alone: nothing";
   EXPECT_FALSE(std::filesystem::exists(print_text_path()));
-  EXPECT_EQ(print_tables(6), 1);
+  EXPECT_EQ(print_tables(7), 1) << "DAT";
   EXPECT_TRUE(shown_msg(kPanelPrintDestinationLater.msg));
   EXPECT_EQ(print_tables(5), 1) << "TEXT: the text file too";
   EXPECT_TRUE(std::filesystem::exists(print_text_path()));
