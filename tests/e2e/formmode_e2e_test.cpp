@@ -119,10 +119,10 @@ class FormModeE2E : public ::testing::Test {
     t->keys("Enter");
     std::string screen = t->wait_gone("Case number");
     EXPECT_EQ(screen.find("Case number"), std::string::npos) << screen;
-    // Esc closes the Interview menu, Esc again asks to leave, Enter says yes.
+    // Esc closes the Interview menu, Esc again asks to leave, Y and Enter say yes.
     t->keys("Escape Escape");
     step(*t, "", "End the program?");
-    step(*t, "Enter", "EXITED 0");
+    step(*t, "y Enter", "EXITED 0");
     test::InstallationScope in(dir.path());
     QdtHandle h;
     if (qdt_open_file(h, dir.path() + "DEMO.QDT", 0) != 1) return "(no case data file)";

@@ -115,11 +115,11 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
   t.keys("Enter");
   screen = t.wait_gone("Case number");
   EXPECT_NE(screen.find(" Job  Questions  Data "), std::string::npos) << screen;
-  // Esc closes the Interview menu, Esc again asks to leave, Enter says yes.
+  // Esc closes the Interview menu, Esc again asks to leave, Y and Enter say yes.
   t.keys("Escape Escape");
   screen = t.wait_for("End the program?");
   ASSERT_NE(screen.find("End the program?"), std::string::npos) << screen;
-  t.keys("Enter");
+  t.keys("y Enter");  // No is the default: Y moves to Yes
   screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
   test::InstallationScope in(dir.path());
@@ -187,7 +187,7 @@ TEST(InterviewE2E, TheHouseholdGridScrollsOverItsRows) {
   t.wait_gone("Case number");
   t.keys("Escape Escape");
   t.wait_for("End the program?");
-  t.keys("Enter");
+  t.keys("y Enter");  // No is the default: Y moves to Yes
   screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("EXITED 0"), std::string::npos) << screen;
   test::InstallationScope in(dir.path());
@@ -216,7 +216,7 @@ TEST(InterviewE2E, LeavingInTheMiddleOfACaseKeepsItsAnswers) {
   t.keys("C-c");
   std::string screen = t.wait_for("End the program?");
   ASSERT_NE(screen.find("End the program?"), std::string::npos) << screen;
-  t.keys("Enter");
+  t.keys("y Enter");  // No is the default: Y moves to Yes
   screen = t.wait_for("EXITED");
   EXPECT_NE(screen.find("EXITED 3"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("not cleared"), std::string::npos) << screen;

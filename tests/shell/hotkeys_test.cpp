@@ -118,8 +118,10 @@ TEST_F(Hotkeys, AKeyAHotKeyHandsBackActsAsIfPressed) {
 
 TEST_F(Hotkeys, ACallbackKeyReachesTheForm) {
   hotkey_register(kKeyStopwatch, enter_instead);
-  // Enter on the first button (Yes) answers 1.
-  EXPECT_EQ(ask({kKeyStopwatch}), 1);
+  // Enter on the first button (No) answers 0.
+  g_calls = 0;
+  EXPECT_EQ(ask({kKeyStopwatch}), 0);
+  EXPECT_EQ(g_calls, 1);
 }
 
 TEST_F(Hotkeys, TheScreenDumpAppendsPagesReadableByTheInstallationOnly) {
@@ -173,12 +175,14 @@ TEST_F(Hotkeys, AMessageWithAPlaceIsShownThere) {
 }
 
 TEST_F(Hotkeys, LeavingAsksAndNoGoesOn) {
-  // The leave key inside the form: No keeps the program and the form.
-  EXPECT_EQ(ask({kKeyLeave, kKeyRight, kKeyEnter, kKeyCancel}), 0);
+  // The leave key inside the form: No, the first button, keeps the program
+  // and the form, so that Enter alone never ends it.
+  EXPECT_EQ(ask({kKeyLeave, kKeyEnter, kKeyCancel}), 0);
 }
 
 TEST_F(Hotkeys, LeavingAsksAndYesEndsTheProgramWithStatusThree) {
-  EXPECT_EXIT(ask({kKeyLeave, kKeyEnter}), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(ask({kKeyLeave, kKeyRight, kKeyEnter}), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(ask({kKeyLeave, 'y', kKeyEnter}), ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(Hotkeys, TheOutsideShellNeedsTheSettingAndTheRightToEveryModule) {

@@ -129,7 +129,7 @@ TEST_F(MenuScreen, HotKeyOpensAPullDownEscClosesItAndEnterChooses) {
   EXPECT_EQ(pick({kKeyEsc, kKeyEsc, kKeyCancel}), "");
   ASSERT_GT(scripted().screens.size(), before + 2);
   EXPECT_NE(scripted().screens[before + 2].find("End the program?"), std::string::npos) << scripted().screens[before + 2];
-  EXPECT_EQ(pick({kKeyAccept, kKeyEnter}), "QUIT");
+  EXPECT_EQ(pick({kKeyAccept, kKeyRight, kKeyEnter}), "QUIT");
   EXPECT_TRUE(shows("DEMO"));
   EXPECT_TRUE(shows("Data source: case data file"));
 }
