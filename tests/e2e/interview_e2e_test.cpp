@@ -45,16 +45,26 @@ std::string stored(QdtHandle& h, int32_t n, int count) {
   return out;
 }
 
-TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
-  TempDir dir;
+// The program on a copy of the demo with its questionnaire compiled first,
+// as the demo's command file does it: the command that starts it.
+std::string compiled_demo(const TempDir& dir) {
   dir.copy_demo();
   std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
-  // The questionnaire compiled first, as the demo's command file does.
   test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
-  Tmux t(zq);
+  return zq;
+}
+
+// Interview, Interview from the menu: the case number is asked.
+std::string to_case_number(Tmux& t) {
   t.wait_for("Survey Research");
   t.keys("i i");
-  std::string screen = t.wait_for("Case number");
+  return t.wait_for("Case number");
+}
+
+TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
+  TempDir dir;
+  Tmux t(compiled_demo(dir));
+  std::string screen = to_case_number(t);
   ASSERT_NE(screen.find("Case number"), std::string::npos) << screen;
   answer(t, "1", "Are you male or female?");
   answer(t, "1", "How old are you?");
@@ -143,13 +153,8 @@ TEST(InterviewE2E, TheDemoQuestionnaireFromTheMenu) {
 // typed. The household's data file then holds every member's answers.
 TEST(InterviewE2E, TheHouseholdGridScrollsOverItsRows) {
   TempDir dir;
-  dir.copy_demo();
-  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
-  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
-  Tmux t(zq);
-  t.wait_for("Survey Research");
-  t.keys("i i");
-  t.wait_for("Case number");
+  Tmux t(compiled_demo(dir));
+  to_case_number(t);
   answer(t, "1", "Are you male or female?");
   for (const char* a : {"2", "1", "4", "3", "1", "2", "1", "4", "1", "2", "3"}) t.keys(std::string(a) + " Enter");
   t.wait_for("Do you use the internet at home? >[");
@@ -203,13 +208,8 @@ TEST(InterviewE2E, TheHouseholdGridScrollsOverItsRows) {
 // or waited for, and the case's lock left nothing behind in the error log.
 TEST(InterviewE2E, LeavingInTheMiddleOfACaseKeepsItsAnswers) {
   TempDir dir;
-  dir.copy_demo();
-  std::string zq = std::string(ZQ_BINARY) + " P " + dir.path();
-  test::run_shell(zq + " MENU:COMPILE.CMD </dev/null >/dev/null 2>&1");
-  Tmux t(zq);
-  t.wait_for("Survey Research");
-  t.keys("i i");
-  t.wait_for("Case number");
+  Tmux t(compiled_demo(dir));
+  to_case_number(t);
   answer(t, "1", "Are you male or female?");
   answer(t, "1", "How old are you?");
   answer(t, "2", "In which region do you live?");

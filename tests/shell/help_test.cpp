@@ -132,11 +132,7 @@ TEST(DocCheck, EveryTruncationAndEveryByteChangeIsRefusedOrReadInBounds) {
 // A reference shows the heading of the topic it names (through aliases),
 // and its place in the shown line is where a key selects it.
 TEST(DocCheck, ReferencesShowTheHeadingOfTheTopicTheyName) {
-  DocBuild b = doc_build("@1. First\nsee {@2.} and {@3.}.\n@2. The second\n@3. = 2.\n", kDocReference);
-  ASSERT_TRUE(b.errors.empty());
-  DocFile doc;
-  doc.bytes = b.bytes;
-  ASSERT_EQ(doc_check(doc.bytes, &doc.index), "");
+  DocFile doc = built("@1. First\nsee {@2.} and {@3.}.\n@2. The second\n@3. = 2.\n");
   DocLine l;
   ASSERT_EQ(doc_find_topic("1.", l, doc), 1);
   ASSERT_TRUE(doc_next_line(l, doc));
