@@ -39,6 +39,7 @@ int key_action(int key, bool restricted = false);
 struct KeyboardInputState {
   bool leaving = false;
   std::string status_note;  // the last status notice, shown on the next question's status line
+  std::string refusal;      // a key refused, said on the status line of the question asked again
 };
 KeyboardInputState& keyboard_input();
 void keyboard_input_reset();

@@ -256,14 +256,17 @@ AskResult KeyboardDriver::ask(const AskContext& context, std::string& answer) {
     input_ended_ = true;
     return kAskEnded;
   }
+  // A refusal said since the last question stands on its status line.
+  AskContext c = context;
+  std::string said = std::exchange(g_input.refusal, std::string());
+  if (!said.empty()) c.refusal = said;
   // A form logs each of its questions as its field is entered.
   std::string note;
-  if (AskResult r; form_ask(context, r, answer, &note)) {
+  if (AskResult r; form_ask(c, r, answer, &note)) {
     if (r == kAskEnded) input_ended_ = true;
     return r;
   }
   qlog_question(context.qn);
-  AskContext c = context;
   if (c.refusal.empty()) c.refusal = note;
   AskResult r = ui_screen() ? ask_screen(c, answer) : ask_plain(c, answer);
   if (r == kAskEnded) input_ended_ = true;
@@ -361,6 +364,13 @@ void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string
   if (leaving()) return;
   std::vector<std::string> v = values;
   if (ui_screen()) {
+    // A key refused goes on the status line of the question asked again: a
+    // window here would stand over the menus, the question's own window
+    // being closed between steps.
+    if (call.msg == kPanelCommandRefused.msg) {
+      g_input.refusal = status_text(call, values);
+      return;
+    }
     // A notice with a button is done when the button is pressed; one of
     // text alone stays until a key.
     OpenWindow w(form_message_open(call.msg));

@@ -202,6 +202,23 @@ TEST(InterviewE2E, TheHouseholdGridScrollsOverItsRows) {
   qdt_close(h);
 }
 
+// A key refused at a question (back one at the first) is said on the
+// question's status line, the question still on the screen: no window over
+// the menus hides the interview.
+TEST(InterviewE2E, ARefusedKeyIsSaidUnderTheQuestion) {
+  TempDir dir;
+  Tmux t(compiled_demo(dir));
+  to_case_number(t);
+  answer(t, "1", "Are you male or female?");
+  t.keys("PPage");
+  std::string screen = t.wait_for("there is no question before question 1");
+  EXPECT_NE(screen.find("Back one question: there is no question before question 1."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Are you male or female?"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Survey Research"), std::string::npos) << screen;
+  // The question goes on as before.
+  answer(t, "1", "How old are you?");
+}
+
 // Ctrl-C in the middle of a case, then Yes at "End the program?": the case
 // keeps the answers given, as a case whose input ran out does, and the
 // program ends at once, its locks released; nothing about a lock is shown
