@@ -2,6 +2,7 @@
 // line by line.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -74,10 +75,18 @@ std::vector<double> values_of(std::string_view a) {
   return out;
 }
 
+// A computed number as the answer's text: a whole number is rounded and
+// held in 32 bits (a value beyond them stops at the nearest end).
 std::string number_text(double v, bool real) {
   char buf[64];
-  if (real) std::snprintf(buf, sizeof buf, "%.10g", v);
-  else std::snprintf(buf, sizeof buf, "%d", static_cast<int16_t>(std::lround(v)));
+  if (real) {
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+  }
+  double r = std::round(v);
+  if (!(r >= INT32_MIN)) r = INT32_MIN;  // also a value that is no number
+  if (r > INT32_MAX) r = INT32_MAX;
+  std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(r));
   return buf;
 }
 

@@ -54,7 +54,9 @@ TEST(ConstructExpressions, StrictlyLeftToRight) {
 
 class Recode : public Analysis {
  protected:
-  void standard() {
+  void standard(const std::vector<std::vector<std::string>>& data = {{"1", "25", "1,3", "", "", "", ""},
+                                                                      {"2", "45", "2", "", "", "", ""},
+                                                                      {"1", "60", "", "", "", "", ""}}) {
     questionnaire({spec_line('L', {"0"}, "1/7"),
                    q_line(1, "", "Gender"), c_line(1, "Male"), c_line(2, "Female"),
                    q_line(2, "U", "Age"),
@@ -66,9 +68,18 @@ class Recode : public Analysis {
                    q_line(6, "M", "Channels again"), c_line(1, "One"), c_line(2, "Two"), c_line(3, "Three"),
                    c_line(4, "Other"), spec_line('=', {"1", "", "4", "", "3", "", "1"}, ""),
                    q_line(7, "RF", "Age band"), c_line(1, "29"), c_line(2, "49"), c_line(3, "99"), "=   =2"});
-    cases({{"1", "25", "1,3", "", "", "", ""}, {"2", "45", "2", "", "", "", ""}, {"1", "60", "", "", "", "", ""}});
+    cases(data);
   }
 };
+
+// A computed whole number beyond 16 bits is written as it is.
+TEST_F(Recode, ComputedNumbersKeepThirtyTwoBits) {
+  standard({{"1", "20000", "", "", "", "", ""}, {"2", "16500", "", "", "", "", ""}});
+  typed = {{"", "1", "", ""}};
+  ASSERT_EQ(run(RECODE), 0) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(answers(1, 5)[4], " 40000");
+  EXPECT_EQ(answers(2, 5)[4], " 33000");
+}
 
 TEST_F(Recode, ConstructsEveryCaseAndWritesItBack) {
   standard();

@@ -60,14 +60,14 @@ class Tab : public TabJob {
     }
   }
   // The same cases as a text case file and as an inverted file.
-  void write_seq(const std::vector<std::vector<std::string>>& cases) {
+  void write_seq(const std::vector<std::vector<std::string>>& cases, const std::string& name = "DEMO") {
     std::string text = "1/5\n";
     for (size_t k = 0; k < cases.size(); ++k) {
       std::vector<std::string> a{""};
       for (const std::string& t : cases[k]) a.push_back(t + "^");
       text += seq_case_lines(static_cast<long>(k + 1), {0}, a, {1, 2, 3, 4, 5});
     }
-    write_file(dir.path() + "DEMO.SEQ", text);
+    write_file(dir.path() + name + ".SEQ", text);
   }
   void write_inv(const std::vector<std::vector<std::string>>& cases) {
     QdtHandle& h = qdt_state().job_files[1];
@@ -237,6 +237,64 @@ TEST_F(Tab, TextCaseFilesByRangeAndDamaged) {
   EXPECT_LT(tab_run(kTabFromSeq), 0);
   EXPECT_TRUE(was_shown(5632)) << testing::PrintToString(tab_shown);
   EXPECT_NE(access((base() + "Y0").c_str(), F_OK), 0);
+}
+
+// A job list file: a filter for the next data file, that file's ranges,
+// comments with and without a ':', and line kinds in either case.
+TEST_F(Tab, AJobListCountsEachDataFileWithItsRangesAndFilter) {
+  set_setting_number(kLayerInstall, kSettingJobListSource.n, 1);
+  write_seq({{"2", "1", "1", "1", "5"}, {"2", "2", "2", "2", "6"}, {"1", "3", "3", "3", "7"}}, "MORE");
+  write_file(dir.path() + "TWO.INC",
+             "* the men among the first three cases, then every case of MORE\n"
+             "G: 1(1)\nJ: DEMO\nc: 1/3\n\n*: a comment with a colon\nj: MORE\n");
+  range = "TWO";
+  ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, kCases, kTabFromSeq), 0) << testing::PrintToString(tab_shown);
+  // DEMO: cases 1 and 3 (men); MORE: one man, two women.
+  EXPECT_NE(dump().find("  row 1: 0 3 0\n  row 2: 0 2 0\n"), std::string::npos) << dump();
+  // The files are read from the last of the list to the first.
+  EXPECT_EQ(tab_case_state().data_file, "DEMO");
+}
+
+TEST_F(Tab, AFaultyJobListIsSaidWithItsLineAndCountsNothing) {
+  set_setting_number(kLayerInstall, kSettingJobListSource.n, 1);
+  static long fault_kind = 0, fault_line = 0;
+  static int (*taken)(int, const std::vector<TabArg>&) = nullptr;
+  taken = tab_hooks().answer;
+  tab_hooks().answer = [](int msg, const std::vector<TabArg>& args) {
+    taken(msg, args);
+    if (msg == 5621 && args.size() == 3) {
+      fault_kind = args[0].number;
+      fault_line = args[2].number;
+    }
+    return -1;
+  };
+  struct Case {
+    const char* text;
+    int message, kind, line;
+  } cases[] = {
+      {nullptr, 5620, 0, 0},  // no job list file
+      {"* one\nJ: DEMO\nJ: GONE\n", 5621, 5, 3},
+      {"J: DEMO\nC 1/2\n", 5621, 3, 2},
+      {"X: DEMO\n", 5621, 4, 1},
+      {"G: 1(1\nJ: DEMO\n", 5621, 1, 1},
+      {"J: DEMO\n* ranges backwards\nC: 3/1\n", 5621, 6, 3},
+  };
+  ASSERT_EQ(valtab({t_line("1", "", "H"), "E"}), 0);
+  ASSERT_TRUE(open_for_tab());
+  write_seq(kCases);
+  range = "LIST";
+  for (const Case& c : cases) {
+    (void)std::remove((dir.path() + "LIST.INC").c_str());
+    if (c.text) write_file(dir.path() + "LIST.INC", c.text);
+    tab_shown.clear();
+    dialogs = 0;
+    fault_kind = fault_line = 0;
+    EXPECT_LT(tab_run(kTabFromSeq), 0) << c.message;
+    EXPECT_TRUE(was_shown(c.message)) << c.message << " " << testing::PrintToString(tab_shown);
+    EXPECT_EQ(fault_kind, c.kind) << (c.text ? c.text : "");
+    EXPECT_EQ(fault_line, c.line) << (c.text ? c.text : "");
+    EXPECT_NE(access((base() + "Y0").c_str(), F_OK), 0);
+  }
 }
 
 TEST_F(Tab, TheInvertedFileRefusesOverlappingRanges) {

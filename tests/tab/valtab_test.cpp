@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/net/print.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/golden_text.h"
 #include "tests/tab/tab_fixture.h"
 
 namespace zq::test {
@@ -145,6 +147,62 @@ TEST_F(Valtab, NumberedListingOnThePrinter) {
   EXPECT_NE(l.find("\n1    T  1   H\n"), std::string::npos) << l;
   EXPECT_NE(l.find("\n2    T  2   H\n"), std::string::npos) << l;
   EXPECT_EQ(read_file(dir.path() + "LISTING.PRN"), l + "\f");  // the printing ends the page
+}
+
+// Ten thousand tables where the number width of 3 allows 999: refused
+// with the limit, and the compiled file says the compile failed.
+TEST_F(Valtab, TooManyTablesStopTheCompile) {
+  std::vector<std::string> lines(10000, t_line("1", "", "H"));
+  lines.push_back("E");
+  EXPECT_LT(valtab(lines), 0);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), 1531), shown.end()) << testing::PrintToString(shown);
+  std::vector<std::string> recs = vt_records();
+  ASSERT_FALSE(recs.empty());
+  EXPECT_EQ(recs[0], "E");
+}
+
+// Small specifications, each compiled with its numbered listing: the
+// compiled records (trailing blanks cut, a record's line end shown as \n)
+// and the listing, compared with their golden file.
+TEST_F(Valtab, GoldenRecordsAndListings) {
+  FixedClock clock(local_seconds(2024, 7, 15, 14, 20, 33));
+  std::string label(200, ' ');
+  for (size_t i = 0; i < label.size(); ++i) label[i] = static_cast<char>('a' + i % 26);
+  std::string filter = "1(1)";
+  while (filter.size() < 240) filter += ",2(" + std::to_string(filter.size() % 4 + 1) + ")";
+  std::vector<std::string> split_p;
+  for (int t = 1; t <= 4; ++t) {
+    if (t == 3) split_p.push_back(spec_line('H', {"2"}, "Second part"));
+    split_p.push_back(t_line("2", "", "H"));
+  }
+  split_p.push_back(spec_line('P', {"1", "", "4", "X"}));
+  split_p.push_back("E");
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"total", {"* the total both ways", t_line("H", "", "1"), t_line("2", "", "H"), t_line("H", "", "H"), "E"}},
+      {"long-table", {t_line("1", "", "2", filter), t_line("3", "", "H"), "E"}},
+      {"off-on", {t_line("1", "", "H"), "OFF", t_line("2", "", "H"), t_line("3", "", "H"), "ON", t_line("4", "", "H"),
+                  spec_line('P', {"1", "", "4", "X"}), "E"}},
+      {"print-split", split_p},
+      {"long-label", {spec_line('L', {"2"}, label), spec_line('H', {"1"}, "Labelled"), t_line("1", "", "H"),
+                      "E"}},
+  };
+  print_dest_state().print_dir = dir.path();
+  print_dest_state().job_name = "LISTING";
+  print_dest_state().def.destination = 1;
+  print_dest_state().def.spool_name.clear();
+  for (const Case& c : cases) {
+    ASSERT_EQ(valtab(c.lines, kListPrinter), 0) << c.name << " " << testing::PrintToString(shown);
+    std::string text = "records\n";
+    for (std::string r : vt_records()) {
+      for (size_t at; (at = r.find('\n')) != std::string::npos;) r.replace(at, 1, "\\n");
+      text += r + "\n";
+    }
+    text += "listing\n" + valtab_state().listing;
+    expect_golden_text(std::string(ZQ_SOURCE_DIR) + "/tests/golden/tab/VALTAB-" + c.name + ".txt", text);
+  }
 }
 
 }  // namespace
