@@ -3,6 +3,7 @@
 #include "tab/engine/tabcase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "casedata/answers/answers.h"
@@ -129,6 +130,10 @@ struct TableSetup {
   int across = -1, down = -1;
   int across_width = 0, down_width = 0;
   int total = 0;
+  int weight_list = -1;
+  // Counted by the short road: no derived variables, bitmap, extreme
+  // values or statistics entries, and not a table set.
+  bool plain = false;
   TableStats stats;
 };
 std::vector<TableSetup> g_setups;  // by the table's place in the pass
@@ -146,8 +151,12 @@ void table_setup(TableEntry& t, Walk& w) {
     w.across_width = s.across_width;
     w.down_width = s.down_width;
     w.total = s.total;
+    w.weight_list = s.weight_list;
     return;
   }
+  walk_questions_room(std::max(t.across, t.down));
+  s.weight_list = walk_weight_list(t);
+  w.weight_list = s.weight_list;
   if (s.across != t.across || s.down != t.down) {
     s.across = t.across;
     s.down = t.down;
@@ -160,6 +169,8 @@ void table_setup(TableEntry& t, Walk& w) {
   w.across_width = s.across_width;
   w.down_width = s.down_width;
   stats_setup(s.stats, t, w.across_width, w.down_width);
+  s.plain = t.derived.size() < 2 && !(t.kind >= '@' && t.kind <= 'D') && t.extreme == ' ' && s.stats.entries.empty() &&
+            !s.stats.second_run && !s.stats.inverted_run && !(t.kind == 'T' && t.set_size != 0);
 }
 
 // The walk of a table over the parts its filter gave (its matches, or the
@@ -307,11 +318,40 @@ void progress() {
   tab_progress(kPanelTabProgress, {s.pass + 1, last, g_case.case_counter, g_case.data_file, g_case.errors});
 }
 
+// The short road of a plain table already set up: its filter (a table
+// whose filter is false is passed over before any walk), its weight and
+// its whole answers' items into its cells. False when the table needs the
+// whole road (a filter that matched loop parts).
+bool tabulate_plain(TableEntry& t, TableSetup& s, Walk& w) {
+  if (!t.filter.empty()) {
+    if (!table_filter(t.filter)) return true;
+    if (!g_filter_memo.matches.empty()) return false;
+  }
+  w.t = &t;
+  w.stats = &s.stats;
+  w.serial = g_forms.serial;
+  w.across_width = s.across_width;
+  w.down_width = s.down_width;
+  w.total = s.total;
+  w.weight_list = s.weight_list;
+  walk_weight(w, 0);
+  walk_whole(w, 1);
+  return true;
+}
+
 void tables_of_case() {
   std::vector<TableEntry>& tables = tab_spec().tables;
   static std::vector<std::pair<int, std::string>> saved;  // kept from case to case
+  const size_t set_up = std::min(g_setups.size(), tables.size());
   for (size_t i = 0; i < tables.size();) {
     TableEntry& t = tables[i];
+    if (i < set_up) {
+      TableSetup& s = g_setups[i];
+      if (s.plain && s.number == t.number && t.number != 0 && tabulate_plain(t, s, walk())) {
+        ++i;
+        continue;
+      }
+    }
     derive(t, saved);
     int n = t.kind == 'T' ? set_size(tables, i) : 0;
     if (n > 1) {
@@ -353,7 +393,13 @@ void tab_case() {
   src.highest_code = source_highest;
   src.max_question = 0;
   if (g_case.answers.empty()) g_case.answers.resize(1);
-  if (!g_case.inverted) g_case.answers[0] = std::to_string(g_case.case_counter) + static_cast<char>(code_chars().end);
+  if (!g_case.inverted) {
+    // The case counter as question 0's answer, written in place.
+    char text[24];
+    auto [end, ec] = std::to_chars(text, text + sizeof text - 1, g_case.case_counter);
+    if (ec == std::errc()) *end++ = static_cast<char>(code_chars().end);
+    g_case.answers[0].assign(text, static_cast<size_t>(end - text));
+  }
   if (!g_case.global_filter.empty() && !filter_true(g_case.global_filter)) return;
   ++g_case.tabulated;
   tables_of_case();

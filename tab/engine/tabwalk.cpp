@@ -177,10 +177,10 @@ void question_items_room(int q) {
   if (q >= 0 && static_cast<size_t>(q) >= g_question_items.size()) g_question_items.resize(static_cast<size_t>(q) + 1);
 }
 
-const std::vector<TabItem>& question_items(const Walk& w, int q) {
+// The items of question q, for which there is room.
+const std::vector<TabItem>& question_items_in_room(const Walk& w, int q) {
   if (q == w.total) return g_total_item;
   if (q < 0) return g_no_items;
-  question_items_room(q);
   QuestionItems& m = g_question_items[static_cast<size_t>(q)];
   uint64_t serial = w.serial;
   if (m.serial != serial) {
@@ -188,6 +188,11 @@ const std::vector<TabItem>& question_items(const Walk& w, int q) {
     m.serial = serial;
   }
   return m.items;
+}
+
+const std::vector<TabItem>& question_items(const Walk& w, int q) {
+  question_items_room(q);
+  return question_items_in_room(w, q);
 }
 
 // The first number of an answer part: a weight question's value.
@@ -319,11 +324,17 @@ std::string_view tab_pass_part(int q, int k) {
 struct WeightMemo {
   uint64_t serial = 0;
   int k = 0;
-  bool u = false;
-  std::vector<int> weights5, weights7;
+  int list = -1;
   double f = 1, value = 1, weight = 1;
 };
 WeightMemo g_weight_memo;
+
+// The weight lists of the run's tables, each once, by number.
+struct WeightList {
+  std::vector<int> weights5, weights7;
+  bool u = false;
+};
+std::vector<WeightList> g_weight_lists;
 
 void walk_weight(Walk& w, int k) {
   TableEntry& t = *w.t;
@@ -335,7 +346,8 @@ void walk_weight(Walk& w, int k) {
   }
   WeightMemo& m = g_weight_memo;
   bool u = t.extreme == 'U';
-  if (m.serial == w.serial && m.k == k && m.u == u && m.weights5 == t.weights5 && m.weights7 == t.weights7) {
+  if (w.weight_list < 0) w.weight_list = walk_weight_list(t);
+  if (m.serial == w.serial && m.k == k && m.list == w.weight_list) {
     w.f = m.f;
     w.value = m.value;
     w.weight = m.weight;
@@ -354,9 +366,7 @@ void walk_weight(Walk& w, int k) {
   w.weight = u ? w.f * p : w.f * p * w.value;
   m.serial = w.serial;
   m.k = k;
-  m.u = u;
-  m.weights5 = t.weights5;
-  m.weights7 = t.weights7;
+  m.list = w.weight_list;
   m.f = w.f;
   m.value = w.value;
   m.weight = w.weight;
@@ -380,16 +390,29 @@ void walk_codes(Walk& w, std::string_view across, std::string_view down, int run
 }
 
 void walk_whole(Walk& w, int run) {
-  question_items_room(std::max(w.t->across, w.t->down));
-  const std::vector<TabItem>& across = question_items(w, w.t->across);
-  walk_items(w, across, question_items(w, w.t->down), run);
+  const std::vector<TabItem>& across = question_items_in_room(w, w.t->across);
+  walk_items(w, across, question_items_in_room(w, w.t->down), run);
 }
 
 void walk_reset() {
   for (ItemsMemo& m : g_memos) m = ItemsMemo{};
   g_question_items.clear();
   g_weight_memo = WeightMemo{};
+  g_weight_lists.clear();
 }
+
+int walk_weight_list(const TableEntry& t) {
+  if (t.weights5.empty() && t.weights7.empty()) return -1;
+  bool u = t.extreme == 'U';
+  for (size_t k = 0; k < g_weight_lists.size(); ++k) {
+    const WeightList& l = g_weight_lists[k];
+    if (l.u == u && l.weights5 == t.weights5 && l.weights7 == t.weights7) return static_cast<int>(k);
+  }
+  g_weight_lists.push_back({t.weights5, t.weights7, u});
+  return static_cast<int>(g_weight_lists.size()) - 1;
+}
+
+void walk_questions_room(int q) { question_items_room(q); }
 
 void walk_end(Walk& w) {
   if (bitmap_kind(w.t->kind)) bit_clear(w);

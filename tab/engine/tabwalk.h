@@ -24,6 +24,9 @@ struct Walk {
   // in and taken out).
   uint64_t serial = 0;
   int total = 0;                  // the total's question number (Q + 1)
+  // The table's weight lists (fields 5 and 7 and the U letter) by number:
+  // tables with the same number share one weight per case; -1 none.
+  int weight_list = -1;
   std::vector<int64_t> touched;   // bitmap bits set this case
   std::vector<TabItem> across_items;  // the across items, when the down part's would displace them
   std::vector<int> down_positions;     // the down items' cells
@@ -48,5 +51,11 @@ void walk_whole(Walk& w, int run);
 void walk_end(Walk& w);
 // Forgets the answer parts read (a new run).
 void walk_reset();
+// The number of a table's weight lists, the same for every table with the
+// same lists; -1 for a table without weights.
+int walk_weight_list(const TableEntry& t);
+// Room for the items of questions up to q (made once per table's set-up,
+// so that the walk need not ask).
+void walk_questions_room(int q);
 
 }  // namespace zq
