@@ -47,6 +47,7 @@ struct TabItem {
   int end = 0;
   double factor = 1;
   bool quantity = false;
+  int whole = -1;   // the value when it is a whole number from 0, else -1
 };
 // The items of an answer part.
 void tab_items(std::string_view answer, std::vector<TabItem>& out);

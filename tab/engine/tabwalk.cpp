@@ -143,7 +143,7 @@ struct ItemsMemo {
 constexpr size_t kMemos = 64;
 ItemsMemo g_memos[kMemos];
 const std::vector<TabItem> g_no_items;
-const std::vector<TabItem> g_total_item(1, TabItem{1, 0, 1, false});
+const std::vector<TabItem> g_total_item(1, TabItem{1, 0, 1, false, 1});
 
 ItemsMemo& memo_of(std::string_view a) {
   return g_memos[(reinterpret_cast<uintptr_t>(a.data()) / 8 + a.size()) % kMemos];
@@ -212,11 +212,7 @@ double first_value(const Walk& w, int q, int k) {
 
 // The position of an item on its axis without a report: -1 when the
 // checked position must say what is wrong.
-int plain_position(double v, int width) {
-  if (!(v >= 0 && v <= width + 1)) return -1;
-  int code = static_cast<int>(v);
-  return v == code ? code : -1;
-}
+int plain_position(const TabItem& it, int width) { return it.whole <= width + 1 ? it.whole : -1; }
 
 // Every across item paired with every down item.
 void walk_items(Walk& w, const std::vector<TabItem>& across, const std::vector<TabItem>& down, int run) {
@@ -226,7 +222,7 @@ void walk_items(Walk& w, const std::vector<TabItem>& across, const std::vector<T
   std::vector<int>& dpos = w.down_positions;
   dpos.clear();
   for (const TabItem& di : down) {
-    int d = run == 1 ? plain_position(di.value, w.down_width) : static_cast<int>(di.value);
+    int d = run == 1 ? plain_position(di, w.down_width) : static_cast<int>(di.value);
     if (run != 1 && (d < 0 || d > w.down_width + 1)) d = 0;
     dpos.push_back(d);
   }
@@ -236,7 +232,7 @@ void walk_items(Walk& w, const std::vector<TabItem>& across, const std::vector<T
   for (const TabItem& ai : across) {
     int a = static_cast<int>(ai.value);
     if (run == 1) {
-      a = plain_position(ai.value, w.across_width);
+      a = plain_position(ai, w.across_width);
       if (a < 0) a = checked_position(w, t.across, ai.value, w.across_width);
     } else if (a < 0 || a > w.across_width + 1) {
       a = 0;
@@ -286,6 +282,7 @@ void tab_items(std::string_view a, std::vector<TabItem>& out) {
     }
     TabItem it;
     it.value = read_number(a, i);
+    if (it.value >= 0 && it.value <= 1e9 && it.value == static_cast<int>(it.value)) it.whole = static_cast<int>(it.value);
     if (i < a.size() && a[i] == '*') {
       ++i;
       while (i < a.size() && a[i] == ' ') ++i;
