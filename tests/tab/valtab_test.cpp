@@ -85,14 +85,21 @@ TEST_F(Valtab, LongLinesLoseNoCharacter) {
   EXPECT_EQ(tab_spec().tables[0].filter, filter);
 }
 
-TEST_F(Valtab, APrintLineIsCutAtAWaitingHeading) {
+// Tables of one kind with a heading before one of them, then a P line
+// over them all and the end.
+std::vector<std::string> print_split_by_heading(int tables, int heading_at, const char* across, const char* down) {
   std::vector<std::string> lines;
-  for (int t = 1; t <= 10; ++t) {
-    if (t == 6) lines.push_back(spec_line('H', {"2"}, "Second part"));
-    lines.push_back(t_line("1", "", "2"));
+  for (int t = 1; t <= tables; ++t) {
+    if (t == heading_at) lines.push_back(spec_line('H', {"2"}, "Second part"));
+    lines.push_back(t_line(across, "", down));
   }
-  lines.push_back(spec_line('P', {"1", "", "10", "X"}));
+  lines.push_back(spec_line('P', {"1", "", std::to_string(tables).c_str(), "X"}));
   lines.push_back("E");
+  return lines;
+}
+
+TEST_F(Valtab, APrintLineIsCutAtAWaitingHeading) {
+  std::vector<std::string> lines = print_split_by_heading(10, 6, "1", "2");
   ASSERT_EQ(valtab(lines), 0) << testing::PrintToString(shown);
   std::vector<std::string> recs = vt_records();
   std::vector<std::string> tail(recs.end() - 4, recs.end());
@@ -170,13 +177,6 @@ TEST_F(Valtab, GoldenRecordsAndListings) {
   for (size_t i = 0; i < label.size(); ++i) label[i] = static_cast<char>('a' + i % 26);
   std::string filter = "1(1)";
   while (filter.size() < 240) filter += ",2(" + std::to_string(filter.size() % 4 + 1) + ")";
-  std::vector<std::string> split_p;
-  for (int t = 1; t <= 4; ++t) {
-    if (t == 3) split_p.push_back(spec_line('H', {"2"}, "Second part"));
-    split_p.push_back(t_line("2", "", "H"));
-  }
-  split_p.push_back(spec_line('P', {"1", "", "4", "X"}));
-  split_p.push_back("E");
   struct Case {
     const char* name;
     std::vector<std::string> lines;
@@ -185,7 +185,7 @@ TEST_F(Valtab, GoldenRecordsAndListings) {
       {"long-table", {t_line("1", "", "2", filter), t_line("3", "", "H"), "E"}},
       {"off-on", {t_line("1", "", "H"), "OFF", t_line("2", "", "H"), t_line("3", "", "H"), "ON", t_line("4", "", "H"),
                   spec_line('P', {"1", "", "4", "X"}), "E"}},
-      {"print-split", split_p},
+      {"print-split", print_split_by_heading(4, 3, "2", "H")},
       {"long-label", {spec_line('L', {"2"}, label), spec_line('H', {"1"}, "Labelled"), t_line("1", "", "H"),
                       "E"}},
   };
