@@ -656,17 +656,18 @@ namespace zq {
   P(SpecWhere, 1712, "sl", "specification checks") \
   P(SpecFaultLine, 7551, "s", "specification checks") \
   P(WhereQuestion, 1505, "sl", "VALQUES") \
-  P(FieldAbove, 1506, "is", "specification checks") \
-  P(FieldBelow, 1507, "is", "specification checks") \
-  P(FieldLetterU, 1508, "is", "specification checks") \
-  P(FieldCharacter, 1511, "is", "specification checks") \
-  P(FieldNotListed, 1512, "is", "specification checks") \
-  P(FieldOrder, 1514, "is", "specification checks") \
-  P(FieldCounter, 1515, "is", "specification checks") \
-  P(FieldBlank, 1516, "i", "specification checks") \
-  P(FieldNoQuestion, 1517, "is", "specification checks") \
-  P(FieldComputed, 1522, "is", "specification checks") \
-  P(FieldComputedLater, 1523, "is", "specification checks") \
+  P(FieldAbove, 1506, "ss", "specification checks") \
+  P(FieldBelow, 1507, "ss", "specification checks") \
+  P(FieldLetterU, 1508, "ss", "specification checks") \
+  P(FieldCharacter, 1511, "ss", "specification checks") \
+  P(FieldNotListed, 1512, "ss", "specification checks") \
+  P(FieldOrder, 1514, "ss", "specification checks") \
+  P(FieldCounter, 1515, "ss", "specification checks") \
+  P(FieldBlank, 1516, "s", "specification checks") \
+  P(FieldTextEarly, 5452, "ssi", "specification checks") \
+  P(FieldNoQuestion, 1517, "ss", "specification checks") \
+  P(FieldComputed, 1522, "ss", "specification checks") \
+  P(FieldComputedLater, 1523, "ss", "specification checks") \
   P(SourceWithoutU, 1509, "i", "VALQUES") \
   P(NoIncludeSlot, 1529, "s", "VALQUES") \
   P(SystemVariableRange, 1548, "i", "VALQUES") \
