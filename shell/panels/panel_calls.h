@@ -203,6 +203,7 @@ namespace zq {
   P(CfmTooDeep, 3743, "s", "CONTMENU") \
   P(CfmTooLong, 3742, "s", "CONTMENU") \
   P(CfmValue, 3748, "ss", "CONTMENU") \
+  P(CfmValueRefused, 5453, "sis", "CONTMENU") \
   /* ZQREF: the station, user and job whose settings file is edited; a */ \
   /* station number or a name that names no settings file. */ \
   P(ZqrefStation, 327, "s", "ZQREF") \
