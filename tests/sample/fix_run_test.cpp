@@ -1,6 +1,7 @@
 // FIX and SPFIND run by the real program on a copy of the demo
 // installation without a terminal: the operations from the demo menu, a
-// repair refused while a real server serves the job, and a dialog killed
+// repair refused while a real server serves the job or a supervisor's
+// console watches it, and a dialog killed
 // with the record out of its list, which the next run puts back.
 #include <gtest/gtest.h>
 
@@ -180,6 +181,19 @@ TEST_F(ToolRun, ARepairIsRefusedWhileAServerServesTheJob) {
   r = run("FIX Dump\n", "15\n0\n");
   EXPECT_NE(r.output.find("01 00 "), std::string::npos) << r.output;
   EXPECT_EQ(server.finish("leave\n"), 0);
+  r = run("FIX Lists\n", "Yes\n");
+  EXPECT_EQ(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+}
+
+// A supervisor's console watching the job (the demo job is its current
+// job, so it watches it from the start) keeps repairs away until it ends.
+TEST_F(ToolRun, ARepairIsRefusedWhileASupervisorsConsoleWatchesTheJob) {
+  write_file(dir_ / "SUPER.CMD", "SUPER\n");
+  BackgroundProgram console(ZQ_BINARY, {"P", dir_.path(), "S9", "MENU:SUPER.CMD"}, dir_ / "super.out");
+  ASSERT_TRUE(console.wait_for("Quota cells of job DEMO")) << read_file(dir_ / "super.out");
+  auto r = run("FIX Lists\n", "Yes\n");
+  EXPECT_NE(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+  EXPECT_EQ(console.finish("E\n"), 0) << read_file(dir_ / "super.out");
   r = run("FIX Lists\n", "Yes\n");
   EXPECT_EQ(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
 }
