@@ -185,15 +185,29 @@ TEST_F(ToolRun, ARepairIsRefusedWhileAServerServesTheJob) {
   EXPECT_EQ(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
 }
 
-// A supervisor's console watching the job (the demo job is its current
-// job, so it watches it from the start) keeps repairs away until it ends.
+// Two supervisors' consoles watching the job (the demo job is their
+// current job, so they watch it from the start), each marked as a console
+// in the station table, keep repairs away until the last one ends.
 TEST_F(ToolRun, ARepairIsRefusedWhileASupervisorsConsoleWatchesTheJob) {
   write_file(dir_ / "SUPER.CMD", "SUPER\n");
-  BackgroundProgram console(ZQ_BINARY, {"P", dir_.path(), "S9", "MENU:SUPER.CMD"}, dir_ / "super.out");
-  ASSERT_TRUE(console.wait_for("Quota cells of job DEMO")) << read_file(dir_ / "super.out");
+  auto occupant = [&](int station) {
+    std::string f = read_file(dir_ / "ZQ$COMMS.SYS");
+    size_t at = 2048 + 4 * static_cast<size_t>(station);
+    return f.size() >= at + 2 ? static_cast<unsigned>(static_cast<unsigned char>(f[at]) | static_cast<unsigned char>(f[at + 1]) << 8) : 0u;
+  };
+  BackgroundProgram first(ZQ_BINARY, {"P", dir_.path(), "S9", "MENU:SUPER.CMD"}, dir_ / "super9.out");
+  ASSERT_TRUE(first.wait_for("Quota cells of job DEMO")) << read_file(dir_ / "super9.out");
+  BackgroundProgram second(ZQ_BINARY, {"P", dir_.path(), "S8", "MENU:SUPER.CMD"}, dir_ / "super8.out");
+  ASSERT_TRUE(second.wait_for("Quota cells of job DEMO")) << read_file(dir_ / "super8.out");
+  EXPECT_EQ(occupant(9), 0xFFFFu);
+  EXPECT_EQ(occupant(8), 0xFFFFu);
   auto r = run("FIX Lists\n", "Yes\n");
   EXPECT_NE(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
-  EXPECT_EQ(console.finish("E\n"), 0) << read_file(dir_ / "super.out");
+  EXPECT_EQ(first.finish("E\n"), 0) << read_file(dir_ / "super9.out");
+  EXPECT_EQ(occupant(9), 0u);
+  r = run("FIX Lists\n", "Yes\n");
+  EXPECT_NE(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+  EXPECT_EQ(second.finish("E\n"), 0) << read_file(dir_ / "super8.out");
   r = run("FIX Lists\n", "Yes\n");
   EXPECT_EQ(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
 }
