@@ -381,6 +381,44 @@ namespace zq {
   P(MonitorNotRunning, 5703, "i", "MONITOR") \
   P(MonitorNoNetwork, 5704, "", "MONITOR") \
   P(MonitorFileBad, 5705, "ss", "screen sharing") \
+  /* SUPER: the console's screen and status line, the job choice, the */ \
+  /* station list, spreading, quota and the alert lists. */ \
+  P(SuperWords, 95, "", "SUPER") \
+  P(SuperHeading, 2603, "s", "SUPER") \
+  P(SuperMoreBelow, 2604, "", "SUPER") \
+  P(SuperMoreAbove, 2605, "", "SUPER") \
+  P(SuperKeys, 2601, "", "SUPER") \
+  P(SuperEndAsk, 2602, "", "SUPER") \
+  P(SuperNoDisplayJob, 2815, "", "SUPER") \
+  P(SuperNeedDisplayJob, 2816, "", "SUPER") \
+  P(SuperNoWatched, 2616, "", "SUPER") \
+  P(SuperScanning, 3132, "s", "SUPER") \
+  P(SuperCategory1, 3133, "", "SUPER") \
+  P(SuperCategory2, 3134, "", "SUPER") \
+  P(SuperCategory3, 3135, "", "SUPER") \
+  P(SuperCategory4, 3136, "", "SUPER") \
+  P(SuperCategory5, 3137, "", "SUPER") \
+  P(SuperOverflow, 3138, "", "SUPER") \
+  P(SuperJobsHeading, 2625, "", "SUPER") \
+  P(SuperNothing, 2501, "", "SUPER") \
+  P(SuperJobRefused, 2669, "s", "SUPER") \
+  P(SuperPickJob, 2822, "", "SUPER") \
+  P(SuperStationsHeading, 2626, "s", "SUPER") \
+  P(SuperStationModes, 2631, "", "SUPER") \
+  P(SuperStationIdle, 2598, "", "SUPER") \
+  P(SuperStationKeys, 5706, "", "SUPER") \
+  P(SuperWatchedElsewhere, 2627, "i", "SUPER") \
+  P(SuperReleaseAsk, 2629, "i", "SUPER") \
+  P(SuperFlagClearAsk, 2630, "i", "SUPER") \
+  P(SuperReleaseRefused, 5707, "i", "SUPER") \
+  P(SuperWatchLock, 2731, "", "SUPER") \
+  P(SuperWatchName, 2732, "", "SUPER") \
+  P(SuperSpreadAsk, 2633, "s", "SUPER") \
+  P(SuperSpreadDone, 2634, "l", "SUPER") \
+  P(SuperRetimed, 2635, "lss", "SUPER") \
+  P(SuperQuotaAsk, 2858, "ss", "SUPER") \
+  P(SuperFreshHeading, 2623, "", "SUPER") \
+  P(SuperQuotaAlertsHeading, 2624, "", "SUPER") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \
