@@ -3,6 +3,7 @@
 // loops, codes and mentions give.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "casedata/seq/seqfile.h"
 #include "export/export/export.h"
@@ -399,6 +400,78 @@ void iteration_order(const std::vector<std::vector<ExportVar>>& by_q, size_t fro
   }
 }
 
+// The card name of a variable with its first `keys` loop levels left to
+// the cards' keys: "Q" and the number, then the letter and code of each
+// level after them; its label without those levels' iteration labels.
+void unkeyed_name(ExportVar& v, size_t keys) {
+  std::string full = card_name(v.question, v.iteration);
+  std::string n = "Q" + std::to_string(v.question);
+  for (size_t k = keys; k < v.iteration.size(); ++k)
+    n += static_cast<char>('A' + k % 26) + std::to_string(v.iteration[k]);
+  if (v.name.compare(0, full.size(), full) == 0) v.name = n + v.name.substr(full.size());
+  size_t cut = 0;
+  for (size_t k = 0; k < keys; ++k) cut += code_text(v.heads[k], v.iteration[k]).size() + 3;
+  if (cut <= v.label.size()) v.label.erase(0, cut);
+}
+
+// Modes TAKEN and CARDS: the variables of the loops gathered into blocks
+// of cards of their own, one block per outermost loop (TAKEN) or per loop
+// at every level (CARDS). A block keeps one variable for each field of an
+// iteration (those of its first iteration, renamed without the keyed
+// levels) after one key variable per level; the case's own variables
+// come first.
+void keyed_blocks(ExportState& s) {
+  bool every = s.params.mode == kExportModeCards;
+  std::vector<ExportVar> own;
+  std::vector<std::vector<ExportVar>> by_block;
+  std::map<int, std::vector<int>> first_of;  // a question's first iteration
+  for (ExportVar& v : s.vars) {
+    if (v.heads.empty()) {
+      own.push_back(v);
+      continue;
+    }
+    size_t keys = every ? v.heads.size() : 1;
+    const std::vector<int>& first = first_of.emplace(v.question, v.iteration).first->second;
+    if (!std::equal(v.iteration.begin(), v.iteration.begin() + static_cast<long>(keys), first.begin())) continue;
+    std::vector<int> heads(v.heads.begin(), v.heads.begin() + static_cast<long>(keys));
+    auto b = std::find_if(s.blocks.begin(), s.blocks.end(), [&](const ExportBlock& x) { return x.heads == heads; });
+    if (b == s.blocks.end()) {
+      ExportBlock nb;
+      nb.heads = heads;
+      nb.iterations = iterations(heads, s.params.labelled_only);
+      for (int h : heads) {
+        int top = 1;
+        for (const QuestionCode& c : question_codes(h)) top = std::max(top, c.code);
+        nb.key_widths.push_back(export_digits(top));
+      }
+      s.blocks.push_back(nb);
+      by_block.emplace_back();
+      b = s.blocks.end() - 1;
+      for (size_t k = 0; k < heads.size(); ++k) {
+        ExportVar key;
+        key.question = heads[k];
+        key.key = true;
+        key.width = nb.key_widths[k];
+        key.name = "Q" + std::to_string(heads[k]) + "K";
+        key.label = export_question_text(heads[k]);
+        for (const QuestionCode& c : question_codes(heads[k])) key.values.emplace_back(c.code, code_text(heads[k], c.code));
+        by_block.back().push_back(key);
+      }
+    }
+    size_t index = static_cast<size_t>(b - s.blocks.begin());
+    v.block = static_cast<int>(index) + 1;
+    v.keys = static_cast<int>(keys);
+    unkeyed_name(v, keys);
+    by_block[index].push_back(v);
+  }
+  for (size_t k = 0; k < by_block.size(); ++k)
+    for (ExportVar& v : by_block[k]) {
+      v.block = static_cast<int>(k) + 1;
+      own.push_back(v);
+    }
+  s.vars = std::move(own);
+}
+
 }  // namespace
 
 std::string export_name(int n, bool own, bool numbered, char suffix) {
@@ -434,9 +507,11 @@ std::string export_build(ExportState& s, int& message) {
     begins.push_back(s.vars.size());
     if (p.kind != 1) add_vars(s, q, f);
   }
-  // The card kinds' mode ALL: each loop iteration by iteration, every
-  // iteration given its columns.
-  if (p.mode == kExportModeAll && (p.kind == 4 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11)) {
+  // The card kinds' modes other than ITERATIONS: each loop iteration by
+  // iteration, every iteration given its columns.
+  bool by_iteration = p.mode == kExportModeAll || p.mode == kExportModeGiven || p.mode == kExportModeTaken ||
+                      p.mode == kExportModeCards;
+  if (by_iteration && (p.kind == 4 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11)) {
     std::vector<std::vector<ExportVar>> by_q;
     for (size_t k = 0; k < begins.size(); ++k)
       by_q.emplace_back(s.vars.begin() + static_cast<long>(begins[k]),
@@ -446,6 +521,8 @@ std::string export_build(ExportState& s, int& message) {
     iteration_order(by_q, 0, by_q.size(), prefix, out);
     s.vars = std::move(out);
   }
+  s.blocks.clear();
+  if (p.mode == kExportModeTaken || p.mode == kExportModeCards) keyed_blocks(s);
   return {};
 }
 
