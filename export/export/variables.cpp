@@ -283,7 +283,7 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     base.label = heads.empty() ? label : loop_label(heads, it, label);
     base.width = u ? f.count : export_digits(std::max(1, range));
     base.digit = f.digit;
-    if (!u && f.punch && (p.kind == 4 || p.kind == 8)) {
+    if (!u && f.punch && (p.kind == 4 || p.kind == 5 || p.kind == 8)) {
       base.punch = true;
       base.width = (std::max(1, range) - 1) / 12 + 1;
     }
@@ -511,7 +511,7 @@ std::string export_build(ExportState& s, int& message) {
   // iteration, every iteration given its columns.
   bool by_iteration = p.mode == kExportModeAll || p.mode == kExportModeGiven || p.mode == kExportModeTaken ||
                       p.mode == kExportModeCards;
-  if (by_iteration && (p.kind == 4 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11)) {
+  if (by_iteration && (p.kind == 4 || p.kind == 5 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11)) {
     std::vector<std::vector<ExportVar>> by_q;
     for (size_t k = 0; k < begins.size(); ++k)
       by_q.emplace_back(s.vars.begin() + static_cast<long>(begins[k]),
