@@ -260,7 +260,7 @@ void place(ExportState& s, CaseCards& cc, int first, size_t width, size_t start,
            const ExportCase& c) {
   const ExportParams& p = s.params;
   // Mode GIVEN: an iteration the case did not take is left blank.
-  if (p.mode == kExportModeGiven && !v.heads.empty() && !export_iteration_taken(v, c)) return;
+  if (v.mode == kExportModeGiven && !v.heads.empty() && !export_iteration_taken(v, c)) return;
   bool overflow = false;
   std::string f = card_field(p, v, c, overflow);
   if (overflow) s.overflows.emplace_back(c.identifier, v.question);

@@ -356,18 +356,26 @@ long export_run(const ExportParams& p) {
   ExportState& s = g_export;
   s = ExportState{};
   s.params = p;
-  // The table specification tabulates one field of each variable per
-  // case, which a loop's cards of their own do not give.
-  if (p.tables && p.kind == 4 && (p.mode == kExportModeTaken || p.mode == kExportModeCards)) {
-    tab_say(kPanelExportModeNoTables, {msg_line(kMsgModes, p.mode - 1)});
-    return -1;
-  }
   int message = 0;
   if (std::string bad = export_build(s, message); message) {
     if (message == kMsgExportBadRange) tab_say(kPanelExportBadRange, {bad});
     else if (p.mode != 0 && has_option_letters(bad)) tab_say(kPanelExportLettersWithMode, {bad});
     else tab_say(kPanelExportBadList, {bad});
     return -1;
+  }
+  // A loop on cards of its own (the mode word, or the letter T in the
+  // question list) is written in card images only, and without a table
+  // specification, which tabulates one field of each variable per case.
+  if (!s.blocks.empty()) {
+    int mode = p.mode == kExportModeCards ? kExportModeCards : kExportModeTaken;
+    if (p.kind != 4) {
+      tab_say(kPanelExportModeNotForKind, {msg_line(kMsgModes, mode - 1), msg_line(kMsgKinds, p.kind - 1)});
+      return -1;
+    }
+    if (p.tables) {
+      tab_say(kPanelExportModeNoTables, {msg_line(kMsgModes, mode - 1)});
+      return -1;
+    }
   }
   const LoadedQuestionnaire& lq = loaded_questionnaire();
   if (int fault = job_filter_fault(p.filter, lq.ques - 1); fault != 0) {

@@ -141,6 +141,9 @@ struct ExportVar {
   int block = 0;
   int keys = 0;
   bool key = false;
+  // The mode its loop is written in: the mode word's, or its item's
+  // option letter in the question list.
+  int mode = 0;
 };
 
 // Modes TAKEN and CARDS: a loop on cards of its own. Its cards are written

@@ -459,6 +459,38 @@ TEST_F(Export, ModesTakenAndCardsWriteACardForEachIterationTaken) {
   }
 }
 
+// An option letter after an item of the question list writes that item's
+// loop as the mode word would: R as ALL, r as GIVEN, T as TAKEN. A letter
+// that asks for cards of their own in another kind is refused, and so is
+// a letter not written.
+TEST_F(Export, OptionLettersWriteTheirItemsLoopAsTheModeWordWould) {
+  auto cards = [&](const std::string& argument, const std::string& list, const std::string& name) {
+    EXPECT_EQ(export_with(argument, {"N", list, "", "", "", "0", "N", "", name, "0", "50", "2"}), 0)
+        << argument << " " << list << testing::PrintToString(tab_shown);
+    return read_file(data_file(name + ".MAP")) + read_file(data_file(name + ".CRD"));
+  };
+  for (const auto& [letter, mode] : std::vector<std::pair<std::string, std::string>>{{"R", "ALL"}, {"r", "GIVEN"},
+                                                                                      {"T", "TAKEN"}}) {
+    std::string by_word = cards("CARDS " + mode, "", "WORD");
+    EXPECT_EQ(cards("CARDS", "1/6,7/8" + letter + ",9", "LETTER"), by_word) << letter;
+  }
+  EXPECT_NE(cards("CARDS", "1/6,7/8R,9", "LETTER"), cards("CARDS", "", "PLAIN"));
+  struct Refused {
+    const char* argument;
+    std::vector<std::string> form;
+    int message;
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {"SAS", {"N", "1/6,7/8T,9", "", "", "", "0", "N", "", "REFUSED", "N", "0"}, 7137},
+           {"CARDS", {"N", "1/6,7/8X,9", "", "", "", "0", "N", "", "REFUSED", "0", "50", "2"}, 7102}}) {
+    tab_shown.clear();
+    EXPECT_EQ(export_with(r.argument, r.form), -1) << r.argument;
+    EXPECT_EQ(tab_shown, std::vector<int>{r.message}) << r.argument;
+    EXPECT_FALSE(there(data_file("REFUSED.SAS")));
+    EXPECT_FALSE(there(data_file("REFUSED.CRD")));
+  }
+}
+
 // A loop of children inside a loop of household members: a man with a
 // young and an old child, a woman with a young one.
 class NestedLoops : public ExportJob {
