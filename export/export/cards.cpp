@@ -177,6 +177,14 @@ bool cards_layout(ExportState& s, long last_identifier) {
   int width = p.kind == 6 ? 32000 : p.record_width;
   int card = 1, col = s.start, start = s.start;
   s.card_depth.assign(1, -1);
+  // A record must hold its front part (and a block's keys) and a column:
+  // the columns needed when it cannot.
+  auto too_narrow = [&](int first) {
+    if (first <= width) return false;
+    s.line_width = first;
+    return true;
+  };
+  if (too_narrow(start)) return false;
   int block = 0;
   for (ExportVar& v : s.vars) {
     // A loop's block begins a card of its own, its keys after the card
@@ -191,6 +199,7 @@ bool cards_layout(ExportState& s, long last_identifier) {
       b.first_card = card;
       start = s.start + b.key_columns();
       col = s.start;
+      if (too_narrow(start)) return false;
     }
     if (v.key) {
       v.card = card;

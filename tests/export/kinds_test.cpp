@@ -578,6 +578,19 @@ TEST_F(Kinds, CardNumbersThatWouldNotFitAreRefused) {
   EXPECT_FALSE(there(data_file("OUT.C")));
 }
 
+// A record width that leaves no column after the case identifier and the
+// card number (or a loop's keys) is refused at once, naming the columns
+// needed.
+TEST_F(Kinds, ARecordWidthWithoutRoomForAFieldIsRefused) {
+  for (const char* argument : {"CARDS", "CARDS TAKEN"}) {
+    tab_shown.clear();
+    int width = std::string(argument) == "CARDS" ? 4 : 5;  // identifier 2, card number 2 (and the key 1)
+    EXPECT_EQ(export_with(argument, {"N", "", "", "", "", "0", "N", "", "OUT", "0", std::to_string(width), "2"}), -1);
+    EXPECT_EQ(tab_shown, std::vector<int>{7133}) << argument;
+    EXPECT_FALSE(there(data_file("OUT.CRD"))) << argument;
+  }
+}
+
 
 // Each export of the demo installation's Export menu runs with the values
 // its form offers and writes every case.
