@@ -41,6 +41,13 @@ std::string code_test(const ExportParams& p, int card, int column, int width, in
          export_zeros(code, static_cast<size_t>(width)) + "$";
 }
 
+// The test of a code in a coded variable's field; a punched code is its
+// row in the column of its twelve.
+std::string field_test(const ExportParams& p, const ExportVar& f, int code) {
+  if (!f.punch || code < 1) return code_test(p, f.card, f.column, f.width, code);
+  return "c" + ref(p, f.card, f.column + (code - 1) / 12) + "'" + "1234567890-&"[(code - 1) % 12] + "'";
+}
+
 // The condition of a loop variable: each loop head's field holding the
 // iteration's code, joined by ".and.".
 std::string loop_condition(const ExportState& s, const ExportVar& v) {
@@ -51,7 +58,7 @@ std::string loop_condition(const ExportState& s, const ExportVar& v) {
       std::vector<int> path(v.iteration.begin(), v.iteration.begin() + static_cast<long>(k) + 1);
       if (h.iteration != path) continue;
       if (!out.empty()) out += ".and.";
-      out += code_test(s.params, h.card, h.column, h.width, v.iteration[k]);
+      out += field_test(s.params, h, v.iteration[k]);
       break;
     }
   }
@@ -67,9 +74,8 @@ void code_lines(const ExportState& s, size_t i, ExportFile& out) {
     const ExportVar& f = s.vars[i + m];
     out.line(msg_line(kMsgMention, 0) + (mentions > 1 ? " " + std::to_string(m + 1) : std::string()));
     for (const auto& [code, label] : v.values) {
-      std::string at = v.type == ExportType::Positions
-                           ? code_test(p, f.card, f.column + code / 10, 1, code)
-                           : code_test(p, f.card, f.column, f.width, code);
+      std::string at = v.type == ExportType::Positions ? code_test(p, f.card, f.column + code / 10, 1, code)
+                                                       : field_test(p, f, code);
       out.line(msg_line(kMsgElement, 0) + label.substr(0, 80) + msg_line(kMsgCondition, 0) + at);
     }
   }

@@ -174,10 +174,40 @@ bool cards_layout(ExportState& s, long last_identifier) {
   s.start = s.id_width + card_columns(p) + 1;
   if (p.kind == 5 && p.start_column > s.start) s.start = p.start_column;
   // Kind 6 is one record of whatever its fields take, up to 800 columns.
-  int start = s.start, width = p.kind == 6 ? 32000 : p.record_width;
-  int card = 1, col = start;
+  int width = p.kind == 6 ? 32000 : p.record_width;
+  int card = 1, col = s.start, start = s.start;
   s.card_depth.assign(1, -1);
+  // A record must hold its front part (and a block's keys) and a column:
+  // the columns needed when it cannot.
+  auto too_narrow = [&](int first) {
+    if (first <= width) return false;
+    s.line_width = first;
+    return true;
+  };
+  if (too_narrow(start)) return false;
+  int block = 0;
   for (ExportVar& v : s.vars) {
+    // A loop's block begins a card of its own, its keys after the card
+    // number, and every further card of the block repeats them.
+    if (v.block != block) {
+      block = v.block;
+      ExportBlock& b = s.blocks[static_cast<size_t>(block - 1)];
+      if (card > 1 || col > s.start) {
+        ++card;
+        s.card_depth.push_back(-1);
+      }
+      b.first_card = card;
+      start = s.start + b.key_columns();
+      col = s.start;
+      if (too_narrow(start)) return false;
+    }
+    if (v.key) {
+      v.card = card;
+      v.column = col;
+      v.columns = v.width;
+      col += v.width;
+      continue;
+    }
     int w = field_columns(p, v);
     v.columns = w;
     if (col + w - 1 > width && w <= width - start + 1) {
@@ -196,6 +226,8 @@ bool cards_layout(ExportState& s, long last_identifier) {
     }
   }
   s.cards = card;
+  for (size_t k = 0; k < s.blocks.size(); ++k)
+    s.blocks[k].cards = (k + 1 < s.blocks.size() ? s.blocks[k + 1].first_card : card + 1) - s.blocks[k].first_card;
   // One unbounded record: as long as its fields.
   s.line_width = card == 1 ? col - 1 : width;
   for (int& d : s.card_depth) d = std::max(d, 0);
@@ -203,6 +235,85 @@ bool cards_layout(ExportState& s, long last_identifier) {
   if (p.card_width > 0 && export_digits(p.first_card + s.cards - 1) > p.card_width) return false;
   return true;
 }
+
+namespace {
+
+// The cards of one case being filled: their lines, the last column used
+// on each, and kind 5's punch-list groups.
+struct CaseCards {
+  std::vector<std::string> cards;
+  std::vector<size_t> used;
+  std::vector<std::vector<std::pair<size_t, std::string>>> groups;
+};
+
+// The cards numbered first .. first + count - 1 with their front parts,
+// the keys (the codes of a block's iteration) after them.
+CaseCards fresh_cards(const ExportState& s, long identifier, int first, int count, size_t width,
+                      const std::string& keys) {
+  CaseCards cc;
+  size_t start = static_cast<size_t>(s.start);
+  cc.cards.resize(static_cast<size_t>(std::max(0, count)));
+  cc.used.assign(cc.cards.size(), start - 1 + keys.size());
+  cc.groups.resize(cc.cards.size());
+  for (size_t k = 0; k < cc.cards.size(); ++k) {
+    int card = first + static_cast<int>(k);
+    cc.cards[k] = cards_front(s, identifier, card, s.card_depth[static_cast<size_t>(card - 1)]) + keys +
+                  std::string(width, ' ');
+  }
+  return cc;
+}
+
+// A variable's field in its columns of the case's cards (`first`: the
+// number of the first of them).
+void place(ExportState& s, CaseCards& cc, int first, size_t width, size_t start, const ExportVar& v,
+           const ExportCase& c) {
+  const ExportParams& p = s.params;
+  // Mode GIVEN: an iteration the case did not take is left blank.
+  if (v.mode == kExportModeGiven && !v.heads.empty() && !export_iteration_taken(v, c)) return;
+  bool overflow = false;
+  std::string f = card_field(p, v, c, overflow);
+  if (overflow) s.overflows.emplace_back(c.identifier, v.question);
+  size_t card = static_cast<size_t>(v.card - first), col = static_cast<size_t>(v.column);
+  std::vector<std::string>& cards = cc.cards;
+  if (p.kind == 5 && v.type == ExportType::Positions && !overflow) {
+    for (size_t from = 0; from < f.size() && card < cards.size(); ++col) {
+      size_t close = f.find(')', from);
+      if (col > width) ++card, col = start;
+      if (card >= cards.size()) break;
+      cc.groups[card].emplace_back(col, f.substr(from, close + 1 - from));
+      if (col > cards[card].size()) cards[card].resize(col, ' ');
+      cc.used[card] = std::max(cc.used[card], col);
+      from = close + 1;
+    }
+    return;
+  }
+  for (char ch : f) {
+    if (col > width) {
+      ++card;
+      col = start;
+    }
+    if (card >= cards.size()) break;
+    if (col > cards[card].size()) cards[card].resize(col, ' ');
+    cards[card][col - 1] = ch;
+    cc.used[card] = std::max(cc.used[card], col);
+    ++col;
+  }
+}
+
+// The cards written: kinds 4, 6 and 8 keep whole records; the others end
+// a record after its last field.
+void write_cards(const ExportParams& p, CaseCards& cc, size_t width, ExportFile& data) {
+  bool whole = p.kind == 4 || p.kind == 6 || p.kind == 8;
+  for (size_t k = 0; k < cc.cards.size(); ++k) {
+    std::string& card = cc.cards[k];
+    card.resize(whole ? std::max(width, cc.used[k]) : cc.used[k]);
+    // The groups from the last, so that the columns before them stay put.
+    for (auto g = cc.groups[k].rbegin(); g != cc.groups[k].rend(); ++g) card.replace(g->first - 1, 1, g->second);
+    data.line(card);
+  }
+}
+
+}  // namespace
 
 void cards_case(ExportState& s, ExportFile& data, const ExportCase& c) {
   const ExportParams& p = s.params;
@@ -213,50 +324,30 @@ void cards_case(ExportState& s, ExportFile& data, const ExportCase& c) {
   bool one_record = p.kind == 11 || p.kind == 9 || p.kind == 6;
   size_t width = static_cast<size_t>(one_record ? s.line_width : p.record_width);
   size_t start = static_cast<size_t>(s.start);
-  std::vector<std::string> cards(static_cast<size_t>(s.cards));
-  std::vector<size_t> used(cards.size(), start - 1);
-  for (size_t k = 0; k < cards.size(); ++k)
-    cards[k] = cards_front(s, c.identifier, static_cast<int>(k) + 1, s.card_depth[k]) + std::string(width, ' ');
-  // Kind 5's punch lists: each column's group, "(" its rows ")", stands
-  // for one column of the card.
-  std::vector<std::vector<std::pair<size_t, std::string>>> groups(cards.size());
-  for (const ExportVar& v : s.vars) {
-    bool overflow = false;
-    std::string f = card_field(p, v, c, overflow);
-    if (overflow) s.overflows.emplace_back(c.identifier, v.question);
-    size_t card = static_cast<size_t>(v.card - 1), col = static_cast<size_t>(v.column);
-    if (p.kind == 5 && v.type == ExportType::Positions && !overflow) {
-      for (size_t from = 0; from < f.size() && card < cards.size(); ++col) {
-        size_t close = f.find(')', from);
-        if (col > width) ++card, col = start;
-        if (card >= cards.size()) break;
-        groups[card].emplace_back(col, f.substr(from, close + 1 - from));
-        if (col > cards[card].size()) cards[card].resize(col, ' ');
-        used[card] = std::max(used[card], col);
-        from = close + 1;
+  int own = s.blocks.empty() ? s.cards : s.blocks.front().first_card - 1;
+  CaseCards cc = fresh_cards(s, c.identifier, 1, own, width, "");
+  for (const ExportVar& v : s.vars)
+    if (v.block == 0) place(s, cc, 1, width, start, v, c);
+  write_cards(p, cc, width, data);
+  // Each loop's cards, once for each iteration the case took.
+  for (size_t b = 0; b < s.blocks.size(); ++b) {
+    const ExportBlock& block = s.blocks[b];
+    ExportVar probe;
+    probe.heads = block.heads;
+    for (const std::vector<int>& it : block.iterations) {
+      probe.iteration = it;
+      if (!export_iteration_taken(probe, c)) continue;
+      std::string keys;
+      for (size_t k = 0; k < it.size(); ++k) keys += export_zeros(it[k], static_cast<size_t>(block.key_widths[k]));
+      CaseCards bc = fresh_cards(s, c.identifier, block.first_card, block.cards, width, keys);
+      for (const ExportVar& v : s.vars) {
+        if (v.block != static_cast<int>(b) + 1 || v.key) continue;
+        ExportVar w = v;
+        std::copy(it.begin(), it.end(), w.iteration.begin());
+        place(s, bc, block.first_card, width, start + keys.size(), w, c);
       }
-      continue;
+      write_cards(p, bc, width, data);
     }
-    for (char ch : f) {
-      if (col > width) {
-        ++card;
-        col = start;
-      }
-      if (card >= cards.size()) break;
-      if (col > cards[card].size()) cards[card].resize(col, ' ');
-      cards[card][col - 1] = ch;
-      used[card] = std::max(used[card], col);
-      ++col;
-    }
-  }
-  // Kinds 4, 6 and 8 keep whole records; the others end a record after
-  // its last field.
-  bool whole = p.kind == 4 || p.kind == 6 || p.kind == 8;
-  for (size_t k = 0; k < cards.size(); ++k) {
-    cards[k].resize(whole ? std::max(width, used[k]) : used[k]);
-    // The groups from the last, so that the columns before them stay put.
-    for (auto g = groups[k].rbegin(); g != groups[k].rend(); ++g) cards[k].replace(g->first - 1, 1, g->second);
-    data.line(cards[k]);
   }
 }
 

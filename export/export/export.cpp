@@ -329,6 +329,17 @@ bool choose_job_list(ExportParams& p) {
   return tab_job_list_read(path, loaded_questionnaire().ques - 1, false, usable, p.jobs);
 }
 
+// Whether a question list holds option letters (or a group's brackets)
+// outside its quoted texts: the layout they ask for is the mode word's.
+bool has_option_letters(const std::string& list) {
+  bool quoted = false;
+  for (char c : list) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && std::string_view("CcXRrMTt()").find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ExportState& export_state() { return g_export; }
@@ -348,8 +359,23 @@ long export_run(const ExportParams& p) {
   int message = 0;
   if (std::string bad = export_build(s, message); message) {
     if (message == kMsgExportBadRange) tab_say(kPanelExportBadRange, {bad});
+    else if (p.mode != 0 && has_option_letters(bad)) tab_say(kPanelExportLettersWithMode, {bad});
     else tab_say(kPanelExportBadList, {bad});
     return -1;
+  }
+  // A loop on cards of its own (the mode word, or the letter T in the
+  // question list) is written in card images only, and without a table
+  // specification, which tabulates one field of each variable per case.
+  if (!s.blocks.empty()) {
+    int mode = p.mode == kExportModeCards ? kExportModeCards : kExportModeTaken;
+    if (p.kind != 4) {
+      tab_say(kPanelExportModeNotForKind, {msg_line(kMsgModes, mode - 1), msg_line(kMsgKinds, p.kind - 1)});
+      return -1;
+    }
+    if (p.tables) {
+      tab_say(kPanelExportModeNoTables, {msg_line(kMsgModes, mode - 1)});
+      return -1;
+    }
   }
   const LoadedQuestionnaire& lq = loaded_questionnaire();
   if (int fault = job_filter_fault(p.filter, lq.ques - 1); fault != 0) {
@@ -446,11 +472,16 @@ int EXPORT(ModuleCall& call) {
     tab_say(kPanelExportNoKind, {kind_word});
     return -1;
   }
-  // Only the iteration-by-iteration modes are written: the modes that keep
-  // only the iterations taken (TAKEN, CARDS, GIVEN) are refused, as is a
-  // word that names no mode, instead of giving the layout of no mode.
-  if (!mode_word.empty() && p.mode != kExportModeIterations && p.mode != kExportModeAll) {
+  // A word that names no mode is refused instead of giving the layout of
+  // no mode; the modes that put loops on cards of their own are written
+  // for card images, whose column map names each field's card and
+  // column.
+  if (!mode_word.empty() && p.mode == 0) {
     tab_say(kPanelExportNoMode, {mode_word});
+    return -1;
+  }
+  if ((p.mode == kExportModeTaken || p.mode == kExportModeCards) && p.kind != 4) {
+    tab_say(kPanelExportModeNotForKind, {mode_word, kind_word});
     return -1;
   }
   filter_ops_load();

@@ -55,9 +55,17 @@ namespace zq {
 struct ModuleCall;
 
 constexpr int kExportKinds = 12;
-// The mode (a line of message 966) that writes a loop's questions
-// iteration by iteration, each iteration in its own columns.
-constexpr int kExportModeIterations = 1, kExportModeAll = 4;
+// The modes (the lines of message 966) of the card kinds: ITERATIONS
+// writes each question of a loop with all its iterations in turn; ALL
+// writes the loop iteration by iteration, every iteration in its own
+// columns, one the loop head did not take with empty fields; GIVEN the
+// same, an iteration not taken left blank; TAKEN writes each outermost
+// loop on cards of its own, one set of cards for each iteration taken,
+// the iteration's code (its key) after the card number; CARDS does so for
+// the loops at every level, each card carrying the codes of its loop and
+// of the loops around it.
+constexpr int kExportModeIterations = 1, kExportModeTaken = 2, kExportModeCards = 3, kExportModeAll = 4,
+              kExportModeGiven = 5;
 
 struct ExportParams {
   int kind = 0;
@@ -125,6 +133,32 @@ struct ExportVar {
   // Card images: each code punched in its own row, twelve rows a column
   // (rows "1234567890-&"); width is then the field's columns.
   bool punch = false;
+  // Modes TAKEN and CARDS: the block of cards the variable is on (0: the
+  // case's own cards, else 1 + its index in ExportState::blocks), the
+  // outer loop levels whose iteration the cards' keys give (the variable
+  // stands for that field of every iteration), and whether it is the
+  // column of a key itself.
+  int block = 0;
+  int keys = 0;
+  bool key = false;
+  // The mode its loop is written in: the mode word's, or its item's
+  // option letter in the question list.
+  int mode = 0;
+};
+
+// Modes TAKEN and CARDS: a loop on cards of its own. Its cards are written
+// once for each combination of its loops' codes that the case took, each
+// card beginning with the case identifier, the card number and the codes.
+struct ExportBlock {
+  std::vector<int> heads;                    // the loops' first questions, outermost first
+  std::vector<std::vector<int>> iterations;  // every combination of their codes
+  std::vector<int> key_widths;               // digits of each code
+  int first_card = 1, cards = 0;
+  int key_columns() const {
+    int w = 0;
+    for (int k : key_widths) w += k;
+    return w;
+  }
 };
 
 // What one export run built: the parameters, the variables of the
@@ -142,6 +176,7 @@ struct ExportState {
   int start = 1;                // card kinds: the first column after the identifier and card number
   int cards = 1;                // card kinds: cards per case
   std::vector<int> card_depth;  // card kinds: the loop depth of each card's first field
+  std::vector<ExportBlock> blocks;  // modes TAKEN and CARDS: the loops on cards of their own
   std::string line;             // the line being built, kept for its room
   int line_width = 0;           // kind 11: the columns of its one record
   // Values wider than their fields: the case identifier and the question.

@@ -80,6 +80,9 @@ void export_field_append(std::string& out, const ExportVar& v, const ExportCase&
 // (the whole answer outside loops), without end marks; empty when the
 // iteration was not taken. A view of the case's answer.
 std::string_view export_answer_part(const ExportVar& v, const ExportCase& c);
+// Whether the case took the loop iterations of a variable (every level's
+// loop head holds its code, within the iteration around it).
+bool export_iteration_taken(const ExportVar& v, const ExportCase& c);
 
 // The decimal digits of a number; a number padded with zeros on the left
 // to a width (a wider one whole).

@@ -163,15 +163,31 @@ std::string export_number_text(std::string_view a, const ExportVar& v) {
   return v.whole || v.decimals ? decimal_text(n, v.whole, v.decimals) : std::string(n);
 }
 
-std::string_view export_answer_part(const ExportVar& v, const ExportCase& c) {
-  std::string_view a = answer_of(c, v.question);
-  std::vector<int> path;
+namespace {
+
+// The pass of each loop level that holds the variable's iteration: false
+// when a level's head did not take it.
+bool iteration_path(const ExportVar& v, const ExportCase& c, std::vector<int>& path) {
   for (size_t k = 0; k < v.heads.size(); ++k) {
     int level = static_cast<int>(k) + 1;
     int pass = pass_of(answer_of(c, v.heads[k]), path, level, v.iteration[k]);
-    if (pass < 0) return {};
+    if (pass < 0) return false;
     path.push_back(pass);
   }
+  return true;
+}
+
+}  // namespace
+
+bool export_iteration_taken(const ExportVar& v, const ExportCase& c) {
+  std::vector<int> path;
+  return iteration_path(v, c, path);
+}
+
+std::string_view export_answer_part(const ExportVar& v, const ExportCase& c) {
+  std::string_view a = answer_of(c, v.question);
+  std::vector<int> path;
+  if (!iteration_path(v, c, path)) return {};
   for (size_t k = 0; k < path.size(); ++k) {
     std::vector<std::string_view> p = parts(a, static_cast<int>(k) + 1);
     if (path[k] >= static_cast<int>(p.size())) return {};

@@ -175,7 +175,8 @@ namespace {
 // made.
 bool layout(ExportState& s, long last_identifier) {
   if (cards_layout(s, last_identifier)) return true;
-  if (s.params.kind == 6) tab_say(kPanelExportTooWide, {static_cast<long>(s.line_width)});
+  if (s.params.kind == 6 || s.line_width > s.params.record_width)
+    tab_say(kPanelExportTooWide, {static_cast<long>(s.line_width)});
   else tab_say(kPanelExportCardsTooMany, {static_cast<long>(s.cards), s.params.card_width});
   return false;
 }

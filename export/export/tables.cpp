@@ -68,8 +68,9 @@ std::string edit_test(int card, int column, int w, const std::string& value) {
 
 std::string export_own_label(const ExportVar& v) {
   if (v.heads.empty()) return v.label;
+  // A variable of a loop's own cards has lost the keyed levels' labels.
   size_t at = 0;
-  for (size_t k = 0; k < v.heads.size(); ++k) at = v.label.find(" - ", at) + 3;
+  for (size_t k = static_cast<size_t>(v.keys); k < v.heads.size(); ++k) at = v.label.find(" - ", at) + 3;
   return v.label.substr(std::min(at, v.label.size()));
 }
 

@@ -3,6 +3,7 @@
 // loops, codes and mentions give.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "casedata/seq/seqfile.h"
 #include "export/export/export.h"
@@ -161,16 +162,26 @@ std::string export_question_text(int q) {
 
 namespace {
 
-// The ordered questions of a list text, in export order: empty text, every
+// The mode an item's option letter asks for: "R" every iteration in its
+// columns, "r" the iterations not taken left blank, "T" the loop on cards
+// of its own; 0 for another character.
+int letter_mode(char c) {
+  return c == 'R' ? kExportModeAll : c == 'r' ? kExportModeGiven : c == 'T' ? kExportModeTaken : 0;
+}
+
+// The ordered questions of a list text, in export order, and the mode of
+// each (its item's option letter; `mode` without one): empty text, every
 // question. False (message 1107) for a range outside the questions or
 // running backwards, or a character that is no part of a list.
-bool list_questions(const std::string& text, const std::vector<int>& order, std::vector<int>& out, int& message) {
+bool list_questions(const std::string& text, const std::vector<int>& order, int mode, std::vector<int>& out,
+                    std::vector<int>& modes, int& message) {
   auto position = [&](int q) {
     auto it = std::find(order.begin(), order.end(), q);
     return it == order.end() ? -1 : static_cast<int>(it - order.begin());
   };
   if (text.find_first_not_of(' ') == std::string::npos) {
     out = order;
+    modes.assign(out.size(), mode);
     return true;
   }
   size_t from = 0;
@@ -181,6 +192,13 @@ bool list_questions(const std::string& text, const std::vector<int>& order, std:
     item.erase(0, item.find_first_not_of(' '));
     item.erase(item.find_last_not_of(' ') + 1);
     if (item.empty()) continue;
+    int item_mode = mode;
+    // A letter only without a mode word: with one, the word gives the layout.
+    char before = item.size() > 1 ? item[item.size() - 2] : ' ';
+    if (mode == 0 && letter_mode(item.back()) && (std::isdigit(static_cast<unsigned char>(before)) || before == '/')) {
+      item_mode = letter_mode(item.back());
+      item.pop_back();
+    }
     if (item.find_first_not_of("0123456789/") != std::string::npos) {
       message = kMsgExportBadList;
       return false;
@@ -194,7 +212,10 @@ bool list_questions(const std::string& text, const std::vector<int>& order, std:
       message = kMsgExportBadRange;
       return false;
     }
-    for (int p = pa; p <= pb; ++p) out.push_back(order[static_cast<size_t>(p)]);
+    for (int p = pa; p <= pb; ++p) {
+      out.push_back(order[static_cast<size_t>(p)]);
+      modes.push_back(item_mode);
+    }
   }
   return true;
 }
@@ -282,7 +303,7 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
     base.label = heads.empty() ? label : loop_label(heads, it, label);
     base.width = u ? f.count : export_digits(std::max(1, range));
     base.digit = f.digit;
-    if (!u && f.punch && (p.kind == 4 || p.kind == 8)) {
+    if (!u && f.punch && (p.kind == 4 || p.kind == 5 || p.kind == 8)) {
       base.punch = true;
       base.width = (std::max(1, range) - 1) / 12 + 1;
     }
@@ -399,6 +420,77 @@ void iteration_order(const std::vector<std::vector<ExportVar>>& by_q, size_t fro
   }
 }
 
+// The card name of a variable with its first `keys` loop levels left to
+// the cards' keys: "Q" and the number, then the letter and code of each
+// level after them; its label without those levels' iteration labels.
+void unkeyed_name(ExportVar& v, size_t keys) {
+  std::string full = card_name(v.question, v.iteration);
+  std::string n = "Q" + std::to_string(v.question);
+  for (size_t k = keys; k < v.iteration.size(); ++k)
+    n += static_cast<char>('A' + k % 26) + std::to_string(v.iteration[k]);
+  if (v.name.compare(0, full.size(), full) == 0) v.name = n + v.name.substr(full.size());
+  size_t cut = 0;
+  for (size_t k = 0; k < keys; ++k) cut += code_text(v.heads[k], v.iteration[k]).size() + 3;
+  if (cut <= v.label.size()) v.label.erase(0, cut);
+}
+
+// Modes TAKEN and CARDS: the variables of the loops gathered into blocks
+// of cards of their own, one block per outermost loop (TAKEN) or per loop
+// at every level (CARDS). A block keeps one variable for each field of an
+// iteration (those of its first iteration, renamed without the keyed
+// levels) after one key variable per level; the case's own variables
+// come first.
+void keyed_blocks(ExportState& s) {
+  std::vector<ExportVar> own;
+  std::vector<std::vector<ExportVar>> by_block;
+  std::map<int, std::vector<int>> first_of;  // a question's first iteration
+  for (ExportVar& v : s.vars) {
+    if (v.heads.empty() || (v.mode != kExportModeTaken && v.mode != kExportModeCards)) {
+      own.push_back(v);
+      continue;
+    }
+    size_t keys = v.mode == kExportModeCards ? v.heads.size() : 1;
+    const std::vector<int>& first = first_of.emplace(v.question, v.iteration).first->second;
+    if (!std::equal(v.iteration.begin(), v.iteration.begin() + static_cast<long>(keys), first.begin())) continue;
+    std::vector<int> heads(v.heads.begin(), v.heads.begin() + static_cast<long>(keys));
+    auto b = std::find_if(s.blocks.begin(), s.blocks.end(), [&](const ExportBlock& x) { return x.heads == heads; });
+    if (b == s.blocks.end()) {
+      ExportBlock nb;
+      nb.heads = heads;
+      nb.iterations = iterations(heads, s.params.labelled_only);
+      for (int h : heads) {
+        int top = 1;
+        for (const QuestionCode& c : question_codes(h)) top = std::max(top, c.code);
+        nb.key_widths.push_back(export_digits(top));
+      }
+      s.blocks.push_back(nb);
+      by_block.emplace_back();
+      b = s.blocks.end() - 1;
+      for (size_t k = 0; k < heads.size(); ++k) {
+        ExportVar key;
+        key.question = heads[k];
+        key.key = true;
+        key.width = nb.key_widths[k];
+        key.name = "Q" + std::to_string(heads[k]) + "K";
+        key.label = export_question_text(heads[k]);
+        for (const QuestionCode& c : question_codes(heads[k])) key.values.emplace_back(c.code, code_text(heads[k], c.code));
+        by_block.back().push_back(key);
+      }
+    }
+    size_t index = static_cast<size_t>(b - s.blocks.begin());
+    v.block = static_cast<int>(index) + 1;
+    v.keys = static_cast<int>(keys);
+    unkeyed_name(v, keys);
+    by_block[index].push_back(v);
+  }
+  for (size_t k = 0; k < by_block.size(); ++k)
+    for (ExportVar& v : by_block[k]) {
+      v.block = static_cast<int>(k) + 1;
+      own.push_back(v);
+    }
+  s.vars = std::move(own);
+}
+
 }  // namespace
 
 std::string export_name(int n, bool own, bool numbered, char suffix) {
@@ -418,8 +510,8 @@ std::string export_build(ExportState& s, int& message) {
     if (exists(q)) order.push_back(q);
   if (p.export_order)
     std::stable_sort(order.begin(), order.end(), [](int a, int b) { return question_position(a) < question_position(b); });
-  std::vector<int> listed;
-  if (!list_questions(p.questions, order, listed, message)) return p.questions;
+  std::vector<int> listed, modes;
+  if (!list_questions(p.questions, order, p.mode, listed, modes, message)) return p.questions;
   s.questions.clear();
   s.vars.clear();
   s.extra_codes.clear();
@@ -427,25 +519,44 @@ std::string export_build(ExportState& s, int& message) {
   s.missing_line = false;
   read_section_labels(s);
   std::vector<size_t> begins;
-  for (int q : listed) {
+  for (size_t k = 0; k < listed.size(); ++k) {
+    int q = listed[k];
     ExportFormat f = parse_format(q, p.kind);
     if (!type_selected(q, f, p.types) || !holecount_selected(q, "", p.excluded)) continue;
     s.questions.push_back(q);
     begins.push_back(s.vars.size());
     if (p.kind != 1) add_vars(s, q, f);
+    for (size_t i = begins.back(); i < s.vars.size(); ++i) s.vars[i].mode = modes[k];
   }
-  // The card kinds' mode ALL: each loop iteration by iteration, every
-  // iteration given its columns.
-  if (p.mode == kExportModeAll && (p.kind == 4 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11)) {
+  // The card kinds' modes other than ITERATIONS: each loop iteration by
+  // iteration, every iteration given its columns (a run of questions of
+  // such modes at a time).
+  auto by_iteration = [](int mode) {
+    return mode == kExportModeAll || mode == kExportModeGiven || mode == kExportModeTaken || mode == kExportModeCards;
+  };
+  if (p.kind == 4 || p.kind == 5 || p.kind == 8 || p.kind == 9 || p.kind == 10 || p.kind == 11) {
     std::vector<std::vector<ExportVar>> by_q;
     for (size_t k = 0; k < begins.size(); ++k)
       by_q.emplace_back(s.vars.begin() + static_cast<long>(begins[k]),
                         k + 1 < begins.size() ? s.vars.begin() + static_cast<long>(begins[k + 1]) : s.vars.end());
     std::vector<ExportVar> out;
-    std::vector<int> prefix;
-    iteration_order(by_q, 0, by_q.size(), prefix, out);
+    for (size_t i = 0; i < by_q.size();) {
+      auto mode_of = [&](size_t k) { return by_q[k].empty() ? 0 : by_q[k].front().mode; };
+      size_t j = i + 1;
+      if (!by_iteration(mode_of(i))) {
+        out.insert(out.end(), by_q[i].begin(), by_q[i].end());
+        i = j;
+        continue;
+      }
+      while (j < by_q.size() && (by_q[j].empty() || by_iteration(mode_of(j)))) ++j;
+      std::vector<int> prefix;
+      iteration_order(by_q, i, j, prefix, out);
+      i = j;
+    }
     s.vars = std::move(out);
   }
+  s.blocks.clear();
+  keyed_blocks(s);
   return {};
 }
 

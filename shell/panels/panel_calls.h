@@ -37,6 +37,9 @@ namespace zq {
   P(ExportPassedOver, 7105, "ll", "EXPORT") \
   P(ExportNoKind, 7106, "s", "EXPORT") \
   P(ExportNoMode, 5451, "s", "EXPORT") \
+  P(ExportModeNotForKind, 7137, "ss", "EXPORT") \
+  P(ExportModeNoTables, 7138, "s", "EXPORT") \
+  P(ExportLettersWithMode, 1098, "s", "EXPORT") \
   P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
   P(ExportCardForm, 976, "sssssssssssss", "EXPORT") \
   P(ExportSasForm, 996, "ssssssssssss", "EXPORT") \

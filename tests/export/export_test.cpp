@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -334,16 +335,234 @@ TEST_F(Export, JobListChoosesTheDataFilesAndTheirRecords) {
   }
 }
 
-// A mode word that names no mode written here is refused before the
-// dialog, and nothing is written.
+// A word that names no mode, a mode of cards of their own asked of a kind
+// whose records are not cards, or beside a table specification: refused,
+// and nothing is written.
 TEST_F(Export, AModeNotWrittenIsRefusedAndNothingWritten) {
-  for (const char* mode : {"TAKEN", "CARDS", "GIVEN", "NOSUCH"}) {
+  struct Case {
+    const char* argument;
+    std::vector<std::string> form;
+    int message;
+    const char* file;
+  };
+  std::vector<std::string> csv = {"N", "", "", "", "", "0", "N", "", "MODEOUT", "N", "N", "80"};
+  std::vector<std::string> cards = {"N", "", "", "", "", "0", "N", "", "MODEOUT", "0", "80", "2", "Y"};
+  std::vector<std::string> lettered = {"N", "1/6,7/8R", "", "", "", "0", "N", "", "MODEOUT", "0", "80", "2", "N"};
+  for (const Case& c : std::vector<Case>{{"CSV NOSUCH", csv, 5451, "MODEOUT.TXT"},
+                                         {"CSV TAKEN", csv, 7137, "MODEOUT.TXT"},
+                                         {"SPSS CARDS", csv, 7137, "MODEOUT.SPS"},
+                                         {"CARDS TAKEN", cards, 7138, "MODEOUT.CRD"},
+                                         {"CARDS CARDS", cards, 7138, "MODEOUT.CRD"},
+                                         {"CARDS ALL", lettered, 1098, "MODEOUT.CRD"}}) {
     tab_shown.clear();
-    typed = {{"N", "", "", "", "", "0", "N", "", "MODEOUT", "N", "N", "80"}};
-    EXPECT_EQ(run(EXPORT, std::string("CSV ") + mode), -1) << mode;
-    EXPECT_EQ(tab_shown, std::vector<int>{5451}) << mode;  // "... is not an export mode written here"
-    EXPECT_FALSE(there(data_file("MODEOUT.TXT"))) << mode;
+    typed = {c.form};
+    EXPECT_EQ(run(EXPORT, c.argument), -1) << c.argument;
+    EXPECT_EQ(tab_shown, std::vector<int>{c.message}) << c.argument;
+    EXPECT_FALSE(there(data_file(c.file))) << c.argument;
   }
+}
+
+// A column map line's card, first column and width, by the variable's
+// name.
+struct MapField {
+  int card = 0, column = 0, width = 0;
+};
+std::map<std::string, MapField> map_fields(const std::string& map) {
+  std::istringstream in(map);
+  std::string line;
+  std::map<std::string, MapField> out;
+  for (int k = 0; std::getline(in, line); ++k) {
+    if (k < 3 || line.size() < 40) continue;
+    MapField f;
+    std::istringstream nums(line.substr(39));
+    nums >> f.card >> f.column >> f.width;
+    out[line.substr(0, line.find(' '))] = f;
+  }
+  return out;
+}
+
+std::string field_of(const std::string& card, const MapField& f) {
+  return card.substr(static_cast<size_t>(f.column - 1), static_cast<size_t>(f.width));
+}
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::vector<std::string> card_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Modes TAKEN and CARDS put the loop on cards of their own: after a case's
+// own cards, one card for each station it took, in code order, the
+// station's code (the key) after the card number and the loop's fields in
+// the columns the map gives. The fixture's one loop level makes the two
+// modes write alike.
+TEST_F(Export, ModesTakenAndCardsWriteACardForEachIterationTaken) {
+  for (const char* argument : {"CARDS TAKEN", "CARDS CARDS"}) {
+    ASSERT_EQ(export_with(argument, {"N", "", "", "", "", "0", "N", "", "OUT", "0", "50", "2"}), 0)
+        << argument << testing::PrintToString(tab_shown);
+    std::string map = read_file(data_file("OUT.MAP"));
+    expect_golden("kind4_taken.MAP", map);
+    std::map<std::string, MapField> f = map_fields(map);
+    ASSERT_TRUE(f.count("Q7K") && f.count("Q7") && f.count("Q8") && f.count("Q1")) << map;
+    EXPECT_EQ(f["Q7K"].card, f["Q7"].card);
+    EXPECT_GT(f["Q7"].card, f["Q1"].card);
+    std::string card_number = two(f["Q7"].card);
+    std::vector<std::string> lines = card_lines(read_file(data_file("OUT.CRD")));
+    size_t at = 0;
+    for (size_t k = 0; k < data.size(); ++k) {
+      std::string id = two(static_cast<int>(k) + 1);
+      for (; at < lines.size() && lines[at].substr(2, 2) != card_number; ++at)
+        ASSERT_EQ(lines[at].substr(0, 2), id) << argument << " line " << at;
+      std::vector<int> sorted = data[k].stations;
+      std::sort(sorted.begin(), sorted.end());
+      for (int station : sorted) {
+        ASSERT_LT(at, lines.size()) << argument << " case " << k + 1;
+        const std::string& card = lines[at++];
+        EXPECT_EQ(card.substr(0, 4), id + card_number) << argument << " case " << k + 1;
+        EXPECT_EQ(field_of(card, f["Q7K"]), std::to_string(station)) << argument << " case " << k + 1;
+        EXPECT_EQ(field_of(card, f["Q7"]), std::to_string(station)) << argument << " case " << k + 1;
+        bool last = station == data[k].stations.back();
+        EXPECT_EQ(field_of(card, f["Q8"]), last ? "2" : "1") << argument << " case " << k + 1;
+      }
+    }
+    EXPECT_EQ(at, lines.size()) << argument;
+    if (!installed(kPspp)) continue;
+    // PSPP reads every card and keeps the loop's: one row per station
+    // taken, its key and fields where the map puts them.
+    auto col = [&](const char* n) {
+      const MapField& m = f[n];
+      return std::string(" ") + n + " " + std::to_string(m.column) + "-" + std::to_string(m.column + m.width - 1) + " (A)";
+    };
+    write_file(data_file("run.sps"), "DATA LIST FIXED FILE='" + data_file("OUT.CRD") + "' /ID 1-2 CARD 3-4" +
+                                         col("Q7K") + col("Q7") + col("Q8") + " .\nSELECT IF CARD = " +
+                                         std::to_string(f["Q7"].card) + ".\nSAVE TRANSLATE /OUTFILE='" +
+                                         data_file("back.csv") + "' /TYPE=CSV /REPLACE /FIELDNAMES.\n");
+    ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+    std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("back.csv")));
+    std::vector<std::vector<std::string>> want = {{"ID", "CARD", "Q7K", "Q7", "Q8"}};
+    for (size_t k = 0; k < data.size(); ++k) {
+      std::vector<int> sorted = data[k].stations;
+      std::sort(sorted.begin(), sorted.end());
+      for (int station : sorted)
+        want.push_back({std::to_string(k + 1), std::to_string(f["Q7"].card), std::to_string(station),
+                        std::to_string(station), station == data[k].stations.back() ? "2" : "1"});
+    }
+    EXPECT_EQ(rows, want) << argument;
+  }
+}
+
+// An option letter after an item of the question list writes that item's
+// loop as the mode word would: R as ALL, r as GIVEN, T as TAKEN. A letter
+// that asks for cards of their own in another kind is refused, and so is
+// a letter not written.
+TEST_F(Export, OptionLettersWriteTheirItemsLoopAsTheModeWordWould) {
+  auto cards = [&](const std::string& argument, const std::string& list, const std::string& name) {
+    EXPECT_EQ(export_with(argument, {"N", list, "", "", "", "0", "N", "", name, "0", "50", "2"}), 0)
+        << argument << " " << list << testing::PrintToString(tab_shown);
+    return read_file(data_file(name + ".MAP")) + read_file(data_file(name + ".CRD"));
+  };
+  for (const auto& [letter, mode] : std::vector<std::pair<std::string, std::string>>{{"R", "ALL"}, {"r", "GIVEN"},
+                                                                                      {"T", "TAKEN"}}) {
+    std::string by_word = cards("CARDS " + mode, "", "WORD");
+    EXPECT_EQ(cards("CARDS", "1/6,7/8" + letter + ",9", "LETTER"), by_word) << letter;
+  }
+  EXPECT_NE(cards("CARDS", "1/6,7/8R,9", "LETTER"), cards("CARDS", "", "PLAIN"));
+  struct Refused {
+    const char* argument;
+    std::vector<std::string> form;
+    int message;
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {"SAS", {"N", "1/6,7/8T,9", "", "", "", "0", "N", "", "REFUSED", "N", "0"}, 7137},
+           {"CARDS", {"N", "1/6,7/8X,9", "", "", "", "0", "N", "", "REFUSED", "0", "50", "2"}, 7102}}) {
+    tab_shown.clear();
+    EXPECT_EQ(export_with(r.argument, r.form), -1) << r.argument;
+    EXPECT_EQ(tab_shown, std::vector<int>{r.message}) << r.argument;
+    EXPECT_FALSE(there(data_file("REFUSED.SAS")));
+    EXPECT_FALSE(there(data_file("REFUSED.CRD")));
+  }
+}
+
+// A loop of children inside a loop of household members: a man with a
+// young and an old child, a woman with a young one.
+class NestedLoops : public ExportJob {
+ protected:
+  void SetUp() override {
+    ExportJob::SetUp();
+    questionnaire({spec_line('L', {"0"}, "1/4"), spec_line('R', {"1", "", "3"}, "3(1)"),
+                   spec_line('R', {"2", "", "2"}, "2(1)"), q_line(1, "", "Member"), c_line(1, "Man"),
+                   c_line(2, "Woman"), q_line(2, "", "Child"), c_line(1, "Young"), c_line(2, "Old"),
+                   q_line(3, "", "More"), c_line(1, "Yes"), c_line(2, "No"), q_line(4, "", "Region"),
+                   c_line(1, "North"), c_line(2, "South")});
+    auto sep = [](int level) { return std::string(1, static_cast<char>(code_chars().code_base + 64 + level)); };
+    cases({{"1" + sep(1) + "2", "1" + sep(2) + "2" + sep(1) + "1", "1" + sep(1) + "2", "1"}});
+    questionnaire_load(kLoadExport);
+  }
+  std::vector<std::string> cards_of(const std::string& mode) {
+    EXPECT_EQ(export_with("CARDS " + mode, {"N", "", "", "", "", "0", "N", "", "OUT", "0", "20", "2"}), 0)
+        << testing::PrintToString(tab_shown);
+    std::vector<std::string> out;
+    for (std::string line : card_lines(read_file(data_file("OUT.CRD")))) {
+      line.erase(line.find_last_not_of(' ') + 1);
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+// TAKEN puts the members on cards of their own, the children laid out in
+// every iteration inside them (the woman's missing old child an empty
+// field); CARDS gives the children cards of their own too, each with the
+// member's and the child's codes.
+TEST_F(NestedLoops, TakenKeysTheOutermostLoopAndCardsEveryLevel) {
+  // Identifier, card number, keys, then the fields.
+  EXPECT_EQ(cards_of("TAKEN"), (std::vector<std::string>{"1011", "10211121", "10222102"}));
+  std::map<std::string, MapField> f = map_fields(read_file(data_file("OUT.MAP")));
+  EXPECT_EQ(f["Q2B2"].column, 7);
+  EXPECT_EQ(cards_of("CARDS"), (std::vector<std::string>{"1011", "102111", "102222", "103111", "103122", "103211"}));
+  f = map_fields(read_file(data_file("OUT.MAP")));
+  EXPECT_EQ(f["Q1"].card, 2);
+  EXPECT_EQ(f["Q2K"].card, 3);
+  EXPECT_EQ(f["Q2"].card, 3);
+  EXPECT_EQ(f["Q2"].column, 6);
+}
+
+// Mode GIVEN lays the cards out as ALL does; an iteration the case did not
+// take stays blank where ALL writes its empty fields.
+TEST_F(Export, ModeGivenLeavesTheIterationsNotTakenBlank) {
+  std::vector<std::string> form = {"N", "", "", "", "", "0", "N", "", "ALLOUT", "0", "50", "2"};
+  ASSERT_EQ(export_with("CARDS ALL", form), 0) << testing::PrintToString(tab_shown);
+  form[8] = "GIVEN";
+  ASSERT_EQ(export_with("CARDS GIVEN", form), 0) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(read_file(data_file("GIVEN.MAP")), read_file(data_file("ALLOUT.MAP")));
+  std::map<std::string, MapField> f = map_fields(read_file(data_file("GIVEN.MAP")));
+  std::vector<std::string> all = card_lines(read_file(data_file("ALLOUT.CRD")));
+  std::vector<std::string> given = card_lines(read_file(data_file("GIVEN.CRD")));
+  ASSERT_EQ(all.size(), given.size());
+  int cards = static_cast<int>(all.size() / data.size());
+  for (size_t k = 0; k < data.size(); ++k)
+    for (int station = 1; station <= 3; ++station) {
+      bool taken = std::count(data[k].stations.begin(), data[k].stations.end(), station) != 0;
+      for (const char* q : {"Q7A", "Q8A"}) {
+        const MapField& m = f[q + std::to_string(station)];
+        size_t line = k * static_cast<size_t>(cards) + static_cast<size_t>(m.card - 1);
+        std::string a = field_of(all[line], m), g = field_of(given[line], m);
+        if (taken) {
+          EXPECT_EQ(g, a) << "case " << k + 1 << " " << q << station;
+        } else {
+          EXPECT_EQ(g, std::string(static_cast<size_t>(m.width), ' ')) << "case " << k + 1 << " " << q << station;
+          EXPECT_NE(a, g) << "case " << k + 1 << " " << q << station;
+        }
+      }
+    }
 }
 
 TEST_F(Export, CancelledDialogWritesNothing) {

@@ -62,6 +62,9 @@ class Kinds : public Export {
     t.insert(t.end(), rows.begin(), rows.end());
     expect_rows(t);
   }
+  // Kind 5 exported with the argument: its setup against the golden file,
+  // then every element's condition tried on every case's cards.
+  void check_axes(const std::string& argument, const std::string& golden);
 };
 
 // Kind 2: the variable list names the fields of each case, a text taking
@@ -366,6 +369,19 @@ TEST_F(Kinds, PunchedCodesTakeTwelveRowsAColumn) {
   cards = lines_of(read_file(data_file("OUT.CRD")));
   ASSERT_EQ(cards.size(), 4u);
   EXPECT_EQ(cards[0].substr(0, 6), "101- -");
+  // The axes find each code in its row: 11 the "-" of the first column,
+  // 13 and 14 the rows 1 and 2 of the second, 12 of the month the "&".
+  ASSERT_EQ(export_with("AXES", form({"N", "0", "80", "0", "N", "2", "N", "1", "N", "0", "N", "N", "60", "0", "N"})), 0)
+      << testing::PrintToString(tab_shown);
+  std::string qts = read_file(data_file("OUT.QTS"));
+  for (const char* element : {"R11;c=c104'-'", "R13;c=c105'1'", "R14;c=c105'2'", "R1;c=c104'1'", "M12;c=c106'&'"})
+    EXPECT_NE(qts.find(element), std::string::npos) << element << "\n" << qts;
+  cards = lines_of(read_file(data_file("OUT.QTD")));
+  ASSERT_EQ(cards.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) {
+    cards[k].resize(6, ' ');
+    EXPECT_EQ(cards[k], want[k]) << k;
+  }
 }
 
 // Kind 9: the definition file's item lines give each variable's columns
@@ -472,11 +488,20 @@ TEST_F(Kinds, EditTablesCountTheFixturesAnswers) {
 // column and the punch, or a field's columns equal to the code), tried on
 // every case's cards, holds for the cases the fixture gives that code; a
 // column of several punches is one "(...)" group.
+// Mode ALL lays the loop out iteration by iteration, and the elements
+// find its columns the same way.
 TEST_F(Kinds, AxesElementsCountTheFixturesAnswers) {
-  ASSERT_EQ(export_with("AXES", form({"N", "0", "80", "0", "N", "2", "N", "1", "N", "0", "N", "N", "60", "0", "N"})), 0)
+  for (const char* mode : {"", " ALL"}) {
+    SCOPED_TRACE(mode);
+    check_axes(std::string("AXES") + mode, *mode ? "kind5_all.QTS" : "kind5.QTS");
+  }
+}
+
+void Kinds::check_axes(const std::string& argument, const std::string& golden) {
+  ASSERT_EQ(export_with(argument, form({"N", "0", "80", "0", "N", "2", "N", "1", "N", "0", "N", "N", "60", "0", "N"})), 0)
       << testing::PrintToString(tab_shown);
   std::string qts = read_file(data_file("OUT.QTS"));
-  expect_golden("kind5.QTS", qts);
+  expect_golden(golden, qts);
   std::vector<std::vector<std::string>> columns;  // per case and card, the columns
   std::vector<std::string> cards = lines_of(read_file(data_file("OUT.QTD")));
   size_t per = cards.size() / data.size();
@@ -551,6 +576,19 @@ TEST_F(Kinds, CardNumbersThatWouldNotFitAreRefused) {
   EXPECT_TRUE(was_shown(7132)) << testing::PrintToString(tab_shown);
   EXPECT_FALSE(there(data_file("OUT.E")));
   EXPECT_FALSE(there(data_file("OUT.C")));
+}
+
+// A record width that leaves no column after the case identifier and the
+// card number (or a loop's keys) is refused at once, naming the columns
+// needed.
+TEST_F(Kinds, ARecordWidthWithoutRoomForAFieldIsRefused) {
+  for (const char* argument : {"CARDS", "CARDS TAKEN"}) {
+    tab_shown.clear();
+    int width = std::string(argument) == "CARDS" ? 4 : 5;  // identifier 2, card number 2 (and the key 1)
+    EXPECT_EQ(export_with(argument, {"N", "", "", "", "", "0", "N", "", "OUT", "0", std::to_string(width), "2"}), -1);
+    EXPECT_EQ(tab_shown, std::vector<int>{7133}) << argument;
+    EXPECT_FALSE(there(data_file("OUT.CRD"))) << argument;
+  }
 }
 
 
