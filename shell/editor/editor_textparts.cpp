@@ -335,6 +335,13 @@ bool part_command(Parts& p, int key, int top, int bottom) {
       if (p.on_group()) edit_group_row(p, top, bottom);
       else line_edit_key(key);
       return true;
+    case kKeySequence:
+      // The preview paints over the text window: the area drawn again.
+      keep(p);
+      sequence_preview();
+      go_to(p, p.cur, p.scratch.offset);
+      paint_area(p);
+      return true;
     case kKeyRedraw: {
       keep(p);
       edbuf_select(p.caller);

@@ -607,6 +607,18 @@ TEST_F(EditorTextParts, KeysOnTheParts) {
   for (const Case& c : cases) EXPECT_EQ(edited(c.before, c.keys), sep(c.after)) << c.what << "\n" << last_screen();
 }
 
+// The sequence preview of a part: the lines its sequence group stands
+// for, then the part editor as it was.
+TEST_F(EditorTextParts, ThePreviewOfAPartsSequence) {
+  const std::string line = "/See " + group_of('<', "1/2");
+  EXPECT_EQ(edited(line, Keys{kKeySequence, kKeyEnter, kKeyAccept}), line) << last_screen();
+  bool previewed = false;
+  for (const std::string& screen : scripted().screens)
+    previewed = previewed || (screen.find("More: any key goes on") != std::string::npos &&
+                              screen_rows(screen, 1, 2) == "See 001\nSee 002\n");
+  EXPECT_TRUE(previewed) << last_screen();
+}
+
 // "/" typed at the start of a new line opens its parts at once.
 TEST_F(EditorTextParts, ASlashAtALinesStartOpensTheParts) {
   write("SURVEY.SPC", {"Q 10                 First"});
