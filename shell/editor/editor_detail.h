@@ -210,6 +210,10 @@ void sequence_preview();
 // 610 (browse): Enter shows the question selected in the question viewer
 // and the list stays; the cursor goes back where it was.
 void question_list_command(bool browse);
+// A table specification's questionnaire (its name without the character
+// before the extension), opened read-only as the buffer's linked buffer;
+// null (said) when there is none.
+EditBuffer* linked_questionnaire(EditBuffer& t);
 // The question list as a pick list for a question group: the item text of
 // the question picked ("" none), the one whose item text is `old` chosen
 // first, else the current question.

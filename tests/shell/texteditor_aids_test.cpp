@@ -629,3 +629,32 @@ TEST_F(EditorTextParts, ASlashAtALinesStartOpensTheParts) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+// A table specification's question list is its questionnaire's (its name
+// without the last character, opened read-only beside it): the number of
+// the question chosen is typed at the cursor, and without the
+// questionnaire the list says which file it looked for.
+class EditorTableQuestions : public TextEditorTest {};
+
+TEST_F(EditorTableQuestions, TheChosenQuestionsNumberIsTyped) {
+  const std::vector<std::string> survey = {"Q 10                 First", "Q 20                 Second"};
+  write("SURVEY.SPC", survey);
+  write("SURVEYT.SPC", {"T"});
+  run(kFileTables, "SURVEYT", Keys{kKeyLineEnd, kKeyQuestionNumber, kKeyDown, kKeyEnter, kKeyUp}.then(leave()));
+  EXPECT_EQ(read("SURVEYT.SPC"), (std::vector<std::string>{"T20"})) << last_screen();
+  EXPECT_EQ(read("SURVEY.SPC"), survey);
+  std::filesystem::remove(file("SURVEY.SPC"));
+  run(kFileTables, "SURVEYT", Keys{kKeyQuestionNumber, kKeyEnter}.then(leave()));
+  bool told = false;
+  for (const std::string& s : scripted().screens) told = told || s.find("SURVEY.SPC") != std::string::npos;
+  EXPECT_TRUE(told) << last_screen();
+  EXPECT_EQ(read("SURVEYT.SPC"), (std::vector<std::string>{"T20"}));
+}
+
+}  // namespace
+}  // namespace zq
