@@ -73,6 +73,13 @@ bool write_buffer(EditBuffer& b) {
   return true;
 }
 
+// A table specification's questionnaire, opened read-only for its question
+// list, is closed with it.
+void close_linked(EditBuffer& b) {
+  if (b.linked && (b.linked->flags & kBufReadOnly)) edbuf_close_other(b.linked, false);
+  b.linked = nullptr;
+}
+
 // Leaving the current buffer: true when the run ends.
 bool exit_buffer() {
   EditorState& e = editor_state();
@@ -95,6 +102,7 @@ bool exit_buffer() {
   if ((b.flags & kBufEditor) && (save || (b.flags & kBufWritten))) e.result = 1;
   block_clear();
   if (e.clip_source == &b) e.clip_source = nullptr;
+  close_linked(b);
   edbuf_close(false);
   return true;
 }
@@ -104,6 +112,7 @@ bool exit_buffer() {
 void input_ended() {
   EditBuffer& b = buf();
   if (b.changes || b.changed2 || editor_state().held) b.own_work_file = false;
+  close_linked(b);
   edbuf_close(false);
 }
 

@@ -93,6 +93,12 @@ struct EditorState {
   bool save_failed = false;   // the save at leaving failed: the next leaving may leave it unsaved
   bool highlighted = false;   // column 0 shows a block
   bool search_stopped = false;  // the last search was stopped by the user
+  // The editor of "/" lines: its part clipboard, the column that a word
+  // moved by the wrap is indented to (-1: from the tab width), and the help
+  // entry its prompt window shows (0: the field prompt).
+  std::vector<std::string> part_clip;
+  int wrap_indent = -1;
+  int parts_help = 0;
   EditorHooks hooks;
 };
 EditorState& editor_state();

@@ -11,6 +11,7 @@
 #include "shell/input/keys.h"
 #include "shell/input/listbox.h"
 #include "shell/panels/panel.h"
+#include "shell/screen/window.h"
 
 namespace zq::editor_detail {
 
@@ -31,6 +32,20 @@ class ScopedValue {
   T was_;
 };
 
+// A window made current for a scope, the one before put back at its end.
+class CurrentWindow {
+ public:
+  explicit CurrentWindow(int w) : before_(windows_state().current) {
+    if (w >= 0) windows_state().current = w;
+  }
+  ~CurrentWindow() { windows_state().current = before_; }
+  CurrentWindow(const CurrentWindow&) = delete;
+  CurrentWindow& operator=(const CurrentWindow&) = delete;
+
+ private:
+  int before_;
+};
+
 EditBuffer& buf();
 bool specification(const EditBuffer& b);   // file types 0 to 2
 bool at_end_line(const EditBuffer& b);
@@ -44,6 +59,8 @@ void draw_title();
 void draw_line(EditBuffer& b);       // the current line on its row
 // The current line with columns from..to (display columns) in colour 4.
 void draw_line_marked(EditBuffer& b, int from_col, int to_col);
+// Another text (a line of an included file) drawn on the current line's row, marked so.
+void draw_text_marked(EditBuffer& b, std::string_view text, int from_col, int to_col);
 void redraw_window();
 int move_down(int n, bool draw);
 int move_up(int n, bool draw);
@@ -100,6 +117,13 @@ std::string prompt_label(int line);
 
 // ---- Line editor ----
 int line_edit(int key);
+// One key given to the line editor on the current line: the command it
+// leaves with, or kKeyStayed when the key stayed on the line.
+constexpr int kKeyStayed = -2;
+int line_edit_key(int key);
+// A scratch buffer that edits one plain text line (the current buffer's
+// number width), for the prompts and the editor of "/" lines.
+EditBuffer scratch_line(const std::string& text);
 // Edits text on a one-row prompt behind the label (line k of message 28):
 // true when accepted (text is the edited text).
 bool prompt_line(std::string& text, int label_line, bool replace, int row = 0);
@@ -158,6 +182,14 @@ void block_clear();
 // The clipboard's records, in clipboard order.
 std::vector<uint16_t> clip_records();
 
+// ---- The editor of "/" lines ----
+// Edits a multi-part text in screen rows top..bottom (the parts scroll when
+// there are more): true when accepted (text is the edited text).
+bool text_parts_edit(std::string& text, int top, int bottom);
+// 589 on a "/" line, and "/" typed at a questionnaire line's start: the
+// line's text after the "/" edited as parts.
+void conditional_text_command();
+
 // ---- Renumbering ----
 // 631: the block's (or the file's) question numbers, codes or a range of numbers.
 void renumber_command();
@@ -178,6 +210,10 @@ void sequence_preview();
 // 610 (browse): Enter shows the question selected in the question viewer
 // and the list stays; the cursor goes back where it was.
 void question_list_command(bool browse);
+// A table specification's questionnaire (its name without the character
+// before the extension), opened read-only as the buffer's linked buffer;
+// null (said) when there is none.
+EditBuffer* linked_questionnaire(EditBuffer& t);
 // The question list as a pick list for a question group: the item text of
 // the question picked ("" none), the one whose item text is `old` chosen
 // first, else the current question.

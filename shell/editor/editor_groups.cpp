@@ -88,7 +88,8 @@ void insert_group(EditBuffer& b, char kind, const std::string& content, bool cut
   std::string group = mark_stored(kMarkGroupOpen) + kind + content + mark_stored(kMarkGroupClose);
   b.text.insert(at, group);
   int width = group_width(b.text, at);
-  if (cut && field < kLastField && width > 0) {
+  // A part of a "/" line (kBufPrompt) is text from its first column.
+  if (cut && field < kLastField && width > 0 && !(b.flags & kBufPrompt)) {
     int next = field_col_w(field + 1, b.width);
     size_t a = renumber_detail::col_offset(b.text, next), z = renumber_detail::col_offset(b.text, next + width);
     b.text.erase(a, z - a);
@@ -107,14 +108,14 @@ int width_of(const EditBuffer& b, char kind, const std::string& content) {
 }
 
 bool fits(const EditBuffer& b, int width) {
-  return col_field(b.column) >= kLastField || layout_field_end_col() + 1 >= b.column + width;
+  return (b.flags & kBufPrompt) || col_field(b.column) >= kLastField || layout_field_end_col() + 1 >= b.column + width;
 }
 
 void make_group(EditBuffer& b, const GroupKind& k, std::string content) {
   if (k.kind == 'A') content = kNewAnswerArea;
   // A text's width is known once it is asked; the others' before.
   bool sized_by_text = k.kind == '^';
-  if (!b.channel || !allowed_here(b, k.kind) || (!sized_by_text && !fits(b, width_of(b, k.kind, content)))) {
+  if ((!b.channel && !(b.flags & kBufPrompt)) || !allowed_here(b, k.kind) || (!sized_by_text && !fits(b, width_of(b, k.kind, content)))) {
     alarm();
     return;
   }
@@ -165,7 +166,9 @@ bool group_command(int key) {
   }
   if (key == kKeyEditGroup) {
     // On a "/" line away from a group it is the conditional texts' editor.
-    if (!b.text.empty() && b.text[0] == '/' && mark_code_at(b.text, b.offset) != kMarkGroupOpen) not_available(key);
+    if (b.file_type == kFileQuestionnaire && !b.text.empty() && b.text[0] == '/' &&
+        mark_code_at(b.text, b.offset) != kMarkGroupOpen)
+      conditional_text_command();
     else edit_group(b);
     return true;
   }

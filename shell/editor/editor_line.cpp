@@ -26,7 +26,7 @@ constexpr int kLeaving[] = {kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyAccept, kK
                             kKeyRenumber, kKeyObjectBlock, kKeyGoToLine, kKeyConvert, kKeyOtherPane,
                             kKeySplitWindow, kKeyUpdate, kKeyCase, kKeyMark};
 // The outcome of a key that stays on the line.
-constexpr int kStay = -2;
+constexpr int kStay = kKeyStayed;
 
 struct LineEdit {
   bool new_line = false, replace_first = false, left_by_enter = false;
@@ -238,7 +238,11 @@ int edit_key(LineEdit& le, EditBuffer& b, int key) {
     case kKeySearchTurn: s.backward = !s.backward; return kStay;
     case kKeySearchMode: s.line_start = !s.line_start; return kStay;
     case '/':
-      if (!slash_in_number(b)) type_char(le, key);
+      if (slash_in_number(b)) return kStay;
+      type_char(le, key);
+      // At a questionnaire line's start it opens the line's parts.
+      if (has_file(b) && b.file_type == kFileQuestionnaire && layout_line(b) && b.offset == 1 && b.text[0] == '/')
+        conditional_text_command();
       return kStay;
     default: break;
   }
@@ -410,26 +414,44 @@ int line_edit(int key) {
   }
 }
 
-bool prompt_line(std::string& text, int label_line, bool replace, int row) {
-  EditorState& e = editor_state();
-  EditBuffer* caller = edbuf_current();
+int line_edit_key(int key) {
+  LineEdit le;
+  le.remembered = buf().text;
+  int command = handle(le, key);
+  if (command != kStay) return command;
+  after_key(buf());
+  return kKeyStayed;
+}
+
+EditBuffer scratch_line(const std::string& text) {
+  const EditBuffer* caller = edbuf_current();
   EditBuffer scratch;
   scratch.file_type = kFileText;
   scratch.line_kind = 1;
   scratch.width = caller ? caller->width : 3;
-  scratch.layout_entry = caller ? caller->layout_entry : -1;
   scratch.text = text;
+  return scratch;
+}
+
+bool prompt_line(std::string& text, int label_line, bool replace, int row) {
+  EditorState& e = editor_state();
+  EditBuffer* caller = edbuf_current();
+  EditBuffer scratch = scratch_line(text);
+  scratch.layout_entry = caller ? caller->layout_entry : -1;
   int before = windows_state().current;
   e.prompt_line_window = window_open(row, 0, row, 79, kWinPlain, 2, 0);
   std::string label = prompt_label(label_line);
   window_write(label.data(), static_cast<int>(label.size()));
   scratch.window = static_cast<int16_t>(e.prompt_line_window);
   EditBuffer* kept_prompt = e.prompt_buffer;
+  int kept_window = e.prompt_line_window;
   int kept_col = e.prompt_col;
+  int kept_help = e.parts_help;
   bool kept_upper = e.forced_upper;
   e.prompt_buffer = &scratch;
   e.prompt_col = static_cast<int>(label.size()) + 1;
   e.forced_upper = false;
+  e.parts_help = 0;
   edbuf_select(&scratch);
   line_cursor_reset();
   int result = 0;
@@ -447,8 +469,9 @@ bool prompt_line(std::string& text, int label_line, bool replace, int row) {
   e.prompt_buffer = kept_prompt;
   e.prompt_col = kept_col;
   e.forced_upper = kept_upper;
+  e.parts_help = kept_help;
   window_close(e.prompt_line_window, true);
-  e.prompt_line_window = -1;
+  e.prompt_line_window = kept_window;
   windows_state().current = before;
   edbuf_select(caller);
   return result == 1;

@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/paths.h"
 #include "runtime/strings/vstore.h"
+#include "shell/editor/edfile.h"
 #include "shell/editor/editor_detail.h"
+#include "shell/editor/edmessages.h"
 #include "shell/editor/linecursor.h"
 #include "shell/editor/renumber_detail.h"
 #include "shell/input/eventloop.h"
 #include "shell/input/keyboard.h"
 #include "shell/input/linefields.h"
 #include "shell/input/listbox.h"
+#include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
 
@@ -138,6 +142,27 @@ std::string plain_item(const std::string& text) {
   return std::string(renumber_detail::trim(without_marks(text, kMarkByte)));
 }
 
+// A table specification's list: its questionnaire's questions (opened as
+// its linked buffer); the number of the question chosen by 612 is typed at
+// the cursor.
+void table_question_list(EditBuffer& t, bool browse) {
+  EditBuffer* q = linked_questionnaire(t);
+  int current = 0;
+  std::vector<QuestionItem> items;
+  if (q) items = question_items(*q, current);
+  if (items.empty()) {
+    alarm();
+    return;
+  }
+  std::vector<std::string> texts;
+  for (const QuestionItem& item : items) texts.push_back(plain_item(item.text));
+  int chosen = pick_in_list(texts, 0, kListLeft, text_height());
+  if (chosen < 0 || browse) return;
+  std::string number(renumber_detail::trim(renumber_detail::field_text(
+      edbuf_line_text(*q, items[static_cast<size_t>(chosen)].record), 1, q->width)));
+  editor_state().pending_keys += number;
+}
+
 }  // namespace
 
 std::string question_pick(const std::string& old) {
@@ -157,10 +182,30 @@ std::string question_pick(const std::string& old) {
   return chosen < 0 ? std::string() : texts[static_cast<size_t>(chosen)];
 }
 
+EditBuffer* linked_questionnaire(EditBuffer& t) {
+  if (t.linked) return t.linked;
+  // The questionnaire's name: the table specification's without the
+  // character before the extension (the job name and one character).
+  const std::string& name = t.file_name;
+  size_t dot = name.rfind('.'), slash = name.find_last_of("/\\");
+  size_t stem = slash == std::string::npos ? 0 : slash + 1;
+  if (dot == std::string::npos || dot < stem + 2) return nullptr;
+  std::string path = name.substr(0, dot - 1) + name.substr(dot);
+  int slot = free_handle_slot();
+  if (slot == 0 || !file_exists_text(path)) {
+    edit_tell(kPanelNoFileMatches, {path});
+    return nullptr;
+  }
+  EditBuffer* before = edbuf_current();
+  EditBuffer* opened = edbuf_load(path, slot, kFileQuestionnaire, kOpenReadOnly) ? edbuf_current() : nullptr;
+  edbuf_select(before);
+  t.linked = opened;
+  return opened;
+}
+
 void question_list_command(bool browse) {
   EditBuffer& b = buf();
-  // A table specification's list is its questionnaire's, opened as a
-  // linked file: not there yet.
+  if (b.file_type == kFileTables) return table_question_list(b, browse);
   if (b.file_type != kFileQuestionnaire) {
     alarm();
     return;

@@ -4,7 +4,9 @@
 // walked and stored. Question numbers are mapped through every line of the
 // file and of the files it includes (written again when they change), and
 // a mapping that would give two questions one number (or a number wider
-// than the lines' fields) is refused before anything changes.
+// than the lines' fields) is refused before anything changes. The lines of
+// a file that an include line of the block names are part of the block, in
+// every mode: its questions are numbered where the include line stands.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -62,38 +64,73 @@ void walk_lines(int from, int to, F f) {
   }
 }
 
-// Modes 1 and 4: the mapping from the question index, checked against the
-// numbers of the questions outside the block and those of the included
-// files (each named by the line that includes it).
-bool build_mapping(EditBuffer& b, int from, int to, int s, const std::map<int, int>& included, RenumberMap& m) {
-  std::map<int, int> owner;   // new number -> the line of its question
-  int most = b.width >= 4 ? 9999 : 999;
-  for (size_t k = 1; k < b.qindex.size(); ++k) {
-    const QuestionIndexEntry& q = b.qindex[k];
-    if (q.line == 0) continue;
-    int n = renumber_detail::field_number(edbuf_line_text(b, q.record), 1, b.width);
-    if (n < 0) continue;
-    int now = n;
-    if (q.line >= from && q.line <= to) {
-      if ((q.mask & kKeptMarks) == kKeptMarks) {
-        s = n + 1;
-      } else {
-        now = s++;
-        m.pairs.emplace_back(n, now);
+// A question of the file or of a file it includes, in the order the
+// questionnaire reads them.
+struct Question {
+  int number = 0, now = 0;
+  bool kept = false;      // its marks include F, E and T: it keeps its number
+  bool in_block = false;  // renumbered: in the block, or in a file an include line of the block names
+  bool edited = false;    // a line of the edited file
+  int line = 0;           // the edited file's line that holds it, or that leads to it
+};
+
+// Whether the lines of an included file are part of the block: the line of
+// the edited file that leads to it lies in from..to, and it is no main file
+// (read only for the references it holds).
+bool file_in_block(const IncludedFile& f, int from, int to) {
+  return !f.through_main && f.include_line >= from && f.include_line <= to;
+}
+
+// The questions of file k (-1: the edited file, whose lines are given),
+// with those of the files its include lines name where those lines stand.
+void gather(const std::vector<IncludedFile>& files, int k, const std::vector<std::string>& lines, int width,
+            int from, int to, std::vector<Question>& out) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int line = k < 0 ? static_cast<int>(i) + 1 : files[static_cast<size_t>(k)].include_line;
+    if (!lines[i].empty() && lines[i][0] == 'Q') {
+      int n = renumber_detail::field_number(lines[i], 1, width);
+      if (n >= 0) {
+        bool in = k < 0 ? line >= from && line <= to : file_in_block(files[static_cast<size_t>(k)], from, to);
+        out.push_back({n, n, (question_mask(lines[i], width) & kKeptMarks) == kKeptMarks, in, k < 0, line});
       }
     }
-    if (now > most) {
-      int32_t number = now, width = b.width;
-      form_window(kPanelEditorRenumberWide, {number, width});
+    int child = included_at(files, k, static_cast<int>(i) + 1);
+    if (child >= 0) gather(files, child, files[static_cast<size_t>(child)].lines, files[static_cast<size_t>(child)].width, from, to, out);
+  }
+}
+
+// Modes 1 and 4: the mapping, the block's questions (and those of the files
+// it includes) numbered from s in the order they are read, checked against
+// every other question: a number two questions would have is refused, each
+// named by its line of the edited file (or the line that includes it).
+bool build_mapping(std::vector<Question>& questions, int width, int s, RenumberMap& m) {
+  int most = width >= 4 ? 9999 : 999;
+  for (Question& q : questions) {
+    if (!q.in_block) continue;
+    if (q.kept) {
+      s = q.number + 1;
+      continue;
+    }
+    q.now = s++;
+    if (q.now > most) {
+      int32_t number = q.now, w = width;
+      form_window(kPanelEditorRenumberWide, {number, w});
       return false;
     }
-    auto [at, fresh] = owner.emplace(now, q.line);
-    auto elsewhere = now != n ? included.find(now) : included.end();
-    if (!fresh || elsewhere != included.end()) {
-      int32_t number = now, first = fresh ? elsewhere->second : at->second, second = q.line;
-      form_window(kPanelEditorRenumberTwice, {number, first, second});
-      return false;
-    }
+    if (q.now != q.number) m.pairs.emplace_back(q.number, q.now);
+  }
+  std::map<int, const Question*> owner;   // new number -> its question
+  for (const Question& q : questions) {
+    auto [at, fresh] = owner.emplace(q.now, &q);
+    if (fresh) continue;
+    const Question& other = *at->second;
+    // Two included files that already share a number are not this
+    // renumbering's doing; every other meeting is.
+    bool made = q.now != q.number || other.now != other.number || (q.edited && other.edited);
+    if (!made) continue;
+    int32_t number = q.now, first = other.line, second = q.line;
+    form_window(kPanelEditorRenumberTwice, {number, first, second});
+    return false;
   }
   return true;
 }
@@ -102,28 +139,17 @@ void store_if_changed(EditBuffer& b, const std::string& text) {
   if (text != b.text) store_line(text, false);
 }
 
-// The question numbers of the included files, each with the line of the
-// edited file that leads to it.
-std::map<int, int> included_questions(const std::vector<IncludedFile>& files) {
-  std::map<int, int> out;
-  for (const IncludedFile& f : files)
-    for (const std::string& line : f.lines)
-      if (!line.empty() && line[0] == 'Q') {
-        int n = renumber_detail::field_number(line, 1, f.width);
-        if (n >= 0) out.emplace(n, f.include_line);
-      }
-  return out;
-}
-
-// The references of the included files mapped; a file is written again
-// only when a line of it changed.
-void renumber_included(const std::vector<IncludedFile>& files, const RenumberMap& m, RenumberForm f) {
+// The included files mapped: references everywhere, a question's own
+// number where the file is part of the block; a file is written again only
+// when a line of it changed.
+void renumber_included(const std::vector<IncludedFile>& files, const RenumberMap& m, RenumberForm f, int from, int to) {
   for (const IncludedFile& file : files) {
     f.width = file.width;
+    bool own = file_in_block(file, from, to);
     std::vector<std::string> lines;
     bool changed = false;
     for (const std::string& line : file.lines) {
-      lines.push_back(renumber_references(line, m, f, false));
+      lines.push_back(renumber_references(line, m, f, own));
       changed = changed || lines.back() != line;
     }
     if (changed) included_file_write(file, lines);
@@ -134,9 +160,12 @@ void renumber_questions(EditBuffer& b, int from, int to) {
   int s = 0;
   if (!ask_number(1, s, false)) return;
   qindex_rebuild();
-  std::vector<IncludedFile> files = included_files(edbuf_lines(b), b.file_name);
+  std::vector<std::string> lines = edbuf_lines(b);
+  std::vector<IncludedFile> files = included_files(lines, b.file_name);
+  std::vector<Question> questions;
+  gather(files, -1, lines, b.width, from, to, questions);
   RenumberMap m;
-  if (!build_mapping(b, from, to, s, included_questions(files), m)) return;
+  if (!build_mapping(questions, b.width, s, m)) return;
   RenumberForm f = line_form(b);
   // Every line of the file: references to a renumbered question stand
   // outside the block too, and in the files it includes.
@@ -144,8 +173,37 @@ void renumber_questions(EditBuffer& b, int from, int to) {
     store_if_changed(b, renumber_references(b.text, m, f, line >= from && line <= to));
     return true;
   });
-  renumber_included(files, m, f);
+  renumber_included(files, m, f, from, to);
 }
+
+// The files that include lines of the block name (each file's lines
+// changed in place by each(file, line)); those that changed are written
+// again. A main file is read for its references only and is not walked.
+struct BlockFiles {
+  std::vector<IncludedFile> files;
+  std::vector<bool> changed;
+  BlockFiles(const EditBuffer& b, int from, int to)
+      : files(included_files(edbuf_lines(b), b.file_name, from, to)), changed(files.size(), false) {}
+  // The file the current line names, its lines walked (and those of the
+  // files it names in turn, where they stand): false when each stopped.
+  template <class F>
+  bool follow(int parent, int line, F each) {
+    int k = included_at(files, parent, line);
+    if (k < 0 || files[static_cast<size_t>(k)].through_main) return true;
+    IncludedFile& file = files[static_cast<size_t>(k)];
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+      std::string was = file.lines[i];
+      bool go_on = each(file, file.lines[i]);
+      if (file.lines[i] != was) changed[static_cast<size_t>(k)] = true;
+      if (!go_on || !follow(k, static_cast<int>(i) + 1, each)) return false;
+    }
+    return true;
+  }
+  void write() const {
+    for (size_t k = 0; k < files.size(); ++k)
+      if (changed[k]) included_file_write(files[k], files[k].lines);
+  }
+};
 
 void renumber_codes_asked(EditBuffer& b, int from, int to) {
   std::string text;
@@ -158,10 +216,15 @@ void renumber_codes_asked(EditBuffer& b, int from, int to) {
   CodeCounter c;
   c.first = s[0] == '0' ? 0 : 1;
   c.next = renumber_detail::number_at(s, 0);
-  walk_lines(from, to, [&](int) {
+  BlockFiles included(b, from, to);
+  walk_lines(from, to, [&](int line) {
     store_if_changed(b, renumber_codes(b.text, c, b.width));
-    return true;
+    return included.follow(-1, line, [&](const IncludedFile& file, std::string& l) {
+      l = renumber_codes(l, c, file.width);
+      return true;
+    });
   });
+  included.write();
 }
 
 bool ask_range(ShiftRange& r) {
@@ -188,16 +251,44 @@ bool ask_range(ShiftRange& r) {
   return true;
 }
 
-// The line on screen with one number marked: its row in the window.
-void show_hit(EditBuffer& b, const ShiftHit& h, int row) {
+// The line on screen with one number marked: its row in the window. A
+// line of an included file is shown on the row of the line that includes it.
+void show_hit(EditBuffer& b, std::string_view text, const ShiftHit& h, int row) {
   if (row < 0 || row > text_height() - 2) {
     b.row = 0;
     redraw_window();
   } else {
     b.row = static_cast<uint16_t>(row);
   }
-  int col = display_width(std::string_view(b.text).substr(0, h.at));
-  draw_line_marked(b, col, col + display_width(std::string_view(b.text).substr(h.at, h.length)) - 1);
+  int col = display_width(text.substr(0, h.at));
+  draw_text_marked(b, text, col, col + display_width(text.substr(h.at, h.length)) - 1);
+}
+
+// One line's numbers in the range shifted, each asked unless the answer
+// was "all" (confirm 2); "stop" (3) leaves the rest of the line as it is.
+// show(hit) puts the line on the screen with the number marked.
+template <class Show>
+std::string shift_line(std::string_view line, const ShiftRange& r, int width, int& confirm, Show show) {
+  std::vector<ShiftHit> take;
+  for (const ShiftHit& h : shift_hits(line, r, width)) {
+    int answer = 4;
+    if (confirm != 2) {
+      show(h);
+      answer = ask_row0(kPanelEditorReplaceAsk);
+      draw_line(buf());
+    }
+    // Escape stops the renumbering as Stop does.
+    if (answer == 3 || answer == kPanelCancelled) {
+      confirm = 3;
+      break;
+    }
+    if (answer == 2) confirm = 2;
+    if (answer != 1) take.push_back(h);
+  }
+  // From the line's end, so that the places before each change stay.
+  std::string text(line);
+  for (auto it = take.rbegin(); it != take.rend(); ++it) text = shift_apply(text, *it, r, width);
+  return text;
 }
 
 void shift_numbers(EditBuffer& b, int from, int to) {
@@ -205,30 +296,24 @@ void shift_numbers(EditBuffer& b, int from, int to) {
   if (!ask_range(r)) return;
   int confirm = 0;
   int row = b.row - (static_cast<int>(b.line_number) - from);
+  BlockFiles included(b, from, to);
   walk_lines(from, to, [&](int line) {
-    std::vector<ShiftHit> hits = shift_hits(b.text, r, b.width), take;
-    for (const ShiftHit& h : hits) {
-      int answer = 4;
-      if (confirm != 2) {
-        show_hit(b, h, row + (line - from));
+    auto shown = [&](std::string_view text) {
+      return [&, text](const ShiftHit& h) {
+        show_hit(b, text, h, row + (line - from));
         row = b.row - (line - from);
-        answer = ask_row0(kPanelEditorReplaceAsk);
-        draw_line(b);
-      }
-      // Escape stops the renumbering as Stop does.
-      if (answer == 3 || answer == kPanelCancelled) {
-        confirm = 3;
-        break;
-      }
-      if (answer == 2) confirm = 2;
-      if (answer != 1) take.push_back(h);
-    }
-    // From the line's end, so that the places before each change stay.
-    std::string text = b.text;
-    for (auto it = take.rbegin(); it != take.rend(); ++it) text = shift_apply(text, *it, r, b.width);
-    store_if_changed(b, text);
-    return confirm != 3;
+      };
+    };
+    store_if_changed(b, shift_line(b.text, r, b.width, confirm, shown(b.text)));
+    if (confirm == 3) return false;
+    bool go_on = included.follow(-1, line, [&](const IncludedFile& file, std::string& l) {
+      std::string was = l;
+      l = shift_line(was, r, file.width, confirm, shown(was));
+      return confirm != 3;
+    });
+    return go_on && confirm != 3;
   });
+  included.write();
 }
 
 }  // namespace

@@ -39,19 +39,6 @@ EditorState& ed() { return editor_state(); }
 // The code byte of the normal attribute's mark: the window's own colour.
 constexpr char kNormalMarkCode = static_cast<char>(kMarkNormal - kMarkCodeBase);
 
-class CurrentWindow {
- public:
-  explicit CurrentWindow(int w) : before_(windows_state().current) {
-    if (w >= 0) windows_state().current = w;
-  }
-  ~CurrentWindow() { windows_state().current = before_; }
-  CurrentWindow(const CurrentWindow&) = delete;
-  CurrentWindow& operator=(const CurrentWindow&) = delete;
-
- private:
-  int before_;
-};
-
 // A display-form text on a row of the current window from a column, every
 // byte a cell (control bytes show as their glyphs), attribute marks changing
 // the colour; the rest of the row blank.
@@ -93,6 +80,7 @@ int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prom
 int left_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_col : 0; }
 
 void draw_prompt_row() {
+  if (ed().parts_help > 0) return show_help_entry(ed().parts_help);
   if (ed().prompt_window < 0) return;
   CurrentWindow in(ed().prompt_window);
   paint(0, 0, field_prompt_row());
@@ -228,8 +216,10 @@ void draw_text(const EditBuffer& b, int row, std::string_view text) {
 
 void draw_line(EditBuffer& b) { draw_text(b, b.row, b.text); }
 
-void draw_line_marked(EditBuffer& b, int from_col, int to_col) {
-  draw_line(b);
+void draw_line_marked(EditBuffer& b, int from_col, int to_col) { draw_text_marked(b, b.text, from_col, to_col); }
+
+void draw_text_marked(EditBuffer& b, std::string_view text, int from_col, int to_col) {
+  draw_text(b, b.row, text);
   int window = window_of(b);
   if (window < 0) return;
   CurrentWindow in(window);

@@ -63,6 +63,7 @@ bool read_lines(const std::string& path, const std::string& name, IncludedFile& 
 struct Walk {
   std::vector<std::string> chain;   // the files being read, the edited one first
   std::vector<IncludedFile> out;
+  int from = 1, to = 0xFFFF;        // the edited file's lines followed
 };
 
 bool among(const std::vector<std::string>& paths, std::string_view path) {
@@ -77,9 +78,10 @@ bool read_already(const Walk& w, std::string_view path) {
   return false;
 }
 
-void walk(Walk& w, const std::vector<std::string>& lines, int include_line, bool through_main) {
+void walk(Walk& w, const std::vector<std::string>& lines, int include_line, int parent, bool through_main) {
   bool edited = w.chain.size() == 1;
   for (size_t i = 0; i < lines.size(); ++i) {
+    if (edited && (static_cast<int>(i) + 1 < w.from || static_cast<int>(i) + 1 > w.to)) continue;
     std::string name = include_name(lines[i], edited);
     if (name.empty()) continue;
     int at = edited ? static_cast<int>(i) + 1 : include_line;
@@ -98,12 +100,15 @@ void walk(Walk& w, const std::vector<std::string>& lines, int include_line, bool
     IncludedFile f;
     f.path = path;
     f.include_line = at;
+    f.parent = parent;
+    f.parent_line = static_cast<int>(i) + 1;
+    bool via_main = through_main || lines[i].starts_with(kMain);
+    f.through_main = via_main;
     if (!read_lines(path, name, f)) continue;
     std::vector<std::string> inner = f.lines;
-    bool via_main = lines[i].starts_with(kMain);
     w.out.push_back(std::move(f));
     w.chain.push_back(path);
-    walk(w, inner, at, through_main || via_main);
+    walk(w, inner, at, static_cast<int>(w.out.size()) - 1, via_main);
     w.chain.pop_back();
   }
 }
@@ -120,11 +125,20 @@ std::string include_name(std::string_view line, bool main_too) {
   return std::string(rest.substr(0, end));
 }
 
-std::vector<IncludedFile> included_files(const std::vector<std::string>& lines, std::string_view own_path) {
+std::vector<IncludedFile> included_files(const std::vector<std::string>& lines, std::string_view own_path, int from,
+                                         int to) {
   Walk w;
+  w.from = from;
+  w.to = to;
   w.chain.emplace_back(own_path);
-  walk(w, lines, 0, false);
+  walk(w, lines, 0, -1, false);
   return std::move(w.out);
+}
+
+int included_at(const std::vector<IncludedFile>& files, int parent, int line) {
+  for (size_t k = 0; k < files.size(); ++k)
+    if (files[k].parent == parent && files[k].parent_line == line) return static_cast<int>(k);
+  return -1;
 }
 
 bool included_file_write(const IncludedFile& f, const std::vector<std::string>& lines) {

@@ -13,6 +13,9 @@ struct IncludedFile {
   std::string path;
   int width = 3;                        // the number width of its lines
   int include_line = 0;                 // the line of the edited file that leads to it
+  int parent = -1;                      // the file that names it (its index), -1: the edited file
+  int parent_line = 0;                  // the line of that file that names it (from 1)
+  bool through_main = false;            // reached through "/~MAIN": read for its references only
   std::vector<std::string> lines;
 };
 
@@ -25,8 +28,14 @@ std::string include_name(std::string_view line, bool main_too);
 // job's specification directory; a name with a directory in it, one that
 // is not there and a link are said ("No file matches") and passed over,
 // as is an include that leads back to a file being read. A file reached
-// through "/~MAIN" may include the edited file: that is no loop.
-std::vector<IncludedFile> included_files(const std::vector<std::string>& lines, std::string_view own_path);
+// through "/~MAIN" may include the edited file: that is no loop. Only the
+// include lines from..to (line numbers) of the edited file are followed.
+std::vector<IncludedFile> included_files(const std::vector<std::string>& lines, std::string_view own_path,
+                                         int from = 1, int to = 0xFFFF);
+
+// The file that line (from 1) of file parent (-1: the edited file) names,
+// -1 when it names none that was read.
+int included_at(const std::vector<IncludedFile>& files, int parent, int line);
 
 // Writes a file's lines again, the old file kept as its backup: false (said)
 // when it could not be written.

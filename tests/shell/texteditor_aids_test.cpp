@@ -183,6 +183,63 @@ TEST_F(EditorRenumberIncludes, AnIncludeLeadingBackOrOutIsSaidAndPassedOver) {
   EXPECT_TRUE(shown("../OUTSIDE.SPC")) << last_screen();
 }
 
+// The lines of a file that an include line of the block names are part of
+// the block in every mode, as a table: the keys (the block marked, the
+// mode and its values), then both files as they are after. Main: question
+// 10 with a code, the include, question 20 with a code; the included file:
+// question 30 with a code, a jump to 20, a code whose text shows 10.
+struct IncludedCase {
+  const char* what;
+  Keys keys;
+  Lines main, part;
+  const char* seen;   // a text some screen showed
+};
+
+const Lines kMainWithCodes = {L('Q', {{1, " 10"}}, "First"), L('C', {{1, "  1"}}, "One"), "/INCLUDE PART",
+                              L('Q', {{1, " 20"}}, "Second"), L('C', {{1, "  1"}}, "Two")};
+const Lines kPartWithCodes = {L('Q', {{1, " 30"}}, "Third"), L('C', {{1, "  1"}}, "Three"), L('J', {{1, "20"}}, "Jump"),
+                              L('C', {{1, "  2"}}, "see ^10")};
+
+TEST_F(EditorRenumberIncludes, TheIncludedFilesLinesArePartOfTheBlock) {
+  const Keys whole{kKeyDialAction, kKeyLast, kKeyRenumber};
+  const IncludedCase cases[] = {
+      {"every question from 1: the included one where its include stands",
+       Keys(whole).then(Keys{kKeyNext, kKeyNext, kKeyNext, kKeyEnter, "1", kKeyEnter}),
+       {L('Q', {{1, "  1"}}, "First"), kMainWithCodes[1], kMainWithCodes[2], L('Q', {{1, "  3"}}, "Second"),
+        kMainWithCodes[4]},
+       {L('Q', {{1, "  2"}}, "Third"), kPartWithCodes[1], L('J', {{1, "3"}}, "Jump"), L('C', {{1, "  2"}}, "see ^1")},
+       "Second"},
+      {"the block of lines 1 to 3 from 50",
+       Keys{kKeyDialAction, kKeyDown, kKeyDown, kKeyRenumber, kKeyEnter, "50", kKeyEnter},
+       {L('Q', {{1, " 50"}}, "First"), kMainWithCodes[1], kMainWithCodes[2], kMainWithCodes[3], kMainWithCodes[4]},
+       {L('Q', {{1, " 51"}}, "Third"), kPartWithCodes[1], kPartWithCodes[2], L('C', {{1, "  2"}}, "see ^50")},
+       "First"},
+      {"the codes from 0: the count goes on into the included file",
+       Keys(whole).then(Keys{kKeyNext, kKeyEnter, "0", kKeyEnter}),
+       {kMainWithCodes[0], L('C', {{1, "  0"}}, "One"), kMainWithCodes[2], kMainWithCodes[3], L('C', {{1, "  0"}}, "Two")},
+       {kPartWithCodes[0], L('C', {{1, "  0"}}, "Three"), kPartWithCodes[2], L('C', {{1, "  1"}}, "see ^10")},
+       "Second"},
+      {"numbers 10 to 30 plus 100, the first left, then all",
+       Keys(whole).then(Keys{kKeyNext, kKeyNext, kKeyEnter, "10/30", kKeyEnter, "100", kKeyEnter, "Q1J1", kKeyEnter,
+                             kKeyNext, kKeyEnter, kKeyNext, kKeyNext, kKeyEnter}),
+       {kMainWithCodes[0], kMainWithCodes[1], kMainWithCodes[2], L('Q', {{1, "120"}}, "Second"), kMainWithCodes[4]},
+       {L('Q', {{1, "130"}}, "Third"), kPartWithCodes[1], L('J', {{1, "120"}}, "Jump"), kPartWithCodes[3]},
+       // The included question's number asked on the row of its include line.
+       "Third"},
+      {"the include alone from 20, which the second question keeps: refused",
+       Keys{kKeyDown, kKeyDown, kKeyDialAction, kKeyRenumber, kKeyEnter, "20", kKeyEnter, kKeyEnter}, kMainWithCodes,
+       kPartWithCodes, "give number 20 to two"},
+  };
+  for (const IncludedCase& c : cases) {
+    write("spec/SURVEY.SPC", kMainWithCodes);
+    write("spec/PART.SPC", kPartWithCodes);
+    run(kFileQuestionnaire, "spec/SURVEY", Keys(c.keys).then(leave()));
+    EXPECT_EQ(read("spec/SURVEY.SPC"), c.main) << c.what << "\n" << last_screen();
+    EXPECT_EQ(read("spec/PART.SPC"), c.part) << c.what << "\n" << last_screen();
+    EXPECT_TRUE(shown(c.seen)) << c.what << "\n" << last_screen();
+  }
+}
+
 }  // namespace
 }  // namespace zq
 
@@ -196,7 +253,8 @@ std::string group_of(char kind, const std::string& content) { return insert_grou
 class EditorGroups : public TextEditorTest {};
 
 // Groups made at the cursor, as a table: the keys typed on a new line
-// below a question line, and the line stored.
+// below a question line, and the line stored (a "/" typed first opens the
+// line's parts, accepted at the end).
 TEST_F(EditorGroups, MadeAtTheCursor) {
   struct Case {
     const char* name;
@@ -218,12 +276,13 @@ TEST_F(EditorGroups, MadeAtTheCursor) {
       {"a numbered text's number picked from the list", Keys{"J", kKeyGroupText, kKeyDown, kKeyEnter},
        "J" + group_of('T', "34")},
       {"a numbered text's list left: no group", Keys{"J", kKeyGroupText, kKeyCancel, "5"}, "J5"},
-      {"a formatted text on a text line", Keys{"/Hi ", kKeyGroupFormatted, "bold", kKeyEnter, "!"},
+      {"a formatted text on a text line", Keys{"/Hi ", kKeyGroupFormatted, "bold", kKeyEnter, "!", kKeyAccept},
        "/Hi " + group_of('^', "bold") + "!"},
-      {"an answer area takes five columns unasked", Keys{"/", kKeyGroupAnswer, "x"},
+      {"an answer area takes five columns unasked", Keys{"/", kKeyGroupAnswer, "x", kKeyAccept},
        "/" + group_of('A', "\xFF" "5") + "x"},
       {"a formatted text keeps its width when edited",
-       Keys{"/", kKeyGroupAnswer, kKeyLeft, kKeyEditGroup, kKeyLineStart, kKeyLeft, kKeyEditGroup, kKeyEnter},
+       Keys{"/", kKeyGroupAnswer, kKeyLeft, kKeyEditGroup, kKeyLineStart, kKeyLeft, kKeyEditGroup, kKeyEnter,
+            kKeyAccept},
        "/" + group_of('A', "\xFF" "5")},
       {"an answer area is refused off a text line", Keys{"J", kKeyGroupAnswer, kKeyGroupFormatted, "7"}, "J7"},
   };
@@ -484,6 +543,117 @@ TEST_F(EditorQuestionList, BrowsingShowsAQuestionInTheViewerAndComesBack) {
   EXPECT_GT(backend.tones, 0);  // the typed key was refused
   // Back where 610 was typed: the line deleted is the second.
   EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{survey[0], survey[2], survey[3]}));
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+// The editor of "/" lines, as a table: a questionnaire whose first line is
+// a "/" line, the part editor opened on it (589), the keys, and the line
+// stored after. "|" stands for the part separator.
+class EditorTextParts : public TextEditorTest {
+ protected:
+  static std::string sep(std::string s) {
+    for (char& c : s)
+      if (c == '|') c = static_cast<char>(current_separator());
+    return s;
+  }
+  std::string edited(const std::string& before, const Keys& keys) {
+    write("SURVEY.SPC", {sep(before), "Q 10                 First"});
+    run(kFileQuestionnaire, "SURVEY", Keys{kKeyEditGroup}.then(keys).then(Keys{kKeyUp}).then(leave()));
+    return read("SURVEY.SPC").at(0);
+  }
+};
+
+TEST_F(EditorTextParts, KeysOnTheParts) {
+  std::string twenty(20, 'x');
+  const char* thirty =
+      "/P1|P2|P3|P4|P5|P6|P7|P8|P9|P10|P11|P12|P13|P14|P15|P16|P17|P18|P19|P20|P21|P22|P23|P24|P25|P26|P27|P28|P29|P30";
+  std::string thirty_after = std::string(thirty) + "x";
+  struct Case {
+    const char* what;
+    std::string before;
+    Keys keys;
+    std::string after;
+  } cases[] = {
+      {"accepted as it was", "/A|~IF 1=2|yes|~ELSE 2=2|no|~END|B", Keys{kKeyAccept}, "/A|~IF 1=2|yes|~ELSE 2=2|no|~END|B"},
+      {"Enter splits", "/HelloWorld", Keys{kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyEnter, kKeyAccept},
+       "/Hello|World"},
+      {"Backspace at a start joins", "/Hello|World", Keys{kKeyDown, kKeyLineStart, kKeyBs, kKeyAccept}, "/HelloWorld"},
+      {"a part deleted", "/A|B|C", Keys{kKeyDown, kKeyDelete, kKeyAccept}, "/A|C"},
+      {"the only part deleted", "/A", Keys{kKeyDelete, kKeyAccept}, "/"},
+      {"cancelled", "/A|B", Keys{kKeyDown, "x", kKeyCancel}, "/A|B"},
+      {"centred", "/" + twenty, Keys{kKeyHidden2, kKeyAccept}, "/" + std::string(30, ' ') + twenty},
+      {"a group that lost its end", "/A|~IF 1=1|yes", Keys{kKeyAccept}, "/A|~IF 1=1|yes|~END|"},
+      {"a tilde at a part's start refused", "/A", Keys{kKeyLineStart, "~", kKeyAccept}, "/A"},
+      {"a group row is not typed into", "/~IF 1=1|yes|~END", Keys{"x", kKeyBs, kKeyAccept}, "/~IF 1=1|yes|~END|"},
+      {"parts copied and pasted", "/A|B|C", Keys{kKeyDialAction, kKeyDown, kKeyCopy, kKeyPgDn, kKeyPaste, kKeyAccept},
+       "/A|B|A|B|C"},
+      {"parts cut", "/A|B|C", Keys{kKeyDown, kKeyDialAction, kKeyDown, kKeyCut, kKeyAccept}, "/A"},
+      {"a new part typed below the last", "/A", Keys{kKeyDown, "B", kKeyAccept}, "/A|B"},
+      // More parts than rows: every one kept, the insertion refused.
+      {"thirty parts", thirty, Keys{kKeyPgDn, kKeyLineEnd, "x", kKeyEnter, kKeyAccept}, thirty_after},
+      {"a new group and its branches", "/B",
+       Keys{kKeyMark, "Q1=1", kKeyEnter, "yes", kKeyAccept, kKeyMark, "Q1=2", kKeyAccept, kKeyAccept},
+       "/~IF Q1=1|yes|~ELSE Q1=2|~END|B"},
+      {"a branch deleted", "/~IF a|x|~ELSE b|y|~END",
+       Keys{kKeyEditGroup, kKeyDown, kKeyDelete, kKeyAccept, kKeyAccept}, "/~IF a|x|~END|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(edited(c.before, c.keys), sep(c.after)) << c.what << "\n" << last_screen();
+}
+
+// The sequence preview of a part: the lines its sequence group stands
+// for, then the part editor as it was.
+TEST_F(EditorTextParts, ThePreviewOfAPartsSequence) {
+  const std::string line = "/See " + group_of('<', "1/2");
+  EXPECT_EQ(edited(line, Keys{kKeySequence, kKeyEnter, kKeyAccept}), line) << last_screen();
+  bool previewed = false;
+  for (const std::string& screen : scripted().screens)
+    previewed = previewed || (screen.find("More: any key goes on") != std::string::npos &&
+                              screen_rows(screen, 1, 2) == "See 001\nSee 002\n");
+  EXPECT_TRUE(previewed) << last_screen();
+}
+
+// "/" typed at the start of a new line opens its parts at once.
+TEST_F(EditorTextParts, ASlashAtALinesStartOpensTheParts) {
+  write("SURVEY.SPC", {"Q 10                 First"});
+  run(kFileQuestionnaire, "SURVEY", Keys{kKeyMark, "/", "Hello", kKeyEnter, "World", kKeyAccept, kKeyDown}.then(leave()));
+  EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{sep("/Hello|World"), "Q 10                 First"}))
+      << last_screen();
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+// A table specification's question list is its questionnaire's (its name
+// without the last character, opened read-only beside it): the number of
+// the question chosen is typed at the cursor, and without the
+// questionnaire the list says which file it looked for.
+class EditorTableQuestions : public TextEditorTest {};
+
+TEST_F(EditorTableQuestions, TheChosenQuestionsNumberIsTyped) {
+  const std::vector<std::string> survey = {"Q 10                 First", "Q 20                 Second"};
+  write("SURVEY.SPC", survey);
+  write("SURVEYT.SPC", {"T"});
+  run(kFileTables, "SURVEYT", Keys{kKeyLineEnd, kKeyQuestionNumber, kKeyDown, kKeyEnter, kKeyUp}.then(leave()));
+  EXPECT_EQ(read("SURVEYT.SPC"), (std::vector<std::string>{"T20"})) << last_screen();
+  EXPECT_EQ(read("SURVEY.SPC"), survey);
+  std::filesystem::remove(file("SURVEY.SPC"));
+  run(kFileTables, "SURVEYT", Keys{kKeyQuestionNumber, kKeyEnter}.then(leave()));
+  bool told = false;
+  for (const std::string& s : scripted().screens) told = told || s.find("SURVEY.SPC") != std::string::npos;
+  EXPECT_TRUE(told) << last_screen();
+  EXPECT_EQ(read("SURVEYT.SPC"), (std::vector<std::string>{"T20"}));
 }
 
 }  // namespace
