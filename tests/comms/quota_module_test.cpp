@@ -329,6 +329,11 @@ TEST_F(QuotaRun, GenerateMakesATableOfEveryCombinationOfCodes) {
   // A question number that is not listed, or none, makes nothing.
   r = run("GENERATE", "\n7\n");
   EXPECT_EQ(cells().size(), 8u) << r.output;
+  // Questions marked U or E are not offered: with no other, nothing is.
+  write_file(dir_ / "DEMO.VQ", vq_from_lines({q(1, "U", "Sex"), c(1), c(2), q(2, "E", "Age"), c(1)}).bytes());
+  r = run("GENERATE", "\n1 2\n" + form);
+  EXPECT_NE(r.output.find("has no question to make cells from"), std::string::npos) << r.output;
+  EXPECT_EQ(cells().size(), 8u) << r.output;
 }
 
 TEST(QuotaGenerate, TheNumbersTyped) {
