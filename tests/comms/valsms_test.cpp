@@ -9,6 +9,7 @@
 #include "comms/schedule/vsm.h"
 #include "spec/compiler/valques.h"
 #include "tests/spec/spec_fixture.h"
+#include "tests/support/run_process.h"
 
 namespace zq::test {
 namespace {
@@ -156,6 +157,24 @@ TEST_F(Valsms, AWholeFileFaultAndAnotherJobsSpecification) {
   EXPECT_EQ(valsms_run(kListNone), -1);
   EXPECT_NE(std::find(shown.begin(), shown.end(), 6562), shown.end()) << testing::PrintToString(shown);
   EXPECT_FALSE(std::filesystem::exists(spc()));
+}
+
+// The build's tool reads its source through the same reader: every faulty
+// line said with the source and the line, and no file written.
+TEST_F(Valsms, TheToolNamesEveryFaultyLineOfItsSource) {
+  std::string tool = std::string(ZQ_BUILD_DIR) + "/tools/zqvsm";
+  write_file(dir.path() + "S.txt", "## a schedule\nVSM DEMO\nslot days all\ngroup 1\ngroup 2 colour blue\n");
+  auto r = run_program(tool, {"-o", dir.path() + "OUT.VSM", dir.path() + "S.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("S.txt:3: a slot line before any group"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("S.txt:5: no field colour here"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "OUT.VSM"));
+  r = run_program(tool, {"-o", dir.path() + "OUT.VSM", std::string(ZQ_SOURCE_DIR) + "/data/sample/DEMO.vsm.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string built, made;
+  ASSERT_TRUE(read_whole_file(vsm(), built));
+  ASSERT_TRUE(read_whole_file(dir.path() + "OUT.VSM", made));
+  EXPECT_EQ(made, built);
 }
 
 }  // namespace
