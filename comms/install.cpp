@@ -12,6 +12,7 @@
 #include "comms/monitor/monitor.h"
 #include "comms/monitor/screen_share.h"
 #include "comms/quota/quota_module.h"
+#include "comms/schedule/valsms.h"
 #include "comms/server/server_module.h"
 #include "comms/stats/stats.h"
 #include "comms/station/station.h"
@@ -103,6 +104,7 @@ void comms_install() {
   module_register({.number = kModuleSuper, .run = SUPER});
   module_register({.number = kModuleMonitor, .run = MONITOR});
   module_register({.number = kModuleQuota, .run = QUOTA});
+  module_register({.number = kModuleValsms, .run = VALSMS, .check = valsms_check});
   module_register({.number = kModuleStats, .run = STATS});
   module_register({.number = kModuleServer, .run = SERVER});
   NeighbourServices& n = neighbours();

@@ -4,8 +4,8 @@
 namespace zq {
 
 // Registers the supervision modules (MONITOR, QUOTA, STATS, SERVER, SUPER,
-// JOBACT, BINDERY) and fills the user-register and station services the
-// shell calls.
+// JOBACT, BINDERY) and VALSMS, the checker of the schedule of calls, and
+// fills the user-register and station services the shell calls.
 void comms_install();
 
 }  // namespace zq

@@ -1,8 +1,9 @@
 // Sample management in the program: JOBACT, CONFIG, SPFIND, FIX and SPBATCH, the active jobs for
 // the chooser's loops, the job semaphores' test of a job open elsewhere,
-// and the diary's use around job claims. The other sample modules, and the
-// sample specification check that follows EDIT, are not part of the
-// program yet and answer that they are not available.
+// and the diary's use around job claims. The other sample modules are not
+// part of the program yet and answer that they are not available. VALSMS,
+// the sample specification checker, reads the schedule of calls that the
+// server reads, and so is registered with the server (comms/install.cpp).
 #include "sample/install.h"
 
 #include "sample/comms/activejobs.h"
@@ -38,8 +39,6 @@ bool job_open_elsewhere(std::string_view data_name) {
 
 void sample_install() {
   module_register_unavailable({kModuleSpmerge, kModuleSplist, kModuleDiary});
-  // VALSMS's checking step follows an edit of the sample specification.
-  module_register({.number = kModuleValsms, .run = module_not_available, .check = module_not_available});
   jobact_register();
   config_register();
   spfind_register();

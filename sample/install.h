@@ -3,7 +3,7 @@
 
 namespace zq {
 
-// Registers the sample modules (VALSMS, CONFIG, SPMERGE, SPLIST, SPFIND,
+// Registers the sample modules (CONFIG, SPMERGE, SPLIST, SPFIND,
 // SPBATCH, FIX, DIARY) and fills the job-activity services the shell calls.
 void sample_install();
 

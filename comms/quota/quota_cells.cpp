@@ -52,16 +52,17 @@ bool condition_taken(const QuotaEntry& e) {
   return form_window(kPanelQuotaConditionUnknown, {cell, shown}) == kPanelCancelled;
 }
 
-// The number a new cell takes: one above the highest of the entries.
-uint16_t next_number(const std::vector<QuotaEntry>& entries) {
+}  // namespace
+
+uint16_t quota_next_number(const std::vector<QuotaEntry>& entries) {
   int highest = 0;
   for (const QuotaEntry& e : entries) highest = std::max<int>(highest, e.cell.number);
   return static_cast<uint16_t>(highest + 1);
 }
 
-size_t cell_room() { return static_cast<size_t>(std::max<int32_t>(setting_number(kSettingQuotaCellLimit) - 1, 0)); }
-
-}  // namespace
+size_t quota_cell_room() {
+  return static_cast<size_t>(std::max<int32_t>(setting_number(kSettingQuotaCellLimit) - 1, 0));
+}
 
 bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, bool busy) {
   int32_t number = e.cell.number, enabled = (e.cell.flags & kCellDisabled) ? 0 : 1, kind = e.kind;
@@ -125,7 +126,7 @@ bool quota_fullness_changed(const std::vector<QuotaEntry>& before, const std::ve
 int quota_list_edit(QuotaModuleState& s) {
   quota_load(s);
   std::vector<QuotaEntry> loaded = s.entries;
-  size_t room = cell_room();
+  size_t room = quota_cell_room();
   int selected = 0;
   for (;;) {
     std::vector<std::string> lines;
@@ -137,7 +138,7 @@ int quota_list_edit(QuotaModuleState& s) {
     auto at = static_cast<size_t>(std::max(selected, 0));
     if (r == 13 && at == s.entries.size() && can_add) {
       QuotaEntry fresh;
-      fresh.cell.number = next_number(s.entries);
+      fresh.cell.number = quota_next_number(s.entries);
       if (quota_cell_form(kPanelQuotaCellNew, fresh, false)) s.entries.push_back(fresh);
     } else if (r == 13 && at < s.entries.size()) {
       quota_cell_form(s.busy ? kPanelQuotaCellBusy : kPanelQuotaCellChange, s.entries[at], s.busy);
@@ -178,7 +179,7 @@ int quota_copy(QuotaModuleState& s) {
   }
   StrVar name(vec_copy(""));
   if (form_window(kPanelQuotaCopyJob, {name}) != kPanelAccepted) return 0;
-  size_t room = cell_room();
+  size_t room = quota_cell_room();
   std::vector<QuotaEntry> theirs;
   if (!other_cells(upper_name(trimmed(name.view())), room, theirs) || theirs.empty()) return 0;
   quota_load(s);
@@ -190,7 +191,7 @@ int quota_copy(QuotaModuleState& s) {
     form(kPanelQuotaCopyHead);
     if (form_pick(lines, &selected, 0) != 13 || s.entries.size() >= room) break;
     QuotaEntry e = theirs[static_cast<size_t>(std::clamp<int>(selected, 0, static_cast<int>(theirs.size()) - 1))];
-    e.cell.number = next_number(s.entries);
+    e.cell.number = quota_next_number(s.entries);
     e.cell.record = e.cell.description = e.cell.next = e.cell.back = 0;
     e.cell.pending = e.cell.complete = 0;
     if (quota_cell_form(kPanelQuotaCellNew, e, false)) s.entries.push_back(e);

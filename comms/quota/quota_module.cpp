@@ -256,6 +256,9 @@ int quota_operation(int operation, QdtHandle& data, SMSDesc* sample) {
     case kQuotaOpList:
       if (quota_list_edit(s) && yes(kPanelQuotaRecountAsk)) return recount(s, sample);
       return 0;
+    case kQuotaOpGenerate:
+      if (quota_generate(s) && yes(kPanelQuotaRecountAsk)) return recount(s, sample);
+      return 0;
     case kQuotaOpCopy:
       if (quota_copy(s) && yes(kPanelQuotaRecountAsk)) return recount(s, sample);
       return 0;
@@ -272,8 +275,6 @@ int QUOTA(ModuleCall& call) {
   std::string word = vec_take(arg_next_word(call.argument));
   int operation = word.empty() ? kQuotaOpList : msg_choice_index(word, kMsgOperations);
   if (operation == 0) return 0;
-  // Generating cells from questions is not part of the program yet.
-  if (operation == kQuotaOpGenerate) return module_not_available(call);
   QdtHandle data;
   const JobState& j = job_state();
   if (!qdt_open(data, j.data_name.empty() ? j.job_name : j.data_name)) return 0;

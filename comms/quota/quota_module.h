@@ -36,6 +36,7 @@
 #include "sample/quota/quota.h"
 #include "shell/core/modules.h"
 #include "shell/panels/panel.h"
+#include "spec/questionnaire/qrec.h"
 
 namespace zq {
 
@@ -93,6 +94,40 @@ int quota_entries_save(QuotaModuleState& s);
 int quota_copy(QuotaModuleState& s);
 bool quota_fullness_changed(const std::vector<QuotaEntry>& before, const std::vector<QuotaEntry>& after,
                             uint16_t mode);
+// The number a new cell takes: one above the highest of the entries.
+uint16_t quota_next_number(const std::vector<QuotaEntry>& entries);
+// How many cells the module holds: setting 283 less one.
+size_t quota_cell_room();
+
+// ---- Generating cells from questions ----
+// A question cells can be made from: its number, its text and its codes.
+struct QuotaQuestion {
+  int number = 0;
+  std::string text;
+  std::vector<QuestionCode> codes;
+};
+// Operation 2: the user names up to 10 of the questions offered (those
+// not marked U or E); every combination of one code of each is offered in
+// the cell form as a cell of the lowest table number not in use, and the
+// cells accepted are saved. Refused while the job is busy. As
+// quota_list_edit.
+int quota_generate(QuotaModuleState& s);
+// The list line of a question: its number and its text's first 30
+// characters.
+std::string quota_question_line(const QuotaQuestion& q);
+// The first 10 numbers of a typed answer, whatever separates them.
+std::vector<int> quota_question_numbers(std::string_view answer);
+// The lowest table number from 1 to 99 that no entry has; 0 when none.
+uint16_t quota_free_table(const std::vector<QuotaEntry>& entries);
+// The next combination of one code of each question (at: the code's
+// index by question; an empty at begins): the last question varies
+// fastest. False after the last, or when a question has no code.
+bool quota_next_combination(std::vector<size_t>& at, const std::vector<QuotaQuestion>& questions);
+// The cell of a combination: an interview cell of the table whose
+// condition joins "question(code)" by the conjunction character and whose
+// description joins the codes' texts by blanks.
+QuotaEntry quota_combination_cell(const std::vector<QuotaQuestion>& questions, const std::vector<size_t>& at,
+                                  uint16_t table);
 
 // ---- Lines ----
 // The pick list's line of a cell (76 characters).

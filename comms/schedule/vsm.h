@@ -70,8 +70,9 @@
 //   10 2  fixed weight; 12 36 the weights by slot class 0 to 17
 // "E" the end.
 //
-// Text form (zqvsm's source, vsm_from_text): "##" comments; the first line
-// "VSM <job>"; then lines of a word and "name value" pairs, times as h:mm:
+// Text form (the job's sample specification, which VALSMS checks, and
+// zqvsm's source): "##" and "*" comments; the first line "VSM <job>";
+// then lines of a word and "name value" pairs, times as h:mm:
 //   separator ;
 //   group 1 tries 12 calls 20 nexttries 0 nextcalls 0 next 0 outofslot 2:00
 //         busy 0:10 noanswer 1:00 aftertries 4:00
@@ -159,7 +160,24 @@ std::string vsm_bytes(const VsmSpec& spec);
 // what is wrong ("record n: ..."). Only "E", "L" and "S" records are taken
 // when groups_only (a job that is not served).
 std::string vsm_parse(std::string_view bytes, VsmSpec& out, bool groups_only = false);
-// The specification from its text form: empty, or "line n: what".
+// The text form read a line at a time: the tool reads it from a file, the
+// checker from the edit buffer of the job's sample specification. job,
+// when set, is the job the "VSM" line must name.
+struct VsmTextReader {
+  std::string job;
+  VsmSpec spec;
+  bool first = true;
+};
+// Blank lines, "##" comments and the editor's "*" comment lines.
+bool vsm_text_comment(std::string_view line);
+// One line taken into the specification: empty, or what is wrong with it.
+// The words and field names may be in any case.
+std::string vsm_text_line(VsmTextReader& r, std::string_view line);
+// After the last line: empty when the specification is whole, else what
+// it lacks.
+std::string vsm_text_end(const VsmTextReader& r);
+// The specification from its text form: empty, or every fault, one
+// "line n: what" a line.
 std::string vsm_from_text(std::string_view text, VsmSpec& out);
 
 }  // namespace zq

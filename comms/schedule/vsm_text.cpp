@@ -75,7 +75,7 @@ struct Reader {
     return -1;
   }
   static uint8_t weekdays(const std::string& text) {
-    if (text == "all") return 127;
+    if (text == "all" || text == "All" || text == "ALL") return 127;
     uint8_t mask = 0;
     std::istringstream in(text);
     std::string part;
@@ -180,7 +180,47 @@ std::string rule_line(Reader& r, const std::string& action, VsmSpec& spec) {
   return r.finish();
 }
 
-std::string one_line(const std::string& line, VsmSpec& spec) {
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A line's words and field names in lower case (the editor types the
+// first letter of a line in capitals), the action text and the values as
+// they are.
+std::string words_lowered(const std::string& line) {
+  std::istringstream in(line);
+  std::string out, word;
+  bool name = true;
+  for (int k = 0; in >> word; ++k) {
+    // The first word, then names and values in turn; a subsample's id
+    // stands before its pairs.
+    if (k == 0) {
+      word = lower(word);
+      out = word;
+      name = word != "group" && word != "subsample";
+      continue;
+    }
+    out += ' ';
+    if (!name) {
+      out += word;
+      name = true;
+      continue;
+    }
+    word = lower(word);
+    out += word;
+    name = false;
+    if (word == "action") {
+      std::string rest;
+      std::getline(in, rest);
+      return out + rest;
+    }
+  }
+  return out;
+}
+
+std::string one_line(const std::string& text, VsmSpec& spec) {
+  std::string line = words_lowered(text);
   std::istringstream in(line);
   std::string word;
   in >> word;
@@ -202,31 +242,51 @@ std::string one_line(const std::string& line, VsmSpec& spec) {
   return group_entry(word, r, spec);
 }
 
+std::string head_line(const std::string& line, VsmTextReader& r) {
+  std::istringstream head(line);
+  std::string word, job, more;
+  head >> word >> job;
+  if (lower(word) != "vsm" || job.empty() || job.size() > 8 || (head >> more)) return "VSM <job> first";
+  r.spec.job = job;
+  if (!r.job.empty() && lower(job) != lower(r.job)) return "the specification is of job " + job + ", not " + r.job;
+  return {};
+}
+
 }  // namespace
 
-std::string vsm_from_text(std::string_view text, VsmSpec& out) {
-  VsmSpec spec;
-  std::istringstream in{std::string(text)};
-  std::string line;
-  bool first = true;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.rfind("##", 0) == 0) continue;
-    std::string bad;
-    if (first) {
-      std::istringstream head(line);
-      std::string word;
-      head >> word >> spec.job;
-      if (word != "VSM" || spec.job.empty() || spec.job.size() > 8) bad = "VSM <job> first";
-      first = false;
-    } else {
-      bad = one_line(line, spec);
-    }
-    if (!bad.empty()) return "line " + std::to_string(n) + ": " + bad;
+bool vsm_text_comment(std::string_view line) {
+  size_t at = line.find_first_not_of(' ');
+  return at == std::string_view::npos || line.substr(at).starts_with("##") || line[at] == '*';
+}
+
+std::string vsm_text_line(VsmTextReader& r, std::string_view text) {
+  std::string line(text);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (vsm_text_comment(line)) return {};
+  if (r.first) {
+    r.first = false;
+    return head_line(line, r);
   }
-  if (first) return "empty";
-  if (spec.groups.empty()) return "no group";
-  out = std::move(spec);
+  return one_line(line, r.spec);
+}
+
+std::string vsm_text_end(const VsmTextReader& r) {
+  if (r.first) return "empty";
+  if (r.spec.groups.empty()) return "no group";
+  return {};
+}
+
+std::string vsm_from_text(std::string_view text, VsmSpec& out) {
+  VsmTextReader r;
+  std::istringstream in{std::string(text)};
+  std::string line, faults;
+  for (int n = 1; std::getline(in, line); ++n) {
+    std::string bad = vsm_text_line(r, line);
+    if (!bad.empty()) faults += (faults.empty() ? "" : "\n") + ("line " + std::to_string(n) + ": " + bad);
+  }
+  if (!faults.empty()) return faults;
+  if (std::string bad = vsm_text_end(r); !bad.empty()) return bad;
+  out = std::move(r.spec);
   return {};
 }
 

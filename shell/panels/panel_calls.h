@@ -870,6 +870,13 @@ namespace zq {
   P(ValtabNoQuestionnaire, 5612, "s", "VALTAB") \
   P(ValtabCompiled, 5613, "si", "VALTAB") \
   P(ValtabWriteFailed, 5614, "ss", "VALTAB") \
+  /* The sample specification checker VALSMS: its title, a fault of a */ \
+  /* line, no specification, the schedule written or not. */ \
+  P(ValsmsTitle, 6560, "s", "VALSMS") \
+  P(ValsmsFault, 6561, "s", "VALSMS") \
+  P(ValsmsNoSpecification, 6562, "s", "VALSMS") \
+  P(ValsmsWritten, 6563, "ss", "VALSMS") \
+  P(ValsmsWriteFailed, 6564, "ss", "VALSMS") \
   P(TabSpecUnreadable, 5600, "s", "table loader") \
   P(TabSpecNoEnd, 5601, "sl", "table loader") \
   P(TabSpecialLabel, 5602, "sli", "table loader") \

@@ -26,6 +26,7 @@
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
+#include "spec/compiler/check_windows.h"
 #include "spec/compiler/claim.h"
 #include "spec/compiler/compile.h"
 #include "spec/compiler/reader.h"
@@ -38,34 +39,10 @@ namespace {
 constexpr int kMsgListingWords = 4;
 constexpr int kMsgTitle = 1543;
 
-// The windows of a compilation: its title, the progress, the listing and
-// the messages (rows above the screen's reserved bottom rows).
-struct CompileWindows {
-  OpenWindow title, progress, listing, message;
-  void open() {
-    if (!ui_screen()) return;
-    int r = startup_state().reserved_rows;
-    title = OpenWindow(window_open(0, 0, 0, 79, kWinPlain, 1, 0));
-    locate(0, 0);
-    std::string text = " " + msg_line(kMsgTitle, 0) + " " + job_state().job_name;
-    window_write(text.data(), static_cast<int>(text.size()));
-    progress = OpenWindow(window_open(1, 0, 2, 79, kWinPlain, 0, 0));
-    // The messages: the message, the line it was found in, where that is,
-    // and a row for the line break after it (at the window's last row the
-    // break would scroll the message away).
-    listing = OpenWindow(window_open(3, 0, 20 - r, 79, kWinPlain, 0, 0));
-    message = OpenWindow(window_open(21 - r, 0, 24 - r, 79, kWinPlain, 2, 0));
-    SpecReaderState& s = spec_reader();
-    s.progress_window = progress.get();
-    s.listing_window = listing.get();
-    s.message_window = message.get();
-  }
-};
-
 // Everything one compilation holds, given back on every way out.
 struct CompileRun {
   CompileClaim claim;
-  CompileWindows windows;
+  CheckWindows windows;
   bool printing = false;
   CompileRun() {
     compile_state_reset();
@@ -76,8 +53,6 @@ struct CompileRun {
   ~CompileRun() {
     spec_buffers_close();
     if (printing) print_end();
-    SpecReaderState& s = spec_reader();
-    s.progress_window = s.listing_window = s.message_window = -1;
   }
 };
 
@@ -220,7 +195,7 @@ int valques_compile(int mode) {
     print_start();
     run.printing = true;
   }
-  if (mode >= kListNone && mode <= kListPrinter) run.windows.open();
+  if (mode >= kListNone && mode <= kListPrinter) run.windows.open(msg_line(kMsgTitle, 0) + " " + job_state().job_name);
   spec_progress("");
   main_pass();
   if (!compile_stopped()) closing_pass();

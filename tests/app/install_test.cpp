@@ -69,7 +69,7 @@ TEST_F(Install, EveryModuleOfTheTableHasItsEntry) {
 // a real one: a step that only says "not available" stands in for a checker
 // not built, and only the checkers listed as not built may have one.
 TEST_F(Install, TheCheckersHaveTheirCheckingSteps) {
-  const std::vector<ModuleNumber> not_built = {kModuleValsms};
+  const std::vector<ModuleNumber> not_built = {};
   for (ModuleNumber c : {kModuleValques, kModuleValtab, kModuleValsms}) {
     const ModuleEntry* e = module_entry(c);
     ASSERT_NE(e, nullptr) << module_name(c);

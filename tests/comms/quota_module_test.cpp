@@ -301,6 +301,96 @@ TEST_F(QuotaRun, CopyTakesCellsOfAnotherJob) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "NOSUCH.QDT"));
 }
 
+// GENERATE: the questions listed, two of them named, and a cell offered
+// for every pair of their codes (the second question's code varying
+// fastest), each saved in the lowest table number not in use.
+TEST_F(QuotaRun, GenerateMakesATableOfEveryCombinationOfCodes) {
+  std::string form = "\n\n\n\n10\n\n\n\n";
+  auto r = run("GENERATE", "\n1 2\n" + form + form + form + form);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("1  Sex"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("2  Age"), std::string::npos) << r.output;
+  InstallationScope in(dir_.path());
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
+  std::vector<QuotaEntry> after = quota_entries(h, 100);
+  qdt_close(h);
+  ASSERT_EQ(after.size(), 8u) << r.output;
+  std::vector<std::string> conditions;
+  for (const QuotaEntry& e : after) {
+    if (e.cell.table != 1) continue;
+    EXPECT_EQ(e.kind, kQuotaInterview);
+    EXPECT_EQ(e.cell.target, 10);
+    EXPECT_EQ(e.description, "code code");
+    EXPECT_GE(e.cell.number, 5);
+    conditions.push_back(e.cell.condition);
+  }
+  EXPECT_EQ(conditions, (std::vector<std::string>{"1(1)&2(1)", "1(1)&2(2)", "1(2)&2(1)", "1(2)&2(2)"}));
+  // A question number that is not listed, or none, makes nothing.
+  r = run("GENERATE", "\n7\n");
+  EXPECT_EQ(cells().size(), 8u) << r.output;
+  // Questions marked U or E are not offered: with no other, nothing is.
+  write_file(dir_ / "DEMO.VQ", vq_from_lines({q(1, "U", "Sex"), c(1), c(2), q(2, "E", "Age"), c(1)}).bytes());
+  r = run("GENERATE", "\n1 2\n" + form);
+  EXPECT_NE(r.output.find("has no question to make cells from"), std::string::npos) << r.output;
+  EXPECT_EQ(cells().size(), 8u) << r.output;
+}
+
+TEST(QuotaGenerate, TheNumbersTyped) {
+  struct Case {
+    const char* typed;
+    std::vector<int> numbers;
+  } cases[] = {
+      {"", {}},
+      {"1 2 3", {1, 2, 3}},
+      {" 4,5;6 ", {4, 5, 6}},
+      {"q7 and 12", {7, 12}},
+      {"1 2 3 4 5 6 7 8 9 10 11 12", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"99999999999999999999", {1000000}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quota_question_numbers(c.typed), c.numbers) << c.typed;
+}
+
+TEST(QuotaGenerate, TheLowestFreeTableNumber) {
+  std::vector<QuotaEntry> entries = {entry(1, kQuotaSample, "", 1, 0, 0),
+                                     entry(2, kQuotaInterview, "1(1)", 1, 0, 0, "", 1),
+                                     entry(3, kQuotaInterview, "1(2)", 1, 0, 0, "", 2),
+                                     entry(4, kQuotaInterview, "1(3)", 1, 0, 0, "", 4)};
+  EXPECT_EQ(quota_free_table(entries), 3);
+  entries.clear();
+  for (uint16_t t = 1; t <= 99; ++t) entries.push_back(entry(t, kQuotaInterview, "1(1)", 1, 0, 0, "", t));
+  EXPECT_EQ(quota_free_table(entries), 0);
+}
+
+TEST(QuotaGenerate, CombinationsInCodeOrderTheLastQuestionFastest) {
+  FilterOps ops;
+  const char chars[] = ",&~!@$>=<%;#`_";
+  for (int n = kFilterOpFirst; n <= kFilterOpLast; ++n) filter_op_set(ops, n, chars[n - kFilterOpFirst]);
+  ASSERT_TRUE(filter_ops_use(ops));
+  std::vector<QuotaQuestion> questions = {
+      {4, "Region", {{1, "North  ", ""}, {3, "East", ""}}},
+      {12, "Age", {{1, "18-29", ""}, {2, "30-44", ""}, {5, "65+", ""}}},
+  };
+  std::vector<std::pair<std::string, std::string>> made;
+  std::vector<size_t> at;
+  while (quota_next_combination(at, questions)) {
+    QuotaEntry e = quota_combination_cell(questions, at, 7);
+    EXPECT_EQ(e.kind, kQuotaInterview);
+    EXPECT_EQ(e.cell.table, 7);
+    made.push_back({e.cell.condition, e.description});
+  }
+  std::vector<std::pair<std::string, std::string>> want = {
+      {"4(1)&12(1)", "North 18-29"}, {"4(1)&12(2)", "North 30-44"}, {"4(1)&12(5)", "North 65+"},
+      {"4(3)&12(1)", "East 18-29"},  {"4(3)&12(2)", "East 30-44"},  {"4(3)&12(5)", "East 65+"}};
+  EXPECT_EQ(made, want);
+  // A question without codes, or no question, gives no cell.
+  questions.push_back({20, "Open", {}});
+  at.clear();
+  EXPECT_FALSE(quota_next_combination(at, questions));
+  at.clear();
+  EXPECT_FALSE(quota_next_combination(at, {}));
+}
+
 TEST_F(QuotaRun, ZeroKeepsTheCellsWhereTheyAre) {
   std::vector<QuotaCell> before = cells();
   auto r = run("ZERO", "No\n");
@@ -364,6 +454,9 @@ TEST_F(QuotaRun, WhileTheJobIsBusyDeletingIsRefusedAndZeroingAskedAgain) {
     BackgroundProgram server(ZQ_BINARY, {"P", dir_.path(), "S9", "MENU:SERVER.CMD"}, dir_ / "server.out");
     ASSERT_TRUE(server.wait_for("served.")) << read_file(dir_ / "server.out");
     auto r = run("DELETE", "Yes\n");
+    EXPECT_NE(r.output.find("cannot be added,"), std::string::npos) << r.output;
+    EXPECT_EQ(cells().size(), 4u);
+    r = run("GENERATE", "\n1 2\n");
     EXPECT_NE(r.output.find("cannot be added,"), std::string::npos) << r.output;
     EXPECT_EQ(cells().size(), 4u);
     r = run("ZERO", "Yes\n");
