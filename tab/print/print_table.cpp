@@ -415,7 +415,21 @@ void box_block(const std::vector<std::pair<size_t, size_t>>& runs, size_t column
   g_page.block_cells.insert(g_page.block_cells.begin(), std::vector<std::string>());
 }
 
+// The data files' view of the panel's columns: code, label and groups.
+void side_columns(const std::vector<Column>& cols) {
+  std::vector<ColumnGroup> groups = column_groups(T().across);
+  std::vector<SideColumn> out;
+  for (const Column& c : cols) {
+    SideColumn sc{c.code, trimmed(c.text), {}};
+    for (const ColumnGroup& g : groups)
+      if (c.code > 0 && c.code >= g.low && c.code <= g.high) sc.groups.push_back(g.text);
+    out.push_back(sc);
+  }
+  print_side_columns(out, element_text(6), is_total(T().across) ? std::string() : question_title(T().across));
+}
+
 void build_block(const std::vector<Column>& cols) {
+  if (T().side_mode >= 4) side_columns(cols);
   int w = column_width(), stub = stub_width();
   std::vector<std::vector<std::string>> texts;
   size_t height = 1;
