@@ -1,4 +1,6 @@
 // The PRINT USING picture engine.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,13 +74,16 @@ std::string format_numeric(const NumericField& f, const PrintArg& a) {
   std::string digits;
   if (f.kind == '#') {
     double v = a.kind == PrintArg::Kind::Int ? static_cast<double>(a.i) : a.d;
-    // One formatting in a buffer on the stack; a number too long for it is
-    // formatted again at its length.
+    // One formatting in a buffer on the stack (std::to_chars gives printf's
+    // digits, several times faster); a number too long for it, or not a
+    // finite one, goes through snprintf at its length.
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%.*f", f.decimals, v);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
-      digits.assign(buf, static_cast<size_t>(n));
+    std::to_chars_result r{buf, std::errc::value_too_large};
+    if (std::isfinite(v)) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, f.decimals);
+    if (r.ec == std::errc()) {
+      digits.assign(buf, r.ptr);
     } else {
+      int n = std::snprintf(nullptr, 0, "%.*f", f.decimals, v);
       digits.assign(static_cast<size_t>(n > 0 ? n : 0), '\0');
       std::snprintf(digits.data(), digits.size() + 1, "%.*f", f.decimals, v);
     }

@@ -1027,6 +1027,10 @@ namespace zq {
   P(PrintComputedFault, 6918, "iiis", "PRINT") \
   /* Row groups nested more than nine deep (the table). */ \
   P(PrintSubtotalLevels, 6922, "i", "PRINT") \
+  /* A table expression's step that names no target table (the step). */ \
+  P(PrintExpressionNoTarget, 6923, "s", "PRINT") \
+  /* Typed mode: one print record typed (the record). */ \
+  P(PrintTyped, 92, "s", "PRINT") \
   /* Side files: their directory cannot be made; the files written. */ \
   P(PrintSideDirectory, 6919, "ss", "PRINT") \
   P(PrintSideDone, 6920, "is", "PRINT") \

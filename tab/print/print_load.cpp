@@ -1,9 +1,11 @@
 #include "tab/print/print_load.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "runtime/files/paths.h"
+#include "shell/core/jobs.h"
 #include "shell/panels/panel_calls.h"
 #include "tab/engine/results.h"
 #include "tab/spec/tabsay.h"
@@ -97,6 +99,25 @@ std::string print_directory_load() {
 std::string print_results_switch(const std::string& base) {
   table_print().results_base = base;
   return print_directory_load();
+}
+
+std::string print_results_base(const std::string& name) {
+  if (!job_name_valid(name)) return {};
+  std::string own = results_base();
+  size_t slash = own.find_last_of('/');
+  return own.substr(0, slash == std::string::npos ? 0 : slash + 1) + name + ".";
+}
+
+bool print_results_use(const std::string& base) {
+  const TablePrintState& s = table_print();
+  if (s.results_base == base && !s.files.empty()) return true;
+  if (std::string why = print_results_switch(base); !why.empty()) {
+    // The set is not taken: no table is found in it.
+    table_print().files.clear();
+    tab_say(kPanelPrintNoResults, {why});
+    return false;
+  }
+  return true;
 }
 
 int print_table_load(int number) {
@@ -242,6 +263,71 @@ bool print_cells_combine(char op, bool use_value, double value, bool skip_totals
     }
   }
   return true;
+}
+
+bool print_cells_store(int source) {
+  TablePrintState& s = table_print();
+  const PrintMatrix& m = s.matrix;
+  if (m.empty() || !matrix_fits(source)) return false;
+  PrintResultsFile& o = s.open;
+  int total = (s.across_codes + 1) * s.cells_per_code;
+  int down_total = s.down_codes + 2;
+  size_t cells_at = (o.first_text + static_cast<size_t>(o.tables)) * kResultsRecord;
+  std::string bytes = o.bytes;
+  int32_t k = table_offset();
+  for (int a = 0; a < s.rows; ++a) {
+    for (int i = 1; i <= s.cols; ++i, ++k) {
+      if (a == total || i == down_total) continue;
+      size_t at = cells_at + static_cast<size_t>(k / kCellsPerRecord) * kResultsRecord + static_cast<size_t>(k % kCellsPerRecord) * 8;
+      std::memcpy(bytes.data() + at, m.array(a) + i, 8);
+    }
+  }
+  if (replace_file(o.path, bytes) != 0) {
+    tab_say(kPanelPrintOutputFailed, {o.path});
+    return false;
+  }
+  o.bytes = std::move(bytes);
+  return true;
+}
+
+namespace {
+
+// The loaded table's text and questions, kept over the tables combined
+// into it (the shape is the same, or they were refused).
+struct FirstTable {
+  int table, across, down;
+  std::string text;
+  FirstTable() : table(table_print().table), across(table_print().across), down(table_print().down), text(table_print().table_text) {}
+  void restore() const {
+    TablePrintState& s = table_print();
+    s.table = table;
+    s.across = across;
+    s.down = down;
+    s.table_text = text;
+  }
+};
+
+bool combine_tables(const PrintRun& r) {
+  if (r.use_value) return print_cells_combine(r.op, true, r.value, r.skip_totals, r.also_down_total, r.first);
+  int from = r.once ? r.last : r.op == '/' ? std::max(r.first + 1, r.last) : r.first + 1;
+  for (int t = from; t <= r.last; ++t) {
+    if (print_table_load(t) != 0 || !print_cells_combine(r.op, false, 0, r.skip_totals, r.also_down_total, r.first)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool print_table_run(const PrintRun& r) {
+  bool second = !r.second_set.empty();
+  if (second && !print_results_use(r.own_set)) return false;
+  if (print_table_load(r.first) != 0 || !print_cells_load()) return false;
+  if (r.op != '*' && r.op != '/' && r.op != '+' && r.op != '-') return true;
+  FirstTable first;
+  bool ok = (!second || r.use_value || print_results_use(r.second_set)) && combine_tables(r);
+  if (second && !print_results_use(r.own_set)) ok = false;
+  first.restore();
+  return ok;
 }
 
 void print_matrix_free() { table_print().matrix = PrintMatrix{}; }

@@ -11,6 +11,7 @@
 #include "spec/questionnaire/loader.h"
 #include "spec/tools/report_out.h"
 #include "tab/engine/print_loop.h"
+#include "tab/engine/results.h"
 #include "tab/print/print_control.h"
 #include "tab/print/print_load.h"
 #include "tab/print/print_side.h"
@@ -24,6 +25,7 @@ namespace zq {
 namespace {
 
 constexpr int kMsgDestinations = 10;
+constexpr int kWordTyped = 9;
 
 TablePrintState& T() { return table_print(); }
 
@@ -39,13 +41,13 @@ bool destination_of(int word) {
   static constexpr int kDest[] = {0, 1, 2, 3, 4, 3, 4, 4, 4, 0, 1, 3, 1, 3};
   static constexpr int kKind[] = {0, 0, 0, 0, 0, 0, 2, 3, 4, 0, 0, 0, 0, 0};
   static constexpr int kSide[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2};
-  if (word < 1 || word > 13 || word == 9) return false;
+  if (word < 1 || word > 13 || word == kWordTyped) return false;
   s.destination = kDest[word];
   s.data_kind = kKind[word];
   s.side_mode = kSide[word];
-  // The data interchange files of destination 4 are written as side files
-  // are, one a table.
-  if (s.destination == 4 && s.data_kind == 2) s.side_mode = 3;
+  // The data files of destination 4 (.DIF, .DAT, .HG) are written as side
+  // files are, one a table.
+  if (s.destination == 4 && s.data_kind >= 2) s.side_mode = s.data_kind + 1;
   return true;
 }
 
@@ -75,28 +77,23 @@ void begin() {
 }
 
 // Loads the current table; the tables after it of a combining record are
-// combined into it.
+// combined into it ('/' divides the first table by the last), from the
+// second results set when one is named.
 bool load_tables() {
   TablePrintState& s = T();
-  char op = s.combine;
-  bool combining = op == '*' || op == '/' || op == '+' || op == '-';
-  if (print_table_load(s.current_table) != 0 || !print_cells_load()) return false;
-  if (!combining) return true;
-  // '/' divides the first table by the last; the others combine every
-  // table of the range into the first.
-  int first = s.current_table, last = s.last_table;
-  bool skip = s.p_record.size() > 2 && s.p_record[static_cast<size_t>(vt_field_col(2))] == '/';
-  std::string text = s.table_text;
-  int across = s.across, down = s.down;
-  for (int t = op == '/' ? std::max(first + 1, last) : first + 1; t <= last; ++t) {
-    if (print_table_load(t) != 0 || !print_cells_combine(op, false, 0, skip, print_option(10), first)) return false;
+  PrintRun r;
+  r.first = s.current_table;
+  r.last = s.last_table;
+  r.op = s.combine;
+  r.skip_totals = s.p_record.size() > 2 && s.p_record[static_cast<size_t>(vt_field_col(2))] == '/';
+  r.also_down_total = print_option(10);
+  if (!s.second_results.empty()) {
+    r.own_set = results_base();
+    r.second_set = s.second_results;
   }
-  s.table = first;
-  s.table_text = text;
-  s.across = across;
-  s.down = down;
-  s.current_table = last;
-  return true;
+  bool ok = print_table_run(r);
+  if (r.op == '*' || r.op == '/' || r.op == '+' || r.op == '-') s.current_table = s.last_table;
+  return ok;
 }
 
 void next_spec() {
@@ -170,10 +167,11 @@ std::string print_index_path() {
   return job_host_path(j.data_path[8], j.job_name + j.table_name + ".IND");
 }
 
-int print_tables(int word) {
+int print_tables(int word, bool typed) {
   table_print_reset();
   if (!destination_of(word)) return 1;
-  if (T().destination == 4 && T().side_mode != 3) {
+  T().typed = typed;
+  if (T().destination == 4 && T().side_mode < 3) {
     tab_say(kPanelPrintDestinationLater, {msg_line(kMsgDestinations, word - 1)});
     return 1;
   }
@@ -186,8 +184,12 @@ int print_tables(int word) {
 }
 
 int PRINT(ModuleCall& call) {
-  std::string word = vec_take(arg_next_word(call.argument));
-  return print_tables(msg_choice_index(word, kMsgDestinations));
+  int word = msg_choice_index(vec_take(arg_next_word(call.argument)), kMsgDestinations);
+  // The typed-mode word: the print records are typed, to the destination
+  // of the next word.
+  bool typed = word == kWordTyped;
+  if (typed) word = msg_choice_index(vec_take(arg_next_word(call.argument)), kMsgDestinations);
+  return print_tables(word, typed);
 }
 
 }  // namespace zq

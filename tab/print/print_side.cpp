@@ -53,6 +53,13 @@ bool printed_number(const std::string& text, std::string& number) {
   return true;
 }
 
+// A text in double quotes, a double quote inside it doubled.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 // The data interchange form of a page's lines (mode 3): its header names
 // the file and counts its columns (vectors) and lines (tuples); each line
 // is a tuple of its cells, a number as 0,value and V, a text as 1,0 and
@@ -72,15 +79,27 @@ void dif_line(const std::vector<std::pair<bool, std::string>>& cells) {
       s.side_text += "0," + text + "\nV\n";
       continue;
     }
-    std::string quoted;
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    s.side_text += "1,0\n\"" + quoted + "\"\n";
+    s.side_text += "1,0\n" + quoted(text) + "\n";
   }
   ++s.dif_rows;
   s.dif_columns = std::max(s.dif_columns, static_cast<int>(cells.size()));
 }
 
-const char* extension(int mode) { return mode == 1 ? ".CSV" : mode == 2 ? ".WP" : ".DIF"; }
+const char* extension(int mode) {
+  static const char* const kExtension[] = {"", ".CSV", ".WP", ".DIF", ".DAT", ".HG"};
+  return mode >= 1 && mode <= 5 ? kExtension[mode] : "";
+}
+
+// Writes the file of a page: false (the failure kept) when it cannot be.
+bool page_file(const std::string& path, const std::string& bytes) {
+  TablePrintState& s = T();
+  if (int err = replace_file(path, bytes); err != 0) {
+    if (s.side_failure.empty()) s.side_failure = path + ": " + std::strerror(err);
+    return false;
+  }
+  s.side_files.push_back(path);
+  return true;
+}
 
 void write_page() {
   TablePrintState& s = T();
@@ -89,13 +108,10 @@ void write_page() {
   const JobState& j = job_state();
   char name[32];
   std::snprintf(name, sizeof name, "-%04d", s.side_pages);
-  std::string path = s.side_dir + j.table_name + name + extension(s.side_mode);
+  std::string path = s.side_dir + j.table_name + name;
   if (s.side_mode == 3) s.side_text = dif_file(j.table_name + name);
-  if (int err = replace_file(path, s.side_text); err != 0) {
-    if (s.side_failure.empty()) s.side_failure = path + ": " + std::strerror(err);
-    return;
-  }
-  s.side_files.push_back(path);
+  if (s.side_mode == 5) s.side_text = s.side_head + s.side_text;
+  if (page_file(path + extension(s.side_mode), s.side_text) && s.side_mode == 4) page_file(path + ".FMT", s.side_head);
 }
 
 // A text in the mode's form, without its lead: in mode 1 in double quotes,
@@ -124,7 +140,50 @@ void dif_cells(const std::string& text, SideLine kind, const std::string& stub, 
   dif_line(cells);
 }
 
+// A table line of a .DAT or .HG file (mode 4 or 5): the stub in double
+// quotes, then each cell behind a blank or a comma; heading lines are
+// given by the columns instead.
+void data_cells(const std::string& text, SideLine kind, const std::string& stub, int stub_width, int column_width) {
+  if (kind != SideLine::kCells) return;
+  TablePrintState& s = T();
+  std::string out = quoted(stub), lead = s.side_mode == 4 ? " " : ",";
+  std::string rest = text.size() > static_cast<size_t>(stub_width) ? text.substr(static_cast<size_t>(stub_width)) : std::string();
+  size_t w = static_cast<size_t>(column_width);
+  // Every line has a cell for each column, blank ones at its end too.
+  size_t cells = std::max((rest.size() + w - 1) / w, static_cast<size_t>(s.data_columns));
+  for (size_t k = 0; k < cells; ++k) {
+    std::string cell = k * w < rest.size() ? trim(rest.substr(k * w, w)) : std::string(), number;
+    if (printed_number(cell, number)) out += lead + number;
+    else if (cell.empty()) out += lead + "0";
+    else out += lead + quoted(cell);
+  }
+  s.side_text += out + "\n";
+}
+
 }  // namespace
+
+void print_side_columns(const std::vector<SideColumn>& columns, const std::string& title, const std::string& question) {
+  TablePrintState& s = T();
+  std::string head;
+  if (s.side_mode == 4) {
+    head = quoted(title) + "\n";
+    for (const SideColumn& c : columns) {
+      if (c.label.empty()) continue;
+      char name[16];
+      std::snprintf(name, sizeof name, "V%04d     ", c.code < 0 ? 0 : c.code % 10000);
+      std::string text = name;
+      for (const std::string& g : c.groups) text += g + " - ";
+      head += quoted(text + c.label) + "\n";
+    }
+  } else if (s.side_mode == 5) {
+    head = quoted(question.empty() ? title : question + " - " + title);
+    for (const SideColumn& c : columns)
+      if (!c.label.empty()) head += "," + quoted(c.label);
+    head += "\n";
+  }
+  s.side_head_next = head;
+  s.data_columns_next = static_cast<int>(columns.size());
+}
 
 std::string side_cell(const std::string& text, bool as_number, int mode) {
   std::string lead = mode == 1 ? "," : "\t";
@@ -151,6 +210,8 @@ void print_side_page() {
   write_page();
   ++s.side_pages;
   s.side_text.clear();
+  s.side_head = s.side_head_next;
+  s.data_columns = s.data_columns_next;
   s.dif_rows = s.dif_columns = 0;
   s.side_open = true;
 }
@@ -161,6 +222,7 @@ void print_side_line(const std::string& text, SideLine kind, int stub_width, int
   int mode = s.side_mode;
   std::string stub = trim(text.substr(0, std::min(text.size(), static_cast<size_t>(stub_width))));
   if (mode == 3) return dif_cells(text, kind, stub, stub_width, column_width);
+  if (mode >= 4) return data_cells(text, kind, stub, stub_width, column_width);
   if (kind == SideLine::kText) {
     s.side_text += side_text(trim(text), mode) + "\n";
     return;
@@ -181,7 +243,7 @@ void print_side_line(const std::string& text, SideLine kind, int stub_width, int
 
 void print_side_heading(const std::vector<std::string>& cells) {
   TablePrintState& s = T();
-  if (!s.side_open) return;
+  if (!s.side_open || s.side_mode >= 4) return;
   int mode = s.side_mode;
   if (mode == 3) {
     std::vector<std::pair<bool, std::string>> line{{false, ""}};

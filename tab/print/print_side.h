@@ -11,6 +11,18 @@
 // blank as the number 0 in mode 1 and as an empty field in mode 2, any
 // other text as a text. In mode 1 texts are in double quotes and a double
 // quote inside one is doubled.
+//
+// Data files for other programs (destination 4) are one a table:
+//   .DIF  the data interchange form (mode 3)
+//   .DAT  (mode 4) a table line a line, the stub text in double quotes and
+//         each cell behind a blank, a blank cell as 0; beside it its .FMT
+//         file: the table's title in double quotes, then a line a column,
+//         "V<code, four digits>     <group> - <label>" in double quotes (the
+//         total column V0000)
+//   .HG   (mode 5) a header line of the column question's text, " - ", the
+//         title, then each column's label, all in double quotes and
+//         separated by commas; then a table line a line, the stub text in
+//         double quotes and each cell behind a comma, a blank cell as 0
 #pragma once
 
 #include <string>
@@ -32,6 +44,19 @@ void print_side_heading(const std::vector<std::string>& cells);
 std::string print_side_close();
 // The files written so far.
 const std::vector<std::string>& print_side_files();
+
+// A printed column for the data files: its code of the column question (-1
+// the total column), its label and the texts of the column groups that
+// hold it.
+struct SideColumn {
+  int code = -1;
+  std::string label;
+  std::vector<std::string> groups;
+};
+// The columns of the table about to be printed, its title and its column
+// question's text: the .DAT file's .FMT file (mode 4) and the .HG file's
+// header line (mode 5) are made of them.
+void print_side_columns(const std::vector<SideColumn>& columns, const std::string& title, const std::string& question);
 
 // One cell in the side file's form (lead included) for mode 1 or 2.
 std::string side_cell(const std::string& text, bool as_number, int mode);

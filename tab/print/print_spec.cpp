@@ -6,6 +6,7 @@
 #include "shell/panels/panel_calls.h"
 #include "tab/engine/results.h"
 #include "tab/print/print_control.h"
+#include "tab/print/print_expression.h"
 #include "tab/print/print_load.h"
 #include "tab/spec/tabsay.h"
 #include "tab/spec/tabspec.h"
@@ -221,34 +222,56 @@ bool print_item_parse(PrintItem& item) {
   return true;
 }
 
+std::string print_spec_type() {
+  for (;;) {
+    std::vector<std::string> v{""};
+    if (tab_dialog_ended(kPanelPrintTyped, v) != 1) return "E";
+    std::string line = trimmed(v[0]);
+    if (line.empty()) continue;
+    // The type letter as the compiled records hold it.
+    if (line[0] >= 'a' && line[0] <= 'z') line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    return line;
+  }
+}
+
+namespace {
+
+// One record taken: 1 a P record (read, its items too), 0 the end, 2 any
+// other record (taken, and the reading goes on).
+int record_take(const std::string& rec) {
+  TablePrintState& s = P();
+  switch (rec.empty() ? 'E' : rec[0]) {
+    case 'P': return p_record(rec) ? 1 : 2;
+    case 'L': l_record(rec); break;
+    case 'H': print_heading_record(joined(rec)); break;
+    case 'W': w_record(rec); break;
+    case ' ': factor_record(rec); break;
+    case 'E': return 0;
+    default:
+      // A table record (and its continuations): the factors start again.
+      s.factors.clear();
+      s.w_starts.clear();
+      s.w_start = 0;
+      s.w_high = -1;
+      s.factors_stored = false;
+      break;
+  }
+  return 2;
+}
+
+}  // namespace
+
 bool print_spec_read() {
   TablePrintState& s = P();
   const std::vector<std::string>& records = tab_spec().records;
   while (!s.stop && s.continue_marker != 0) {
-    if (s.spec_at >= records.size()) {
+    if (!s.typed && s.spec_at >= records.size()) {
       s.failure = tab_spec().path + ": the print records have no end (no E record)";
       tab_say(kPanelPrintNoEnd, {tab_spec().path});
       return false;
     }
-    std::string rec = records[s.spec_at++];
-    switch (rec.empty() ? 'E' : rec[0]) {
-      case 'P':
-        if (p_record(rec)) return true;
-        break;
-      case 'L': l_record(rec); break;
-      case 'H': print_heading_record(joined(rec)); break;
-      case 'W': w_record(rec); break;
-      case ' ': factor_record(rec); break;
-      case 'E': return false;
-      default:
-        // A table record (and its continuations): the factors start again.
-        s.factors.clear();
-        s.w_starts.clear();
-        s.w_start = 0;
-        s.w_high = -1;
-        s.factors_stored = false;
-        break;
-    }
+    int r = record_take(s.typed ? print_spec_type() : records[s.spec_at++]);
+    if (r != 2) return r == 1;
   }
   return false;
 }
@@ -300,19 +323,24 @@ void significance_text(const std::string& text) {
 }
 
 // Another results set by its name: a plain name of the job's results
-// directory (the name becomes a file name, so nothing else is taken).
+// directory.
 void results_switch(const std::string& name) {
-  std::string own = results_base();
-  size_t slash = own.find_last_of('/');
-  if (!job_name_valid(name)) {
+  std::string base = print_results_base(name);
+  if (base.empty()) {
     tab_say(kPanelPrintResultsName, {name});
     return;
   }
-  std::string base = own.substr(0, slash == std::string::npos ? 0 : slash + 1) + name + ".";
   if (std::string why = print_results_switch(base); !why.empty()) {
     tab_say(kPanelPrintNoResults, {why});
-    print_results_switch(own);
+    print_results_switch(results_base());
   }
+}
+
+// The second results set, the one the combined tables come from.
+void second_results(const std::string& name) {
+  std::string base = print_results_base(name);
+  if (base.empty()) tab_say(kPanelPrintResultsName, {name});
+  P().second_results = base;
 }
 
 void h98(const std::string& rec) {
@@ -333,12 +361,14 @@ void h98(const std::string& rec) {
     case 8:
       switch (vt_number(rec, 5)) {
         case 1: results_switch(text); break;
-        case 2: s.second_results = text; break;
+        case 2: second_results(text); break;
         case 3:
           s.second_results.clear();
           if (std::string why = print_results_switch(results_base()); !why.empty()) tab_say(kPanelPrintNoResults, {why});
           break;
-        case 4: s.expression = text; break;
+        case 4:
+          if (!text.empty()) print_table_expression(text);
+          break;
         default: break;
       }
       break;

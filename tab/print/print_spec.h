@@ -34,6 +34,9 @@ bool print_spec_advance();
 // Reads records up to and including the next P record: false at E or at
 // the end.
 bool print_spec_read();
+// Typed mode: the next print record typed by the user ("E" for Esc, or
+// when the input has ended); an empty line is asked again.
+std::string print_spec_type();
 // Interprets one H record (its continuations joined).
 void print_heading_record(const std::string& record);
 // The items of the current P record from the start of its item text.

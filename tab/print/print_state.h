@@ -65,7 +65,7 @@ struct TablePrintState {
   int16_t stop = 0;                  // the module's stop flag (print_run's)
   int destination = 0;               // 1 printer, 2 screen, 3 text file, 4 data file
   int data_kind = 0;                 // destination 4: 0 text, 2 .DIF, 3 .DAT, 4 .HG
-  int side_mode = 0;                 // 1 comma-, 2 tab-separated side files, 3 data files (.DIF)
+  int side_mode = 0;                 // 1 comma-, 2 tab-separated side files; data files 3 .DIF, 4 .DAT, 5 .HG
   bool typed = false;                // print records typed one by one
   std::string failure;               // why the run ended early ("" it did not)
   // The print control file, the label slots and the options.
@@ -109,8 +109,7 @@ struct TablePrintState {
   int significance_base = 0, index_offset = 0;
   double significance[3] = {3.29, 2.58, 1.96};
   int subtotal_indent = 1;           // H 98 7
-  std::string second_results;        // H 98 8 2
-  std::string expression;            // H 98 8 4, waiting to run
+  std::string second_results;        // H 98 8 2: its base ("" none)
   double t_threshold = 0;            // H 98 10
   double row_mark_threshold = 0;     // H 98 11
   std::string page_start;            // H 99 0 with value 1
@@ -129,6 +128,8 @@ struct TablePrintState {
   // Side files (side_mode): the directory, the page's text so far, the
   // pages counted and the files written.
   std::string side_dir, side_text;
+  std::string side_head, side_head_next;  // modes 4 and 5: the page's .FMT text or .HG header, the next table's
+  int data_columns = 0, data_columns_next = 0;  // and their columns
   int dif_rows = 0, dif_columns = 0;  // mode 3: the page's lines and most cells
   bool side_open = false;
   int side_pages = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,8 +72,8 @@ std::vector<std::string> wrapped(std::string text, size_t width) {
   return out;
 }
 
-// The codes of the table's two questions, read once a table.
-// (cleared at each table's start).
+// The codes of the tables' questions, read once a run (cleared when the
+// run sets up its page): the questionnaire does not change while it prints.
 std::map<int, std::vector<QuestionCode>> g_codes;
 
 const std::vector<QuestionCode>& codes_of(int question) {
@@ -415,7 +416,21 @@ void box_block(const std::vector<std::pair<size_t, size_t>>& runs, size_t column
   g_page.block_cells.insert(g_page.block_cells.begin(), std::vector<std::string>());
 }
 
+// The data files' view of the panel's columns: code, label and groups.
+void side_columns(const std::vector<Column>& cols) {
+  std::vector<ColumnGroup> groups = column_groups(T().across);
+  std::vector<SideColumn> out;
+  for (const Column& c : cols) {
+    SideColumn sc{c.code, trimmed(c.text), {}};
+    for (const ColumnGroup& g : groups)
+      if (c.code > 0 && c.code >= g.low && c.code <= g.high) sc.groups.push_back(g.text);
+    out.push_back(sc);
+  }
+  print_side_columns(out, element_text(6), is_total(T().across) ? std::string() : question_title(T().across));
+}
+
 void build_block(const std::vector<Column>& cols) {
+  if (T().side_mode >= 4) side_columns(cols);
   int w = column_width(), stub = stub_width();
   std::vector<std::vector<std::string>> texts;
   size_t height = 1;
@@ -958,6 +973,18 @@ PrintPage& print_page() { return g_page; }
 
 std::string print_number(double v, int width, int decimals) {
   width = std::max(width, 1);
+  // The common case straight through std::to_chars: the same digits as the
+  // picture below gives, without building and reading a picture per cell.
+  int places = decimals > 0 && decimals < width - 1 ? decimals : 0;
+  char buf[64];
+  std::to_chars_result r{buf, std::errc::value_too_large};
+  if (std::isfinite(v)) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+  if (r.ec == std::errc()) {
+    size_t n = static_cast<size_t>(r.ptr - buf);
+    if (n > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
+    std::string out(static_cast<size_t>(width) - n, ' ');
+    return out.append(buf, n);
+  }
   std::string mask(static_cast<size_t>(width), '#');
   if (decimals > 0 && decimals < width - 1) mask[static_cast<size_t>(width - decimals - 1)] = '.';
   mask += ';';
@@ -999,6 +1026,7 @@ bool index_pages() {
 
 bool print_page_setup(ReportOut& out) {
   g_page = PrintPage{};
+  g_codes.clear();
   g_page.out = &out;
   const PrinterTable& p = startup_state().printer;
   if (out.device() == ReportDevice::kScreen) {
@@ -1063,7 +1091,6 @@ int print_table_out(bool resume) {
       if (T().page_length > 1) g_page.length = T().page_length;
     }
     g_table = TableRun{};
-    g_codes.clear();
     if (!compute_table() || !group_levels_fit()) return -1;
     g_table.cols = table_columns();
     int fit = (g_page.width - stub_width()) / column_width();

@@ -124,8 +124,10 @@ void tab_progress_end() {
   g_progress = -1;
 }
 
-bool tab_dialog(const PanelCall& call, std::vector<std::string>& values) {
-  if (g_hooks.dialog) return g_hooks.dialog(call.msg, values);
+bool tab_dialog(const PanelCall& call, std::vector<std::string>& values) { return tab_dialog_ended(call, values) != 0; }
+
+int tab_dialog_ended(const PanelCall& call, std::vector<std::string>& values) {
+  if (g_hooks.dialog) return g_hooks.dialog(call.msg, values) ? 1 : 0;
   std::deque<StrVar> vars;
   for (const std::string& s : values) vars.emplace_back(CatSource(vec_copy(s)));
   std::vector<PanelVar> v;
@@ -148,10 +150,10 @@ bool tab_dialog(const PanelCall& call, std::vector<std::string>& values) {
     case 11: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]}); break;
     default: r = show({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]}); break;
   }
-  if (r == kFormInputEnded) return true;
-  if (r == kPanelCancelled) return false;
+  if (r == kFormInputEnded) return -1;
+  if (r == kPanelCancelled) return 0;
   for (size_t i = 0; i < values.size() && i < vars.size(); ++i) values[i] = std::string(vars[i].view());
-  return true;
+  return 1;
 }
 
 }  // namespace zq

@@ -64,5 +64,8 @@ void tab_progress_end();
 // as typed; false when cancelled. Without a person the offered values are
 // taken as they stand.
 bool tab_dialog(const PanelCall& call, std::vector<std::string>& values);
+// The same dialog, saying how it ended: 1 taken, 0 cancelled, -1 when the
+// standard input ended without a screen (the values as offered).
+int tab_dialog_ended(const PanelCall& call, std::vector<std::string>& values);
 
 }  // namespace zq

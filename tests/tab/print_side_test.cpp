@@ -143,6 +143,57 @@ TEST_F(PrintSide, DataInterchangeFilesHoldEachTablesCells) {
   EXPECT_NE(converted.find(",40,33,50"), std::string::npos) << converted;
 }
 
+// Destination 4 as .DAT files with their .FMT files, read by PSPP as
+// free-field data under the column names of the format file.
+TEST_F(PrintSide, DataFilesHoldEachTablesCellsAndTheirFormatFilesNameTheColumns) {
+  ASSERT_EQ(print_tables(7), 1) << testing::PrintToString(tab_shown);   // DAT
+  EXPECT_FALSE(std::filesystem::exists(print_text_path()));
+  for (const char* f : {"A-0001.DAT", "A-0001.FMT", "A-0002.DAT", "A-0002.FMT"})
+    EXPECT_TRUE(std::filesystem::exists(side_dir() + f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(side_dir() + "A-0003.DAT"));
+  std::string dat = read_file(side_dir() + "A-0001.DAT"), fmt = read_file(side_dir() + "A-0001.FMT");
+  expect_golden("PRINT-data.DAT", dat);
+  expect_golden("PRINT-data.FMT", fmt);
+  EXPECT_NE(dat.find("\"The \"\"young\"\"\" 2 1 1\n\"\" 40 33 50\n"), std::string::npos) << dat;
+  EXPECT_EQ(fmt, "\"Age by Gender\"\n\"V0000     Total\"\n\"V0001     Gender - Male\"\n\"V0002     Gender - Female\"\n");
+  const char* const pspp = "/usr/bin/pspp";
+  if (access(pspp, X_OK) != 0) GTEST_SKIP() << "PSPP is not installed: its reading is skipped";
+  write_file(dir.path() + "read.sps", "DATA LIST LIST FILE='" + side_dir() + "A-0001.DAT' /stub (A20) V0000 V0001 V0002.\n"
+                                      "LIST.\n");
+  ProcessResult r = run_program(pspp, {"-O", "format=csv", "-o", dir.path() + "read.csv", dir.path() + "read.sps"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string listed = read_file(dir.path() + "read.csv");
+  // Its free-field reader takes no doubled quote inside a quoted text, so
+  // the line of the label with quotes is not read as written; the others
+  // are.
+  EXPECT_NE(listed.find("\n,40.00,33.00,50.00\n30-44,1.00,.00,1.00\n,20.00,.00,50.00\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\nTotal,5.00,3.00,2.00\n,100.00,100.00,100.00\n"), std::string::npos) << listed;
+}
+
+// Destination 4 as .HG files: a header line of the titles and labels, then
+// the table's lines, comma-separated; pandas reads them with the labels as
+// its column names.
+TEST_F(PrintSide, ChartImportFilesHoldAHeaderLineAndTheCells) {
+  ASSERT_EQ(print_tables(8), 1) << testing::PrintToString(tab_shown);   // HG
+  ASSERT_TRUE(std::filesystem::exists(side_dir() + "A-0002.HG"));
+  std::string hg = read_file(side_dir() + "A-0001.HG");
+  expect_golden("PRINT-data.HG", hg);
+  EXPECT_EQ(hg.rfind("\"Gender - Age by Gender\",\"Total\",\"Male\",\"Female\"\n", 0), 0u) << hg;
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << "python3 is not installed: pandas's reading is skipped";
+  write_file(dir.path() + "read.py",
+             "import sys, pandas\n"
+             "d = pandas.read_csv(sys.argv[1], dtype=str, keep_default_na=False)\n"
+             "print('|'.join(d.columns))\n"
+             "for _, r in d.iterrows():\n"
+             "    print('|'.join(r))\n");
+  ProcessResult r = run_program(kPython, {dir.path() + "read.py", side_dir() + "A-0001.HG"});
+  if (r.exit_code != 0 && r.output.find("No module named 'pandas'") != std::string::npos)
+    GTEST_SKIP() << "pandas is not installed";
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.rfind("Gender - Age by Gender|Total|Male|Female\n", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find("\nThe \"young\"|2|1|1\n|40|33|50\n"), std::string::npos) << r.output;
+}
+
 TEST_F(PrintSide, ADirectoryThatCannotBeMadeIsSaidAndDataPath2IsTaken) {
   // A file where the directory would be.
   write_file(side_dir().substr(0, side_dir().size() - 1), "in the way");

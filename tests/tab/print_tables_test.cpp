@@ -417,12 +417,43 @@ TEST_F(PrintTables, Option18DrawsTheTableBox) {
   EXPECT_LT(text.find("\nTotal"), text.find(std::string(24, ' ') + "c")) << "the bottom rule under the total row";
 }
 
+// Typed mode: the print records come from the keyboard, one a dialog; an
+// empty line is asked again, and Esc (or the input's end) ends them.
+std::vector<std::string>& typed_lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(PrintTables, TypedPrintRecordsPrintTheirTables) {
+  tabulate({t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1", "", "2"}), "E"});
+  tab_hooks().dialog = [](int msg, std::vector<std::string>& v) {
+    if (msg != kPanelPrintTyped.msg || typed_lines().empty()) return false;
+    v[0] = typed_lines().front();
+    typed_lines().erase(typed_lines().begin());
+    return v[0] != "<Esc>";
+  };
+  std::string lower = spec_line('P', {"2"});
+  lower[0] = 'p';
+  typed_lines() = {"", lower, "<Esc>", spec_line('P', {"1"})};
+  ASSERT_EQ(print_tables(3, true), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 1u) << "table 2 only: Esc ended the records";
+  EXPECT_NE(p[0].find("Region"), std::string::npos) << p[0];
+  EXPECT_EQ(typed_lines().size(), 1u) << "nothing asked after Esc";
+  // The compiled records are not read: without a line typed no table is
+  // printed, and the run ends as at E.
+  typed_lines().clear();
+  std::filesystem::remove(print_text_path());
+  EXPECT_EQ(print_tables(3, true), 1);
+  EXPECT_EQ(read_file(print_text_path()).find("Gender"), std::string::npos);
+}
+
 TEST_F(PrintTables, DestinationWords) {
   tabulate({t_line("1", "", "2"), spec_line('P', {"1"}), "E"});
   EXPECT_EQ(print_tables(0), 1) << "no word: nothing";
   EXPECT_EQ(print_tables(9), 1) << "the typed mode's word alone: nothing";
   EXPECT_FALSE(std::filesystem::exists(print_text_path()));
-  EXPECT_EQ(print_tables(7), 1) << "DAT";
+  EXPECT_EQ(print_tables(4), 1) << "DATA, the chart text";
   EXPECT_TRUE(shown_msg(kPanelPrintDestinationLater.msg));
   EXPECT_EQ(print_tables(5), 1) << "TEXT: the text file too";
   EXPECT_TRUE(std::filesystem::exists(print_text_path()));
