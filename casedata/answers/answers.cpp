@@ -347,4 +347,12 @@ int rank_unique_check(std::string_view list, char to) {
   return 0;
 }
 
+bool answer_item_kept(std::string_view item) {
+  return item.size() >= 2 && static_cast<uint8_t>(item[0]) == code_chars().blank && item[1] == ';';
+}
+
+std::string answer_item_keep(std::string_view answers) {
+  return std::string(1, static_cast<char>(code_chars().blank)) + std::string(answers);
+}
+
 }  // namespace zq

@@ -135,4 +135,13 @@ bool rank_pair_conflict(std::string_view a, std::string_view b);
 // the listed questions share a rank, else 0; 0 in the analysis mode.
 int rank_unique_check(std::string_view list, char to);
 
+// An answer item that stands for a question not answered yet and keeps
+// what was given towards its answer: the blank code, then the answers of
+// an overlay questionnaire whose interview stopped before its end
+// (";n=answer" for each of its questions answered). A case taken up again
+// goes on at that question, the overlay offers those answers again, and
+// the answer the question then gets takes the item's place in the case.
+bool answer_item_kept(std::string_view item);
+std::string answer_item_keep(std::string_view answers);
+
 }  // namespace zq

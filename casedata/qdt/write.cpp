@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "casedata/answers/answers.h"
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt_internal.h"
 #include "runtime/core/bytes.h"
@@ -73,8 +74,8 @@ void new_data(int count, const std::vector<std::string>& answers, const OldCase&
       data += a;
     else if (e.keep_old)
       data += a.empty() ? o : a;
-    else if (o.empty() || a.substr(0, o.size()) == o)
-      data += a;  // nothing stored, or the answer carries the stored one on already (a resumed case)
+    else if (o.empty() || a.substr(0, o.size()) == o || (answer_item_kept(o) && !a.empty()))
+      data += a;  // nothing stored, the answer carries the stored one on already (a resumed case), or takes the place of answers kept towards it
     else
       (data += o) += join, data += a;
     data += end;

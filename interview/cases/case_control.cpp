@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "casedata/answers/codechars.h"
+#include "casedata/answers/answers.h"
 #include "casedata/qdt/qdt.h"
 #include "interview/cases/loop_resume.h"
 #include "interview/cases/quota_counting.h"
@@ -20,16 +21,20 @@
 #include "interview/engine/load.h"
 #include "interview/engine/pathstack.h"
 #include "interview/engine/positions.h"
+#include "interview/engine/replay.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
 #include "interview/entry/entry.h"
 #include "interview/entry/rerun.h"
 #include "interview/forms/question_form.h"
+#include "interview/qlog/qlog.h"
 #include "runtime/net/semaphores.h"
 #include "runtime/platform/clock.h"
 #include "shell/core/forms.h"
 #include "shell/core/settings.h"
 #include "shell/core/setting_names.h"
+#include "shell/modules/macros.h"
+#include "shell/modules/small.h"
 #include "shell/panels/panel_calls.h"
 
 namespace zq {
@@ -61,15 +66,31 @@ void answers_in(const std::vector<std::string>& a) {
 }
 
 // The position after the last position of the main sequence whose
-// question has an answer: where an interview that was cut off goes on.
+// question has an answer: where an interview that was cut off goes on. A
+// question that holds only answers kept towards its own (an overlay cut
+// off inside) is where it goes on.
 int resume_position() {
   const EngineState& e = engine_state();
   for (int pos = e.last_pos; pos >= 1; --pos) {
     int qn = e.ask_order.get(pos);
-    if (qn > 0 && static_cast<size_t>(qn) < e.q_answer.size() && !e.q_answer[static_cast<size_t>(qn)].empty())
-      return pos + 1;
+    if (qn < 1 || static_cast<size_t>(qn) >= e.q_answer.size()) continue;
+    const std::string& a = e.q_answer[static_cast<size_t>(qn)];
+    if (a.empty()) continue;
+    return answer_item_kept(last_item(a)) ? pos : pos + 1;
   }
   return 0;
+}
+
+// Answers kept towards a question inside a loop are not offered again:
+// the loop's iterations are laid out for the walk as answers, which they
+// are not. The item goes, and the case goes on after the answer before it.
+void drop_kept_in_loop(int& pos) {
+  const EngineState& e = engine_state();
+  int qn = pos >= 1 ? e.ask_order.get(pos) : 0;
+  if (qn < 1 || static_cast<size_t>(qn) >= e.q_answer.size() || loop_depth_at(pos) == 0) return;
+  if (!answer_item_kept(last_item(e.q_answer[static_cast<size_t>(qn)]))) return;
+  answer_remove_last(qn);
+  pos = resume_position();
 }
 
 // True when the case holds an answer.
@@ -80,10 +101,9 @@ bool answered() {
   return false;
 }
 
-// A finished case's answers kept on the path stack, the first position's
-// on top, and the walk started afresh: each question is offered its stored
-// answer again.
-void offer_again() {
+}  // namespace
+
+void case_answers_offer_again() {
   EngineState& e = engine_state();
   for (int pos = e.last_pos; pos >= 1; --pos) {
     int qn = e.ask_order.get(pos);
@@ -96,16 +116,38 @@ void offer_again() {
   walk_pos_set(0);
 }
 
+namespace {
+
+// A case number as typed, without its blanks; empty when the asking was
+// cancelled or nothing was typed.
+std::string case_number_entry(const PanelCall& call, std::vector<std::string> values) {
+  std::vector<std::string> out;
+  int r = engine_question(call, std::move(values), kPanelCancelled, &out);
+  if (r == kPanelCancelled || out.empty()) return {};
+  std::string t = out[0];
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  return t;
+}
+
+// The case number typed; where the job has it typed twice, asked again
+// until both entries agree. Empty when none is typed (the run ends).
+std::string case_number_typed() {
+  for (;;) {
+    std::string t = case_number_entry(kPanelCaseNumberAsk, {""});
+    if (t.empty() || setting_number(kSettingCaseNumberTwice) != 1) return t;
+    std::string again = case_number_entry(kPanelCaseNumberAgain, {""});
+    if (again.empty()) return {};
+    if (again == t) return t;
+    engine_notice(kPanelCaseNumbersDiffer, {t, again});
+  }
+}
+
 // The case number the interviewer types; 0 when none is typed (the run ends).
 int32_t typed_case_number() {
   EngineState& e = engine_state();
   for (;;) {
-    std::vector<std::string> out;
-    int r = engine_question(kPanelCaseNumberAsk, {""}, kPanelCancelled, &out);
-    if (r == kPanelCancelled || out.empty()) return 0;
-    std::string t = out[0];
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    std::string t = case_number_typed();
     if (t.empty()) return 0;
     bool digits = t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
     int32_t n = digits ? static_cast<int32_t>(std::stol(t)) : 0;
@@ -128,6 +170,28 @@ int32_t new_case_number() {
 }
 
 bool by_number() { return engine_state().entry_kind == 1; }
+
+// The keystroke file the job names to be replayed into each case (a
+// digit's or a letter's file, the job's own first), started as the case
+// begins (outside telephone interviewing), unless a replay still runs. One
+// that cannot be replayed is said once in the run.
+void replay_named_start() {
+  if (engine_state().cati_flag || interview_replay_state().replay != 0) return;
+  int32_t n = setting_number(kSettingReplayKeys);
+  if (n == 0) return;
+  std::string why, path = std::to_string(n);
+  if (n < 1 || n > 35) {
+    why = "it names no digit or letter (1 to 9, or 10 to 35 for A to Z)";
+  } else {
+    char letter = static_cast<char>(n <= 9 ? '0' + n : 'A' + (n - 10));
+    path = macro_letter_path(letter, true);
+    if (!file_present(path) && file_present(macro_letter_path(letter, false))) path = macro_letter_path(letter, false);
+    why = qlog_replay_start(path, 'S');
+  }
+  if (why.empty() || g_cases.replay_said) return;
+  g_cases.replay_said = true;
+  engine_notice(kPanelKeystrokeFileUnusable, {path, why});
+}
 
 }  // namespace
 
@@ -280,10 +344,12 @@ int case_resume(int flag) {
   int r = case_read_locked(*e.case_handle, 0, case_answer_count());
   c.stored = r;
   if (r == kCaseFailed) return 0;
-  if (r == kCaseNoData) return 1;
+  // A job that takes up stored cases only: a number without one fails.
+  if (r == kCaseNoData) return by_number() && setting_flag(kSettingMissingCaseFails) ? -1 : 1;
   if (r == kCaseInProgress) {
     // Cut off: it goes on after its last answer.
     c.resume_pos = resume_position();
+    drop_kept_in_loop(c.resume_pos);
     if (int at = c.resume_pos > 1 ? resume_in_loop(c.resume_pos - 1) : 0) {
       engine_notice(kPanelCaseResumed, {std::to_string(c.case_number), std::to_string(e.ask_order.get(at))});
       return r + 1;
@@ -305,7 +371,7 @@ int case_resume(int flag) {
     return kResumeRefused;
   }
   engine_notice(kPanelCaseStored, {std::to_string(c.case_number), ended});
-  offer_again();
+  case_answers_offer_again();
   return r + 1;
 }
 
@@ -313,6 +379,7 @@ int next_case() {
   EngineState& e = engine_state();
   CaseControlState& c = g_cases;
   int unreadable = 0;
+  replay_named_start();
   for (;;) {
     if (e.module_quit) return -1;
     // A questionnaire compiled again while the run went on is taken up
@@ -330,6 +397,11 @@ int next_case() {
     if (!case_lock(n)) continue;
     c.case_number = e.case_number = n;
     int resumed = case_resume(0);
+    if (resumed == -1) {
+      engine_notice(kPanelCaseNotStored, {std::to_string(n)});
+      qdt_case_release(*e.case_handle);
+      return -1;
+    }
     if (resumed == kResumeRefused) {
       qdt_case_release(*e.case_handle);
       continue;
@@ -422,6 +494,7 @@ void entry_loop() {
   if (e.rerun_mode || (e.replay_variant && e.replay_check)) return replay_loop();
   if (e.cati_flag && entry_parts().telephone) return entry_parts().telephone();
   g_cases.stored_note.clear();
+  g_cases.replay_said = false;
   while (next_case() == 0) {
     bool stop = false;
     if (interview_and_write(stop) == kCaseStopped || stop) break;

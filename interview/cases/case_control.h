@@ -51,6 +51,7 @@ struct CaseControlState {
   int stored = 0;               // what the read found of the case (its status, kCaseNoData, kCaseFailed)
   std::vector<OwnCase> own_cases;  // stored with the case when it is written
   std::string stored_note;      // what the last write stored ("Case 5 is stored (complete)."), said with the next case number asked
+  bool replay_said = false;     // the run said that the keystroke file it names cannot be replayed
 };
 CaseControlState& case_control();
 void case_control_reset();
@@ -75,6 +76,11 @@ int case_read_locked(QdtHandle& handle, int part, int count);
 // it be written again (said).
 constexpr int kResumeRefused = -2;
 int case_resume(int flag);
+// The engine's answers kept on the path stack, the first position's on
+// top, and the answers cleared for a walk from the start: each question is
+// offered its answer again (a finished case taken up again, an overlay's
+// answers kept from a walk that stopped).
+void case_answers_offer_again();
 // Prepares the engine for the next interview and chooses its case: 0, or
 // -1 when the loop is to end.
 int next_case();

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
@@ -155,7 +157,7 @@ std::string compute(const Action& a, int mode) {
     case 11: return number_text(d.weekday + 1);
     case 12: return ordered(d, '/');
     case 13: return number_text(d.minutes / 1440);
-    case 14: return g_hooks.expression_value ? g_hooks.expression_value(e.cur_qn) : "0";
+    case 14: return expression_answer(a.text, stored);
     case 15: return date_text_today().substr(0, 2);
     case 16: return date_text_today().substr(3, 2);
     case 17: return date_text_today().substr(0, static_cast<size_t>(a.first ? a.first : 5));
@@ -229,6 +231,56 @@ int elapsed_seconds(int t) {
   if (v < 0) v += 86400;
   engine_state().elapsed = v;
   return v;
+}
+
+namespace {
+
+// A term of an arithmetic expression at i (moved past it): a question's
+// answer (Qn) or a number; false when none starts there.
+bool expression_term(std::string_view x, size_t& i, bool stored, double& value) {
+  bool question = x[i] == 'Q' || x[i] == 'q';
+  size_t from = question ? i + 1 : i;
+  size_t to = from;
+  while (to < x.size() && to - from < 9 && x[to] >= '0' && x[to] <= '9') ++to;
+  if (to == from) return false;
+  int n = std::atoi(std::string(x.substr(from, to - from)).c_str());
+  value = question ? std::strtod(answer_value_text(n, stored).c_str(), nullptr) : n;
+  i = to;
+  return true;
+}
+
+std::string number_shown(double v) {
+  if (!std::isfinite(v)) return "0";
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
+  char b[48];
+  std::snprintf(b, sizeof b, "%.4f", v);
+  std::string t = b;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+std::string expression_answer(std::string_view x, bool stored) {
+  double acc = 0;
+  char op = '+';
+  for (size_t i = 0; i < x.size();) {
+    double term = 0;
+    if (!expression_term(x, i, stored, term)) {
+      if (std::string_view("+-*/").find(x[i]) != std::string_view::npos) op = x[i];
+      ++i;
+      continue;
+    }
+    switch (op) {
+      case '-': acc -= term; break;
+      case '*': acc *= term; break;
+      case '/': acc = term == 0 ? 0 : acc / term; break;
+      default: acc += term; break;
+    }
+    op = '+';
+  }
+  return number_shown(acc);
 }
 
 int32_t date_value(std::string_view x, DateParts& parts, bool stored) {

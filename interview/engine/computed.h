@@ -15,8 +15,9 @@
 //   11      the weekday + 1 (Sunday 1)
 //   12      the date as three numbers with "/", in the date order
 //   13      the time value in days (minutes / 1440)
-//   14      the question's expression value (0 until the post-answer
-//           processing gives one)
+//   14      the value of the expression of field 11: terms Qn (question
+//           n's answer read as a number) or numbers, joined by + - * /
+//           from left to right; 0 without one
 //   15, 16  characters 1-2 and 4-5 of the date text
 //   17      the first n characters of the date text (n field 3, 5 when 0)
 //   26      days from the date in question field 3's answer to today, + 1
@@ -44,8 +45,6 @@ namespace zq {
 struct ComputedHooks {
   // The overlay field of a number.
   std::string (*overlay_field)(int number) = nullptr;
-  // The question's expression value (post-answer processing).
-  std::string (*expression_value)(int qn) = nullptr;
 };
 ComputedHooks& computed_hooks();
 
@@ -85,6 +84,11 @@ struct DateParts {
 };
 // The interview's date parts (its start time).
 DateParts interview_date();
+// The value of a question's arithmetic expression (computation 14), as a
+// number's text: whole numbers without a fraction, others to at most four
+// places. A division by 0 gives 0; text that is not a term is passed over.
+std::string expression_answer(std::string_view expression, bool stored);
+
 // Evaluates a date expression: terms of question references or numbers
 // with '+' and '-', a blank, '/' or '0' closing each of the three date
 // parts, then an offset in days; 'X' skipped, 'T' ends it. The day number

@@ -9,6 +9,7 @@
 #include "interview/engine/form_route.h"
 #include "interview/engine/state.h"
 #include "interview/input/actions.h"
+#include "interview/input/code_list.h"
 #include "shell/input/keys.h"
 
 namespace zq {
@@ -145,7 +146,7 @@ bool open_field(const FormRun& r, const FormModeField& f) {
 // Why a value is not an answer of the field's question (empty: it is).
 std::string check(const FormRun& r, const FormModeField& f, std::string_view value) {
   if (value.empty()) return "Nothing was entered.";
-  if (f.coded && special_answer_index(value) < 0) {
+  if (f.coded && special_answer_index(value) < 0 && single_code_checks(f.flags)) {
     std::string why = exclusive_fault(r, f.qn, value);
     if (!why.empty()) return why;
   }

@@ -34,10 +34,11 @@ CodeListState g_list;
 constexpr int kMsgComment = 1818;
 void comment_edit(std::string& text) { form_text_edit(kMsgComment, text, false); }
 
-// Space marks and unmarks: an exclusive code stands alone (the alarm).
-bool toggle(std::vector<CodeListItem>& items, size_t at) {
+// Space marks and unmarks: an exclusive code stands alone (the alarm)
+// where the codes are checked.
+bool toggle(std::vector<CodeListItem>& items, size_t at, bool checked) {
   CodeListItem& it = items[at];
-  if (!it.marked) {
+  if (!it.marked && checked) {
     for (size_t k = 0; k < items.size(); ++k)
       if (k != at && items[k].marked && (it.exclusive || items[k].exclusive)) return false;
   }
@@ -47,6 +48,10 @@ bool toggle(std::vector<CodeListItem>& items, size_t at) {
 }
 
 }  // namespace
+
+bool single_code_checks(uint16_t question_flags) {
+  return (question_flags & kQNoDups) || !setting_flag(kSettingCodesUnchecked);
+}
 
 CodeListBox code_list_box(int width, int items, bool fixed, int field_row, int field_col) {
   CodeListBox b;
@@ -126,7 +131,9 @@ bool code_list_choose(int qn, std::string& answer) {
   if (!ui_screen()) return false;
   std::vector<CodeListItem> items = code_list_items(qn, answer);
   if (items.empty()) return false;
-  bool several = (engine_state().q_flags.get(qn) & kQMulti) != 0;
+  uint16_t flags = engine_state().q_flags.get(qn);
+  bool several = (flags & kQMulti) != 0;
+  bool checked = single_code_checks(flags);
   auto marked = std::find_if(items.begin(), items.end(), [](const CodeListItem& it) { return it.marked; });
   int selected = marked == items.end() ? 0 : static_cast<int>(marked - items.begin());
   for (;;) {
@@ -149,14 +156,14 @@ bool code_list_choose(int qn, std::string& answer) {
       continue;
     }
     if (k == kKeySpace) {
-      if (!toggle(items, static_cast<size_t>(selected))) beep(1, 1);
+      if (!toggle(items, static_cast<size_t>(selected), checked)) beep(1, 1);
       continue;
     }
     // Enter: the marked codes of several, the code under the cursor of one.
     if (!several || std::none_of(items.begin(), items.end(), [](const CodeListItem& x) { return x.marked; })) {
       for (CodeListItem& x : items)
         if (&x != &it) x.marked = false;
-      if (!it.marked && !toggle(items, static_cast<size_t>(selected))) continue;
+      if (!it.marked && !toggle(items, static_cast<size_t>(selected), checked)) continue;
     }
     answer = code_list_answer(items);
     return true;

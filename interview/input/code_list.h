@@ -9,6 +9,7 @@
 // mark after it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct CodeListItem {
   bool exclusive = false;
   std::string comment;
 };
+
+// True when the codes of a question with these flags are checked one by
+// one (an exclusive code stands alone): always for a question that takes
+// each code once, for others unless the job has them taken unchecked.
+bool single_code_checks(uint16_t question_flags);
 
 // The list's window (its inner area, screen rows and columns).
 struct CodeListBox {

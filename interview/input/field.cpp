@@ -121,6 +121,7 @@ int answer_field_key(AnswerField& f, int key, std::string& answer) {
     return kFieldGoOn;
   }
   if (key == '.' && f.typed.empty()) {
+    if (f.facts.dot_refused) return refuse(f, kStatusCharacter);
     answer.assign(1, kDot);
     return kFieldDone;
   }

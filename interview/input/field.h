@@ -37,6 +37,7 @@ struct AnswerFieldFacts {
   int code_width = 1;
   std::string key_list;    // the question's special keys
   int date_order = 0;
+  bool dot_refused = false;  // "." typed first is refused (the alarm), not taken as the answer "."
 };
 
 struct AnswerField {

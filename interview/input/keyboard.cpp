@@ -66,6 +66,9 @@ AnswerField field_for(const AskContext& c) {
   ff.coded = coded(c);
   ff.multi = (c.flags & kFlagMulti) != 0;
   ff.code_width = width;
+  // Outside loops, a job that has case numbers typed twice has "." typed
+  // on its own refused too, instead of taken as an answer.
+  ff.dot_refused = c.depth == 0 && setting_number(kSettingCaseNumberTwice) == 1;
   for (const SpecialAnswer& s : special_answers()) ff.key_list += s.key;
   return answer_field_start(question_mask(format_text(c.label), mf), ff);
 }

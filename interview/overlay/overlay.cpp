@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "casedata/answers/answers.h"
 #include "casedata/qdt/qdt.h"
 #include "interview/engine/computed.h"
 #include "interview/engine/driver.h"
@@ -163,6 +164,18 @@ bool running(const std::string& path) {
   return false;
 }
 
+// The answers an overlay that stopped kept for the current question (its
+// last item), taken off the answer: empty when there are none.
+std::string kept_answers_take() {
+  const EngineState& e = engine_state();
+  if (e.cur_qn < 1 || static_cast<size_t>(e.cur_qn) >= e.q_answer.size()) return {};
+  std::string_view last = last_item(e.q_answer[static_cast<size_t>(e.cur_qn)]);
+  if (!answer_item_kept(last)) return {};
+  std::string kept(last.substr(1));
+  answer_remove_last(e.cur_qn);
+  return kept;
+}
+
 // Number 30: the overlay questionnaire run inside the case. One that
 // cannot run is said and the case goes on; one whose interview stopped
 // stops the case too.
@@ -174,9 +187,10 @@ std::string questionnaire_value(const ComputedAction& a) {
   else if (running(path)) why = "it is the questionnaire it runs in";
   else if (access(path.c_str(), R_OK) != 0) why = "it is not there";
   OverlayResult r;
+  std::string kept = kept_answers_take();
   if (why.empty()) {
     g_overlay.running.push_back(path);
-    r = overlay_questionnaire_run(name, a.letter10 == 'F' && !g_overlay.no_own_case);
+    r = overlay_questionnaire_run(name, a.letter10 == 'F' && !g_overlay.no_own_case, kept);
     g_overlay.running.pop_back();
     why = r.fault;
   }
@@ -189,7 +203,12 @@ std::string questionnaire_value(const ComputedAction& a) {
     r.own.item = qn < e.q_answer.size() ? static_cast<int>(answer_items(e.q_answer[qn]).size()) : 0;
     case_own_case_add(std::move(r.own));
   }
-  if (r.stopped) walker_state().stopped = true;
+  if (r.stopped) {
+    walker_state().stopped = true;
+    // Its answers so far stay with the case, kept for the question that
+    // ran it, and are offered again when the case goes on there.
+    if (!r.kept.empty()) answer_append(engine_state().cur_qn, answer_item_keep(r.kept));
+  }
   g_overlay.last_value = r.value;
   return r.value;
 }

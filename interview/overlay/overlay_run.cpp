@@ -6,7 +6,10 @@
 // overlay's answers as the value of the question that called it.
 #include "interview/overlay/overlay_run.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string_view>
 #include <utility>
 
 #include "casedata/answers/codechars.h"
@@ -171,6 +174,58 @@ std::string answers_together() {
   return out;
 }
 
+// Answers put together (";n=answer" items) taken apart by question: an
+// item begins at ';' followed by a question number above the last one and
+// '=', so that an answer holding ";" stays whole.
+std::map<int, std::string> answers_apart(std::string_view t) {
+  std::map<int, std::string> out;
+  std::string* answer = nullptr;
+  int last = 0;
+  size_t i = 0;
+  while (i < t.size()) {
+    size_t digits = i + 1;
+    while (digits < t.size() && digits - i <= 5 && t[digits] >= '0' && t[digits] <= '9') ++digits;
+    int qn = digits > i + 1 ? std::atoi(std::string(t.substr(i + 1, digits - i - 1)).c_str()) : 0;
+    if (t[i] == ';' && qn > last && digits < t.size() && t[digits] == '=') {
+      answer = &out[qn];
+      last = qn;
+      i = digits + 1;
+      continue;
+    }
+    if (answer) *answer += t[i];
+    ++i;
+  }
+  return out;
+}
+
+std::string answers_joined(const std::map<int, std::string>& answers) {
+  std::string out;
+  for (const auto& [qn, a] : answers)
+    if (!a.empty()) out += ";" + std::to_string(qn) + "=" + a;
+  return out;
+}
+
+// The answers kept from an earlier walk that stopped, offered again: each
+// question of the overlay is offered its answer when the walk comes to it.
+void offer_kept(const std::string& kept) {
+  EngineState& e = engine_state();
+  bool any = false;
+  for (const auto& [qn, a] : answers_apart(kept))
+    if (qn < e.ques - 1 && static_cast<size_t>(qn) < e.q_answer.size()) {
+      e.q_answer[static_cast<size_t>(qn)] = a;
+      any = true;
+    }
+  if (any) case_answers_offer_again();
+}
+
+// What a walk that stopped leaves to keep: the answers given now, and the
+// answers kept before for the questions the walk did not come to again.
+std::string answers_to_keep(const std::string& kept) {
+  std::map<int, std::string> all = answers_apart(kept);
+  for (const auto& [qn, a] : answers_apart(answers_together())) all[qn] = a;
+  return answers_joined(all);
+}
+
 // The overlay's data file: its name with the extension of case data files,
 // in the directory of the job's case data.
 std::string overlay_data_path(const std::string& name) {
@@ -189,7 +244,7 @@ std::vector<std::string> own_answers() {
 
 }  // namespace
 
-OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case) {
+OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case, const std::string& kept) {
   OverlayResult out;
   SetAside saved;
   set_aside(saved);
@@ -200,9 +255,11 @@ OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case) 
     engine_state().overlay_name = name;
     engine_state().start_seconds = saved.engine.start_seconds;
     engine_state().start_value = saved.engine.start_value;
+    offer_kept(kept);
     int r = interview_case();
     const WalkerState& w = walker_state();
     out.stopped = r == 2 || w.stopped;
+    if (out.stopped) out.kept = answers_to_keep(kept);
     if (!out.stopped) {
       out.value = answers_together();
       if (own_case) out.own = {.path = overlay_data_path(name), .name = name, .answers = own_answers()};

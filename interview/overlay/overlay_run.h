@@ -25,12 +25,18 @@ struct OverlayResult {
   // Its interview stopped without an end (the answers ran out): the case
   // in progress stops too, kept as far as it was answered.
   bool stopped = false;
+  // When it stopped: its answers so far, put together as `value` puts them
+  // (empty when none), for the calling question to keep until it runs
+  // again.
+  std::string kept;
 };
 
 // Runs the overlay whose compiled file is `name` in the directory of the
 // job's compiled questionnaires; with own_case its answers are also kept
 // for a new case of its own data file (its name with ".QDT"), which the
 // case in progress stores in its own write.
-OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case);
+// `kept`: the answers an earlier run that stopped kept (as `kept` gives
+// them), each offered again to its question.
+OverlayResult overlay_questionnaire_run(const std::string& name, bool own_case, const std::string& kept = {});
 
 }  // namespace zq

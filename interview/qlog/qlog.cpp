@@ -163,7 +163,7 @@ void qlog_record_key(int key) {
 std::string qlog_replay_start(const std::string& path, char mode) {
   ReplayChannel c;
   std::string why = keystroke_file_read(path, c.keys);
-  if (!why.empty()) return "The keystroke file " + path + " is not replayed: " + why + ".";
+  if (!why.empty()) return why;
   c.open = true;
   c.name = path;
   g_qlog.replay = std::move(c);

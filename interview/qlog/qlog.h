@@ -66,7 +66,8 @@ void qlog_record_key(int key);
 // Replays a file of such words from its start, in the mode letter given
 // ('M' a pause after each key, 'R' keys typed meanwhile dropped, 'S' no
 // pause): its keys come before the keyboard's, the log's entries passed
-// over, until its end or a word 0. Empty when it started, else why not.
+// over, until its end or a word 0. Empty when it started, else why not
+// ("it cannot be read").
 std::string qlog_replay_start(const std::string& path, char mode);
 // The channel's next key; -1 at its end, where it closes.
 int qlog_replay_key();

@@ -14,6 +14,7 @@
 #include "runtime/platform/dates.h"
 #include "sample/quota/quota.h"
 #include "shell/core/forms.h"
+#include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 #include "shell/input/fields.h"
 #include "shell/input/keys.h"
@@ -265,11 +266,13 @@ void interview_windows_keys(bool on) {
     hotkey_register(k.key, nullptr);
     if (on) hotkey_register(k.key, k.run);
   }
-  // The key pop-up and the stopwatch, unless the interview has them already.
+  // The key pop-up and, where the job times its calls with the stopwatch,
+  // the stopwatch, unless the interview has them already.
   bool* ours = g_windows.shell_keys;
   const Key kShell[] = {{kKeyKeyPopup, key_popup}, {kKeyStopwatch, stopwatch_key}};
+  bool wanted[] = {true, setting_number(kSettingTimingMode) == kTimingStopwatch};
   for (int i = 0; i < 2; ++i) {
-    if (on && !hotkey_find(kShell[i].key)) {
+    if (on && wanted[i] && !hotkey_find(kShell[i].key)) {
       hotkey_register(kShell[i].key, kShell[i].run);
       ours[i] = true;
     } else if (!on && ours[i]) {

@@ -63,7 +63,9 @@ int question_data_pos();
 // Shows the current question's label, text and data position.
 int question_line_refresh();
 
-// The hot keys of these windows, for the run of an interview.
+// The hot keys of these windows, for the run of an interview, with the
+// key pop-up and (timing mode kTimingStopwatch) the stopwatch.
+constexpr int kTimingStopwatch = 4;
 void interview_windows_keys(bool on);
 // The same windows by a command typed for the answer without a terminal
 // ("@log", "@codes", "@quota", "@where", "@note"); false for another word.

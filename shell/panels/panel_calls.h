@@ -621,6 +621,9 @@ namespace zq {
   /* a directive of its text that is none. */ \
   P(CaseNumberAsk, 1822, "s", "case control") \
   P(CaseNumberAfterStore, 7553, "sss", "case control") \
+  P(CaseNumberAgain, 1823, "s", "case control") \
+  P(CaseNumbersDiffer, 7687, "ss", "case control") \
+  P(CaseNotStored, 2041, "s", "case control") \
   P(CaseNumberRange, 2003, "sss", "case control") \
   P(CaseInUse, 2037, "s", "case control") \
   P(CaseUnreadable, 5101, "s", "case control") \

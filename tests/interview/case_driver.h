@@ -20,7 +20,8 @@ class CaseDriver : public ScriptDriver {
   CaseDriver(std::vector<std::string> answers, std::deque<std::string> numbers)
       : ScriptDriver(std::move(answers)), numbers_(std::move(numbers)) {}
   int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override {
-    if (call.msg != kPanelCaseNumberAsk.msg) return ScriptDriver::question(call, values, otherwise);
+    if (call.msg != kPanelCaseNumberAsk.msg && call.msg != kPanelCaseNumberAgain.msg)
+      return ScriptDriver::question(call, values, otherwise);
     messages.push_back(call.msg);
     if (numbers_.empty()) return kPanelCancelled;
     values[0] = numbers_.front();

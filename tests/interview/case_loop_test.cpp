@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,14 +13,21 @@
 #include "interview/cases/case_control.h"
 #include "interview/engine/load.h"
 #include "interview/engine/pathstack.h"
+#include "interview/engine/replay.h"
 #include "interview/engine/state.h"
 #include "interview/engine/walker.h"
+#include "interview/qlog/qlog.h"
+#include "shell/core/jobs.h"
+#include "shell/modules/macros.h"
 #include "sample/quota/quota.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
 #include "tests/interview/case_driver.h"
 #include "tests/interview/engine_fixture.h"
 #include "tests/support/case_answers.h"
 #include "tests/support/qdt_dump.h"
+#include "tests/support/temp_dir.h"
 
 namespace zq::test {
 namespace {
@@ -253,6 +261,79 @@ TEST_F(CaseLoop, TypedNumbersOutsideTheRangeAreAskedAgain) {
   engine_questionnaire_close();
   EXPECT_EQ(std::count(driver.messages.begin(), driver.messages.end(), kPanelCaseNumberRange.msg), 2);
   EXPECT_EQ(stored(12), "1 1 1 1");
+}
+
+// The job's rules for a typed case number: typed twice until both entries
+// agree, and a number without a stored case refused (the run ends).
+TEST_F(CaseLoop, TheJobsRulesForATypedCaseNumber) {
+  run_loop(1, {"1", "1"}, {"3"});  // cut off at its third question
+  struct Rule {
+    int twice;
+    int stored_only;
+    std::deque<std::string> typed;
+    int32_t interviewed;  // the case the answers went to, 0 none
+    int differ;           // how often the two entries differed
+    bool not_stored;      // said that the case is not stored
+  };
+  const Rule rules[] = {
+      {0, 0, {"7"}, 7, 0, false},
+      {1, 0, {"8", "8"}, 8, 0, false},
+      {1, 0, {"9", "6", "9", "9"}, 9, 1, false},
+      {1, 0, {"10", "11", "11", "10"}, 0, 2, false},  // never agree; the script ends the run
+      {0, 1, {"12"}, 0, 0, true},
+      {0, 1, {"3", "12"}, 0, 0, true},  // a stored case is taken up; the missing one ends the run
+  };
+  for (const Rule& r : rules) {
+    set_setting_number(kLayerInstall, kSettingCaseNumberTwice, r.twice);
+    set_setting_flag(kLayerInstall, kSettingMissingCaseFails, r.stored_only);
+    run_loop(1, {"2", "2", "2", "2"}, r.typed);
+    if (r.interviewed) {
+      EXPECT_EQ(stored(r.interviewed), "2 2 2 2") << r.typed.front();
+    }
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), kPanelCaseNumbersDiffer.msg), r.differ) << r.typed.front();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), kPanelCaseNotStored.msg), r.not_stored ? 1 : 0);
+  }
+  EXPECT_EQ(stored(3), "1 1 2 2");
+  for (int32_t n : {6, 10, 11, 12}) {
+    int status = -9;
+    stored(n, &status);
+    EXPECT_EQ(status, kCaseFailed) << n;  // never made
+  }
+  set_setting_number(kLayerInstall, kSettingCaseNumberTwice, 0);
+  set_setting_flag(kLayerInstall, kSettingMissingCaseFails, 0);
+}
+
+// A keystroke file the job names is replayed into the cases as they start
+// (not started again while its replay runs); one that cannot be replayed
+// is said once in the run.
+TEST_F(CaseLoop, TheKeystrokeFileTheJobNamesIsReplayedAsACaseStarts) {
+  ASSERT_TRUE(std::filesystem::create_directories(job_state().data_path[6]) ||
+              std::filesystem::is_directory(job_state().data_path[6]));
+  write_file(macro_letter_path('B', true), std::string("1\0\r\0", 4));
+  write_file(macro_letter_path('7', false), std::string("2\0", 2));
+  const struct {
+    int setting;
+    std::vector<int> keys;  // none: not replayed
+    int said;
+  } rows[] = {
+      {0, {}, 0}, {11, {'1', '\r'}, 0}, {7, {'2'}, 0}, {12, {}, 1}, {36, {}, 1}, {-1, {}, 1},
+  };
+  int32_t n = 20;
+  for (const auto& row : rows) {
+    interview_replay_reset();
+    set_setting_number(kLayerInstall, kSettingReplayKeys, row.setting);
+    std::deque<std::string> numbers = {std::to_string(n), std::to_string(n + 1)};
+    n += 2;
+    run_loop(1, {"1", "1", "1", "1", "2", "2", "2", "2"}, numbers);
+    EXPECT_EQ(interview_replay_state().replay, row.keys.empty() ? 0 : 1) << row.setting;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), kPanelKeystrokeFileUnusable.msg), row.said) << row.setting;
+    if (row.keys.empty()) continue;
+    EXPECT_EQ(interview_replay_state().mode, 'S');
+    for (int k : row.keys) EXPECT_EQ(qlog_replay_key(), k) << row.setting;
+    EXPECT_EQ(qlog_replay_key(), -1);
+  }
+  interview_replay_reset();
+  set_setting_number(kLayerInstall, kSettingReplayKeys, 0);
 }
 
 TEST_F(CaseLoop, QuotaCellsCountEachCaseOnce) {

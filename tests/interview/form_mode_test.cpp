@@ -12,7 +12,11 @@
 #include "casedata/answers/codechars.h"
 #include "interview/engine/form_route.h"
 #include "interview/engine/state.h"
+#include "interview/input/code_list.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
 #include "shell/input/keys.h"
+#include "tests/shell/shell_fixture.h"
 #include "shell/panels/form_hooks.h"
 
 namespace zq {
@@ -82,28 +86,30 @@ bool long_text_edit(std::string& text, size_t limit) {
   return true;
 }
 
+FormServices form_services() {
+  FormServices s;
+  s.refusal = refusal;
+  s.route = route;
+  s.flags = flags;
+  s.format = format;
+  s.highest_code = highest;
+  s.code_attributes = attributes;
+  s.accept_first = accept_first;
+  s.comment_edit = comment_edit;
+  s.note_edit = note_edit;
+  s.station_flag = station_flag;
+  s.soft_fault = soft_fault;
+  s.keep_answer = keep_answer;
+  s.long_text_edit = long_text_edit;
+  s.code_list = code_list;
+  s.specials = {{'?', "Don't know", false}, {'!', "Refused", true}};
+  return s;
+}
+
 class FormMode : public ::testing::Test {
  protected:
   void SetUp() override { job_code_chars(0); }
-  FormServices services() {
-    FormServices s;
-    s.refusal = refusal;
-    s.route = route;
-    s.flags = flags;
-    s.format = format;
-    s.highest_code = highest;
-    s.code_attributes = attributes;
-    s.accept_first = accept_first;
-    s.comment_edit = comment_edit;
-    s.note_edit = note_edit;
-    s.station_flag = station_flag;
-    s.soft_fault = soft_fault;
-    s.keep_answer = keep_answer;
-    s.long_text_edit = long_text_edit;
-    s.code_list = code_list;
-    s.specials = {{'?', "Don't know", false}, {'!', "Refused", true}};
-    return s;
-  }
+  FormServices services() { return form_services(); }
   FormRun start(std::vector<int> q = {1, 2, 3, 4}, std::vector<std::string> v = {}) {
     return form_run_start(q, v, services());
   }
@@ -220,6 +226,34 @@ TEST_F(FormMode, RefusalsKeepTheCursorOnTheField) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.fields[static_cast<size_t>(c.field)].value, "");
   }
+}
+
+class FormModeJob : public ShellInstall {
+ protected:
+  void SetUp() override {
+    ShellInstall::SetUp();
+    load_install();
+    job_code_chars(0);
+  }
+};
+
+// A job that takes the codes unchecked lets an exclusive code stand with
+// others, except in a question that takes each code once.
+TEST_F(FormModeJob, AJobMayTakeCodesWithoutTheSingleCodeChecks) {
+  const struct {
+    uint16_t flags;
+    int unchecked;
+    bool checks;
+  } rows[] = {{kQMulti, 0, true}, {kQMulti, 1, false}, {kQMulti | kQNoDups, 1, true}, {0, 1, false}};
+  for (const auto& row : rows) {
+    set_setting_flag(kLayerInstall, kSettingCodesUnchecked, row.unchecked);
+    EXPECT_EQ(single_code_checks(row.flags), row.checks) << row.flags << " " << row.unchecked;
+  }
+  FormRun r = form_run_start({1, 2, 3, 4}, {}, form_services());
+  ASSERT_EQ(form_run_line(r, "1"), kFormGoOn);
+  EXPECT_EQ(form_run_line(r, "1,4"), kFormGoOn);
+  EXPECT_EQ(r.fields[1].value, "1,4");
+  set_setting_flag(kLayerInstall, kSettingCodesUnchecked, 0);
 }
 
 TEST_F(FormMode, SpecialAnswersAndTheirComments) {

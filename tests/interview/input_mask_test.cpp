@@ -219,6 +219,17 @@ TEST(AnswerField, InterviewKeysGiveCommandsAndBackspaceEdits) {
   EXPECT_EQ(answer_field_key(s, '1', answer), kFieldRefused);
   EXPECT_EQ(answer_field_key(s, kKeyEnter, answer), kFieldDone);
   EXPECT_EQ(answer, "X");
+  // "." typed first is the answer "." unless the job refuses it (the
+  // alarm).
+  for (bool refused : {false, true}) {
+    AnswerFieldFacts dot;
+    dot.coded = true;
+    dot.dot_refused = refused;
+    AnswerField d = answer_field_start(m, dot);
+    answer.clear();
+    EXPECT_EQ(answer_field_key(d, '.', answer), refused ? kFieldRefused : kFieldDone) << refused;
+    EXPECT_EQ(answer, refused ? "" : ".") << refused;
+  }
   // The loop separator asks first.
   AnswerField sep = answer_field_start(m, AnswerFieldFacts{});
   EXPECT_EQ(answer_field_key(sep, kKeyLoopSeparator, answer), kFieldDone);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
 #include "interview/cases/case_control.h"
 #include "interview/engine/computed.h"
@@ -137,7 +139,9 @@ TEST_F(OverlayRun, AnswersRunningOutInsideTheOverlayStopTheCase) {
   put("EXTRA.VQ", extra());
   ScriptRun r = run(outer("EXTRA.VQ"), {"hello", "2"});
   EXPECT_FALSE(r.ended);
-  EXPECT_EQ(joined(answers_of(r, 3)), "hello - -");
+  // The calling question keeps the overlay's answers so far (shown after
+  // the blank code) for the case taken up again.
+  EXPECT_EQ(joined(answers_of(r, 3)), "hello _;1=2 -");
   // The notice names the overlay's question with its questionnaire: its
   // number alone would be a question of the interview that runs it.
   bool said = false;
@@ -154,16 +158,18 @@ class OverlayCases : public OverlayRun {
     case_control_reset();
     OverlayRun::TearDown();
   }
-  void run_cases(const std::vector<std::string>& lines, const std::vector<std::string>& answers) {
+  // The case loop: kind 2 new cases, 1 the case numbers typed.
+  void run_cases(const std::vector<std::string>& lines, const std::vector<std::string>& answers, int kind = 2,
+                 std::deque<std::string> numbers = {}) {
     QdtHandle h;
     ASSERT_EQ(qdt_open_file(h, dir.path() + "CASES.QDT", 0), 1);
     load(lines);
-    CaseDriver driver(answers, {});
+    CaseDriver driver(answers, std::move(numbers));
     DriverScope scope(&driver);
     ASSERT_EQ(engine_questionnaire_open(), 0);
     EngineState& e = engine_state();
     e.case_handle = &h;
-    e.entry_kind = 2;
+    e.entry_kind = kind;
     e.case_last = 1;
     entry_loop();
     messages = driver.messages;
@@ -181,6 +187,17 @@ class OverlayCases : public OverlayRun {
     qdt_close(h);
     if (r == kCaseFailed || r == kCaseNoData) return "none";
     return answers_text(a, script_readable);
+  }
+  // Case 1 of CASES.QDT as stored, its bytes as they are.
+  std::string stored_raw(int n) {
+    QdtHandle h;
+    EXPECT_EQ(qdt_open_file(h, dir.path() + "CASES.QDT", 0), 1);
+    h.current_case = 1;
+    std::vector<std::string> a;
+    int r = qdt_read_case(h, 0, n, a);
+    qdt_close(h);
+    if (r == kCaseFailed || r == kCaseNoData) return "none";
+    return answers_text(a);
   }
   std::vector<int> messages;
   std::vector<std::string> texts;
@@ -215,6 +232,20 @@ TEST_F(OverlayCases, AnOverlayDataFileThatCannotBeOpenedIsSaid) {
                     texts[i].find("EXTRA.QDT cannot be opened") != std::string::npos);
   }
   EXPECT_TRUE(said);
+}
+
+// An overlay cut off inside keeps its answers so far with the case, for
+// the question that runs it: the case taken up again goes on there and the
+// overlay offers them again, also after it was cut off a second time.
+TEST_F(OverlayCases, AnOverlayCutOffKeepsItsAnswersForTheCaseTakenUpAgain) {
+  put("EXTRA.VQ", extra());
+  const std::string kept = "hello " + std::string(1, static_cast<char>(code_chars().blank)) + ";1=2 -";
+  run_cases(outer("EXTRA.VQ"), {"hello", "2"}, 1, {"1"});
+  EXPECT_EQ(stored_raw(3), kept);
+  run_cases(outer("EXTRA.VQ"), {}, 1, {"1"});
+  EXPECT_EQ(stored_raw(3), kept);
+  run_cases(outer("EXTRA.VQ"), {"=", "ACME", "3"}, 1, {"1"});
+  EXPECT_EQ(stored("CASES.QDT", 3), "hello ;1=2;2=ACME 3");
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "runtime/core/output.h"
 #include "runtime/core/rtconfig.h"
 #include "shell/core/jobs.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
+#include "shell/input/keys.h"
+#include "shell/modules/hotkeys.h"
 #include "shell/input/eventloop.h"
 #include "tests/interview/engine_fixture.h"
 
@@ -302,7 +306,7 @@ TEST_F(QlogJob, KeysAreRecordedInTheLogAndReplayedFromIt) {
   EXPECT_EQ(std::count(w.begin(), w.end(), uint16_t{'x'}), 0);
   // A file that is not there, or cut inside a word, is not replayed.
   interview_replay_reset();
-  EXPECT_NE(qlog_replay_start(path("NONE.QLG"), 'S').find("is not replayed: it cannot be read"), std::string::npos);
+  EXPECT_NE(qlog_replay_start(path("NONE.QLG"), 'S').find("it cannot be read"), std::string::npos);
   write_text("ODD.QLG", "abc");
   EXPECT_NE(qlog_replay_start(path("ODD.QLG"), 'S').find("damaged"), std::string::npos);
   EXPECT_EQ(interview_replay_state().replay, 0);
@@ -407,6 +411,25 @@ TEST(InterviewNote, EditedAsLinesStoredJoined) {
       {"", true, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(note_from_edit(c.edited, c.history, "31/12/26"), c.stored) << c.edited;
+}
+
+// The interview's hot keys: the key pop-up always, the stopwatch only
+// where the job times its calls with it; both gone after the interview.
+TEST_F(QlogJob, TheStopwatchKeyComesWithItsTimingMode) {
+  const struct {
+    int mode;
+    bool stopwatch;
+  } modes[] = {{0, false}, {2, false}, {kTimingStopwatch, true}};
+  for (const auto& m : modes) {
+    set_setting_number(kLayerInstall, kSettingTimingMode, m.mode);
+    interview_windows_keys(true);
+    EXPECT_NE(hotkey_find(kKeyKeyPopup), nullptr) << m.mode;
+    EXPECT_EQ(hotkey_find(kKeyStopwatch) != nullptr, m.stopwatch) << m.mode;
+    interview_windows_keys(false);
+    EXPECT_EQ(hotkey_find(kKeyKeyPopup), nullptr) << m.mode;
+    EXPECT_EQ(hotkey_find(kKeyStopwatch), nullptr) << m.mode;
+  }
+  set_setting_number(kLayerInstall, kSettingTimingMode, 0);
 }
 
 TEST_F(QlogJob, DataPositionCountsTheAnswersBefore) {
