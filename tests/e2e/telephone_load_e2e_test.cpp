@@ -9,14 +9,14 @@
 // the queue.
 //
 // With two servers, each killed at random in its turn while the other
-// serves, the servers still deadlock now and then while one spreads the
-// recall lists (the lock report ends one with error 420 on the sample
-// file's header): the trial runs one server until that is mended. With one
-// server it passes most runs, but now and then (about one run in seven) a
-// station started again still stops after its sign-on and never joins, so
-// the trial is left out of the suite (DISABLED_); run it with
-// --gtest_also_run_disabled_tests. A failure names the records and
-// stations concerned with each station's journal events in order.
+// serves, the servers still deadlock now and then: the lock report ends
+// one with error 420, each server holding the lock of ZQ$COMMS.SYS's
+// record 0 and waiting for it (seen two seconds in, as the second server
+// started): the trial runs one server until that is mended. A station that
+// does not end within a minute gets its stacks, its queue entries and the
+// error log's lines about it added to its output, which the failure shows;
+// a failure names the records and stations concerned with each station's
+// journal events in order and what the station's runs printed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -182,7 +182,7 @@ Journal read_journal(const TempDir& dir) {
   return j;
 }
 
-TEST(TelephoneLoad, DISABLED_FiftyStationsKilledAtRandomAndStartedAgain) {
+TEST(TelephoneLoad, FiftyStationsKilledAtRandomAndStartedAgain) {
   const int hand_outs = sanitized_rounds(3000, 300);
   const uint32_t seed = 20240715;
   std::mt19937 random(seed);
