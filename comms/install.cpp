@@ -3,8 +3,7 @@
 // ENTRY interviews by telephone), and the local server of a station that
 // serves its own requests; STATS, the journal's reports; QUOTA, the
 // quota administration; MONITOR and the screen sharing of every station
-// with the network on. SUPER is not part of the program yet: it answers
-// that it is not available.
+// with the network on; SUPER, the supervisor's console.
 #include "comms/install.h"
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "comms/server/server_module.h"
 #include "comms/stats/stats.h"
 #include "comms/station/station.h"
+#include "comms/super/super.h"
 #include "runtime/core/output.h"
 #include "shell/core/forms.h"
 #include "shell/core/modules.h"
@@ -100,7 +100,7 @@ void dialer_refusal(uint32_t record) {
 }  // namespace
 
 void comms_install() {
-  module_register_unavailable({kModuleSuper});
+  module_register({.number = kModuleSuper, .run = SUPER});
   module_register({.number = kModuleMonitor, .run = MONITOR});
   module_register({.number = kModuleQuota, .run = QUOTA});
   module_register({.number = kModuleStats, .run = STATS});

@@ -12,6 +12,8 @@
 //   Name     a capital letter, then letters and digits, each name once;
 //            "Name[k]" makes the settings of one name an array (one type,
 //            k running from 0 without gaps);
+//   range    for a number setting, optionally "[low..high]" after the
+//            value: the values it may take, checked where they are typed;
 //   meaning  the rest of the line, not empty.
 // Lines beginning with "##" and empty lines are comments. Text settings are
 // numbered below 256, and there are at most 64 of them (the store's text
@@ -24,7 +26,8 @@
 //
 // Header: per name a constant typed by the setting's kind
 // (FlagSetting, NumberSetting, TextSetting) holding its number, and the
-// table kSettingNames of every setting (number, type, name).
+// table kSettingNames of every setting (number, type, name, and a number
+// setting's range when it has one).
 #include "tools/source_text.h"
 
 #include <cctype>
@@ -53,6 +56,7 @@ struct Setting {
   int type = 0;       // 1 flag, 2 number, 3 text
   std::string name;   // without the index
   int index = -1;     // the index of an array element, else -1
+  std::string range;  // "low, high" of a number setting that has a range, else empty
   std::string meaning;
   std::string record;
 };
@@ -107,6 +111,22 @@ void parse_name(const std::string& word, Setting& s, const std::string& where) {
   if (!ok) fail(where, "a name is a capital letter, then letters and digits, and may end in [index]: " + word);
 }
 
+// A number setting's "[low..high]" after its value, as "low, high" (empty
+// when there is none); the value itself must lie in it.
+std::string range_after(const std::string& line, size_t& at, long long value, const std::string& where) {
+  size_t from = line.find_first_not_of(' ', at);
+  if (from == std::string::npos || line[from] != '[') return {};
+  size_t to = line.find(']', from), dots = line.find("..", from);
+  long long low = 0, high = 0;
+  if (to == std::string::npos || dots == std::string::npos || dots > to ||
+      !parse_long(line.substr(from + 1, dots - from - 1), &low) || !parse_long(line.substr(dots + 2, to - dots - 2), &high) ||
+      low > high || low < INT32_MIN || high > INT32_MAX)
+    fail(where, "a range is [low..high], low not above high: " + line.substr(from));
+  if (value < low || value > high) fail(where, "the value lies outside its range");
+  at = to + 1;
+  return std::to_string(low) + ", " + std::to_string(high);
+}
+
 void make_record(Setting& s, const std::string& line, size_t& at, const std::string& where) {
   s.record.assign(kRecord, '\0');
   s.record[0] = static_cast<char>(s.type);
@@ -122,6 +142,7 @@ void make_record(Setting& s, const std::string& line, size_t& at, const std::str
   if (s.type == 1 && v != 0 && v != 1) fail(where, "a flag is 0 or 1");
   if (s.type == 2 && (v < INT32_MIN || v > INT32_MAX)) fail(where, "a number setting is a signed 32-bit number");
   zq::le_put_i32(s.record.data(), 2, static_cast<int32_t>(v));
+  if (s.type == 2) s.range = range_after(line, at, v, where);
 }
 
 Setting parse_line(const std::string& line, const std::string& where) {
@@ -203,7 +224,8 @@ std::string header(const std::vector<Setting>& all) {
   h += "\n// Every setting of the catalogue.\ninline constexpr SettingName kSettingNames[] = {\n";
   for (const Setting& s : all) {
     std::string name = s.index >= 0 ? s.name + "[" + std::to_string(s.index) + "]" : s.name;
-    h += "    {" + std::to_string(s.number) + ", " + kTypeEnums[s.type] + ", \"" + name + "\"},\n";
+    h += "    {" + std::to_string(s.number) + ", " + kTypeEnums[s.type] + ", \"" + name + "\"" +
+         (s.range.empty() ? "" : ", " + s.range) + "},\n";
   }
   return h + "};\n";
 }

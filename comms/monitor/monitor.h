@@ -9,5 +9,9 @@ namespace zq {
 // until Escape (or prints its screen once without a screen) and always
 // leaves its watchers afterwards; 0 or Cancel ends the module.
 int MONITOR(ModuleCall& call);
+// Watches one station until Escape (prints its screen once without a
+// screen) and leaves its watchers: what MONITOR does for each station, and
+// what the supervisor's console's station list does on Enter.
+void monitor_watch(int station);
 
 }  // namespace zq

@@ -322,6 +322,11 @@ void monitor_detach(int station) {
   share_index_unlock(me);
 }
 
+void monitor_watch(int station) {
+  watch_station(station);
+  monitor_detach(station);
+}
+
 int MONITOR(ModuleCall& call) {
   (void)call;
   if (!rt_config().network || own_station() <= 0) {
@@ -337,8 +342,8 @@ int MONITOR(ModuleCall& call) {
       form_window(kPanelMonitorBadStation, {number});
       continue;
     }
-    if (watch) watch_station(station);
-    monitor_detach(station);
+    if (watch) monitor_watch(station);
+    else monitor_detach(station);
   }
 }
 

@@ -93,8 +93,9 @@ class InterviewDriver {
   virtual void status(const PanelCall& call, const std::vector<std::string>& values) { notice(call, values); }
   // A choice from a list: the value chosen, 0 when none is.
   virtual int pick(int title, const std::vector<PickItem>& items) = 0;
-  // Edits a text in place (an earlier answer): false when left unchanged.
-  virtual bool edit(const std::string& heading, std::string& text) = 0;
+  // Edits a text in place (the earlier answer to question qn): false when
+  // left unchanged.
+  virtual bool edit(int qn, const std::string& heading, std::string& text) = 0;
   // The walk took an answer for qn (asked, computed or taken from the path
   // stack): for the drivers that keep the path.
   virtual void passed(int qn, std::string_view answer) {

@@ -156,7 +156,7 @@ void edit_answer(int limit) {
   if (!d) return;
   std::string text(last_item(e.q_answer[static_cast<size_t>(qn)]));
   engine_status(kPanelEditStart, {std::to_string(qn)});
-  if (!d->edit(question_item_text(qn), text)) return;
+  if (!d->edit(qn, question_item_text(qn), text)) return;
   std::string why = edit_answer_of(qn, text);
   if (!why.empty()) return engine_notice(kPanelAnswerRefused, {question_named(qn), why});
   engine_status(kPanelEditDone, {std::to_string(qn)});
@@ -218,7 +218,7 @@ int review_answers(std::string_view questions) {
   for (int qn : list) {
     if (!answered(qn)) continue;
     std::string text(last_item(e.q_answer[static_cast<size_t>(qn)]));
-    if (d->edit(question_item_text(qn), text)) {
+    if (d->edit(qn, question_item_text(qn), text)) {
       std::string why = edit_answer_of(qn, text);
       if (!why.empty()) engine_notice(kPanelAnswerRefused, {question_named(qn), why});
     }

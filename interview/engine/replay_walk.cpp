@@ -128,13 +128,31 @@ int replay_walk_refused(const std::string& why) {
   return -1;
 }
 
+namespace {
+
+// What a command does, as its key is named where it is refused.
+const char* command_named(int cmd) {
+  switch (cmd) {
+    case kCmdBackOne: return "Back one question";
+    case kCmdBackMarked: return "Back to a marked question";
+    case kCmdEdit: return "Edit an answer";
+    case kCmdJump: return "Jump to a question";
+    case kCmdListForm: return "The list form";
+    case kCmdReplay:
+    case kCmdReplayTo: return "Take the kept answers";
+    default: return "The key";
+  }
+}
+
+}  // namespace
+
 bool replay_walk_command_refused(std::string_view answer) {
   if (!g_walk.on) return false;
   int cmd = answer_command(answer);
   if (cmd == 0 || cmd == kCmdHelp || cmd == kCmdEnd1 || cmd == kCmdEnd2 || cmd == kCmdSeparator) return false;
-  // Short enough for one line of the notice and of the question's status.
+  // Said as a key refused, by what the key does: nothing was answered.
   walker_state().refusal = "a replay takes no back-up, jump or edit";
-  engine_notice(kPanelAnswerRefused, {std::to_string(engine_state().cur_qn), walker_state().refusal});
+  engine_notice(kPanelCommandRefused, {command_named(cmd), walker_state().refusal});
   return true;
 }
 

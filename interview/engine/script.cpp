@@ -93,7 +93,8 @@ int ScriptDriver::pick(int title, const std::vector<PickItem>& items) {
   return 0;
 }
 
-bool ScriptDriver::edit(const std::string& heading, std::string& text) {
+bool ScriptDriver::edit(int qn, const std::string& heading, std::string& text) {
+  (void)qn;
   (void)heading;
   if (next_ >= answers_.size()) return false;
   const std::string& entry = answers_[next_++];

@@ -51,7 +51,7 @@ class ScriptDriver : public InterviewDriver {
   int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override;
   void notice(const PanelCall& call, const std::vector<std::string>& values) override;
   int pick(int title, const std::vector<PickItem>& items) override;
-  bool edit(const std::string& heading, std::string& text) override;
+  bool edit(int qn, const std::string& heading, std::string& text) override;
   void passed(int qn, std::string_view answer) override;
 
   // The answers a message's questions take, in turn (message -> results).

@@ -68,8 +68,8 @@ int AutopilotDriver::pick(int title, const std::vector<PickItem>& items) {
   return station_ ? station_->pick(title, items) : 0;
 }
 
-bool AutopilotDriver::edit(const std::string& heading, std::string& text) {
-  return station_ ? station_->edit(heading, text) : false;
+bool AutopilotDriver::edit(int qn, const std::string& heading, std::string& text) {
+  return station_ ? station_->edit(qn, heading, text) : false;
 }
 
 uint32_t rerun_seed() {

@@ -29,7 +29,7 @@ class AutopilotDriver : public InterviewDriver {
   int question(const PanelCall& call, std::vector<std::string>& values, int otherwise) override;
   void notice(const PanelCall& call, const std::vector<std::string>& values) override;
   int pick(int title, const std::vector<PickItem>& items) override;
-  bool edit(const std::string& heading, std::string& text) override;
+  bool edit(int qn, const std::string& heading, std::string& text) override;
 
   // A new case: a walk that draws more than kCaseDraws answers in one case
   // (a loop whose condition the draws always meet) stops there.

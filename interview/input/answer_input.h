@@ -58,7 +58,7 @@ class KeyboardDriver : public InterviewDriver {
   void notice(const PanelCall& call, const std::vector<std::string>& values) override;
   void status(const PanelCall& call, const std::vector<std::string>& values) override;
   int pick(int title, const std::vector<PickItem>& items) override;
-  bool edit(const std::string& heading, std::string& text) override;
+  bool edit(int qn, const std::string& heading, std::string& text) override;
 
  private:
   bool input_ended_ = false;

@@ -138,7 +138,7 @@ bool long_text_edit(std::string& text, size_t limit) {
 }
 
 bool comment_edit(std::string& text) {
-  if (!ui_screen()) return KeyboardDriver().edit("Comment", text);
+  if (!ui_screen()) return KeyboardDriver().edit(0, "Comment", text);
   form_text_edit(kMsgComment, text, false);
   return !text.empty();
 }

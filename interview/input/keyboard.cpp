@@ -17,6 +17,7 @@
 #include "interview/engine/state.h"
 #include "interview/forms/builder.h"
 #include "interview/forms/question_form.h"
+#include "interview/input/code_list.h"
 #include "interview/input/answer_input.h"
 #include "interview/input/field.h"
 #include "interview/input/form_driver.h"
@@ -169,6 +170,23 @@ AskResult ask_plain(const AskContext& c, std::string& answer) {
 
 // ---- On the screen ----
 
+// The status text on its two rows over the answer prompt, broken at a
+// space when it is longer than a row.
+void draw_status(int row, std::string_view status) {
+  constexpr size_t kWidth = 76;
+  for (int r = row; r < row + 2 && !status.empty(); ++r) {
+    size_t n = status.size();
+    if (n > kWidth) {
+      size_t space = status.rfind(' ', kWidth);
+      n = space == std::string_view::npos || space == 0 ? kWidth : space;
+    }
+    locate(r, 0);
+    window_write(status.data(), static_cast<int>(n));
+    status.remove_prefix(n);
+    while (!status.empty() && status.front() == ' ') status.remove_prefix(1);
+  }
+}
+
 void draw_question(const AskContext& c, const AnswerField& f, std::string_view status) {
   window_cls();
   std::vector<std::string> lines = question_lines(c);
@@ -190,10 +208,7 @@ void draw_question(const AskContext& c, const AnswerField& f, std::string_view s
     locate(rows - 4, 0);
     window_write(kept.data(), static_cast<int>(kept.size() < 76 ? kept.size() : 76));
   }
-  if (!status.empty()) {
-    locate(rows - 3, 0);
-    window_write(status.data(), static_cast<int>(status.size() < 76 ? status.size() : 76));
-  }
+  draw_status(rows - 3, status);
   std::string prompt = "Answer: " + f.shown;
   locate(rows - 1, 0);
   window_write(prompt.data(), static_cast<int>(prompt.size()));
@@ -208,8 +223,8 @@ AskResult ask_screen(const AskContext& c, std::string& answer) {
   QuestionHelp help(c.qn, asked_help_file());  // the help key shows this question's topic
   // A replay takes no back-up, jump or edit: its line names only help and
   // the list of keys.
-  OpenWindow hints(hint_window_open(msg_line(kPanelInterviewHint.msg, in_replay() ? 1 : 0)));
-  OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy(interview_title())));
+  OpenWindow hints(hint_window_open(msg_line(kPanelInterviewHint.msg, in_replay() ? 1 : 0)), WindowEnd::kKeep);
+  OpenWindow w(window_open(1, 1, 22, 78, kWinSingle, kQuestionColours, vec_copy(interview_title())), WindowEnd::kKeep);
   AnswerField f = field_for(c);
   // A status notice given since the last question stands on the status
   // line until the first key.
@@ -364,10 +379,11 @@ void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string
   if (leaving()) return;
   std::vector<std::string> v = values;
   if (ui_screen()) {
-    // A key refused goes on the status line of the question asked again: a
-    // window here would stand over the menus, the question's own window
-    // being closed between steps.
-    if (call.msg == kPanelCommandRefused.msg) {
+    // A key or an answer refused goes on the status line of the question
+    // asked again: a window here would stand over the menus, the question's
+    // own window being closed between steps.
+    if (call.msg == kPanelCommandRefused.msg || call.msg == kPanelAnswerRefused.msg ||
+        call.msg == kPanelLoopAnswerRefused.msg) {
       g_input.refusal = status_text(call, values);
       return;
     }
@@ -422,7 +438,33 @@ int KeyboardDriver::pick(int title, const std::vector<PickItem>& items) {
   return items[static_cast<size_t>(selected)].value;
 }
 
-bool KeyboardDriver::edit(const std::string& heading, std::string& text) {
+namespace {
+
+// Under the edit's dialog, the codes of a coded question, the answer's own
+// marked, in columns over the rows left to the screen.
+OpenWindow edit_codes_open(int qn, const std::string& text) {
+  std::vector<std::string> lines = code_list_lines(code_list_items(qn, text));
+  if (lines.empty()) return OpenWindow();
+  constexpr int kTop = 18, kBottom = 21, kRows = kBottom - kTop + 1, kInner = 69;
+  size_t widest = 0;
+  for (const std::string& l : lines) widest = std::max(widest, l.size());
+  int col_width = static_cast<int>(std::min<size_t>(widest + 2, kInner));
+  int cols = std::max(1, kInner / col_width);
+  OpenWindow w(window_open(kTop, 5, kBottom, 75, kWinSingle, kQuestionColours, 0));
+  int capacity = cols * kRows;
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < capacity; ++i) {
+    std::string l = lines[static_cast<size_t>(i)];
+    if (i == capacity - 1 && static_cast<int>(lines.size()) > capacity)
+      l = "... " + std::to_string(lines.size() - static_cast<size_t>(i)) + " more";
+    locate(i % kRows, (i / kRows) * col_width);
+    window_write(l.data(), std::min(static_cast<int>(l.size()), col_width - 1));
+  }
+  return w;
+}
+
+}  // namespace
+
+bool KeyboardDriver::edit(int qn, const std::string& heading, std::string& text) {
   if (leaving()) return false;
   std::vector<std::string> v = {heading, text};
   // A status notice given for the edit (that it began) stands on the line
@@ -433,6 +475,8 @@ bool KeyboardDriver::edit(const std::string& heading, std::string& text) {
     std::string shown = std::exchange(g_input.status_note, std::string());
     window_write(shown.data(), static_cast<int>(std::min<size_t>(shown.size(), 78)));
   }
+  OpenWindow codes;
+  if (ui_screen()) codes = edit_codes_open(qn, text);
   // In a dialog of its own, as the case loop's questions are.
   OpenWindow dialog(form_dialog_open());
   int r = panel_over(kPanelAnswerEdit, v);

@@ -50,8 +50,23 @@ struct SettingName {
   int number;
   SettingType type;
   const char* name;
+  // The values a number setting may take (the whole 32-bit range when the
+  // catalogue gives none).
+  int32_t low = INT32_MIN;
+  int32_t high = INT32_MAX;
 };
 
 #include "shell/core/setting_list.inc"
+
+// The values number setting n may take; false when n is no number setting.
+inline bool setting_range(int n, int32_t& low, int32_t& high) {
+  for (const SettingName& s : kSettingNames)
+    if (s.number == n && s.type == kSetNumber) {
+      low = s.low;
+      high = s.high;
+      return true;
+    }
+  return false;
+}
 
 }  // namespace zq

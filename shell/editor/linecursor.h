@@ -93,6 +93,8 @@ struct LayoutStep {
   int entry = 0;
   int first = 0, last = 0;
   std::string text;
+  int col = 0;    // the first column of its fields
+  int span = -1;  // how many columns they take; -1 to the line's end
 };
 std::vector<LayoutStep> layout_walk(std::string_view line, int file_type, int width);
 

@@ -270,7 +270,7 @@ std::vector<LayoutStep> layout_walk(std::string_view line, int file_type, int wi
     if (from == std::string::npos) t.clear();
     else if (from > 0 || to + 1 < t.size()) t = t.substr(from, to - from + 1);
     if (a < kLastField) s.field[a] = t;
-    steps.push_back({e, a, z, std::move(t)});
+    steps.push_back({e, a, z, std::move(t), field_col_w(a, width), span >= kNoEnd ? -1 : span});
     if (z >= kLastField) break;
     e = next_entry(e + 1, z, end);
   }

@@ -20,6 +20,7 @@
 // menus open at once hold at most 1000 lines and 200 choices: past that
 // the menu says so and ends.
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <cstdlib>
 #include <string>
@@ -125,6 +126,34 @@ int setting_number_at(const std::string& text, std::string& rest) {
   while (i < text.size() && text[i] == ' ') ++i;
   rest = text.substr(i);
   return n;
+}
+
+// What setting n of the kind type (B, L or S) takes, when value is not
+// among it; empty when it is. A flag takes True or False (what begins
+// with T or F, either case); a number a whole 32-bit number, within the
+// setting's range where the catalogue gives one.
+std::string value_refused(char type, int n, const std::string& value) {
+  size_t from = value.find_first_not_of(' '), to = value.find_last_not_of(' ');
+  std::string v = from == std::string::npos ? std::string() : value.substr(from, to - from + 1);
+  if (type == 'B') return !v.empty() && std::strchr("TtFf", v[0]) ? std::string() : "True or False";
+  if (type != 'L') return {};
+  int32_t low = INT32_MIN, high = INT32_MAX;
+  (void)setting_range(n, low, high);
+  std::string takes = low == INT32_MIN && high == INT32_MAX
+                          ? std::string("a whole number")
+                          : "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  int32_t number = 0;
+  const char* end = v.data() + v.size();
+  const char* at = v.data() + (!v.empty() && v[0] == '+' ? 1 : 0);
+  auto [stop, error] = std::from_chars(at, end, number);
+  if (v.empty() || error != std::errc() || stop != end || number < low || number > high) return takes;
+  return {};
+}
+
+void say_refused(int n, const std::string& value, const std::string& takes) {
+  StrVar v(vec_copy(value)), t(vec_copy(takes));
+  int16_t setting = static_cast<int16_t>(n);
+  form_window(kPanelCfmValueRefused, {v, setting, t});
 }
 
 // One file's menus.
@@ -266,9 +295,21 @@ class Menu {
                                       : std::string(setting_text_view(n));
     // The value is asked by the text after its setting number; a line
     // with no text names the setting by its number.
+    // A value the setting does not take is said, and asked again as typed.
     StrVar label(vec_copy(rest.empty() ? "Setting " + std::to_string(n) : rest)), answer(vec_copy(value));
-    OpenWindow w(form_window_open(kMsgValueWindow));
-    if (form(kPanelCfmValue, {label, answer}) != 0) value = std::string(answer.view());
+    for (;;) {
+      OpenWindow w(form_window_open(kMsgValueWindow));
+      if (form(kPanelCfmValue, {label, answer}) == 0) break;
+      std::string typed(answer.view());
+      std::string takes = value_refused(type, n, typed);
+      if (takes.empty()) {
+        value = typed;
+        break;
+      }
+      w = OpenWindow();
+      say_refused(n, typed, takes);
+      if (!ui_screen()) break;
+    }
     values.push_back(value);
   }
 
@@ -276,7 +317,12 @@ class Menu {
     std::string value;
     int n = setting_number_at(text, value);
     if (n == 0) return false;
-    switch (std::toupper(static_cast<unsigned char>(k))) {
+    char type = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
+    if (std::string takes = value_refused(type, n, value); !takes.empty()) {
+      say_refused(n, value, takes);
+      return false;
+    }
+    switch (type) {
       case 'B': return set_setting_flag(layer, n, !value.empty() && (value[0] == 'T' || value[0] == 't')) == 1;
       case 'L': return set_setting_number(layer, n, static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10))) == 1;
       default: return set_setting_text(layer, n, vec_copy(value)) == 1;

@@ -203,6 +203,7 @@ namespace zq {
   P(CfmTooDeep, 3743, "s", "CONTMENU") \
   P(CfmTooLong, 3742, "s", "CONTMENU") \
   P(CfmValue, 3748, "ss", "CONTMENU") \
+  P(CfmValueRefused, 5453, "sis", "CONTMENU") \
   /* ZQREF: the station, user and job whose settings file is edited; a */ \
   /* station number or a name that names no settings file. */ \
   P(ZqrefStation, 327, "s", "ZQREF") \
@@ -380,6 +381,44 @@ namespace zq {
   P(MonitorNotRunning, 5703, "i", "MONITOR") \
   P(MonitorNoNetwork, 5704, "", "MONITOR") \
   P(MonitorFileBad, 5705, "ss", "screen sharing") \
+  /* SUPER: the console's screen and status line, the job choice, the */ \
+  /* station list, spreading, quota and the alert lists. */ \
+  P(SuperWords, 95, "", "SUPER") \
+  P(SuperHeading, 2603, "s", "SUPER") \
+  P(SuperMoreBelow, 2604, "", "SUPER") \
+  P(SuperMoreAbove, 2605, "", "SUPER") \
+  P(SuperKeys, 2601, "", "SUPER") \
+  P(SuperEndAsk, 2602, "", "SUPER") \
+  P(SuperNoDisplayJob, 2815, "", "SUPER") \
+  P(SuperNeedDisplayJob, 2816, "", "SUPER") \
+  P(SuperNoWatched, 2616, "", "SUPER") \
+  P(SuperScanning, 3132, "s", "SUPER") \
+  P(SuperCategory1, 3133, "", "SUPER") \
+  P(SuperCategory2, 3134, "", "SUPER") \
+  P(SuperCategory3, 3135, "", "SUPER") \
+  P(SuperCategory4, 3136, "", "SUPER") \
+  P(SuperCategory5, 3137, "", "SUPER") \
+  P(SuperOverflow, 3138, "", "SUPER") \
+  P(SuperJobsHeading, 2625, "", "SUPER") \
+  P(SuperNothing, 2501, "", "SUPER") \
+  P(SuperJobRefused, 2669, "s", "SUPER") \
+  P(SuperPickJob, 2822, "", "SUPER") \
+  P(SuperStationsHeading, 2626, "s", "SUPER") \
+  P(SuperStationModes, 2631, "", "SUPER") \
+  P(SuperStationIdle, 2598, "", "SUPER") \
+  P(SuperStationKeys, 5706, "", "SUPER") \
+  P(SuperWatchedElsewhere, 2627, "i", "SUPER") \
+  P(SuperReleaseAsk, 2629, "i", "SUPER") \
+  P(SuperFlagClearAsk, 2630, "i", "SUPER") \
+  P(SuperReleaseRefused, 5707, "i", "SUPER") \
+  P(SuperWatchLock, 2731, "", "SUPER") \
+  P(SuperWatchName, 2732, "", "SUPER") \
+  P(SuperSpreadAsk, 2633, "s", "SUPER") \
+  P(SuperSpreadDone, 2634, "l", "SUPER") \
+  P(SuperRetimed, 2635, "lss", "SUPER") \
+  P(SuperQuotaAsk, 2858, "ss", "SUPER") \
+  P(SuperFreshHeading, 2623, "", "SUPER") \
+  P(SuperQuotaAlertsHeading, 2624, "", "SUPER") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \
@@ -656,17 +695,18 @@ namespace zq {
   P(SpecWhere, 1712, "sl", "specification checks") \
   P(SpecFaultLine, 7551, "s", "specification checks") \
   P(WhereQuestion, 1505, "sl", "VALQUES") \
-  P(FieldAbove, 1506, "is", "specification checks") \
-  P(FieldBelow, 1507, "is", "specification checks") \
-  P(FieldLetterU, 1508, "is", "specification checks") \
-  P(FieldCharacter, 1511, "is", "specification checks") \
-  P(FieldNotListed, 1512, "is", "specification checks") \
-  P(FieldOrder, 1514, "is", "specification checks") \
-  P(FieldCounter, 1515, "is", "specification checks") \
-  P(FieldBlank, 1516, "i", "specification checks") \
-  P(FieldNoQuestion, 1517, "is", "specification checks") \
-  P(FieldComputed, 1522, "is", "specification checks") \
-  P(FieldComputedLater, 1523, "is", "specification checks") \
+  P(FieldAbove, 1506, "ss", "specification checks") \
+  P(FieldBelow, 1507, "ss", "specification checks") \
+  P(FieldLetterU, 1508, "ss", "specification checks") \
+  P(FieldCharacter, 1511, "ss", "specification checks") \
+  P(FieldNotListed, 1512, "ss", "specification checks") \
+  P(FieldOrder, 1514, "ss", "specification checks") \
+  P(FieldCounter, 1515, "ss", "specification checks") \
+  P(FieldBlank, 1516, "s", "specification checks") \
+  P(FieldTextEarly, 5452, "ssi", "specification checks") \
+  P(FieldNoQuestion, 1517, "ss", "specification checks") \
+  P(FieldComputed, 1522, "ss", "specification checks") \
+  P(FieldComputedLater, 1523, "ss", "specification checks") \
   P(SourceWithoutU, 1509, "i", "VALQUES") \
   P(NoIncludeSlot, 1529, "s", "VALQUES") \
   P(SystemVariableRange, 1548, "i", "VALQUES") \

@@ -67,15 +67,18 @@ void raise_counts(const Rect& r) {
     if (s.count > 0 && covers(r, s.row, s.col, s.width)) ++s.count;
 }
 
-void lower_counts(int n, const Rect& r) {
+// A window closed: its own texts and slots end, and those it covered are
+// uncovered by one. Closed without restoring, its image stays over them:
+// their cells are gone, so they end too (a clock would tick over the image).
+void lower_counts(int n, const Rect& r, bool restored) {
   for (int i = 0; i < kScreenTexts; ++i) {
     ScreenText& t = g_windows.texts[i];
     if (t.count > 0 && t.window == n) screen_text_free(i);
-    else if (t.count > 1 && covers(r, t.row, t.col, t.length)) --t.count;
+    else if (t.count > 1 && covers(r, t.row, t.col, t.length)) restored ? void(--t.count) : screen_text_free(i);
   }
   for (TimeSlot& s : g_windows.slots) {
     if (s.count > 0 && s.window == n) s.count = 0;
-    else if (s.count > 1 && covers(r, s.row, s.col, s.width)) --s.count;
+    else if (s.count > 1 && covers(r, s.row, s.col, s.width)) s.count = restored ? s.count - 1 : 0;
   }
 }
 
@@ -191,13 +194,14 @@ int window_close(int n, bool restore) {
   w.open = 0;
   trace_printf(100, "%w\nwindow_close(%d)", n);
   const Rect& out = g_windows.outer[n];
+  bool restored = restore && w.saved;
   if (n != 0) {
-    if (restore && w.saved) vid_restore_rect(out.top, out.left, out.bottom, out.right, w.saved);
+    if (restored) vid_restore_rect(out.top, out.left, out.bottom, out.right, w.saved);
     if (w.saved) free_(w.saved);
     w.saved = nullptr;
     if (n == g_windows.current) g_windows.current = open_before(n);
   }
-  lower_counts(n, out);
+  lower_counts(n, out, restored);
   return g_windows.current;
 }
 

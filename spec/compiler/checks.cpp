@@ -97,6 +97,40 @@ int directive_fault(std::string_view d, const std::string& text, const std::vect
   }
 }
 
+// A field as a fault names it: its number and the columns it takes
+// ("2 (column 4)", "1 (columns 1-3)", "11 (from column 21)"), so that a
+// field one column off can be seen for what it is.
+std::string field_named(const LayoutStep& s) {
+  std::string n = std::to_string(s.first);
+  if (s.last > s.first) n += "-" + std::to_string(s.last);
+  if (s.span < 0) return n + " (from column " + std::to_string(s.col) + ")";
+  if (s.span == 1) return n + " (column " + std::to_string(s.col) + ")";
+  return n + " (columns " + std::to_string(s.col) + "-" + std::to_string(s.col + s.span - 1) + ")";
+}
+
+// A letter just before the text's column with the text run on from it,
+// a blank before the letter: most often a text begun one column early,
+// its first letter dropped where no field takes that column, or refused by
+// the one-letter field that does (faulted: the columns of the fields that
+// were refused). A letter the field takes may be meant ("F" before an
+// action line's file name) and is not said.
+void text_run_on(std::string_view line, const std::vector<LayoutStep>& steps, const std::vector<int>& faulted) {
+  auto at = [&](int c) { return c >= 0 && static_cast<size_t>(c) < line.size() ? line[static_cast<size_t>(c)] : ' '; };
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (const LayoutStep& text : steps) {
+    int c = text.col;
+    if (text.span >= 0 || !letter(at(c)) || !letter(at(c - 1)) || at(c - 2) != ' ') continue;
+    std::string place = "Column " + std::to_string(c - 1) + ", which no field takes,";
+    bool said = true;
+    for (const LayoutStep& f : steps)
+      if (f.col <= c - 1 && (f.span < 0 || c - 1 < f.col + f.span)) {
+        place = "Field " + field_named(f);
+        said = std::find(faulted.begin(), faulted.end(), f.col) != faulted.end();
+      }
+    if (said) compile_error(0, kPanelFieldTextEarly, {place, std::string(1, at(c - 1)), c});
+  }
+}
+
 }  // namespace
 
 bool spec_field_check(std::string_view line, int question) {
@@ -106,18 +140,21 @@ bool spec_field_check(std::string_view line, int question) {
   int type = b ? b->file_type : 0;
   std::vector<LayoutStep> steps = layout_walk(line, type, r.width);
   bool any = false;
+  std::vector<int> faulted;
   for (const LayoutStep& s : steps) {
     for (const std::string& d : layout_rules(s.entry)) {
       int code = directive_fault(d, s.text, steps, question);
       const PanelCall* call = code ? field_fault(code) : nullptr;
       if (!call) continue;
       any = true;
+      faulted.push_back(s.col);
       ++compile_errors();
-      if (code == 11) compile_say(*call, {s.first});
-      else compile_say(*call, {s.first, s.text});
+      if (code == 11) compile_say(*call, {field_named(s)});
+      else compile_say(*call, {field_named(s), s.text});
     }
   }
   if (any) compile_where(0);
+  text_run_on(line, steps, faulted);
   return any;
 }
 

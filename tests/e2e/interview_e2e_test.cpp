@@ -219,6 +219,45 @@ TEST(InterviewE2E, ARefusedKeyIsSaidUnderTheQuestion) {
   answer(t, "1", "How old are you?");
 }
 
+// An answer refused is said under the question asked again, in words that
+// name the question and why, on as many rows as it needs; no window over
+// the menus hides the interview.
+TEST(InterviewE2E, ARefusedAnswerIsSaidUnderTheQuestion) {
+  TempDir dir;
+  Tmux t(compiled_demo(dir));
+  to_case_number(t);
+  answer(t, "1", "Are you male or female?");
+  t.keys("9 Enter");
+  std::string screen = t.wait_for("was not taken");
+  EXPECT_NE(screen.find("The answer to question 1 was not taken: the code 9 is above the highest"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("code, 2."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Are you male or female?"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Survey Research"), std::string::npos) << screen;
+  // The first key clears it; the question goes on as before.
+  answer(t, "BSpace 1", "How old are you?");
+}
+
+// Editing an earlier coded answer shows the question's codes under the
+// edit, the answer's own marked.
+TEST(InterviewE2E, EditingACodedAnswerShowsItsCodes) {
+  TempDir dir;
+  Tmux t(compiled_demo(dir));
+  to_case_number(t);
+  answer(t, "1", "Are you male or female?");
+  answer(t, "2", "How old are you?");
+  t.keys("F6");
+  std::string screen = t.wait_for("1 Gender");
+  EXPECT_NE(screen.find("How old are you?"), std::string::npos) << screen;
+  t.keys("Enter");
+  screen = t.wait_for_all({"1 Male", "2 Female"});
+  EXPECT_NE(screen.find("How old are you?"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(std::string(" 2___")), std::string::npos) << screen;
+  t.keys("Escape");
+  t.wait_gone("1 Male");
+  answer(t, "2", "In which region do you live?");
+}
+
 // Ctrl-C in the middle of a case, then Yes at "End the program?": the case
 // keeps the answers given, as a case whose input ran out does, and the
 // program ends at once, its locks released; nothing about a lock is shown

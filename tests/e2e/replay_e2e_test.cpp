@@ -56,10 +56,12 @@ TEST_F(ReplayE2E, ChosenQuestionsOfferTheStoredAnswerToBeTyped) {
   std::string screen = see("Kept answer: 1");
   EXPECT_NE(screen.find("Are you male or female?"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("[PgDn]"), std::string::npos) << screen;
+  // Back one question is refused as a key, on the status line under the
+  // question asked again: no window hides the interview.
   t->keys("PPage");
-  screen = see("a replay takes no back-up, jump or edit.");
-  t->keys("Enter");
-  t->wait_gone("a replay takes no back-up");
+  screen = see("Back one question: a replay takes no back-up, jump or edit.");
+  EXPECT_NE(screen.find("Are you male or female?"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("was not taken"), std::string::npos) << screen;
   // F8 ends the case: the replay keeps it as it was, and says so.
   t->keys("F8");
   see("The replay of case 1 failed:");

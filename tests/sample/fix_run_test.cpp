@@ -1,6 +1,7 @@
 // FIX and SPFIND run by the real program on a copy of the demo
 // installation without a terminal: the operations from the demo menu, a
-// repair refused while a real server serves the job, and a dialog killed
+// repair refused while a real server serves the job or a supervisor's
+// console watches it, and a dialog killed
 // with the record out of its list, which the next run puts back.
 #include <gtest/gtest.h>
 
@@ -180,6 +181,33 @@ TEST_F(ToolRun, ARepairIsRefusedWhileAServerServesTheJob) {
   r = run("FIX Dump\n", "15\n0\n");
   EXPECT_NE(r.output.find("01 00 "), std::string::npos) << r.output;
   EXPECT_EQ(server.finish("leave\n"), 0);
+  r = run("FIX Lists\n", "Yes\n");
+  EXPECT_EQ(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+}
+
+// Two supervisors' consoles watching the job (the demo job is their
+// current job, so they watch it from the start), each marked as a console
+// in the station table, keep repairs away until the last one ends.
+TEST_F(ToolRun, ARepairIsRefusedWhileASupervisorsConsoleWatchesTheJob) {
+  write_file(dir_ / "SUPER.CMD", "SUPER\n");
+  auto occupant = [&](int station) {
+    std::string f = read_file(dir_ / "ZQ$COMMS.SYS");
+    size_t at = 2048 + 4 * static_cast<size_t>(station);
+    return f.size() >= at + 2 ? static_cast<unsigned>(static_cast<unsigned char>(f[at]) | static_cast<unsigned char>(f[at + 1]) << 8) : 0u;
+  };
+  BackgroundProgram first(ZQ_BINARY, {"P", dir_.path(), "S9", "MENU:SUPER.CMD"}, dir_ / "super9.out");
+  ASSERT_TRUE(first.wait_for("Quota cells of job DEMO")) << read_file(dir_ / "super9.out");
+  BackgroundProgram second(ZQ_BINARY, {"P", dir_.path(), "S8", "MENU:SUPER.CMD"}, dir_ / "super8.out");
+  ASSERT_TRUE(second.wait_for("Quota cells of job DEMO")) << read_file(dir_ / "super8.out");
+  EXPECT_EQ(occupant(9), 0xFFFFu);
+  EXPECT_EQ(occupant(8), 0xFFFFu);
+  auto r = run("FIX Lists\n", "Yes\n");
+  EXPECT_NE(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+  EXPECT_EQ(first.finish("E\n"), 0) << read_file(dir_ / "super9.out");
+  EXPECT_EQ(occupant(9), 0u);
+  r = run("FIX Lists\n", "Yes\n");
+  EXPECT_NE(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
+  EXPECT_EQ(second.finish("E\n"), 0) << read_file(dir_ / "super8.out");
   r = run("FIX Lists\n", "Yes\n");
   EXPECT_EQ(r.output.find("cannot be repaired now"), std::string::npos) << r.output;
 }

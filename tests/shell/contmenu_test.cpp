@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "shell/core/settings.h"
 #include "shell/modules/small.h"
@@ -50,6 +51,68 @@ TEST_F(Contmenu, AChoiceSetsSettingsWithTheValueAskedFor) {
   EXPECT_EQ(setting_number(34), 6);
   EXPECT_EQ(setting_text_view(35), "D@6");
   EXPECT_EQ(setting_layer(34), kLayerStation);
+}
+
+// A value the setting does not take is refused where it is typed, with
+// what it takes, and asked again as typed; the setting keeps its value
+// until one it takes is given. An assignment line of the file with such a
+// value changes nothing.
+TEST_F(Contmenu, AValueTheSettingDoesNotTakeIsRefusedAndAskedAgain) {
+  write("OPS.CFM",
+        "%Main\n"
+        "Data source\n"
+        " >S\n"
+        " =L85 Data source\n"
+        " L85 @1\n"
+        "Drain keys\n"
+        " >S\n"
+        " =B31 True or False\n"
+        " B31 @1\n"
+        "Written wrong\n"
+        " >S\n"
+        " L85 7\n");
+  struct Case {
+    int choice;
+    std::vector<std::string> typed;  // the refused values, then the one taken
+    std::string takes;
+    int setting, value;
+  } cases[] = {
+      {0, {"5", "x9", "-1", "2x", "99999999999", "1"}, "it takes a whole number from 0 to 2.", 85, 1},
+      {0, {" 2 "}, "", 85, 2},
+      {1, {"x", "1", "", "True"}, "it takes True or False.", 31, 1},
+      {1, {"false"}, "", 31, 0},
+  };
+  for (const Case& c : cases) {
+    scripted() = ScriptedKeys{};
+    for (int i = 0; i < c.choice; ++i) press({kKeyDown});
+    press({kKeyEnter});
+    for (size_t i = 0; i < c.typed.size(); ++i) {
+      press({kKeyLineEnd});
+      for (int k = 0; k < 12; ++k) press({kKeyBs});
+      type(c.typed[i]);
+      press({kKeyEnter});
+      if (i + 1 < c.typed.size()) press({kKeyEnter});  // OK under the refusal
+    }
+    press({kKeyEnter, kKeyCancel});  // OK under "changed", then leave
+    run_module(kModuleContmenu, "ops");
+    for (size_t i = 0; i + 1 < c.typed.size(); ++i)
+      EXPECT_TRUE(said("\"" + c.typed[i] + "\" is not taken for setting " + std::to_string(c.setting))) << c.typed[i];
+    if (!c.takes.empty()) {
+      EXPECT_TRUE(said(c.takes)) << c.typed[0];
+    }
+    EXPECT_TRUE(said("The settings are changed")) << c.typed[0];
+    if (c.setting == 85) {
+      EXPECT_EQ(setting_number(85), c.value) << c.typed[0];
+    } else {
+      EXPECT_EQ(setting_flag(31), c.value != 0) << c.typed[0];
+    }
+  }
+  scripted() = ScriptedKeys{};
+  press({kKeyDown, kKeyDown, kKeyEnter, kKeyEnter, kKeyCancel});
+  run_module(kModuleContmenu, "ops");
+  EXPECT_TRUE(said("\"7\" is not taken for setting 85"));
+  EXPECT_FALSE(said("The settings are changed"));
+  EXPECT_EQ(setting_number(85), 2);
 }
 
 TEST_F(Contmenu, MenusAndFilesThatCallEachOtherWithoutEndAreStopped) {

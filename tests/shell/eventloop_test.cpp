@@ -171,6 +171,27 @@ TEST_F(EventLoop, LiveTimeDisplayIsDrawnInItsWindow) {
   EXPECT_EQ(window_cursor_row(), 0);  // the cursor is back where it was
 }
 
+// A window over a live time display: closed with the screen under it
+// restored, the display ticks again; closed leaving its image, the display
+// has lost its cells to the image and never writes over it.
+TEST_F(EventLoop, ALiveTimeDisplayUnderAWindowLeftOnTheScreenEnds) {
+  test::FixedClock fixed(test::local_seconds(2003, 2, 1, 12, 34, 56));
+  window_open(5, 10, 6, 40, kWinPlain, 0, 0);
+  locate(1, 2);
+  EXPECT_EQ(time_slot_add(0, 8), 0);
+  for (bool restore : {true, false}) {
+    int over = window_open(3, 5, 8, 50, kWinPlain, 0, 0);
+    EXPECT_EQ(windows_state().slots[0].count, 2);
+    window_close(over, restore);
+    ++fixed.at.seconds;
+    backend.add_idle(1);
+    backend.add_text("a");
+    EXPECT_EQ(get_key(0), 'a');
+    EXPECT_EQ(screen_row_bytes(6, false).find("12:34"), restore ? 12u : std::string::npos) << restore;
+    EXPECT_EQ(windows_state().slots[0].count, restore ? 1 : 0) << restore;
+  }
+}
+
 // A window whose text scrolls takes its live time display along: it goes
 // on ticking on its own line, never over the line that took its place, and
 // ends once its line has scrolled out of the window.

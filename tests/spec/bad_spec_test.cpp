@@ -101,6 +101,14 @@ std::vector<BadCase> bad_cases() {
       {"a letter where only B may stand", question(1) + question(2) + Lines{spec_line('J', {"1", "X", "2"}, "1(1)")},
        {1511}, 1},
       {"a label numbered 99", question(1) + Lines{spec_line('L', {"99"}, "1(1)")}, {1512}, 1},
+      // A text begun one column early: its first letter is read as field
+      // 10's, which is said as a warning.
+      {"a code's text one column early", question(1) + Lines{q_line(2), "/Text", spec_line('C', {"1"}).substr(0, 20) + "North"},
+       {1511, 5452}, 1},
+      {"a question's text one column early", question(1) + Lines{q_line(2).substr(0, 20) + "Region", "/Text", c_line(1, "Yes")},
+       {5452}, 0},
+      {"a letter in field 10 with a blank before the text", question(1) + Lines{q_line(2), "/Text", spec_line('C', {"1", "", "", "", "", "", "", "", "", "S"}, " North")},
+       {}, 0},
       {"a loop ending before it starts", question(1) + question(2) + question(3) + Lines{spec_line('R', {"3", "", "1"})},
        {1507, 1725}, 2, 0, 13},
       {"a source question not defined", question(1) + Lines{spec_line('Q', {"2", "", "", "", "7"}, "Copy")}, {1517, 1705}, 2},
@@ -174,6 +182,17 @@ TEST_P(BadSpec, GivesItsMessagesAndLeavesNoUsableFile) {
   if (c.errors > 0) {
     EXPECT_EQ(error_of([] { questionnaire_load(kLoadTables); }), kErrQuestionnaireUnusable.number);
   }
+}
+
+// A field's fault names the field and the columns it takes, so that a
+// field one column off shows what was expected where.
+TEST_F(Compile, AFieldFaultNamesItsColumns) {
+  ASSERT_LT(compile(question(1) + question(2) + Lines{spec_line('J', {"1", "X", "2"}, "1(1)"), spec_line('J', {"", "", "2"}, "1(1)")}), 0);
+  std::vector<std::string> named;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if ((shown[i] == 1511 || shown[i] == 1516) && !values[i].empty()) named.push_back(values[i][0].text);
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"1 (columns 1-3)", "2 (column 4)"}));
 }
 
 std::string case_name(const testing::TestParamInfo<BadCase>& info) {
