@@ -61,7 +61,10 @@ Pick scan(ServerContext& c, const std::vector<int>& skip, bool& cleared) {
     int t = __builtin_ctz(waiting) + 1;
     bool active = slot >= 1 && slot <= kActiveJobs && c.jobs[static_cast<size_t>(slot)].served;
     if (!active && t != kTaskJoin) continue;
-    if (t == kTaskLeave && (pending & ~(1u << (kTaskLeave - 1)))) continue;
+    // A leave waits for the station's requests of tasks 1 to 30, as the
+    // leave itself does; a join behind it (the station started again after
+    // its leave was written) is served after it.
+    if (t == kTaskLeave && (pending & ((1u << 30) - 1))) continue;
     int priority = (long_of(b[kRepeated], n) >> (t - 1) & 1) ? t : t + 64;
     if (priority < best.priority) best = Pick{n, t, priority};
   }

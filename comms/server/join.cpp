@@ -135,7 +135,11 @@ int ServerLeave(ServerContext& c) {
     le_put_u32(b[5].data(), entry(c.station), le_u32(b[5].data(), entry(c.station)) & ~mine);
     le_put_u16(b[2].data(), entry(c.station), 0);
   } else {
-    for (size_t k : {4u, 5u, 6u}) le_put_u32(b[k].data(), entry(c.client), le_u32(b[k].data(), entry(c.client)) & mine);
+    // The station's bits go, but for the leave's own (cleared with its
+    // answer) and a join's: a join pending behind the leave is the
+    // station's next session, served after this one has left.
+    uint32_t kept = mine | (1u << (kTaskJoin - 1));
+    for (size_t k : {4u, 5u, 6u}) le_put_u32(b[k].data(), entry(c.client), le_u32(b[k].data(), entry(c.client)) & kept);
     le_put_u32(b[0].data(), entry(c.client), 0);
   }
   SMSSaveBlocks(q);

@@ -163,6 +163,11 @@ int task_to_resume(const LeftReports& left) {
     form_window(kPanelStationOtherJob, {job});
     return -1;
   }
+  // The request the run before the restart made may still be on its way:
+  // a server takes it up as soon as the station is there again, as it is
+  // now, and the record it hands out is this station's. Its answer is
+  // waited for, so that the record is not left handed out to nobody.
+  if (comms_wait_free(d, s.station, st.task) != kAnswerDone) return 0;
   acess_q(d, 0, 2, s.station, st.task, 0, 0);
   if (static_cast<int16_t>(rec_u16(d, kReqResult)) != kAnswerDone) return 0;
   uint32_t r = rec_u32(d, kReqRecord);

@@ -32,8 +32,9 @@ uint32_t due_count(SMSDesc& d, const SkipNode& head, uint32_t end) {
 }  // namespace
 
 // The head is held for the whole pass, so that no walk down the list starts
-// meanwhile, and the records are taken along level 0 hand over hand (each
-// before its predecessor goes), in the list's own lock order: a link made
+// meanwhile, and the records are taken along level 0, each before its
+// predecessor is let go (a release the transaction keeps to its end), in
+// the list's own lock order: a link made
 // by a station that was already below the head is made before the pass
 // reaches its place, and the pass then re-times what it finds there. Keys
 // rise along the pass and stay at most end, below the first record not due.
@@ -56,26 +57,31 @@ int SMSListRetime(SMSDesc& d, int list, uint32_t span, void (*progress)(uint32_t
   // tie-breaks then rise with them, so that the list stays in its order.
   uint32_t tie = 0, moved = 0, prev = head;
   SkipNode n;
-  for (uint32_t r = h.link(0); r != 0 && moved <= sms_file_records(d); r = n.link(0)) {
-    if (r < 10 || !SMSLockExcl(d, r)) break;
-    if (!skip_node_read(d, r, n, false) || n.time_key() > end || n.list() != list) {
-      SMSUnlock(d, r);
-      break;
-    }
-    uint32_t key = static_cast<uint32_t>(std::min<double>(t, end));
-    n.place(n.depth(), key, ++tie, list);
-    le_put_u32(n.bytes.data(), kSmsHead + kRecTimeKey, key);
-    {
-      SmsTransaction tx(d);
+  {
+    // The whole pass is one transaction. Each record's new key is above
+    // the old keys of the records after it that are still due, so a pass
+    // cut short (the station killed) would leave the list out of order;
+    // this way it lands whole or not at all. The locks of the records it
+    // wrote are therefore kept until its end.
+    SmsTransaction tx(d);
+    for (uint32_t r = h.link(0); r != 0 && moved <= sms_file_records(d); r = n.link(0)) {
+      if (r < 10 || !SMSLockExcl(d, r)) break;
+      if (!skip_node_read(d, r, n, false) || n.time_key() > end || n.list() != list) {
+        SMSUnlock(d, r);
+        break;
+      }
+      uint32_t key = static_cast<uint32_t>(std::min<double>(t, end));
+      n.place(n.depth(), key, ++tie, list);
+      le_put_u32(n.bytes.data(), kSmsHead + kRecTimeKey, key);
       skip_node_write(d, r, n);
+      if (progress) progress(r, key);
+      if (prev != head) SMSUnlock(d, prev);
+      prev = r;
+      t += step;
+      ++moved;
     }
-    if (progress) progress(r, key);
     if (prev != head) SMSUnlock(d, prev);
-    prev = r;
-    t += step;
-    ++moved;
   }
-  if (prev != head) SMSUnlock(d, prev);
   if (!alone) SMSUnlock(d, head);
   return static_cast<int>(moved);
 }

@@ -70,9 +70,9 @@ uint32_t minVal(uint32_t lowest);
 // Gives the records of a sorted list of the current sub-sample whose time
 // keys are at most now + span new keys spread evenly from now over the
 // span, in their order (the list stays sorted): the number moved. The
-// list's head is held meanwhile, and its records are taken in list order,
-// each before its predecessor is let go (retime.cpp). progress, when
-// given, hears each record and its new time.
+// list's head is held meanwhile, and its records are taken in list order;
+// the pass is one transaction, so that it lands whole or not at all
+// (retime.cpp). progress, when given, hears each record and its new time.
 int SMSListRetime(SMSDesc& d, int list, uint32_t span, void (*progress)(uint32_t record, uint32_t time) = nullptr);
 
 // Finds a record in its list with its predecessors at every level, all

@@ -104,6 +104,37 @@ TEST_F(Requests, ALeaveWaitsForTheStationsOtherRequests) {
   }
 }
 
+// A station killed before its leave was served and started again asks to
+// join while that leave waits: the leave is picked first (a join does not
+// hold it back), keeps the join's bit, and the join is picked next.
+TEST_F(Requests, ALeaveLeftByARunBeforeARestartIsServedBeforeTheNextJoin) {
+  open_job();
+  SMSDesc& q = c_.comms;
+  pid_t p = client_there(kOperator);
+  uint32_t leave = 1u << 30, joining = 1u << 31;
+  // The run before the restart had joined the job in slot 1.
+  auto put = [&](uint32_t record, uint32_t value) {
+    SMSRawLock(q, 0);
+    sms_raw_read(q, record);
+    le_put_u32(q.buffer(), 4 * kClient, value);
+    sms_raw_write(q, record);
+    SMSRawUnlock(q, 0);
+  };
+  put(kCommsStationTable, 1u << 16 | kOperator);
+  put(kCommsPending, leave | joining);
+  request(kTaskLeave, 0, 0);
+  EXPECT_TRUE(ServerPickRequest(c_));
+  EXPECT_EQ(c_.client, kClient);
+  EXPECT_EQ(c_.task, kTaskLeave);
+  EXPECT_EQ(serve(kTaskLeave), kAnswerDone);
+  sms_raw_read(q, kCommsPending);
+  EXPECT_EQ(le_u32(q.buffer(), 4 * kClient), joining);
+  EXPECT_TRUE(ServerPickRequest(c_));
+  EXPECT_EQ(c_.client, kClient);
+  EXPECT_EQ(c_.task, kTaskJoin);
+  kill_station(p);
+}
+
 TEST_F(Requests, RecordsAreHandedOutOnDemandAndNewNumbersKeptUnique) {
   open_job();
   uint32_t r = record(0, 0, minutes(0), "1500 1");

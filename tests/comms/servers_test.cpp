@@ -4,6 +4,8 @@
 // end (or is marked out of every list); and servers killed in the middle of
 // it lose no record and hand none out twice.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <map>
 #include <random>
@@ -88,6 +90,38 @@ TEST_F(Servers, TwoServersHandOutWhileOneSpreadsTheRecallLists) {
   // Every hand-out was reported: no record is left out of the lists.
   SmsImage f(path("JOB1.SMS"));
   for (uint32_t r : records) EXPECT_EQ(f.n16(r, kRecFlags) & kFlagOutOfList, 0) << "record " << r;
+}
+
+// A server killed while it spreads a recall list, just after the first
+// record got its new key: the records after it still have their old keys,
+// below the new one, so the pass must land whole or not at all. After the
+// recovery the list is in key order with its old keys, and the next pass
+// spreads it.
+TEST_F(Servers, AServerKilledWhileItSpreadsARecallListLeavesTheListInOrder) {
+  open_job(kRetimeSchedule);
+  std::vector<uint32_t> records;
+  for (int i = 0; i < 6; ++i) records.push_back(record(0, 16, minutes(-5 - i), "0900 " + std::to_string(i)));
+  ServerCloseJobs(c_, false);
+  SmsImage before(path("JOB1.SMS"));
+  auto spread = [this](bool killed) {
+    return station(51, [killed] {
+      ServerContext c;
+      if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return 90;
+      auto die = [](uint32_t, uint32_t) { kill(getpid(), SIGKILL); };
+      int moved = SMSListRetime(*c.sample, 16, 7200, killed ? +die : nullptr);
+      ServerCloseJobs(c, false);
+      return moved;
+    });
+  };
+  ASSERT_EQ(finish(spread(true)), -SIGKILL);
+  ASSERT_EQ(net_trust_check(), kNetOk);
+  EXPECT_EQ(sms_check(path("JOB1.SMS")), std::vector<std::string>{});
+  SmsImage after(path("JOB1.SMS"));
+  for (uint32_t r : records) EXPECT_EQ(after.n32(r, kRecTimeKey), before.n32(r, kRecTimeKey)) << "record " << r;
+  EXPECT_EQ(finish(spread(false)), 6);
+  EXPECT_EQ(sms_check(path("JOB1.SMS")), std::vector<std::string>{});
+  SmsImage spread_out(path("JOB1.SMS"));
+  for (uint32_t r : records) EXPECT_GE(spread_out.n32(r, kRecTimeKey), minutes(0)) << "record " << r;
 }
 
 // Servers killed at any moment of a hand-out or of filing its outcome, and

@@ -9,20 +9,25 @@
 // the queue.
 //
 // With two servers, each killed at random in its turn while the other
-// serves, the servers still deadlock now and then while one spreads the
-// recall lists (the lock report ends one with error 420 on the sample
-// file's header): the trial runs one server until that is mended. With one
-// server it passes most runs, but now and then (about one run in seven) a
-// station started again still stops after its sign-on and never joins, so
-// the trial is left out of the suite (DISABLED_); run it with
-// --gtest_also_run_disabled_tests. A failure names the records and
-// stations concerned with each station's journal events in order.
+// serves, the servers still deadlock now and then: the lock report ends
+// one with error 420, each server holding the lock of ZQ$COMMS.SYS's
+// record 0 and waiting for it (seen two seconds in, as the second server
+// started): the trial runs one server until that is mended. With one
+// server it passes most runs, but now and then (one run in ten or so) a
+// station killed and started again twice does not take up the record it
+// held, so the trial is left out of the suite (DISABLED_); run it with
+// --gtest_also_run_disabled_tests. A station that
+// does not end within a minute gets its stacks, its queue entries and the
+// error log's lines about it added to its output, which the failure shows;
+// a failure names the records and stations concerned with each station's
+// journal events in order and what the station's runs printed.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "tests/e2e/telephone_stations.h"
 #include "tests/support/sanitized.h"
@@ -75,8 +80,37 @@ std::string station_input(int n, const std::vector<int>& outcomes) {
   return in + "stop\n";
 }
 
+// The stacks of a process that should have ended, for the report.
+std::string stacks_of(pid_t pid) {
+  ProcessResult gdb = run_program("/usr/bin/gdb", {"-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"});
+  return "stacks of process " + std::to_string(pid) + ":\n" + gdb.output;
+}
+
+// What the queue holds of the station whose output file is given (its
+// entries in the records of pending, in-service and repeated bits, and of
+// the station table), and the error log's lines about it.
+std::string queue_entries_of(const std::string& output) {
+  std::string dir = output.substr(0, output.rfind('/') + 1);
+  int n = std::atoi(output.c_str() + dir.size() + 1);
+  std::string comms = read_file(dir + "ZQ$COMMS.SYS"), out = "queue entries of station " + std::to_string(n) + ":";
+  for (uint32_t rec : {kCommsPending, kCommsInService, kCommsRepeated, kCommsStationTable}) {
+    size_t at = static_cast<size_t>(rec - 1) * kCommsRecord + 4 * static_cast<size_t>(n);
+    char entry[40];
+    std::snprintf(entry, sizeof entry, " record %u: %08X", rec, at + 4 <= comms.size() ? le_u32(comms.data(), at) : 0u);
+    out += entry;
+  }
+  out += "\nerror log:\n";
+  std::istringstream log(read_file(dir + "ZQ$ERR.LOG"));
+  std::string station = "Station " + std::to_string(n) + ":";
+  for (std::string line; std::getline(log, line);)
+    if (line.find(station) != std::string::npos || line.find("presence") != std::string::npos) out += line + "\n";
+  return out;
+}
+
 // The exit code of a station whose input has ended, once it has ended; -1
-// (and the station killed) when it has not ended within a minute.
+// (and the station killed) when it has not ended within a minute: its
+// stacks are then added to the station's output file, so that the report
+// of the station shows where it stood.
 int finish_within_a_minute(Background& b) {
   if (b.pid <= 0) return 0;
   close(b.input);
@@ -87,6 +121,11 @@ int finish_within_a_minute(Background& b) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string stacks = stacks_of(b.pid) + queue_entries_of(b.output);
+  if (std::FILE* f = std::fopen(b.output.c_str(), "a")) {
+    std::fputs(("\n" + stacks).c_str(), f);
+    std::fclose(f);
   }
   kill(b.pid, SIGKILL);
   waitpid(b.pid, nullptr, 0);
@@ -162,6 +201,18 @@ TEST(TelephoneLoad, DISABLED_FiftyStationsKilledAtRandomAndStartedAgain) {
   ASSERT_TRUE(start_server(0, std::string(kServerSignOn) + "load-test\n")) << read_file(servers[0]->output);
   for (int s = 1; s < kServers; ++s) ASSERT_TRUE(start_server(s, kServerSignOn)) << read_file(servers[s]->output);
   std::vector<std::unique_ptr<Background>> stations(kStations);
+  // What each station's runs printed, kept as each run ends (the next run
+  // writes its output file anew), for the report of a record it held.
+  std::vector<std::string> printed(kStations);
+  auto keep_printed = [&](int i) {
+    printed[static_cast<size_t>(i)] += "\n--- a run of station " + std::to_string(i + 1) + ":\n" + read_file(stations[i]->output);
+  };
+  auto printed_by = [&](uint32_t record, Journal& j) {
+    auto it = j.station_of.find(record);
+    if (it == j.station_of.end() || it->second < 1 || it->second > kStations) return std::string();
+    const std::string& all = printed[static_cast<size_t>(it->second - 1)];
+    return "\n" + all.substr(all.size() > 12000 ? all.size() - 12000 : 0);
+  };
   std::vector<std::chrono::steady_clock::time_point> kill_at(kStations);
   auto now = [] { return std::chrono::steady_clock::now(); };
   auto start_station = [&](int i, bool last) {
@@ -183,7 +234,10 @@ TEST(TelephoneLoad, DISABLED_FiftyStationsKilledAtRandomAndStartedAgain) {
         stations[i]->kill_now();
         ++kills;
       }
-      if (ended(*stations[i])) planned += start_station(i, false);
+      if (ended(*stations[i])) {
+        keep_printed(i);
+        planned += start_station(i, false);
+      }
     }
     for (int s = 0; s < kServers; ++s)
       ASSERT_FALSE(ended(*servers[s])) << "a server ended by itself\n" << read_file(servers[s]->output);
@@ -203,6 +257,7 @@ TEST(TelephoneLoad, DISABLED_FiftyStationsKilledAtRandomAndStartedAgain) {
   for (int i = 0; i < kStations; ++i) {
     if (kill_at[i] != std::chrono::steady_clock::time_point::max()) stations[i]->kill_now();
     EXPECT_EQ(finish_within_a_minute(*stations[i]), 0) << "station " << i + 1 << "\n" << read_file(stations[i]->output);
+    keep_printed(i);
   }
   for (int i = 0; i < kStations; ++i) {
     start_station(i, true);
@@ -223,8 +278,10 @@ TEST(TelephoneLoad, DISABLED_FiftyStationsKilledAtRandomAndStartedAgain) {
     // Hand-out, outcome, hand-out, outcome: never a second hand-out while
     // the record is out, never an outcome without one, none left out.
     for (size_t k = 0; k < story.size(); ++k)
-      ASSERT_EQ(story[k] == 'H', k % 2 == 0) << "record " << record << ": " << story << "; " << trial << j.around(record);
-    ASSERT_EQ(story.size() % 2, 0u) << "record " << record << ": " << story << "; " << trial << j.around(record);
+      ASSERT_EQ(story[k] == 'H', k % 2 == 0) << "record " << record << ": " << story << "; " << trial << j.around(record)
+                                             << printed_by(record, j);
+    ASSERT_EQ(story.size() % 2, 0u) << "record " << record << ": " << story << "; " << trial << j.around(record)
+                                    << printed_by(record, j);
   }
   // Runs killed early leave some of their planned calls unmade.
   EXPECT_GE(handed, static_cast<size_t>(hand_outs) * 3 / 4) << trial;

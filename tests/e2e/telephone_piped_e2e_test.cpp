@@ -224,6 +224,50 @@ TEST(TelephonePiped, AStationKilledAtTheCallScreenTakesItsRecordUpAgain) {
   test::reset_all_state();
 }
 
+// A telephone station killed while its request for the next record is on
+// its way (the server held still meanwhile) and started again: the server
+// serves that request once the station is back, and the station started
+// again waits for its answer and takes the record up, instead of asking
+// for another and leaving that one handed out to nobody.
+TEST(TelephonePiped, AStationKilledWhileItsNextRecordIsOnItsWayTakesThatRecordUp) {
+  TempDir dir;
+  using namespace test;
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  {
+    Background station(dir, "S3", "PHONE.CMD", "1\n");
+    ASSERT_TRUE(station.wait_for("What happened")) << read_file(station.output);
+    kill(server.pid, SIGSTOP);
+    station.say("16\n");
+    for (int i = 0; i < 300 && !(comms_word(dir, kCommsPending, 3) & 1); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(comms_word(dir, kCommsPending, 3) & 1) << read_file(station.output);
+    station.kill_now();
+  }
+  Background again(dir, "S3", "PHONE.CMD", "\nstop\n");
+  kill(server.pid, SIGCONT);
+  EXPECT_EQ(again.finish(), 0) << read_file(again.output);
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 2u) << read_file(again.output) << read_file(server.output);
+  std::string out = read_file(again.output);
+  EXPECT_NE(out.find("taken up again"), std::string::npos) << out;
+  EXPECT_NE(out.find("Record " + std::to_string(handed[1])), std::string::npos) << out;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  EXPECT_EQ(handed_records(dir).size(), 2u) << out;
+  test::reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+  for (uint32_t r : handed) {
+    ASSERT_TRUE(SMSGetRec(d, r));
+    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r;
+  }
+  SMSClose(d);
+  test::reset_all_state();
+}
+
 // A call made at a station whose timing setting asks for call records is
 // listed by STATS CALLS, read from the job's journal: the outcome's list,
 // the record's telephone digits and the interviewer who made it.
