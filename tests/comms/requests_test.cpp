@@ -39,6 +39,16 @@ class Requests : public ServerCases {
     sms_raw_read(q, record);
     return le_u16(q.buffer(), static_cast<size_t>(4 * station + 2 * k));
   }
+  // Station 7's word of a record of the comms file, written under the
+  // file's lock as a station writes it.
+  void put_client_word(uint32_t record, uint32_t value) {
+    SMSDesc& q = c_.comms;
+    SMSRawLock(q, 0);
+    sms_raw_read(q, record);
+    le_put_u32(q.buffer(), 4 * kClient, value);
+    sms_raw_write(q, record);
+    SMSRawUnlock(q, 0);
+  }
 };
 
 TEST_F(Requests, AJoinIsCheckedAgainstTheJobTheOperatorAndTheUserSignedOn) {
@@ -82,21 +92,14 @@ TEST_F(Requests, AJoinIsCheckedAgainstTheJobTheOperatorAndTheUserSignedOn) {
 TEST_F(Requests, ALeaveWaitsForTheStationsOtherRequests) {
   open_job();
   SMSDesc& q = c_.comms;
-  auto set_bits = [&](uint32_t record, uint32_t bits) {
-    SMSRawLock(q, 0);
-    sms_raw_read(q, record);
-    le_put_u32(q.buffer(), 4 * kClient, bits);
-    sms_raw_write(q, record);
-    SMSRawUnlock(q, 0);
-  };
   uint32_t leave = 1u << 30, next = 1u;
-  set_bits(kCommsPending, leave | next);
-  set_bits(kCommsInService, leave);
+  put_client_word(kCommsPending, leave | next);
+  put_client_word(kCommsInService, leave);
   request(kTaskLeave, 0, 0);
   EXPECT_EQ(serve(kTaskLeave), 0);  // not answered
   sms_raw_read(q, kCommsInService);
   EXPECT_EQ(le_u32(q.buffer(), 4 * kClient), 0u);  // put back, to be served later
-  set_bits(kCommsPending, leave);
+  put_client_word(kCommsPending, leave);
   EXPECT_EQ(serve(kTaskLeave), kAnswerDone);
   for (uint32_t r : {kCommsPending, kCommsInService, kCommsRepeated}) {
     sms_raw_read(q, r);
@@ -113,15 +116,8 @@ TEST_F(Requests, ALeaveLeftByARunBeforeARestartIsServedBeforeTheNextJoin) {
   pid_t p = client_there(kOperator);
   uint32_t leave = 1u << 30, joining = 1u << 31;
   // The run before the restart had joined the job in slot 1.
-  auto put = [&](uint32_t record, uint32_t value) {
-    SMSRawLock(q, 0);
-    sms_raw_read(q, record);
-    le_put_u32(q.buffer(), 4 * kClient, value);
-    sms_raw_write(q, record);
-    SMSRawUnlock(q, 0);
-  };
-  put(kCommsStationTable, 1u << 16 | kOperator);
-  put(kCommsPending, leave | joining);
+  put_client_word(kCommsStationTable, 1u << 16 | kOperator);
+  put_client_word(kCommsPending, leave | joining);
   request(kTaskLeave, 0, 0);
   EXPECT_TRUE(ServerPickRequest(c_));
   EXPECT_EQ(c_.client, kClient);

@@ -189,6 +189,22 @@ TEST(TelephonePiped, TheServerLeftClearsAKilledOneAndServesItsStations) {
   EXPECT_EQ(lists[handed[1]], 17);
 }
 
+// The sample's records, read in this process once the stations and the
+// server have ended: none of them is still marked as handed out.
+void expect_given_back(const TempDir& dir, const std::vector<uint32_t>& records) {
+  test::reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+  for (uint32_t r : records) {
+    EXPECT_TRUE(SMSGetRec(d, r)) << "record " << r;
+    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r;
+  }
+  SMSClose(d);
+  test::reset_all_state();
+}
+
 // A telephone station killed while its record is on the call screen takes
 // the same record up again when it is started again, and gives it back
 // when it stops: the record is handed out once, and is left in no
@@ -213,15 +229,7 @@ TEST(TelephonePiped, AStationKilledAtTheCallScreenTakesItsRecordUpAgain) {
   EXPECT_NE(again.output.find(record_line), std::string::npos) << again.output;
   EXPECT_EQ(server.leave(), 0) << read_file(server.output);
   EXPECT_EQ(handed_records(dir).size(), 1u) << again.output << read_file(server.output);
-  test::reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  SMSDesc d;
-  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
-  ASSERT_TRUE(SMSGetRec(d, handed[0]));
-  EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0);
-  SMSClose(d);
-  test::reset_all_state();
+  expect_given_back(dir, handed);
 }
 
 // A telephone station killed while its request for the next record is on
@@ -255,17 +263,7 @@ TEST(TelephonePiped, AStationKilledWhileItsNextRecordIsOnItsWayTakesThatRecordUp
   EXPECT_NE(out.find("Record " + std::to_string(handed[1])), std::string::npos) << out;
   EXPECT_EQ(server.leave(), 0) << read_file(server.output);
   EXPECT_EQ(handed_records(dir).size(), 2u) << out;
-  test::reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  SMSDesc d;
-  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
-  for (uint32_t r : handed) {
-    ASSERT_TRUE(SMSGetRec(d, r));
-    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r;
-  }
-  SMSClose(d);
-  test::reset_all_state();
+  expect_given_back(dir, handed);
 }
 
 // A call made at a station whose timing setting asks for call records is
