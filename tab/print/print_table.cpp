@@ -585,18 +585,9 @@ int print_column_kind(unsigned char c) {
 // (a lower-case letter or 'Z' behind a letter modifies it, and '=' behind
 // a letter begins its label, to the comma).
 std::vector<int> base_kinds() {
-  std::string list = table_entry_of(T().table_text, true).stats;
   std::vector<int> kinds;
-  for (size_t i = 0; i < list.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(list[i]);
-    if (c == ' ') continue;
-    kinds.push_back(print_column_kind(c));
-    while (i + 1 < list.size() && (static_cast<unsigned char>(list[i + 1]) > '_' || list[i + 1] == 'Z')) ++i;
-    if (i + 1 < list.size() && list[i + 1] == '=') {
-      size_t comma = list.find(',', i + 1);
-      i = comma == std::string::npos ? list.size() : comma;
-    }
-  }
+  for (char c : tab_stat_letters(table_entry_of(T().table_text, true).stats))
+    kinds.push_back(print_column_kind(static_cast<unsigned char>(c)));
   return kinds;
 }
 

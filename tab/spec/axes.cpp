@@ -106,20 +106,28 @@ int question_position(int question) {
   return question;
 }
 
-StatCounts tab_stat_count(std::string_view list) {
-  StatCounts c;
+std::string tab_stat_letters(std::string_view list) {
+  std::string letters;
   for (size_t i = 0; i < list.size(); ++i) {
-    unsigned char ch = static_cast<unsigned char>(list[i]);
-    if (ch == ' ') continue;
-    // Letters count 17 lower ('A' as '0', 'G' as '6').
-    int code = ch >= 'A' && ch <= 'Z' ? ch - 17 : ch;
-    bool across = (code >= 54 && code <= 59) || code > 61;
-    (across ? c.across : c.down) += 1;
+    if (list[i] == ' ') continue;
+    letters += list[i];
     while (i + 1 < list.size() && (static_cast<unsigned char>(list[i + 1]) > '_' || list[i + 1] == 'Z')) ++i;
     if (i + 1 < list.size() && list[i + 1] == '=') {
       size_t comma = list.find(',', i + 1);
       i = comma == std::string_view::npos ? list.size() : comma;
     }
+  }
+  return letters;
+}
+
+StatCounts tab_stat_count(std::string_view list) {
+  StatCounts c;
+  for (char letter : tab_stat_letters(list)) {
+    unsigned char ch = static_cast<unsigned char>(letter);
+    // Letters count 17 lower ('A' as '0', 'G' as '6').
+    int code = ch >= 'A' && ch <= 'Z' ? ch - 17 : ch;
+    bool across = (code >= 54 && code <= 59) || code > 61;
+    (across ? c.across : c.down) += 1;
   }
   return c;
 }

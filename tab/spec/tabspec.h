@@ -167,6 +167,10 @@ struct StatCounts {
   int across = 0, down = 0;
 };
 StatCounts tab_stat_count(std::string_view list);
+// The letters of a statistics list, one a statistic: the modifiers behind
+// a letter (lower-case letters and 'Z') and its label ('=' to the comma)
+// skipped.
+std::string tab_stat_letters(std::string_view list);
 int32_t tab_table_size(const TableEntry& t, int32_t& rows);
 int tab_subgroups_register(int question);
 int tab_subgroup_count(int question);
