@@ -382,9 +382,8 @@ void KeyboardDriver::notice(const PanelCall& call, const std::vector<std::string
   if (leaving()) return;
   std::vector<std::string> v = values;
   if (ui_screen()) {
-    // A key or an answer refused goes on the status line of the question
-    // asked again: a window here would stand over the menus, the question's
-    // own window being closed between steps.
+    // A key or an answer refused goes on the status rows of the question
+    // asked again: a window here would hide the question it is about.
     if (call.msg == kPanelCommandRefused.msg || call.msg == kPanelAnswerRefused.msg ||
         call.msg == kPanelLoopAnswerRefused.msg) {
       g_input.refusal = status_text(call, values);

@@ -73,8 +73,10 @@ void raise_counts(const Rect& r) {
 void lower_counts(int n, const Rect& r, bool restored) {
   for (int i = 0; i < kScreenTexts; ++i) {
     ScreenText& t = g_windows.texts[i];
-    if (t.count > 0 && t.window == n) screen_text_free(i);
-    else if (t.count > 1 && covers(r, t.row, t.col, t.length)) restored ? void(--t.count) : screen_text_free(i);
+    bool mine = t.count > 0 && t.window == n;
+    bool covered = t.count > 1 && covers(r, t.row, t.col, t.length);
+    if (mine || (covered && !restored)) screen_text_free(i);
+    else if (covered) --t.count;
   }
   for (TimeSlot& s : g_windows.slots) {
     if (s.count > 0 && s.window == n) s.count = 0;

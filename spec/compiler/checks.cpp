@@ -139,23 +139,21 @@ bool spec_field_check(std::string_view line, int question) {
   EditBuffer* b = r.chain.empty() ? nullptr : r.chain.back().buffer;
   int type = b ? b->file_type : 0;
   std::vector<LayoutStep> steps = layout_walk(line, type, r.width);
-  bool any = false;
-  std::vector<int> faulted;
+  std::vector<int> faulted;  // the columns of the fields refused
   for (const LayoutStep& s : steps) {
     for (const std::string& d : layout_rules(s.entry)) {
       int code = directive_fault(d, s.text, steps, question);
       const PanelCall* call = code ? field_fault(code) : nullptr;
       if (!call) continue;
-      any = true;
       faulted.push_back(s.col);
       ++compile_errors();
       if (code == 11) compile_say(*call, {field_named(s)});
       else compile_say(*call, {field_named(s), s.text});
     }
   }
-  if (any) compile_where(0);
+  if (!faulted.empty()) compile_where(0);
   text_run_on(line, steps, faulted);
-  return any;
+  return !faulted.empty();
 }
 
 namespace {
