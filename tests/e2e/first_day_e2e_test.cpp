@@ -8,9 +8,13 @@
 // letter), each said to be stored, and replays one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "shell/core/setting_names.h"
+#include "tests/e2e/telephone_stations.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -134,10 +138,13 @@ TEST(FirstDayE2E, AResearcherWritesAndCompilesAnInterviewerInterviews) {
 // group marked by Space, saved; a job setting typed out of its range and
 // refused with the range; F12 bound to the screen dump in the key map (the
 // line typed in KEYS's editor, compiled and loaded) and working at once;
-// then the new user signs on with the code and gets only what the group
-// grants.
+// then the new user signs on with the code, gets only what the group
+// grants, and times an interview with the stopwatch.
 TEST(FirstDayE2E, AnAdministratorAddsAUserSetsTheJobAndBindsAKey) {
   Day d;
+  // Interviews timed with the stopwatch (timing mode 4), for the new
+  // user's interview at the end.
+  test::installation_number(d.dir, kSettingTimingMode.n, 4);
   d.start();
   ASSERT_NO_FATAL_FAILURE(d.see("", {"Alex Admin"}));
   ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"Choose your personal code"}));
@@ -188,6 +195,8 @@ TEST(FirstDayE2E, AnAdministratorAddsAUserSetsTheJobAndBindsAKey) {
   ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"[F12] screen dump", "Users and rights"}));
   ASSERT_NO_FATAL_FAILURE(d.escape_from("Users and rights"));
   ASSERT_NO_FATAL_FAILURE(d.see("F12", {"The screen is written at the end of", "ZQ1.SDP"}));
+  // The demo's questionnaire compiled for the interview at the end.
+  ASSERT_NO_FATAL_FAILURE(d.see("Enter q c", {"The questionnaire of job DEMO is compiled."}));
   d.t->keys("Enter");
   d.t.reset();
 
@@ -198,6 +207,20 @@ TEST(FirstDayE2E, AnAdministratorAddsAUserSetsTheJobAndBindsAKey) {
   ASSERT_NO_FATAL_FAILURE(d.see("nora7 Enter", {"User Nora New"}));
   ASSERT_NO_FATAL_FAILURE(d.see("n u", {"it runs the module BINDERY, which your groups do not grant."}));
   EXPECT_EQ(d.screen.find("Ins adds"), std::string::npos) << d.screen;
+  // An interview by case number: Alt T starts the stopwatch, and read two
+  // seconds later it has run them.
+  ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"User Nora New"}));
+  ASSERT_NO_FATAL_FAILURE(d.escape_from("Users and rights"));
+  ASSERT_NO_FATAL_FAILURE(d.see("i i", {"Case number (empty to stop)"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("1 Enter", {"Interview: case 1"}));
+  ASSERT_NO_FATAL_FAILURE(d.see("M-t", {"The stopwatch stands.", "Start it?"}));
+  ASSERT_NO_FATAL_FAILURE(d.escape_from("Start it?"));
+  ASSERT_NO_FATAL_FAILURE(d.see("M-t", {"Start it?"}));
+  d.t->keys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  ASSERT_NO_FATAL_FAILURE(d.see("M-t", {"The stopwatch has run 00:00:0", "Stop it?"}));
+  EXPECT_EQ(d.screen.find("has run 00:00:00"), std::string::npos) << d.screen;
+  EXPECT_EQ(d.screen.find("has run 00:00:01"), std::string::npos) << d.screen;
 }
 
 }  // namespace
