@@ -18,6 +18,7 @@
 #include "tests/e2e/telephone_stations.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/sms_dump.h"
+#include "tests/support/tmux.h"
 
 namespace zq {
 namespace {
@@ -54,18 +55,21 @@ bool out_of_lists(const TempDir& dir, uint32_t record) {
   return false;
 }
 
+// The record a telephone station is handed first on a fresh copy of the
+// demo (0 when none is).
+uint32_t first_handed() {
+  TempDir dry;
+  demo_with_console(dry);
+  Server server(dry);
+  EXPECT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  std::vector<uint32_t> handed = calls_at_s3(dry, 1);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  return handed.empty() ? 0 : handed[0];
+}
+
 TEST(SuperRecordStations, ARecordTheConsoleOpensIsNotHandedOutUntilItIsBack) {
-  uint32_t first = 0;
-  {
-    TempDir dry;
-    demo_with_console(dry);
-    Server server(dry);
-    ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
-    std::vector<uint32_t> handed = calls_at_s3(dry, 1);
-    EXPECT_EQ(server.leave(), 0) << read_file(server.output);
-    ASSERT_EQ(handed.size(), 1u);
-    first = handed[0];
-  }
+  uint32_t first = first_handed();
+  ASSERT_NE(first, 0u);
   TempDir dir;
   demo_with_console(dir);
   Server server(dir);
@@ -99,6 +103,56 @@ TEST(SuperRecordStations, ARecordTheConsoleOpensIsNotHandedOutUntilItIsBack) {
   EXPECT_EQ(backs, 1);
   std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
   EXPECT_TRUE(bad.empty()) << bad.front();
+}
+
+// The same on the screen: the console under tmux (the copy has no user
+// register, so nobody signs on) finds the record by its number, opens it in the
+// sample-record dialog and leaves it with Esc.
+TEST(SuperRecordStations, OnTheScreenTheConsoleOpensARecordAndPutsItBack) {
+  uint32_t first = first_handed();
+  ASSERT_NE(first, 0u);
+  TempDir dir;
+  demo_with_console(dir);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  Tmux console(std::string(ZQ_BINARY) + " P " + dir.path() + " S" + std::to_string(kConsoleStation));
+  console.wait_for("Interview");
+  console.keys("i p");
+  std::string main = console.wait_for("L/H stations");
+  ASSERT_NE(main.find("L/H stations"), std::string::npos) << main;
+  console.keys("m");
+  std::string ask = console.wait_for("Find by");
+  ASSERT_NE(ask.find("Job  DEMO"), std::string::npos) << ask;
+  console.keys("F10");
+  console.wait_for("Record number");
+  console.keys(std::to_string(first) + " F10");
+  std::string found = console.wait_for("Record Telephone");
+  ASSERT_NE(found.find(std::to_string(first)), std::string::npos) << found;
+  console.keys("Enter");
+  std::string dialog = console.wait_for("Sub-status");
+  EXPECT_NE(dialog.find("Record " + std::to_string(first)), std::string::npos) << dialog;
+  ASSERT_TRUE(out_of_lists(dir, first));
+  EXPECT_NE(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
+  std::vector<uint32_t> handed = calls_at_s3(dir, 2);
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), first), 0);
+  console.keys("Escape");
+  std::string list = console.wait_gone("Sub-status");
+  EXPECT_NE(list.find("Record Telephone"), std::string::npos) << list;
+  console.keys("Escape");
+  std::string asked = console.wait_for("Record number");
+  EXPECT_NE(asked.find("Record number"), std::string::npos) << asked;
+  console.keys("Escape");
+  std::string back = console.wait_gone("Record number");
+  EXPECT_EQ(back.find("Record number"), std::string::npos) << back;
+  SmsImage f(dir.path() + "DEMO.SMS");
+  EXPECT_EQ(f.n16(first, kRecFlags) & kFlagOutOfList, 0);
+  EXPECT_EQ(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
+  console.keys("e");
+  console.wait_for("End the supervisor's console?");
+  console.keys("Right Enter");
+  std::string menu = console.wait_for("Re-run part of the questionnaire");
+  EXPECT_NE(menu.find("Re-run part of the questionnaire"), std::string::npos) << menu;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
 }
 
 // Moves `count` of the demo's records into lists 16 and 17 (in turn), due
