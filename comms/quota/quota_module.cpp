@@ -24,6 +24,7 @@
 #include "shell/core/msg_fill.h"
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/loader.h"
 #include "spec/tools/report_out.h"
 
 namespace zq {
@@ -93,6 +94,27 @@ std::string text_cut(std::string text, size_t width, bool pad) {
 bool quota_job_busy(const std::string& job, const std::string& data_name) {
   if (job_access(job, kAccessServed, nullptr, nullptr) != 0) return true;
   return job_semaphore(data_name, kAccessFixing, nullptr, nullptr, kPathCaseData) != 0;
+}
+
+bool quota_questionnaire_load(const QuotaModuleState& s) {
+  const JobState& j = job_state();
+  std::string own = upper_name(j.data_name.empty() ? j.job_name : j.data_name);
+  std::string file = j.files[kKindVQ].name;
+  std::string why;
+  if (own != s.job) {
+    // The console's operations on another job than its own: that job's
+    // questionnaire is not open here.
+    file = s.job + ".VQ";
+    why = "it is not open at this station";
+  } else if (j.files[kKindVQ].channel <= 0) {
+    why = "it is not open at this station";
+  } else {
+    why = questionnaire_load_checked(kLoadTables);
+  }
+  if (why.empty()) return true;
+  StrVar name(vec_copy(file)), reason(vec_copy(why));
+  form_window(kPanelQuotaNoQuestionnaire, {name, reason});
+  return false;
 }
 
 void quota_load(QuotaModuleState& s) {
@@ -252,6 +274,10 @@ int quota_operation(int operation, QdtHandle& data, SMSDesc* sample) {
   if (data.network && !claim(held, s.job)) return 0;
   const std::string& job = job_state().job_name;
   s.busy = quota_job_busy(job.empty() ? s.job : job, s.job);
+  // The operations that check conditions check those of interview cells
+  // against the questionnaire.
+  if (operation == kQuotaOpList || operation == kQuotaOpGenerate || operation == kQuotaOpCopy)
+    s.questionnaire = quota_questionnaire_load(s);
   switch (operation) {
     case kQuotaOpList:
       if (quota_list_edit(s) && yes(kPanelQuotaRecountAsk)) return recount(s, sample);
