@@ -3,7 +3,10 @@
 // telephone station asks for records while SPFIND's dialog or an SPBATCH
 // selection holds records of the same job, and is never handed one of them;
 // and SPBATCH killed at random and started again leaves every record in
-// exactly one list, the run that ends saying what it did.
+// exactly one list, the run that ends saying what it did; and SPFIND and
+// SPBATCH killed at random while a server hands records of the sample out
+// to a telephone station lose no record and let none be handed out twice
+// or while a tool holds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -239,6 +242,112 @@ TEST(SampleToolStations, ABatchKilledAtRandomAndStartedAgainLeavesEveryRecordInO
   expect_every_record_listed_once(dir);
   for (auto [r, n] : list_counts(dir)) EXPECT_EQ(comment_of(dir, r), "Round 99") << r;
   std::printf("%d of %d kills left records out of their lists\n", killed_holding, rounds);
+}
+
+// The milliseconds a run of the program at a station takes to its end.
+long run_took(const TempDir& dir, const std::string& station, const std::string& command_file, const std::string& input) {
+  auto started = std::chrono::steady_clock::now();
+  Background whole(dir, station, command_file, input);
+  EXPECT_EQ(whole.finish(), 0) << read_file(whole.output);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+// What the journal says of each record, in its order: 'H' handed out to a
+// station, 'O' an outcome filed or the record given back by the station,
+// 'T' taken out of its list by SPFIND's dialog, 'B' back from the dialog
+// or put back for a tool that was killed.
+std::map<uint32_t, std::string> record_stories(const TempDir& dir) {
+  std::map<uint32_t, std::string> story;
+  for (const TraEvent& e : journal_events(dir, 0)) {
+    auto value = [&](int k) { return static_cast<uint32_t>(e.value[k]); };
+    if (e.event_class == kTraHandOver) story[value(0)] += 'H';
+    bool outcome = e.event_class == 16 || e.event_class == 27;
+    if (outcome && e.subtype < 100) story[value(0)] += 'O';
+    if (e.event_class == kTraFileEvent && e.subtype == 10) story[value(0)] += 'T';
+    if (e.event_class == kTraFileEvent && e.subtype == 2) story[value(0)] += 'B';
+    if (e.event_class == kTraListInsert) story[value(1)] += 'B';
+  }
+  return story;
+}
+
+// Whether a record's story is sound: never handed out while it is out
+// already (to a station, or held by the dialog).
+bool story_sound(const std::string& story) {
+  bool handed = false, held = false;
+  for (char c : story) {
+    if (c == 'H' && (handed || held)) return false;
+    if (c == 'H') handed = true;
+    if (c == 'O') handed = false;
+    if (c == 'T') held = true;
+    if (c == 'B') held = false;
+  }
+  return true;
+}
+
+// SPFIND (opening one record for a change and leaving it) and SPBATCH
+// (editing every record) killed with SIGKILL at random moments, turn about,
+// while a server hands records out to a telephone station that takes them
+// and reports no answer. After each kill no record stands in two
+// lists; once the next run of a tool has looked, every record stands in
+// exactly one list, in order, the journal shows no record handed out
+// twice or while the dialog held it, and a last batch edits every record.
+TEST(SampleToolStations, ToolsKilledAtRandomWhileAServerHandsOutLoseNoRecord) {
+  const int rounds = sanitized_rounds(12, 4);
+  // A station that has ended is not written to again: its end is what the
+  // trial reports.
+  signal(SIGPIPE, SIG_IGN);
+  std::mt19937 random(20270101);
+  TempDir dir;
+  demo_with_tools(dir);
+  auto batch_file = [&](int round) {
+    put_file(dir.path() + "BATCH.TXT", "Select\n#list=0/33\nEdit\n#comment=Round " + std::to_string(round) + "\n");
+  };
+  const std::string batch_input = "BATCH.TXT\n\n2\n\n", leave = std::string(40, '\n') + "0\n";
+  std::vector<uint32_t> records;
+  for (auto [r, n] : list_counts(dir)) records.push_back(r);
+  ASSERT_EQ(records.size(), kDemoRecords);
+  batch_file(0);
+  long batch_took = run_took(dir, "S4", "BATCH.CMD", batch_input);
+  long find_took = run_took(dir, "S5", "FIND.CMD", std::to_string(records[0]) + "\n" + leave);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  // The station's first answer chooses the sub-sample North.
+  Background s3(dir, "S3", "PHONE.CMD", "1\n");
+  int kills = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    s3.say("16\n16\n");
+    bool find = round % 2 == 1;
+    std::uniform_int_distribution<long> at(0, find ? find_took : batch_took);
+    std::uniform_int_distribution<size_t> which(0, records.size() - 1);
+    batch_file(round);
+    Background tool = find ? Background(dir, "S5", "FIND.CMD", std::to_string(records[which(random)]) + "\n" + leave)
+                           : Background(dir, "S4", "BATCH.CMD", batch_input);
+    std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
+    siginfo_t ended{};
+    waitid(P_PID, static_cast<id_t>(tool.pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+    kills += ended.si_pid == 0;
+    tool.kill_now();
+    for (auto [r, n] : list_counts(dir)) ASSERT_LE(n, 1) << "round " << round << ": record " << r << " in two lists";
+  }
+  // The station gives its last record back and stops; the last batch
+  // puts back what the killed runs held.
+  EXPECT_EQ(s3.finish("stop\n"), 0) << read_file(s3.output);
+  batch_file(99);
+  Background last(dir, "S4", "BATCH.CMD", batch_input);
+  ASSERT_TRUE(last.wait_for("records done")) << read_file(last.output);
+  EXPECT_EQ(last.finish(), 0);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  std::string said = read_file(last.output);
+  EXPECT_NE(said.find(std::to_string(kDemoRecords) + " records done"), std::string::npos) << said;
+  expect_every_record_listed_once(dir);
+  for (uint32_t r : records) EXPECT_EQ(comment_of(dir, r), "Round 99") << r;
+  int handed = 0;
+  for (auto& [r, story] : record_stories(dir)) {
+    EXPECT_TRUE(story_sound(story)) << "record " << r << ": " << story;
+    handed += static_cast<int>(std::count(story.begin(), story.end(), 'H'));
+  }
+  EXPECT_GT(handed, 0);
+  std::printf("%d of %d tools killed before their end; %d hand-outs\n", kills, rounds, handed);
 }
 
 }  // namespace
