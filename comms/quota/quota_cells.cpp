@@ -111,7 +111,7 @@ bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, const QuotaModuleSta
 }
 
 int quota_entries_save(QuotaModuleState& s) {
-  if (s.busy) return quota_save_busy(*s.data, s.entries);
+  if (s.busy || s.partial) return quota_save_busy(*s.data, s.entries);
   int window = form_window_open(kMsgWorking);
   quota_save(
       *s.data, s.entries,
@@ -144,24 +144,27 @@ bool quota_fullness_changed(const std::vector<QuotaEntry>& before, const std::ve
 
 int quota_list_edit(QuotaModuleState& s) {
   quota_load(s);
+  quota_all_loaded(s);
+  // With cells left out of the list, it changes them where they lie.
+  bool in_place = s.busy || s.partial;
   std::vector<QuotaEntry> loaded = s.entries;
   size_t room = quota_cell_room();
   int selected = 0;
   for (;;) {
     std::vector<std::string> lines;
     for (const QuotaEntry& e : s.entries) lines.push_back(quota_list_line(e));
-    bool can_add = !s.busy && s.entries.size() < room;
+    bool can_add = !in_place && s.entries.size() < room;
     if (can_add) lines.push_back(msg_fill(kMsgAddCell, {}));
-    form(s.busy ? kPanelQuotaListBusyHead : kPanelQuotaListHead);
-    int r = lines.empty() ? 0 : form_pick(lines, &selected, s.busy ? 0 : kPickDelete);
+    form(in_place ? kPanelQuotaListBusyHead : kPanelQuotaListHead);
+    int r = lines.empty() ? 0 : form_pick(lines, &selected, in_place ? 0 : kPickDelete);
     auto at = static_cast<size_t>(std::max(selected, 0));
     if (r == 13 && at == s.entries.size() && can_add) {
       QuotaEntry fresh;
       fresh.cell.number = quota_next_number(s.entries);
       if (quota_cell_form(kPanelQuotaCellNew, fresh, s, false)) s.entries.push_back(fresh);
     } else if (r == 13 && at < s.entries.size()) {
-      quota_cell_form(s.busy ? kPanelQuotaCellBusy : kPanelQuotaCellChange, s.entries[at], s, s.busy);
-    } else if (r == kKeyDel && !s.busy && at < s.entries.size()) {
+      quota_cell_form(in_place ? kPanelQuotaCellBusy : kPanelQuotaCellChange, s.entries[at], s, in_place);
+    } else if (r == kKeyDel && !in_place && at < s.entries.size()) {
       int32_t cell = s.entries[at].cell.number;
       if (form_window(kPanelQuotaCellDelete, {cell}) == kPanelAccepted)
         s.entries.erase(s.entries.begin() + static_cast<std::ptrdiff_t>(at));
@@ -202,6 +205,7 @@ int quota_copy(QuotaModuleState& s) {
   std::vector<QuotaEntry> theirs;
   if (!other_cells(upper_name(trimmed(name.view())), room, theirs) || theirs.empty()) return 0;
   quota_load(s);
+  if (!quota_all_loaded(s)) return 0;
   std::vector<QuotaEntry> loaded = s.entries;
   std::vector<std::string> lines;
   for (const QuotaEntry& e : theirs) lines.push_back(quota_list_line(e));

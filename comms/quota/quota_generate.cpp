@@ -143,6 +143,7 @@ int quota_generate(QuotaModuleState& s) {
     return 0;
   }
   quota_load(s);
+  if (!quota_all_loaded(s)) return 0;
   uint16_t table = quota_free_table(s.entries);
   if (table == 0) return 0;
   if (!s.questionnaire) return 0;  // the reason has been shown

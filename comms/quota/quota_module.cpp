@@ -118,10 +118,20 @@ bool quota_questionnaire_load(const QuotaModuleState& s) {
 }
 
 void quota_load(QuotaModuleState& s) {
-  int32_t limit = setting_number(kSettingQuotaCellLimit) - 1;
+  auto limit = static_cast<size_t>(std::max<int32_t>(setting_number(kSettingQuotaCellLimit) - 1, 0));
   qdt_reread_header(*s.data);
-  s.entries = quota_entries(*s.data, static_cast<size_t>(std::max<int32_t>(limit, 0)));
+  // One more than the module holds tells whether there are more.
+  s.entries = quota_entries(*s.data, limit + 1);
+  s.partial = s.entries.size() > limit;
+  if (s.partial) s.entries.resize(limit);
   s.mode = quota_heads(*s.data).mode;
+}
+
+bool quota_all_loaded(const QuotaModuleState& s) {
+  if (!s.partial) return true;
+  int32_t held = static_cast<int32_t>(s.entries.size());
+  form_window(kPanelQuotaTooManyCells, {held});
+  return false;
 }
 
 std::string quota_list_line(const QuotaEntry& e) {

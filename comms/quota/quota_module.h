@@ -66,6 +66,9 @@ struct QuotaModuleState {
   // The job's compiled questionnaire is loaded: interview cells'
   // conditions are checked against its questions and codes.
   bool questionnaire = false;
+  // The job has more cells than were loaded (setting 283): saving them
+  // all anew would lose the others, so the list saves as when busy.
+  bool partial = false;
 };
 
 int QUOTA(ModuleCall& call);
@@ -77,8 +80,12 @@ int quota_operation(int operation, QdtHandle& data, SMSDesc* sample);
 // Whether another station serves the job or holds a claim on its case
 // data file (as an interviewing station does).
 bool quota_job_busy(const std::string& job, const std::string& data_name);
-// The cells loaded again: at most setting 283 less one.
+// The cells loaded again: at most setting 283 less one (partial set when
+// the job has more).
 void quota_load(QuotaModuleState& s);
+// Whether the cells loaded are all the job's; when they are not, message
+// 6806 says so.
+bool quota_all_loaded(const QuotaModuleState& s);
 // The job's compiled questionnaire loaded for the check of interview
 // cells' conditions: true when it is (the data file is the current job's,
 // whose questionnaire the module opened, and it loads); else message 6805

@@ -476,6 +476,41 @@ TEST_F(QuotaRun, WhileTheJobIsBusyDeletingIsRefusedAndZeroingAskedAgain) {
   EXPECT_TRUE(cells().empty()) << r.output;
 }
 
+// A job with more cells than QUOTA holds (setting 283 less one): saving
+// the list anew would lose the cells left out, so the user is told, the
+// list changes targets and enabling where the cells lie, and COPY and
+// GENERATE add nothing. Every cell is still there afterwards.
+TEST_F(QuotaRun, MoreCellsThanTheModuleHoldsAreNeverLost) {
+  constexpr int kCells = 120;
+  {
+    InstallationScope in(dir_.path());
+    QdtHandle h;
+    ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
+    for (int n = 5; n <= kCells; ++n) quota_cell_add(h, kQuotaInterview, "1(1)", n, "More");
+    qdt_close(h);
+  }
+  // Setting 283 at 50 for every station: its DEFAULT.SRF record, the type
+  // word 2 (a number), then the value.
+  std::string srf = read_file(dir_ / "DEFAULT.SRF");
+  size_t at = 128 * 283;
+  if (srf.size() < at + 128) srf.resize(at + 128, '\0');
+  le_put_u16(srf.data(), at, 2);
+  le_put_i32(srf.data(), at + 2, 50);
+  write_file(dir_ / "DEFAULT.SRF", srf);
+  // Cell 1 chosen: its form takes enabling and the target only.
+  auto r = run("LIST", "1\n\n50\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("more quota cells than QUOTA holds (49"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Add a new cell"), std::string::npos) << r.output;
+  std::vector<QuotaCell> after = cells();
+  ASSERT_EQ(after.size(), static_cast<size_t>(kCells)) << r.output.substr(0, 2000);
+  EXPECT_EQ(after[0].target, 50) << r.output.substr(r.output.size() > 2500 ? r.output.size() - 2500 : 0);
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const QuotaCell& c) { return c.number == kCells; }), 1);
+  r = run("GENERATE", "\n1 2\n");
+  EXPECT_NE(r.output.find("more quota cells than QUOTA holds"), std::string::npos) << r.output.substr(0, 2000);
+  EXPECT_EQ(cells().size(), static_cast<size_t>(kCells));
+}
+
 // The condition of a new cell added through LIST, checked against the
 // job's compiled questionnaire: an interview cell whose condition names a
 // question or a code the questionnaire does not have is said (message
