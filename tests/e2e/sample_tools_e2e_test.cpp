@@ -200,6 +200,69 @@ TEST(SampleToolStations, RecordsABatchSelectedAreNotHandedOutUntilItLinksThemBac
   expect_every_record_listed_once(dir);
 }
 
+// Flag setting n of the installation (its DEFAULT.SRF, record n: the type
+// word, 1 a flag, then the value) turned on for every station.
+void installation_flag_on(const TempDir& dir, int n) {
+  std::string f = read_file(dir.path() + "DEFAULT.SRF");
+  size_t at = 128 * static_cast<size_t>(n);
+  if (f.size() < at + 128) f.resize(at + 128, '\0');
+  le_put_u16(f.data(), at, 1);
+  le_put_i32(f.data(), at + 2, 1);
+  put_file(dir.path() + "DEFAULT.SRF", f);
+}
+
+// SPFIND opens the record it finds for a change, taking it out of its
+// list, unless the setting of its search says that it may not change
+// records (192 for searches 1 to 3, 193 for the search by record number)
+// or another station is taking the record out of its list: the dialog
+// then shows the record where it stands.
+TEST(SampleToolStations, TheSearchSettingsOpenTheRecordForViewingOnly) {
+  struct Case {
+    const char* what;
+    int setting;  // 0 none
+    std::string command, input;
+    bool held_elsewhere, taken;
+  } cases[] = {
+      {"by number", 0, "SPFIND 4\n", "15\n", false, true},
+      {"by number, 193 on", 193, "SPFIND 4\n", "15\n", false, false},
+      {"by number, 192 on", 192, "SPFIND 4\n", "15\n", false, true},
+      {"by telephone", 0, "SPFIND 2\n", "01632 960000\n", false, true},
+      {"by telephone, 192 on", 192, "SPFIND 2\n", "01632 960000\n", false, false},
+      {"by telephone, 193 on", 193, "SPFIND 2\n", "01632 960000\n", false, true},
+      {"held by another station", 0, "SPFIND 4\n", "15\n", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    demo_with_tools(dir);
+    ASSERT_EQ(telephone_of(dir, 15), "01632 960000");
+    if (c.setting) installation_flag_on(dir, c.setting);
+    put_file(dir.path() + "FIND.CMD", c.command);
+    HoldingStation holder;
+    std::string path = dir.path();
+    if (c.held_elsewhere)
+      hold_station(holder, 40, [&] {
+        reset_all_state();
+        rt_config().config_dir = path;
+        rt_config().network = true;
+        rt_config().station = 40;
+        job_state().data_path[4] = path;
+        // The lock a station takes a record out of its list under.
+        static SMSDesc d;
+        if (SMSOpen(d, "DEMO", false) != 1 || SMSTryLockRec(d, 15) != 1) return '?';
+        return '!';
+      });
+    if (c.held_elsewhere) {
+      ASSERT_EQ(holder.answer, '!');
+    }
+    Background find(dir, "S5", "FIND.CMD", c.input);
+    ASSERT_TRUE(find.wait_for("Sample record")) << read_file(find.output);
+    EXPECT_EQ(list_counts(dir)[15], c.taken ? 0 : 1) << read_file(find.output);
+    find.kill_now();
+    if (c.held_elsewhere) release_station(holder);
+  }
+}
+
 // A batch that edits every record of the sample, killed with SIGKILL at a
 // random moment of its run, round after round; then started again to its
 // end. The records the killed runs left out of their lists are put back by
