@@ -357,6 +357,8 @@ namespace zq {
   P(QuotaRecountAsk, 2857, "", "QUOTA") \
   P(QuotaGenerateHead, 2435, "", "QUOTA") \
   P(QuotaNoQuestions, 2692, "", "QUOTA") \
+  P(QuotaNoQuestionnaire, 6805, "ss", "QUOTA") \
+  P(QuotaTooManyCells, 6806, "l", "QUOTA") \
   P(QuotaGenerateAsk, 2693, "s", "QUOTA") \
   P(QuotaCopyJob, 2448, "s", "QUOTA") \
   P(QuotaCopyHead, 2449, "", "QUOTA") \
