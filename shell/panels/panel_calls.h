@@ -1041,11 +1041,10 @@ namespace zq {
   P(PrintNoSuchSetting, 1403, "s", "PRINT") \
   P(PrintNoEnd, 6907, "s", "PRINT") \
   /* The run: no results, the text file not written, the tables printed, */ \
-  /* a destination not printed to yet, the page width, no column fits. */ \
+  /* the page width, no column fits. */ \
   P(PrintNoResults, 6910, "s", "PRINT") \
   P(PrintOutputFailed, 6911, "s", "PRINT") \
   P(PrintDone, 6912, "is", "PRINT") \
-  P(PrintDestinationLater, 6913, "s", "PRINT") \
   P(PrintPageWidth, 6914, "iii", "PRINT") \
   P(PrintNoColumnFits, 1407, "iii", "PRINT") \
   P(PrintResultsName, 6916, "s", "PRINT") \

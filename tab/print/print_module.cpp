@@ -46,8 +46,8 @@ bool destination_of(int word) {
   s.data_kind = kKind[word];
   s.side_mode = kSide[word];
   // The data files of destination 4 (.DIF, .DAT, .HG) are written as side
-  // files are, one a table.
-  if (s.destination == 4 && s.data_kind >= 2) s.side_mode = s.data_kind + 1;
+  // files are, one a table; the chart text is one text of every table.
+  if (s.destination == 4) s.side_mode = s.data_kind >= 2 ? s.data_kind + 1 : 6;
   return true;
 }
 
@@ -73,7 +73,7 @@ void begin() {
   else if (s.destination == 2) g_run->out.open(ReportDevice::kScreen);
   else g_run->out.open(ReportDevice::kFile, print_text_path());
   if (!print_page_setup(g_run->out)) return fail(T().failure);
-  print_side_start(s.side_mode);
+  print_side_start(s.side_mode, print_text_path());
 }
 
 // Loads the current table; the tables after it of a combining record are
@@ -150,7 +150,8 @@ void end() {
   if ((!s.failure.empty() && g_run->tables == 0) || (s.side_mode != 0 && s.destination >= 3)) g_run->out.stop();
   int err = g_run->out.close();
   if (err) tab_say(kPanelPrintOutputFailed, {g_run->out.path()});
-  else if (s.failure.empty() && s.destination == 3 && s.side_mode == 0) tab_say(kPanelPrintDone, {g_run->tables, g_run->out.path()});
+  else if (s.failure.empty() && ((s.destination == 3 && s.side_mode == 0) || s.side_mode == 6))
+    tab_say(kPanelPrintDone, {g_run->tables, print_text_path()});
   else if (s.failure.empty() && s.side_mode != 0 && !print_side_files().empty())
     tab_say(kPanelPrintSideDone, {static_cast<int>(print_side_files().size()), print_side_files().front()});
 }
@@ -171,10 +172,6 @@ int print_tables(int word, bool typed) {
   table_print_reset();
   if (!destination_of(word)) return 1;
   T().typed = typed;
-  if (T().destination == 4 && T().side_mode < 3) {
-    tab_say(kPanelPrintDestinationLater, {msg_line(kMsgDestinations, word - 1)});
-    return 1;
-  }
   Run run;
   g_run = &run;
   PrintSteps steps{begin, next_spec, counter_clear, table_setup, table_body, end, &T().stop};

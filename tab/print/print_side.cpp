@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "runtime/files/paths.h"
+#include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/panels/panel_calls.h"
+#include "tab/print/print_control.h"
 #include "tab/print/print_state.h"
 #include "tab/spec/tabsay.h"
 
@@ -19,6 +21,13 @@ namespace zq {
 namespace {
 
 TablePrintState& T() { return table_print(); }
+
+// The words of the chart text (mode 6), from the message file.
+constexpr int kMsgChartRows = 1202, kMsgChartKind = 1203, kMsgChartWide = 1204, kMsgChartSeries = 1205;
+constexpr int kMsgChartSeriesItem = 1206, kMsgChartEnd = 1207, kMsgChartQuote = 1208, kMsgChartColumns = 1210;
+constexpr int kMsgChartColumnsEnd = 1211, kMsgChartStubHead = 1212, kMsgChartTitleEnd = 1224, kMsgChartTitle = 1236;
+constexpr int kChartColumns = 8;    // columns a chart shows
+constexpr size_t kChartLabel = 12;  // characters of a label a chart shows
 
 std::string trim(const std::string& s) {
   size_t a = s.find_first_not_of(' ');
@@ -85,6 +94,51 @@ void dif_line(const std::vector<std::pair<bool, std::string>>& cells) {
   s.dif_columns = std::max(s.dif_columns, static_cast<int>(cells.size()));
 }
 
+std::string right_trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// A label of the chart text: a blank, then its first characters between
+// the chart's quotes (a quote inside it doubled).
+std::string chart_label(const std::string& label) {
+  std::string quote = msg_line(kMsgChartQuote, 0), out = " " + quote;
+  for (char c : label.substr(0, std::min(label.size(), kChartLabel)))
+    out += !quote.empty() && c == quote[0] ? quote + quote : std::string(1, c);
+  return out + quote;
+}
+
+// The end of a table in the chart text: its rows' labels, the chart's kind
+// (with a note when it has more columns than a chart shows) and its series,
+// one a row.
+std::string chart_end() {
+  const TablePrintState& s = T();
+  std::string rows = msg_line(kMsgChartRows, 0);
+  for (const std::string& stub : s.chart_stubs) rows += chart_label(stub);
+  std::string out = right_trimmed(rows) + "\n" + msg_line(kMsgChartKind, 0) + "\n";
+  if (s.chart_columns > kChartColumns) out += msg_line(kMsgChartWide, 0) + "\n";
+  std::string series = msg_line(kMsgChartSeries, 0);
+  for (size_t i = 1; i <= s.chart_stubs.size(); ++i) series += msg_line(kMsgChartSeriesItem, 0) + std::to_string(i);
+  return out + right_trimmed(series + msg_line(kMsgChartEnd, 0)) + "\n";
+}
+
+// The head of a table in the chart text: its title line (a percent sign
+// behind it with option 2), the line that heads the stub, and the line of
+// the labelled columns.
+std::string chart_head(const std::vector<SideColumn>& columns, const std::string& title, int& labelled) {
+  std::string out = msg_line(kMsgChartTitle, 0) + msg_line(kMsgChartEnd, 0) + title + msg_line(kMsgChartTitleEnd, 0);
+  if (print_option(2)) out += " %";
+  out = right_trimmed(out) + "\n" + right_trimmed(msg_line(kMsgChartQuote, 0) + msg_line(kMsgChartStubHead, 0)) + "\n";
+  std::string line = msg_line(kMsgChartColumns, 0);
+  labelled = 0;
+  for (const SideColumn& c : columns) {
+    if (c.label.empty()) continue;
+    line += chart_label(c.label);
+    ++labelled;
+  }
+  return out + right_trimmed(line + msg_line(kMsgChartColumnsEnd, 0)) + "\n";
+}
+
 const char* extension(int mode) {
   static const char* const kExtension[] = {"", ".CSV", ".WP", ".DIF", ".DAT", ".HG"};
   return mode >= 1 && mode <= 5 ? kExtension[mode] : "";
@@ -109,6 +163,10 @@ void write_page() {
   char name[32];
   std::snprintf(name, sizeof name, "-%04d", s.side_pages);
   std::string path = s.side_dir + j.table_name + name;
+  if (s.side_mode == 6) {
+    s.chart_text += s.side_text + chart_end();
+    return;
+  }
   if (s.side_mode == 3) s.side_text = dif_file(j.table_name + name);
   if (s.side_mode == 5) s.side_text = s.side_head + s.side_text;
   if (page_file(path + extension(s.side_mode), s.side_text) && s.side_mode == 4) page_file(path + ".FMT", s.side_head);
@@ -146,7 +204,8 @@ void dif_cells(const std::string& text, SideLine kind, const std::string& stub, 
 void data_cells(const std::string& text, SideLine kind, const std::string& stub, int stub_width, int column_width) {
   if (kind != SideLine::kCells) return;
   TablePrintState& s = T();
-  std::string out = quoted(stub), lead = s.side_mode == 4 ? " " : ",";
+  std::string out = quoted(stub), lead = s.side_mode == 5 ? "," : " ";
+  if (s.side_mode == 6) s.chart_stubs.push_back(stub);
   std::string rest = text.size() > static_cast<size_t>(stub_width) ? text.substr(static_cast<size_t>(stub_width)) : std::string();
   size_t w = static_cast<size_t>(column_width);
   // Every line has a cell for each column, blank ones at its end too.
@@ -175,6 +234,8 @@ void print_side_columns(const std::vector<SideColumn>& columns, const std::strin
       for (const std::string& g : c.groups) text += g + " - ";
       head += quoted(text + c.label) + "\n";
     }
+  } else if (s.side_mode == 6) {
+    head = chart_head(columns, title, s.chart_columns_next);
   } else if (s.side_mode == 5) {
     head = quoted(question.empty() ? title : question + " - " + title);
     for (const SideColumn& c : columns)
@@ -194,14 +255,16 @@ std::string side_cell(const std::string& text, bool as_number, int mode) {
   return lead + side_text(t, mode);
 }
 
-void print_side_start(int mode) {
+void print_side_start(int mode, const std::string& chart_path) {
   TablePrintState& s = T();
+  s.chart_path = chart_path;
+  s.chart_text.clear();
   s.side_files.clear();
   s.side_text.clear();
   s.side_pages = 0;
   s.side_open = false;
   s.side_failure.clear();
-  s.side_dir = mode ? side_directory() : std::string();
+  s.side_dir = mode >= 1 && mode <= 5 ? side_directory() : std::string();
 }
 
 void print_side_page() {
@@ -212,6 +275,12 @@ void print_side_page() {
   s.side_text.clear();
   s.side_head = s.side_head_next;
   s.data_columns = s.data_columns_next;
+  // A table of the chart text begins with an at sign and its number from 0.
+  if (s.side_mode == 6) {
+    s.side_text = "@" + std::to_string(s.side_pages - 1) + "\n" + s.side_head;
+    s.chart_stubs.clear();
+    s.chart_columns = s.chart_columns_next;
+  }
   s.dif_rows = s.dif_columns = 0;
   s.side_open = true;
 }
@@ -257,7 +326,9 @@ void print_side_heading(const std::vector<std::string>& cells) {
 
 std::string print_side_close() {
   write_page();
-  return T().side_failure;
+  TablePrintState& s = T();
+  if (s.side_mode == 6 && !s.chart_text.empty()) page_file(s.chart_path, s.chart_text);
+  return s.side_failure;
 }
 
 const std::vector<std::string>& print_side_files() { return T().side_files; }

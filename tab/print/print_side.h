@@ -23,6 +23,18 @@
 //         title, then each column's label, all in double quotes and
 //         separated by commas; then a table line a line, the stub text in
 //         double quotes and each cell behind a comma, a blank cell as 0
+// or, as chart text (mode 6), every table into the module's text file
+// (<job><letter>.TXT in data path 8), each one:
+//   @<the table's number from 0>
+//   <title line> <title>, with " %" behind it with option 2
+//   <quote><stub heading>
+//   <columns line> and each labelled column's first 12 characters quoted
+//   one line a table line: the stub quoted and each cell behind a blank,
+//     a blank cell as 0
+//   <rows line> and each table line's stub, its first 12 characters quoted
+//   <chart kind>, then a note when there are more than 8 columns
+//   <series line> with a series item and the line's number for each line
+// (the words in angle brackets are messages 1202 to 1236).
 #pragma once
 
 #include <string>
@@ -32,8 +44,8 @@ namespace zq {
 
 enum class SideLine : int { kText, kHeading, kCells };
 
-// The run's side files: mode 0 none.
-void print_side_start(int mode);
+// The run's side files: mode 0 none; the file of the chart text (mode 6).
+void print_side_start(int mode, const std::string& chart_path = std::string());
 // A new page: the side file of the page before is written.
 void print_side_page();
 // A printed line: the stub and the columns' widths cut it into cells.

@@ -64,8 +64,8 @@ struct TablePrintState {
   // The run.
   int16_t stop = 0;                  // the module's stop flag (print_run's)
   int destination = 0;               // 1 printer, 2 screen, 3 text file, 4 data file
-  int data_kind = 0;                 // destination 4: 0 text, 2 .DIF, 3 .DAT, 4 .HG
-  int side_mode = 0;                 // 1 comma-, 2 tab-separated side files; data files 3 .DIF, 4 .DAT, 5 .HG
+  int data_kind = 0;                 // destination 4: 0 chart text, 2 .DIF, 3 .DAT, 4 .HG
+  int side_mode = 0;                 // 1 comma-, 2 tab-separated side files; data files 3 .DIF, 4 .DAT, 5 .HG, 6 chart text
   bool typed = false;                // print records typed one by one
   std::string failure;               // why the run ended early ("" it did not)
   // The print control file, the label slots and the options.
@@ -131,6 +131,11 @@ struct TablePrintState {
   std::string side_head, side_head_next;  // modes 4 and 5: the page's .FMT text or .HG header, the next table's
   int data_columns = 0, data_columns_next = 0;  // and their columns
   int dif_rows = 0, dif_columns = 0;  // mode 3: the page's lines and most cells
+  // Mode 6, the chart text: the run's text, its file, and the table's stub
+  // labels and labelled columns.
+  std::string chart_path, chart_text;
+  std::vector<std::string> chart_stubs;
+  int chart_columns = 0, chart_columns_next = 0;
   bool side_open = false;
   int side_pages = 0;
   std::vector<std::string> side_files;

@@ -105,7 +105,12 @@ bool is_total(int question) { return question == T().questions + 1; }
 
 using Column = PrintColumn;
 
-int column_width() { return T().column_min > 0 ? T().column_min : number_setting(kSettingColumn, kDefaultColumn); }
+// With two-byte box characters a column is an even number of positions
+// wide, so that every boundary falls on a character's first byte.
+int column_width() {
+  int w = T().column_min > 0 ? T().column_min : number_setting(kSettingColumn, kDefaultColumn);
+  return g_page.two_byte ? std::max(2, w & ~1) : w;
+}
 int stub_width() { return T().stub_width > 0 ? T().stub_width : number_setting(kSettingStub, kDefaultStub); }
 
 double column_total(int array) { return print_cell(array, T().down_codes + 2); }
@@ -270,8 +275,9 @@ std::vector<ColumnGroup> column_groups(int question) {
 }
 
 // Character role of the printer's box characters (13 codes separated by
-// anything that is not a digit): 0 where the printer gives none.
-int box_char(int role) {
+// anything that is not a digit) as the printer gives it: 0 where it gives
+// none; above 255 a two-byte character (lead byte * 256 + trail byte).
+int box_code(int role) {
   const std::string& t = startup_state().printer.box_text;
   int n = 0;
   for (size_t at = 0; at < t.size();) {
@@ -281,9 +287,15 @@ int box_char(int role) {
     }
     long v = std::strtol(t.c_str() + at, nullptr, 10);
     while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
-    if (++n == role) return v > 0 && v < 256 ? static_cast<int>(v) : 0;
+    if (++n == role) return v > 0 && v < 65536 ? static_cast<int>(v) : 0;
   }
   return 0;
+}
+
+// The same as a single-byte character: 0 where there is none.
+int box_char(int role) {
+  int c = box_code(role);
+  return c < 256 ? c : 0;
 }
 
 // ---- The table box (option 18) ----
@@ -299,27 +311,63 @@ char box_role(int role) {
   return role == 1 ? '|' : role <= 3 ? '-' : '+';
 }
 
+// The two-byte box sets 1 to 3 (H 99 88): the trail bytes, behind the lead
+// byte 0x84, of the box roles 1 to 12 in the Japanese code page (932):
+// heavy lines, light lines, and heavy lines with light tees and crosses.
+constexpr unsigned char kTwoByteLead = 0x84;
+constexpr unsigned char kTwoByteSets[3][12] = {
+    {0xAB, 0xAA, 0xAA, 0xAC, 0xAD, 0xAF, 0xAE, 0xB3, 0xB1, 0xB4, 0xB0, 0xB2},
+    {0xA0, 0x9F, 0x9F, 0xA1, 0xA2, 0xA4, 0xA3, 0xA8, 0xA6, 0xA9, 0xA5, 0xA7},
+    {0xAB, 0xAA, 0xAA, 0xAC, 0xAD, 0xAF, 0xAE, 0xBD, 0xBB, 0xBE, 0xBA, 0xBC},
+};
+
+// The positions a box character takes.
+size_t glyph_width() { return g_page.two_byte ? 2 : 1; }
+
+// A box character in use by its role, as the bytes printed: one, or in the
+// two-byte mode the two of a character of the chosen set, else the
+// printer's two-byte character (its single-byte one doubled on a
+// horizontal line, followed by a blank elsewhere).
+std::string box_glyph(int role) {
+  if (!g_page.two_byte) return std::string(1, box_role(role));
+  int set = T().two_byte_set;
+  if (set >= 1 && set <= 3 && role >= 1 && role <= 12)
+    return {static_cast<char>(kTwoByteLead), static_cast<char>(kTwoByteSets[set - 1][role - 1])};
+  if (int c = box_code(role); c > 255) return {static_cast<char>(c >> 8), static_cast<char>(c & 255)};
+  char one = box_role(role);
+  return {one, role == 2 || role == 3 ? one : ' '};
+}
+
+// A box character repeated over n positions.
+std::string glyph_run(const std::string& glyph, size_t n) {
+  std::string out;
+  for (size_t at = 0; at + glyph.size() <= n; at += glyph.size()) out += glyph;
+  return out;
+}
+
 // A rule of the box from its first boundary to its last: kind 0 its top,
 // 1 a rule inside it, 2 its bottom, with the corners, tees and crosses at
 // the boundaries.
-std::string box_rule(int kind, char horizontal) {
+std::string box_rule(int kind, int horizontal) {
   const std::vector<size_t>& b = g_page.bounds;
-  std::string l(b.back() + 1, ' ');
-  for (size_t at = b.front(); at <= b.back(); ++at) l[at] = horizontal;
+  size_t g = glyph_width();
+  std::string l = std::string(b.front(), ' ') + glyph_run(box_glyph(horizontal), b.back() + g - b.front());
   const int left[] = {4, 11, 6}, inner[] = {9, 10, 8}, right[] = {5, 12, 7};
   for (size_t k = 0; k < b.size(); ++k)
-    l[b[k]] = box_role(k == 0 ? left[kind] : k + 1 == b.size() ? right[kind] : inner[kind]);
+    l.replace(b[k], g, box_glyph(k == 0 ? left[kind] : k + 1 == b.size() ? right[kind] : inner[kind]));
   return l;
 }
 
 // A line of the box: the vertical line at each boundary where the line has
-// a blank (at the last boundary in any case).
+// blanks (at the last boundary in any case).
 std::string box_in(std::string text) {
   const std::vector<size_t>& b = g_page.bounds;
   if (b.empty()) return text;
-  if (text.size() < b.back() + 1) text.resize(b.back() + 1, ' ');
+  size_t g = glyph_width();
+  if (text.size() < b.back() + g) text.resize(b.back() + g, ' ');
+  std::string vertical = box_glyph(1);
   for (size_t k = 0; k < b.size(); ++k)
-    if (text[b[k]] == ' ' || k + 1 == b.size()) text[b[k]] = box_role(1);
+    if (k + 1 == b.size() || text.compare(b[k], g, std::string(g, ' ')) == 0) text.replace(b[k], g, vertical);
   return text;
 }
 
@@ -339,7 +387,8 @@ void box_bounds(const std::vector<std::pair<size_t, size_t>>& runs, size_t colum
 // A spanner's corners and fill: with box characters on (option 18) the
 // heading's horizontal line; otherwise the marker character and the
 // spanner fill (else that line again); '-' where the printer has none.
-std::pair<char, char> spanner_chars() {
+std::pair<std::string, std::string> spanner_chars() {
+  if (g_page.two_byte) return {box_glyph(2), box_glyph(2)};
   int line = box_char(2);
   int corner = line;
   if (!print_option(18)) {
@@ -347,7 +396,7 @@ std::pair<char, char> spanner_chars() {
     corner = marker > 0 && marker < 256 ? static_cast<int>(marker) : '*';
   }
   int fill = !print_option(18) && box_char(13) != 0 ? box_char(13) : line;
-  auto ch = [](int c) { return static_cast<char>(c != 0 ? c : '-'); };
+  auto ch = [](int c) { return std::string(1, static_cast<char>(c != 0 ? c : '-')); };
   return {ch(corner), ch(fill)};
 }
 
@@ -371,7 +420,8 @@ void draw_group(SpannerLines& top, size_t width, size_t columns, size_t column, 
     top.lines.emplace_back(width, ' ');
     top.cells.emplace_back(columns);
   }
-  std::string rule = s >= 2 ? corner + std::string(s - 2, fill) + corner : std::string(s, fill);
+  size_t g = glyph_width();
+  std::string rule = s >= 2 * g ? corner + glyph_run(fill, s - 2 * g) + corner : glyph_run(fill, s);
   top.lines[0].replace(left, rule.size(), rule);
   for (size_t j = 0; j < parts.size(); ++j) {
     const std::string& piece = parts[parts.size() - 1 - j];
@@ -391,14 +441,14 @@ SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
     return -1;
   };
   SpannerLines top;
-  size_t w = static_cast<size_t>(column_width()), stub = static_cast<size_t>(stub_width());
+  size_t w = static_cast<size_t>(column_width()), stub = static_cast<size_t>(stub_width()), gw = glyph_width();
   for (size_t k = 0; k < cols.size();) {
     int g = group_of(cols[k]);
     size_t end = k + 1;
     while (g >= 0 && end < cols.size() && group_of(cols[end]) == g) ++end;
     if (g >= 0) top.runs.emplace_back(k, end);
     if (g >= 0)
-      draw_group(top, width, cols.size(), k, stub + k * w + 1, (end - k) * w - 1, groups[static_cast<size_t>(g)].text);
+      draw_group(top, width, cols.size(), k, stub + k * w + gw, (end - k) * w - gw, groups[static_cast<size_t>(g)].text);
     k = end;
   }
   return top;
@@ -408,10 +458,9 @@ SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
 // vertical lines, and the rule under the column texts joined to them.
 void box_block(const std::vector<std::pair<size_t, size_t>>& runs, size_t columns) {
   box_bounds(runs, columns);
-  char horizontal = box_role(2);
   for (size_t k = 0; k < g_page.block.size(); ++k)
-    g_page.block[k] = k + 1 == g_page.block.size() ? box_rule(1, horizontal) : box_in(g_page.block[k]);
-  g_page.block.insert(g_page.block.begin(), box_rule(0, horizontal));
+    g_page.block[k] = k + 1 == g_page.block.size() ? box_rule(1, 2) : box_in(g_page.block[k]);
+  g_page.block.insert(g_page.block.begin(), box_rule(0, 2));
   g_page.block_rules.insert(g_page.block_rules.begin(), true);
   g_page.block_cells.insert(g_page.block_cells.begin(), std::vector<std::string>());
 }
@@ -480,7 +529,7 @@ bool line(const std::string& text, bool rule = false) {
 bool box_close() {
   if (!g_page.box_open) return true;
   g_page.box_open = false;
-  return line(box_rule(2, box_role(3)), true);
+  return line(box_rule(2, 3), true);
 }
 
 // On the printer, a table's first page gives the index of printed tables
@@ -831,7 +880,7 @@ void set_group_indent() {
 // What stands between row groups: a rule with option 41, else a blank line.
 bool group_separator(const std::vector<Column>& cols) {
   if (!print_option(41)) return line("");
-  if (g_page.box_open) return line(box_rule(1, box_role(3)), true);
+  if (g_page.box_open) return line(box_rule(1, 3), true);
   size_t width = static_cast<size_t>(stub_width()) + cols.size() * static_cast<size_t>(column_width());
   return line(std::string(width, '-'), true);
 }
@@ -1067,6 +1116,17 @@ bool compute_table() {
   return print_option(50) || compute_axis(T().down, true);
 }
 
+// Two-byte box characters: with the box (option 18) on the printer or in
+// the text file, when the print records choose a two-byte set (H 99 88) or
+// the printer's vertical line is a two-byte character. The screen and the
+// data files keep single bytes.
+bool two_byte_box() {
+  const TablePrintState& s = T();
+  if (!print_option(18) || g_page.out->device() == ReportDevice::kScreen || s.destination == 4) return false;
+  if (s.side_mode != 0 && s.destination == 3) return false;
+  return (s.two_byte_set >= 1 && s.two_byte_set <= 3) || box_code(1) > 255;
+}
+
 bool has_statistics(const std::vector<PrintRowItem>& items) {
   for (const PrintRowItem& it : items)
     if (it.type >= 20) return true;
@@ -1082,9 +1142,11 @@ int print_table_out(bool resume) {
       if (T().page_length > 1) g_page.length = T().page_length;
     }
     g_table = TableRun{};
+    g_page.two_byte = two_byte_box();
     if (!compute_table() || !group_levels_fit()) return -1;
     g_table.cols = table_columns();
-    int fit = (g_page.width - stub_width()) / column_width();
+    // The last boundary's two-byte character takes one more position.
+    int fit = (g_page.width - stub_width() - (g_page.two_byte ? 1 : 0)) / column_width();
     if (fit < 1) {
       tab_say(kPanelPrintNoColumnFits, {g_page.width, stub_width(), column_width()});
       return -1;

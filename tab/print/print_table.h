@@ -23,6 +23,7 @@ struct PrintPage {
   std::vector<std::vector<std::string>> block_cells;  // a spanner line's side-file cells
   std::vector<size_t> bounds;         // with the box: the panel's column boundaries
   bool box_open = false;              // the lines printed now stand in the box
+  bool two_byte = false;              // box characters of two bytes, each two positions wide
   std::vector<size_t> not_indexed;    // the heading's lines (from 1) left out of the index
   int indexed = 0;                    // the last table the index took
   std::vector<std::string> index;     // the index of printed tables (the printer's)

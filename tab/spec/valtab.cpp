@@ -144,7 +144,8 @@ bool heading_good(const std::string& line) {
     return false;
   }
   if (n1 == 99) {
-    if (n2 == 0 || n2 == 11 || n2 == 12 || (n2 >= 40 && n2 <= 83) || (n2 >= 85 && n2 <= 87)) return true;
+    // 88 chooses PRINT's two-byte box characters.
+    if (n2 == 0 || n2 == 11 || n2 == 12 || (n2 >= 40 && n2 <= 83) || (n2 >= 85 && n2 <= 88)) return true;
     error(kPanelValtabHeading99, {trim_end(line)});
     return false;
   }

@@ -194,6 +194,25 @@ TEST_F(PrintSide, ChartImportFilesHoldAHeaderLineAndTheCells) {
   EXPECT_NE(r.output.find("\nThe \"young\"|2|1|1\n|40|33|50\n"), std::string::npos) << r.output;
 }
 
+// Destination 4 as chart text: every table into the job's text file, each
+// one its number from 0, its title and columns, its lines and the labels of
+// its rows and series; no side files.
+TEST_F(PrintSide, ChartTextHoldsEveryTableWithItsTitleColumnsRowsAndSeries) {
+  ASSERT_EQ(print_tables(4), 1) << testing::PrintToString(tab_shown);   // DATA
+  EXPECT_TRUE(shown_msg(kPanelPrintDone.msg));
+  EXPECT_FALSE(std::filesystem::exists(side_dir())) << "no side files, no directory for them";
+  std::string chart = read_file(print_text_path());
+  expect_golden("PRINT-chart.txt", chart);
+  EXPECT_EQ(chart.rfind("@0\nTITLE: Age by Gender\n\"\" VALUES\nCOLUMNS \"Total\" \"Male\" \"Female\"\n"
+                        "\"The \"\"young\"\"\" 2 1 1\n\"\" 40 33 50\n", 0),
+            0u)
+      << chart;
+  EXPECT_NE(chart.find("\nROWS \"The \"\"young\"\"\" \"\" \"30-44\" \"\""), std::string::npos) << chart;
+  EXPECT_NE(chart.find("\nCHART BARS\nSERIES R1 R2 R3 R4 R5 R6 R7 R8 R9 R10:\n@1\n"), std::string::npos) << chart;
+  EXPECT_EQ(chart.find("@2"), std::string::npos) << "two tables";
+  EXPECT_EQ(chart.find("NOTE"), std::string::npos) << "no table is wider than a chart";
+}
+
 TEST_F(PrintSide, ADirectoryThatCannotBeMadeIsSaidAndDataPath2IsTaken) {
   // A file where the directory would be.
   write_file(side_dir().substr(0, side_dir().size() - 1), "in the way");

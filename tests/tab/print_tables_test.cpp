@@ -3,6 +3,8 @@
 // table in panels; tables combined; damaged results and control files.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -417,6 +419,69 @@ TEST_F(PrintTables, Option18DrawsTheTableBox) {
   EXPECT_LT(text.find("\nTotal"), text.find(std::string(24, ' ') + "c")) << "the bottom rule under the total row";
 }
 
+// The text in the Japanese code page (932) read as UTF-8 through the C
+// library's converter, as a reader of the printed file would read it.
+std::string from_cp932(const std::string& text) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "no converter";
+  std::string in = text, out(text.size() * 3 + 16, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t left = in.size(), room = out.size();
+  size_t r = iconv(cd, &from, &left, &to, &room);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return "not in the code page at byte " + std::to_string(in.size() - left);
+  out.resize(out.size() - room);
+  return out;
+}
+
+// With a two-byte box set chosen (H 99 88) the box is drawn in two-byte
+// characters, each two positions wide: the file reads in the Japanese code
+// page as light box-drawing lines, a vertical line at each boundary.
+TEST_F(PrintTables, TwoByteBoxCharactersDrawTheBoxInTheJapaneseCodePage) {
+  ASSERT_EQ(compile(age_groups()), 0) << testing::PrintToString(shown);
+  tabulate({spec_line('H', {"99", "", "88", "", "2"}), t_line("4", "", "2"), p_line("1", "", "18,41"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-box2.txt", text);
+  std::string utf8 = from_cp932(text);
+  // Boundaries at 24, 32, 48 and 56, each character two positions wide.
+  auto rule = [](const char* left, const char* inner, const char* right) {
+    auto run = [](int n) {
+      std::string r;
+      for (int k = 0; k < n; ++k) r += "\u2500";
+      return r;
+    };
+    return "\n" + std::string(24, ' ') + left + run(3) + inner + run(7) + inner + run(3) + right + "\n";
+  };
+  EXPECT_NE(utf8.find(rule("\u250c", "\u252c", "\u2510")), std::string::npos) << utf8;
+  EXPECT_NE(utf8.find(rule("\u251c", "\u253c", "\u2524")), std::string::npos) << "the rules inside\n" << utf8;
+  EXPECT_NE(utf8.find(rule("\u2514", "\u2534", "\u2518")), std::string::npos) << "the bottom rule\n" << utf8;
+  const std::string v = "\u2502";
+  EXPECT_NE(utf8.find("\n18-29" + std::string(19, ' ') + v + "     2" + v + "     1       1" + v + "     *" + v + "\n"),
+            std::string::npos)
+      << utf8;
+  EXPECT_NE(utf8.find(std::string(24, ' ') + v + "      " + v + "\u2500"), std::string::npos) << "the spanner's rule\n" << utf8;
+}
+
+// A chart text of a table with more columns than a chart shows gets the
+// chart's note; its labels are cut to 12 characters.
+TEST_F(PrintTables, ChartTextNotesATableWiderThanAChart) {
+  std::vector<std::string> q{spec_line('L', {"0"}, "1/2"), q_line(1, "", "Day")};
+  for (const char* d : {"Monday morning", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday", "Holiday"})
+    q.push_back(c_line(static_cast<int>(q.size() - 1), d));
+  q.push_back(q_line(2, "", "Age"));
+  q.push_back(c_line(1, "Young"));
+  q.push_back(c_line(2, "Old"));
+  ASSERT_EQ(compile(q), 0) << testing::PrintToString(shown);
+  tabulate({t_line("1", "", "2"), p_line("1", "", "3"), "E"}, {{"1", "1"}, {"2", "2"}, {"8", "1"}});
+  ASSERT_EQ(print_tables(4), 1) << testing::PrintToString(tab_shown);
+  std::string chart = read_file(print_text_path());
+  EXPECT_NE(chart.find("\nCOLUMNS \"Total\" \"Monday morni\" \"Tuesday\""), std::string::npos) << chart;
+  EXPECT_NE(chart.find("\nCHART BARS\nNOTE \"the chart shows the first 8 columns\"\nSERIES R1 R2 R3:\n"), std::string::npos)
+      << chart;
+}
+
 // Typed mode: the print records come from the keyboard, one a dialog; an
 // empty line is asked again, and Esc (or the input's end) ends them.
 std::vector<std::string>& typed_lines() {
@@ -453,10 +518,11 @@ TEST_F(PrintTables, DestinationWords) {
   EXPECT_EQ(print_tables(0), 1) << "no word: nothing";
   EXPECT_EQ(print_tables(9), 1) << "the typed mode's word alone: nothing";
   EXPECT_FALSE(std::filesystem::exists(print_text_path()));
-  EXPECT_EQ(print_tables(4), 1) << "DATA, the chart text";
-  EXPECT_TRUE(shown_msg(kPanelPrintDestinationLater.msg));
   EXPECT_EQ(print_tables(5), 1) << "TEXT: the text file too";
   EXPECT_TRUE(std::filesystem::exists(print_text_path()));
+  std::filesystem::remove(print_text_path());
+  EXPECT_EQ(print_tables(4), 1) << "DATA, the chart text, there too";
+  EXPECT_EQ(read_file(print_text_path()).rfind("@0\nTITLE: ", 0), 0u);
 }
 
 }  // namespace

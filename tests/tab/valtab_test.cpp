@@ -114,6 +114,7 @@ TEST_F(Valtab, FaultsAreCountedAndLeaveNoTable) {
       {{"Z something", "E"}, 1710},
       {{spec_line('H', {"20"}, "bad heading"), t_line("1", "", "2"), spec_line('P', {"1", "", "1", "X"}), "E"}, 1533},
       {{spec_line('H', {"99", "", "13"}), t_line("1", "", "2"), "E"}, 1537},
+      {{spec_line('H', {"99", "", "89"}), t_line("1", "", "2"), "E"}, 1537},
       {{spec_line('W', {"1"}), spec_line('W', {"1"}), "E"}, 1536},
       {{t_line("1", "", "2", "", "", "2"), "E"}, 1535},
       {{t_line("1", "", "2", "1(1"), "E"}, 5610},
