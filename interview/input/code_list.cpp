@@ -31,9 +31,6 @@ struct CodeListState {
 };
 CodeListState g_list;
 
-constexpr int kMsgComment = 1818;
-void comment_edit(std::string& text) { form_text_edit(kMsgComment, text, false); }
-
 // Space marks and unmarks: an exclusive code stands alone (the alarm)
 // where the codes are checked.
 bool toggle(std::vector<CodeListItem>& items, size_t at, bool checked) {

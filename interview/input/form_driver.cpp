@@ -31,6 +31,7 @@
 #include "shell/core/jobs.h"
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
+#include "shell/input/eventloop.h"
 #include "shell/input/fields.h"
 #include "shell/input/keys.h"
 #include "shell/modules/help.h"
@@ -135,12 +136,6 @@ bool long_text_edit(std::string& text, size_t limit) {
   }
   form_text_edit(kMsgLongText, text, true, limit);
   return true;
-}
-
-bool comment_edit(std::string& text) {
-  if (!ui_screen()) return KeyboardDriver().edit(0, "Comment", text);
-  form_text_edit(kMsgComment, text, false);
-  return !text.empty();
 }
 
 bool accept_first() {
@@ -514,14 +509,15 @@ std::string command_of(const FormRun& r) {
 
 }  // namespace
 
-void form_text_edit(int title, std::string& text, bool dialer, size_t limit) {
+int form_text_edit(int title, std::string& text, bool dialer, size_t limit) {
   int ends = input_fields_state().lf_ends ? kMsgEndsLineFeed : kMsgEndsCancel;
   OpenWindow w(window_open(18, 1, 23, 78, kWinSingle, kFormColours, vec_copy(msg_line(title, 0) + msg_line(ends, 0))));
   InputFieldsState& in = input_fields_state();
   auto filter = in.key_filter;
   in.key_filter = dialer_key;
   StrVar v(vec_copy(text));
-  while (text_area_input(v, true, dialer, limit) == kKeyDialAction) {
+  int how = kKeyEnter;
+  while ((how = text_area_input(v, true, dialer, limit)) == kKeyDialAction) {
     if (!telephone()) {
       form_window(kPanelDialerTelephoneOnly);
       continue;
@@ -530,11 +526,20 @@ void form_text_edit(int title, std::string& text, bool dialer, size_t limit) {
     std::string got = dial_action(key, 0, v.view());
     if (!got.empty()) {
       v = StrVar(vec_copy(got));
+      how = kKeyEnter;
       break;
     }
   }
   in.key_filter = filter;
   text = std::string(v.view());
+  return how;
+}
+
+bool comment_edit(std::string& text) {
+  if (!ui_screen()) return KeyboardDriver().edit(0, "Comment", text);
+  bool required = setting_flag(kSettingTextRequired);
+  while (form_text_edit(kMsgComment, text, false) == kKeyEnter && required && text.empty()) alarm_beep();
+  return !text.empty();
 }
 
 std::string asked_help_file() {

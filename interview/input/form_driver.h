@@ -41,8 +41,14 @@ std::vector<SpecialAnswer> special_answers();
 FormServices engine_form_services();
 // A comment or a long text edited in the window of rows 18 to 23, titled
 // by message title and how the text ends; with dialer, the dialer's key in
-// it says that it waits for telephone interviewing.
-void form_text_edit(int title, std::string& text, bool dialer, size_t limit = 0);
+// it says that it waits for telephone interviewing. Returns how the edit
+// ended, as the text area gives it (13, kKeyCancel, kKeyEndInput).
+int form_text_edit(int title, std::string& text, bool dialer, size_t limit = 0);
+// A code's comment edited in its window (without a screen, as a question of
+// the plain forms). With the setting TextRequired an empty comment is edited
+// again, after the alarm, until one is written, the edit is cancelled or
+// the input ends. True when the comment is not empty.
+bool comment_edit(std::string& text);
 // The help document of the questionnaire being asked: its name with the
 // document's extension, in the job's help directory (HOUSE.HLP for an
 // overlay questionnaire HOUSE.VQ, whose question numbers are its own).

@@ -1,5 +1,6 @@
 // What the panels take from the shell: the rows kept for status lines, the
-// data paths, and the station strings' setting and file.
+// data paths, the station strings' setting and file, and whether the
+// terminal's pen window is wanted.
 #include <string>
 
 #include "runtime/core/rtconfig.h"
@@ -9,6 +10,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/panels/panel_state.h"
+#include "shell/panels/pen.h"
 #include "shell/panels/station_strings.h"
 
 namespace zq {
@@ -34,6 +36,7 @@ void panel_services_install() {
   StationStringsHooks& s = station_strings_state().hooks;
   s.enabled = [] { return setting_flag(kSettingStationStrings); };
   s.file = station_string_file;
+  pen_state().terminal_pen = [] { return setting_flag(kSettingPenWindow); };
 }
 
 }  // namespace zq

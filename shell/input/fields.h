@@ -39,7 +39,9 @@ void print_code_text(std::string_view text);
 int line_input_field(StrVar& text);
 
 // Edits the variable in the current window's interior. Returns 13 when the
-// input ends, or the key that the key filter took (with filtered set). A
+// text is ended, kKeyCancel when the cancel key leaves an empty text where
+// a second line feed ends it, kKeyEndInput when the input ends (its key, or
+// no more keys), or the key that the key filter took (with filtered set). A
 // limit (bytes, 0 none) refuses what would make the text longer; a text
 // given longer can still be shortened.
 int text_area_input(StrVar& text, bool editable, bool filtered, size_t limit = 0);

@@ -195,6 +195,7 @@ int text_area_input(StrVar& text, bool editable, bool filtered, size_t limit) {
   a.width = w.right - w.left + 1;
   a.height = w.bottom - w.top + 1;
   int end = s.lf_ends ? kKeyLineFeed : kKeyCancel;
+  int how = kKeyEnter;
   for (;;) {
     layout(a);
     draw(a);
@@ -206,13 +207,19 @@ int text_area_input(StrVar& text, bool editable, bool filtered, size_t limit) {
       alarm_beep();
       continue;
     }
-    if (key == kKeyEndInput) break;
+    if (key == kKeyEndInput || key < 0) {
+      how = kKeyEndInput;
+      break;
+    }
     if (filtered && key != end && s.key_filter && s.key_filter(key)) {
       text = vec_copy(a.text);
       return key;
     }
     if (key == kKeyCancel && end == kKeyLineFeed) {
-      if (a.text.empty()) break;
+      if (a.text.empty()) {
+        how = kKeyCancel;
+        break;
+      }
       alarm_beep();
       continue;
     }
@@ -224,7 +231,7 @@ int text_area_input(StrVar& text, bool editable, bool filtered, size_t limit) {
     if (!move_key(a, key) && !edit_key(a, key, editable)) alarm_beep();
   }
   text = vec_copy(a.text);
-  return kKeyEnter;
+  return how;
 }
 
 }  // namespace zq

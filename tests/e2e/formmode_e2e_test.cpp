@@ -152,17 +152,9 @@ TEST_F(FormModeE2E, AFormWithASpecialAnswerAJumpAndDoubleEntry) {
 
 // The column and row, from 0, just after a text on the screen.
 std::string place_after(const std::string& screen, const std::string& text) {
-  std::istringstream lines(screen);
-  std::string line;
-  for (int row = 0; std::getline(lines, line); ++row) {
-    size_t at = line.find(text);
-    if (at == std::string::npos) continue;
-    // Columns count characters: a frame's line is three bytes.
-    int col = 0;
-    for (size_t i = 0; i < at + text.size(); ++i) col += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
-    return std::to_string(col) + "," + std::to_string(row);
-  }
-  return "(not on the screen)";
+  test::PanePlace at = test::pane_place(screen, text);
+  if (at.row < 0) return "(not on the screen)";
+  return std::to_string(at.col + test::pane_columns(text)) + "," + std::to_string(at.row);
 }
 
 TEST_F(FormModeE2E, TheCursorStandsWhereTheFieldIsTyped) {

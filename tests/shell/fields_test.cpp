@@ -150,10 +150,10 @@ TEST_F(Fields, TextAreaEndsWithASecondLineFeed) {
   keys({kKeyEnter, kKeyEnter});
   EXPECT_EQ(text_area_input(u, true, false), 13);
   EXPECT_EQ(u.view(), "\na");
-  // The cancel key ends only an empty text.
+  // The cancel key ends only an empty text, and says so.
   StrVar v{"x"};
   keys({kKeyEsc, kKeyBs, kKeyEsc});
-  EXPECT_EQ(text_area_input(v, true, false), 13);
+  EXPECT_EQ(text_area_input(v, true, false), kKeyCancel);
   EXPECT_EQ(v.view(), "");
 }
 

@@ -1,7 +1,7 @@
 // The text entry kinds and modifiers added to "T" and "U": file names ("F",
 // always upper case), the multi-line editor (modifier ^), the definition
 // editors (modifier Z, not part of the program yet), and a click, which
-// opens no pen window where there is no pen driver.
+// opens the pen window where there is a pen driver and nothing without one.
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -100,6 +100,30 @@ TEST_F(TextKinds, AClickOpensNoPenWindow) {
   EXPECT_EQ(v.view(), "kept");
   EXPECT_EQ(pen_open(), -1);   // there is no pen driver here
   EXPECT_EQ(pen_close(), -1);  // so nothing is open
+}
+
+// With a pen driver a click on the field opens the pen window, and what is
+// written there is the field's value.
+TEST_F(TextKinds, AClickWithAPenDriverTakesWhatIsWritten) {
+  static int events = 0;
+  events = 0;
+  PenDriver& d = pen_state().driver;
+  d.open = [] { return 0; };
+  d.open_window = [](const PenWindow&) { return 0; };
+  d.command = [](const PenCommand&) { return 0; };
+  d.event = [] {
+    ++events;
+    if (events == 1) return PenEvent{.kind = kPenTap, .control = 1};  // Clr
+    if (events <= 3) return PenEvent{.kind = kPenTap, .control = 0, .character = events == 2 ? 'o' : 'k'};
+    return PenEvent{.kind = kPenTap, .control = 2};  // End
+  };
+  StrVar v(vec_copy("kept"));
+  click(2, 4);
+  keys({kKeyEnter});
+  EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{U;________}", {v}), kPanelAccepted);
+  EXPECT_EQ(v.view(), "ok");
+  EXPECT_EQ(events, 4);
+  pen_reset();
 }
 
 TEST(Pen, WindowGeometry) {

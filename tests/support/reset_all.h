@@ -85,6 +85,7 @@
 #include "shell/journal/journal.h"
 #include "shell/journal/localserver.h"
 #include "shell/panels/panel_state.h"
+#include "shell/panels/pen.h"
 #include "shell/screen/mouse.h"
 #include "shell/screen/video.h"
 #include "shell/screen/window.h"
@@ -208,6 +209,7 @@ inline void reset_shell_state() {
   sign_on_reset();
   panels_reset();
   panels_state().hooks = PanelHooks{};
+  pen_reset();
   event_loop_reset();
   input_fields_reset();
   keyboard_reset();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,27 @@ inline std::string settled(Tmux& t, const std::vector<std::string>& texts) {
   }
   for (const std::string& text : texts) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   return screen;
+}
+
+// Where a text first stands on the pane: its row and column from 0, the
+// columns counted in characters (a frame's line is three bytes); row -1
+// when it is not there.
+struct PanePlace {
+  int row = -1, col = -1;
+};
+inline int pane_columns(std::string_view bytes) {
+  int n = 0;
+  for (char c : bytes) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+inline PanePlace pane_place(const std::string& screen, const std::string& text) {
+  std::istringstream lines(screen);
+  std::string line;
+  for (int row = 0; std::getline(lines, line); ++row) {
+    size_t at = line.find(text);
+    if (at != std::string::npos) return {row, pane_columns(std::string_view(line).substr(0, at))};
+  }
+  return {};
 }
 
 inline void expect_golden(const std::string& name, const std::string& actual) {
