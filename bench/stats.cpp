@@ -30,7 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kOperators = 50;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 // The status classes the events take, in turn with the operators.
 constexpr int kClasses[] = {16, 17, 19, 8, 12, 13, 21, 22, 24, 5};
 

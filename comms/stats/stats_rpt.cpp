@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "comms/stats/stats.h"
+#include "runtime/core/bytes.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dates.h"
 #include "runtime/strings/nocase.h"
@@ -281,9 +282,11 @@ bool rpt_load(const std::string& path) {
   return true;
 }
 
+// Called for every status event of the journal: the words are read in
+// place (le_u16 is inline), which the report's speed needs.
 void rpt_event(const TraEvent& e, int cls) {
-  RptBlock& b = block_of(stats_word(e, 26));
-  int64_t s = stats_word(e, 28);
+  RptBlock& b = block_of(le_u16(e.bytes, 26));
+  int64_t s = le_u16(e.bytes, 28);
   if (cls == kTraLeave) {
     b.times[1] += s;
     b.times[0] = 0;

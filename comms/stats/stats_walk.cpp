@@ -4,6 +4,7 @@
 #include <set>
 
 #include "comms/stats/stats.h"
+#include "runtime/core/bytes.h"
 #include "runtime/platform/dates.h"
 #include "runtime/core/rtconfig.h"
 #include "sample/files/recordview.h"
@@ -25,9 +26,11 @@ StatsHooks g_hooks;
 bool in_range(uint32_t t) { return t >= g_stats.from && t <= g_stats.to; }
 bool status_or_request(int c) { return (c >= 1 && c <= 33) || (c >= kTraTaskFirst && c <= kTraTaskLast); }
 
+// A key is looked for every 1024 records: a walk of a million events
+// stops within a few milliseconds all the same.
 bool stop_asked(uint32_t record) {
   if (g_hooks.break_key) return g_hooks.break_key(record);
-  return ui_screen() && kbd_key_ready();
+  return (record & 1023) == 0 && ui_screen() && kbd_key_ready();
 }
 
 // One walk over the journal: all records, or one record's events.
@@ -67,7 +70,7 @@ void fixed_line(Walk& w, const TraEvent& e, int c) {
 // A status or request event of the walk: printed and counted.
 void status_event(Walk& w, const TraEvent& e, int c) {
   StatsState& s = g_stats;
-  if (!in_range(e.time) || !s.users.pass(stats_word(e, 26)) || !s.subsamples.pass(stats_word(e, 30))) return;
+  if (!in_range(e.time) || !s.users.pass(le_u16(e.bytes, 26)) || !s.subsamples.pass(le_u16(e.bytes, 30))) return;
   if (w.list_filter && !s.lists.pass(c)) return;
   if (c == 3 && !s.choices.all_events) return;
   if (w.record && static_cast<uint32_t>(e.value[0]) != w.record) return;
@@ -79,7 +82,7 @@ void status_event(Walk& w, const TraEvent& e, int c) {
   if (c >= 41 || !stats_counted(e)) return;
   if (w.fixed) return fixed_line(w, e, c);
   if (c < kStatsClasses) ++s.counts[c];
-  if (s.kind == 3 && stats_word(e, 26) != 0) rpt_event(e, c);
+  if (s.kind == 3 && le_u16(e.bytes, 26) != 0) rpt_event(e, c);
 }
 
 // Any other event: a case event while the status events are listed, a note

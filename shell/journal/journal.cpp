@@ -238,17 +238,22 @@ bool tra_blocks_open(TraBlocks& b, std::string_view name) {
 }
 
 bool tra_blocks_read(TraBlocks& b, uint32_t n, TraEvent& ev) {
-  ev = TraEvent{};
-  if (b.fd < 0 || n < kFirstEvent || n > INT32_MAX) return false;
+  // A walk reads every event through here: the fields are cleared only
+  // when no event is read, since decode sets every one of a read event.
+  if (b.fd < 0 || n < kFirstEvent || n > INT32_MAX) return ev = TraEvent{}, false;
   if (n < b.first || n >= b.first + b.count) {
     b.bytes.resize(static_cast<size_t>(kBlockRecords) * kTraRecordLength);
     ssize_t got = ::pread(b.fd, b.bytes.data(), b.bytes.size(), static_cast<off_t>(n - 1) * kTraRecordLength);
     b.first = n;
     b.count = got > 0 ? static_cast<uint32_t>(got / kTraRecordLength) : 0;
-    if (b.count == 0) return false;
+    if (b.count == 0) return ev = TraEvent{}, false;
   }
   std::memcpy(ev.bytes, b.bytes.data() + static_cast<size_t>(n - b.first) * kTraRecordLength, kTraRecordLength);
-  return decode(ev);
+  if (decode(ev)) return true;
+  TraEvent blank;  // a record never written: its bytes, no fields
+  std::memcpy(blank.bytes, ev.bytes, kTraRecordLength);
+  ev = blank;
+  return false;
 }
 
 }  // namespace zq

@@ -70,21 +70,6 @@ bool all_out(const TempDir& dir, const std::vector<uint32_t>& records) {
 // A sample record's COMM_ section.
 std::string comment_of(const TempDir& dir, uint32_t record) { return section_of(dir, record, kSecComm); }
 
-// A telephone station at S3 that takes a record, reports no answer for it
-// and the next `calls` - 1, and stops at the last, which it gives back: the
-// records handed out to it, from the journal.
-std::vector<uint32_t> telephone_calls(const TempDir& dir, int calls) {
-  size_t before = handed_records(dir).size();
-  std::string input = "1\n";
-  for (int i = 1; i < calls; ++i) input += "16\n";
-  ProcessResult station = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, input + "stop\n");
-  EXPECT_EQ(station.exit_code, 0) << station.output;
-  std::vector<uint32_t> handed = handed_records(dir);
-  handed.erase(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(before));
-  EXPECT_EQ(handed.size(), static_cast<size_t>(calls)) << station.output;
-  return handed;
-}
-
 void demo_with_tools(const TempDir& dir) {
   telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
   put_file(dir.path() + "FIND.CMD", "SPFIND 4\n");

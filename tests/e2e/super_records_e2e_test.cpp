@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -32,19 +33,6 @@ void demo_with_console(const TempDir& dir) {
   put_file(dir.path() + "SUPER.CMD", "SUPER\n");
 }
 
-// A telephone station at S3 that reports no answer for `calls` records and
-// stops at the last: the records handed out to it.
-std::vector<uint32_t> calls_at_s3(const TempDir& dir, int calls) {
-  size_t before = handed_records(dir).size();
-  std::string input = "1\n";
-  for (int i = 1; i < calls; ++i) input += "16\n";
-  ProcessResult station = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, input + "stop\n");
-  EXPECT_EQ(station.exit_code, 0) << station.output;
-  std::vector<uint32_t> handed = handed_records(dir);
-  handed.erase(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(before));
-  return handed;
-}
-
 // Waits (at most 30 s) until the record stands in no list.
 bool out_of_lists(const TempDir& dir, uint32_t record) {
   for (int i = 0; i < 300; ++i) {
@@ -62,35 +50,49 @@ uint32_t first_handed() {
   demo_with_console(dry);
   Server server(dry);
   EXPECT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
-  std::vector<uint32_t> handed = calls_at_s3(dry, 1);
+  std::vector<uint32_t> handed = telephone_calls(dry, 1);
   EXPECT_EQ(server.leave(), 0) << read_file(server.output);
   return handed.empty() ? 0 : handed[0];
 }
 
-TEST(SuperRecordStations, ARecordTheConsoleOpensIsNotHandedOutUntilItIsBack) {
-  uint32_t first = first_handed();
-  ASSERT_NE(first, 0u);
+// A copy of the demo whose job a server serves, and the record a station
+// would be handed first.
+class ServedDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first = first_handed();
+    ASSERT_NE(first, 0u);
+    demo_with_console(dir);
+    server = std::make_unique<Server>(dir);
+    ASSERT_TRUE(server->wait_for("Job DEMO: served.")) << read_file(server->output);
+  }
+  // The record back on its list and out of the console's holds.
+  void expect_back() {
+    SmsImage f(dir.path() + "DEMO.SMS");
+    EXPECT_EQ(f.n16(first, kRecFlags) & kFlagOutOfList, 0);
+    EXPECT_EQ(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
+  }
+  uint32_t first = 0;
   TempDir dir;
-  demo_with_console(dir);
-  Server server(dir);
-  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  std::unique_ptr<Server> server;
+};
+
+TEST_F(ServedDemo, ARecordTheConsoleOpensIsNotHandedOutUntilItIsBack) {
   // M, the demo job by record number, the record, its line of the list.
   Background console(dir, "S" + std::to_string(kConsoleStation), "SUPER.CMD",
                      "M\nDEMO\n2\n" + std::to_string(first) + "\n1\n");
   ASSERT_TRUE(out_of_lists(dir, first)) << read_file(console.output);
   EXPECT_NE(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0) << "the console's holds name no record";
-  std::vector<uint32_t> handed = calls_at_s3(dir, 3);
+  std::vector<uint32_t> handed = telephone_calls(dir, 3);
   EXPECT_EQ(handed.size(), 3u);
   EXPECT_EQ(std::count(handed.begin(), handed.end(), first), 0);
   // The dialog left unchanged, the list left, no more numbers, the console
   // ended: the record is back on its list and handed out next.
   std::string leave(40, '\n');
   EXPECT_EQ(console.finish(leave + "0\n\nE\n"), 0) << read_file(console.output);
-  EXPECT_EQ(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
-  SmsImage f(dir.path() + "DEMO.SMS");
-  EXPECT_EQ(f.n16(first, kRecFlags) & kFlagOutOfList, 0);
-  std::vector<uint32_t> after = calls_at_s3(dir, 1);
-  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  expect_back();
+  std::vector<uint32_t> after = telephone_calls(dir, 1);
+  EXPECT_EQ(server->leave(), 0) << read_file(server->output);
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0], first);
   int outs = 0, backs = 0;
@@ -108,13 +110,7 @@ TEST(SuperRecordStations, ARecordTheConsoleOpensIsNotHandedOutUntilItIsBack) {
 // The same on the screen: the console under tmux (the copy has no user
 // register, so nobody signs on) finds the record by its number, opens it in the
 // sample-record dialog and leaves it with Esc.
-TEST(SuperRecordStations, OnTheScreenTheConsoleOpensARecordAndPutsItBack) {
-  uint32_t first = first_handed();
-  ASSERT_NE(first, 0u);
-  TempDir dir;
-  demo_with_console(dir);
-  Server server(dir);
-  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+TEST_F(ServedDemo, OnTheScreenTheConsoleOpensARecordAndPutsItBack) {
   Tmux console(std::string(ZQ_BINARY) + " P " + dir.path() + " S" + std::to_string(kConsoleStation));
   console.wait_for("Interview");
   console.keys("i p");
@@ -133,7 +129,7 @@ TEST(SuperRecordStations, OnTheScreenTheConsoleOpensARecordAndPutsItBack) {
   EXPECT_NE(dialog.find("Record " + std::to_string(first)), std::string::npos) << dialog;
   ASSERT_TRUE(out_of_lists(dir, first));
   EXPECT_NE(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
-  std::vector<uint32_t> handed = calls_at_s3(dir, 2);
+  std::vector<uint32_t> handed = telephone_calls(dir, 2);
   EXPECT_EQ(std::count(handed.begin(), handed.end(), first), 0);
   console.keys("Escape");
   std::string list = console.wait_gone("Sub-status");
@@ -144,15 +140,13 @@ TEST(SuperRecordStations, OnTheScreenTheConsoleOpensARecordAndPutsItBack) {
   console.keys("Escape");
   std::string back = console.wait_gone("Record number");
   EXPECT_EQ(back.find("Record number"), std::string::npos) << back;
-  SmsImage f(dir.path() + "DEMO.SMS");
-  EXPECT_EQ(f.n16(first, kRecFlags) & kFlagOutOfList, 0);
-  EXPECT_EQ(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
+  expect_back();
   console.keys("e");
   console.wait_for("End the supervisor's console?");
   console.keys("Right Enter");
   std::string menu = console.wait_for("Re-run part of the questionnaire");
   EXPECT_NE(menu.find("Re-run part of the questionnaire"), std::string::npos) << menu;
-  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  EXPECT_EQ(server->leave(), 0) << read_file(server->output);
 }
 
 // Moves `count` of the demo's records into lists 16 and 17 (in turn), due

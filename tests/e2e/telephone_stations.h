@@ -34,6 +34,7 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/piped_entry.h"
 #include "tests/support/reset_all.h"
+#include "tests/support/run_process.h"
 #include "tests/support/vq_writer.h"
 
 namespace zq::test {
@@ -129,6 +130,21 @@ inline std::vector<uint32_t> handed_records(const TempDir& dir) {
   std::vector<uint32_t> out;
   for (const TraEvent& e : journal_events(dir, kTraHandOver)) out.push_back(static_cast<uint32_t>(e.value[0]));
   return out;
+}
+
+// A telephone station at S3 that takes a record, reports no answer for it
+// and the next `calls` - 1, and stops at the last, which it gives back: the
+// records handed out to it, from the journal.
+inline std::vector<uint32_t> telephone_calls(const TempDir& dir, int calls) {
+  size_t before = handed_records(dir).size();
+  std::string input = "1\n";
+  for (int i = 1; i < calls; ++i) input += "16\n";
+  ProcessResult station = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, input + "stop\n");
+  EXPECT_EQ(station.exit_code, 0) << station.output;
+  std::vector<uint32_t> handed = handed_records(dir);
+  handed.erase(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(handed.size(), static_cast<size_t>(calls)) << station.output;
+  return handed;
 }
 
 // Section n of a sample record of the demo job.
