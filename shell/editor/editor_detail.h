@@ -50,6 +50,9 @@ EditBuffer& buf();
 bool specification(const EditBuffer& b);   // file types 0 to 2
 bool at_end_line(const EditBuffer& b);
 bool block_marked();
+// Record r's link word at `at` (kLinkPrev, kLinkNext) as the buffer's copy
+// holds it; 0 for a record the copy does not hold.
+uint16_t record_link(const EditBuffer& b, uint32_t r, int at);
 
 // ---- Screen ----
 int text_height();                   // the rows of the text window

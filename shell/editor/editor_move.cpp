@@ -78,12 +78,11 @@ void next_question() {
 
 int lines_below(int most) {
   EditBuffer& b = buf();
-  unsigned char rec[kRecordSize];
   int n = 0;
   uint32_t r = le_u16(b.rec, kLinkNext);
-  while (r != 0 && n < most && edbuf_record_read(b, r, rec)) {
+  while (r != 0 && n < most && r <= edbuf_record_count(b)) {
     ++n;
-    r = le_u16(rec, kLinkNext);
+    r = record_link(b, r, kLinkNext);
   }
   return n;
 }

@@ -182,6 +182,10 @@ bool at_end_line(const EditBuffer& b) {
   return b.rec_number == b.record ? le_u16(b.rec, kLinkNext) == 0 : false;
 }
 bool block_marked() { return ed().anchor.line != 0; }
+uint16_t record_link(const EditBuffer& b, uint32_t r, int at) {
+  if (r == 0 || r > edbuf_record_count(b)) return 0;
+  return le_u16(b.image.data() + static_cast<size_t>(r - 1) * kRecordSize, static_cast<size_t>(at));
+}
 
 int text_height() { return ed().text_window >= 0 ? std::max(1, window_height(ed().text_window)) : 1; }
 
@@ -296,19 +300,19 @@ void redraw_window() {
   const int last = text_height() - 1;
   // The line on the top row: the current one's row lines above it (fewer at
   // the file's start), found by the links alone.
-  unsigned char rec[kRecordSize];
   uint32_t r = b.record;
   int above = 0;
   for (; above < std::min<int>(b.row, last); ++above) {
-    if (!edbuf_record_read(b, r, rec) || le_u16(rec, kLinkPrev) == 0) break;
-    r = le_u16(rec, kLinkPrev);
+    uint32_t prev = record_link(b, r, kLinkPrev);
+    if (prev == 0) break;
+    r = prev;
   }
   b.row = static_cast<uint16_t>(above);
   int row = 0;
   std::string scratch;
-  for (; row <= last && r != 0 && edbuf_record_read(b, r, rec); ++row) {
+  for (; row <= last && r != 0 && r <= edbuf_record_count(b); ++row) {
     draw_text(b, row, r == b.record ? std::string_view(b.text) : edbuf_line_view(b, r, scratch));
-    r = le_u16(rec, kLinkNext);
+    r = record_link(b, r, kLinkNext);
   }
   {
     CurrentWindow in(ed().text_window);
