@@ -47,6 +47,14 @@ struct Day {
     screen = t->wait_gone(text);
     ASSERT_EQ(screen.find(text), std::string::npos) << "Escape -> " << text << " gone\n" << screen;
   }
+  // The administrator's first sign-on, which chooses a personal code.
+  void administrator_signs_on() {
+    ASSERT_NO_FATAL_FAILURE(see("", {"Alex Admin"}));
+    ASSERT_NO_FATAL_FAILURE(see("Enter", {"Choose your personal code"}));
+    t->keys("day1 Enter");
+    t->keys("day1 Enter");
+    ASSERT_NO_FATAL_FAILURE(see("", {"User Alex Admin"}));
+  }
   void see(const std::string& keys, const std::vector<std::string>& texts) {
     if (!keys.empty()) t->keys(keys);
     screen = t->wait_for_all(texts);
@@ -64,11 +72,7 @@ TEST(FirstDayE2E, AResearcherWritesAndCompilesAnInterviewerInterviews) {
   faulty.insert(poor + 25, ";Z");
   // The researcher: the administrator, whose first sign-on chooses a code.
   d.start();
-  ASSERT_NO_FATAL_FAILURE(d.see("", {"Alex Admin"}));
-  ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"Choose your personal code"}));
-  d.t->keys("day1 Enter");
-  d.t->keys("day1 Enter");
-  ASSERT_NO_FATAL_FAILURE(d.see("", {"User Alex Admin"}));
+  ASSERT_NO_FATAL_FAILURE(d.administrator_signs_on());
   // Job, Choose a job, Ins: the new job PARK.
   ASSERT_NO_FATAL_FAILURE(d.see("j c", {"Ins add a job"}));
   ASSERT_NO_FATAL_FAILURE(d.see("IC", {"Job name"}));
@@ -146,11 +150,7 @@ TEST(FirstDayE2E, AnAdministratorAddsAUserSetsTheJobAndBindsAKey) {
   // user's interview at the end.
   test::installation_number(d.dir, kSettingTimingMode.n, 4);
   d.start();
-  ASSERT_NO_FATAL_FAILURE(d.see("", {"Alex Admin"}));
-  ASSERT_NO_FATAL_FAILURE(d.see("Enter", {"Choose your personal code"}));
-  d.t->keys("day1 Enter");
-  d.t->keys("day1 Enter");
-  ASSERT_NO_FATAL_FAILURE(d.see("", {"User Alex Admin"}));
+  ASSERT_NO_FATAL_FAILURE(d.administrator_signs_on());
   // Station, Users and rights: Ins adds Nora New, who stands chosen.
   ASSERT_NO_FATAL_FAILURE(d.see("n u", {"Ins adds", "Sue Supervisor"}));
   ASSERT_NO_FATAL_FAILURE(d.see("IC", {"New user"}));
