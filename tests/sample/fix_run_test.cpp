@@ -9,11 +9,15 @@
 
 #include <filesystem>
 
+#include "runtime/core/rtconfig.h"
 #include "sample/files/subsample.h"
+#include "shell/core/jobs.h"
+#include "shell/journal/journal.h"
 #include "tests/sample/sample_fixture.h"
 #include "tests/support/background_program.h"
 #include "tests/support/golden_text.h"
 #include "tests/support/old_sample.h"
+#include "tests/support/reset_all.h"
 #include "tests/support/run_process.h"
 #include "tests/support/sms_damage.h"
 #include "tests/support/sms_dump.h"
@@ -112,6 +116,22 @@ TEST_F(ToolRun, OrphansArePutBackPrintedAndLookedForAgainWhenAsked) {
   EXPECT_TRUE(in_a_list(cut));
   EXPECT_TRUE(sms_check(sample()).empty());
   EXPECT_NE(printed().find(line), std::string::npos) << printed();
+  // The job's journal has the record put back on its list (34/0: list,
+  // record, sub-sample), once.
+  reset_all_state();
+  rt_config().config_dir = dir_.path();
+  job_state().data_path[4] = dir_.path();
+  TraFile journal;
+  tra_attach(journal, "DEMO");
+  int put_back = 0;
+  for (uint32_t at = 2; at < tra_next_record(journal); ++at) {
+    TraEvent e;
+    if (tra_read(journal, at, e) && e.event_class == kTraListInsert && e.subtype == 0)
+      put_back += static_cast<uint32_t>(e.value[1]) == cut;
+  }
+  tra_close(journal);
+  reset_all_state();
+  EXPECT_EQ(put_back, 1);
 }
 
 // Fix, References on the printer: the lines go to the spool file, and the
