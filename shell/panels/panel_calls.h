@@ -675,6 +675,7 @@ namespace zq {
   P(EditorTitle, 79, "s", "text editor") \
   P(EditorKeys, 6300, "", "text editor") \
   P(EditorLeave, 66, "s", "text editor") \
+  P(EditorSavedAtLeave, 5456, "", "text editor") \
   P(EditorForget, 62, "s", "text editor") \
   P(EditCheckNow, 25, "", "EDIT") \
   P(EditorInsertHow, 312, "", "text editor blocks") \
