@@ -354,6 +354,35 @@ int export_mode_of(const std::string& word) { return word.empty() ? 0 : msg_choi
 
 namespace {
 
+// A question whose answers the recode file may change: whether it is
+// coded, its codes and the width of its field.
+struct RecodeQuestion {
+  int question = 0;
+  bool coded = false;
+  int codes = 0, width = 0;
+};
+
+std::vector<RecodeQuestion> recode_questions(const ExportState& s) {
+  std::vector<RecodeQuestion> out;
+  if (s.recodes.empty()) return out;
+  for (int q : s.questions) {
+    ExportFormat f = export_format(q, s.params.kind);
+    RecodeQuestion r{q, f.letter == 0, f.codes, f.count};
+    if (r.coded) r.width = export_digits(std::max(1, f.codes + std::max(static_cast<int>(s.extra_codes.size()), s.recode_shift)));
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The case's answers with the recode file's characters replaced.
+void recode_case(const ExportState& s, const std::vector<RecodeQuestion>& questions, ExportCase& c) {
+  for (const RecodeQuestion& r : questions) {
+    if (static_cast<size_t>(r.question) >= c.answers.size()) continue;
+    std::string& a = c.answers[static_cast<size_t>(r.question)];
+    a = export_recoded(s, a, r.coded, r.codes, r.width, s.params.kind != 1);
+  }
+}
+
 // The kinds whose setup names each field's card, so that a loop can be
 // written on cards of its own: card images, axes, definitions, edits.
 bool keyed_cards_kind(int kind) { return kind == 4 || kind == 5 || kind == 9 || kind == 10; }
@@ -366,7 +395,9 @@ long export_run(const ExportParams& p) {
   s.params = p;
   int message = 0;
   if (std::string bad = export_build(s, message); message) {
-    if (message == kMsgExportBadRange) tab_say(kPanelExportBadRange, {bad});
+    if (message == kMsgExportBadRecode && s.recode_fault == 0) tab_say(kPanelExportRecodeUnreadable, {bad, s.recode_reason});
+    else if (message == kMsgExportBadRecode) tab_say(kPanelExportBadRecode, {bad, static_cast<long>(s.recode_fault)});
+    else if (message == kMsgExportBadRange) tab_say(kPanelExportBadRange, {bad});
     else if (p.mode != 0 && has_option_letters(bad)) tab_say(kPanelExportLettersWithMode, {bad});
     else tab_say(kPanelExportBadList, {bad});
     return -1;
@@ -428,6 +459,7 @@ long export_run(const ExportParams& p) {
   src.flags = case_flags;
   src.highest_code = case_highest;
   src.max_question = 0;
+  std::vector<RecodeQuestion> recoded = recode_questions(s);
   ExportCase c;
   g_case = &c;
   int count = lq.ques - 2;
@@ -446,6 +478,7 @@ long export_run(const ExportParams& p) {
       }
       if (read_case(h, n, count, c) != 1) continue;
       if (!case_filter_test()) continue;
+      recode_case(s, recoded, c);
       c.identifier = p.sequential ? p.offset + s.exported + 1 : p.offset + n;
       export_case_lines(s, data, c);
       if (++s.exported % kProgressEvery == 0) tab_progress(kPanelExportProgress, {s.exported});

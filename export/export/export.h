@@ -161,6 +161,13 @@ struct ExportBlock {
   }
 };
 
+// A line of the recode file: the answer character it replaces and the
+// replacement text.
+struct ExportRecode {
+  char code = 0;
+  std::string text;
+};
+
 // What one export run built: the parameters, the variables of the
 // question list and the counts.
 struct ExportState {
@@ -191,6 +198,14 @@ struct ExportState {
   std::vector<std::string> extra_codes;
   bool missing_line = false;
   std::vector<std::string> missing_labels;
+  // The recode file: each answer character it replaces and its text, the
+  // highest code a "+" replacement adds above a question's own, and, when
+  // it cannot be used, the file and the faulty line (0: unreadable, with
+  // the reason).
+  std::vector<ExportRecode> recodes;
+  int recode_shift = 0;
+  std::string recode_path, recode_reason;
+  int recode_fault = -1;
 };
 ExportState& export_state();
 void export_reset();

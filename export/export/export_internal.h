@@ -14,6 +14,7 @@ namespace zq {
 
 constexpr int kMsgExportBadRange = 1107;
 constexpr int kMsgExportBadList = 7102;
+constexpr int kMsgExportBadRecode = 7139;
 
 // A question's export format: its letter ("N", "U", "T", "D", "d", "A",
 // "a", "S"; 0 for a coded question without one), its label, the number of
@@ -124,6 +125,17 @@ void cards_setup(ExportState& s, ExportFile& map);
 // a case's records of two bytes per column.
 uint16_t punch_code(char c);
 void cards_binary_case(ExportState& s, ExportFile& data, const ExportCase& c);
+
+// The recode file of the job (setting 78): read into the state; false
+// when it is there and cannot be used (`recode_fault` says which line, 0
+// unreadable). The label of the code a line maps to; an answer with the
+// characters of the file replaced (a coded question's by its code, an
+// open question's by its text cut to the width; `quoted`: a text that is
+// no number goes between text marks).
+bool export_recodes_read(ExportState& s);
+std::string export_recode_label(const ExportRecode& r);
+int export_recode_shift(const ExportRecode& r);
+std::string export_recoded(const ExportState& s, std::string_view a, bool coded, int codes, int width, bool quoted);
 
 // Appends a line to the job's .LXT log in the data directory.
 void export_log(const std::string& line);

@@ -305,7 +305,17 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
       values.emplace_back(code, s.extra_codes[k].empty() ? "CODE" + std::to_string(code) : s.extra_codes[k]);
     }
   }
-  int range = f.codes + static_cast<int>(s.extra_codes.size());
+  // A recode that gives a special answer a code labels that code.
+  for (const ExportRecode& r : u ? std::vector<ExportRecode>() : s.recodes) {
+    int code = f.codes + export_recode_shift(r);
+    if (code == f.codes || code < 1) continue;
+    std::string text = export_recode_label(r);
+    auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == code; });
+    if (it == values.end()) values.emplace_back(code, text.empty() ? "CODE" + std::to_string(code) : text);
+    else if (!text.empty()) it->second = text;
+  }
+  std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  int range = f.codes + std::max(static_cast<int>(s.extra_codes.size()), s.recode_shift);
   std::vector<std::vector<int>> its = iterations(heads, p.labelled_only);
   int flat = 0;
   for (const std::vector<int>& it : its) {
@@ -532,6 +542,10 @@ std::string export_build(ExportState& s, int& message) {
   s.missing_labels.clear();
   s.missing_line = false;
   read_section_labels(s);
+  if (!export_recodes_read(s)) {
+    message = kMsgExportBadRecode;
+    return s.recode_path;
+  }
   std::vector<size_t> begins;
   for (size_t k = 0; k < listed.size(); ++k) {
     int q = listed[k];

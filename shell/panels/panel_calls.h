@@ -39,6 +39,8 @@ namespace zq {
   P(ExportNoMode, 5451, "s", "EXPORT") \
   P(ExportModeNotForKind, 7137, "ss", "EXPORT") \
   P(ExportModeNoTables, 7138, "s", "EXPORT") \
+  P(ExportBadRecode, 7139, "sl", "EXPORT") \
+  P(ExportRecodeUnreadable, 7140, "ss", "EXPORT") \
   P(ExportLettersWithMode, 1098, "s", "EXPORT") \
   P(ExportNoQuestionnaire, 7108, "s", "EXPORT") \
   P(ExportCardForm, 976, "sssssssssssss", "EXPORT") \

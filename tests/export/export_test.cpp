@@ -299,6 +299,53 @@ TEST_F(Export, LabelStylesWriteTheCodesLabels) {
   EXPECT_EQ(lines, want);
 }
 
+// The recode file (setting 78) gives the special answer a code of its
+// own: "+1" is one above the question's codes, in the data and in the
+// value labels with the text between the commas. A line that is no
+// character's code and text refuses the export, naming the file and the
+// line, and nothing is written.
+TEST_F(Export, RecodeFileGivesTheSpecialAnswerACodeOfItsOwn) {
+  set_setting_flag(kLayerInstall, kSettingRecodeFile, 1);
+  std::string rpl = data_file("DEMO.RPL");
+  write_file(rpl, std::to_string(code_chars().special_base) + " +1,Not said,\r\n");
+  ASSERT_EQ(export_with("CSV", {"N", "2", "", "", "", "0", "N", "", "RECODE", "N", "N", "80"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("RECODE_.TXT")));
+  ASSERT_EQ(rows.size(), data.size());
+  int special = 0;
+  for (size_t k = 0; k < data.size(); ++k) {
+    ASSERT_EQ(rows[k].size(), 2u) << k;
+    EXPECT_EQ(rows[k][1], data[k].age ? std::to_string(data[k].age) : "5") << "case " << k + 1;
+    special += data[k].age == 0;
+  }
+  EXPECT_GT(special, 0);
+  ASSERT_EQ(export_with("SPSS", {"N", "2", "", "", "", "0", "N", "", "RECODE", "N", "N", "80"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sps = read_file(data_file("RECODE.SPS"));
+  EXPECT_NE(sps.find("\n  4 'Don''t say'\r\n  5 'Not said'\r\n"), std::string::npos) << sps;
+  if (installed(kPspp)) {
+    // PSPP counts the new code under its label.
+    write_file(data_file("run.sps"), sps + "FREQUENCIES /VARIABLES=ALL.\nSAVE TRANSLATE /OUTFILE='" +
+                                         data_file("back.csv") + "' /TYPE=CSV /REPLACE /FIELDNAMES.\n");
+    ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+    EXPECT_NE(read_file(data_file("out.txt")).find("Not said"), std::string::npos);
+    std::vector<std::vector<std::string>> back = csv_rows(read_file(data_file("back.csv")));
+    ASSERT_EQ(back.size(), data.size() + 1);
+    EXPECT_EQ(std::count_if(back.begin() + 1, back.end(), [](const auto& row) { return row.size() > 1 && row[1] == "5"; }),
+              special);
+  }
+  for (const char* bad : {"x9 +1\r\n", "208\r\n", "300 +1\r\n"}) {
+    write_file(rpl, std::string("208 +1,Not said,\r\n") + bad);
+    tab_shown.clear();
+    EXPECT_EQ(export_with("CSV", {"N", "2", "", "", "", "0", "N", "", "BADRPL", "N", "N", "80"}), -1) << bad;
+    EXPECT_EQ(tab_shown, std::vector<int>{7139}) << bad;
+    EXPECT_FALSE(there(data_file("BADRPL_.TXT"))) << bad;
+    EXPECT_FALSE(there(data_file("BADRPL.TXT"))) << bad;
+  }
+}
+
 TEST_F(Export, RandomDrawGivesExactlyTheNumberAsked) {
   for (int n : {1, 17, 60, 100}) {
     ASSERT_EQ(export_with("TEXT", {"N", "1/2", "", "", "", "0", "N", "", "OUT", std::to_string(n)}), 0);
