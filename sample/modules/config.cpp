@@ -13,8 +13,10 @@
 #include "runtime/core/rtconfig.h"
 #include "runtime/platform/dates.h"
 #include "runtime/strings/vstr.h"
+#include "sample/files/catifields.h"
 #include "sample/files/subsample.h"
 #include "sample/index/textindex.h"
+#include "sample/lists/skiplist.h"
 #include "sample/modules/modules.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
@@ -123,30 +125,62 @@ void expiry(SMSDesc& d) {
   });
 }
 
-// One line of the index list: the name from column 7, the number from
-// column 23, the labels of the set flags from column 29.
+// One line of the index list: the name in 16 positions from column 7, the
+// number in 6 from column 23, under the heading's "Field", and the labels
+// of the set flags from column 29. The number stands at the left of its
+// positions, so that it never runs into the first label.
 std::string index_line(const IndexDesc& x) {
-  std::string line = "      " + x.name;
+  std::string line = "      " + x.name.substr(0, 16);
   line.resize(22, ' ');
-  std::string number = std::to_string(x.field);
-  line += std::string(number.size() < 6 ? 6 - number.size() : 0, ' ') + number;
+  line += std::to_string(x.field);
+  line.resize(28, ' ');
   const uint16_t bits[3] = {1, 2, 4};
   for (int k = 0; k < 3; ++k)
     if (x.flags & bits[k]) line += msg_line(kMsgFlagLabels, k) + " ";
   return line;
 }
 
-// Edits descriptor n (a new one when it has none); true when it changed.
+// The most fields the CATI_ section of a record of the sample holds (the
+// records in its lists; those handed out are in none); 0 for a sample
+// without records. The walk stops at the first record that holds enough.
+int most_fields(SMSDesc& d, int enough) {
+  int most = 0, saved = d.current;
+  for (size_t s = 0; s < d.dir.size() && most < enough; ++s) {
+    d.current = static_cast<int>(s);
+    for (int list = 0; list < kLists && most < enough; ++list) {
+      SkipWalker w;
+      for (uint32_t r = SkipWalkFirst(d, list, w); r != 0 && most < enough; r = SkipWalkNext(d, w)) {
+        std::string cati;
+        if (!SMSGetRec(d, r) || !SMSFileRec(d, kSecCati, cati) || cati.empty()) continue;
+        most = std::max(most, 1 + static_cast<int>(std::count(cati.begin(), cati.end(), kCatiDelimiter)));
+      }
+      SkipWalkEnd(d, w);
+    }
+  }
+  d.current = saved;
+  return most;
+}
+
+// Edits descriptor n (a new one when it has none). A field that no record
+// of the sample has is refused with the most a record holds, and the form
+// asked again with what was typed (0, no field, makes no keys and is taken).
 void index_edit(SMSDesc& d, int n) {
   IndexDesc x;
   bool known = SMSIndexDescGet(d, n, x) == 1;
   int16_t field = static_cast<int16_t>(x.field), flag2 = (x.flags & 2) ? 1 : 0, flag4 = (x.flags & 4) ? 1 : 0;
   StrVar name(vec_copy(x.name));
-  if (form(kPanelConfigIndex, {field, name, flag2, flag4}) == kPanelCancelled) return;
+  for (;;) {
+    if (form(kPanelConfigIndex, {field, name, flag2, flag4}) == kPanelCancelled) return;
+    if (field <= 0 || (known && field == static_cast<int16_t>(x.field))) break;
+    int most = most_fields(d, field);
+    if (most == 0 || field <= most) break;
+    int32_t asked = field, held = most;
+    form_window(kPanelConfigIndexField, {asked, held});
+  }
   uint16_t flags = static_cast<uint16_t>((x.flags & 1) | (flag2 ? 2 : 0) | (flag4 ? 4 : 0));
   bool flags_changed = known && flags != x.flags;
   x.field = static_cast<uint16_t>(std::max<int16_t>(field, 0));
-  x.name = std::string(name.view()).substr(0, kIndexNameMax);
+  x.name = std::string(name.view());
   x.flags = flags;
   SMSIndexDescPut(d, n, x);
   if (!known) {

@@ -234,13 +234,24 @@ class PlainForm {
     char kind = directive_kind(d);
     ValueRange r = kind == 'b' ? ValueRange{0, 1} : field_number_range(kind, d);
     int64_t n = 0;
-    if (kind == 'T' || kind == 'U') return true;
+    if (kind == 'T' || kind == 'U') return text_fits(d, answer);
     if (number_in_range(answer, r, &n)) {
       if (kind == 'b' && n) answer = std::to_string(std::max(leading_number(item_text(d, 0)), 1));
       return true;
     }
     StrVar typed(vec_copy(answer)), lo(vec_copy(std::to_string(r.lo))), hi(vec_copy(std::to_string(r.hi)));
     form(kPanelNumberRefused, {typed, lo, hi});
+    return false;
+  }
+
+  // A text no longer than its field holds (its modifier L, else the width
+  // of its guide): on the screen the field takes no more, so a longer
+  // answer here is refused rather than cut unseen by whoever stores it.
+  static bool text_fits(std::string_view d, const std::string& answer) {
+    int32_t most = modifier_number(d, 'L', static_cast<int32_t>(item_label(item_text(d, 0)).size()));
+    if (most <= 0 || answer.size() <= static_cast<size_t>(most)) return true;
+    StrVar typed(vec_copy(answer)), limit(vec_copy(std::to_string(most)));
+    form(kPanelTextTooLong, {typed, limit});
     return false;
   }
 

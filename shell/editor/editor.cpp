@@ -230,7 +230,12 @@ bool command(int code, bool& ended) {
     case kKeyUncomment:
     case kKeyCase: block_command(code); return true;
     case kKeyPaste: paste(); return true;
-    case kKeySave: save_now(buf()); return true;
+    case kKeySave:
+      // Only a specification is written on this key; another file is
+      // written when it is left, which the key line must not leave unsaid.
+      if (!specification(buf())) notice_row0(kPanelEditorSavedAtLeave);
+      else save_now(buf());
+      return true;
     case kKeyOverwrite: e.overwrite = !e.overwrite; return true;
     case kKeyRestore:
       if (block_marked()) alarm();

@@ -48,7 +48,10 @@ void hint_line(int row, const PanelCall& call) {
   window_write(text.data(), static_cast<int>(std::min<size_t>(text.size(), 80)));
 }
 
-// The window on the screen, and the hint rows under everything.
+// The window on the screen, and the two hint rows. The hints stand at the
+// bottom of the screen; a window moved or grown onto those rows (the
+// interview may put it there) sends them to the top, so that the keys stay
+// in view (only a window of nearly the screen's height covers them).
 class Preview {
  public:
   explicit Preview(const Shape& s) : shape_(s) {}
@@ -61,10 +64,12 @@ class Preview {
     hint_.close();
     static const PanelCall* const kHints[] = {&kPanelWinsetBrowse, &kPanelWinsetMove, &kPanelWinsetGrow,
                                               &kPanelWinsetShrink};
-    hint_ = OpenWindow(window_open(23, 0, 24, 79, kWinPlain, kWindowColours, 0));
+    const IwsWindow& w = shape_.w;
+    int outer_top = w.top - shape_.margin(), outer_bottom = w.bottom + shape_.margin();
+    int hint_top = outer_bottom >= kLastRow - 1 && outer_top > 1 ? 0 : kLastRow - 1;
+    hint_ = OpenWindow(window_open(hint_top, 0, hint_top + 1, kLastColumn, kWinPlain, kWindowColours, 0));
     hint_line(0, *kHints[mode - kModeBrowse]);
     hint_line(1, kPanelWinsetKeys);
-    const IwsWindow& w = shape_.w;
     int type = !iws_framed(w) ? kWinPlain : (w.frame & 7) == 1 ? kWinDouble : kWinSingle;
     bool titled = type != kWinPlain && static_cast<int>(w.title.size()) + 2 <= w.right - w.left + 1;
     window_ = OpenWindow(window_open(w.top, w.left, w.bottom, w.right, type, kWindowColours, titled ? vec_copy(w.title) : 0));
@@ -201,6 +206,9 @@ bool winset_window(int section, IwsFile& file, const std::string& name) {
     form_window(kPanelWinsetNeedsScreen);
     return false;
   }
+  // The window is shown on a clear screen, as on the interview's: whatever
+  // the shell showed before would only stand in the way.
+  OpenWindow backdrop(window_open(0, 0, kLastRow, kLastColumn, kWinPlain, kWindowColours, 0));
   s.columns = item_columns(s.w);
   s.width = std::max(1, iws_item_width(s.w));
   for (size_t i : entry_lines(file, sec)) {

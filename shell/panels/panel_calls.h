@@ -96,6 +96,7 @@ namespace zq {
   /* A typed value its field does not take: a number, a date. */ \
   P(NumberRefused, 7653, "sss", "number fields") \
   P(DateRefused, 7654, "ss", "date fields") \
+  P(TextTooLong, 5454, "ss", "text fields") \
   /* A word the station server did not accept, to correct; the file */ \
   /* selection's pattern, its list heading and no file matching; the date */ \
   /* picker's month and year. */ \
@@ -518,6 +519,7 @@ namespace zq {
   P(ConfigIndex, 2411, "isii", "CONFIG") \
   P(ConfigIndexFlags, 2412, "", "CONFIG") \
   P(ConfigIndexMade, 2413, "", "CONFIG") \
+  P(ConfigIndexField, 5455, "ll", "CONFIG") \
   /* The sample-record dialog: change and view mode, its lists, editors and notices. */ \
   P(RecordChange, 2719, "lslllslllslllsslssssssss", "sample-record dialog") \
   P(RecordView, 2720, "lslllslllslllsslssssssss", "sample-record dialog") \
@@ -673,6 +675,7 @@ namespace zq {
   P(EditorTitle, 79, "s", "text editor") \
   P(EditorKeys, 6300, "", "text editor") \
   P(EditorLeave, 66, "s", "text editor") \
+  P(EditorSavedAtLeave, 5456, "", "text editor") \
   P(EditorForget, 62, "s", "text editor") \
   P(EditCheckNow, 25, "", "EDIT") \
   P(EditorInsertHow, 312, "", "text editor blocks") \

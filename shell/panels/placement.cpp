@@ -7,6 +7,7 @@
 #include "shell/panels/directive.h"
 #include "shell/panels/draw.h"
 #include "shell/panels/field_kind.h"
+#include "shell/panels/kinds.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -57,7 +58,10 @@ void place_item_range(int field, int from) {
       panel_screen("\n");
       col = window_col_rel() + (blanks ? 1 : 0);
     }
-    int room = std::max(window_cols - col, 1);
+    // An entry field keeps the blank after it, so that it never runs into
+    // the window's frame: one that would scrolls inside one column less.
+    bool entry = blanks && kind && kind->run == text_field;
+    int room = std::max(window_cols - col - (entry ? 1 : 0), 1);
     if (width > room) {
       if (!noted && def >= 0) {
         record_set_directive(def, std::string(record_directive(def)) + "|L" + std::to_string(width));

@@ -11,6 +11,7 @@
 #include "shell/input/keys.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/screen/open_window.h"
+#include "shell/screen/window.h"
 #include "shell/users/bindery.h"
 #include "shell/users/bnd.h"
 #include "shell/users/signon_ask.h"
@@ -51,6 +52,14 @@ bool choose_marks(const std::function<void()>& heading, const std::vector<std::s
                   std::vector<bool>& marks) {
   std::vector<bool> m = marks;
   int selected = 0;
+  // The marks stand in a window of their own over the pane, closed with the
+  // pane's list put back: what the caller shows next (the user's menu) is
+  // then drawn over that list, not over these marks.
+  const WindowsState& ws = windows_state();
+  const WindowRec& pane = ws.win[ws.current];
+  OpenWindow w(ui_screen() ? window_open(pane.top, pane.left, pane.bottom, pane.right, kWinPlain,
+                                         ws.colour_set[ws.current], 0)
+                           : -1);
   for (;;) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < items.size(); ++i) lines.push_back((m[i] ? "[x] " : "[ ] ") + items[i]);
@@ -323,6 +332,12 @@ void delete_group(BndTables& t, size_t at) {
   t.groups.erase(t.groups.begin() + static_cast<long>(at));
 }
 
+void sort_groups(BndTables& t) {
+  std::stable_sort(t.groups.begin(), t.groups.end(), [](const BndGroupEntry& a, const BndGroupEntry& b) {
+    return text_compare_nocase(a.name, b.name) < 0;
+  });
+}
+
 bool is_add(int k) { return k == kKeyIns || k == kKeyMark; }
 bool is_delete(int k) { return k == kKeyDel || k == kKeyDelete; }
 
@@ -345,7 +360,14 @@ bool bindery_users_pane(BndTables& t, bool by_number) {
     if (k == kKeyPrint || k == kKeyHelp) {
       form_window(kPanelUsersHelp);
     } else if (is_add(k)) {
-      changed |= add_user(t);
+      if (add_user(t)) {
+        // The new user stands chosen, wherever the sort puts the line.
+        uint16_t number = t.users.back().number;
+        tables_sort_users(t, by_number);
+        auto made = std::find_if(t.users.begin(), t.users.end(), [&](const BndUserEntry& u) { return u.number == number; });
+        selected = static_cast<int>(made - t.users.begin());
+        changed = true;
+      }
     } else if (at >= t.users.size()) {
       continue;
     } else if (is_delete(k)) {
@@ -378,7 +400,13 @@ bool bindery_groups_pane(BndTables& t) {
     if (k == kKeyPrint || k == kKeyHelp) {
       form_window(kPanelGroupsHelp);
     } else if (is_add(k)) {
-      changed |= add_group(t);
+      if (add_group(t)) {
+        uint16_t number = t.groups.back().number;
+        sort_groups(t);
+        auto made = std::find_if(t.groups.begin(), t.groups.end(), [&](const BndGroupEntry& g) { return g.number == number; });
+        selected = static_cast<int>(made - t.groups.begin());
+        changed = true;
+      }
     } else if (at >= t.groups.size()) {
       continue;
     } else if (is_delete(k)) {
@@ -390,9 +418,7 @@ bool bindery_groups_pane(BndTables& t) {
     } else {
       changed |= group_menu(t, t.groups[at]);
     }
-    std::stable_sort(t.groups.begin(), t.groups.end(), [](const BndGroupEntry& a, const BndGroupEntry& b) {
-      return text_compare_nocase(a.name, b.name) < 0;
-    });
+    sort_groups(t);
   }
 }
 

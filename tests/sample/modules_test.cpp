@@ -167,6 +167,21 @@ TEST_F(DemoRun, ConfigMakesASearchIndex) {
   EXPECT_TRUE(sms_check(dir_ / "DEMO.SMS").empty());
 }
 
+TEST_F(DemoRun, ConfigRefusesAnIndexFieldNoRecordHasAndANameTooLong) {
+  // The demo's records hold three fields: field 9 is refused with that and
+  // the form asked again; a name past 20 characters is asked again too.
+  auto r = run("CONFIG INDEXES\n", "3\n9\nTown\n0\n0\n3\nTHE TOWN OF THE HOUSEHOLD\nTown\n1\n0\n\n");
+  EXPECT_NE(r.output.find("No record of this sample has a field 9: they hold at most 3."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("THE TOWN OF THE HOUSEHOLD is too long here: type at most 20 characters."), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("The index is made"), std::string::npos) << r.output;
+  // The list: the name, the field under "Field", the labels under "Flags".
+  r = run("CONFIG 1\n", "");
+  EXPECT_NE(r.output.find("      Phone #         1     Phone "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("      Town            3     Unique "), std::string::npos) << r.output;
+  EXPECT_TRUE(sms_check(dir_ / "DEMO.SMS").empty());
+}
+
 // ---- The tool that builds them ----
 
 std::string zqsms() { return std::string(ZQ_BUILD_DIR) + "/tools/zqsms"; }

@@ -2,6 +2,8 @@
 // always upper case), the multi-line editor (modifier ^), the definition
 // editors (modifier Z, not part of the program yet), and a click, which
 // opens no pen window where there is no pen driver.
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "panel_screens.h"
@@ -57,6 +59,37 @@ TEST_F(TextKinds, DefinitionEditorsSayTheyAreNotThereYet) {
   EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{F|$|ZD;____________}", {v}), kPanelAccepted);
   EXPECT_EQ(v.view(), "CARDS.DEF");
   EXPECT_NE(taken_screens().blocks.find("The module CARDDEF is not available yet."), std::string::npos);
+}
+
+TEST_F(TextKinds, AnEntryFieldKeepsABlankBeforeTheWindowsEdge) {
+  // The window is 59 columns wide: a guide that would reach its last column
+  // is drawn one column shorter and scrolls, and still takes its whole
+  // length.
+  struct Edge {
+    int guide;
+    int drawn;
+  };
+  for (Edge c : {Edge{60, 57}, Edge{58, 57}, Edge{57, 57}}) {
+    // Typed to its whole length after the screen is taken.
+    std::string full(static_cast<size_t>(c.guide), 'x');
+    StrVar v(vec_copy(""));
+    keys({kSnap});
+    type(full);
+    keys({kKeyEnter});
+    std::string text = "\x0B{U;" + std::string(static_cast<size_t>(c.guide), '_') + "}";
+    EXPECT_EQ(prompt_text(kPanelScreen, text, {v}), kPanelAccepted);
+    EXPECT_EQ(v.view(), full) << c.guide;
+    // The field's row among the attribute rows: its cells in the field's
+    // colour, from screen column 3 on; the window's last column (60) not.
+    std::istringstream rows(taken_screens().blocks.substr(taken_screens().blocks.find("attributes")));
+    std::string row;
+    for (int k = 0; k < 4; ++k) std::getline(rows, row);
+    ASSERT_GT(row.size(), 61u);
+    char field = row[3];
+    EXPECT_EQ(static_cast<int>(std::count(row.begin(), row.end(), field)), c.drawn) << c.guide << "\n" << row;
+    EXPECT_NE(row[60], field) << c.guide;
+    taken_screens().blocks.clear();
+  }
 }
 
 TEST_F(TextKinds, AClickOpensNoPenWindow) {

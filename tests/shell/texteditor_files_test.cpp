@@ -57,11 +57,16 @@ TEST_F(EditorFiles, SaveNowKeepsTheBackupAndTheFormAndEditingGoesOn) {
   EXPECT_FALSE(fs::exists(file("SURVEY.$$5")));
 }
 
-// Plain text is saved at leaving only (the save command leaves it alone).
+// Plain text is saved at leaving only: the save command leaves it alone,
+// and says so on row 0.
 TEST_F(EditorFiles, PlainTextIsSavedAtLeaving) {
   write("NOTES.TXT", {"one"});
   int result = run(kFileText, "NOTES.TXT", Keys{kKeyDown, "two", kKeyDown, kKeySave}.then(leave()));
   EXPECT_EQ(result, 1);
+  const std::vector<std::string>& screens = scripted().screens;
+  ASSERT_GE(screens.size(), 2u);
+  EXPECT_EQ(screen_rows(screens[screens.size() - 2], 0, 0).find("This file is written when you leave it"), 0u)
+      << screens[screens.size() - 2];
   EXPECT_EQ(read("NOTES.TXT"), (Lines{"one", "two"}));
   EXPECT_EQ(read("NOTES.TXT.BK!"), (Lines{"one"}));
 }

@@ -50,12 +50,16 @@ class Tmux {
   // program printed after its screen ended, whatever its length).
   std::string capture_joined() { return run_shell(tmux() + " capture-pane -p -J"); }
   void keys(const std::string& keys) { run_shell(tmux() + " send-keys " + keys); }
-  // The pane once it shows every one of the texts (or what it shows after 15
-  // seconds). A screen reaches the terminal in more than one write, so a
-  // text that appears tells nothing of the rest: wait for all that is checked.
+  // How long a wait lasts before it gives up with what the pane shows: long
+  // enough for a machine that runs many other tests at once.
+  static constexpr std::chrono::seconds kWaitLimit{30};
+  // The pane once it shows every one of the texts (or what it shows when
+  // the wait gives up). A screen reaches the terminal in more than one
+  // write, so a text that appears tells nothing of the rest: wait for all
+  // that is checked.
   std::string wait_for_all(const std::vector<std::string>& texts) {
     std::string screen;
-    for (int i = 0; i < 300; ++i) {
+    for (auto end = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < end;) {
       screen = capture();
       bool all = true;
       for (const std::string& t : texts) all = all && screen.find(t) != std::string::npos;
@@ -71,10 +75,10 @@ class Tmux {
     std::string child = run_shell("ps -o pid= --ppid " + shell);
     run_shell(std::string("kill -") + sig + " " + child);
   }
-  // The pane once the text is gone (or after 15 seconds).
+  // The pane once the text is gone (or when the wait gives up).
   std::string wait_gone(const std::string& text) {
     std::string screen;
-    for (int i = 0; i < 300; ++i) {
+    for (auto end = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < end;) {
       screen = capture();
       if (screen.find(text) == std::string::npos) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
