@@ -125,9 +125,12 @@ bool job_claim(ServerContext& c, int slot, const ActiveJob& a) {
 }
 
 // The SERVER module's place among the servers: what servers gone left is
-// cleared, SERVER.UP held, and this station shown as a server.
+// cleared, SERVER.UP held, and this station shown as a server. A server
+// killed and started again at once is never seen gone by the others: what
+// its run before had in service is cleared here, to be served again.
 void take_server_place(ServerContext& c) {
   server_clear_dead(c);
+  comms_release_station(c.comms, c.station);
   c.server_up = server_up(true);
   SMSDesc& q = c.comms;
   SMSRawLock(q, 0);

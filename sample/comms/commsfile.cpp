@@ -210,7 +210,9 @@ void entry_put(std::vector<unsigned char>& b, int n, uint32_t v) { le_put_u32(b.
 
 bool comms_release_station(SMSDesc& d, int station, ReleasedStation* released) {
   if (station < 1 || station >= kCommsStations || d.blocks[0].size() != kCommsRecord) return false;
-  if (comms_station_present(d, station)) return false;
+  // This station's own entries are what its run before left: that run is
+  // gone, since this one holds the presence now.
+  if (station != rt_config().station && comms_station_present(d, station)) return false;
   SMSRawLock(d, 0);
   ReleasedStation r;
   {

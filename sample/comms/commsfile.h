@@ -143,8 +143,10 @@ struct ReleasedStation {
 // and in-service bits (6, 8, 7); a server's service word (3) too, and in
 // the entry of the client it was serving the in-service bits it held, so
 // that those requests are served again. false (nothing changed) while the
-// station is there. Used by the servers (for servers gone), the supervisor's
-// console (a station released) and FIX.
+// station is there; this station's own entries (left by its run before) are
+// always cleared. Used by the servers (for servers gone, and for what a
+// server's own run before left), the supervisor's console (a station
+// released) and FIX.
 bool comms_release_station(SMSDesc& d, int station, ReleasedStation* released = nullptr);
 
 // What a server knows of its own request serving, for comms_clear_request.

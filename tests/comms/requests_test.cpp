@@ -37,6 +37,35 @@ class Requests : public ServerCases {
   }
 };
 
+// A server killed with a request in service and started again at once at
+// its station (the other servers never see it gone, as it is there again):
+// the request its run before had in service is served again, not left
+// waiting for ever.
+TEST_F(Requests, AServerStartedAgainServesWhatItsRunBeforeHadInService) {
+  open_job();
+  ServerCloseJobs(c_, false);
+  pid_t client = client_there(kOperator);
+  pid_t killed = station(kServerStation, [] {
+    ServerContext c;
+    if (!ServerOpenJobs(c, false)) return 90;
+    SMSDesc& q = c.comms;
+    SMSRawLock(q, 0);
+    sms_raw_read(q, kCommsPending);
+    le_put_u32(q.buffer(), 4 * kClient, 1u << (kTaskJoin - 1));
+    sms_raw_write(q, kCommsPending);
+    SMSRawUnlock(q, 0);
+    if (!ServerPickRequest(c) || c.client != kClient) return 91;
+    kill(getpid(), SIGKILL);
+    return 92;
+  });
+  ASSERT_EQ(finish(killed), -SIGKILL);
+  ASSERT_NE(ServerOpenJobs(c_, false), 0u);
+  EXPECT_TRUE(ServerPickRequest(c_));
+  EXPECT_EQ(c_.client, kClient);
+  EXPECT_EQ(c_.task, kTaskJoin);
+  kill_station(client);
+}
+
 TEST_F(Requests, AJoinIsCheckedAgainstTheJobTheOperatorAndTheUserSignedOn) {
   open_job();
   pid_t p = client_there(kOperator);

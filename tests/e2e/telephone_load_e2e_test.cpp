@@ -8,16 +8,12 @@
 // call count is the calls filed for it, and that no request is left in
 // the queue.
 //
-// With two servers, each killed at random in its turn while the other
-// serves, the servers still deadlock now and then: the lock report ends
-// one with error 420, each server holding the lock of ZQ$COMMS.SYS's
-// record 0 and waiting for it (seen two seconds in, as the second server
-// started): the trial runs one server until that is mended. With one
-// server it passes most runs, but now and then (one run in ten or so) a
-// station killed and started again twice does not take up the record it
-// held, so the trial is left out of the suite (DISABLED_); run it with
-// --gtest_also_run_disabled_tests. A station that
-// does not end within a minute gets its stacks, its queue entries and the
+// Two servers serve, each killed at random in its turn while the other
+// serves and started again at once at its station. Now and then (one run in
+// ten or so) a station killed and started again twice has not taken up
+// the record it held, so the trial is left out of the suite (DISABLED_);
+// run it with --gtest_also_run_disabled_tests. A station that does not end
+// within a minute gets its stacks, its queue entries and the
 // error log's lines about it added to its output, which the failure shows;
 // a failure names the records and stations concerned with each station's
 // journal events in order and what the station's runs printed.
@@ -38,7 +34,7 @@ namespace {
 using namespace test;
 
 constexpr int kStations = 50;
-constexpr int kServers = 1;
+constexpr int kServers = 2;
 constexpr int kFirstUser = 10;  // station n signs on as user kFirstUser + n
 // The servers sign on as one user, whose right to SERVER asks for a code:
 // the first sign-on chooses it.
