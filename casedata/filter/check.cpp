@@ -13,6 +13,7 @@ constexpr int kMsgWords = 969;
 
 struct CheckState {
   FilterRefRoutine routine = nullptr;
+  FilterCodeRoutine codes = nullptr;
   int value = 0;
   FilterPrinter printer;
 };
@@ -103,8 +104,9 @@ int filter_check(std::string_view text, int mode) {
     w.ref_value = g_check.value;
   }
   if (mode == -2) w.printer = &g_check.printer;
+  w.codes = g_check.codes;
   bool value = false;
-  if (w.run(value)) return 0;
+  if (w.run(value)) return w.code_refused;
   if (!text.empty() && text[0] == 'F') out_printf("\nF facility in filter absent");
   return w.error;
 }
@@ -114,6 +116,13 @@ int filter_check_cb(std::string_view text, FilterRefRoutine routine, int value) 
   g_check.value = value;
   int r = filter_check(text, -1);
   g_check.routine = nullptr;
+  return r;
+}
+
+int filter_check_codes(std::string_view text, int mode, FilterCodeRoutine routine) {
+  g_check.codes = routine;
+  int r = filter_check(text, mode);
+  g_check.codes = nullptr;
   return r;
 }
 

@@ -167,6 +167,14 @@ int filter_check(std::string_view text, int mode);
 // flag is 1 for a term of no type or of type 'E'.
 using FilterRefRoutine = void (*)(int qn, int value, int term, int position);
 int filter_check_cb(std::string_view text, FilterRefRoutine routine, int value);
+// The check with a code routine, which is asked of each code that a term of
+// no type or of type 'E' names (a value, or each end of a range; not a
+// compared bound): routine(question, code) answers nonzero when the
+// question has no such code. A text that is well formed then gives minus
+// the position of the first code refused, as a question number above the
+// highest does; mode as for filter_check.
+using FilterCodeRoutine = int (*)(int qn, int code);
+int filter_check_codes(std::string_view text, int mode, FilterCodeRoutine routine);
 int filter_validate(std::string_view text, int mode);
 
 // Elements of the printing walk.

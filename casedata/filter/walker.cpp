@@ -77,6 +77,7 @@ class Walk {
   bool item(Term& t, bool eval, bool& v);
   bool value(Term& t, bool eval, bool& v);
   bool number(const Term& t, Num& n);
+  void code(const Term& t, const Num& n, size_t at);
   bool date(const Term& t, int32_t first, size_t start, Num& n);
   bool text_value(Term& t, Value& x, size_t start);
   bool reference(Value& x);
@@ -327,12 +328,16 @@ bool Walk::value(Term& t, bool eval, bool& v) {
     if (!text_value(t, x, start)) return false;
   } else {
     Num from, to;
+    size_t from_at = w_.pos;
     if (!number(t, from)) return false;
     to = from;
+    if (!compared) code(t, from, from_at);
     if (at(ops_.to)) {
       op();
       if (!(is_digit(cur()) || (at('-') && is_digit(next())))) return fail(w_.pos, "a number is expected");
+      size_t to_at = w_.pos;
       if (!number(t, to)) return false;
+      code(t, to, to_at);
     }
     s.from = from.v;
     s.to = to.v;
@@ -374,6 +379,13 @@ bool Walk::number(const Term& t, Num& n) {
   n.v = static_cast<int32_t>(sign ? 0u - v : v);
   emit(kFilterNumber, t_.substr(start, w_.pos - start), n.v);
   return true;
+}
+
+// A code that a term of no type or of type 'E' names, asked of the code
+// routine: the first one refused is kept.
+void Walk::code(const Term& t, const Num& n, size_t at) {
+  if (!w_.codes || w_.code_refused != 0 || n.is_real || (t.type != 0 && t.type != 'E')) return;
+  if (w_.codes(t.qn, n.v) != 0) w_.code_refused = -(static_cast<int>(at) + 1);
 }
 
 // A date value: its parts in the installation's order; 'd' has no day.

@@ -25,6 +25,10 @@ struct Walker {
   int max_question = 0;
   FilterRefRoutine routine = nullptr;
   int ref_value = 0;
+  // The check's code routine, and minus the position of the first code it
+  // refused (0 none).
+  FilterCodeRoutine codes = nullptr;
+  int code_refused = 0;
   const FilterPrinter* printer = nullptr;
 
   size_t pos = 0;     // 0-based

@@ -32,15 +32,24 @@ std::string trimmed(std::string_view text) {
   return s;
 }
 
-// Whether the cell's condition may be stored: one that does not read, or
-// that names a question the questionnaire does not have (unless the user
-// keeps it), is said, and the form is shown again.
-bool condition_taken(const QuotaEntry& e) {
-  std::string filter = quota_condition(e.cell.condition, true);
-  if (filter.empty()) return true;
+// The marks of a question that takes any code (the mask's U).
+constexpr uint16_t kAnyCode = 0x02;
+
+// The code routine of the check: 1 when the question has no such code.
+int code_unknown(int qn, int code) {
   const LoadedQuestionnaire& q = loaded_questionnaire();
-  int mode = e.kind == kQuotaInterview && q.level >= 0 && q.ques > 2 ? q.ques - 2 : 0;
-  int at = filter_check(filter, mode);
+  auto at = static_cast<size_t>(qn);
+  if (at < q.t3.size() && (q.t3[at] & kAnyCode)) return 0;
+  for (const QuestionCode& c : question_codes(qn))
+    if (c.code == code) return 0;
+  return 1;
+}
+
+// Whether the cell's condition may be stored: one that does not read, or
+// that names a question or code the questionnaire does not have (unless
+// the user keeps it), is said, and the form is shown again.
+bool condition_taken(const QuotaEntry& e, bool questionnaire) {
+  int at = quota_condition_check(e, questionnaire);
   if (at == 0) return true;
   StrVar shown(vec_copy(e.cell.condition));
   if (at > 0) {
@@ -54,6 +63,16 @@ bool condition_taken(const QuotaEntry& e) {
 
 }  // namespace
 
+int quota_condition_check(const QuotaEntry& e, bool questionnaire) {
+  std::string filter = quota_condition(e.cell.condition, true);
+  if (filter.empty()) return 0;
+  if (e.kind != kQuotaInterview || !questionnaire) return filter_check(filter, 0);
+  const LoadedQuestionnaire& q = loaded_questionnaire();
+  // The highest question a condition may name: the count less 2 (the
+  // header's count holds one more than the questions).
+  return filter_check_codes(filter, std::max(q.ques - 2, 1), code_unknown);
+}
+
 uint16_t quota_next_number(const std::vector<QuotaEntry>& entries) {
   int highest = 0;
   for (const QuotaEntry& e : entries) highest = std::max<int>(highest, e.cell.number);
@@ -64,7 +83,7 @@ size_t quota_cell_room() {
   return static_cast<size_t>(std::max<int32_t>(setting_number(kSettingQuotaCellLimit) - 1, 0));
 }
 
-bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, bool busy) {
+bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, const QuotaModuleState& s, bool busy) {
   int32_t number = e.cell.number, enabled = (e.cell.flags & kCellDisabled) ? 0 : 1, kind = e.kind;
   int32_t target = e.cell.target, complete = e.cell.complete, pending = e.cell.pending, table = e.cell.table;
   StrVar description(vec_copy(e.description)), condition(vec_copy(e.cell.condition));
@@ -74,7 +93,7 @@ bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, bool busy) {
     QuotaEntry now = e;
     now.cell.condition = trimmed(condition.view());
     now.kind = kind == kQuotaInterview ? kQuotaInterview : kQuotaSample;
-    if (!condition_taken(now)) continue;
+    if (!condition_taken(now, s.questionnaire)) continue;
     e.cell.target = target;
     e.cell.complete = complete;
     e.cell.pending = pending;
@@ -92,7 +111,7 @@ bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, bool busy) {
 }
 
 int quota_entries_save(QuotaModuleState& s) {
-  if (s.busy) return quota_save_busy(*s.data, s.entries);
+  if (s.busy || s.partial) return quota_save_busy(*s.data, s.entries);
   int window = form_window_open(kMsgWorking);
   quota_save(
       *s.data, s.entries,
@@ -125,24 +144,27 @@ bool quota_fullness_changed(const std::vector<QuotaEntry>& before, const std::ve
 
 int quota_list_edit(QuotaModuleState& s) {
   quota_load(s);
+  quota_all_loaded(s);
+  // With cells left out of the list, it changes them where they lie.
+  bool in_place = s.busy || s.partial;
   std::vector<QuotaEntry> loaded = s.entries;
   size_t room = quota_cell_room();
   int selected = 0;
   for (;;) {
     std::vector<std::string> lines;
     for (const QuotaEntry& e : s.entries) lines.push_back(quota_list_line(e));
-    bool can_add = !s.busy && s.entries.size() < room;
+    bool can_add = !in_place && s.entries.size() < room;
     if (can_add) lines.push_back(msg_fill(kMsgAddCell, {}));
-    form(s.busy ? kPanelQuotaListBusyHead : kPanelQuotaListHead);
-    int r = lines.empty() ? 0 : form_pick(lines, &selected, s.busy ? 0 : kPickDelete);
+    form(in_place ? kPanelQuotaListBusyHead : kPanelQuotaListHead);
+    int r = lines.empty() ? 0 : form_pick(lines, &selected, in_place ? 0 : kPickDelete);
     auto at = static_cast<size_t>(std::max(selected, 0));
     if (r == 13 && at == s.entries.size() && can_add) {
       QuotaEntry fresh;
       fresh.cell.number = quota_next_number(s.entries);
-      if (quota_cell_form(kPanelQuotaCellNew, fresh, false)) s.entries.push_back(fresh);
+      if (quota_cell_form(kPanelQuotaCellNew, fresh, s, false)) s.entries.push_back(fresh);
     } else if (r == 13 && at < s.entries.size()) {
-      quota_cell_form(s.busy ? kPanelQuotaCellBusy : kPanelQuotaCellChange, s.entries[at], s.busy);
-    } else if (r == kKeyDel && !s.busy && at < s.entries.size()) {
+      quota_cell_form(in_place ? kPanelQuotaCellBusy : kPanelQuotaCellChange, s.entries[at], s, in_place);
+    } else if (r == kKeyDel && !in_place && at < s.entries.size()) {
       int32_t cell = s.entries[at].cell.number;
       if (form_window(kPanelQuotaCellDelete, {cell}) == kPanelAccepted)
         s.entries.erase(s.entries.begin() + static_cast<std::ptrdiff_t>(at));
@@ -183,6 +205,7 @@ int quota_copy(QuotaModuleState& s) {
   std::vector<QuotaEntry> theirs;
   if (!other_cells(upper_name(trimmed(name.view())), room, theirs) || theirs.empty()) return 0;
   quota_load(s);
+  if (!quota_all_loaded(s)) return 0;
   std::vector<QuotaEntry> loaded = s.entries;
   std::vector<std::string> lines;
   for (const QuotaEntry& e : theirs) lines.push_back(quota_list_line(e));
@@ -194,7 +217,7 @@ int quota_copy(QuotaModuleState& s) {
     e.cell.number = quota_next_number(s.entries);
     e.cell.record = e.cell.description = e.cell.next = e.cell.back = 0;
     e.cell.pending = e.cell.complete = 0;
-    if (quota_cell_form(kPanelQuotaCellNew, e, false)) s.entries.push_back(e);
+    if (quota_cell_form(kPanelQuotaCellNew, e, s, false)) s.entries.push_back(e);
   }
   if (s.entries.size() == loaded.size()) return 0;
   quota_entries_save(s);

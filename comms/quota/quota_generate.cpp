@@ -143,9 +143,10 @@ int quota_generate(QuotaModuleState& s) {
     return 0;
   }
   quota_load(s);
+  if (!quota_all_loaded(s)) return 0;
   uint16_t table = quota_free_table(s.entries);
   if (table == 0) return 0;
-  if (loaded_questionnaire().level < 0) questionnaire_load_checked(kLoadTables);
+  if (!s.questionnaire) return 0;  // the reason has been shown
   std::vector<QuotaQuestion> offered = offered_questions();
   if (offered.empty()) {
     form_window(kPanelQuotaNoQuestions);
@@ -158,7 +159,7 @@ int quota_generate(QuotaModuleState& s) {
   while (s.entries.size() < room && quota_next_combination(at, chosen)) {
     QuotaEntry e = quota_combination_cell(chosen, at, table);
     e.cell.number = quota_next_number(s.entries);
-    if (quota_cell_form(kPanelQuotaCellNew, e, false)) s.entries.push_back(std::move(e));
+    if (quota_cell_form(kPanelQuotaCellNew, e, s, false)) s.entries.push_back(std::move(e));
   }
   if (s.entries.size() == loaded.size()) return 0;
   quota_entries_save(s);

@@ -24,6 +24,7 @@
 #include "shell/core/msg_fill.h"
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
+#include "spec/questionnaire/loader.h"
 #include "spec/tools/report_out.h"
 
 namespace zq {
@@ -95,11 +96,42 @@ bool quota_job_busy(const std::string& job, const std::string& data_name) {
   return job_semaphore(data_name, kAccessFixing, nullptr, nullptr, kPathCaseData) != 0;
 }
 
+bool quota_questionnaire_load(const QuotaModuleState& s) {
+  const JobState& j = job_state();
+  std::string own = upper_name(j.data_name.empty() ? j.job_name : j.data_name);
+  std::string file = j.files[kKindVQ].name;
+  std::string why;
+  if (own != s.job) {
+    // The console's operations on another job than its own: that job's
+    // questionnaire is not open here.
+    file = s.job + ".VQ";
+    why = "it is not open at this station";
+  } else if (j.files[kKindVQ].channel <= 0) {
+    why = "it is not open at this station";
+  } else {
+    why = questionnaire_load_checked(kLoadTables);
+  }
+  if (why.empty()) return true;
+  StrVar name(vec_copy(file)), reason(vec_copy(why));
+  form_window(kPanelQuotaNoQuestionnaire, {name, reason});
+  return false;
+}
+
 void quota_load(QuotaModuleState& s) {
-  int32_t limit = setting_number(kSettingQuotaCellLimit) - 1;
+  auto limit = static_cast<size_t>(std::max<int32_t>(setting_number(kSettingQuotaCellLimit) - 1, 0));
   qdt_reread_header(*s.data);
-  s.entries = quota_entries(*s.data, static_cast<size_t>(std::max<int32_t>(limit, 0)));
+  // One more than the module holds tells whether there are more.
+  s.entries = quota_entries(*s.data, limit + 1);
+  s.partial = s.entries.size() > limit;
+  if (s.partial) s.entries.resize(limit);
   s.mode = quota_heads(*s.data).mode;
+}
+
+bool quota_all_loaded(const QuotaModuleState& s) {
+  if (!s.partial) return true;
+  int32_t held = static_cast<int32_t>(s.entries.size());
+  form_window(kPanelQuotaTooManyCells, {held});
+  return false;
 }
 
 std::string quota_list_line(const QuotaEntry& e) {
@@ -252,6 +284,10 @@ int quota_operation(int operation, QdtHandle& data, SMSDesc* sample) {
   if (data.network && !claim(held, s.job)) return 0;
   const std::string& job = job_state().job_name;
   s.busy = quota_job_busy(job.empty() ? s.job : job, s.job);
+  // The operations that check conditions check those of interview cells
+  // against the questionnaire.
+  if (operation == kQuotaOpList || operation == kQuotaOpGenerate || operation == kQuotaOpCopy)
+    s.questionnaire = quota_questionnaire_load(s);
   switch (operation) {
     case kQuotaOpList:
       if (quota_list_edit(s) && yes(kPanelQuotaRecountAsk)) return recount(s, sample);

@@ -63,6 +63,12 @@ struct QuotaModuleState {
   std::vector<QuotaEntry> entries;
   uint16_t mode = 0;
   bool busy = false;
+  // The job's compiled questionnaire is loaded: interview cells'
+  // conditions are checked against its questions and codes.
+  bool questionnaire = false;
+  // The job has more cells than were loaded (setting 283): saving them
+  // all anew would lose the others, so the list saves as when busy.
+  bool partial = false;
 };
 
 int QUOTA(ModuleCall& call);
@@ -74,8 +80,17 @@ int quota_operation(int operation, QdtHandle& data, SMSDesc* sample);
 // Whether another station serves the job or holds a claim on its case
 // data file (as an interviewing station does).
 bool quota_job_busy(const std::string& job, const std::string& data_name);
-// The cells loaded again: at most setting 283 less one.
+// The cells loaded again: at most setting 283 less one (partial set when
+// the job has more).
 void quota_load(QuotaModuleState& s);
+// Whether the cells loaded are all the job's; when they are not, message
+// 6806 says so.
+bool quota_all_loaded(const QuotaModuleState& s);
+// The job's compiled questionnaire loaded for the check of interview
+// cells' conditions: true when it is (the data file is the current job's,
+// whose questionnaire the module opened, and it loads); else message 6805
+// names the file and why, and false.
+bool quota_questionnaire_load(const QuotaModuleState& s);
 
 // ---- Cells ----
 // Operation 1: the list of cells, changed, added to and deleted from, then
@@ -83,8 +98,15 @@ void quota_load(QuotaModuleState& s);
 int quota_list_edit(QuotaModuleState& s);
 // The cell form (new, changed, or changed while busy, when only enabling
 // and target are taken) until it is accepted with a condition that may be
-// stored (true), or cancelled (false, the entry as it was).
-bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, bool busy);
+// stored (true), or cancelled (false, the entry as it was). The condition
+// is checked against the questionnaire when s has it loaded.
+bool quota_cell_form(const PanelCall& panel, QuotaEntry& e, const QuotaModuleState& s, bool busy);
+// The check of a cell's condition: 0 when it may be stored as it is, the
+// position of its first fault, or (an interview cell, with the
+// questionnaire loaded) minus the position of a question the
+// questionnaire does not have or of a code its question does not have
+// (questions marked U take any code).
+int quota_condition_check(const QuotaEntry& e, bool questionnaire);
 // The entries saved: all anew when the job is not busy, only targets and
 // flags when it is.
 int quota_entries_save(QuotaModuleState& s);

@@ -115,9 +115,10 @@ bool ServerPickRequest(ServerContext& c) {
 void server_clear_dead(ServerContext& c) {
   SMSDesc& q = c.comms;
   if (!q.channel || q.blocks[0].size() != kCommsRecord) return;
-  SMSRawShare(q, 0);
-  SMSLoadBlocks(q);
-  SMSRawUnlock(q, 0);
+  {
+    CommsLook look(q);
+    SMSLoadBlocks(q);
+  }
   std::vector<int> servers;
   for (int n = 1; n < kCommsStations; ++n)
     if (n != c.station && word_of(q.blocks[kStations], n) == kOccupantServer) servers.push_back(n);

@@ -145,9 +145,8 @@ void take_server_place(ServerContext& c) {
 }
 
 void change_counter_read(ServerContext& c) {
-  SMSRawShare(c.comms, 0);
+  CommsLook look(c.comms);
   if (sms_raw_read(c.comms, 1)) c.table_changes = le_u16(c.comms.buffer(), kCommsHdrJobSaves);
-  SMSRawUnlock(c.comms, 0);
 }
 
 }  // namespace

@@ -79,9 +79,12 @@ int ServerJoin(ServerContext& c) {
   if (!signed_on_there(c, static_cast<int>(op))) return refuse(c, kJoinNotSignedOn, 0);
   if (int other = enter_station(c, static_cast<uint16_t>(op), slot))
     return refuse(c, kJoinOperatorInUse, static_cast<uint32_t>(other));
+  // The job's files are opened (and what stations gone held is put back)
+  // before the join's transaction: that work locks records of its own.
+  bool selected = c.jobs[static_cast<size_t>(slot)].served && ServerSelectJob(c, slot);
   effects_begin(c);
   request_blank(c);
-  if (c.jobs[static_cast<size_t>(slot)].served && ServerSelectJob(c, slot)) {
+  if (selected) {
     ServerSubsampleList(c);
     std::string parm = parm_put(request_section(c, kSecParm), 15, c.jobs[static_cast<size_t>(slot)].choice_text);
     request_section_put(c, kSecParm, parm);

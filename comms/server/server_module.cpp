@@ -104,14 +104,13 @@ static void serve(ServerContext& c) {
 static bool leave_needs_asking(ServerContext& c) {
   if (server_up(false)) return false;
   SMSDesc& q = c.comms;
-  SMSRawShare(q, 0);
+  CommsLook look(q);
   bool any = false;
   if (sms_raw_read(q, kCommsStationTable))
     for (int n = 1; n < kCommsStations && !any; ++n) {
       uint16_t occupant = le_u16(q.buffer(), static_cast<size_t>(4 * n));
       any = occupant >= 1 && occupant <= 0xFFFD;
     }
-  SMSRawUnlock(q, 0);
   return any;
 }
 

@@ -70,9 +70,10 @@ std::string help_of(const ServerModuleState& m) {
 std::vector<std::string> station_lines(ServerContext& c) {
   std::vector<std::string> lines;
   SMSDesc& q = c.comms;
-  SMSRawShare(q, 0);
-  SMSLoadBlocks(q);
-  SMSRawUnlock(q, 0);
+  {
+    CommsLook look(q);
+    SMSLoadBlocks(q);
+  }
   auto& b = q.blocks;
   for (int n = 1; n < kCommsStations; ++n) {
     uint16_t occupant = le_u16(b[0].data(), static_cast<size_t>(4 * n));

@@ -56,14 +56,15 @@ uint32_t bits_of(SMSDesc& d, uint32_t record, int station) {
 void serve_locally(int station, int task) {
   ServerContext& s = g_station.server;
   SMSDesc& d = s.comms;
-  SMSRawShare(d, 0);
-  sms_raw_read(d, kCommsStationTable);
-  s.operator_number = le_u16(d.buffer(), entry(station));
-  s.client_slot = le_u16(d.buffer(), entry(station) + 2);
-  if (task == kTaskJoin || s.client_slot == 0) s.client_slot = s.local_mode == 1 ? 1 : s.client_slot;
-  sms_raw_read(d, kCommsServiceTable);
-  s.client_subsample = le_u16(d.buffer(), entry(station));
-  SMSRawUnlock(d, 0);
+  {
+    CommsLook look(d);
+    sms_raw_read(d, kCommsStationTable);
+    s.operator_number = le_u16(d.buffer(), entry(station));
+    s.client_slot = le_u16(d.buffer(), entry(station) + 2);
+    if (task == kTaskJoin || s.client_slot == 0) s.client_slot = s.local_mode == 1 ? 1 : s.client_slot;
+    sms_raw_read(d, kCommsServiceTable);
+    s.client_subsample = le_u16(d.buffer(), entry(station));
+  }
   LocalServerRequest(s, station, task);
 }
 
@@ -93,10 +94,8 @@ bool comms_pending(SMSDesc& d, int station, int task) {
   if (task_is_local(task)) return false;
   // Under a short shareable lock: on a network file system the lock makes
   // the client read the record afresh.
-  SMSRawShare(d, 0);
-  uint32_t pending = bits_of(d, kCommsPending, station);
-  SMSRawUnlock(d, 0);
-  return pending & (1u << (task - 1));
+  CommsLook look(d);
+  return bits_of(d, kCommsPending, station) & (1u << (task - 1));
 }
 
 int comms_poll(int& counter, int task) {

@@ -128,9 +128,11 @@ LeftReports left_reports() {
   SMSDesc& d = comms_desc();
   LeftReports left;
   if (s.mode != 0) return left;
-  SMSRawShare(d, 0);
-  uint32_t pending = sms_raw_read(d, kCommsPending) ? le_u32(d.buffer(), static_cast<size_t>(4 * s.station)) : 0;
-  SMSRawUnlock(d, 0);
+  uint32_t pending = 0;
+  {
+    CommsLook look(d);
+    if (sms_raw_read(d, kCommsPending)) pending = le_u32(d.buffer(), static_cast<size_t>(4 * s.station));
+  }
   for (int task = 1; task <= kCommsTasks; ++task) {
     bool on_its_way = pending & (1u << (task - 1));
     if (!task_is_call_outcome(task) || (!on_its_way && !request_made(d, s.station, task))) continue;
@@ -153,10 +155,12 @@ int task_to_resume(const LeftReports& left) {
   SMSDesc& d = comms_desc();
   if (!station_strings_load()) return 0;
   StateString st = state_string();
-  SMSRawShare(d, 0);
-  sms_raw_read(d, kCommsStationTable);
-  uint16_t occupant = le_u16(d.buffer(), static_cast<size_t>(4 * s.station));
-  SMSRawUnlock(d, 0);
+  uint16_t occupant = 0;
+  {
+    CommsLook look(d);
+    sms_raw_read(d, kCommsStationTable);
+    occupant = le_u16(d.buffer(), static_cast<size_t>(4 * s.station));
+  }
   if (occupant != s.interviewer || st.interviewer != s.interviewer || st.task < 1 || st.task > 30) return 0;
   if (st.job != s.job.substr(0, 8)) {
     StrVar job(vec_copy(st.job));
@@ -240,10 +244,9 @@ int client_logon() {
     take_answer(resume);
     s.resume_task = resume;
     s.resumed = true;
-    SMSRawShare(d, 0);
+    CommsLook look(d);
     sms_raw_read(d, kCommsServiceTable);
     previous = static_cast<int16_t>(le_u16(d.buffer(), static_cast<size_t>(4 * station)));
-    SMSRawUnlock(d, 0);
   }
   client_choose_subsample(resume != 0, previous);
   if (station_interview().qlog_open) station_interview().qlog_open(1);

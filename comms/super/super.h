@@ -141,4 +141,103 @@ void super_quota();
 void super_show_fresh();
 void super_show_quota();
 
+// ---- Record operations ----
+// A time the supervisor typed: a date (dd/mm/yy; "/" the default's day;
+// empty none) and a time (hours, or hours:minutes; empty none). With a
+// date, its midnight (or the default) plus the addend, then the time's
+// seconds less the addend; a time alone is today's. 0 when both are
+// empty; -1 when either does not read.
+int64_t super_parse_when(const std::string& date, const std::string& time, uint32_t fallback, uint32_t addend);
+
+// The filters of the record operations. A record passes when its sub-sample
+// is in the set (empty: every one), its result code (byte 107) equals the
+// result (-1: any), its operator (word 134) is one of the numbers of the
+// operators text (empty: any) and its time key lies in [from, to] (a bound
+// of 0 left out).
+struct SuperFilter {
+  std::vector<uint16_t> subsamples;
+  int result = -1;
+  std::string operators;
+  uint32_t from = 0, to = 0;
+};
+// The sub-samples of a text of numbers separated by commas: false when a
+// piece is not a number of 0 to 65535.
+bool super_subsample_set(const std::string& text, std::vector<uint16_t>& out);
+bool super_subsample_in(const SuperFilter& f, uint16_t id);
+bool super_record_passes(const SuperFilter& f, int result, uint16_t op, uint32_t time);
+// The filter read from the typed texts (sub-samples, result, operators and
+// the range's four texts): false, with the text that does not read in
+// wrong, when one does not.
+bool super_filter_read(SuperFilter& f, const std::string& subs, const std::string& result, const std::string& ops,
+                       const std::array<std::string, 4>& range, std::string& wrong);
+// The sub-samples of the open job a record operation walks, in the order
+// of its directory.
+std::vector<uint16_t> super_walked_subsamples(SMSDesc& d, const SuperFilter& f, bool below256);
+
+// The listing of a list (key P): the lines, and before which of them the
+// screen pauses.
+struct SuperListing {
+  std::vector<std::string> lines;
+  std::vector<size_t> pauses;
+};
+SuperListing super_listing(SMSDesc& d, const std::string& job, int list, const SuperFilter& f);
+void super_list_records();
+
+// Changing the records of a list (key C): set each time to a date (and a
+// time, or each its own time of day), shift it, or set word 134. The
+// records are collected first, then each moved in one transaction of its
+// own, so that a console killed midway leaves every record on a list and
+// every list in order.
+constexpr int kChangeSetTime = 1, kChangeShiftTime = 2, kChangeSetWord = 3;
+struct SuperChange {
+  int action = 0;
+  uint32_t when = 0;     // action 1: the new date's midnight, or its time
+  bool keep_clock = false;  // action 1: each record keeps its time of day
+  int32_t shift = 0;     // action 2: seconds
+  uint16_t word = 0;     // action 3
+};
+struct SuperChanged {
+  int walked = 0, changed = 0;
+};
+SuperChanged super_change_list(SMSDesc& d, int list, const SuperFilter& f, const SuperChange& c);
+void super_change_records();
+
+// Finding records to view and change (key M).
+constexpr int kFindByNumber = 2, kFindByIndex = 3, kFindDue = 4, kFindAppointments = 5, kFindByList = -1;
+constexpr size_t kViewMostFound = 498;
+struct SuperFind {
+  int way = kFindByList;
+  int list = 0;
+  SuperFilter filter;
+  int index = 0;
+  std::string key;
+  uint32_t record = 0;
+  SuperSchedule schedule;
+};
+struct SuperFound {
+  std::vector<uint32_t> records;
+  std::vector<std::string> lines;  // one a record; a last one when more follow
+  bool more = false;
+  int walked = 0;
+};
+// The records found from the skip'th passing one on (at most `most`).
+SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most = kViewMostFound);
+void super_view_record();
+
+// The day profile (key D): five rows of quarter-hour counts (lists 17, 16,
+// 22, 23 and 21) of the current sub-sample's day from start.
+constexpr int kDayQuarters = 96;
+constexpr int kDayLists[5] = {17, 16, 22, 23, 21};
+using DayProfile = std::array<std::array<int, kDayQuarters>, 5>;
+void day_profile_count(SMSDesc& d, int list, uint32_t start, std::array<int, kDayQuarters>& counts);
+// The lines of a profile, from the first quarter hour with a count to the
+// last; none when every count is 0.
+std::vector<std::string> day_profile_lines(const DayProfile& p);
+void super_day_profile();
+
+// The appointments of a day (key A): lists 21 to 23 of every sub-sample,
+// in time order, as lines of time, list, record and owner.
+std::vector<std::string> super_appointment_lines(SMSDesc& d, uint32_t start);
+void super_appointments();
+
 }  // namespace zq

@@ -271,6 +271,11 @@ bool super_key(int key) {
     case 'U': super_stations(static_cast<int>(setting_number(kSettingStationListMode))); break;
     case 'J': super_choose_jobs(); break;
     case 'S': super_spread(); break;
+    case 'P': super_list_records(); break;
+    case 'C': super_change_records(); break;
+    case 'M': super_view_record(); break;
+    case 'D': super_day_profile(); break;
+    case 'A': super_appointments(); break;
     case 'Z': super_quota(); break;
     case 'N': super_show_fresh(); break;
     case 'Q': super_show_quota(); break;

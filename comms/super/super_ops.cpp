@@ -27,31 +27,6 @@ namespace {
 
 constexpr int kSpreadLists[] = {16, 17};
 
-std::string trimmed(const StrVar& v) {
-  std::string s(v.view());
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// A list of lines under a heading in a window over the console; Enter (13)
-// or Esc (0) as form_list gives it.
-int heading_list(const PanelCall& heading, const std::vector<std::string>& lines, int* selected) {
-  std::string head = msg_line(heading.msg, 0);
-  int window = ui_screen() ? window_open(3, 10, 21, 69, kWinSingle, 0, 0) : -1;
-  if (window > 0) {
-    window_cls();
-    locate(0, 0);
-    window_write(head.data(), static_cast<int>(head.size()));
-  } else {
-    out_printf("%s\n", head.c_str());
-  }
-  FormListPlace place{.first_row = 1, .first_col = 0, .rows_below = 0, .right = 1};
-  int key = form_list(place, lines, selected, {});
-  if (window > 0) window_close(window, true);
-  return key;
-}
-
 // A list of alerts, or message 2501 when there is none.
 void alert_list(const PanelCall& heading, const std::vector<std::string>& lines) {
   if (lines.empty()) {
@@ -59,7 +34,7 @@ void alert_list(const PanelCall& heading, const std::vector<std::string>& lines)
     return;
   }
   int selected = 0;
-  heading_list(heading, lines, &selected);
+  super_heading_list(msg_line(heading.msg, 0), lines, &selected);
 }
 
 std::vector<int> named_slots() {
@@ -96,6 +71,28 @@ int64_t span_of(const std::string& text) {
 
 }  // namespace
 
+std::string super_trimmed(const StrVar& v) {
+  std::string s(v.view());
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+int super_heading_list(const std::string& head, const std::vector<std::string>& lines, int* selected) {
+  int window = ui_screen() ? window_open(3, 10, 21, 69, kWinSingle, 0, 0) : -1;
+  if (window > 0) {
+    window_cls();
+    locate(0, 0);
+    window_write(head.data(), static_cast<int>(head.size()));
+  } else {
+    out_printf("%s\n", head.c_str());
+  }
+  FormListPlace place{.first_row = 1, .first_col = 0, .rows_below = 0, .right = 1};
+  int key = form_list(place, lines, selected, {});
+  if (window > 0) window_close(window, true);
+  return key;
+}
+
 void super_choose_jobs() {
   SuperState& s = super_state();
   s.alerts.clear();
@@ -116,7 +113,7 @@ void super_choose_jobs() {
     std::vector<std::string> lines;
     for (size_t i = 0; i < slots.size(); ++i)
       lines.push_back(std::string(marks[i] ? "* " : "  ") + s.slots[static_cast<size_t>(slots[i])].name);
-    int key = heading_list(kPanelSuperJobsHeading, lines, &selected);
+    int key = super_heading_list(msg_line(kPanelSuperJobsHeading.msg, 0), lines, &selected);
     if (key != 13 || selected < 0 || selected >= static_cast<int>(slots.size())) break;
     marks[static_cast<size_t>(selected)] = !marks[static_cast<size_t>(selected)];
   }
@@ -151,7 +148,7 @@ int super_pick_job() {
   std::vector<std::string> lines;
   for (int slot : watched) lines.push_back(s.slots[static_cast<size_t>(slot)].name);
   int selected = 0;
-  if (heading_list(kPanelSuperPickJob, lines, &selected) != 13) return 0;
+  if (super_heading_list(msg_line(kPanelSuperPickJob.msg, 0), lines, &selected) != 13) return 0;
   return selected >= 0 && selected < static_cast<int>(watched.size()) ? watched[static_cast<size_t>(selected)] : 0;
 }
 
@@ -178,7 +175,7 @@ void super_spread() {
     StrVar answer;
     int got = ui_screen() ? form_window(kPanelSuperSpreadAsk, {answer}) : form_or_input_end(kPanelSuperSpreadAsk, {answer});
     if (got == kPanelCancelled || got == kFormInputEnded) return;
-    int64_t span = span_of(trimmed(answer));
+    int64_t span = span_of(super_trimmed(answer));
     if (span <= 0) return;
     int32_t moved = super_spread_span(static_cast<uint32_t>(span));
     form_window(kPanelSuperSpreadDone, {moved});
@@ -192,7 +189,7 @@ void super_quota() {
   StrVar job(vec_copy(s.slots[static_cast<size_t>(slot)].name)), answer;
   int got = ui_screen() ? form_window(kPanelSuperQuotaAsk, {job, answer}) : form_or_input_end(kPanelSuperQuotaAsk, {job, answer});
   if (got == kPanelCancelled || got == kFormInputEnded) return;
-  int operation = std::atoi(trimmed(answer).c_str());
+  int operation = std::atoi(super_trimmed(answer).c_str());
   if (operation < kQuotaOpList || operation > kQuotaOpRecount || operation == kQuotaOpGenerate) return;
   if (!super_select_job(slot) || !s.data_open) return;
   quota_operation(operation, s.data, s.sample_open ? &s.sample : nullptr);

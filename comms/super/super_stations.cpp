@@ -215,10 +215,15 @@ void super_stations(int mode) {
       window_write(head.data(), static_cast<int>(head.size()));
       locate(1, 0);
       window_write(second.data(), static_cast<int>(second.size()));
+      // The keys are written here, not by the list: a panel shown on the
+      // list's window would clear the heading.
+      std::string keys = msg_line(kPanelSuperStationKeys.msg, 0);
+      locate(23, 0);
+      window_write(keys.data(), static_cast<int>(keys.size()));
     } else {
       out_printf("%s\n%s\n", head.c_str(), second.c_str());
     }
-    FormListPlace place{.first_row = 2, .first_col = 0, .rows_below = 2, .right = 1, .keys = &kPanelSuperStationKeys,
+    FormListPlace place{.first_row = 2, .first_col = 0, .rows_below = 2, .right = 1, .keys = nullptr,
                         .refresh = refresh, .refresh_data = &d, .refresh_seconds = 2};
     int key = form_list(place, lines, &selected, {kKeyTab, kKeyLeft, kKeyRight, kKeyDel});
     if (window > 0) window_close(window, true);

@@ -49,10 +49,12 @@ std::string field_test(const ExportParams& p, const ExportVar& f, int code) {
 }
 
 // The condition of a loop variable: each loop head's field holding the
-// iteration's code, joined by ".and.".
+// iteration's code, joined by ".and.". A loop on cards of its own needs
+// none for the levels its cards' keys give: each of its cards is one
+// iteration the case took.
 std::string loop_condition(const ExportState& s, const ExportVar& v) {
   std::string out;
-  for (size_t k = 0; k < v.heads.size(); ++k) {
+  for (size_t k = static_cast<size_t>(v.keys); k < v.heads.size(); ++k) {
     for (const ExportVar& h : s.vars) {
       if (h.question != v.heads[k] || h.type != ExportType::Coded) continue;
       std::vector<int> path(v.iteration.begin(), v.iteration.begin() + static_cast<long>(k) + 1);
@@ -125,7 +127,7 @@ bool axes_setup(ExportState& s, ExportFile& out) {
   for (size_t i = 0; i < s.vars.size(); i += export_mentions(s.vars, i)) {
     const ExportVar& v = s.vars[i];
     std::string name = p.table_start > 0 ? "t" + std::to_string(table++) : v.name;
-    if (!v.heads.empty()) name += ";c=" + loop_condition(s, v);
+    if (std::string c = loop_condition(s, v); !c.empty()) name += ";c=" + c;
     out.line(msg_line(kMsgAxis, 0) + " " + name);
     out.line(msg_line(kMsgTitle, 0) + v.label);
     if (p.question_texts) {

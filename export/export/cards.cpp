@@ -172,7 +172,9 @@ bool cards_layout(ExportState& s, long last_identifier) {
   const ExportParams& p = s.params;
   s.id_width = identifier_width(p, last_identifier);
   s.start = s.id_width + card_columns(p) + 1;
-  if (p.kind == 5 && p.start_column > s.start) s.start = p.start_column;
+  // Kind 5's own start column, except in mode CARDS, whose keys follow
+  // the card number.
+  if (p.kind == 5 && p.mode != kExportModeCards && p.start_column > s.start) s.start = p.start_column;
   // Kind 6 is one record of whatever its fields take, up to 800 columns.
   int width = p.kind == 6 ? 32000 : p.record_width;
   int card = 1, col = s.start, start = s.start;
@@ -185,7 +187,7 @@ bool cards_layout(ExportState& s, long last_identifier) {
     return true;
   };
   if (too_narrow(start)) return false;
-  int block = 0;
+  int block = 0, widest = 0;
   for (ExportVar& v : s.vars) {
     // A loop's block begins a card of its own, its keys after the card
     // number, and every further card of the block repeats them.
@@ -219,6 +221,7 @@ bool cards_layout(ExportState& s, long last_identifier) {
     v.column = col;
     if (s.card_depth.back() < 0) s.card_depth.back() = static_cast<int>(v.heads.size());
     col += w;
+    widest = std::max(widest, col - 1);
     while (col > width + 1) {
       col = start + (col - width - 1);
       ++card;
@@ -228,8 +231,9 @@ bool cards_layout(ExportState& s, long last_identifier) {
   s.cards = card;
   for (size_t k = 0; k < s.blocks.size(); ++k)
     s.blocks[k].cards = (k + 1 < s.blocks.size() ? s.blocks[k + 1].first_card : card + 1) - s.blocks[k].first_card;
-  // One unbounded record: as long as its fields.
-  s.line_width = card == 1 ? col - 1 : width;
+  // One unbounded record: as long as its fields; with a loop's cards
+  // beside it, as long as the widest of them.
+  s.line_width = card == 1 ? col - 1 : p.kind == 9 || p.kind == 11 ? widest : width;
   for (int& d : s.card_depth) d = std::max(d, 0);
   if (p.kind == 6 && s.line_width > kKind6Widest) return false;
   if (p.card_width > 0 && export_digits(p.first_card + s.cards - 1) > p.card_width) return false;

@@ -352,6 +352,14 @@ void export_reset() {
 int export_kind_of(const std::string& word) { return word.empty() ? 0 : msg_choice_index(word, kMsgKinds); }
 int export_mode_of(const std::string& word) { return word.empty() ? 0 : msg_choice_index(word, kMsgModes); }
 
+namespace {
+
+// The kinds whose setup names each field's card, so that a loop can be
+// written on cards of its own: card images, axes, definitions, edits.
+bool keyed_cards_kind(int kind) { return kind == 4 || kind == 5 || kind == 9 || kind == 10; }
+
+}  // namespace
+
 long export_run(const ExportParams& p) {
   ExportState& s = g_export;
   s = ExportState{};
@@ -364,11 +372,14 @@ long export_run(const ExportParams& p) {
     return -1;
   }
   // A loop on cards of its own (the mode word, or the letter T in the
-  // question list) is written in card images only, and without a table
-  // specification, which tabulates one field of each variable per case.
+  // question list) is written in the kinds whose setup names each field's
+  // card: the card images with their column map, the axes, the definition
+  // file and the edit specification. The dictionary and the SAS program
+  // describe one fixed record per case, and a table specification
+  // tabulates one field of each variable per case, so they are refused.
   if (!s.blocks.empty()) {
     int mode = p.mode == kExportModeCards ? kExportModeCards : kExportModeTaken;
-    if (p.kind != 4) {
+    if (!keyed_cards_kind(p.kind)) {
       tab_say(kPanelExportModeNotForKind, {msg_line(kMsgModes, mode - 1), msg_line(kMsgKinds, p.kind - 1)});
       return -1;
     }
@@ -474,13 +485,12 @@ int EXPORT(ModuleCall& call) {
   }
   // A word that names no mode is refused instead of giving the layout of
   // no mode; the modes that put loops on cards of their own are written
-  // for card images, whose column map names each field's card and
-  // column.
+  // for the kinds whose setup names each field's card and column.
   if (!mode_word.empty() && p.mode == 0) {
     tab_say(kPanelExportNoMode, {mode_word});
     return -1;
   }
-  if ((p.mode == kExportModeTaken || p.mode == kExportModeCards) && p.kind != 4) {
+  if ((p.mode == kExportModeTaken || p.mode == kExportModeCards) && !keyed_cards_kind(p.kind)) {
     tab_say(kPanelExportModeNotForKind, {mode_word, kind_word});
     return -1;
   }

@@ -166,6 +166,9 @@ struct ExportBlock {
 struct ExportState {
   ExportParams params;
   std::vector<int> questions;   // the questions exported, in export order
+  // Kind 1: each question's label style (the letter after its item in the
+  // question list: 1 "C", 2 "c", 3 "X"; 0 the answer as it stands).
+  std::vector<int> styles;
   std::vector<ExportVar> vars;
   long exported = 0;
   long entries = 0;             // kind 2: the variables its list describes

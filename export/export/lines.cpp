@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cerrno>
 
@@ -11,13 +12,19 @@
 #include "casedata/seq/seqfile.h"
 #include "export/export/export_internal.h"
 #include "runtime/files/install_open.h"
+#include "shell/core/forms.h"
 #include "shell/core/jobs.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
 #include "spec/compiler/compile.h"
+#include "spec/questionnaire/qrec.h"
 #include "tab/spec/loops.h"
 
 namespace zq {
 
 namespace {
+
+constexpr int kMsgSpecialAnswer = 971;
 
 std::string_view without_end(std::string_view a) {
   while (!a.empty() && static_cast<uint8_t>(a.back()) == code_chars().end) a.remove_suffix(1);
@@ -177,6 +184,62 @@ bool iteration_path(const ExportVar& v, const ExportCase& c, std::vector<int>& p
   return true;
 }
 
+// A question's line of the text case file as it stands.
+std::string seq_answer_line(std::string_view a) {
+  std::string line = seq_case_lines(0, {}, {std::string(a)}, {0});
+  return line.substr(line.find('\n') + 1);
+}
+
+// The label of code n of a question: its code line's text, else its
+// number (the zero code's text for 0).
+std::string code_label_or_number(const std::vector<QuestionCode>& codes, long n) {
+  for (const QuestionCode& c : codes)
+    if (c.code == n) {
+      std::string t = export_plain_text(c.text);
+      t.erase(t.find_last_not_of(' ') + 1);
+      if (!t.empty()) return t;
+    }
+  if (n == 0) return std::string(setting_text_view(kSettingZeroCodeText));
+  return std::to_string(n);
+}
+
+// Kind 1's label form of an answer (label styles 1 to 3): style 2 opens
+// with the question's label on a line of its own; each code is its label,
+// a special code the special answer's text, an open answer or a marked
+// text as it stands; "/" between the codes of a list, and at a loop's
+// field character a line end and a blank for each level (style 3 keeps
+// the character itself). Setting 148 drops the blanks.
+std::string label_form(int q, std::string_view a, int style) {
+  const CodeChars& cc = code_chars();
+  size_t indent = setting_flag(kSettingLabelsWithoutBlanks) ? 0 : 1;
+  std::string out;
+  if (style == 2) out += export_question_text(q) + "\n" + std::string(indent, ' ');
+  a = without_end(a);
+  if (export_format(q, 1).letter) return out + export_plain_text(a);
+  std::vector<QuestionCode> codes = question_codes(q);
+  for (size_t i = 0; i < a.size(); ++i) {
+    uint8_t ch = static_cast<uint8_t>(a[i]);
+    int level = 0;
+    if (ch >= cc.special_base && ch < cc.special_base + kCodeChars) {
+      out += msg_line(kMsgSpecialAnswer, 0);
+    } else if (ch == cc.quote) {
+      size_t close = std::min(a.find(static_cast<char>(cc.quote), i + 1), a.size());
+      out += export_plain_text(a.substr(i + 1, close - i - 1));
+      i = close;
+    } else if (std::isdigit(ch)) {
+      long n = 0;
+      for (; i < a.size() && std::isdigit(static_cast<unsigned char>(a[i])); ++i) n = n * 10 + (a[i] - '0');
+      --i;
+      out += code_label_or_number(codes, n);
+    } else if (ch == cc.list) {
+      out += '/';
+    } else if (is_loop_field_char(ch, &level)) {
+      out += style == 3 ? std::string(1, a[i]) : "\n" + std::string(indent * static_cast<size_t>(level - 64), ' ');
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool export_iteration_taken(const ExportVar& v, const ExportCase& c) {
@@ -250,7 +313,17 @@ std::string export_field(const ExportVar& v, const ExportCase& c) {
 void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
   const ExportParams& p = s.params;
   if (p.kind == 1) {
-    data.add(seq_case_lines(c.identifier, {c.status}, c.answers, s.questions));
+    if (std::none_of(s.styles.begin(), s.styles.end(), [](int style) { return style != 0; })) {
+      data.add(seq_case_lines(c.identifier, {c.status}, c.answers, s.questions));
+      return;
+    }
+    data.add(seq_case_lines(c.identifier, {c.status}, c.answers, {}));
+    for (size_t k = 0; k < s.questions.size(); ++k) {
+      int q = s.questions[k];
+      std::string_view a;
+      if (static_cast<size_t>(q) < c.answers.size()) a = c.answers[static_cast<size_t>(q)];
+      data.add(s.styles[k] ? label_form(q, a, s.styles[k]) + "\n" : seq_answer_line(a));
+    }
     return;
   }
   if (p.kind == 2) {

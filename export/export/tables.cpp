@@ -127,7 +127,7 @@ void edit_setup(ExportState& s, ExportFile& out) {
     out.line("*");
     out.line("TABLE " + std::to_string(++table));
     text_out(out, "T " + export_own_label(v));
-    if (!v.heads.empty()) text_out(out, "T ~* " + export_iteration_label(v) + " *");
+    if (std::string pass = export_iteration_label(v); !pass.empty()) text_out(out, "T ~* " + pass + " *");
     if (v.type == ExportType::Text || v.type == ExportType::Number) {
       std::string format = v.type == ExportType::Text ? "A" + std::to_string(v.width)
                            : v.decimals ? std::to_string(v.whole) + "." + std::to_string(v.decimals)

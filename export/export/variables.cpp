@@ -169,12 +169,18 @@ int letter_mode(char c) {
   return c == 'R' ? kExportModeAll : c == 'r' ? kExportModeGiven : c == 'T' ? kExportModeTaken : 0;
 }
 
-// The ordered questions of a list text, in export order, and the mode of
-// each (its item's option letter; `mode` without one): empty text, every
-// question. False (message 1107) for a range outside the questions or
-// running backwards, or a character that is no part of a list.
-bool list_questions(const std::string& text, const std::vector<int>& order, int mode, std::vector<int>& out,
-                    std::vector<int>& modes, int& message) {
+// The label style an item's option letter asks for in the text case
+// file: "C" each code as its label, "c" the question's label before them,
+// "X" a loop's field characters kept between them; 0 for another.
+int letter_style(char c) { return c == 'C' ? 1 : c == 'c' ? 2 : c == 'X' ? 3 : 0; }
+
+// The ordered questions of a list text, in export order, and the mode and
+// label style of each (its item's option letters; `mode` and 0 without
+// them; label styles only when `styled`): empty text, every question.
+// False (message 1107) for a range outside the questions or running
+// backwards, or a character that is no part of a list.
+bool list_questions(const std::string& text, const std::vector<int>& order, int mode, bool styled,
+                    std::vector<int>& out, std::vector<int>& modes, std::vector<int>& styles, int& message) {
   auto position = [&](int q) {
     auto it = std::find(order.begin(), order.end(), q);
     return it == order.end() ? -1 : static_cast<int>(it - order.begin());
@@ -182,6 +188,7 @@ bool list_questions(const std::string& text, const std::vector<int>& order, int 
   if (text.find_first_not_of(' ') == std::string::npos) {
     out = order;
     modes.assign(out.size(), mode);
+    styles.assign(out.size(), 0);
     return true;
   }
   size_t from = 0;
@@ -192,12 +199,17 @@ bool list_questions(const std::string& text, const std::vector<int>& order, int 
     item.erase(0, item.find_first_not_of(' '));
     item.erase(item.find_last_not_of(' ') + 1);
     if (item.empty()) continue;
-    int item_mode = mode;
-    // A letter only without a mode word: with one, the word gives the layout.
-    char before = item.size() > 1 ? item[item.size() - 2] : ' ';
-    if (mode == 0 && letter_mode(item.back()) && (std::isdigit(static_cast<unsigned char>(before)) || before == '/')) {
-      item_mode = letter_mode(item.back());
-      item.pop_back();
+    int item_mode = mode, item_style = 0;
+    // Letters only without a mode word: with one, the word gives the layout.
+    size_t run = item.find_last_not_of(styled ? "RrTCcX" : "RrT") + 1;
+    char before = run > 0 ? item[run - 1] : ' ';
+    if (mode == 0 && run > 0 && run < item.size() &&
+        (std::isdigit(static_cast<unsigned char>(before)) || before == '/')) {
+      for (char c : item.substr(run)) {
+        if (letter_mode(c)) item_mode = letter_mode(c);
+        else item_style = letter_style(c);
+      }
+      item.erase(run);
     }
     if (item.find_first_not_of("0123456789/") != std::string::npos) {
       message = kMsgExportBadList;
@@ -215,6 +227,7 @@ bool list_questions(const std::string& text, const std::vector<int>& order, int 
     for (int p = pa; p <= pb; ++p) {
       out.push_back(order[static_cast<size_t>(p)]);
       modes.push_back(item_mode);
+      styles.push_back(item_style);
     }
   }
   return true;
@@ -510,9 +523,10 @@ std::string export_build(ExportState& s, int& message) {
     if (exists(q)) order.push_back(q);
   if (p.export_order)
     std::stable_sort(order.begin(), order.end(), [](int a, int b) { return question_position(a) < question_position(b); });
-  std::vector<int> listed, modes;
-  if (!list_questions(p.questions, order, p.mode, listed, modes, message)) return p.questions;
+  std::vector<int> listed, modes, styles;
+  if (!list_questions(p.questions, order, p.mode, p.kind == 1, listed, modes, styles, message)) return p.questions;
   s.questions.clear();
+  s.styles.clear();
   s.vars.clear();
   s.extra_codes.clear();
   s.missing_labels.clear();
@@ -524,6 +538,7 @@ std::string export_build(ExportState& s, int& message) {
     ExportFormat f = parse_format(q, p.kind);
     if (!type_selected(q, f, p.types) || !holecount_selected(q, "", p.excluded)) continue;
     s.questions.push_back(q);
+    s.styles.push_back(styles[k]);
     begins.push_back(s.vars.size());
     if (p.kind != 1) add_vars(s, q, f);
     for (size_t i = begins.back(); i < s.vars.size(); ++i) s.vars[i].mode = modes[k];

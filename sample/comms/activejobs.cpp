@@ -50,7 +50,7 @@ size_t active_job_offset(int slot) { return static_cast<size_t>(kJobSlotBytes * 
 
 int ActiveJobLoad(SMSDesc& comms, ActiveJobTable& table, bool keep_inactive) {
   ActiveJobFree(table);
-  SMSRawShare(comms, 0);
+  CommsLook look(comms);
   for (uint32_t r = kCommsJobTable; r <= kCommsJobTableEnd; ++r) {
     sms_raw_read(comms, r);
     for (int k = 0; k < kSlotsPerRecord; ++k) {
@@ -58,7 +58,6 @@ int ActiveJobLoad(SMSDesc& comms, ActiveJobTable& table, bool keep_inactive) {
       if (slot <= kActiveJobs) table[static_cast<size_t>(slot)] = slot_read(comms.buffer() + kJobSlotBytes * k, keep_inactive);
     }
   }
-  SMSRawUnlock(comms, 0);
   return kActiveJobs + 1;
 }
 
@@ -97,12 +96,13 @@ int ActiveJobNth(int n, const ActiveJobTable& table) {
 }
 
 int ActiveJobInUse(SMSDesc& comms, int slot) {
-  SMSRawShare(comms, 0);
-  sms_raw_read(comms, kCommsStationTable);
   std::vector<int16_t> joined;
-  for (int client = 1; client < kCommsStations; ++client)
-    if (le_u16(comms.buffer(), static_cast<size_t>(4 * client + 2)) == slot) joined.push_back(static_cast<int16_t>(client));
-  SMSRawUnlock(comms, 0);
+  {
+    CommsLook look(comms);
+    sms_raw_read(comms, kCommsStationTable);
+    for (int client = 1; client < kCommsStations; ++client)
+      if (le_u16(comms.buffer(), static_cast<size_t>(4 * client + 2)) == slot) joined.push_back(static_cast<int16_t>(client));
+  }
   for (int16_t client : joined) form_window(kPanelJobJoined, {client});
   return joined.empty() ? 0 : 1;
 }

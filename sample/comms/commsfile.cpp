@@ -185,6 +185,14 @@ int acess_q(SMSDesc& d, int server_side, int mode, int client, int task, int ser
   return valid ? 1 : 0;
 }
 
+CommsLook::CommsLook(SMSDesc& d) : d_(d), took_(!holds_record(d.channel, 0, nullptr)) {
+  if (took_) SMSRawShare(d_, 0);
+}
+
+CommsLook::~CommsLook() {
+  if (took_) unlock_record_now(d_.channel, 0, nullptr);
+}
+
 bool comms_station_present(SMSDesc& d, int station) {
   if (!rt_config().network || station < 1 || station >= kCommsStations) return false;
   if (station == rt_config().station) return d.presence;
@@ -292,9 +300,8 @@ void slot_save(SMSDesc& d, int station, const CommsSlot& slot) {
 
 bool comms_slot_read(SMSDesc& d, int station, CommsSlot& slot) {
   if (!slot_station(station) || !d.channel) return false;
-  SMSRawShare(d, 0);
+  CommsLook look(d);
   slot_load(d, station, slot);
-  SMSRawUnlock(d, 0);
   return true;
 }
 

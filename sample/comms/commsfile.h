@@ -89,6 +89,24 @@ struct CommsSlot {
   uint16_t status = 0, question = 0;
   uint32_t time = 0;
 };
+// A look at records 1 to 8 under a shareable lock of record 0 that goes at
+// once when the look ends, even inside a transaction (nothing is written
+// under it), unless this station held the lock before. Kept to the
+// transaction's end, the shareable lock would have to become exclusive for
+// the station to write records 2 to 8 later in it; two stations each
+// keeping one would then wait for each other for ever.
+class [[nodiscard]] CommsLook {
+ public:
+  explicit CommsLook(SMSDesc& d);
+  ~CommsLook();
+  CommsLook(const CommsLook&) = delete;
+  CommsLook& operator=(const CommsLook&) = delete;
+
+ private:
+  SMSDesc& d_;
+  bool took_ = false;
+};
+
 // Reads station n's slot under a shareable lock; false out of range.
 bool comms_slot_read(SMSDesc& d, int station, CommsSlot& slot);
 // Writes the question and its time into station n's slot, trying record 0's

@@ -30,11 +30,9 @@ void entry_write(SMSDesc& q, uint32_t record, int n, uint32_t value) {
 }
 
 uint32_t entry_read(SMSDesc& q, uint32_t record, int n) {
-  SMSRawShare(q, 0);
+  CommsLook look(q);
   sms_raw_read(q, record);
-  uint32_t v = le_u32(q.buffer(), entry(n));
-  SMSRawUnlock(q, 0);
-  return v;
+  return le_u32(q.buffer(), entry(n));
 }
 
 // One place of the list written in its piece.

@@ -124,32 +124,38 @@ uint32_t spfind_from(SMSDesc& d, uint32_t from) {
 }
 
 uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change, HoldFile* holds) {
+  uint32_t mask = SampleRecordEdit(d, nullptr, record, change, holds ? &holds->comms : nullptr, holds ? holds->slot : 0);
+  return mask == kRecordNotTaken ? 0 : mask;
+}
+
+uint32_t SampleRecordEdit(SMSDesc& d, QdtHandle* data, uint32_t record, bool change, SMSDesc* comms, int slot) {
   TraceScope trace(kTraceOpen);
   SkipPreds preds;
-  QdtHandle qdt;
+  QdtHandle own;
+  QdtHandle* qdt = data ? data : &own;
   // The record is named in this station's holds before it leaves its list,
   // so that a station killed meanwhile leaves it findable.
   HeldRecords held;
-  if (change && holds && held_begin(held, holds->comms, holds->slot)) held_add(held, record);
+  if (change && comms && held_begin(held, *comms, slot)) held_add(held, record);
   bool changing = change && SkipLockLocate(d, record, preds);
-  if (changing && !qdt_open(qdt, job_data_name())) {
+  if (changing && !data && !qdt_open(own, job_data_name())) {
     SMSUnlockRec(d, record);
     SkipReleasePreds(d, preds);
     SMSUnlock(d, record);
     changing = false;
   }
   if (changing && !SkipUnlink(d, record, preds)) {
-    qdt_close(qdt);
+    if (!data) qdt_close(own);
     changing = false;
   }
   if (!changing) {
     held_end(held);
-    SampleRecordDialog(d, nullptr, record, false);
-    return 0;
+    SampleRecordDialog(d, data, record, false);
+    return kRecordNotTaken;
   }
   // Out of every list, the record is not handed out while the dialog runs.
   sms_event(d, kTraFileEvent, 10, {static_cast<int32_t>(record)});
-  uint32_t mask = SampleRecordDialog(d, &qdt, record, true);
+  uint32_t mask = SampleRecordDialog(d, qdt, record, true);
   sms_event(d, kTraFileEvent, 2, {static_cast<int32_t>(record), -1, static_cast<int32_t>(mask)});
   SMSLockExcl(d, record);
   if (SMSGetRec(d, record)) {
@@ -158,7 +164,7 @@ uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change, HoldFile* ho
   }
   SMSUnlock(d, record);
   held_end(held);
-  qdt_close(qdt);
+  if (!data) qdt_close(own);
   return mask;
 }
 

@@ -35,5 +35,13 @@ uint32_t spfind_from(SMSDesc& d, uint32_t from);
 // viewing. The change mask. With holds, the record is named in this
 // station's holds while it is out of its list.
 uint32_t SpfindOpenRecord(SMSDesc& d, uint32_t record, bool change, HoldFile* holds = nullptr);
+// The same for a caller that has the job's case data file open (data; null:
+// the current job's is opened) and its own ZQ$COMMS.SYS (comms; null: no
+// hold is kept) with the job's active-job slot: the change mask, or
+// kRecordNotTaken when the record could not be taken off its list (it was
+// only shown).
+constexpr uint32_t kRecordNotTaken = 0xFFFFFFFFu;
+struct QdtHandle;
+uint32_t SampleRecordEdit(SMSDesc& d, QdtHandle* data, uint32_t record, bool change, SMSDesc* comms, int slot);
 
 }  // namespace zq

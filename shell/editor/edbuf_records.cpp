@@ -20,6 +20,19 @@ constexpr int kMaxChain = 64995 / kLineTextBytes + 1;
 
 EditBuffer& cur() { return *edbuf_current(); }
 
+// The length of a record's text: up to its last byte that is not zero. The
+// text ends with the record, on a word boundary of the copy, so the zero
+// bytes after a line are passed over a word at a time.
+size_t text_length(const char* rec) {
+  size_t end = kRecordSize;
+  for (uint64_t word = 0; end >= kLineText + sizeof word; end -= sizeof word) {
+    std::memcpy(&word, rec + end - sizeof word, sizeof word);
+    if (word != 0) break;
+  }
+  while (end > kLineText && rec[end - 1] == 0) --end;
+  return end - kLineText;
+}
+
 }  // namespace
 
 EditFileHeader header_decode(const unsigned char* rec) {
@@ -125,10 +138,15 @@ EditWrites::~EditWrites() {
   if (std::uncaught_exceptions() > unwinding_) return;
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
+  // Records side by side, or one apart, go out in one write: a record
+  // between two written ones holds on the disk what the copy holds (every
+  // change of a record is written), so writing it again changes nothing and
+  // saves a call (a line replaced sets the links of its two neighbours, on
+  // both sides of its old record).
   for (size_t k = 0; k < records.size();) {
     size_t e = k + 1;
-    while (e < records.size() && records[e] == records[e - 1] + 1) ++e;
-    write_out(b_, records[k], static_cast<uint32_t>(e - k));
+    while (e < records.size() && records[e] <= records[e - 1] + 2) ++e;
+    write_out(b_, records[k], records[e - 1] - records[k] + 1);
     k = e;
   }
 }
@@ -192,9 +210,8 @@ void edbuf_read_line(uint32_t record, int mode) {
   EditBuffer& b = cur();
   // A line of one record: its text up to its last byte that is not zero.
   if (edbuf_get(b, record) && (mode != 1 || le_u16(b.rec, kLinkCont) == 0)) {
-    size_t n = kLineTextBytes;
-    while (n > 0 && b.rec[kLineText + n - 1] == 0) --n;
-    b.text.assign(reinterpret_cast<const char*>(b.rec + kLineText), n);
+    const char* rec = reinterpret_cast<const char*>(b.rec);
+    b.text.assign(rec + kLineText, text_length(rec));
     return;
   }
   b.text.clear();
@@ -256,9 +273,7 @@ std::string_view edbuf_line_view(const EditBuffer& b, uint32_t r, std::string& s
     scratch = edbuf_line_text(b, r);
     return scratch;
   }
-  size_t n = kLineTextBytes;
-  while (n > 0 && rec[kLineText + n - 1] == 0) --n;
-  return std::string_view(rec + kLineText, n);
+  return std::string_view(rec + kLineText, text_length(rec));
 }
 
 std::vector<std::string> edbuf_lines(const EditBuffer& b) {

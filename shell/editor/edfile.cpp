@@ -166,18 +166,15 @@ int ask_new_type(const std::string& path) {
   return t >= 0 && t <= kFileSettings ? t : kFileText;
 }
 
-// A file that holds a zero byte is no text: a work file whose signature was
-// damaged, or a file of another program.
-bool holds_zero_byte(const std::string& path) {
-  std::string bytes;
-  return read_whole_file(path, bytes) && bytes.find('\0') != std::string::npos;
-}
-
-// The form and type of an existing file opened with the caller's type.
-bool form_of_existing(const std::string& path, int asked, EditBuffer& b) {
+// The form and type of an existing file opened with the caller's type. A
+// text is read whole here (kept in `text`, `read` set, for the work file made
+// from it): one that holds a zero byte is no text, but a work file whose
+// signature was damaged, or a file of another program.
+bool form_of_existing(const std::string& path, int asked, EditBuffer& b, std::string& text, bool& read) {
   int byte9 = 0;
   if (!has_signature(path, byte9)) {
-    if (holds_zero_byte(path)) return false;
+    read = read_whole_file(path, text);
+    if (read && text.find('\0') != std::string::npos) return false;
     b.form = FileForm::Text;
     b.file_type = static_cast<uint16_t>(asked >= kFileQuestionnaire && asked <= kFileSample ? asked : kFileText);
     return true;
@@ -202,10 +199,12 @@ std::string image_of_lines(const EditBuffer& b, const std::vector<std::string>& 
 // The copy of the work file of a buffer whose file is not a work file of its
 // own: its text's or settings' lines, or none for a new file. 0, or the
 // reason: the file cannot be read, or holds more lines than a work file takes.
-int image_of_file(EditBuffer& b, bool exists, std::string& image) {
+// `text` is the file's bytes when they have been read already.
+int image_of_file(EditBuffer& b, bool exists, std::string& image, const std::string* text) {
   b.width = setting_flag(kSettingFourDigitNumbers) ? 4 : 3;
-  std::string bytes, decoded;
-  if (exists && !read_whole_file(b.file_name, bytes)) return kReasonUnreadable;
+  std::string read, decoded;
+  if (exists && !text && !read_whole_file(b.file_name, read)) return kReasonUnreadable;
+  const std::string& bytes = text ? *text : read;
   if (exists && b.form == FileForm::Settings) {
     image = image_of_lines(b, settings_lines(b, bytes));
   } else {
@@ -218,7 +217,7 @@ int image_of_file(EditBuffer& b, bool exists, std::string& image) {
 // The work file of a buffer: the file itself (read in place), a copy, or a
 // fresh file holding the text's or settings' lines, each written whole in
 // one call. 0 when it is open, else the line of the reasons message.
-int make_work_file(EditBuffer& b, bool exists, bool& recovered) {
+int make_work_file(EditBuffer& b, bool exists, bool& recovered, const std::string* text) {
   bool reader = b.flags & kBufReadOnly;
   recovered = false;
   if (reader && exists && b.form == FileForm::WorkFile) {
@@ -236,7 +235,7 @@ int make_work_file(EditBuffer& b, bool exists, bool& recovered) {
   std::string image;
   if (exists && b.form == FileForm::WorkFile) {
     if (!read_whole_file(b.file_name, image)) return kReasonUnreadable;
-  } else if (int why = image_of_file(b, exists, image)) {
+  } else if (int why = image_of_file(b, exists, image, text)) {
     return why;
   }
   if (!claim_work_file(b, reader)) return kReasonNoWorkFile;
@@ -365,8 +364,10 @@ bool edbuf_load(std::string_view path, int slot, int type, int flags) {
   if (flags & kOpenNoIndex) b->flags |= kBufNoIndex;
   if (flags & (kOpenNoIndex | kOpenReadOnly)) b->flags |= kBufReadOnly;
   if (flags & kOpenCopy) b->flags |= kBufCopy;
+  std::string text;
+  bool text_read = false;
   if (exists) {
-    if (!form_of_existing(full, type, *b)) {
+    if (!form_of_existing(full, type, *b, text, text_read)) {
       edit_tell(kPanelWorkFileBroken, {full, reason_text(1)});
       return abandon(b);
     }
@@ -381,7 +382,8 @@ bool edbuf_load(std::string_view path, int slot, int type, int flags) {
   edbuf_select(b);
 
   bool recovered = false;
-  int failed = make_work_file(*b, exists, recovered);
+  int failed = make_work_file(*b, exists, recovered, text_read ? &text : nullptr);
+  std::string().swap(text);
   if (failed == kReasonTooLong) edit_tell(kPanelTooManyLines, {full});
   else if (failed) edit_tell(kPanelWorkFileBroken, {full, reason_text(failed)});
   if (failed) return abandon(b);

@@ -144,7 +144,7 @@ std::string join_text(const std::vector<std::string>& lines, const EditBuffer& f
 
 std::string join_text_views(const std::vector<std::string_view>& lines, const EditBuffer& form) {
   std::string out;
-  const char* eol = form.crlf ? "\r\n" : "\n";
+  const std::string_view eol = form.crlf ? "\r\n" : "\n";
   size_t total = 0;
   for (std::string_view l : lines) total += l.size() + 2;
   out.reserve(total);

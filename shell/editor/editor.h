@@ -54,6 +54,18 @@ struct EditorHooks {
   bool (*question_line_scan)(std::string_view line, std::string& extra) = nullptr;
 };
 
+// A layout entry's field prompt: its text without the markers in front, a
+// line at a time; kept with the entry's kind and text it was made from, so
+// that it is made again only when the cursor reaches another prompt.
+struct FieldPrompt {
+  int kind = -1;
+  std::string source;
+  std::string text;
+  bool values = false;  // a list of "value=meaning" items
+  bool upper = false;   // the field is upper case as it is typed
+  std::vector<std::string> lines;
+};
+
 // The editor run's state (one run at a time).
 struct EditorState {
   bool running = false;
@@ -89,6 +101,7 @@ struct EditorState {
   // The field prompt: the layout entry shown (-2 none yet) and its first line shown.
   int prompt_entry = -2;
   int prompt_page = 0;
+  FieldPrompt prompt_made;
   bool input_ended = false;   // no more keys can come
   bool save_failed = false;   // the save at leaving failed: the next leaving may leave it unsaved
   bool highlighted = false;   // column 0 shows a block

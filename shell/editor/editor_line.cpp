@@ -348,7 +348,13 @@ bool cursor_to_offset(size_t offset) {
   EditBuffer& b = buf();
   Quiet q;
   line_cursor_reset();
-  while (b.offset < offset && right(b)) {
+  if (layout_line(b)) {
+    layout_right_to_offset(offset);
+  } else {
+    while (b.offset < offset) {
+      cursor_right_plain(b.column + static_cast<int>(std::min<size_t>(offset - b.offset, 0xFFFF)));
+      if (b.offset >= offset || !cursor_right()) break;
+    }
   }
   return b.offset == offset;
 }

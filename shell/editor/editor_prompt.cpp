@@ -20,20 +20,17 @@ namespace {
 constexpr char kUpMark = '\x1E', kDownMark = '\x1F', kBar = '\xB3';
 constexpr char kInvalid[] = "Invalid Parameter";
 
-struct Prompt {
-  std::string text;     // without the markers in front
-  bool values = false;  // a list of "value=meaning" items
-  bool upper = false;   // the field is upper case as it is typed
-  std::vector<std::string> lines;
-};
-
 // Text A of an entry, the markers in front taken off (fields, sections and
 // help entries): "?...?" a condition, "!...!" a help reference, "~" a list
-// of values, a backquote upper case.
-Prompt prepare(int entry) {
-  Prompt p;
+// of values, a backquote upper case. Made once for each prompt reached.
+const FieldPrompt& prepare(int entry) {
+  FieldPrompt& p = editor_state().prompt_made;
   std::string_view t = layout_text_a(entry);
   int kind = layout_entry(entry).kind;
+  if (kind == p.kind && t == p.source) return p;
+  p = FieldPrompt{};
+  p.kind = kind;
+  p.source = std::string(t);
   if (kind >= kLayoutField && kind <= kLayoutHelp) {
     for (char mark : {'?', '!'}) {
       if (t.empty() || t[0] != mark) continue;
@@ -112,7 +109,7 @@ std::string field_prompt_row() {
   e.prompt_entry = entry;
   e.forced_upper = false;
   if (entry < 0) return b.line_kind == 0 && !(b.flags & kBufReadOnly) ? std::string(layout_line_starts(b.file_type)) : "";
-  Prompt p = prepare(entry);
+  const FieldPrompt& p = prepare(entry);
   e.forced_upper = p.upper && entry == b.layout_entry;
   size_t page = std::min(static_cast<size_t>(e.prompt_page), p.lines.size() - 1);
   std::string row;
@@ -140,7 +137,7 @@ void value_popup() {
   EditBuffer& b = buf();
   if (e.transient >= 0 || b.line_kind != 0 || b.layout_entry < 0 || (b.flags & kBufReadOnly) || &b == e.prompt_buffer)
     return;
-  Prompt p = prepare(b.layout_entry);
+  const FieldPrompt& p = prepare(b.layout_entry);
   if (!p.values) return;
   std::string value = value_under_cursor(b);
   if (value.empty()) return;

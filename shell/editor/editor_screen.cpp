@@ -3,6 +3,7 @@
 // the status line with the field's prompt and the key read, and the
 // one-row questions.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "runtime/core/bytes.h"
@@ -39,6 +40,31 @@ EditorState& ed() { return editor_state(); }
 // The code byte of the normal attribute's mark: the window's own colour.
 constexpr char kNormalMarkCode = static_cast<char>(kMarkNormal - kMarkCodeBase);
 
+// Eight cells a step as one vector of 16-bit cells (and eight characters as
+// one of bytes), so that the loops of a row use the processor's vector
+// instructions.
+using Chars8 = uint8_t __attribute__((vector_size(8)));
+using Cells8 = uint16_t __attribute__((vector_size(16)));
+
+// Cells from characters, one attribute (in the high bytes) for them all.
+void put_cells(uint16_t* out, const char* chars, int n, uint16_t attr) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    Chars8 ch;
+    std::memcpy(&ch, chars + k, sizeof ch);
+    Cells8 v = __builtin_convertvector(ch, Cells8) | attr;
+    std::memcpy(out + k, &v, sizeof v);
+  }
+  for (; k < n; ++k) out[k] = static_cast<uint16_t>(attr | static_cast<uint8_t>(chars[k]));
+}
+
+void fill_cells(uint16_t* out, int n, uint16_t cell) {
+  int k = 0;
+  const Cells8 v = Cells8{} + cell;
+  for (; k + 8 <= n; k += 8) std::memcpy(out + k, &v, sizeof v);
+  for (; k < n; ++k) out[k] = cell;
+}
+
 // A display-form text on a row of the current window from a column, every
 // byte a cell (control bytes show as their glyphs), attribute marks changing
 // the colour; the rest of the row blank.
@@ -46,8 +72,11 @@ void paint(int row, int col, std::string_view display) {
   WindowRec& w = current_window();
   const uint8_t base = w.attribute;
   const int width = w.right - w.left + 1;
-  uint8_t cells[2 * 256];
-  uint8_t attr = base;
+  // A cell a word: the character in its low byte, the attribute in its high
+  // one, as the screen holds them (character, attribute) in memory.
+  static_assert(std::endian::native == std::endian::little);
+  uint16_t cells[256];
+  uint16_t attr = static_cast<uint16_t>(base << 8);
   const int limit = std::min(width, 256);
   const size_t n = display.size();
   int c = col;
@@ -55,25 +84,22 @@ void paint(int row, int col, std::string_view display) {
     // The characters up to the next change of colour, then the change.
     size_t mark = display.find(kScreenMarkByte, i);
     size_t stop = std::min(mark == std::string_view::npos ? n : mark, i + static_cast<size_t>(limit - c));
-    for (; i < stop; ++i, ++c) {
-      cells[2 * c] = static_cast<uint8_t>(display[i]);
-      cells[2 * c + 1] = attr;
-    }
+    put_cells(cells + c, display.data() + i, static_cast<int>(stop - i), attr);
+    c += static_cast<int>(stop - i);
+    i = stop;
     if (i >= n || i != mark || i + 1 >= n) break;
     if (display[i + 1] == kNormalMarkCode) {
-      attr = base;
+      attr = static_cast<uint16_t>(base << 8);
     } else {
       window_write(display.data() + i, 2);  // a change of colour, nothing written
-      attr = w.attribute;
+      attr = static_cast<uint16_t>(w.attribute << 8);
     }
     i += 2;
   }
   w.attribute = base;
-  for (; c < width && c < 256; ++c) {
-    cells[2 * c] = ' ';
-    cells[2 * c + 1] = base;
-  }
-  if (c > col) vid_write_run(w.top + row, w.left + col, cells + 2 * col, c - col);
+  if (c < limit) fill_cells(cells + c, limit - c, static_cast<uint16_t>(base << 8 | ' '));
+  c = std::max(c, limit);
+  if (c > col) vid_write_run(w.top + row, w.left + col, reinterpret_cast<const uint8_t*>(cells + col), c - col);
 }
 
 int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }

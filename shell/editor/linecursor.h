@@ -77,6 +77,8 @@ int layout_right();
 // The same steps as layout_right until the cursor reaches column or cannot
 // move on (cursor_right_to on a plain line).
 void layout_right_to(int column);
+// The same until the cursor reaches a byte offset of the line.
+void layout_right_to_offset(size_t offset);
 int layout_left();
 void layout_next_field();
 void layout_prev_field();

@@ -2,6 +2,7 @@
 // entering the next field that applies, capturing field values, and re-laying
 // a line from one number width to the other.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "runtime/core/errors.h"
@@ -88,7 +89,9 @@ void capture(EditBuffer& b, int entry) {
   int a = first_field(entry), z = last_field(entry);
   std::string t = marked_slice(b.text, field_col(a), field_span(a, z) >= kNoEnd ? -1 : field_span(a, z));
   size_t s = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
-  line_cursor_state().field[a] = s == std::string::npos ? std::string() : t.substr(s, e - s + 1);
+  std::string& field = line_cursor_state().field[a];
+  if (s == std::string::npos) field.clear();
+  else field.assign(t, s, e - s + 1);
 }
 
 // Moves right to a column, blanking what stands in the way (2 when
@@ -136,19 +139,29 @@ int layout_right() {
   return result;
 }
 
-void layout_right_to(int column) {
+namespace {
+
+// The steps of layout_right while the cursor is short of both a column and
+// an offset. Inside the current entry's fields (or on a plain line) a plain
+// character only moves the cursor, so those are passed over at once.
+void right_until(int column, size_t offset) {
   EditBuffer& b = cur();
-  if (b.line_kind == 1) {
-    cursor_right_to(column);
-    return;
-  }
-  while (b.column < column) {
-    // Inside the current entry's fields a step only moves the cursor.
-    if (b.offset > 0 && b.layout_entry >= 0)
-      cursor_right_plain(std::min(column, field_end_col(last_field(b.layout_entry))));
-    if (b.column >= column || !layout_right()) break;
+  while (b.column < column && b.offset < offset) {
+    if (b.offset > 0 && (b.line_kind == 1 || b.layout_entry >= 0)) {
+      size_t room = std::min<size_t>(offset - b.offset, static_cast<size_t>(column - b.column));
+      int limit = b.column + static_cast<int>(room);
+      if (b.line_kind != 1) limit = std::min(limit, field_end_col(last_field(b.layout_entry)));
+      cursor_right_plain(limit);
+    }
+    if (b.column >= column || b.offset >= offset || !layout_right()) break;
   }
 }
+
+}  // namespace
+
+void layout_right_to(int column) { right_until(column, std::string::npos); }
+
+void layout_right_to_offset(size_t offset) { right_until(std::numeric_limits<int>::max(), offset); }
 
 int layout_left() {
   EditBuffer& b = cur();

@@ -56,38 +56,43 @@ std::string work_image_views(const std::vector<std::string_view>& lines, const W
   std::string image;
   image.reserve(form.for_editing ? std::max(room, edbuf_room_for(room)) : room);
   image.resize(total * kRecordSize, '\0');
-  std::vector<uint32_t> heads;
-  heads.reserve(lines.size());
-  uint32_t r = 3;
-  for (std::string_view l : lines) {
-    heads.push_back(r);
+  // Each line's records and its links in one pass (the next line's head
+  // follows its chain; the last line's next is the end line), and the heads
+  // of the question lines for the index.
+  std::vector<uint32_t> question_heads;
+  question_heads.reserve(questions);
+  uint32_t r = 3, last = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    std::string_view l = lines[k];
+    uint32_t next = r + static_cast<uint32_t>(records_for(l.size()));
     put_chain(image, r, l);
-    r += static_cast<uint32_t>(records_for(l.size()));
+    unsigned char* head = record(image, r);
+    le_put_u16(head, kLinkPrev, static_cast<uint16_t>(last));
+    le_put_u16(head, kLinkNext, static_cast<uint16_t>(k + 1 < lines.size() ? next : 2));
+    if (questions > 0 && !l.empty() && l[0] == 'Q') question_heads.push_back(r);
+    last = r;
+    r = next;
   }
-  // The end line, then the links of every line.
   unsigned char* end = record(image, 2);
   std::memset(end + kLineText, '-', kLineTextBytes);
-  le_put_u16(end, kLinkPrev, heads.empty() ? 0 : static_cast<uint16_t>(heads.back()));
-  for (size_t k = 0; k < heads.size(); ++k) {
-    unsigned char* rec = record(image, heads[k]);
-    le_put_u16(rec, kLinkPrev, k ? static_cast<uint16_t>(heads[k - 1]) : 0);
-    le_put_u16(rec, kLinkNext, static_cast<uint16_t>(k + 1 < heads.size() ? heads[k + 1] : 2));
-  }
+  le_put_u16(end, kLinkPrev, static_cast<uint16_t>(last));
   EditFileHeader h;
   h.file_type = static_cast<uint8_t>(form.file_type);
   h.width = static_cast<uint16_t>(form.width);
   h.separator = form.separator;
   h.layout_level = form.layout_level;
-  h.first_line = heads.empty() ? 2 : static_cast<uint16_t>(heads.front());
+  h.first_line = lines.empty() ? 2 : 3;
   h.lines = static_cast<uint16_t>(lines.size() + 1);
   if (form.with_index && form.file_type == kFileQuestionnaire) {
     std::string entries(kEntryBytes, '\0');
+    entries.reserve((questions + 1) * kEntryBytes);
+    size_t q = 0;
     for (size_t k = 0; k < lines.size(); ++k) {
       if (lines[k].empty() || lines[k][0] != 'Q') continue;
       entries.resize(entries.size() + kEntryBytes);
       char* e = entries.data() + entries.size() - kEntryBytes;
       le_put_u16(e, 0, static_cast<uint16_t>(k + 1));                        // line number
-      le_put_u16(e, 2, static_cast<uint16_t>(heads[k]));                     // line record
+      le_put_u16(e, 2, static_cast<uint16_t>(question_heads[q++]));          // line record
       le_put_u16(e, 4, question_mask(lines[k], form.width));                 // mark mask
     }
     uint16_t count = static_cast<uint16_t>(entries.size() / kEntryBytes);

@@ -357,6 +357,8 @@ namespace zq {
   P(QuotaRecountAsk, 2857, "", "QUOTA") \
   P(QuotaGenerateHead, 2435, "", "QUOTA") \
   P(QuotaNoQuestions, 2692, "", "QUOTA") \
+  P(QuotaNoQuestionnaire, 6805, "ss", "QUOTA") \
+  P(QuotaTooManyCells, 6806, "l", "QUOTA") \
   P(QuotaGenerateAsk, 2693, "s", "QUOTA") \
   P(QuotaCopyJob, 2448, "s", "QUOTA") \
   P(QuotaCopyHead, 2449, "", "QUOTA") \
@@ -423,6 +425,26 @@ namespace zq {
   P(SuperQuotaAsk, 2858, "ss", "SUPER") \
   P(SuperFreshHeading, 2623, "", "SUPER") \
   P(SuperQuotaAlertsHeading, 2624, "", "SUPER") \
+  P(SuperListAsk, 2606, "sssssssss", "SUPER") \
+  P(SuperListSubsample, 2608, "s", "SUPER") \
+  P(SuperChangeAsk, 2609, "sssssssss", "SUPER") \
+  P(SuperChangeSetTime, 2610, "ss", "SUPER") \
+  P(SuperChangeWord, 2611, "s", "SUPER") \
+  P(SuperChangeShift, 2612, "ss", "SUPER") \
+  P(SuperChangeCounts, 2613, "ll", "SUPER") \
+  P(SuperViewAsk, 2615, "ss", "SUPER") \
+  P(SuperViewNumber, 2617, "s", "SUPER") \
+  P(SuperViewNotInUse, 2618, "l", "SUPER") \
+  P(SuperViewIndex, 2619, "ss", "SUPER") \
+  P(SuperViewList, 2620, "sss", "SUPER") \
+  P(SuperViewHeading, 2621, "s", "SUPER") \
+  P(SuperViewNotTaken, 2622, "l", "SUPER") \
+  P(SuperViewTimes, 2727, "ss", "SUPER") \
+  P(SuperDayAsk, 2636, "sss", "SUPER") \
+  P(SuperDayHeading, 2845, "sss", "SUPER") \
+  P(SuperAppointmentsAsk, 5708, "s", "SUPER") \
+  P(SuperBadEntry, 5709, "s", "SUPER") \
+  P(SuperAppointmentsHeading, 1854, "ss", "SUPER") \
   P(ServerVsmBad, 2499, "s", "SERVER") \
   P(ServerJobClaimed, 2668, "s", "SERVER") \
   P(ServerJobServed, 3116, "s", "SERVER") \

@@ -131,12 +131,36 @@ struct TableSetup {
   int across_width = 0, down_width = 0;
   int total = 0;
   int weight_list = -1;
+  int filter = -1;  // the number of the table's filter text, -1 none
   // Counted by the short road: no derived variables, bitmap, extreme
   // values or statistics entries, and not a table set.
   bool plain = false;
   TableStats stats;
 };
 std::vector<TableSetup> g_setups;  // by the table's place in the pass
+
+// The filter texts of the run's tables, each once, with its result for
+// the case: the short road finds a shared filter's result by its number.
+struct FilterResult {
+  uint64_t serial = 0;
+  bool result = false;
+  bool matched = false;  // the filter matched loop parts
+};
+struct FilterNumbers {
+  std::vector<std::string> texts;
+  std::vector<FilterResult> results;
+};
+FilterNumbers g_filter_numbers;
+
+int filter_number(const std::string& filter) {
+  if (filter.empty()) return -1;
+  std::vector<std::string>& texts = g_filter_numbers.texts;
+  auto at = std::find(texts.begin(), texts.end(), filter);
+  if (at != texts.end()) return static_cast<int>(at - texts.begin());
+  texts.push_back(filter);
+  g_filter_numbers.results.emplace_back();
+  return static_cast<int>(texts.size()) - 1;
+}
 
 void table_setup(TableEntry& t, Walk& w) {
   std::vector<TableEntry>& tables = tab_spec().tables;
@@ -169,6 +193,7 @@ void table_setup(TableEntry& t, Walk& w) {
   w.across_width = s.across_width;
   w.down_width = s.down_width;
   stats_setup(s.stats, t, w.across_width, w.down_width);
+  s.filter = filter_number(t.filter);
   s.plain = t.derived.size() < 2 && !(t.kind >= '@' && t.kind <= 'D') && t.extreme == ' ' && s.stats.entries.empty() &&
             !s.stats.second_run && !s.stats.inverted_run && !(t.kind == 'T' && t.set_size != 0);
 }
@@ -323,9 +348,15 @@ void progress() {
 // its whole answers' items into its cells. False when the table needs the
 // whole road (a filter that matched loop parts).
 bool tabulate_plain(TableEntry& t, TableSetup& s, Walk& w) {
-  if (!t.filter.empty()) {
-    if (!table_filter(t.filter)) return true;
-    if (!g_filter_memo.matches.empty()) return false;
+  if (s.filter >= 0) {
+    FilterResult& f = g_filter_numbers.results[static_cast<size_t>(s.filter)];
+    if (f.serial != g_forms.serial) {
+      f.result = table_filter(t.filter);
+      f.matched = !g_filter_memo.matches.empty();
+      f.serial = g_forms.serial;
+    }
+    if (!f.result) return true;
+    if (f.matched) return false;
   }
   w.t = &t;
   w.stats = &s.stats;
@@ -334,8 +365,12 @@ bool tabulate_plain(TableEntry& t, TableSetup& s, Walk& w) {
   w.down_width = s.down_width;
   w.total = s.total;
   w.weight_list = s.weight_list;
-  walk_weight(w, 0);
-  walk_whole(w, 1);
+  if (s.weight_list >= 0) {
+    walk_weight(w, 0);
+  } else {
+    w.f = w.value = w.weight = 1;
+  }
+  walk_plain(w);
   return true;
 }
 
@@ -381,6 +416,7 @@ void tab_case_reset() {
   g_forms = FilterForms{};
   g_setups.clear();
   g_filter_memo = FilterMemo{};
+  g_filter_numbers = FilterNumbers{};
   walk_reset();
 }
 

@@ -386,6 +386,24 @@ void walk_codes(Walk& w, std::string_view across, std::string_view down, int run
   walk_items(w, *ai_list, *di_list, run);
 }
 
+void walk_plain(Walk& w) {
+  TableEntry& t = *w.t;
+  const std::vector<TabItem>& across = question_items_in_room(w, t.across);
+  const std::vector<TabItem>& down = question_items_in_room(w, t.down);
+  const int aw = w.across_width + 1, dw = w.down_width + 1;
+  double* cells = t.cells.data();
+  const size_t cols = static_cast<size_t>(t.cols);
+  for (const TabItem& ai : across) {
+    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, t.across, ai.value, w.across_width);
+    double* row = cells + static_cast<size_t>(a) * cols;
+    const double base = w.weight * ai.factor;
+    for (const TabItem& di : down) {
+      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, t.down, di.value, w.down_width);
+      row[d] += base * di.factor;
+    }
+  }
+}
+
 void walk_whole(Walk& w, int run) {
   const std::vector<TabItem>& across = question_items_in_room(w, w.t->across);
   walk_items(w, across, question_items_in_room(w, w.t->down), run);

@@ -159,6 +159,7 @@ int tab_subgroups_register(int question) {
         continue;
       if (static_cast<int64_t>(entries + g.ranges.size()) >= setting_number(kSettingSubgroupEntryLimit)) {
         tab_limit_box(kSettingSubgroupEntryLimit.n);
+        s.fault = kPanelTabLimit.msg;
         return 0;
       }
       auto num = [&](int k) {
@@ -176,6 +177,7 @@ int tab_subgroups_register(int question) {
   if (g.ranges.empty()) return 0;
   if (static_cast<int64_t>(s.subgroups.size()) >= setting_number(kSettingSubgroupQuestionLimit)) {
     tab_limit_box(kSettingSubgroupQuestionLimit.n);
+    s.fault = kPanelTabLimit.msg;
     return 0;
   }
   s.subgroups.push_back(std::move(g));

@@ -269,6 +269,7 @@ int table_record(size_t& i) {
   pushtab(t.across, -6);
   pushtab(t.down, -6);
   int room = table_alloc(t, at);
+  if (g_spec.fault != 0) return -1;  // a limit of the sub-groups was reached
   if (room == 0) {
     g_spec.deferred = true;
     g_spec.position = at;

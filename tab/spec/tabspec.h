@@ -172,6 +172,8 @@ StatCounts tab_stat_count(std::string_view list);
 // skipped.
 std::string tab_stat_letters(std::string_view list);
 int32_t tab_table_size(const TableEntry& t, int32_t& rows);
+// A question's index in the sub-group registry (from 1), 0 when it has no
+// sub-groups; a full registry shows its limit's box and sets the fault.
 int tab_subgroups_register(int question);
 int tab_subgroup_count(int question);
 

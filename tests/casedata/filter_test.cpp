@@ -281,6 +281,29 @@ TEST_F(FilterEvaluation, EveryQuestionGoesToTheReferenceRoutine) {
                         {12, 9, 1, 1}, {3, 9, 1, 7}, {4, 9, 0, 11}, {5, 9, 0, 14}, {6, 9, 0, 18}}));
 }
 
+// Codes 1 to 3 of every question below 5; question 5 takes any code.
+int codes_one_to_three(int qn, int code) { return qn == 5 || (code >= 1 && code <= 3) ? 0 : 1; }
+
+// The code routine is asked of each code of a term of no type or of type
+// 'E' (a value, each end of a range), never of a compared bound or of
+// another type's values; the first code refused gives minus its position,
+// and a fault of form still comes first.
+TEST_F(FilterEvaluation, TheCodeRoutineIsAskedOfEveryCodeNamed) {
+  struct Case {
+    std::string text;
+    int position;
+  } cases[] = {
+      {"1(1)", 0},           {"1(4)", -3},          {"1(1,2)&2(3)", 0},   {"1(1,4)", -5},
+      {"1(1~3)", 0},         {"1(2~7)", -5},        {"1(9~2)", -3},       {"5(99)", 0},
+      {"1(>7)", 0},          {"1(<=0)", 0},         {"1E(4)", -4},        {"1A(4)", 0},
+      {"1(1)&(2(8),3(9))", -9}, {"1(4", 3},         {"1(4)&", 5},         {"!1(!4)", -5},
+      {"10(1)", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter_check_codes(c.text, 9, codes_one_to_three), c.position) << c.text;
+  // Without the routine, and after it, codes are not looked at.
+  EXPECT_EQ(filter_check("1(4)", 9), 0);
+}
+
 TEST_F(FilterEvaluation, PrintingWalkHandsOverEveryElement) {
   std::vector<std::pair<int, std::string>> seen;
   FilterPrinter p{[](void* ctx, int kind, std::string_view text, int32_t number) {

@@ -476,5 +476,151 @@ TEST_F(QuotaRun, WhileTheJobIsBusyDeletingIsRefusedAndZeroingAskedAgain) {
   EXPECT_TRUE(cells().empty()) << r.output;
 }
 
+// A job with more cells than QUOTA holds (setting 283 less one): saving
+// the list anew would lose the cells left out, so the user is told, the
+// list changes targets and enabling where the cells lie, and COPY and
+// GENERATE add nothing. Every cell is still there afterwards.
+TEST_F(QuotaRun, MoreCellsThanTheModuleHoldsAreNeverLost) {
+  constexpr int kCells = 120;
+  {
+    InstallationScope in(dir_.path());
+    QdtHandle h;
+    ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
+    for (int n = 5; n <= kCells; ++n) quota_cell_add(h, kQuotaInterview, "1(1)", n, "More");
+    qdt_close(h);
+  }
+  // Setting 283 at 50 for every station: its DEFAULT.SRF record, the type
+  // word 2 (a number), then the value.
+  std::string srf = read_file(dir_ / "DEFAULT.SRF");
+  size_t at = 128 * 283;
+  if (srf.size() < at + 128) srf.resize(at + 128, '\0');
+  le_put_u16(srf.data(), at, 2);
+  le_put_i32(srf.data(), at + 2, 50);
+  write_file(dir_ / "DEFAULT.SRF", srf);
+  // Cell 1 chosen: its form takes enabling and the target only.
+  auto r = run("LIST", "1\n\n50\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("more quota cells than QUOTA holds (49"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Add a new cell"), std::string::npos) << r.output;
+  std::vector<QuotaCell> after = cells();
+  ASSERT_EQ(after.size(), static_cast<size_t>(kCells)) << r.output.substr(0, 2000);
+  EXPECT_EQ(after[0].target, 50) << r.output.substr(r.output.size() > 2500 ? r.output.size() - 2500 : 0);
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const QuotaCell& c) { return c.number == kCells; }), 1);
+  r = run("GENERATE", "\n1 2\n");
+  EXPECT_NE(r.output.find("more quota cells than QUOTA holds"), std::string::npos) << r.output.substr(0, 2000);
+  EXPECT_EQ(cells().size(), static_cast<size_t>(kCells));
+}
+
+// The condition of a new cell added through LIST, checked against the
+// job's compiled questionnaire: an interview cell whose condition names a
+// question or a code the questionnaire does not have is said (message
+// 2871) and kept only when the user keeps it; a question marked U takes
+// any code; a sample cell's condition is checked for its form only.
+TEST_F(QuotaRun, InterviewCellsAreCheckedAgainstTheQuestionsAndCodes) {
+  write_file(dir_ / "DEMO.VQ",
+             vq_from_lines({q(1, "", "Sex"), c(1), c(2), q(2, "", "Age"), c(1), c(2), q(3, "U", "Town"), c(1)}).bytes());
+  struct Case {
+    std::string condition;
+    int kind;  // 1 sample, 2 interview
+    bool said;
+  } cases[] = {
+      {"1(2)", 2, false},        // a code of its question
+      {"1(1~2)&2(2)", 2, false}, // a range of codes, and a second question
+      {"2(>5)", 2, false},       // a bound compared, no code
+      {"3(9)", 2, false},        // a question marked U
+      {"7(1)", 2, true},         // a question the questionnaire does not have
+      {"2(5)", 2, true},         // a code outside the question's codes
+      {"1(1)&2(1~3)", 2, true},  // a range's end outside them
+      {"7(9)", 1, false},        // a sample cell
+  };
+  size_t count = cells().size();
+  for (const Case& c : cases) {
+    // The new cell's form: enabled, description, condition, kind, target,
+    // complete, pending, table; then the list is left.
+    std::string form = "1\nNew\n" + c.condition + "\n" + std::to_string(c.kind) + "\n7\n\n\n0\n";
+    // A new sample cell with a target changes what is full: no recount.
+    std::string after_list = c.kind == 1 ? "No\n" : "";
+    auto r = run("LIST", std::to_string(count + 1) + "\n" + form + (c.said ? "Keep it\n" : "") + "0\n" + after_list);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    bool said = r.output.find("does not have") != std::string::npos;
+    EXPECT_EQ(said, c.said) << c.condition << "\n" << r.output;
+    std::vector<QuotaCell> after = cells();
+    ASSERT_EQ(after.size(), ++count) << c.condition << "\n" << r.output;
+    bool stored = false;
+    for (const QuotaCell& cell : after) stored |= cell.condition == c.condition;
+    EXPECT_TRUE(stored) << c.condition << "\n" << r.output;
+  }
+  // Told to change it, the user gets the form again, and the condition
+  // typed then is the one stored.
+  auto r = run("LIST", std::to_string(count + 1) + "\n1\nNew\n2(9)\n2\n7\n\n\n0\nChange it\n1\nNew\n2(1)\n2\n7\n\n\n0\n0\n");
+  EXPECT_NE(r.output.find("does not have"), std::string::npos) << r.output;
+  std::vector<QuotaCell> after = cells();
+  ASSERT_EQ(after.size(), count + 1) << r.output;
+  for (const QuotaCell& cell : after) EXPECT_NE(cell.condition, "2(9)") << r.output;
+}
+
+// Without its compiled questionnaire QUOTA is not started on the job: the
+// file is named and no cell changes. A file that is no compiled
+// questionnaire is said in the same way.
+TEST_F(QuotaRun, WithoutTheQuestionnaireTheFileIsNamedAndNothingChanges) {
+  std::vector<QuotaCell> before = cells();
+  for (std::string bytes : {std::string(), std::string("not a questionnaire\n")}) {
+    if (bytes.empty()) std::filesystem::remove(dir_ / "DEMO.VQ");
+    else write_file(dir_ / "DEMO.VQ", bytes);
+    auto r = run("LIST", "5\n1\nNew\n1(1)\n2\n7\n\n\n0\n0\n");
+    EXPECT_NE(r.output.find("DEMO.VQ"), std::string::npos) << r.output;
+    EXPECT_EQ(cells().size(), before.size()) << r.output;
+  }
+}
+
+// The common routine called on a job whose questionnaire this station has
+// not opened (as the supervisor's console calls it): message 6805 names
+// the file, and the conditions are checked for their form only.
+TEST_F(QuotaRun, TheConsolesCallSaysTheQuestionnaireIsNotOpen) {
+  InstallationScope in(dir_.path());
+  QuotaModuleState s;
+  s.job = "DEMO";
+  EXPECT_FALSE(quota_questionnaire_load(s));
+  QuotaEntry e = entry(9, kQuotaInterview, "7(1)", 5, 0, 0);
+  EXPECT_EQ(quota_condition_check(e, false), 0);
+  e.cell.condition = "7(1";
+  EXPECT_GT(quota_condition_check(e, false), 0);
+}
+
+// QUOTA LIST on the demo job as it is installed, its questionnaire
+// compiled as the demo's command file does it: a cell on a code the region question has is taken at
+// once; one on a code it lacks is said first.
+TEST(QuotaDemo, TheDemoJobsQuestionnaireChecksTheCells) {
+  TempDir dir;
+  dir.copy_demo();
+  ProcessResult compiled = run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, "");
+  ASSERT_TRUE(std::filesystem::exists(dir / "DEMO.VQ")) << compiled.output;
+  write_file(dir / "Q.CMD", "QUOTA LIST\n");
+  auto demo_cells = [&] {
+    InstallationScope in(dir.path());
+    QdtHandle h;
+    std::vector<QuotaCell> out;
+    if (qdt_open_file(h, dir / "DEMO.QDT", 0) != 1) return out;
+    out = quota_cells(h);
+    qdt_close(h);
+    return out;
+  };
+  // The list's line after the last cell adds one.
+  auto add = [&](const std::string& condition, const std::string& answer) {
+    std::string last = std::to_string(demo_cells().size() + 1);
+    return run_program(ZQ_BINARY, {"P", dir.path(), "MENU:Q.CMD"},
+                       last + "\n1\nRegion\n" + condition + "\n2\n7\n\n\n0\n" + answer + "0\n");
+  };
+  auto r = add("3(4)", "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("does not have"), std::string::npos) << r.output;
+  r = add("3(5)", "Keep it\n");
+  EXPECT_NE(r.output.find("does not have"), std::string::npos) << r.output;
+  std::vector<std::string> conditions;
+  for (const QuotaCell& c : demo_cells()) conditions.push_back(c.condition);
+  EXPECT_NE(std::find(conditions.begin(), conditions.end(), "3(4)"), conditions.end()) << r.output;
+  EXPECT_NE(std::find(conditions.begin(), conditions.end(), "3(5)"), conditions.end()) << r.output;
+}
+
 }  // namespace
 }  // namespace zq::test

@@ -12,20 +12,6 @@ namespace {
 
 class Requests : public ServerCases {
  protected:
-  // Station 7 as a process that signed on as a user and holds its presence.
-  pid_t client_there(int user) {
-    Signal up;
-    pid_t p = station(kClient, [&] {
-      net_user_number_set(static_cast<uint16_t>(user));
-      SMSDesc q;
-      comms_open(q, kCommsStationMode);
-      up.notify();
-      pause();
-      return 0;
-    });
-    up.wait();
-    return p;
-  }
   int join(int op, const std::string& job = kJob) {
     request(kTaskJoin, 0, 0, {{1, std::to_string(op)}, {2, job}});
     c_.client_slot = 0;

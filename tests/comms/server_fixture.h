@@ -18,6 +18,7 @@
 #include "comms/server/server.h"
 #include "comms/server/server_internal.h"
 #include "runtime/core/bytes.h"
+#include "runtime/net/netshell.h"
 #include "sample/comms/activejobs.h"
 #include "sample/comms/commsfile.h"
 #include "sample/files/subsample.h"
@@ -126,6 +127,21 @@ class ServerCases : public SampleFiles {
     return r;
   }
   uint32_t minutes(int m) { return static_cast<uint32_t>(clock_->at.seconds + 60 * m); }
+
+  // Station 7 as a process that signed on as a user and holds its presence.
+  pid_t client_there(int user) {
+    Signal up;
+    pid_t p = station(kClient, [&] {
+      net_user_number_set(static_cast<uint16_t>(user));
+      SMSDesc q;
+      comms_open(q, kCommsStationMode);
+      up.notify();
+      pause();
+      return 0;
+    });
+    up.wait();
+    return p;
+  }
 
   // A client's request record written as a station writes it.
   static void write_request(ServerContext& c, int client, int task, int value, uint32_t rec,

@@ -10,6 +10,10 @@
 #include <map>
 #include <random>
 
+#include "runtime/core/output.h"
+#include "runtime/net/locks.h"
+#include "runtime/net/netshell_internal.h"
+#include "runtime/platform/ticks.h"
 #include "tests/comms/server_fixture.h"
 #include "tests/support/sms_dump.h"
 
@@ -72,6 +76,92 @@ class Servers : public ServerCases {
     });
   }
 };
+
+// Where a server stops for a moment: at its first lock of a name inside a
+// transaction (the lock trace names each lock before it is taken).
+struct PauseAtLock {
+  std::string line;
+  Signal* at = nullptr;
+  Signal* go = nullptr;
+  bool done = false;
+};
+PauseAtLock g_pause;
+
+void pause_at_lock(std::string_view text) {
+  if (g_pause.done || text.find(g_pause.line) == std::string_view::npos || !tts_in_transaction()) return;
+  g_pause.done = true;
+  g_pause.at->notify();
+  (void)g_pause.go->wait();
+}
+
+// Waits until the station waits for a lock (a condition, not a time: it
+// gives up only after half a minute).
+bool station_waits(int station) {
+  for (int i = 0; i < 18 * 30; ++i) {
+    for (int c = 1; c <= kNetConnections; ++c)
+      if (net_connection_alive(c) && net_station_of(c) == station && shared_load(wait_slot(c) + 16) != 0) return true;
+    sleep_ticks(1);
+  }
+  return false;
+}
+
+// A server that opens its job's files to serve a join, while another server
+// reads the station table in its own request's transaction and keeps the
+// shareable lock of record 0 to that transaction's end: the first writes
+// its bits once the other has written its own, and neither ends with a
+// circle of waits (each keeping a shareable lock that the other must wait
+// for before it can write).
+TEST_F(Servers, AJoinThatOpensItsJobLeavesNoLockForAnotherServerToWaitFor) {
+  open_job();
+  ServerCloseJobs(c_, false);
+  pid_t client = client_there(kOperator);
+  Signal at, go, took, ask;
+  pid_t server = station(51, [&] {
+    ServerContext c;
+    if (!ServerOpenJobs(c, false)) return at.notify('x'), 90;
+    std::string source;
+    int connection = 0;
+    (void)locks_state().hooks.channel_lock_name(c.comms.channel, source, connection);
+    g_pause = PauseAtLock{"  lock(" + lock_name_build(source, 0, nullptr) + ")", &at, &go};
+    rt_config().trace_level = 11;
+    output_hooks().write = pause_at_lock;
+    write_request(c, kClient, kTaskJoin, 0, 0, {{1, std::to_string(kOperator)}, {2, kJob}});
+    ServerRequest(c, kClient, kTaskJoin);
+    rt_config().trace_level = 0;
+    output_hooks().write = nullptr;
+    acess_q(c.comms, 0, 2, kClient, kTaskJoin, 0, 0);
+    int answer = static_cast<int16_t>(rec_u16(c.comms, kReqResult));
+    ServerCloseJobs(c, false);
+    return answer == kAnswerDone ? 0 : 91;
+  });
+  ASSERT_EQ(at.wait(), '!');
+  pid_t other = station(52, [&] {
+    SMSDesc q;
+    if (comms_open(q, kCommsStations) != 1) return took.notify('x'), 90;
+    {
+      SmsTransaction t(q);
+      SMSRawShare(q, 0);
+      sms_raw_read(q, kCommsStationTable);
+      SMSRawUnlock(q, 0);
+      took.notify();
+      if (ask.wait() != '!') return 91;
+      SMSRawLock(q, 0);
+      sms_raw_read(q, kCommsStatusWords);
+      sms_raw_write(q, kCommsStatusWords);
+      SMSRawUnlock(q, 0);
+    }
+    comms_close(q);
+    return 0;
+  });
+  ASSERT_EQ(took.wait(), '!');
+  go.notify();
+  EXPECT_TRUE(station_waits(51));
+  ask.notify();
+  EXPECT_EQ(finish(other), 0);
+  EXPECT_EQ(finish(server), 0);
+  kill_station(client);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+}
 
 TEST_F(Servers, TwoServersHandOutWhileOneSpreadsTheRecallLists) {
   open_job(kRetimeSchedule);

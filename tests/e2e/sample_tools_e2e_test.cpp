@@ -3,7 +3,10 @@
 // telephone station asks for records while SPFIND's dialog or an SPBATCH
 // selection holds records of the same job, and is never handed one of them;
 // and SPBATCH killed at random and started again leaves every record in
-// exactly one list, the run that ends saying what it did.
+// exactly one list, the run that ends saying what it did; and SPFIND and
+// SPBATCH killed at random while a server hands records of the sample out
+// to a telephone station lose no record and let none be handed out twice
+// or while a tool holds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +110,22 @@ std::string numbers(const std::vector<uint32_t>& records) {
   return out;
 }
 
+// Station 40 in a process of its own, the demo's sample file open, holding
+// what take took (a lock) until it is released: its answer '!' when take
+// succeeded.
+void hold_at_station_40(HoldingStation& holder, const TempDir& dir, const std::function<bool(SMSDesc&)>& take) {
+  std::string path = dir.path();
+  hold_station(holder, 40, [&] {
+    reset_all_state();
+    rt_config().config_dir = path;
+    rt_config().network = true;
+    rt_config().station = 40;
+    job_state().data_path[4] = path;
+    static SMSDesc d;
+    return SMSOpen(d, "DEMO", false) == 1 && take(d) ? '!' : '?';
+  });
+}
+
 TEST(SampleToolStations, ARecordOpenInTheDialogIsNotHandedOutUntilItIsBack) {
   std::vector<uint32_t> first = first_hand_outs(2);
   ASSERT_EQ(first.size(), 2u);
@@ -159,18 +178,7 @@ TEST(SampleToolStations, RecordsABatchSelectedAreNotHandedOutUntilItLinksThemBac
   ASSERT_FALSE(finished.empty());
   uint32_t locked = finished.front();
   HoldingStation holder;
-  std::string path = dir.path();
-  hold_station(holder, 40, [&] {
-    reset_all_state();
-    rt_config().config_dir = path;
-    rt_config().network = true;
-    rt_config().station = 40;
-    job_state().data_path[4] = path;
-    static SMSDesc d;
-    if (SMSOpen(d, "DEMO", false) != 1) return '?';
-    SMSLockExcl(d, locked);
-    return '!';
-  });
+  hold_at_station_40(holder, dir, [&](SMSDesc& d) { return SMSLockExcl(d, locked) != 0; });
   ASSERT_EQ(holder.answer, '!');
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
@@ -195,6 +203,58 @@ TEST(SampleToolStations, RecordsABatchSelectedAreNotHandedOutUntilItLinksThemBac
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(std::count(first.begin(), first.end(), after[0]), 1) << after[0];
   expect_every_record_listed_once(dir);
+}
+
+// Flag setting n of the installation (its DEFAULT.SRF, record n: the type
+// word, 1 a flag, then the value) turned on for every station.
+void installation_flag_on(const TempDir& dir, int n) {
+  std::string f = read_file(dir.path() + "DEFAULT.SRF");
+  size_t at = 128 * static_cast<size_t>(n);
+  if (f.size() < at + 128) f.resize(at + 128, '\0');
+  le_put_u16(f.data(), at, 1);
+  le_put_i32(f.data(), at + 2, 1);
+  put_file(dir.path() + "DEFAULT.SRF", f);
+}
+
+// SPFIND opens the record it finds for a change, taking it out of its
+// list, unless the setting of its search says that it may not change
+// records (192 for searches 1 to 3, 193 for the search by record number)
+// or another station is taking the record out of its list: the dialog
+// then shows the record where it stands.
+TEST(SampleToolStations, TheSearchSettingsOpenTheRecordForViewingOnly) {
+  struct Case {
+    const char* what;
+    int setting;  // 0 none
+    std::string command, input;
+    bool held_elsewhere, taken;
+  } cases[] = {
+      {"by number", 0, "SPFIND 4\n", "15\n", false, true},
+      {"by number, 193 on", 193, "SPFIND 4\n", "15\n", false, false},
+      {"by number, 192 on", 192, "SPFIND 4\n", "15\n", false, true},
+      {"by telephone", 0, "SPFIND 2\n", "01632 960000\n", false, true},
+      {"by telephone, 192 on", 192, "SPFIND 2\n", "01632 960000\n", false, false},
+      {"by telephone, 193 on", 193, "SPFIND 2\n", "01632 960000\n", false, true},
+      {"held by another station", 0, "SPFIND 4\n", "15\n", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    demo_with_tools(dir);
+    ASSERT_EQ(telephone_of(dir, 15), "01632 960000");
+    if (c.setting) installation_flag_on(dir, c.setting);
+    put_file(dir.path() + "FIND.CMD", c.command);
+    HoldingStation holder;
+    // The lock a station takes a record out of its list under.
+    if (c.held_elsewhere) hold_at_station_40(holder, dir, [](SMSDesc& d) { return SMSTryLockRec(d, 15) == 1; });
+    if (c.held_elsewhere) {
+      ASSERT_EQ(holder.answer, '!');
+    }
+    Background find(dir, "S5", "FIND.CMD", c.input);
+    ASSERT_TRUE(find.wait_for("Sample record")) << read_file(find.output);
+    EXPECT_EQ(list_counts(dir)[15], c.taken ? 0 : 1) << read_file(find.output);
+    find.kill_now();
+    if (c.held_elsewhere) release_station(holder);
+  }
 }
 
 // A batch that edits every record of the sample, killed with SIGKILL at a
@@ -239,6 +299,112 @@ TEST(SampleToolStations, ABatchKilledAtRandomAndStartedAgainLeavesEveryRecordInO
   expect_every_record_listed_once(dir);
   for (auto [r, n] : list_counts(dir)) EXPECT_EQ(comment_of(dir, r), "Round 99") << r;
   std::printf("%d of %d kills left records out of their lists\n", killed_holding, rounds);
+}
+
+// The milliseconds a run of the program at a station takes to its end.
+long run_took(const TempDir& dir, const std::string& station, const std::string& command_file, const std::string& input) {
+  auto started = std::chrono::steady_clock::now();
+  Background whole(dir, station, command_file, input);
+  EXPECT_EQ(whole.finish(), 0) << read_file(whole.output);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+// What the journal says of each record, in its order: 'H' handed out to a
+// station, 'O' an outcome filed or the record given back by the station,
+// 'T' taken out of its list by SPFIND's dialog, 'B' back from the dialog
+// or put back for a tool that was killed.
+std::map<uint32_t, std::string> record_stories(const TempDir& dir) {
+  std::map<uint32_t, std::string> story;
+  for (const TraEvent& e : journal_events(dir, 0)) {
+    auto value = [&](int k) { return static_cast<uint32_t>(e.value[k]); };
+    if (e.event_class == kTraHandOver) story[value(0)] += 'H';
+    bool outcome = e.event_class == 16 || e.event_class == 27;
+    if (outcome && e.subtype < 100) story[value(0)] += 'O';
+    if (e.event_class == kTraFileEvent && e.subtype == 10) story[value(0)] += 'T';
+    if (e.event_class == kTraFileEvent && e.subtype == 2) story[value(0)] += 'B';
+    if (e.event_class == kTraListInsert) story[value(1)] += 'B';
+  }
+  return story;
+}
+
+// Whether a record's story is sound: never handed out while it is out
+// already (to a station, or held by the dialog).
+bool story_sound(const std::string& story) {
+  bool handed = false, held = false;
+  for (char c : story) {
+    if (c == 'H' && (handed || held)) return false;
+    if (c == 'H') handed = true;
+    if (c == 'O') handed = false;
+    if (c == 'T') held = true;
+    if (c == 'B') held = false;
+  }
+  return true;
+}
+
+// SPFIND (opening one record for a change and leaving it) and SPBATCH
+// (editing every record) killed with SIGKILL at random moments, turn about,
+// while a server hands records out to a telephone station that takes them
+// and reports no answer. After each kill no record stands in two
+// lists; once the next run of a tool has looked, every record stands in
+// exactly one list, in order, the journal shows no record handed out
+// twice or while the dialog held it, and a last batch edits every record.
+TEST(SampleToolStations, ToolsKilledAtRandomWhileAServerHandsOutLoseNoRecord) {
+  const int rounds = sanitized_rounds(8, 3);
+  // A station that has ended is not written to again: its end is what the
+  // trial reports.
+  signal(SIGPIPE, SIG_IGN);
+  std::mt19937 random(20270101);
+  TempDir dir;
+  demo_with_tools(dir);
+  auto batch_file = [&](int round) {
+    put_file(dir.path() + "BATCH.TXT", "Select\n#list=0/33\nEdit\n#comment=Round " + std::to_string(round) + "\n");
+  };
+  const std::string batch_input = "BATCH.TXT\n\n2\n\n", leave = std::string(40, '\n') + "0\n";
+  std::vector<uint32_t> records;
+  for (auto [r, n] : list_counts(dir)) records.push_back(r);
+  ASSERT_EQ(records.size(), kDemoRecords);
+  batch_file(0);
+  long batch_took = run_took(dir, "S4", "BATCH.CMD", batch_input);
+  long find_took = run_took(dir, "S5", "FIND.CMD", std::to_string(records[0]) + "\n" + leave);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  // The station's first answer chooses the sub-sample North.
+  Background s3(dir, "S3", "PHONE.CMD", "1\n");
+  int kills = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    s3.say("16\n16\n");
+    bool find = round % 2 == 1;
+    std::uniform_int_distribution<long> at(0, find ? find_took : batch_took);
+    std::uniform_int_distribution<size_t> which(0, records.size() - 1);
+    batch_file(round);
+    Background tool = find ? Background(dir, "S5", "FIND.CMD", std::to_string(records[which(random)]) + "\n" + leave)
+                           : Background(dir, "S4", "BATCH.CMD", batch_input);
+    std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
+    siginfo_t ended{};
+    waitid(P_PID, static_cast<id_t>(tool.pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+    kills += ended.si_pid == 0;
+    tool.kill_now();
+    for (auto [r, n] : list_counts(dir)) ASSERT_LE(n, 1) << "round " << round << ": record " << r << " in two lists";
+  }
+  // The station gives its last record back and stops; the last batch
+  // puts back what the killed runs held.
+  EXPECT_EQ(s3.finish("stop\n"), 0) << read_file(s3.output);
+  batch_file(99);
+  Background last(dir, "S4", "BATCH.CMD", batch_input);
+  ASSERT_TRUE(last.wait_for("records done")) << read_file(last.output);
+  EXPECT_EQ(last.finish(), 0);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  std::string said = read_file(last.output);
+  EXPECT_NE(said.find(std::to_string(kDemoRecords) + " records done"), std::string::npos) << said;
+  expect_every_record_listed_once(dir);
+  for (uint32_t r : records) EXPECT_EQ(comment_of(dir, r), "Round 99") << r;
+  int handed = 0;
+  for (auto& [r, story] : record_stories(dir)) {
+    EXPECT_TRUE(story_sound(story)) << "record " << r << ": " << story;
+    handed += static_cast<int>(std::count(story.begin(), story.end(), 'H'));
+  }
+  EXPECT_GT(handed, 0);
+  std::printf("%d of %d tools killed before their end; %d hand-outs\n", kills, rounds, handed);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(SuperE2E, TheStationListWatchesAStationAndASecondSupervisorIsTurnedAway) {
   test::sign_on(console, "Sue Supervisor", true);
   console.wait_for("User Sue Supervisor");
   console.keys("i p");
-  std::string shown = console.wait_for_all({"Quota cells of job DEMO", "L stations"});
+  std::string shown = console.wait_for_all({"Quota cells of job DEMO", "L/H stations"});
   ASSERT_NE(shown.find("Quota cells of job DEMO"), std::string::npos) << shown;
   EXPECT_EQ(test::comms_word(dir, kCommsStationTable, kConsole), 0xFFFF);
   console.keys("l");
@@ -71,7 +71,7 @@ TEST(SuperE2E, TheStationListWatchesAStationAndASecondSupervisorIsTurnedAway) {
   console.keys("Escape");
   console.wait_for("  3 DEMO");
   console.keys("Escape");
-  console.wait_for("L stations");
+  console.wait_for("L/H stations");
   console.keys("e");
   console.wait_for("End the supervisor's console?");
   console.keys("Right Enter");

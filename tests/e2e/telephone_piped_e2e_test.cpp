@@ -7,6 +7,8 @@
 // says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "comms/stats/stats.h"
@@ -263,6 +265,155 @@ TEST(TelephonePiped, AStationKilledWhileItsNextRecordIsOnItsWayTakesThatRecordUp
   EXPECT_NE(out.find("Record " + std::to_string(handed[1])), std::string::npos) << out;
   EXPECT_EQ(server.leave(), 0) << read_file(server.output);
   EXPECT_EQ(handed_records(dir).size(), 2u) << out;
+  expect_given_back(dir, handed);
+}
+
+// ZQ$COMMS.SYS opened in this process as a station of the number: station
+// 3's presence held meanwhile, so that a server serves what a killed run
+// of the station left on its way (station 0 holds no presence).
+struct CommsAt {
+  CommsAt(const TempDir& dir, int station) {
+    reset_all_state();
+    errors_state().throw_for_tests = true;
+    rt_config().config_dir = dir.path();
+    rt_config().network = true;
+    rt_config().station = station;
+    ok = comms_open(q, kCommsStationMode) == 1;
+  }
+  ~CommsAt() {
+    if (ok) comms_close(q);
+    reset_all_state();
+  }
+  SMSDesc q;
+  bool ok = false;
+};
+
+bool waits_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 300 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return done();
+}
+
+// The outcome events of the demo job's journal (no answer, busy, refused,
+// given back), of one record: its filed outcomes' classes, and those the
+// server refused.
+struct Outcomes {
+  std::vector<int> filed, refused;
+};
+Outcomes outcomes_of(const TempDir& dir, uint32_t record) {
+  Outcomes o;
+  for (const TraEvent& e : journal_events(dir, 0)) {
+    bool outcome = e.event_class == 16 || e.event_class == 17 || e.event_class == 8 || e.event_class == 27;
+    if (!outcome || static_cast<uint32_t>(e.value[0]) != record) continue;
+    (e.subtype >= 100 ? o.refused : o.filed).push_back(e.event_class);
+  }
+  return o;
+}
+
+// A station stops at the call screen, which gives its record back at once,
+// and is killed after posting that report and before posting its leave
+// (here the leave is taken back in this process); the server files the
+// report (the station's presence held for it). Started again, the station
+// does not take the given-back record up and report it a second time: its
+// state said no record was in hand before the report went.
+TEST(TelephonePiped, AStationKilledAfterGivingItsRecordBackDoesNotTakeItUpAgain) {
+  TempDir dir;
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  const uint32_t leave_bit = 1u << (kTaskLeave - 1);
+  {
+    Background station(dir, "S3", "PHONE.CMD", "1\n");
+    ASSERT_TRUE(station.wait_for("What happened")) << read_file(station.output);
+    kill(server.pid, SIGSTOP);
+    station.say("stop\n");
+    ASSERT_TRUE(waits_until([&] { return (comms_long(dir, kCommsPending, 3) & leave_bit) != 0; }))
+        << read_file(station.output);
+    station.kill_now();
+  }
+  // Let go first: the server may have been stopped holding a lock this
+  // process needs, and it skips the requests of an absent station.
+  kill(server.pid, SIGCONT);
+  {
+    CommsAt q(dir, 0);
+    ASSERT_TRUE(q.ok);
+    SMSRawLock(q.q, 0);
+    {
+      SmsTransaction t(q.q);
+      sms_raw_read(q.q, kCommsPending);
+      le_put_u32(q.q.buffer(), 4 * 3, le_u32(q.q.buffer(), 4 * 3) & ~leave_bit);
+      sms_raw_write(q.q, kCommsPending);
+    }
+    SMSRawUnlock(q.q, 0);
+  }
+  {
+    CommsAt there(dir, 3);
+    ASSERT_TRUE(there.ok);
+    ASSERT_TRUE(waits_until([&] { return comms_long(dir, kCommsPending, 3) == 0; })) << read_file(server.output);
+  }
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 1u) << read_file(server.output);
+  ProcessResult again = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, "1\nstop\n");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_EQ(again.output.find("taken up again"), std::string::npos) << again.output;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  // A second hand-out (the given-back record may be the next one again),
+  // each given back once, none reported twice.
+  handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 2u) << again.output;
+  for (uint32_t r : handed) {
+    Outcomes o = outcomes_of(dir, r);
+    EXPECT_EQ(o.filed, std::vector<int>(static_cast<size_t>(std::count(handed.begin(), handed.end(), r)), 27));
+    EXPECT_EQ(o.refused, std::vector<int>{}) << again.output;
+  }
+  expect_given_back(dir, handed);
+}
+
+// A station killed after writing the report of a call (no answer) and
+// before posting it with its next request (here the report is written in
+// this process as the station writes it): started again, the station posts
+// the report once it has joined and does not take the reported record up;
+// the server files the call, and the station goes on with another record.
+TEST(TelephonePiped, AReportWrittenAndNeverPostedIsPostedWhenTheStationComesBack) {
+  TempDir dir;
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  {
+    Background station(dir, "S3", "PHONE.CMD", "1\n");
+    ASSERT_TRUE(station.wait_for("What happened")) << read_file(station.output);
+    station.kill_now();
+  }
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 1u) << read_file(server.output);
+  {
+    CommsAt there(dir, 3);
+    ASSERT_TRUE(there.ok);
+    SMSDesc& q = there.q;
+    acess_q(q, 0, 2, 3, kTaskNextRecord, 0, 0);
+    ASSERT_EQ(rec_u32(q, kReqRecord), handed[0]);
+    uint32_t hand_over = rec_u32(q, kReqHandOver);
+    int value = static_cast<unsigned char>(q.rec[kReqValue]);
+    std::string sections[8];
+    for (int n = 1; n <= 7; ++n) SMSFileRec(q, n, sections[n]);
+    acess_q(q, 0, 2, 3, kTaskNoAnswer, 0, 0);
+    uint32_t number = rec_u32(q, kReqNumber);
+    SMSBlankRec(q);
+    rec_put_u32(q, kReqRecord, handed[0]);
+    rec_put_u32(q, kReqHandOver, hand_over);
+    for (int n = 1; n <= 7; ++n) sms_section_put(q, n, sections[n]);
+    rec_put_u32(q, kReqNumber, number + 1);
+    ASSERT_EQ(acess_q(q, 0, 1, 3, kTaskNoAnswer, 0, value), 1);
+  }
+  ProcessResult again = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, "1\nstop\n");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_EQ(again.output.find("taken up again"), std::string::npos) << again.output;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 2u) << again.output << read_file(server.output);
+  Outcomes first = outcomes_of(dir, handed[0]);
+  EXPECT_EQ(first.filed, std::vector<int>{16}) << again.output;
+  EXPECT_EQ(first.refused, std::vector<int>{}) << again.output;
+  EXPECT_EQ(lists_of(dir, {handed[0]})[handed[0]], 16);
   expect_given_back(dir, handed);
 }
 

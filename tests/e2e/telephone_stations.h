@@ -81,11 +81,14 @@ inline size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Word 0 of station n's entry in a record of ZQ$COMMS.SYS.
-inline uint16_t comms_word(const TempDir& dir, uint32_t record, int n) {
+// Station n's entry (a long) in a record of ZQ$COMMS.SYS, and its word 0.
+inline uint32_t comms_long(const TempDir& dir, uint32_t record, int n) {
   std::string bytes = read_file(dir.path() + "ZQ$COMMS.SYS");
   size_t at = static_cast<size_t>(record - 1) * 2048 + 4 * static_cast<size_t>(n);
-  return at + 2 <= bytes.size() ? le_u16(bytes.data(), at) : 0xFFFF;
+  return at + 4 <= bytes.size() ? le_u32(bytes.data(), at) : 0xFFFFFFFF;
+}
+inline uint16_t comms_word(const TempDir& dir, uint32_t record, int n) {
+  return static_cast<uint16_t>(comms_long(dir, record, n));
 }
 
 // The list each sample record of the demo job is in now.

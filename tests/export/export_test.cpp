@@ -256,6 +256,49 @@ TEST_F(Export, TextCaseFileGivesBackEveryAnswer) {
   EXPECT_EQ(qdt_scan_cases(r, 0, 0, 9, a), kSeqEnd);
 }
 
+// Label styles after the items of the text case file's question list: C
+// writes each code as its label ("/" between the codes of a list, a line
+// and a blank for each loop pass after the first), c puts the question's
+// label on a line before them, X keeps the loop's field character between
+// the passes; a special answer is its text, an open answer stands as it
+// is; a question without a letter keeps its answer.
+TEST_F(Export, LabelStylesWriteTheCodesLabels) {
+  ASSERT_EQ(export_with("TEXT", {"N", "1C,2C,3c,6X,7C,8X,9", "", "", "", "0", "N", "", "STYLES", "0"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(data_file("STYLES.SEQ")));
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "1/3,6/9");
+  const std::vector<std::string> gender{"Male", "Female"}, age{"18-29", "30-44", "45+", "Don't say"},
+      channels{"TV", "Radio", "Paper, daily", "Say \"other\""}, station{"R1", "R2", "R3"};
+  std::string sep(1, static_cast<char>(code_chars().code_base + 65));
+  std::vector<std::string> want{lines[0]};
+  for (size_t k = 0; k < data.size(); ++k) {
+    const FixtureCase& c = data[k];
+    std::vector<std::string> stored = answers(static_cast<int32_t>(k + 1), 9);
+    ASSERT_LT(want.size(), lines.size());
+    ASSERT_EQ(lines[want.size()].rfind("+" + std::to_string(k + 1) + ",", 0), 0u) << "case " << k + 1;
+    want.push_back(lines[want.size()]);
+    want.push_back(gender[static_cast<size_t>(c.gender - 1)]);
+    want.push_back(c.age ? age[static_cast<size_t>(c.age - 1)] : "(special answer)");
+    want.push_back("Channels");
+    std::string listed = " ";
+    for (int ch : c.channels) listed += (listed.size() > 1 ? "/" : "") + channels[static_cast<size_t>(ch - 1)];
+    want.push_back(listed);
+    std::string comment = c.comment;
+    std::replace(comment.begin(), comment.end(), '\n', ' ');
+    want.push_back(comment);
+    for (size_t p = 0; p < c.stations.size(); ++p)
+      want.push_back((p ? " " : "") + station[static_cast<size_t>(c.stations[p] - 1)]);
+    std::string more;
+    for (size_t p = 0; p < c.stations.size(); ++p) more += (p ? sep : "") + (p + 1 == c.stations.size() ? "No" : "Yes");
+    want.push_back(more);
+    want.push_back(stored[8]);
+  }
+  EXPECT_EQ(lines, want);
+}
+
 TEST_F(Export, RandomDrawGivesExactlyTheNumberAsked) {
   for (int n : {1, 17, 60, 100}) {
     ASSERT_EQ(export_with("TEXT", {"N", "1/2", "", "", "", "0", "N", "", "OUT", std::to_string(n)}), 0);

@@ -571,6 +571,109 @@ void Kinds::check_axes(const std::string& argument, const std::string& golden) {
   EXPECT_EQ(checked, 2 + 4 + 4 + 3 * 3 + 3 * 2 + 3 * 5);
 }
 
+// The card and column of each field a setup names, in the order it names
+// them, each once: kind 5's element conditions ("c", the card and two
+// digits of column), kind 9's item lines (after the "T" line of their
+// card, the first column the last number), kind 10's value conditions
+// ("card!column").
+std::vector<std::pair<int, int>> named_fields(int kind, std::vector<std::string> lines, const std::string& dir) {
+  std::vector<std::pair<int, int>> out;
+  auto add = [&](int card, int column) {
+    if (std::find(out.begin(), out.end(), std::make_pair(card, column)) == out.end()) out.emplace_back(card, column);
+  };
+  int card = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.rfind("*include ", 0) == 0) {
+      std::vector<std::string> more = lines_of(read_file(dir + l.substr(9)));
+      lines.insert(lines.begin() + static_cast<long>(i) + 1, more.begin(), more.end());
+    } else if (kind == 5 && l.rfind("n01", 0) == 0 && l.find(";c=c") != std::string::npos && l.find("=$") == std::string::npos) {
+      std::string ref = l.substr(l.find(";c=c") + 4);
+      add(ref[0] - '0', std::atoi(ref.substr(1, 2).c_str()));
+    } else if (kind == 9 && l[0] == 'T') {
+      card = std::atoi(l.c_str() + 1);
+    } else if (kind == 9 && l[0] == 'i') {
+      std::istringstream rest(l.substr(l.find('|') + 1));
+      int first = 0;
+      for (std::string w; rest >> w;)
+        if (std::isdigit(static_cast<unsigned char>(w[0]))) first = std::atoi(w.c_str());
+      add(card, first);
+    } else if (kind == 10 && l.rfind("R ", 0) == 0 && l.find('!') != std::string::npos) {
+      size_t bang = l.find('!');
+      size_t from = l.find_last_not_of("0123456789", bang - 1) + 1;
+      add(std::atoi(l.c_str() + from), std::atoi(l.c_str() + bang + 1));
+    }
+  }
+  return out;
+}
+
+// Modes TAKEN and CARDS in the kinds that describe their cards for
+// tabulation packages: after a case's own cards, one card for each
+// station it took, in code order, the station's code after the card
+// number; the setup names the loop's fields (the key, the station, the
+// "more" question) on that card, where the cards hold them. The
+// fixture's one loop level makes the two modes write alike.
+TEST_F(Kinds, ModesTakenAndCardsPutTheLoopOnCardsTheSetupNames) {
+  struct Kind {
+    const char* word;
+    int kind;
+    std::vector<std::string> form;
+    const char *setup, *data, *golden;
+    size_t front;  // identifier, card number (kind 9: and the depth digit)
+  };
+  for (const Kind& k : std::vector<Kind>{
+           {"AXES", 5, form({"N", "0", "80", "0", "N", "2", "N", "1", "N", "0", "N", "N", "60", "0", "N"}), "OUT.QTS",
+            "OUT.QTD", "kind5_taken.QTS", 4},
+           {"DEFINITION", 9, form({"N", "0", "0", "N", "2", "N"}), "OUT.DEF", "OUT.DAT", "kind9_taken.DEF", 5},
+           {"EDIT", 10, form({"N", "0", "80", "0", "N", "2", "N"}), "OUT.E", "OUT.C", "kind10_taken.E", 4}}) {
+    std::string written;
+    for (const char* mode : {" TAKEN", " CARDS"}) {
+      SCOPED_TRACE(std::string(k.word) + mode);
+      ASSERT_EQ(export_with(k.word + std::string(mode), k.form), 0) << testing::PrintToString(tab_shown);
+      std::vector<std::string> setup = lines_of(read_file(data_file(k.setup)));
+      if (k.kind == 9) setup[1] = ";(the date and time of the export)";
+      std::string text;
+      for (const std::string& l : setup) text += l + "\n";
+      if (written.empty()) expect_golden(k.golden, text);
+      else EXPECT_EQ(text, written);
+      written = text;
+      std::vector<std::pair<int, int>> fields = named_fields(k.kind, setup, data_file(""));
+      ASSERT_GE(fields.size(), 3u);
+      // The loop's cards come last: its key, the station, the "more" question.
+      std::vector<std::pair<int, int>> loop(fields.end() - 3, fields.end());
+      int block = loop[0].first;
+      ASSERT_TRUE(loop[1].first == block && loop[2].first == block) << testing::PrintToString(fields);
+      for (const auto& f : fields) EXPECT_TRUE(f.first < block || f.first == block) << f.first;
+      auto at = [](const std::string& card, int column) {
+        return column <= static_cast<int>(card.size()) ? card.substr(static_cast<size_t>(column - 1), 1) : std::string(" ");
+      };
+      std::vector<std::string> cards = lines_of(read_file(data_file(k.data)));
+      std::string number = (block < 10 ? "0" : "") + std::to_string(block);
+      size_t line = 0;
+      for (size_t c = 0; c < data.size(); ++c) {
+        std::string id = (c < 9 ? "0" : "") + std::to_string(c + 1);
+        for (; line < cards.size() && cards[line].substr(2, 2) != number; ++line)
+          ASSERT_EQ(cards[line].substr(0, 2), id) << "line " << line;
+        std::vector<int> sorted = data[c].stations;
+        std::sort(sorted.begin(), sorted.end());
+        for (int station : sorted) {
+          ASSERT_LT(line, cards.size()) << "case " << c + 1;
+          const std::string& card = cards[line++];
+          EXPECT_EQ(card.substr(0, 4), id + number) << "case " << c + 1;
+          if (k.kind == 9) {
+            EXPECT_EQ(card.substr(4, 1), "1") << "the loop depth, case " << c + 1;
+          }
+          EXPECT_EQ(card.substr(k.front, 1), std::to_string(station)) << "the key, case " << c + 1;
+          EXPECT_EQ(at(card, loop[0].second), std::to_string(station)) << "case " << c + 1;
+          EXPECT_EQ(at(card, loop[1].second), std::to_string(station)) << "case " << c + 1;
+          EXPECT_EQ(at(card, loop[2].second), station == data[c].stations.back() ? "2" : "1") << "case " << c + 1;
+        }
+      }
+      EXPECT_EQ(line, cards.size());
+    }
+  }
+}
+
 TEST_F(Kinds, CardNumbersThatWouldNotFitAreRefused) {
   EXPECT_EQ(export_with("EDIT", form({"N", "0", "10", "0", "N", "1", "N"})), -1);
   EXPECT_TRUE(was_shown(7132)) << testing::PrintToString(tab_shown);

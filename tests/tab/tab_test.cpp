@@ -14,6 +14,7 @@
 #include "tab/engine/tabrun.h"
 #include "tab/engine/tabsource.h"
 #include "tests/support/results_dump.h"
+#include "tests/support/run_process.h"
 #include "tests/tab/tab_fixture.h"
 
 namespace zq::test {
@@ -173,6 +174,31 @@ TEST_F(Tab, QuantitiesAndStatistics) {
       << d;
 }
 
+// The extreme values c and r keep the table's value (hours) behind the
+// codes of their axis: never over a count, never outside the table.
+TEST_F(Tab, ExtremeValuesBehindTheCodesLeaveTheCountsAlone) {
+  ASSERT_EQ(tab({t_line("2", "", "1", "", "", "", "5"), t_line("2", "", "1", "", "", "", "5", "c"),
+                 t_line("2", "", "1", "", "", "", "5", "r"), "E"}),
+            0)
+      << testing::PrintToString(tab_shown);
+  std::string counts = "  row 0: 0 0 0 0\n  row 1: 0 10 0 0\n  row 2: 0 0 20 0\n  row 3: 0 30 0 0\n";
+  std::string d = dump();
+  EXPECT_NE(d.find("table 1: across 2 down 1 kind ' ' rows 6 cols 4\n" + counts +
+                   "  row 4: 0 40 0 0\n  row 5: 0 0 0 0\n"),
+            std::string::npos)
+      << d;
+  // c: the highest value of the last age code in the row behind it.
+  EXPECT_NE(d.find("table 2: across 2 down 1 kind ' ' rows 6 cols 4\n" + counts +
+                   "  row 4: 0 40 0 0\n  row 5: 0 40 0 0\n"),
+            std::string::npos)
+      << d;
+  // r: the highest value of the last gender code in the column behind it.
+  EXPECT_NE(d.find("table 3: across 2 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 10 0 0\n"
+                   "  row 2: 0 0 20 20\n  row 3: 0 30 0 0\n  row 4: 0 40 0 0\n  row 5: 0 0 0 0\n"),
+            std::string::npos)
+      << d;
+}
+
 TEST_F(Tab, PassesByTheTablesPerPassLimit) {
   set_setting_number(kLayerInstall, kSettingTablesPerPass.n, 2);
   ASSERT_EQ(tab({t_line("1", "", "H"), t_line("2", "", "H"), t_line("4", "", "H"), "E"}), 0)
@@ -182,6 +208,37 @@ TEST_F(Tab, PassesByTheTablesPerPassLimit) {
   ASSERT_EQ(results_read(results_base(), 3, set), "");
   EXPECT_EQ(set.files, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}}));
   EXPECT_EQ(set.questions, 5);
+}
+
+// The pass limit: the tables that would need a further pass are not
+// tabulated, message 840 says so with the limit, and the passes made are
+// written and listed as the whole results set.
+TEST_F(Tab, ThePassLimitLeavesTheLastTablesOut) {
+  set_setting_number(kLayerInstall, kSettingTablesPerPass.n, 2);
+  set_setting_number(kLayerInstall, kSettingPassLimit.n, 2);
+  static std::vector<long> limits;
+  limits.clear();
+  tab_hooks().answer = [](int msg, const std::vector<TabArg>& args) {
+    if (msg == 840) limits.push_back(args.at(0).number);
+    return -1;
+  };
+  ASSERT_EQ(tab({t_line("1", "", "H"), t_line("2", "", "H"), t_line("4", "", "H"), "E"}), 0);
+  EXPECT_EQ(limits, std::vector<long>{2});
+  for (const char* ext : {"Y0", "Y1", "Y2"}) EXPECT_EQ(access((base() + ext).c_str(), F_OK), 0) << ext;
+  EXPECT_NE(access((base() + "Y3").c_str(), F_OK), 0);
+  ResultsSet set;
+  ASSERT_EQ(results_read(results_base(), 3, set), "");
+  EXPECT_EQ(set.files, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
+  EXPECT_EQ(dump().find("across 4"), std::string::npos) << dump();
+  // Without a person the message is printed and the run goes on.
+  auto r = run_in_child([this] {
+    tab_hooks().answer = nullptr;
+    return tab({t_line("1", "", "H"), t_line("2", "", "H"), t_line("4", "", "H"), "E"});
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(" The tables need more than 2 passes: the tables after\n the last pass are not tabulated."),
+            std::string::npos)
+      << r.output;
 }
 
 TEST_F(Tab, AStoppedRunWritesNoResults) {

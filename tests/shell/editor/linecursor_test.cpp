@@ -240,8 +240,8 @@ TEST_F(LineCursorTest, RelayoutTable) {
   }
 }
 
-// Moving to a column at once ends where stepping there ends: the same
-// place, fields captured, entries entered and blanks laid, on lines with
+// Moving to a column (or a byte offset) at once ends where stepping there
+// ends: the same place, fields captured, entries entered and blanks laid, on lines with
 // conditions, marks, a plain line, and a line past the window's edge.
 TEST_F(LineCursorTest, MovingToAColumnAtOnceEndsWhereSteppingEnds) {
   struct Case {
@@ -274,6 +274,14 @@ TEST_F(LineCursorTest, MovingToAColumnAtOnceEndsWhereSteppingEnds) {
       line(c.text).first_column = 0;
       layout_right_to(to);
       EXPECT_EQ(state(b), stepped) << c.text << " to " << to;
+      // The same to a byte offset.
+      line(c.text).first_column = 0;
+      while (b.offset < static_cast<size_t>(to) && layout_right()) {
+      }
+      stepped = state(b);
+      line(c.text).first_column = 0;
+      layout_right_to_offset(static_cast<size_t>(to));
+      EXPECT_EQ(state(b), stepped) << c.text << " to offset " << to;
     }
   }
 }

@@ -1,0 +1,232 @@
+// The supervisor's record view beside telephone interviewing, with real
+// processes on a copy of the demo installation whose clock stands on a
+// Monday morning: a server serves the demo job, a console without a screen
+// opens the record a telephone station would be handed first in the
+// sample-record dialog, and the station is never handed it while the
+// dialog holds it; the console's station names it in its holds meanwhile,
+// and once the dialog is left the record is back on its list, journalled
+// out and back. And consoles killed at random while they spread the due
+// calls of lists 16 and 17: every record stays on its list, and every list
+// stays in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "sample/comms/holds.h"
+#include "tests/e2e/telephone_stations.h"
+#include "tests/support/sanitized.h"
+#include "tests/support/sms_dump.h"
+#include "tests/support/tmux.h"
+
+namespace zq {
+namespace {
+
+using namespace test;
+
+constexpr int kConsoleStation = 5;
+
+void demo_with_console(const TempDir& dir) {
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  put_file(dir.path() + "SUPER.CMD", "SUPER\n");
+}
+
+// A telephone station at S3 that reports no answer for `calls` records and
+// stops at the last: the records handed out to it.
+std::vector<uint32_t> calls_at_s3(const TempDir& dir, int calls) {
+  size_t before = handed_records(dir).size();
+  std::string input = "1\n";
+  for (int i = 1; i < calls; ++i) input += "16\n";
+  ProcessResult station = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, input + "stop\n");
+  EXPECT_EQ(station.exit_code, 0) << station.output;
+  std::vector<uint32_t> handed = handed_records(dir);
+  handed.erase(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(before));
+  return handed;
+}
+
+// Waits (at most 30 s) until the record stands in no list.
+bool out_of_lists(const TempDir& dir, uint32_t record) {
+  for (int i = 0; i < 300; ++i) {
+    SmsImage f(dir.path() + "DEMO.SMS");
+    if (f.has(record) && (f.n16(record, kRecFlags) & kFlagOutOfList)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The record a telephone station is handed first on a fresh copy of the
+// demo (0 when none is).
+uint32_t first_handed() {
+  TempDir dry;
+  demo_with_console(dry);
+  Server server(dry);
+  EXPECT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  std::vector<uint32_t> handed = calls_at_s3(dry, 1);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  return handed.empty() ? 0 : handed[0];
+}
+
+TEST(SuperRecordStations, ARecordTheConsoleOpensIsNotHandedOutUntilItIsBack) {
+  uint32_t first = first_handed();
+  ASSERT_NE(first, 0u);
+  TempDir dir;
+  demo_with_console(dir);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  // M, the demo job by record number, the record, its line of the list.
+  Background console(dir, "S" + std::to_string(kConsoleStation), "SUPER.CMD",
+                     "M\nDEMO\n2\n" + std::to_string(first) + "\n1\n");
+  ASSERT_TRUE(out_of_lists(dir, first)) << read_file(console.output);
+  EXPECT_NE(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0) << "the console's holds name no record";
+  std::vector<uint32_t> handed = calls_at_s3(dir, 3);
+  EXPECT_EQ(handed.size(), 3u);
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), first), 0);
+  // The dialog left unchanged, the list left, no more numbers, the console
+  // ended: the record is back on its list and handed out next.
+  std::string leave(40, '\n');
+  EXPECT_EQ(console.finish(leave + "0\n\nE\n"), 0) << read_file(console.output);
+  EXPECT_EQ(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
+  SmsImage f(dir.path() + "DEMO.SMS");
+  EXPECT_EQ(f.n16(first, kRecFlags) & kFlagOutOfList, 0);
+  std::vector<uint32_t> after = calls_at_s3(dir, 1);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0], first);
+  int outs = 0, backs = 0;
+  for (const TraEvent& e : journal_events(dir, kTraFileEvent)) {
+    if (static_cast<uint32_t>(e.value[0]) != first) continue;
+    outs += e.subtype == 10;
+    backs += e.subtype == 2;
+  }
+  EXPECT_EQ(outs, 1);
+  EXPECT_EQ(backs, 1);
+  std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+  EXPECT_TRUE(bad.empty()) << bad.front();
+}
+
+// The same on the screen: the console under tmux (the copy has no user
+// register, so nobody signs on) finds the record by its number, opens it in the
+// sample-record dialog and leaves it with Esc.
+TEST(SuperRecordStations, OnTheScreenTheConsoleOpensARecordAndPutsItBack) {
+  uint32_t first = first_handed();
+  ASSERT_NE(first, 0u);
+  TempDir dir;
+  demo_with_console(dir);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  Tmux console(std::string(ZQ_BINARY) + " P " + dir.path() + " S" + std::to_string(kConsoleStation));
+  console.wait_for("Interview");
+  console.keys("i p");
+  std::string main = console.wait_for("L/H stations");
+  ASSERT_NE(main.find("L/H stations"), std::string::npos) << main;
+  console.keys("m");
+  std::string ask = console.wait_for("Find by");
+  ASSERT_NE(ask.find("Job  DEMO"), std::string::npos) << ask;
+  console.keys("F10");
+  console.wait_for("Record number");
+  console.keys(std::to_string(first) + " F10");
+  std::string found = console.wait_for("Record Telephone");
+  ASSERT_NE(found.find(std::to_string(first)), std::string::npos) << found;
+  console.keys("Enter");
+  std::string dialog = console.wait_for("Sub-status");
+  EXPECT_NE(dialog.find("Record " + std::to_string(first)), std::string::npos) << dialog;
+  ASSERT_TRUE(out_of_lists(dir, first));
+  EXPECT_NE(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
+  std::vector<uint32_t> handed = calls_at_s3(dir, 2);
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), first), 0);
+  console.keys("Escape");
+  std::string list = console.wait_gone("Sub-status");
+  EXPECT_NE(list.find("Record Telephone"), std::string::npos) << list;
+  console.keys("Escape");
+  std::string asked = console.wait_for("Record number");
+  EXPECT_NE(asked.find("Record number"), std::string::npos) << asked;
+  console.keys("Escape");
+  std::string back = console.wait_gone("Record number");
+  EXPECT_EQ(back.find("Record number"), std::string::npos) << back;
+  SmsImage f(dir.path() + "DEMO.SMS");
+  EXPECT_EQ(f.n16(first, kRecFlags) & kFlagOutOfList, 0);
+  EXPECT_EQ(comms_word(dir, kCommsHoldHeads, kConsoleStation), 0);
+  console.keys("e");
+  console.wait_for("End the supervisor's console?");
+  console.keys("Right Enter");
+  std::string menu = console.wait_for("Re-run part of the questionnaire");
+  EXPECT_NE(menu.find("Re-run part of the questionnaire"), std::string::npos) << menu;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+}
+
+// Moves `count` of the demo's records into lists 16 and 17 (in turn), due
+// before the forked stations' clock (Monday 15 July 2024 10:00).
+void due_calls(const TempDir& dir, uint32_t count) {
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+  uint32_t moved = 0, due = local_seconds(2024, 7, 15, 6, 0);
+  for (uint32_t r = 10; r < 2000 && moved < count; ++r) {
+    SkipPreds preds;
+    if (!SMSGetRec(d, r) || !SkipLockLocate(d, r, preds)) continue;
+    if (!SkipUnlink(d, r, preds)) continue;
+    SMSLockExcl(d, r);
+    SMSGetRec(d, r);
+    rec_put_u32(d, kRecTimeKey, due + 37 * moved);
+    put_dat(d, r);
+    SMSSubsample(d, rec_u16(d, kRecSubsample), kSubCreate);
+    SkipMoveLink(d, r, moved % 2 ? 17 : 16);
+    SMSUnlock(d, r);
+    ++moved;
+  }
+  SMSClose(d);
+  reset_all_state();
+  ASSERT_EQ(moved, count);
+}
+
+// The records of lists 16 and 17 of every sub-sample.
+std::set<uint32_t> due_lists(const TempDir& dir) {
+  SmsImage f(dir.path() + "DEMO.SMS");
+  std::set<uint32_t> out;
+  for (auto [sub, id] : sms_subsamples(f))
+    for (int list : {16, 17})
+      if (uint32_t head = f.u32(sub, kSubHeads + 4 * list))
+        for (uint32_t r : sms_level(f, head, 0)) out.insert(r);
+  return out;
+}
+
+TEST(SuperRecordStations, ConsolesKilledWhileSpreadingLoseNoRecordAndKeepTheListsInOrder) {
+  constexpr uint32_t kDue = 200;
+  const int rounds = sanitized_rounds(24, 4);
+  std::mt19937 random(20240715);
+  TempDir dir;
+  demo_with_console(dir);
+  ASSERT_NO_FATAL_FAILURE(due_calls(dir, kDue));
+  std::set<uint32_t> due = due_lists(dir);
+  ASSERT_GE(due.size(), kDue);  // and the demo's own
+  const std::string spread = "S\n2:00\n";
+  auto started = std::chrono::steady_clock::now();
+  {
+    Background whole(dir, "S5", "SUPER.CMD", spread);
+    ASSERT_TRUE(whole.wait_for("calls were given new times.")) << read_file(whole.output);
+    whole.kill_now();
+  }
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  for (int round = 1; round <= rounds; ++round) {
+    Background b(dir, "S5", "SUPER.CMD", spread);
+    std::uniform_int_distribution<long> at(0, took.count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
+    b.kill_now();
+    std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+    ASSERT_TRUE(bad.empty()) << "round " << round << ": " << bad.front();
+    ASSERT_EQ(due_lists(dir), due) << "round " << round;
+  }
+  // A whole spread at the end.
+  Background last(dir, "S5", "SUPER.CMD", spread);
+  ASSERT_TRUE(last.wait_for("calls were given new times.")) << read_file(last.output);
+  EXPECT_EQ(last.finish("\n0\nE\n"), 0) << read_file(last.output);
+  EXPECT_EQ(due_lists(dir), due);
+  std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+  EXPECT_TRUE(bad.empty()) << bad.front();
+}
+
+}  // namespace
+}  // namespace zq
