@@ -119,8 +119,10 @@ class FileReplacement {
   [[nodiscard]] int write(std::string_view bytes);
   // Syncs the new file, renames it over the old one and syncs the directory:
   // 0, or the errno of the first step that failed (the old file stays when
-  // it is one before the rename).
-  [[nodiscard]] int commit();
+  // it is one before the rename). Output that a run can make again (a
+  // printed report) is renamed over unsynced: still whole, with no wait
+  // for the disk.
+  [[nodiscard]] int commit(bool synced = true);
 
  private:
   int fail(int err);
@@ -132,6 +134,8 @@ class FileReplacement {
 
 // The whole file as bytes, through a FileReplacement: 0 or the errno.
 [[nodiscard]] int replace_file(const std::string& path, std::string_view bytes);
+// The same for output that a run can make again (commit unsynced).
+[[nodiscard]] int replace_output_file(const std::string& path, std::string_view bytes);
 // The bytes of a whole file (a host path, not followed when it is a link):
 // false, with errno set, when it cannot be read.
 [[nodiscard]] bool read_whole_file(const std::string& path, std::string& bytes);

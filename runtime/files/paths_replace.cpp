@@ -74,20 +74,28 @@ int FileReplacement::write(std::string_view bytes) {
 }
 
 // The rename is durable only once the directory that holds it is synced.
-int FileReplacement::commit() {
+int FileReplacement::commit(bool synced) {
   if (error_) return error_;
-  if (fsync(fd_.get()) != 0) return fail(errno);
+  if (synced && fsync(fd_.get()) != 0) return fail(errno);
   if (!fd_.close()) return fail(errno);
   if (renameat(dir_.get(), beside_.c_str(), dir_.get(), name_.c_str()) != 0) return fail(errno);
   committed_ = true;
-  return fsync(dir_.get()) == 0 || errno == EINVAL ? 0 : errno;
+  return !synced || fsync(dir_.get()) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-int replace_file(const std::string& path, std::string_view bytes) {
+namespace {
+
+int replace_whole(const std::string& path, std::string_view bytes, bool synced) {
   FileReplacement file(path);
   int err = file.write(bytes);
-  return err ? err : file.commit();
+  return err ? err : file.commit(synced);
 }
+
+}  // namespace
+
+int replace_file(const std::string& path, std::string_view bytes) { return replace_whole(path, bytes, true); }
+
+int replace_output_file(const std::string& path, std::string_view bytes) { return replace_whole(path, bytes, false); }
 
 bool read_whole_file(const std::string& path, std::string& bytes) {
   Fd fd = fd_open(path, O_RDONLY | O_NOFOLLOW);

@@ -134,7 +134,9 @@ int ReportOut::close() {
   if (!open_) return 0;
   open_ = false;
   int err = 0;
-  if (device_ == ReportDevice::kFile && !stopped_) err = replace_file(path_, text_);
+  // A report can be printed again: it is replaced whole, without waiting
+  // for the disk.
+  if (device_ == ReportDevice::kFile && !stopped_) err = replace_output_file(path_, text_);
   if (device_ == ReportDevice::kScreen && !stopped_ && used_ > 0) pause();
   if (printing_) {
     print_end();

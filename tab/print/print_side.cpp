@@ -147,7 +147,8 @@ const char* extension(int mode) {
 // Writes the file of a page: false (the failure kept) when it cannot be.
 bool page_file(const std::string& path, const std::string& bytes) {
   TablePrintState& s = T();
-  if (int err = replace_file(path, bytes); err != 0) {
+  // Printed again by another run: replaced whole, without waiting for the disk.
+  if (int err = replace_output_file(path, bytes); err != 0) {
     if (s.side_failure.empty()) s.side_failure = path + ": " + std::strerror(err);
     return false;
   }

@@ -40,6 +40,7 @@ constexpr int kSettingStub = 157, kSettingColumn = 156, kSettingPercent = 153, k
 constexpr int kSettingMarker = 155;
 constexpr int kDefaultStub = 24, kDefaultColumn = 8;
 constexpr int kBottomReserve = 12;
+constexpr long kHeadingLines = 40;  // the lines a page heading may take
 constexpr FlagSetting kSettingKeepIndex{22};
 
 PrintPage g_page;
@@ -230,6 +231,22 @@ void place(std::vector<std::string>& lines, size_t line, int column, const std::
   after = at + text.size();
 }
 
+// The heading records' texts of a layout element's kind (entries kind,
+// line, column=text; kinds 13 and 14 a number more behind the kind), each
+// on its own line (0: the element's) and column, as elements are placed.
+void place_heading_records(int kind, int element_line, size_t& after) {
+  for (const std::string& h : T().headings) {
+    size_t eq = h.find('=');
+    if (eq == std::string::npos) continue;
+    std::vector<long> n = print_numbers(h.substr(0, eq));
+    size_t at = n.size() == 4 ? 2 : 1;
+    if (n.size() < at + 2 || n[0] != kind) continue;
+    long line = n[at] > 0 ? n[at] : element_line;
+    if (line > kHeadingLines) continue;
+    place(g_page.heading, static_cast<size_t>(line), static_cast<int>(n[at + 1]), h.substr(eq + 1), after);
+  }
+}
+
 void build_heading() {
   g_page.heading.clear();
   g_page.not_indexed.clear();
@@ -243,9 +260,10 @@ void build_heading() {
     if (e.kind == 6) {
       std::vector<std::string> parts = wrapped(text, static_cast<size_t>(g_page.width));
       for (size_t k = 0; k < parts.size(); ++k) place(g_page.heading, static_cast<size_t>(p.line) + k, p.column, parts[k], after);
-      continue;
+    } else {
+      place(g_page.heading, static_cast<size_t>(p.line), p.column, text, after);
     }
-    place(g_page.heading, static_cast<size_t>(p.line), p.column, text, after);
+    place_heading_records(e.kind, p.line, after);
   }
   for (std::string& l : g_page.heading) l = trimmed(l);
 }
@@ -1221,7 +1239,7 @@ bool print_index_list(const std::string& path) {
   if (g_page.out == nullptr || g_page.index.empty()) return true;
   std::string text;
   for (const std::string& l : g_page.index) text += l + "\n";
-  if (int err = replace_file(path, text); err != 0) return false;
+  if (int err = replace_output_file(path, text); err != 0) return false;
   bool ok = true;
   if (!print_option(30)) ok = index_pages();
   if (!setting_flag(kSettingKeepIndex)) std::remove(path.c_str());

@@ -57,6 +57,19 @@ TEST_F(PrintTables, TablesPrintedToTheTextFile) {
   EXPECT_EQ(pages().size(), 4u) << "a page a table";
 }
 
+// Heading records add their texts to the layout's element of their kind,
+// each on its own line and column (line 0 the element's own); a kind the
+// layout does not place is not printed.
+TEST_F(PrintTables, HeadingRecordsStandWithTheirLayoutElements) {
+  tabulate({spec_line('H', {"6", "", "3", "", "5"}, "Second title line"), spec_line('H', {"1", "", "0", "", "12"}, "(copy)"),
+            spec_line('H', {"4", "", "1", "", "1"}, "No element"), t_line("1", "", "2"), spec_line('P', {"1"}), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  EXPECT_EQ(text.rfind("Job DEMOA  (copy)            Table 1\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n    Second title line\n\n"), std::string::npos) << "the title's element is on line 2\n" << text;
+  EXPECT_EQ(text.find("No element"), std::string::npos) << text;
+}
+
 // The same tables to the printer, a queue of a real spooler: the job is the
 // text file's pages between the printer's start and end texts.
 TEST_F(PrintTables, ThePrintersQueueReceivesTheTablesBetweenItsStartAndEndTexts) {

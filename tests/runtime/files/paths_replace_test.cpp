@@ -37,13 +37,19 @@ class FileReplace : public ::testing::Test {
   }
 };
 
+// Synced, and (for output a run makes again) unsynced.
+using Replace = int (*)(const std::string&, std::string_view);
+const Replace kReplaces[] = {replace_file, replace_output_file};
+
 TEST_F(FileReplace, NewBytesReplaceTheOldFileWhichKeepsItsPermissions) {
-  std::string file = dir.write("OUT.BIN", "old bytes, longer than the new ones");
-  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-  EXPECT_EQ(replace_file(file, "new"), 0);
-  EXPECT_EQ(read_file(file), "new");
-  EXPECT_EQ(mode_of(file), 0640u);
-  EXPECT_EQ(names(), std::vector<std::string>{"OUT.BIN"});
+  for (Replace replace : kReplaces) {
+    std::string file = dir.write("OUT.BIN", "old bytes, longer than the new ones");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    EXPECT_EQ(replace(file, "new"), 0);
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_EQ(mode_of(file), 0640u);
+    EXPECT_EQ(names(), std::vector<std::string>{"OUT.BIN"});
+  }
 }
 
 TEST_F(FileReplace, AFileNotThereYetIsMade) {
@@ -75,10 +81,12 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileAndNothingBesideIt) {
       {"no such directory", dir / "NONE/OUT.BIN", ENOENT},
       {"a directory in the way", dir / "A.DIR", EISDIR},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(replace_file(c.path, "bytes"), c.err) << c.what;
-    EXPECT_EQ(names(), std::vector<std::string>{"A.DIR"}) << c.what;
-    EXPECT_TRUE(std::filesystem::exists(dir / "A.DIR/inside")) << c.what;
+  for (Replace replace : kReplaces) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(replace(c.path, "bytes"), c.err) << c.what;
+      EXPECT_EQ(names(), std::vector<std::string>{"A.DIR"}) << c.what;
+      EXPECT_TRUE(std::filesystem::exists(dir / "A.DIR/inside")) << c.what;
+    }
   }
 }
 
