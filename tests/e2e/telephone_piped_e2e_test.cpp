@@ -211,18 +211,28 @@ void expect_given_back(const TempDir& dir, const std::vector<uint32_t>& records)
 // the same record up again when it is started again, and gives it back
 // when it stops: the record is handed out once, and is left in no
 // station's hands.
+// Station 3 started on the demo's telephone job and killed while its first
+// record stands on the call screen: the records handed out (that one; none
+// when the call screen never came).
+std::vector<uint32_t> station_killed_at_call_screen(const TempDir& dir) {
+  {
+    Background station(dir, "S3", "PHONE.CMD", "1\n");
+    if (!station.wait_for("What happened")) {
+      ADD_FAILURE() << read_file(station.output);
+      return {};
+    }
+    station.kill_now();
+  }
+  return handed_records(dir);
+}
+
 TEST(TelephonePiped, AStationKilledAtTheCallScreenTakesItsRecordUpAgain) {
   TempDir dir;
   using namespace test;
   telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
-  {
-    Background station(dir, "S3", "PHONE.CMD", "1\n");
-    ASSERT_TRUE(station.wait_for("What happened")) << read_file(station.output);
-    station.kill_now();
-  }
-  std::vector<uint32_t> handed = handed_records(dir);
+  std::vector<uint32_t> handed = station_killed_at_call_screen(dir);
   ASSERT_EQ(handed.size(), 1u) << read_file(server.output);
   std::string record_line = "Record " + std::to_string(handed[0]);
   ProcessResult again = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, "\nstop\n");
@@ -378,12 +388,7 @@ TEST(TelephonePiped, AReportWrittenAndNeverPostedIsPostedWhenTheStationComesBack
   telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
   Server server(dir);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
-  {
-    Background station(dir, "S3", "PHONE.CMD", "1\n");
-    ASSERT_TRUE(station.wait_for("What happened")) << read_file(station.output);
-    station.kill_now();
-  }
-  std::vector<uint32_t> handed = handed_records(dir);
+  std::vector<uint32_t> handed = station_killed_at_call_screen(dir);
   ASSERT_EQ(handed.size(), 1u) << read_file(server.output);
   {
     CommsAt there(dir, 3);
