@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -58,15 +59,9 @@ class Tmux {
   // write, so a text that appears tells nothing of the rest: wait for all
   // that is checked.
   std::string wait_for_all(const std::vector<std::string>& texts) {
-    std::string screen;
-    for (auto end = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < end;) {
-      screen = capture();
-      bool all = true;
-      for (const std::string& t : texts) all = all && screen.find(t) != std::string::npos;
-      if (all) return screen;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return screen;
+    return wait_until([&](const std::string& screen) {
+      return std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return screen.find(t) != std::string::npos; });
+    });
   }
   std::string wait_for(const std::string& text) { return wait_for_all({text}); }
   // Sends a signal to the program the pane's shell runs, by its process id.
@@ -77,16 +72,21 @@ class Tmux {
   }
   // The pane once the text is gone (or when the wait gives up).
   std::string wait_gone(const std::string& text) {
+    return wait_until([&](const std::string& screen) { return screen.find(text) == std::string::npos; });
+  }
+
+ private:
+  // The pane once it satisfies done, or what it shows when the wait gives up.
+  template <class Done>
+  std::string wait_until(Done done) {
     std::string screen;
     for (auto end = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < end;) {
       screen = capture();
-      if (screen.find(text) == std::string::npos) return screen;
+      if (done(screen)) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return screen;
   }
-
- private:
   std::string tmux() const { return "tmux -L " + socket_; }
   std::string socket_;
 };
