@@ -332,6 +332,13 @@ void delete_group(BndTables& t, size_t at) {
   t.groups.erase(t.groups.begin() + static_cast<long>(at));
 }
 
+// The place of the entry (a user or a group) of the number in its list.
+template <class Entry>
+int index_of_number(const std::vector<Entry>& entries, uint16_t number) {
+  auto at = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.number == number; });
+  return static_cast<int>(at - entries.begin());
+}
+
 void sort_groups(BndTables& t) {
   std::stable_sort(t.groups.begin(), t.groups.end(), [](const BndGroupEntry& a, const BndGroupEntry& b) {
     return text_compare_nocase(a.name, b.name) < 0;
@@ -364,8 +371,7 @@ bool bindery_users_pane(BndTables& t, bool by_number) {
         // The new user stands chosen, wherever the sort puts the line.
         uint16_t number = t.users.back().number;
         tables_sort_users(t, by_number);
-        auto made = std::find_if(t.users.begin(), t.users.end(), [&](const BndUserEntry& u) { return u.number == number; });
-        selected = static_cast<int>(made - t.users.begin());
+        selected = index_of_number(t.users, number);
         changed = true;
       }
     } else if (at >= t.users.size()) {
@@ -403,8 +409,7 @@ bool bindery_groups_pane(BndTables& t) {
       if (add_group(t)) {
         uint16_t number = t.groups.back().number;
         sort_groups(t);
-        auto made = std::find_if(t.groups.begin(), t.groups.end(), [&](const BndGroupEntry& g) { return g.number == number; });
-        selected = static_cast<int>(made - t.groups.begin());
+        selected = index_of_number(t.groups, number);
         changed = true;
       }
     } else if (at >= t.groups.size()) {
