@@ -617,7 +617,8 @@ int run_line(FormRun& r, std::string_view line) {
   }
   std::string comment;
   size_t quote = line.find('"');
-  if (quote != std::string_view::npos) {
+  bool quoted = quote != std::string_view::npos;
+  if (quoted) {
     size_t close = line.find('"', quote + 1);
     comment = std::string(line.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1));
     line = line.substr(0, quote);
@@ -626,7 +627,7 @@ int run_line(FormRun& r, std::string_view line) {
     int k = form_run_key(r, ch);
     if (k != kFormGoOn) return k;
   }
-  if (comment.empty()) return leave_forward(r);
+  if (comment.empty() && !(quoted && r.services.comment_required)) return leave_forward(r);
   r.given_comment = comment;
   int k = form_run_key(r, kKeyComment);
   r.given_comment.clear();

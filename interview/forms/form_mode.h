@@ -58,6 +58,9 @@ struct FormServices {
   uint16_t (*code_attributes)(int qn, int code) = nullptr;  // 0x01 exclusive, 0x20 takes a comment
   // Edits a comment in place; false when the edit was left without one.
   bool (*comment_edit)(std::string& text) = nullptr;
+  // Every comment begun must be written: an empty one typed with a line
+  // (two quotes) is asked for through comment_edit instead of passing.
+  bool comment_required = false;
   // Asks whether the keys typed in a field are taken before an interview
   // key acts (true: taken).
   bool (*accept_first)() = nullptr;
@@ -178,7 +181,8 @@ FormRun form_run_start(const std::vector<int>& questions, const std::vector<std:
 bool form_run_grid(FormRun& r, int first, int rows, int columns, int visible);
 int form_run_key(FormRun& r, int key);
 // A line typed whole into the current field (without a terminal): its
-// characters, then Enter; a quoted text after a code is that code's comment.
+// characters, then Enter; a quoted text after a code is that code's comment
+// (two quotes with nothing between them ask for it where comment_required).
 int form_run_line(FormRun& r, std::string_view line);
 // What field i shows: its special answer's text, its entry or its value.
 std::string form_field_shown(const FormRun& r, int i);

@@ -535,9 +535,27 @@ int form_text_edit(int title, std::string& text, bool dialer, size_t limit) {
   return how;
 }
 
+namespace {
+
+// Without a screen the comment is a question of the plain forms. Where one
+// is required an empty answer is said, after the alarm, and the comment is
+// asked again, until one is written or the input ends.
+bool comment_ask_plain(std::string& text, bool required) {
+  for (;;) {
+    StrVar heading(vec_copy("Comment")), typed(vec_copy(text));
+    if (form_or_input_end(kPanelAnswerEdit, {heading, typed}) != kPanelAccepted) return !text.empty();
+    text = std::string(typed.view());
+    if (!required || !text.empty()) return !text.empty();
+    alarm_beep();
+    form_window(kPanelCommentRequired);
+  }
+}
+
+}  // namespace
+
 bool comment_edit(std::string& text) {
-  if (!ui_screen()) return KeyboardDriver().edit(0, "Comment", text);
   bool required = setting_flag(kSettingTextRequired);
+  if (!ui_screen()) return comment_ask_plain(text, required);
   while (form_text_edit(kMsgComment, text, false) == kKeyEnter && required && text.empty()) alarm_beep();
   return !text.empty();
 }
@@ -586,6 +604,7 @@ FormServices engine_form_services() {
   s.highest_code = highest;
   s.code_attributes = code_attributes;
   s.comment_edit = comment_edit;
+  s.comment_required = setting_flag(kSettingTextRequired);
   s.accept_first = accept_first;
   s.station_flag = station_flag;
   s.note_edit = note_key;

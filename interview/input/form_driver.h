@@ -46,8 +46,9 @@ FormServices engine_form_services();
 int form_text_edit(int title, std::string& text, bool dialer, size_t limit = 0);
 // A code's comment edited in its window (without a screen, as a question of
 // the plain forms). With the setting TextRequired an empty comment is edited
-// again, after the alarm, until one is written, the edit is cancelled or
-// the input ends. True when the comment is not empty.
+// again, after the alarm (and, without a screen, a line saying it is
+// needed), until one is written, the edit is cancelled or the input ends.
+// True when the comment is not empty.
 bool comment_edit(std::string& text);
 // The help document of the questionnaire being asked: its name with the
 // document's extension, in the job's help directory (HOUSE.HLP for an

@@ -1156,9 +1156,10 @@ namespace zq {
   /* The interviewer's windows: the note outside telephone interviewing. */ \
   P(NoteTelephoneOnly, 5206, "", "interview windows") \
   /* The interview's forms: a soft fault's question, the dialer outside */ \
-  /* telephone interviewing. */ \
+  /* telephone interviewing, a comment left empty where one is required. */ \
   P(SoftFault, 243, "s", "answer input") \
   P(DialerTelephoneOnly, 5220, "", "form mode") \
+  P(CommentRequired, 5221, "", "form mode") \
   /* The dialer: its notices, what to do after an expected answer did not */ \
   /* come, the voice-message choices. */ \
   P(DialerNotice, 6600, "s", "dialer") \

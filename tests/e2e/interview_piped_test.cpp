@@ -3,11 +3,16 @@
 // the questions' labels alone, every code of a question is listed (the open
 // list's first code too), and the jump over the television questions is
 // taken when the respondent watches none; the household questions follow
-// question 18.
+// question 18. A form whose code takes a comment, with every comment
+// required, asks for one typed empty until it is written.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "shell/core/setting_names.h"
+#include "tests/e2e/telephone_stations.h"
+#include "tests/support/piped_entry.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -94,6 +99,34 @@ TEST(InterviewPiped, AFormsGroupLinePassesItsFieldsOver) {
   EXPECT_NE(shown.find(" Question 13 "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" Question 17 "), std::string::npos) << shown;
   EXPECT_EQ(shown.find(" Question 14 "), std::string::npos) << shown;
+}
+
+TEST(InterviewPiped, AnEmptyCommentIsAskedForUntilItIsWrittenWhereOneIsRequired) {
+  TempDir dir;
+  dir.copy_demo();
+  std::ofstream(dir.path() + "DEMO.SPC") << "* A form of two questions, then one asked on its own.\n"
+                                            "L  0                 1/3\n"
+                                            "Q  1                 Home. Uses the internet\n"
+                                            "/Do you use the internet at home?\n"
+                                            "/  Which devices do you use? ^E\n"
+                                            "C  1                 Yes\n"
+                                            "C  2                 No\n"
+                                            "Q  2M                Devices\n"
+                                            "/Which devices do you use?\n"
+                                            "C  1                 Phone\n"
+                                            "C  2                 Laptop;C\n"
+                                            "Q  3                 Trust\n"
+                                            "/How much do you trust the media?\n"
+                                            "C  1                 A lot\n"
+                                            "C  2                 Some\n";
+  test::installation_flag_on(dir, kSettingTextRequired.n);
+  // Two quotes typed empty after the code ask for its comment; an empty
+  // answer is said and asked again.
+  std::string out = interview(dir, "ENTRY INTERVIEW CASES\\n1\\n1\\n1,2\"\"\\n\\nat work\\n2\\n");
+  size_t said = out.find("A comment is needed here");
+  ASSERT_NE(said, std::string::npos) << out;
+  EXPECT_EQ(out.find("A comment is needed here", said + 1), std::string::npos) << out;
+  EXPECT_EQ(test::stored_case(dir.path() + "DEMO.QDT", 1, 3), "1 1,2\"at work\" 2") << out;
 }
 
 }  // namespace

@@ -190,17 +190,6 @@ TEST(SampleToolStations, RecordsABatchSelectedAreNotHandedOutUntilItLinksThemBac
   expect_every_record_listed_once(dir);
 }
 
-// Flag setting n of the installation (its DEFAULT.SRF, record n: the type
-// word, 1 a flag, then the value) turned on for every station.
-void installation_flag_on(const TempDir& dir, int n) {
-  std::string f = read_file(dir.path() + "DEFAULT.SRF");
-  size_t at = 128 * static_cast<size_t>(n);
-  if (f.size() < at + 128) f.resize(at + 128, '\0');
-  le_put_u16(f.data(), at, 1);
-  le_put_i32(f.data(), at + 2, 1);
-  put_file(dir.path() + "DEFAULT.SRF", f);
-}
-
 // SPFIND opens the record it finds for a change, taking it out of its
 // list, unless the setting of its search says that it may not change
 // records (192 for searches 1 to 3, 193 for the search by record number)
@@ -226,7 +215,7 @@ TEST(SampleToolStations, TheSearchSettingsOpenTheRecordForViewingOnly) {
     TempDir dir;
     demo_with_tools(dir);
     ASSERT_EQ(telephone_of(dir, 15), "01632 960000");
-    if (c.setting) installation_flag_on(dir, c.setting);
+    if (c.setting) test::installation_flag_on(dir, c.setting);
     put_file(dir.path() + "FIND.CMD", c.command);
     HoldingStation holder;
     // The lock a station takes a record out of its list under.

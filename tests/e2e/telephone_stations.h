@@ -181,15 +181,17 @@ inline void telephone_demo(const TempDir& dir, const std::vector<std::string>& q
   put_file(dir.path() + "PHONE.CMD", "ENTRY INTERVIEW PHONE\n");
 }
 
-// Number setting n of the installation (its DEFAULT.SRF, record n: the
-// type word, 2 a number, then the value) set to value for every station.
-inline void installation_number(const TempDir& dir, int n, int32_t value) {
+// Setting n of the installation (its DEFAULT.SRF, record n: the type word,
+// then the value) set for every station: type 2 a number, 1 a flag.
+inline void installation_setting(const TempDir& dir, int n, uint16_t type, int32_t value) {
   std::string f = read_file(dir.path() + "DEFAULT.SRF");
   size_t at = 128 * static_cast<size_t>(n);
   if (f.size() < at + 128) f.resize(at + 128, '\0');
-  le_put_u16(f.data(), at, 2);
+  le_put_u16(f.data(), at, type);
   le_put_i32(f.data(), at + 2, value);
   put_file(dir.path() + "DEFAULT.SRF", f);
 }
+inline void installation_number(const TempDir& dir, int n, int32_t value) { installation_setting(dir, n, 2, value); }
+inline void installation_flag_on(const TempDir& dir, int n) { installation_setting(dir, n, 1, 1); }
 
 }  // namespace zq::test

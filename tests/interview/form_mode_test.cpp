@@ -202,6 +202,39 @@ TEST_F(FormMode, AFormAnsweredFieldByField) {
   EXPECT_EQ(r.fields[3].value, "zyx");
 }
 
+// Two quotes typed empty after a code: taken without a comment, unless
+// every comment must be written; then the comment is asked for, and a
+// comment still left empty refuses the line.
+TEST_F(FormMode, AnEmptyQuotedCommentIsAskedForWhereOneIsRequired) {
+  struct Case {
+    const char* what;
+    bool required;
+    const char* typed;  // what the comment question gives
+    int result;
+    bool asked;
+    const char* value;
+  } cases[] = {
+      {"not required: no comment", false, "unused", kFormGoOn, false, "1,3"},
+      {"required: asked, written", true, "the ads", kFormGoOn, true, "1,3\"the ads\""},
+      {"required: asked, left empty", true, "", kFormRefused, true, ""},
+  };
+  for (const Case& c : cases) {
+    FormServices s = services();
+    s.comment_required = c.required;
+    FormRun r = form_run_start({1, 2, 3, 5}, {}, s);
+    ASSERT_EQ(form_run_line(r, "2"), kFormGoOn) << c.what;
+    comment_seen = "(not asked)";
+    comment_typed = c.typed;
+    EXPECT_EQ(form_run_line(r, "1,3\"\""), c.result) << c.what;
+    EXPECT_EQ(comment_seen != "(not asked)", c.asked) << c.what;
+    EXPECT_EQ(r.fields[1].value, c.value) << c.what;
+    if (c.result == kFormRefused) {
+      EXPECT_EQ(r.cursor, 1) << c.what;
+      EXPECT_EQ(r.status, "No comment was written.") << c.what;
+    }
+  }
+}
+
 TEST_F(FormMode, RefusalsKeepTheCursorOnTheField) {
   struct Case {
     const char* name;
