@@ -111,6 +111,8 @@ bool held_begin(HeldRecords& h, SMSDesc& comms, int slot) {
       return false;
     }
     h.records = list_read(comms, first, h.pieces);
+    for (size_t place = 0; place < h.records.size(); ++place)
+      if (h.records[place] != 0) h.left.push_back(place);
   }
   return true;
 }
@@ -138,8 +140,15 @@ void held_drop(HeldRecords& h, uint32_t record) {
 
 void held_end(HeldRecords& h) {
   if (!h.comms) return;
-  bool kept = std::any_of(h.records.begin(), h.records.end(), [](uint32_t r) { return r != 0; });
-  if (!h.pieces.empty() && !kept) {
+  bool kept = std::any_of(h.left.begin(), h.left.end(), [&](size_t place) { return h.records[place] != 0; });
+  if (kept) {
+    // This run's own records are back; what a run before left stays.
+    for (size_t place = 0; place < h.records.size(); ++place) {
+      if (h.records[place] == 0 || std::find(h.left.begin(), h.left.end(), place) != h.left.end()) continue;
+      h.records[place] = 0;
+      place_write(h, place);
+    }
+  } else if (!h.pieces.empty()) {
     entry_write(*h.comms, kCommsHoldHeads, h.station, 0);
     list_free(*h.comms, h.pieces);
   }

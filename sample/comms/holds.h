@@ -37,6 +37,7 @@ struct HeldRecords {
   int station = 0, slot = 0;
   std::vector<uint32_t> pieces;    // the hold list's records
   std::vector<uint32_t> records;   // what each place holds
+  std::vector<size_t> left;        // the places a run before left unsettled
 };
 
 // Starts this station's hold list for the job of the active-job slot;
@@ -50,8 +51,9 @@ bool held_begin(HeldRecords& h, SMSDesc& comms, int slot);
 // (once it is back, or when it could not be taken).
 void held_add(HeldRecords& h, uint32_t record);
 void held_drop(HeldRecords& h, uint32_t record);
-// Every record is back: the list freed and the entry cleared, unless it
-// still names one (left unsettled by a run before).
+// Every record is back: the list freed and the entry cleared; while it
+// still names one that a run before left unsettled, only this run's places
+// are cleared.
 void held_end(HeldRecords& h);
 
 // The records that stations gone (their presence lock free; the calling
