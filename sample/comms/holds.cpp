@@ -66,7 +66,7 @@ void piece_add(HeldRecords& h) {
   h.pieces.push_back(r);
 }
 
-// The records of a hold list, and its pieces.
+// Each place of a hold list (0 a place freed), and its pieces.
 std::vector<uint32_t> list_read(SMSDesc& q, uint32_t first, std::vector<uint32_t>& pieces) {
   std::vector<uint32_t> out;
   for (uint32_t r = first; r != 0 && pieces.size() <= sms_file_records(q);) {
@@ -74,8 +74,7 @@ std::vector<uint32_t> list_read(SMSDesc& q, uint32_t first, std::vector<uint32_t
     uint16_t type = le_u16(q.buffer(), 0);
     if ((type & kTypeFirst) == 0) break;
     pieces.push_back(r);
-    for (size_t k = 0; k < per_piece(q); ++k)
-      if (uint32_t v = le_u32(q.buffer(), kSmsHead + 4 * k)) out.push_back(v);
+    for (size_t k = 0; k < per_piece(q); ++k) out.push_back(le_u32(q.buffer(), kSmsHead + 4 * k));
     r = le_u32(q.buffer(), 2);
   }
   return out;
@@ -102,6 +101,19 @@ bool held_begin(HeldRecords& h, SMSDesc& comms, int slot) {
   h.comms = &comms;
   h.station = station;
   h.slot = slot;
+  // What a run before left that could not be settled yet (held_recover)
+  // stays in the list, which this run goes on with.
+  if (uint32_t first = entry_read(comms, kCommsHoldHeads, station)) {
+    if (static_cast<int>(entry_read(comms, kCommsHoldSlots, station) & 0xFFFF) != slot) {
+      // Another job's records: a list of this station's names them, and
+      // only that job's recovery can put them back.
+      h = HeldRecords{};
+      return false;
+    }
+    h.records = list_read(comms, first, h.pieces);
+    for (size_t place = 0; place < h.records.size(); ++place)
+      if (h.records[place] != 0) h.left.push_back(place);
+  }
   return true;
 }
 
@@ -128,27 +140,54 @@ void held_drop(HeldRecords& h, uint32_t record) {
 
 void held_end(HeldRecords& h) {
   if (!h.comms) return;
-  if (!h.pieces.empty()) {
+  bool kept = std::any_of(h.left.begin(), h.left.end(), [&](size_t place) { return h.records[place] != 0; });
+  if (kept) {
+    // This run's own records are back; what a run before left stays.
+    for (size_t place = 0; place < h.records.size(); ++place) {
+      if (h.records[place] == 0 || std::find(h.left.begin(), h.left.end(), place) != h.left.end()) continue;
+      h.records[place] = 0;
+      place_write(h, place);
+    }
+  } else if (!h.pieces.empty()) {
     entry_write(*h.comms, kCommsHoldHeads, h.station, 0);
     list_free(*h.comms, h.pieces);
   }
   h = HeldRecords{};
 }
 
-int held_recover(SMSDesc& q, int slot, const std::function<void(uint32_t)>& put_back) {
+int held_recover(SMSDesc& q, int slot, const std::function<bool(uint32_t)>& put_back) {
   if (!q.channel || slot < 1) return 0;
   int given = 0;
   for (int n = 1; n < kCommsStations; ++n) {
     uint32_t first = entry_read(q, kCommsHoldHeads, n);
     if (first == 0 || static_cast<int>(entry_read(q, kCommsHoldSlots, n) & 0xFFFF) != slot || !station_gone(q, n))
       continue;
-    std::vector<uint32_t> pieces;
-    for (uint32_t r : list_read(q, first, pieces)) {
-      put_back(r);
-      ++given;
+    // One recovery at a time: two that read the same list would both free
+    // its records, the second time as records another list or request has
+    // taken meanwhile.
+    SMSRawLock(q, kCommsHoldRecovery);
+    if (entry_read(q, kCommsHoldHeads, n) == first) {
+      HeldRecords h;
+      h.comms = &q;
+      h.records = list_read(q, first, h.pieces);
+      std::vector<size_t> settled;
+      for (size_t place = 0; place < h.records.size(); ++place) {
+        if (h.records[place] == 0) continue;
+        ++given;
+        if (put_back(h.records[place])) settled.push_back(place);
+      }
+      size_t named = static_cast<size_t>(std::count_if(h.records.begin(), h.records.end(), [](uint32_t r) { return r != 0; }));
+      if (settled.size() == named) {
+        entry_write(q, kCommsHoldHeads, n, 0);
+        list_free(q, h.pieces);
+      } else {
+        for (size_t place : settled) {
+          h.records[place] = 0;
+          place_write(h, place);
+        }
+      }
     }
-    entry_write(q, kCommsHoldHeads, n, 0);
-    list_free(q, pieces);
+    SMSRawUnlock(q, kCommsHoldRecovery);
     if (n != rt_config().station) comms_release_station(q, n);
   }
   return given;
@@ -156,21 +195,45 @@ int held_recover(SMSDesc& q, int slot, const std::function<void(uint32_t)>& put_
 
 namespace {
 
-// Whether a station that is there has a request that names the record.
-bool named_by_live_request(SMSDesc& q, uint32_t record) {
+constexpr int kTaskNextRecord = 1, kTaskRecordRequest = 2, kTaskLeave = 31, kTaskJoin = 32;
+constexpr int16_t kAnswerDone = -2;
+
+// Where a record out of every list stands with the stations that are
+// there, from their requests that name it: handed out to one (an answer of
+// a request for a record, and no report of it since), or reported by one
+// and not yet answered (the server puts it back when it answers), is
+// kAtStation. A station whose report on it was answered has it no more,
+// unless it was handed the record again since: a station has one request
+// record for each task, so when both name it, which came last is not
+// known, and the record is kUnsure.
+enum class AtStation { kNo, kAtStation, kUnsure };
+
+AtStation at_live_station(SMSDesc& q, uint32_t record) {
+  std::vector<uint32_t> directories[kCommsTasks + 1];
   for (int task = 1; task <= kCommsTasks; ++task) {
     sms_raw_read(q, kCommsTaskDirectory + static_cast<uint32_t>(task));
-    std::vector<unsigned char> directory(q.buffer(), q.buffer() + q.record_length);
-    for (int client = 1; client < kCommsStations; ++client) {
-      uint32_t request = le_u32(directory.data(), entry(client));
-      std::string text;
-      if (request == 0 || !SMSReadRec(q, request, text, true) || text.size() < kReqRecord + 4 ||
-          le_u32(text.data(), kReqRecord) != record)
-        continue;
-      if (comms_station_present(q, client)) return true;
-    }
+    directories[task].assign(q.record_length / 4, 0);
+    for (size_t n = 0; n < directories[task].size(); ++n) directories[task][n] = le_u32(q.buffer(), 4 * n);
   }
-  return false;
+  AtStation out = AtStation::kNo;
+  for (int client = 1; client < kCommsStations; ++client) {
+    bool handed = false, reported = false, answered = false;
+    for (int task = 1; task <= kCommsTasks; ++task) {
+      uint32_t request = static_cast<size_t>(client) < directories[task].size() ? directories[task][client] : 0;
+      std::string text;
+      if (task == kTaskLeave || task == kTaskJoin || request == 0 || !SMSReadRec(q, request, text, true) ||
+          text.size() < kReqResult + 2 || le_u32(text.data(), kReqRecord) != record)
+        continue;
+      auto result = static_cast<int16_t>(le_u16(text.data(), kReqResult));
+      if (task == kTaskNextRecord || task == kTaskRecordRequest) handed = handed || result == kAnswerDone;
+      else if (result < 0) answered = true;
+      else reported = true;
+    }
+    if (!(handed || reported) || !comms_station_present(q, client)) continue;
+    if (reported || !answered) return AtStation::kAtStation;
+    out = AtStation::kUnsure;
+  }
+  return out;
 }
 
 }  // namespace
@@ -199,23 +262,32 @@ int held_recover_sample(SMSDesc& d, SMSDesc& comms, int slot) {
   int current = d.current;
   held_recover(comms, slot, [&](uint32_t r) {
     SkipPreds preds;
-    if (!SMSGetRec(d, r) || static_cast<unsigned char>(d.rec[kRecList]) >= kLists) return;
+    if (!SMSGetRec(d, r) || static_cast<unsigned char>(d.rec[kRecList]) >= kLists) return true;
     if (SkipLocate(d, r, preds)) {
       // It is in its list after all.
       SkipReleasePreds(d, preds);
       SMSUnlock(d, r);
-      return;
+      return true;
     }
+    bool settled = true;
     SMSLockExcl(d, r);
-    if (SMSGetRec(d, r) && (rec_u16(d, kRecFlags) & kFlagOutOfList) && !named_by_live_request(comms, r)) {
-      int list = static_cast<unsigned char>(d.rec[kRecList]);
-      uint16_t id = rec_u16(d, kRecSubsample);
-      SMSSubsample(d, id, kSubCreate);
-      SkipMoveLink(d, r, list);
-      sms_event(d, kTraListInsert, 0, {list, static_cast<int32_t>(r), id});
-      ++put;
+    if (SMSGetRec(d, r) && (rec_u16(d, kRecFlags) & kFlagOutOfList)) {
+      AtStation where = at_live_station(comms, r);
+      // Left in the list to be looked at again once the station has moved
+      // on: put back, it could be handed out twice; dropped, it could be
+      // in no list for good.
+      settled = where != AtStation::kUnsure;
+      if (where == AtStation::kNo) {
+        int list = static_cast<unsigned char>(d.rec[kRecList]);
+        uint16_t id = rec_u16(d, kRecSubsample);
+        SMSSubsample(d, id, kSubCreate);
+        SkipMoveLink(d, r, list);
+        sms_event(d, kTraListInsert, 0, {list, static_cast<int32_t>(r), id});
+        ++put;
+      }
     }
     SMSUnlock(d, r);
+    return settled;
   });
   d.current = current;
   return put;

@@ -37,6 +37,15 @@ std::string fit(std::string s, size_t width) {
   s.resize(width, ' ');
   return s;
 }
+// A button's text, given to the panel as "E;text|Rn": a ';' or '|' of its
+// own would end the text there and change the button's result (the
+// telephone section's fields are separated by ';'), so each is shown as a
+// blank.
+std::string button_text(std::string s) {
+  for (char& c : s)
+    if (c == ';' || c == '|' || c == '{' || c == '}') c = ' ';
+  return s;
+}
 std::string right(const std::string& s, size_t width) {
   return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
@@ -72,9 +81,9 @@ void values_fill(SMSDesc& d, const RecordWork& w, bool change, PanelValues& v) {
   v.subsample_name = vec_copy(SMSSubsampleName(d, static_cast<uint16_t>(w.fields[6])));
   v.list_name = vec_copy(sms_list_name(w.fields[0]));
   std::string op = fit(operator_text(w.fields[4]), 20);
-  v.operator_field = vec_copy(change ? "E;" + op + "|R4" : op);
+  v.operator_field = vec_copy(change ? "E;" + button_text(op) + "|R4" : op);
   std::string cati = fit(w.sections[kSecCati], 20);
-  v.cati = vec_copy(change ? "E;" + cati + "|R7" : cati);
+  v.cati = vec_copy(change ? "E;" + button_text(cati) + "|R7" : cati);
   v.time_key = vec_copy(w.time_key);
   v.time2 = vec_copy(w.time2);
   v.counters = vec_copy(counters_text(w));

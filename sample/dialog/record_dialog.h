@@ -75,6 +75,10 @@ struct RecordSaveContext {
 // the change mask (0 when nothing changed; the record is written all the
 // same, with its sections as they were).
 uint32_t record_work_save(SMSDesc& d, RecordWork& w, const RecordSaveContext& c);
+// The search indexes of the telephone section's fields (those with a name,
+// but an index that only marks a changed number) given the changed fields
+// of a save: the old number out, the new one in.
+void record_numbers_index(SMSDesc& d, uint32_t record, const std::string& was, const std::string& now);
 
 // The shown lines of the record's PARM_ items (view mode): item number,
 // ':' and the value, hexadecimal 16 bytes to a line for binary items.

@@ -55,11 +55,10 @@ std::vector<std::pair<int, IndexDesc>> field_indexes(SMSDesc& d, int n) {
   return out;
 }
 
-// A new number for field n: false (message 2826 shown) when an index maps
-// it to another record; else the indexes take it.
-bool number_taken(SMSDesc& d, uint32_t record, int n, const std::string& old, const std::string& now) {
-  auto indexes = field_indexes(d, n);
-  for (const auto& [k, x] : indexes) {
+// A new number for field n: true (message 2826 shown) when an index maps
+// it to another record. The indexes take it when the record is saved.
+bool number_taken(SMSDesc& d, uint32_t record, int n, const std::string& now) {
+  for (const auto& [k, x] : field_indexes(d, n)) {
     uint32_t other = now.empty() ? 0 : index_lookup(d, k, now, 0);
     if (other != 0 && other != record) {
       StrVar name(vec_copy(x.name)), number(vec_copy(now));
@@ -67,11 +66,6 @@ bool number_taken(SMSDesc& d, uint32_t record, int n, const std::string& old, co
       form_window(kPanelRecordNumberUsed, {name, number, mine, theirs});
       return true;
     }
-  }
-  for (const auto& [k, x] : indexes) {
-    if (x.flags & kIndexOnlyMarks) continue;
-    if (!old.empty()) index_remove(d, k, old, record);
-    if (!now.empty()) index_add(d, k, now, record);
   }
   return false;
 }
@@ -87,7 +81,7 @@ void number_edit(SMSDesc& d, RecordWork& w, std::vector<std::string>& fields, si
       return;
     }
     std::string now(value.view());
-    if (now == old || !number_taken(d, w.record, static_cast<int>(n + 1), old, now)) {
+    if (now == old || !number_taken(d, w.record, static_cast<int>(n + 1), now)) {
       fields[n] = now;
       return;
     }
@@ -117,6 +111,20 @@ void record_numbers(SMSDesc& d, RecordWork& w, bool change) {
   // A record without numbers keeps the section as it was.
   if (text != cati_join(cati_fields(w.sections[kSecCati]))) w.sections[kSecCati] = text;
   w.phone = fields.empty() ? std::string() : fields[0];
+}
+
+void record_numbers_index(SMSDesc& d, uint32_t record, const std::string& was, const std::string& now) {
+  if (was == now) return;
+  std::vector<std::string> before = cati_fields(was), after = cati_fields(now);
+  for (size_t n = 0; n < after.size(); ++n) {
+    std::string old = n < before.size() ? before[n] : std::string();
+    if (old == after[n]) continue;
+    for (const auto& [k, x] : field_indexes(d, static_cast<int>(n + 1))) {
+      if (x.flags & kIndexOnlyMarks) continue;
+      if (!old.empty()) index_remove(d, k, old, record);
+      if (!after[n].empty()) index_add(d, k, after[n], record);
+    }
+  }
 }
 
 // ---- PARM_ items ----

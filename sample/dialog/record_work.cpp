@@ -209,6 +209,8 @@ bool record_work_load(SMSDesc& d, uint32_t record, RecordWork& w) {
 }
 
 uint32_t record_work_save(SMSDesc& d, RecordWork& w, const RecordSaveContext& c) {
+  // The record and the indexes of its numbers change together.
+  SmsTransaction together(d);
   ChangeLog log;
   log.texts = c.change_texts;
   if (!c.log_path.empty()) {
@@ -246,6 +248,11 @@ uint32_t record_work_save(SMSDesc& d, RecordWork& w, const RecordSaveContext& c)
                     parm_get(parm, kParmChanges) + std::string(reinterpret_cast<const char*>(entry), sizeof entry));
   }
   if (parm != was) sms_section_put(d, kSecParm, parm);
+  std::string cati;
+  SMSFileRec(d, kSecCati, cati);
+  std::string record = d.rec;
+  record_numbers_index(d, w.record, old[kSecCati], cati);
+  d.rec.swap(record);
   put_dat(d, w.record);
   return log.mask;
 }

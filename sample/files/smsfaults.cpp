@@ -1,7 +1,8 @@
 // The layer's faults and notices. Each is written to the station's error
 // log and, for a sample file, to the job's journal; with a person at the
-// station it is also shown in a window and waits for the key. Without one
-// (no screen, or an unattended server) nothing waits: the station goes on.
+// station it is also shown in a window and waits for the key. Without a
+// screen it is printed, and an unattended server only logs it; nothing
+// waits: the station goes on.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -67,6 +68,11 @@ std::string trace_chain() {
 
 bool may_show() { return sms_person_present() && msg_file_open(); }
 
+// Without a screen, at a station that is not an unattended server, a fault
+// or notice is printed for whoever reads the run's output (a command file
+// run, answers piped in), and nothing is read for it.
+bool printed_only() { return !ui_screen() && !sample_state().unattended && msg_file_open(); }
+
 }  // namespace
 
 void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values) {
@@ -83,7 +89,14 @@ void SMSLogError(SMSDesc& d, int code, std::initializer_list<int32_t> values) {
   // once a minute at each place, with a count.
   log_limited("sample fault " + std::to_string(code) + " " + d.name + " at " + trace_chain(), line);
   const PanelCall* panel = fault_panel(code);
-  if (!panel || !may_show()) return;
+  if (!panel) return;
+  if (printed_only()) {
+    StrVar name(vec_copy(d.name));
+    int32_t a = v[0], b = v[1], c = v[2], e = v[3];
+    form_report(*panel, {name, a, b, c, e});
+    return;
+  }
+  if (!may_show()) return;
   alarm_beep();
   StrVar name(vec_copy(d.name));
   int32_t a = v[0], b = v[1], c = v[2], e = v[3];
@@ -94,15 +107,17 @@ void sms_log_line(const std::string& line) { log_text(line); }
 
 void sms_notice(const std::string& log_line, const PanelCall& panel, std::initializer_list<std::string_view> texts) {
   log_text(log_line);
-  if (!may_show()) return;
+  bool printed = printed_only();
+  if (!printed && !may_show()) return;
   auto it = texts.begin();
   auto next = [&]() { return it == texts.end() ? std::string_view() : *it++; };
   StrVar a(vec_copy(next())), b(vec_copy(next())), c(vec_copy(next()));
+  auto show = printed ? form_report : form_window;
   switch (texts.size()) {
-    case 0: form_window(panel); return;
-    case 1: form_window(panel, {a}); return;
-    case 2: form_window(panel, {a, b}); return;
-    default: form_window(panel, {a, b, c}); return;
+    case 0: show(panel, {}); return;
+    case 1: show(panel, {a}); return;
+    case 2: show(panel, {a, b}); return;
+    default: show(panel, {a, b, c}); return;
   }
 }
 

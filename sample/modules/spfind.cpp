@@ -149,6 +149,7 @@ uint32_t SampleRecordEdit(SMSDesc& d, QdtHandle* data, uint32_t record, bool cha
     changing = false;
   }
   if (!changing) {
+    held_drop(held, record);
     held_end(held);
     SampleRecordDialog(d, data, record, false);
     return kRecordNotTaken;

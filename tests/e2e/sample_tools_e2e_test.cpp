@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "sample/comms/holds.h"
 #include "tests/e2e/telephone_stations.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/sms_dump.h"
@@ -313,6 +314,67 @@ bool story_sound(const std::string& story) {
     if (c == 'B') held = false;
   }
   return true;
+}
+
+// Waits (at most 30 s) until what is asked holds.
+bool soon(const std::function<bool()>& holds) {
+  for (int i = 0; i < 300; ++i) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A tool killed at station 40 holding two records: one it had taken out of
+// its list after a telephone station's report on it was answered (that
+// report still names it), and the one the station was handed next (as if
+// killed before finding it gone from its list). The next tool's recovery
+// puts back the first and leaves the second with the station, which gives
+// it back when it stops.
+TEST(SampleToolStations, ARecordAStationReportedOnIsPutBackForAKilledTool) {
+  TempDir dir;
+  demo_with_tools(dir);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  Background s3(dir, "S3", "PHONE.CMD", "1\n");
+  ASSERT_TRUE(soon([&] { return handed_records(dir).size() == 1; })) << read_file(s3.output);
+  uint32_t reported = handed_records(dir)[0];
+  s3.say("16\n");
+  ASSERT_TRUE(soon([&] { return handed_records(dir).size() == 2 && list_counts(dir)[reported] == 1; }))
+      << read_file(s3.output);
+  uint32_t at_station = handed_records(dir)[1];
+  ASSERT_NE(at_station, reported);
+  HoldingStation tool;
+  hold_at_station_40(tool, dir, [&](SMSDesc& d) {
+    static HoldFile holds;
+    static HeldRecords held;
+    if (!hold_file_open(holds, "DEMO") || !held_begin(held, holds.comms, holds.slot)) return false;
+    held_add(held, reported);
+    SkipPreds preds;
+    if (!SMSGetRec(d, reported) || !SMSSubsample(d, rec_u16(d, kRecSubsample), kSubCreate) ||
+        !SkipLockLocate(d, reported, preds) || !SkipUnlink(d, reported, preds))
+      return false;
+    held_add(held, at_station);
+    return true;
+  });
+  ASSERT_EQ(tool.answer, '!');
+  kill(tool.pid, SIGKILL);
+  EXPECT_EQ(station_exit_code(tool.pid), -SIGKILL);
+  ASSERT_EQ(list_counts(dir)[reported], 0);
+  put_file(dir.path() + "BATCH.TXT", "Select\n#refnum=" + std::to_string(reported) + "\nEdit\n#comment=Back\n");
+  Background batch(dir, "S4", "BATCH.CMD", "BATCH.TXT\n\n2\n\n");
+  ASSERT_TRUE(batch.wait_for("records done")) << read_file(batch.output);
+  EXPECT_EQ(batch.finish(), 0);
+  EXPECT_NE(read_file(batch.output).find("1 records done"), std::string::npos) << read_file(batch.output);
+  EXPECT_EQ(comment_of(dir, reported), "Back");
+  std::map<uint32_t, int> counts = list_counts(dir);
+  EXPECT_EQ(counts[reported], 1);
+  EXPECT_EQ(counts[at_station], 0) << "put back while the station has it";
+  EXPECT_EQ(comms_long(dir, kCommsHoldHeads, 40), 0u) << "the killed tool's hold list is left";
+  EXPECT_EQ(s3.finish("stop\n"), 0) << read_file(s3.output);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  expect_every_record_listed_once(dir);
+  for (auto& [r, story] : record_stories(dir)) EXPECT_TRUE(story_sound(story)) << "record " << r << ": " << story;
 }
 
 // SPFIND (opening one record for a change and leaving it) and SPBATCH

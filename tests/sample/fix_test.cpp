@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "sample/index/textindex.h"
+#include "shell/journal/journal.h"
 #include "sample/modules/fix.h"
 #include "shell/panels/panel_state.h"
 #include "tests/sample/sample_fixture.h"
@@ -91,6 +92,28 @@ class Fix : public SampleFiles {
     return n;
   }
   void damage(const std::string& text) { ASSERT_EQ(sms_damage(file_, text), ""); }
+  // The repair events (class 38, by subtype) and the re-insertions (34/0)
+  // the job's journal holds from its event `from` on; from is moved past
+  // the last.
+  struct Journalled {
+    std::vector<int> repairs;
+    int reinserted = 0;
+  };
+  Journalled journalled(uint32_t& from) {
+    TraFile journal;
+    tra_attach(journal, "JOB1");
+    Journalled out;
+    uint32_t end = tra_next_record(journal);
+    for (uint32_t at = std::max<uint32_t>(from, 2); at < end; ++at) {
+      TraEvent e;
+      if (!tra_read(journal, at, e)) continue;
+      if (e.event_class == kTraRepair) out.repairs.push_back(e.subtype);
+      if (e.event_class == kTraListInsert && e.subtype == 0) ++out.reinserted;
+    }
+    tra_close(journal);
+    from = end;
+    return out;
+  }
   void TearDown() override {
     panels_state().hooks.message_text = nullptr;
     SampleFiles::TearDown();
@@ -107,17 +130,19 @@ struct ListDamage {
   std::function<std::string(Fix&)> damage;
   bool loses_one = false;  // a record that can no longer stand is left out
   bool seen_by_check = true;  // the file's check sees the damage
+  int event = 0;  // the repair's journal subtype (class 38); 0: the list is only cut
 };
 
 TEST_F(Fix, TheFullListCheckRepairsEachDamage) {
   const std::vector<ListDamage> rows = {
       {"a list whose keys fall",
-       [](Fix& t) { return "key " + std::to_string(t.level0(0)[5]) + " 1"; }},
+       [](Fix& t) { return "key " + std::to_string(t.level0(0)[5]) + " 1"; }, false, true, 21},
       {"a record in two lists",
        [](Fix& t) {
          std::vector<uint32_t> a = t.level0(0), b = t.level0(16);
          return "link " + std::to_string(b[1]) + " 0 " + std::to_string(a[3]);
-       }},
+       },
+       false, true, 20},
       {"a link out of range", [](Fix& t) { return "link " + std::to_string(t.level0(0)[7]) + " 0 99999"; }},
       {"a link to the list head", [](Fix& t) { return "link " + std::to_string(t.level0(0)[2]) + " 0 " + std::to_string(t.head(0)); }},
       {"a dangling link above level 0",
@@ -128,19 +153,24 @@ TEST_F(Fix, TheFullListCheckRepairsEachDamage) {
          for (uint32_t r : a)
            if (f.n16(r, kRecDepth) >= 2) up.push_back(r);
          return "link " + std::to_string(up.back()) + " 1 " + std::to_string(up.front());
-       }},
-      {"a record of another list", [](Fix& t) { return "list " + std::to_string(t.level0(0)[1]) + " 16"; }},
+       },
+       false, true, 24},
+      {"a record of another list", [](Fix& t) { return "list " + std::to_string(t.level0(0)[1]) + " 16"; }, false, true,
+       19},
       {"a record of another sub-sample",
-       [](Fix& t) { return "word " + std::to_string(t.level0(0)[4]) + " " + std::to_string(kSmsHead + kRecSubsample) + " 2"; }},
+       [](Fix& t) { return "word " + std::to_string(t.level0(0)[4]) + " " + std::to_string(kSmsHead + kRecSubsample) + " 2"; },
+       false, true, 1},
       {"a record without its unique id",
        [](Fix& t) {
          std::string r = std::to_string(t.level0(16)[2]);
          return "long " + r + " " + std::to_string(kSmsHead + kRecStampSerial) + " 0\nword " + r + " " +
                 std::to_string(kSmsHead + kRecStampWord) + " 0";
        },
-       false, false},
-      {"a free record in a list", [](Fix& t) { return "type " + std::to_string(t.level0(0)[6]) + " 0"; }, true},
-      {"random bytes in a member", [](Fix& t) { return "random " + std::to_string(t.level0(16)[3]) + " 7"; }, true},
+       false, false, 25},
+      {"a free record in a list", [](Fix& t) { return "type " + std::to_string(t.level0(0)[6]) + " 0"; }, true, true,
+       18},
+      {"random bytes in a member", [](Fix& t) { return "random " + std::to_string(t.level0(16)[3]) + " 7"; }, true, true,
+       20},
   };
   std::string built = read_file(file_);
   for (const ListDamage& row : rows) {
@@ -148,7 +178,17 @@ TEST_F(Fix, TheFullListCheckRepairsEachDamage) {
     write_file(file_, built);
     damage(row.damage(*this));
     EXPECT_EQ(sms_check(file_).empty(), !row.seen_by_check);
+    uint32_t from = 0;
+    journalled(from);
     EXPECT_GT(run(fix_lists), 0);
+    // The repair's own event, once; each record put back into its list
+    // (38/0 beside its 34/0).
+    Journalled j = journalled(from);
+    std::vector<int> own;
+    for (int e : j.repairs)
+      if (e != 0) own.push_back(e);
+    EXPECT_EQ(own, row.event ? std::vector<int>{row.event} : std::vector<int>{});
+    EXPECT_EQ(std::count(j.repairs.begin(), j.repairs.end(), 0), j.reinserted);
     std::vector<std::string> left = sms_check(file_);
     // A record that is no sample record any more stays out.
     if (row.loses_one) {
@@ -184,7 +224,12 @@ TEST_F(Fix, ASubsampleChainThatLoopsIsCutAndTheRestAppended) {
   uint32_t first = subsample_record(256), one = subsample_record(1), two = subsample_record(2);
   damage("chain " + std::to_string(first) + " 3");  // 3 -> 256 -> 3
   EXPECT_EQ(sms_subsamples(SmsImage(file_)).size(), 2u);
+  uint32_t from = 0;
+  journalled(from);
   EXPECT_GT(run(fix_chain), 0);
+  // The chain cut at the record met again (38/8, then 38/9), the two left
+  // out appended (38/10 each).
+  EXPECT_EQ(journalled(from).repairs, (std::vector<int>{8, 9, 10, 10}));
   std::vector<uint32_t> chain;
   for (auto [r, id] : sms_subsamples(SmsImage(file_))) chain.push_back(r);
   EXPECT_EQ(chain.size(), 4u);
@@ -198,7 +243,14 @@ TEST_F(Fix, ASubsampleLinkedToItselfAndABadHead) {
   uint32_t two = subsample_record(2);
   damage("chain " + std::to_string(two) + " " + std::to_string(two) + "\nhead " + std::to_string(subsample_record(1)) +
          " 5 " + std::to_string(level0(0)[0]));
+  uint32_t from = 0;
+  journalled(from);
   EXPECT_GT(run(fix_chain), 0);
+  std::vector<int> repairs = journalled(from).repairs;
+  // The head that is no list head set to 0 (38/22), the link to itself cut
+  // (38/9).
+  EXPECT_EQ(std::count(repairs.begin(), repairs.end(), 22), 1);
+  EXPECT_EQ(std::count(repairs.begin(), repairs.end(), 9), 1);
   EXPECT_EQ(SmsImage(file_).link(two), 0u);
   EXPECT_EQ(head(5), 0u);
   EXPECT_EQ(run(fix_chain), 0);
@@ -210,7 +262,11 @@ TEST_F(Fix, TheLevelWalkEndsALoopAndCutsABrokenContinuation) {
   uint32_t continuation = f.link(long_);
   ASSERT_NE(continuation, 0u);
   damage("link " + std::to_string(a[8]) + " 0 " + std::to_string(a[2]) + "\nchain " + std::to_string(long_) + " 99999");
+  uint32_t from = 0;
+  journalled(from);
   EXPECT_GT(run(fix_levels), 0);
+  // The link back cut (38/17), the continuation chain cut (38/13).
+  EXPECT_EQ(journalled(from).repairs, (std::vector<int>{17, 13}));
   SmsImage g(file_);
   EXPECT_EQ(g.nlink(a[8], 0), 0u);
   EXPECT_EQ(g.link(long_), 0u);
@@ -231,7 +287,10 @@ TEST_F(Fix, ADamagedParameterSectionIsCut) {
   sms_section_put(d, kSecParm, std::string("\x08\x00\x0E\x00" "DEMO" "\x40\x00\x03\x00" "xy", 14));
   put_dat(d, r);
   SMSClose(d);
+  uint32_t from = 0;
+  journalled(from);
   EXPECT_EQ(run(fix_lists), 1);
+  EXPECT_EQ(journalled(from).repairs, std::vector<int>{26});
   ASSERT_EQ(SMSOpen(d, "JOB1", false), 1);
   SMSGetRec(d, r);
   std::string parm;

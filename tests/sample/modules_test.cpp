@@ -145,6 +145,19 @@ TEST_F(DemoRun, ConfigStoresTheHeaderFlagsPercentageAndClosingDate) {
   EXPECT_NE(r.output.find("is no date"), std::string::npos) << r.output;
 }
 
+// A sample file cut short: CONFIG says why it does not go on, and leaves
+// the file as it was.
+TEST_F(DemoRun, ConfigOnASampleFileCutShortSaysItIsDamaged) {
+  std::filesystem::resize_file(dir_ / "DEMO.SMS", 1000);
+  for (const char* op : {"CONFIG 0\n", "CONFIG 1\n", "CONFIG 2\n"}) {
+    SCOPED_TRACE(op);
+    auto r = run(op, "");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("is damaged and is not used: the header"), std::string::npos) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "DEMO.SMS"), 1000u);
+  }
+}
+
 TEST_F(DemoRun, ConfigExpirySwitchesTheExpiryTest) {
   auto r = run("CONFIG EXPIRY\n", "7\n1\n3\n2\n");
   std::string h = header();

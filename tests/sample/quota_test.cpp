@@ -10,6 +10,7 @@
 #include <random>
 
 #include "runtime/core/bytes.h"
+#include "sample/dialog/record_dialog.h"
 #include "tests/sample/quota_fixture.h"
 
 namespace zq::test {
@@ -356,6 +357,48 @@ TEST_F(QuotaRecords, StatusMovesCountTheSampleCellsAndTheCasesInterviewCellsAlik
     EXPECT_EQ(section(kSecQuota), s.quota);
     EXPECT_EQ(quota_parm_cells(d_), ",1,");
   }
+}
+
+// The record dialog's save counts a record whose list it changes, as the
+// server's moves do, and leaves the counts of a save that keeps the list.
+TEST_F(QuotaRecords, ADialogSaveThatChangesTheListCountsTheRecordAgain) {
+  quota_cell_add(h_, kQuotaSample, "2(2)", 10);  // 1: the record's second item is 2
+  quota_cell_add(h_, kQuotaSample, "2(3)", 10);  // 2: it is not 3
+  uint32_t r = new_record(d_, 1, 0, "5551234^2^");
+  ASSERT_NE(r, 0u);
+  struct Step {
+    int list;  // the list the save gives the record
+    int32_t pending, complete;  // of cell 1 after the save
+    const char* quota;
+  } steps[] = {
+      {22, 1, 0, ",1,"}, {22, 1, 0, ",1,"}, {19, 0, 1, ",1,"}, {0, 0, 0, ""}, {0, 0, 0, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE("to list " + std::to_string(s.list));
+    RecordWork w;
+    ASSERT_TRUE(record_work_load(d_, r, w));
+    w.fields[0] = s.list;
+    w.sections[kSecComm] = "Saved at list " + std::to_string(s.list);
+    RecordSaveContext c;
+    c.qdt = &h_;
+    c.now = 1;
+    record_work_save(d_, w, c);
+    EXPECT_EQ(cell(1).pending, s.pending);
+    EXPECT_EQ(cell(1).complete, s.complete);
+    EXPECT_EQ(cell(2).pending + cell(2).complete, 0);
+    ASSERT_EQ(SMSGetRec(d_, r), 1);
+    EXPECT_EQ(static_cast<unsigned char>(d_.rec[kRecList]), s.list);
+    EXPECT_EQ(section(kSecQuota), s.quota);
+    EXPECT_EQ(section(kSecComm), "Saved at list " + std::to_string(s.list));
+  }
+  // Without the case data file nothing is counted.
+  RecordWork w;
+  ASSERT_TRUE(record_work_load(d_, r, w));
+  w.fields[0] = 19;
+  RecordSaveContext c;
+  c.now = 1;
+  record_work_save(d_, w, c);
+  EXPECT_EQ(cell(1).complete, 0);
 }
 
 // ---- The server's counting and tests ----

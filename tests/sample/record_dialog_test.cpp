@@ -144,6 +144,28 @@ TEST_F(RecordDialog, ChangeTextsAndTheStationLog) {
   EXPECT_EQ(t.back(), '|');
 }
 
+// The indexes of the telephone numbers take a changed number when the
+// record is saved: the old number out, the new one in, an index that only
+// marks a change left alone, and a number added with its field.
+TEST_F(RecordDialog, ASaveMovesAChangedNumberInTheIndexesOfItsField) {
+  ASSERT_EQ(SMSIndexDescPut(d_, 1, IndexDesc{0, 1, 0, "Phone"}), 1);
+  ASSERT_EQ(SMSIndexDescPut(d_, 2, IndexDesc{0x0002, 1, 0, "Marks"}), 1);
+  ASSERT_EQ(SMSIndexDescPut(d_, 3, IndexDesc{0, 4, 0, "Mobile"}), 1);
+  ASSERT_EQ(index_add(d_, 1, "01632 960001", r_), 1);
+  ASSERT_EQ(index_add(d_, 2, "01632 960001", r_), 1);
+  EXPECT_EQ(save([](RecordWork& w) { w.sections[kSecCati] = "01632 960099;Smith;Leeds;07700 900001;"; }),
+            kChangeCati);
+  EXPECT_EQ(index_lookup(d_, 1, "01632 960099", 0), r_);
+  EXPECT_EQ(index_lookup(d_, 1, "01632 960001", 0), 0u);
+  EXPECT_EQ(index_lookup(d_, 2, "01632 960001", 0), r_);
+  EXPECT_EQ(index_lookup(d_, 2, "01632 960099", 0), 0u);
+  EXPECT_EQ(index_lookup(d_, 3, "07700 900001", 0), r_);
+  EXPECT_EQ(section(kSecCati), "01632 960099;Smith;Leeds;07700 900001;");
+  // A save that keeps the numbers keeps the indexes.
+  EXPECT_EQ(save([](RecordWork& w) { w.sections[kSecComm] = "Kept"; }), kChangeComm);
+  EXPECT_EQ(index_lookup(d_, 1, "01632 960099", 0), r_);
+}
+
 TEST_F(RecordDialog, TheReferenceNumberUnderTheJobFlag) {
   d_.header_flags = kJobFlagReference130;
   EXPECT_EQ(save([](RecordWork& w) { w.reference = 4711; }), 0u);
