@@ -20,6 +20,7 @@
 #include "shell/input/linefields.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
+#include "tab/print/print_column_text.h"
 #include "tab/print/print_computed.h"
 #include "tab/print/print_control.h"
 #include "tab/print/print_load.h"
@@ -222,7 +223,14 @@ std::string element_text(int kind) {
   }
 }
 
+// Set when a heading text would stand below the heading's last line.
+bool g_heading_over = false;
+
 void place(std::vector<std::string>& lines, size_t line, int column, const std::string& text, size_t& after) {
+  if (line > static_cast<size_t>(kHeadingLines)) {
+    g_heading_over = true;
+    return;
+  }
   while (lines.size() < line) lines.emplace_back(static_cast<size_t>(g_page.width), ' ');
   std::string& l = lines[line - 1];
   size_t at = column > 0 ? static_cast<size_t>(column - 1) : column == 0 ? after : (l.size() > text.size() ? (l.size() - text.size()) / 2 : 0);
@@ -242,14 +250,16 @@ void place_heading_records(int kind, int element_line, size_t& after) {
     size_t at = n.size() == 4 ? 2 : 1;
     if (n.size() < at + 2 || n[0] != kind) continue;
     long line = n[at] > 0 ? n[at] : element_line;
-    if (line > kHeadingLines) continue;
     place(g_page.heading, static_cast<size_t>(line), static_cast<int>(n[at + 1]), h.substr(eq + 1), after);
   }
 }
 
-void build_heading() {
+// The page heading of the current table: false (said, naming the table)
+// when its texts need more than its 40 lines.
+bool build_heading() {
   g_page.heading.clear();
   g_page.not_indexed.clear();
+  g_heading_over = false;
   size_t after = 0;
   for (const PrintElement& e : T().control.layout) {
     if (e.kind == 0 || e.kind < 0 || print_option(19 + e.kind)) continue;
@@ -266,6 +276,10 @@ void build_heading() {
     place_heading_records(e.kind, p.line, after);
   }
   for (std::string& l : g_page.heading) l = trimmed(l);
+  if (!g_heading_over) return true;
+  T().failure = "table " + std::to_string(T().table) + ": heading text > " + std::to_string(kHeadingLines) + " lines";
+  tab_say(kPanelPrintHeadingLines, {T().table, static_cast<int>(kHeadingLines)});
+  return false;
 }
 
 // ---- The column heading block ----
@@ -496,13 +510,30 @@ void side_columns(const std::vector<Column>& cols) {
   print_side_columns(out, element_text(6), is_total(T().across) ? std::string() : question_title(T().across));
 }
 
+// A line of a column's text in its column: flush right, or with option 36
+// centred in the positions a text line may take (the right of the column).
+std::string column_piece(const std::string& piece, size_t w, size_t room) {
+  size_t n = std::min(piece.size(), w);
+  if (!print_option(36) || n >= room) return std::string(w - n, ' ') + piece.substr(0, n);
+  size_t left = w - room + (room - n) / 2;
+  return std::string(left, ' ') + piece + std::string(w - left - n, ' ');
+}
+
 void build_block(const std::vector<Column>& cols) {
   if (T().side_mode >= 4) side_columns(cols);
   int w = column_width(), stub = stub_width();
   std::vector<std::vector<std::string>> texts;
   size_t height = 1;
+  ColumnTextRules rules;
+  rules.width = w - 1 - (g_page.two_byte ? 1 : 0);
+  rules.separator = T().column_separator;
+  rules.drop_colons = print_option(82);
+  rules.all_vertical = print_option(79);
+  rules.hyphen_ends = print_option(53);
+  rules.vertical_columns = T().vertical_columns;
+  rules.vertical_lines = T().vertical_lines;
   for (const Column& c : cols) {
-    texts.push_back(wrapped(c.text, static_cast<size_t>(w - 1)));
+    texts.push_back(print_column_lines(c.text, rules));
     height = std::max(height, texts.back().size());
   }
   size_t width = static_cast<size_t>(stub) + cols.size() * static_cast<size_t>(w);
@@ -516,7 +547,7 @@ void build_block(const std::vector<Column>& cols) {
     for (size_t k = 0; k < cols.size(); ++k) {
       size_t skip = height - texts[k].size();
       std::string piece = r < skip ? std::string() : texts[k][r - skip];
-      l += std::string(static_cast<size_t>(w) - std::min(piece.size(), static_cast<size_t>(w)), ' ') + piece;
+      l += column_piece(piece, static_cast<size_t>(w), static_cast<size_t>(rules.width));
     }
     g_page.block.push_back(l);
     g_page.block_rules.push_back(false);
@@ -561,14 +592,65 @@ void index_entry() {
       g_page.index.push_back(g_page.heading[k]);
 }
 
+// A bottom line (an H 98 2 record's text) on the page's width: one that
+// begins with '/' flush left and one that begins with a backslash flush right,
+// without that character; any other centred.
+std::string bottom_line(const std::string& text) {
+  if (text.empty()) return text;
+  size_t width = static_cast<size_t>(g_page.width);
+  if (text[0] == '/') return text.substr(1);
+  if (text[0] == '\\') return std::string(width > text.size() - 1 ? width - (text.size() - 1) : 0, ' ') + text.substr(1);
+  return std::string(width > text.size() ? (width - text.size()) / 2 : 0, ' ') + text;
+}
+
+// The foot of a page on the printer or in the text file: with bottom lines,
+// empty lines down to ten lines above the page's end, then the bottom
+// lines (copied to the side file too). The screen and the data files have
+// no foot.
+bool page_foot() {
+  const TablePrintState& s = T();
+  if (s.footers.empty() || g_page.out->on_screen() || s.destination == 4) return true;
+  for (; g_page.used < g_page.length - 10; ++g_page.used)
+    if (!g_page.out->line("")) return false;
+  g_side_kind = SideLine::kText;
+  bool ok = true;
+  for (const std::string& f : s.footers) ok = ok && line(trimmed(bottom_line(f)));
+  g_side_kind = SideLine::kCells;
+  return ok;
+}
+
+// The printer's page-eject text: a form feed, or the one character of an
+// H 99 85 setting.
+std::string eject_text() {
+  int c = T().eject_char;
+  return c >= 0 && c < 256 ? std::string(1, static_cast<char>(c)) : std::string("\f");
+}
+
+// Between two pages: the page-eject text, then the page-start text of an
+// H 99 0 setting; no eject before a page that counts as a first page (after
+// an H 99 85 setting of a negative value).
+bool page_eject() {
+  TablePrintState& s = T();
+  if (g_page.out->on_screen()) return g_page.out->new_page();
+  if (s.next_first_page) {
+    s.next_first_page = false;
+    return true;
+  }
+  return g_page.out->new_page(eject_text()) && g_page.out->raw(s.page_start);
+}
+
 bool start_page() {
   bool boxed = g_page.box_open;
-  if (!box_close()) return false;
-  if (g_page.started && !g_page.out->new_page()) return false;
+  // The heading first: a table whose heading cannot be built prints
+  // nothing, and the page before it stays whole.
+  ++g_page.number;
+  bool built = build_heading();
+  --g_page.number;
+  if (!built || !box_close()) return false;
+  if (g_page.started && (!page_foot() || !page_eject())) return false;
   g_page.started = true;
   ++g_page.number;
   g_page.used = 0;
-  build_heading();
   index_entry();
   print_side_page();
   g_side_kind = SideLine::kText;
@@ -619,13 +701,31 @@ std::string stub_piece(const std::string& text, std::string& rest) {
   return p;
 }
 
+// The positions that the number of the panel's column k may take: the
+// column's width; with two-byte box characters one less, and one less
+// again where the column begins at a boundary, whose character takes two
+// positions.
+int cell_room(size_t k) {
+  int w = column_width();
+  if (!g_page.two_byte) return w;
+  size_t left = static_cast<size_t>(stub_width()) + k * static_cast<size_t>(w);
+  bool bound = std::find(g_page.bounds.begin(), g_page.bounds.end(), left) != g_page.bounds.end();
+  return std::max(1, w - 1 - (bound ? 1 : 0));
+}
+
+// A cell's text right-aligned in its column.
+std::string in_column(const std::string& text) {
+  size_t w = static_cast<size_t>(column_width());
+  return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
+}
+
 // The frequency line of a row: its cells through the frequency mask.
 std::string row_counts(const std::vector<Column>& cols, int index, int decimals) {
   int w = column_width();
   std::string out;
-  for (const Column& c : cols) {
-    double v = print_cell(c.array, index);
-    out += v == 0 ? zero_cell(w) : print_number(v, w, decimals);
+  for (size_t k = 0; k < cols.size(); ++k) {
+    double v = print_cell(cols[k].array, index);
+    out += v == 0 ? zero_cell(w) : in_column(print_number(v, cell_room(k), decimals));
   }
   return out;
 }
@@ -780,7 +880,7 @@ std::string row_items(const std::vector<Column>& cols, int index, const PrintRow
       out += std::string(static_cast<size_t>(w), ' ');
       continue;
     }
-    out += print_number(v * 100 / base, w - 1, T().decimals_second) + percent_char();
+    out += in_column(print_number(v * 100 / base, cell_room(k) - 1, T().decimals_second) + percent_char());
   }
   return out;
 }
@@ -1057,7 +1157,7 @@ namespace {
 // A page of the index: the date line of the layout (unless option 21) and
 // an empty line.
 bool index_page() {
-  if (!g_page.out->new_page()) return false;
+  if (!page_eject()) return false;
   ++g_page.number;
   g_page.used = 0;
   for (const PrintElement& e : T().control.layout) {
@@ -1222,6 +1322,7 @@ std::vector<PrintRowItem> print_row_items() {
 }
 
 int print_column_width() { return column_width(); }
+int print_cell_room(size_t k) { return cell_room(k); }
 int print_stub_width() { return stub_width(); }
 bool print_line(const std::string& text) { return room_for(1) && line(text); }
 std::string print_stub_cell(const std::string& text) {
@@ -1244,6 +1345,11 @@ bool print_index_list(const std::string& path) {
   if (!print_option(30)) ok = index_pages();
   if (!setting_flag(kSettingKeepIndex)) std::remove(path.c_str());
   return ok;
+}
+
+bool print_page_foot() {
+  if (g_page.out == nullptr || !g_page.started || g_page.used > g_page.length - 10) return true;
+  return page_foot();
 }
 
 void print_page_close() { g_page.out = nullptr; }

@@ -60,6 +60,9 @@ bool print_table_statistics();
 // What the rows of a table print through: the widths, one line after the
 // page check, the stub of a line, a code's text.
 int print_column_width();
+// The positions a number of the panel's column k may take (fewer than the
+// width with two-byte box characters, which take two positions).
+int print_cell_room(size_t k);
 int print_stub_width();
 bool print_line(const std::string& text);
 std::string print_stub_cell(const std::string& text);
@@ -67,7 +70,10 @@ std::string print_code_text(int question, int code);
 // The end of a printer run: the index of printed tables (its file at
 // path); false when it cannot be written or printed.
 bool print_index_list(const std::string& path);
-// The end of the run: the bottom lines of the last page.
+// The end of the run: the bottom lines of the last page, when they fit
+// below what it holds (false once the output was stopped).
+bool print_page_foot();
+// The page state let go at the end of the run.
 void print_page_close();
 
 // The text of a number through a mask of '#' with the decimals given, in

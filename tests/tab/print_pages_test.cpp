@@ -1,0 +1,147 @@
+// PRINT's pages: the bottom lines of each page and of the run's last page,
+// the page-eject text and the control codes of the print records, a page
+// heading that needs more lines than a heading has, the column texts'
+// breaks and vertical writing (a golden file), and the numbers of a table
+// boxed in two-byte characters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "shell/panels/panel_calls.h"
+#include "tab/print/print_module.h"
+#include "tests/tab/print_fixture.h"
+
+namespace zq::test {
+namespace {
+
+class PrintPages : public PrintJob {
+ protected:
+  void SetUp() override {
+    PrintJob::SetUp();
+    write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n");
+  }
+  static std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      out.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  }
+  static std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> out(1);
+    for (char c : text) {
+      if (c == at) out.emplace_back();
+      else out.back() += c;
+    }
+    return out;
+  }
+};
+
+// Pages of 40 lines with three bottom lines (flush left, flush right,
+// centred) ten lines above each page's end, the last page's too; '#' as
+// the page-eject text, followed on each new page by the control codes of
+// an H 99 0 setting of value 1, which were also sent when read; an H 99 85
+// setting of a negative value leaves the eject out before the next page.
+TEST_F(PrintPages, EachPageEndsInItsBottomLinesAndTheEjectText) {
+  tabulate({spec_line('H', {"99", "", "83", "", "39"}), spec_line('H', {"98", "", "2"}, "/Left foot"),
+            spec_line('H', {"98", "", "2"}, "\\Right foot"), spec_line('H', {"98", "", "2"}, "Centre"),
+            spec_line('H', {"99", "", "85", "", "35"}), spec_line('H', {"99", "", "0", "", "1"}, "27,64"),
+            t_line("4", "", "2"), t_line("1", "", "2"), t_line("4", "", "1"), spec_line('P', {"1", "", "2"}),
+            spec_line('H', {"99", "", "85", "", "-35"}), spec_line('P', {"3"}), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-feet.txt", text);
+  ASSERT_EQ(text.rfind("\x1b@", 0), 0u) << "the codes sent when read";
+  std::vector<std::string> pages = split(text.substr(2), '#');
+  ASSERT_EQ(pages.size(), 2u) << "no eject before the third table's page\n" << text;
+  EXPECT_EQ(pages[1].rfind("\x1b@Job ", 0), 0u) << "the codes at the new page's start";
+  const std::vector<std::string> feet = {"Left foot", std::string(70, ' ') + "Right foot", std::string(37, ' ') + "Centre"};
+  std::vector<std::string> lines = lines_of(pages[0]);
+  ASSERT_GE(lines.size(), 33u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 30, lines.begin() + 33), feet) << "from line 31 of the page\n" << pages[0];
+  // The second page holds two tables, the third one's after the feet of
+  // the second; the run's last page ends in them too.
+  lines = lines_of(pages[1]);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Left foot"), 2) << pages[1];
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), feet) << pages[1];
+}
+
+// A heading record placed below the heading's 40 lines ends the run at its
+// table: said, naming the table; the tables before it are printed whole.
+TEST_F(PrintPages, AHeadingBelowItsFortyLinesEndsTheRunAtItsTable) {
+  tabulate({t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1"}),
+            spec_line('H', {"6", "", "41", "", "1"}, "Too low"), spec_line('P', {"2"}), "E"});
+  EXPECT_EQ(print_tables(3), -1);
+  EXPECT_TRUE(shown_msg(kPanelPrintHeadingLines.msg)) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  EXPECT_NE(text.find("Age by Gender"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Age by Region"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Too low"), std::string::npos);
+  EXPECT_EQ(text.back(), '\n') << "the first table's page is whole, no eject after it";
+  EXPECT_NE(text.find("\nTotal"), std::string::npos);
+}
+
+// Message 1201 names each table as it is printed, except on the screen.
+TEST_F(PrintPages, EachTableIsNamedAsItIsPrinted) {
+  tabulate({t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1", "", "2"}), "E"});
+  ASSERT_EQ(print_tables(3), 1);
+  EXPECT_EQ(std::count(tab_shown.begin(), tab_shown.end(), kPanelPrintTableProgress.msg), 2) << testing::PrintToString(tab_shown);
+}
+
+// The column texts of Region: a hyphenation point at the line's end, a
+// forced break, a text written vertically, and in two cells across (H 99
+// 86); with option 53 the hyphen ends the broken line, with
+// option 36 the lines are centred.
+TEST_F(PrintPages, ColumnTextsBreakAtTheirMarksAndStandVertically) {
+  std::vector<std::string> q = grouped_questionnaire();
+  auto code = [&](int n, const char* was, const char* text) {
+    *std::find(q.begin(), q.end(), c_line(n, was)) = c_line(n, text);
+  };
+  code(1, "North", "North:ern");
+  code(2, "South", "South : or so");
+  code(3, "East", ":EASTERN");
+  ASSERT_EQ(compile(q), 0) << testing::PrintToString(shown);
+  tabulate({t_line("4", "", "1"), p_line("1", "", "43"), p_line("1", "", "43,53,36"),
+            spec_line('H', {"99", "", "86", "", "2"}), p_line("1", "", "43"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-columns.txt", text);
+  std::vector<std::string> pages = split(text, '\f');
+  ASSERT_EQ(pages.size(), 3u);
+  // Stub 24, columns of 8, each text in the 7 positions at the right:
+  // North (from 32), South (from 40), East (from 48).
+  auto has = [&](size_t page, const std::string& l) {
+    std::vector<std::string> ls = lines_of(pages[page]);
+    return std::find(ls.begin(), ls.end(), l) != ls.end();
+  };
+  // The texts stand on the block's last lines.
+  EXPECT_TRUE(has(0, std::string(50, ' ') + "E T N")) << pages[0];
+  EXPECT_TRUE(has(0, std::string(35, ' ') + "North   South  A E")) << pages[0];
+  EXPECT_TRUE(has(0, std::string(27, ' ') + "Total    -ern   or so  S R")) << pages[0];
+  EXPECT_TRUE(has(1, std::string(33, ' ') + "North-   South   A E")) << "option 53, centred\n" << pages[1];
+  EXPECT_TRUE(has(1, std::string(26, ' ') + "Total    ern    or so   S R")) << pages[1];
+  EXPECT_TRUE(has(2, std::string(52, ' ') + "E E")) << "two cells across\n" << pages[2];
+  EXPECT_TRUE(has(2, std::string(27, ' ') + "Total    -ern   or so    T")) << pages[2];
+}
+
+// In a box of two-byte characters a number takes one position less than
+// its column, and one less again where a boundary stands in front of it:
+// every row keeps its vertical lines.
+TEST_F(PrintPages, TwoByteBoxNumbersLeaveTheBoundariesStanding) {
+  ASSERT_EQ(compile(grouped_questionnaire()), 0) << testing::PrintToString(shown);
+  tabulate({spec_line('H', {"99", "", "88", "", "2"}), t_line("4", "", "2"), p_line("1", "", "18", "3/5"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string bar = "\x84\xa0";
+  for (const std::string& l : lines_of(read_file(print_text_path()))) {
+    if (l.rfind("18-29", 0) != 0 && l.rfind("65+", 0) != 0 && l.rfind("Total", 0) != 0) continue;
+    for (size_t at : {24u, 32u, 48u, 56u}) EXPECT_EQ(l.substr(at, 2), bar) << at << ": " << l;
+    EXPECT_EQ(l.substr(50, 6).find_first_not_of(" 0123456789.*"), std::string::npos) << l;
+  }
+}
+
+}  // namespace
+}  // namespace zq::test
