@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -242,7 +243,7 @@ void place(std::vector<std::string>& lines, size_t line, int column, const std::
 // The heading records' texts of a layout element's kind (entries kind,
 // line, column=text; kinds 13 and 14 a number more behind the kind), each
 // on its own line (0: the element's) and column, as elements are placed.
-void place_heading_records(int kind, int element_line, size_t& after) {
+void place_heading_records(std::vector<std::string>& lines, int kind, int element_line, size_t& after) {
   for (const std::string& h : T().headings) {
     size_t eq = h.find('=');
     if (eq == std::string::npos) continue;
@@ -250,32 +251,40 @@ void place_heading_records(int kind, int element_line, size_t& after) {
     size_t at = n.size() == 4 ? 2 : 1;
     if (n.size() < at + 2 || n[0] != kind) continue;
     long line = n[at] > 0 ? n[at] : element_line;
-    place(g_page.heading, static_cast<size_t>(line), static_cast<int>(n[at + 1]), h.substr(eq + 1), after);
+    place(lines, static_cast<size_t>(line), static_cast<int>(n[at + 1]), h.substr(eq + 1), after);
   }
 }
 
-// The page heading of the current table: false (said, naming the table)
-// when its texts need more than its 40 lines.
+// The page heading of the current table: its header lines, and the footer
+// lines of the elements of a negative kind; false (said, naming the table)
+// when its texts need more than their 40 lines.
 bool build_heading() {
   g_page.heading.clear();
+  g_page.footer.clear();
   g_page.not_indexed.clear();
+  g_page.foot_not_indexed.clear();
   g_heading_over = false;
-  size_t after = 0;
+  size_t after = 0, foot_after = 0;
   for (const PrintElement& e : T().control.layout) {
-    if (e.kind == 0 || e.kind < 0 || print_option(19 + e.kind)) continue;
+    int kind = std::abs(e.kind);
+    if (kind == 0 || print_option(19 + kind)) continue;
+    bool foot = e.kind < 0;
+    std::vector<std::string>& lines = foot ? g_page.footer : g_page.heading;
+    size_t& at = foot ? foot_after : after;
     Placed p = element_place(e.value);
     // The lines of the job's name and the date stay out of the index.
-    if (e.kind <= 2) g_page.not_indexed.push_back(static_cast<size_t>(p.line));
-    std::string text = p.label + element_text(e.kind);
-    if (e.kind == 6) {
+    if (kind <= 2) (foot ? g_page.foot_not_indexed : g_page.not_indexed).push_back(static_cast<size_t>(p.line));
+    std::string text = p.label + element_text(kind);
+    if (kind == 6) {
       std::vector<std::string> parts = wrapped(text, static_cast<size_t>(g_page.width));
-      for (size_t k = 0; k < parts.size(); ++k) place(g_page.heading, static_cast<size_t>(p.line) + k, p.column, parts[k], after);
+      for (size_t k = 0; k < parts.size(); ++k) place(lines, static_cast<size_t>(p.line) + k, p.column, parts[k], at);
     } else {
-      place(g_page.heading, static_cast<size_t>(p.line), p.column, text, after);
+      place(lines, static_cast<size_t>(p.line), p.column, text, at);
     }
-    place_heading_records(e.kind, p.line, after);
+    place_heading_records(lines, kind, p.line, at);
   }
   for (std::string& l : g_page.heading) l = trimmed(l);
+  for (std::string& l : g_page.footer) l = trimmed(l);
   if (!g_heading_over) return true;
   T().failure = "table " + std::to_string(T().table) + ": heading text > " + std::to_string(kHeadingLines) + " lines";
   tab_say(kPanelPrintHeadingLines, {T().table, static_cast<int>(kHeadingLines)});
@@ -586,10 +595,12 @@ bool box_close() {
 void index_entry() {
   if (g_page.out->device() != ReportDevice::kPrinter || T().side_mode != 0 || g_page.indexed == T().table) return;
   g_page.indexed = T().table;
-  const std::vector<size_t>& skip = g_page.not_indexed;
-  for (size_t k = 0; k < g_page.heading.size(); ++k)
-    if (std::find(skip.begin(), skip.end(), k + 1) == skip.end() && !g_page.heading[k].empty())
-      g_page.index.push_back(g_page.heading[k]);
+  auto take = [](const std::vector<std::string>& lines, const std::vector<size_t>& skip) {
+    for (size_t k = 0; k < lines.size(); ++k)
+      if (std::find(skip.begin(), skip.end(), k + 1) == skip.end() && !lines[k].empty()) g_page.index.push_back(lines[k]);
+  };
+  take(g_page.heading, g_page.not_indexed);
+  take(g_page.footer, g_page.foot_not_indexed);
 }
 
 // A bottom line (an H 98 2 record's text) on the page's width: one that
@@ -603,18 +614,20 @@ std::string bottom_line(const std::string& text) {
   return std::string(width > text.size() ? (width - text.size()) / 2 : 0, ' ') + text;
 }
 
-// The foot of a page on the printer or in the text file: with bottom lines,
-// empty lines down to ten lines above the page's end, then the bottom
-// lines (copied to the side file too). The screen and the data files have
-// no foot.
-bool page_foot() {
+// The foot of a page on the printer or in the text file: with bottom lines
+// or footer lines, empty lines down to ten lines above the page's end, then
+// the bottom lines and the footer lines of the table printed on the page
+// (copied to the side file too). The screen and the data files have no
+// foot.
+bool page_foot(const std::vector<std::string>& footer) {
   const TablePrintState& s = T();
-  if (s.footers.empty() || g_page.out->on_screen() || s.destination == 4) return true;
+  if ((s.footers.empty() && footer.empty()) || g_page.out->on_screen() || s.destination == 4) return true;
   for (; g_page.used < g_page.length - 10; ++g_page.used)
     if (!g_page.out->line("")) return false;
   g_side_kind = SideLine::kText;
   bool ok = true;
   for (const std::string& f : s.footers) ok = ok && line(trimmed(bottom_line(f)));
+  for (const std::string& f : footer) ok = ok && line(f);
   g_side_kind = SideLine::kCells;
   return ok;
 }
@@ -643,11 +656,12 @@ bool start_page() {
   bool boxed = g_page.box_open;
   // The heading first: a table whose heading cannot be built prints
   // nothing, and the page before it stays whole.
+  std::vector<std::string> footer = g_page.footer;
   ++g_page.number;
   bool built = build_heading();
   --g_page.number;
   if (!built || !box_close()) return false;
-  if (g_page.started && (!page_foot() || !page_eject())) return false;
+  if (g_page.started && (!page_foot(footer) || !page_eject())) return false;
   g_page.started = true;
   ++g_page.number;
   g_page.used = 0;
@@ -1161,7 +1175,7 @@ bool index_page() {
   ++g_page.number;
   g_page.used = 0;
   for (const PrintElement& e : T().control.layout) {
-    if (e.kind != 2 || print_option(21)) continue;
+    if (std::abs(e.kind) != 2 || print_option(21)) continue;
     std::vector<std::string> lines;
     size_t after = 0;
     Placed p = element_place(e.value);
@@ -1349,7 +1363,7 @@ bool print_index_list(const std::string& path) {
 
 bool print_page_foot() {
   if (g_page.out == nullptr || !g_page.started || g_page.used > g_page.length - 10) return true;
-  return page_foot();
+  return page_foot(g_page.footer);
 }
 
 void print_page_close() { g_page.out = nullptr; }

@@ -18,6 +18,7 @@ struct PrintPage {
   int used = 0, number = 0;
   bool started = false;
   std::vector<std::string> heading;   // the current table's header lines
+  std::vector<std::string> footer;    // and its footer lines, at its pages' end
   std::vector<std::string> block;     // its column heading block
   std::vector<bool> block_rules;      // by line of it: a rule
   std::vector<std::vector<std::string>> block_cells;  // a spanner line's side-file cells
@@ -25,6 +26,7 @@ struct PrintPage {
   bool box_open = false;              // the lines printed now stand in the box
   bool two_byte = false;              // box characters of two bytes, each two positions wide
   std::vector<size_t> not_indexed;    // the heading's lines (from 1) left out of the index
+  std::vector<size_t> foot_not_indexed;  // the same of the footer lines
   int indexed = 0;                    // the last table the index took
   std::vector<std::string> index;     // the index of printed tables (the printer's)
 };

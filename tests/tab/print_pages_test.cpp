@@ -41,7 +41,9 @@ class PrintPages : public PrintJob {
 };
 
 // Pages of 40 lines with three bottom lines (flush left, flush right,
-// centred) ten lines above each page's end, the last page's too; '#' as
+// centred) ten lines above each page's end, the last page's too, and
+// under them the page number, a layout element of the footer (H 99 43
+// with F); '#' as
 // the page-eject text, followed on each new page by the control codes of
 // an H 99 0 setting of value 1, which were also sent when read; an H 99 85
 // setting of a negative value leaves the eject out before the next page.
@@ -49,6 +51,7 @@ TEST_F(PrintPages, EachPageEndsInItsBottomLinesAndTheEjectText) {
   tabulate({spec_line('H', {"99", "", "83", "", "39"}), spec_line('H', {"98", "", "2"}, "/Left foot"),
             spec_line('H', {"98", "", "2"}, "\\Right foot"), spec_line('H', {"98", "", "2"}, "Centre"),
             spec_line('H', {"99", "", "85", "", "35"}), spec_line('H', {"99", "", "0", "", "1"}, "27,64"),
+            spec_line('H', {"99", "", "43", "F", "3"}, "Page =1,70"),
             t_line("4", "", "2"), t_line("1", "", "2"), t_line("4", "", "1"), spec_line('P', {"1", "", "2"}),
             spec_line('H', {"99", "", "85", "", "-35"}), spec_line('P', {"3"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
@@ -58,16 +61,20 @@ TEST_F(PrintPages, EachPageEndsInItsBottomLinesAndTheEjectText) {
   std::vector<std::string> pages = split(text.substr(2), '#');
   ASSERT_EQ(pages.size(), 2u) << "no eject before the third table's page\n" << text;
   EXPECT_EQ(pages[1].rfind("\x1b@Job ", 0), 0u) << "the codes at the new page's start";
-  const std::vector<std::string> feet = {"Left foot", std::string(70, ' ') + "Right foot", std::string(37, ' ') + "Centre"};
+  auto feet = [](int page) {
+    return std::vector<std::string>{"Left foot", std::string(70, ' ') + "Right foot", std::string(37, ' ') + "Centre",
+                                    std::string(69, ' ') + "Page " + std::to_string(page)};
+  };
   std::vector<std::string> lines = lines_of(pages[0]);
-  ASSERT_GE(lines.size(), 33u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 30, lines.begin() + 33), feet) << "from line 31 of the page\n" << pages[0];
+  ASSERT_GE(lines.size(), 34u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 30, lines.begin() + 34), feet(1)) << "from line 31 of the page\n" << pages[0];
   // The second page holds two tables, the third one's after the feet of
   // the second; the run's last page ends in them too.
   lines = lines_of(pages[1]);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Left foot"), 2) << pages[1];
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), feet) << pages[1];
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), feet(3)) << pages[1];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), feet(2).back()), lines.end()) << pages[1];
 }
 
 // A heading record placed below the heading's 40 lines ends the run at its
