@@ -652,21 +652,10 @@ bool page_eject() {
   return g_page.out->new_page(eject_text()) && g_page.out->raw(s.page_start);
 }
 
-bool start_page() {
-  bool boxed = g_page.box_open;
-  // The heading first: a table whose heading cannot be built prints
-  // nothing, and the page before it stays whole.
-  std::vector<std::string> footer = g_page.footer;
-  ++g_page.number;
-  bool built = build_heading();
-  --g_page.number;
-  if (!built || !box_close()) return false;
-  if (g_page.started && (!page_foot(footer) || !page_eject())) return false;
-  g_page.started = true;
-  ++g_page.number;
-  g_page.used = 0;
+// The page's (or the shared page's) heading lines and the column heading
+// block; the box opens again when it was open.
+bool page_top(bool boxed) {
   index_entry();
-  print_side_page();
   g_side_kind = SideLine::kText;
   for (const std::string& l : g_page.heading)
     if (!line(l)) return false;
@@ -683,10 +672,46 @@ bool start_page() {
   return true;
 }
 
+bool start_page() {
+  bool boxed = g_page.box_open;
+  // The heading first: a table whose heading cannot be built prints
+  // nothing, and the page before it stays whole.
+  std::vector<std::string> footer = g_page.footer;
+  ++g_page.number;
+  bool built = build_heading();
+  --g_page.number;
+  if (!built || !box_close()) return false;
+  if (g_page.started && (!page_foot(footer) || !page_eject())) return false;
+  g_page.started = true;
+  ++g_page.number;
+  g_page.used = 0;
+  print_side_page();
+  return page_top(boxed);
+}
+
 // Room for n more lines, a new page when there is none.
 bool room_for(int n) {
   if (g_page.used + n < g_page.length - g_page.reserve) return true;
   return start_page();
+}
+
+// The top of a table or of its next panel: a page of its own, or with
+// option 15, on the printer and in the text file, after three empty lines
+// on the page in progress, when the heading, the column heading block and
+// 11 lines of the table (20 of a further panel) still fit below them.
+bool table_top(bool new_table) {
+  const TablePrintState& s = T();
+  bool shares = print_option(15) && g_page.started && !g_page.out->on_screen() && s.destination != 4;
+  if (shares) {
+    if (!build_heading()) return false;
+    int need = 3 + static_cast<int>(g_page.heading.size() + 1 + g_page.block.size()) + (new_table ? 11 : 20);
+    shares = g_page.used + need <= g_page.length - g_page.reserve;
+  }
+  if (!shares) return start_page();
+  if (!box_close()) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!line("")) return false;
+  return page_top(false);
 }
 
 std::string percent_char() {
@@ -1115,7 +1140,7 @@ bool subtotals_leave(const std::vector<Column>& cols, const std::vector<PrintRow
 bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
   const TablePrintState& s = T();
   build_block(cols);
-  if (!start_page()) return false;
+  if (!table_top(g_table.first == 0)) return false;
   if (!is_total(s.down) && !print_option(7)) {
     for (const std::string& l : question_text_lines(s.down))
       if (!room_for(1) || !line(trimmed(l))) return false;

@@ -92,6 +92,25 @@ TEST_F(PrintPages, AHeadingBelowItsFortyLinesEndsTheRunAtItsTable) {
   EXPECT_NE(text.find("\nTotal"), std::string::npos);
 }
 
+// With option 15 a table begins on the page in progress, three empty lines
+// below the table before it, while its heading, its column heading block
+// and 11 of its lines still fit; else on a page of its own.
+TEST_F(PrintPages, Option15LetsTablesShareAPage) {
+  // Pages of 50 lines, of which the bottom 12 are kept free: two tables of
+  // 12 lines share a page (12 + 3 + 7 + 11 is not above 38), a third
+  // does not (27 + 3 + 7 + 11 is).
+  tabulate({spec_line('H', {"99", "", "83", "", "49"}), t_line("4", "", "2"), t_line("1", "", "2"), t_line("4", "", "1"),
+            p_line("1", "3", "15"), p_line("1", "2", ""), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  std::vector<std::string> pages = split(text, '\f');
+  ASSERT_EQ(pages.size(), 4u) << "the last two without the option, a page a table\n" << text;
+  EXPECT_NE(pages[0].find("Total                          5       2       2       1\n\n\n\nJob DEMOA                    Table 2\n"),
+            std::string::npos)
+      << pages[0];
+  EXPECT_EQ(pages[1].rfind("Job DEMOA                    Table 3\n", 0), 0u) << pages[1];
+}
+
 // Message 1201 names each table as it is printed, except on the screen.
 TEST_F(PrintPages, EachTableIsNamedAsItIsPrinted) {
   tabulate({t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1", "", "2"}), "E"});
