@@ -106,6 +106,12 @@ bool ReportOut::new_page(std::string_view eject) {
   return true;
 }
 
+void ReportOut::restart_printing() {
+  if (!printing_ || stopped_) return;
+  print_end();
+  print_start();
+}
+
 bool ReportOut::raw(std::string_view bytes) {
   if (stopped_) return false;
   if (device_ == ReportDevice::kPrinter) print_raw_text(1, std::string(bytes));

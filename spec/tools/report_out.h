@@ -52,6 +52,9 @@ class ReportOut {
   // Bytes written as they are, without a line end: control texts for the
   // printer (nothing on the screen).
   bool raw(std::string_view bytes);
+  // On the printer: the printing ended and begun again, so that what
+  // follows is a print job of its own (nothing elsewhere).
+  void restart_printing();
   // On the screen: waits for a key now (false when the user stops); on the
   // other devices nothing.
   bool pause();

@@ -641,15 +641,20 @@ std::string eject_text() {
 
 // Between two pages: the page-eject text, then the page-start text of an
 // H 99 0 setting; no eject before a page that counts as a first page (after
-// an H 99 85 setting of a negative value).
+// an H 99 85 setting of a negative value). After an H 98 0 record the
+// printing ends there and begins again: the pages after it are a print job
+// of their own.
 bool page_eject() {
   TablePrintState& s = T();
   if (g_page.out->on_screen()) return g_page.out->new_page();
-  if (s.next_first_page) {
-    s.next_first_page = false;
-    return true;
+  bool first = s.next_first_page;
+  s.next_first_page = false;
+  if (!first && !g_page.out->new_page(eject_text())) return false;
+  if (s.page_end_reopen) {
+    s.page_end_reopen = false;
+    g_page.out->restart_printing();
   }
-  return g_page.out->new_page(eject_text()) && g_page.out->raw(s.page_start);
+  return first || g_page.out->raw(s.page_start);
 }
 
 // The page's (or the shared page's) heading lines and the column heading

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 
+#include "runtime/files/tempname.h"
+#include "runtime/net/print.h"
 #include "shell/panels/panel_calls.h"
 #include "tab/print/print_module.h"
+#include "tests/support/cups_queue.h"
 #include "tests/tab/print_fixture.h"
 
 namespace zq::test {
@@ -90,6 +93,36 @@ TEST_F(PrintPages, AHeadingBelowItsFortyLinesEndsTheRunAtItsTable) {
   EXPECT_EQ(text.find("Too low"), std::string::npos);
   EXPECT_EQ(text.back(), '\n') << "the first table's page is whole, no eject after it";
   EXPECT_NE(text.find("\nTotal"), std::string::npos);
+}
+
+// After an H 98 0 record the printing ends at the next page's end and
+// begins again: the spooler receives the pages before it and those after
+// it as two jobs, each between the printer's start and end texts.
+TEST_F(PrintPages, APageEndRecordSplitsThePrintingIntoTwoJobs) {
+  if (!CupsQueue::available()) GTEST_SKIP() << "CUPS is not installed";
+  CupsQueue cups;
+  ASSERT_EQ(cups.start("SPLITQ"), "");
+  tabulate({t_line("4", "", "2"), t_line("1", "", "2"), t_line("4", "", "1"), p_line("1", "", "30"),
+            spec_line('H', {"98", "", "0"}), p_line("2", "3", "30"), "E"});
+  PrinterDefinition& d = print_dest_state().def;
+  d.destination = 3;
+  d.queue = "ZQ/SPLITQ";
+  d.copies = 1;
+  d.start_text = "<start>";
+  d.end_text = "<end>";
+  temp_name_state().directory = cups.dir().path() + "tmp/";
+  print_dest_state().print_dir = cups.dir().path();
+  print_dest_state().job_name = "DEMO";
+  ASSERT_EQ(print_tables(1), 1) << testing::PrintToString(tab_shown);
+  std::string first = cups.job(1), second = cups.job(2);
+  // The record is read after the first table, whose page ends next.
+  EXPECT_NE(first.find("<start>Job DEMOA                    Table 1\n"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Table 2\n"), std::string::npos) << first;
+  ASSERT_GE(first.size(), 7u);
+  EXPECT_EQ(first.substr(first.size() - 7), "\f<end>\f") << "the eject, then the end of a job";
+  EXPECT_NE(second.find("<start>Job DEMOA                    Table 2\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("\fJob DEMOA                    Table 3\n"), std::string::npos) << "one job from there on\n" << second;
+  EXPECT_EQ(second.find("Table 1\n"), std::string::npos) << second;
 }
 
 // With option 15 a table begins on the page in progress, three empty lines
