@@ -362,7 +362,8 @@ std::string value_cell(const Value& v, int decimals, size_t k) {
   int width = print_column_width();
   if (v.star) return std::string(static_cast<size_t>(width - 1), ' ') + "*";
   if (v.blank) return std::string(static_cast<size_t>(width), ' ');
-  int room = print_cell_room(k);
+  int room = print_cell_room(k, width);
+  if (room == width) return print_number(v.v, width, std::max(0, decimals));
   return std::string(static_cast<size_t>(width - room), ' ') + print_number(v.v, room, std::max(0, decimals));
 }
 

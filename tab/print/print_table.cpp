@@ -745,22 +745,22 @@ std::string stub_piece(const std::string& text, std::string& rest) {
   return p;
 }
 
-// The positions that the number of the panel's column k may take: the
-// column's width; with two-byte box characters one less, and one less
+// The positions that the number of the panel's column k (of the width
+// given) may take: the column's width; with two-byte box characters one less, and one less
 // again where the column begins at a boundary, whose character takes two
 // positions.
-int cell_room(size_t k) {
-  int w = column_width();
+int cell_room(size_t k, int w) {
   if (!g_page.two_byte) return w;
   size_t left = static_cast<size_t>(stub_width()) + k * static_cast<size_t>(w);
   bool bound = std::find(g_page.bounds.begin(), g_page.bounds.end(), left) != g_page.bounds.end();
   return std::max(1, w - 1 - (bound ? 1 : 0));
 }
 
-// A cell's text right-aligned in its column.
-std::string in_column(const std::string& text) {
-  size_t w = static_cast<size_t>(column_width());
-  return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
+// A cell's text right-aligned in its column, added to the line.
+void add_in_column(std::string& out, const std::string& text, int width) {
+  size_t w = static_cast<size_t>(width);
+  if (text.size() < w) out.append(w - text.size(), ' ');
+  out += text;
 }
 
 // The frequency line of a row: its cells through the frequency mask.
@@ -769,7 +769,8 @@ std::string row_counts(const std::vector<Column>& cols, int index, int decimals)
   std::string out;
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
-    out += v == 0 ? zero_cell(w) : in_column(print_number(v, cell_room(k), decimals));
+    if (v == 0) out += zero_cell(w);
+    else add_in_column(out, print_number(v, cell_room(k, w), decimals), w);
   }
   return out;
 }
@@ -916,15 +917,16 @@ double item_base(const PrintRowItem& it, const std::vector<Column>& cols, size_t
 std::string row_items(const std::vector<Column>& cols, int index, const PrintRowItem& it) {
   int w = column_width();
   int reference = it.type == 18 ? reference_column(cols, index) : -1;
+  const std::string percent = percent_char();
   std::string out;
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
     double base = item_base(it, cols, k, index, reference);
     if (base == 0 || (v == 0 && !print_option(11))) {
-      out += std::string(static_cast<size_t>(w), ' ');
+      out.append(static_cast<size_t>(w), ' ');
       continue;
     }
-    out += in_column(print_number(v * 100 / base, cell_room(k) - 1, T().decimals_second) + percent_char());
+    add_in_column(out, print_number(v * 100 / base, cell_room(k, w) - 1, T().decimals_second) + percent, w);
   }
   return out;
 }
@@ -1366,7 +1368,7 @@ std::vector<PrintRowItem> print_row_items() {
 }
 
 int print_column_width() { return column_width(); }
-int print_cell_room(size_t k) { return cell_room(k); }
+int print_cell_room(size_t k, int width) { return cell_room(k, width); }
 int print_stub_width() { return stub_width(); }
 bool print_line(const std::string& text) { return room_for(1) && line(text); }
 std::string print_stub_cell(const std::string& text) {

@@ -62,9 +62,9 @@ bool print_table_statistics();
 // What the rows of a table print through: the widths, one line after the
 // page check, the stub of a line, a code's text.
 int print_column_width();
-// The positions a number of the panel's column k may take (fewer than the
-// width with two-byte box characters, which take two positions).
-int print_cell_room(size_t k);
+// The positions a number of the panel's column k (of the column width
+// given) may take: fewer with two-byte box characters, which take two.
+int print_cell_room(size_t k, int width);
 int print_stub_width();
 bool print_line(const std::string& text);
 std::string print_stub_cell(const std::string& text);
