@@ -210,7 +210,7 @@ std::string element_text(int kind) {
       std::string d = trimmed(j.description);
       return d + (d.empty() ? "" : "  ") + day + " " + c.substr(4, 3) + " " + c.substr(20, 4);
     }
-    case 3: return std::to_string(g_page.number);
+    case 3: return {};  // the number goes into the label's end (page_number_into)
     case 5: return std::to_string(s.table);
     case 6: {
       std::string down = is_total(s.down) ? std::string() : question_title(s.down);
@@ -255,6 +255,21 @@ void place_heading_records(std::vector<std::string>& lines, int kind, int elemen
   }
 }
 
+// The page number in the page element's line: a blank and the number from
+// five columns before the element's end (so that a label padded with
+// blanks keeps the number's place), never over the label's own text.
+void page_number_into(std::vector<std::string>& lines, size_t line, size_t& end, const std::string& label) {
+  if (line < 1 || line > lines.size()) return;
+  std::string& l = lines[line - 1];
+  size_t begin = end >= label.size() ? end - label.size() : 0;
+  size_t shown = label.find_last_not_of(' ');
+  size_t from = std::max(end >= 5 ? end - 5 : 0, begin + (shown == std::string::npos ? 0 : shown + 1));
+  std::string number = " " + std::to_string(g_page.number);
+  if (from >= l.size()) return;
+  l.replace(from, std::min(number.size(), l.size() - from), number.substr(0, l.size() - from));
+  end = std::max(end, std::min(from + number.size(), l.size()));
+}
+
 // The page heading of the current table: its header lines, and the footer
 // lines of the elements of a negative kind; false (said, naming the table)
 // when its texts need more than their 40 lines.
@@ -281,6 +296,7 @@ bool build_heading() {
     } else {
       place(lines, static_cast<size_t>(p.line), p.column, text, at);
     }
+    if (kind == 3) page_number_into(lines, static_cast<size_t>(p.line), at, p.label);
     place_heading_records(lines, kind, p.line, at);
   }
   for (std::string& l : g_page.heading) l = trimmed(l);
