@@ -18,6 +18,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/window.h"
 #include "shell/input/linefields.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
@@ -331,10 +332,29 @@ std::vector<ColumnGroup> column_groups(int question) {
   return out;
 }
 
+// The screen, and the text file under side files, take the box characters
+// of the double frame (its table: top left, horizontal, top right, bottom
+// left, bottom right, vertical, cross, bottom tee, top tee, right tee,
+// left tee), not the printer's.
+bool builtin_box() {
+  const TablePrintState& s = T();
+  return (g_page.out != nullptr && g_page.out->on_screen()) || (s.side_mode != 0 && s.destination == 3);
+}
+
+int builtin_box_code(int role) {
+  // By role (1 vertical, 2 and 3 horizontal, 4 to 7 the corners, 8 bottom
+  // tee, 9 top tee, 10 cross, 11 left tee, 12 right tee): its place in the
+  // frame's table; the spanner fill (13) has none.
+  static constexpr int kPlace[14] = {-1, 5, 1, 1, 0, 2, 3, 4, 7, 8, 6, 10, 9, -1};
+  if (role < 1 || role > 13 || kPlace[role] < 0) return 0;
+  return box_chars(kWinDouble)[kPlace[role]];
+}
+
 // Character role of the printer's box characters (13 codes separated by
 // anything that is not a digit) as the printer gives it: 0 where it gives
 // none; above 255 a two-byte character (lead byte * 256 + trail byte).
 int box_code(int role) {
+  if (builtin_box()) return builtin_box_code(role);
   const std::string& t = startup_state().printer.box_text;
   int n = 0;
   for (size_t at = 0; at < t.size();) {
