@@ -128,7 +128,7 @@ struct OpenGroup {
 struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
-  size_t first = 0, fit = 0;
+  size_t first = 0, fit = 0, count = 0;  // the panel's first column, the columns that fit, the panel's
   std::map<int, ComputedResult> computed_cols, computed_rows;
   std::vector<OpenGroup> open;  // the row groups open, the outermost first
   size_t indent = 0;            // the stub's indent for them (option 59)
@@ -510,13 +510,17 @@ void draw_group(SpannerLines& top, size_t width, size_t columns, size_t column, 
 
 // The spanners over the panel's columns: each run of columns whose codes
 // lie in one group.
+// The group (its place among the groups) whose codes hold a column's code,
+// the first such; -1 for none.
+int group_of(const std::vector<ColumnGroup>& groups, const Column& c) {
+  for (size_t g = 0; g < groups.size(); ++g)
+    if (c.code > 0 && c.code >= groups[g].low && c.code <= groups[g].high) return static_cast<int>(g);
+  return -1;
+}
+
 SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
   std::vector<ColumnGroup> groups = column_groups(T().across);
-  auto group_of = [&](const Column& c) {
-    for (size_t g = 0; g < groups.size(); ++g)
-      if (c.code > 0 && c.code >= groups[g].low && c.code <= groups[g].high) return static_cast<int>(g);
-    return -1;
-  };
+  auto group_of = [&](const Column& c) { return zq::group_of(groups, c); };
   SpannerLines top;
   size_t w = static_cast<size_t>(column_width()), stub = static_cast<size_t>(stub_width()), gw = glyph_width();
   for (size_t k = 0; k < cols.size();) {
@@ -1327,6 +1331,22 @@ bool two_byte_box() {
   return (s.two_byte_set >= 1 && s.two_byte_set <= 3) || box_code(1) > 255;
 }
 
+// The columns of the panel that begins at the table's column first: as
+// many as fit; when that would split a column group that begins at the
+// panel's third column or later, the panel ends before the group, so that
+// the group stands whole on the next one.
+size_t panel_count(size_t first) {
+  const std::vector<Column>& cols = g_table.cols;
+  size_t n = std::min(g_table.fit, cols.size() - first);
+  if (first + n >= cols.size()) return n;
+  std::vector<ColumnGroup> groups = column_groups(T().across);
+  int g = group_of(groups, cols[first + n - 1]);
+  if (g < 0 || group_of(groups, cols[first + n]) != g) return n;
+  size_t start = first + n - 1;
+  while (start > first && group_of(groups, cols[start - 1]) == g) --start;
+  return start - first >= 2 ? start - first : n;
+}
+
 bool has_statistics(const std::vector<PrintRowItem>& items) {
   for (const PrintRowItem& it : items)
     if (it.type >= 20) return true;
@@ -1354,14 +1374,15 @@ int print_table_out(bool resume) {
     g_table.fit = static_cast<size_t>(fit);
     g_table.items = print_row_items();
   } else {
-    g_table.first += g_table.fit;
+    g_table.first += g_table.count;
   }
   // A table wider than the page is printed in panels of the columns that
   // fit, each with the stub again; the statistics rows end each panel.
   std::vector<PrintRowItem> lines = line_items(g_table.items);
-  for (; g_table.first < g_table.cols.size(); g_table.first += g_table.fit) {
+  for (; g_table.first < g_table.cols.size(); g_table.first += g_table.count) {
+    g_table.count = panel_count(g_table.first);
     auto from = g_table.cols.begin() + static_cast<std::ptrdiff_t>(g_table.first);
-    std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(std::min(g_table.fit, g_table.cols.size() - g_table.first)));
+    std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(g_table.count));
     if (!print_panel(panel, lines)) return -1;
     if (has_statistics(g_table.items)) return 1;
     if (!box_close()) return -1;
@@ -1370,8 +1391,7 @@ int print_table_out(bool resume) {
 }
 
 bool print_table_statistics() {
-  size_t count = std::min(g_table.fit, g_table.cols.size() - std::min(g_table.first, g_table.cols.size()));
-  return print_statistics(g_table.cols, g_table.first, count, g_table.items) && box_close();
+  return print_statistics(g_table.cols, g_table.first, g_table.count, g_table.items) && box_close();
 }
 
 std::vector<PrintRowItem> print_row_items() {

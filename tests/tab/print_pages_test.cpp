@@ -187,6 +187,23 @@ TEST_F(PrintPages, ColumnTextsBreakAtTheirMarksAndStandVertically) {
   EXPECT_TRUE(has(2, std::string(27, ' ') + "Total    -ern   or so    T")) << pages[2];
 }
 
+// A column group that the page's edge would split, and that begins at the
+// panel's third column or later, moves whole to the next panel: Age's
+// group over 30-44 and 45-64 on pages of three columns.
+TEST_F(PrintPages, AColumnGroupIsNeverSplitByThePanelsEdge) {
+  std::vector<std::string> q = grouped_questionnaire();
+  auto at = std::find(q.begin(), q.end(), c_line(4, "65+"));
+  q.insert(at + 1, spec_line('S', {"2", "", "3"}, "Middle aged"));
+  ASSERT_EQ(compile(q), 0) << testing::PrintToString(shown);
+  tabulate({spec_line('H', {"99", "", "80", "", "48"}), t_line("2", "", "1"), spec_line('P', {"1"}), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pages = split(read_file(print_text_path()), '\f');
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0].find("18-29\n"), std::string::npos) << pages[0];
+  EXPECT_EQ(pages[0].find("30-44"), std::string::npos) << "Total and 18-29 only\n" << pages[0];
+  for (const char* text : {"Middle aged", "30-44", "45-64", "65+"}) EXPECT_NE(pages[1].find(text), std::string::npos) << text << "\n" << pages[1];
+}
+
 // In a box of two-byte characters a number takes one position less than
 // its column, and one less again where a boundary stands in front of it:
 // every row keeps its vertical lines.
