@@ -1058,6 +1058,9 @@ namespace zq {
   P(PrintSubtotalLevels, 6922, "i", "PRINT") \
   /* A table's page heading longer than its lines (the table, the lines). */ \
   P(PrintHeadingLines, 6924, "ii", "PRINT") \
+  /* More decimals than a table's columns hold (the table, the decimals, */ \
+  /* the positions). */ \
+  P(PrintDecimals, 6925, "iii", "PRINT") \
   /* The table being loaded, in the working window. */ \
   P(PrintTableProgress, 1201, "i", "PRINT") \
   /* A table expression's step that names no target table (the step). */ \

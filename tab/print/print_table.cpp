@@ -1331,6 +1331,22 @@ bool two_byte_box() {
   return (s.two_byte_set >= 1 && s.two_byte_set <= 3) || box_code(1) > 255;
 }
 
+// Whether the print record's decimals fit the columns: a count needs one
+// position before its point, a percentage two (a digit and its percent
+// character); more ends the print before the table prints (said, naming
+// the table).
+bool decimals_fit() {
+  TablePrintState& s = T();
+  int w = column_width() - (g_page.two_byte ? 1 : 0);
+  bool counts = s.decimals_first < 1 || w - 1 >= s.decimals_first;
+  bool percents = s.decimals_second < 1 || w - 2 >= s.decimals_second;
+  if (counts && percents) return true;
+  int d = counts ? s.decimals_second : s.decimals_first;
+  s.failure = "table " + std::to_string(s.table) + ": " + std::to_string(d) + " decimals in columns of " + std::to_string(w);
+  tab_say(kPanelPrintDecimals, {s.table, d, w});
+  return false;
+}
+
 // The columns of the panel that begins at the table's column first: as
 // many as fit; when that would split a column group that begins at the
 // panel's third column or later, the panel ends before the group, so that
@@ -1363,7 +1379,7 @@ int print_table_out(bool resume) {
     }
     g_table = TableRun{};
     g_page.two_byte = two_byte_box();
-    if (!compute_table() || !group_levels_fit()) return -1;
+    if (!decimals_fit() || !compute_table() || !group_levels_fit()) return -1;
     g_table.cols = table_columns();
     // The last boundary's two-byte character takes one more position.
     int fit = (g_page.width - stub_width() - (g_page.two_byte ? 1 : 0)) / column_width();

@@ -144,6 +144,32 @@ TEST_F(PrintPages, Option15LetsTablesShareAPage) {
   EXPECT_EQ(pages[1].rfind("Job DEMOA                    Table 3\n", 0), 0u) << pages[1];
 }
 
+// More decimals than a column holds end the run at that table, said with
+// the table, the decimals and the positions: a count's 6 decimals fit a
+// column of 8; a percentage's 7 do not (it needs its percent character
+// too).
+TEST_F(PrintPages, MoreDecimalsThanAColumnHoldsEndTheRunAtTheTable) {
+  tabulate({t_line("1", "", "2"), t_line("4", "", "2"), t_line("4", "", "1"), p_line("1", "", "", "3/6"),
+            p_line("2", "", "", "2/7"), p_line("3", "", "", "3/8"), "E"});
+  static std::vector<std::vector<TabArg>> said;
+  said.clear();
+  tab_hooks().answer = [](int msg, const std::vector<TabArg>& args) {
+    if (msg == kPanelPrintDecimals.msg) said.push_back(args);
+    return -1;
+  };
+  EXPECT_EQ(print_tables(3), -1);
+  ASSERT_EQ(said.size(), 1u);
+  const std::vector<TabArg>& v = said[0];
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].number, 2) << "the percentages' 7 decimals of table 2";
+  EXPECT_EQ(v[1].number, 7);
+  EXPECT_EQ(v[2].number, 8);
+  std::string text = read_file(print_text_path());
+  EXPECT_NE(text.find("Age by Gender"), std::string::npos);
+  EXPECT_NE(text.find("2.000000"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Age by Region"), std::string::npos) << text;
+}
+
 // Message 1201 names each table as it is printed, except on the screen.
 TEST_F(PrintPages, EachTableIsNamedAsItIsPrinted) {
   tabulate({t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1", "", "2"}), "E"});
