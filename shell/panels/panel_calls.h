@@ -1056,6 +1056,13 @@ namespace zq {
   P(PrintComputedFault, 6918, "iiis", "PRINT") \
   /* Row groups nested more than nine deep (the table). */ \
   P(PrintSubtotalLevels, 6922, "i", "PRINT") \
+  /* A table's page heading longer than its lines (the table, the lines). */ \
+  P(PrintHeadingLines, 6924, "ii", "PRINT") \
+  /* More decimals than a table's columns hold (the table, the decimals, */ \
+  /* the positions). */ \
+  P(PrintDecimals, 6925, "iii", "PRINT") \
+  /* The table being loaded, in the working window. */ \
+  P(PrintTableProgress, 1201, "i", "PRINT") \
   /* A table expression's step that names no target table (the step). */ \
   P(PrintExpressionNoTarget, 6923, "s", "PRINT") \
   /* Typed mode: one print record typed (the record). */ \

@@ -96,14 +96,26 @@ bool ReportOut::pause() {
   return !stopped_;
 }
 
-bool ReportOut::new_page() {
+bool ReportOut::new_page() { return new_page("\f"); }
+
+bool ReportOut::new_page(std::string_view eject) {
   if (stopped_) return false;
-  switch (device_) {
-    case ReportDevice::kScreen: return used_ == 0 || pause();
-    case ReportDevice::kPrinter: print_raw_text(1, "\f"); break;
-    case ReportDevice::kFile: text_ += '\f'; break;
-  }
+  if (device_ == ReportDevice::kScreen) return used_ == 0 || pause();
+  raw(eject);
   used_ = 0;
+  return true;
+}
+
+void ReportOut::restart_printing() {
+  if (!printing_ || stopped_) return;
+  print_end();
+  print_start();
+}
+
+bool ReportOut::raw(std::string_view bytes) {
+  if (stopped_) return false;
+  if (device_ == ReportDevice::kPrinter) print_raw_text(1, std::string(bytes));
+  else if (device_ == ReportDevice::kFile) text_.append(bytes);
   return true;
 }
 

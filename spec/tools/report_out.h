@@ -46,6 +46,15 @@ class ReportOut {
   // A page break: a form feed on the printer and in a file; on the screen
   // the page is full (it waits for a key, as a full page does).
   bool new_page();
+  // The same with the page-eject text given (the form feed's place) on the
+  // printer and in a file.
+  bool new_page(std::string_view eject);
+  // Bytes written as they are, without a line end: control texts for the
+  // printer (nothing on the screen).
+  bool raw(std::string_view bytes);
+  // On the printer: the printing ended and begun again, so that what
+  // follows is a print job of its own (nothing elsewhere).
+  void restart_printing();
   // On the screen: waits for a key now (false when the user stops); on the
   // other devices nothing.
   bool pause();

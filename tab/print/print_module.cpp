@@ -91,6 +91,9 @@ bool load_tables() {
     r.own_set = results_base();
     r.second_set = s.second_results;
   }
+  // Which table is being printed, in the working window (the screen shows
+  // the tables themselves).
+  if (s.destination != 2) tab_progress(kPanelPrintTableProgress, {s.current_table});
   bool ok = print_table_run(r);
   if (r.op == '*' || r.op == '/' || r.op == '+' || r.op == '-') s.current_table = s.last_table;
   return ok;
@@ -142,6 +145,9 @@ void table_body() {
 // any table was printed leaves the text file as it was.
 void end() {
   TablePrintState& s = T();
+  tab_progress_end();
+  // The trailer: the last page's bottom lines, then the printer's index.
+  if (!print_page_foot() && s.failure.empty()) s.failure = "stopped";
   if (s.failure.empty() && !print_index_list(print_index_path())) tab_say(kPanelPrintOutputFailed, {print_index_path()});
   print_page_close();
   if (std::string why = print_side_close(); !why.empty()) tab_say(kPanelPrintOutputFailed, {why});

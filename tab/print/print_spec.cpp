@@ -8,6 +8,7 @@
 #include "tab/print/print_control.h"
 #include "tab/print/print_expression.h"
 #include "tab/print/print_load.h"
+#include "tab/print/print_table.h"
 #include "tab/spec/tabsay.h"
 #include "tab/spec/tabspec.h"
 
@@ -390,7 +391,11 @@ void h99(const std::string& rec) {
   int n = vt_number(rec, 3), v = vt_number(rec, 5);
   std::string text = text_of(rec);
   if (n == 0) {
-    if (v == 1) s.page_start = code_string(text);
+    // Control codes for the printer: sent at once, and with value 1 again
+    // at the start of every further page.
+    std::string bytes = code_string(text);
+    if (s.destination != 2 && print_page().out != nullptr) print_page().out->raw(bytes);
+    if (v == 1) s.page_start = bytes;
   } else if (n == 11) {
     s.code0_text = text;
   } else if (n >= 40 && n <= 49) {

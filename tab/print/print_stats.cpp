@@ -357,11 +357,14 @@ std::string stat_label(const PrintRowItem& item) {
   return print_stub_cell(label);
 }
 
-std::string value_cell(const Value& v, int decimals) {
+// A statistics cell of the panel's column k.
+std::string value_cell(const Value& v, int decimals, size_t k) {
   int width = print_column_width();
   if (v.star) return std::string(static_cast<size_t>(width - 1), ' ') + "*";
   if (v.blank) return std::string(static_cast<size_t>(width), ' ');
-  return print_number(v.v, width, std::max(0, decimals));
+  int room = print_cell_room(k, width);
+  if (room == width) return print_number(v.v, width, std::max(0, decimals));
+  return std::string(static_cast<size_t>(width - room), ' ') + print_number(v.v, room, std::max(0, decimals));
 }
 
 std::string trimmed(std::string s) {
@@ -416,7 +419,7 @@ bool t_test_rows(const Work& w, size_t first, size_t count, const PrintRowItem& 
         v = t_test(w, c, in->members[pass], item);
         tested = true;
       }
-      text += value_cell(v, item.p2);
+      text += value_cell(v, item.p2, c - first);
     }
     for (const Group& g : w.groups)
       if (pass + 1 < g.members.size()) tested = true;
@@ -459,7 +462,7 @@ bool print_statistics(const std::vector<PrintColumn>& columns, size_t first, siz
       continue;
     }
     std::string text = stat_label(item);
-    for (size_t c = first; c < first + count; ++c) text += value_cell(column_value(w, item, c), item.p2);
+    for (size_t c = first; c < first + count; ++c) text += value_cell(column_value(w, item, c), item.p2, c - first);
     if (!print_line(trimmed(text))) return false;
   }
   return true;

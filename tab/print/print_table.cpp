@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -17,9 +18,11 @@
 #include "shell/core/settings.h"
 #include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/screen/window.h"
 #include "shell/input/linefields.h"
 #include "spec/questionnaire/loader.h"
 #include "spec/questionnaire/qrec.h"
+#include "tab/print/print_column_text.h"
 #include "tab/print/print_computed.h"
 #include "tab/print/print_control.h"
 #include "tab/print/print_load.h"
@@ -125,7 +128,7 @@ struct OpenGroup {
 struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
-  size_t first = 0, fit = 0;
+  size_t first = 0, fit = 0, count = 0;  // the panel's first column, the columns that fit, the panel's
   std::map<int, ComputedResult> computed_cols, computed_rows;
   std::vector<OpenGroup> open;  // the row groups open, the outermost first
   size_t indent = 0;            // the stub's indent for them (option 59)
@@ -208,7 +211,7 @@ std::string element_text(int kind) {
       std::string d = trimmed(j.description);
       return d + (d.empty() ? "" : "  ") + day + " " + c.substr(4, 3) + " " + c.substr(20, 4);
     }
-    case 3: return std::to_string(g_page.number);
+    case 3: return {};  // the number goes into the label's end (page_number_into)
     case 5: return std::to_string(s.table);
     case 6: {
       std::string down = is_total(s.down) ? std::string() : question_title(s.down);
@@ -222,7 +225,14 @@ std::string element_text(int kind) {
   }
 }
 
+// Set when a heading text would stand below the heading's last line.
+bool g_heading_over = false;
+
 void place(std::vector<std::string>& lines, size_t line, int column, const std::string& text, size_t& after) {
+  if (line > static_cast<size_t>(kHeadingLines)) {
+    g_heading_over = true;
+    return;
+  }
   while (lines.size() < line) lines.emplace_back(static_cast<size_t>(g_page.width), ' ');
   std::string& l = lines[line - 1];
   size_t at = column > 0 ? static_cast<size_t>(column - 1) : column == 0 ? after : (l.size() > text.size() ? (l.size() - text.size()) / 2 : 0);
@@ -234,7 +244,7 @@ void place(std::vector<std::string>& lines, size_t line, int column, const std::
 // The heading records' texts of a layout element's kind (entries kind,
 // line, column=text; kinds 13 and 14 a number more behind the kind), each
 // on its own line (0: the element's) and column, as elements are placed.
-void place_heading_records(int kind, int element_line, size_t& after) {
+void place_heading_records(std::vector<std::string>& lines, int kind, int element_line, size_t& after) {
   for (const std::string& h : T().headings) {
     size_t eq = h.find('=');
     if (eq == std::string::npos) continue;
@@ -242,30 +252,60 @@ void place_heading_records(int kind, int element_line, size_t& after) {
     size_t at = n.size() == 4 ? 2 : 1;
     if (n.size() < at + 2 || n[0] != kind) continue;
     long line = n[at] > 0 ? n[at] : element_line;
-    if (line > kHeadingLines) continue;
-    place(g_page.heading, static_cast<size_t>(line), static_cast<int>(n[at + 1]), h.substr(eq + 1), after);
+    place(lines, static_cast<size_t>(line), static_cast<int>(n[at + 1]), h.substr(eq + 1), after);
   }
 }
 
-void build_heading() {
+// The page number in the page element's line: a blank and the number from
+// five columns before the element's end (so that a label padded with
+// blanks keeps the number's place), never over the label's own text.
+void page_number_into(std::vector<std::string>& lines, size_t line, size_t& end, const std::string& label) {
+  if (line < 1 || line > lines.size()) return;
+  std::string& l = lines[line - 1];
+  size_t begin = end >= label.size() ? end - label.size() : 0;
+  size_t shown = label.find_last_not_of(' ');
+  size_t from = std::max(end >= 5 ? end - 5 : 0, begin + (shown == std::string::npos ? 0 : shown + 1));
+  std::string number = " " + std::to_string(g_page.number);
+  if (from >= l.size()) return;
+  l.replace(from, std::min(number.size(), l.size() - from), number.substr(0, l.size() - from));
+  end = std::max(end, std::min(from + number.size(), l.size()));
+}
+
+// The page heading of the current table: its header lines, and the footer
+// lines of the elements of a negative kind; false (said, naming the table)
+// when its texts need more than their 40 lines.
+bool build_heading() {
   g_page.heading.clear();
+  g_page.footer.clear();
   g_page.not_indexed.clear();
-  size_t after = 0;
+  g_page.foot_not_indexed.clear();
+  g_heading_over = false;
+  size_t after = 0, foot_after = 0;
   for (const PrintElement& e : T().control.layout) {
-    if (e.kind == 0 || e.kind < 0 || print_option(19 + e.kind)) continue;
+    int kind = std::abs(e.kind);
+    if (kind == 0 || print_option(19 + kind)) continue;
+    bool foot = e.kind < 0;
+    std::vector<std::string>& lines = foot ? g_page.footer : g_page.heading;
+    size_t& at = foot ? foot_after : after;
     Placed p = element_place(e.value);
     // The lines of the job's name and the date stay out of the index.
-    if (e.kind <= 2) g_page.not_indexed.push_back(static_cast<size_t>(p.line));
-    std::string text = p.label + element_text(e.kind);
-    if (e.kind == 6) {
+    if (kind <= 2) (foot ? g_page.foot_not_indexed : g_page.not_indexed).push_back(static_cast<size_t>(p.line));
+    std::string text = p.label + element_text(kind);
+    if (kind == 6) {
       std::vector<std::string> parts = wrapped(text, static_cast<size_t>(g_page.width));
-      for (size_t k = 0; k < parts.size(); ++k) place(g_page.heading, static_cast<size_t>(p.line) + k, p.column, parts[k], after);
+      for (size_t k = 0; k < parts.size(); ++k) place(lines, static_cast<size_t>(p.line) + k, p.column, parts[k], at);
     } else {
-      place(g_page.heading, static_cast<size_t>(p.line), p.column, text, after);
+      place(lines, static_cast<size_t>(p.line), p.column, text, at);
     }
-    place_heading_records(e.kind, p.line, after);
+    if (kind == 3) page_number_into(lines, static_cast<size_t>(p.line), at, p.label);
+    place_heading_records(lines, kind, p.line, at);
   }
   for (std::string& l : g_page.heading) l = trimmed(l);
+  for (std::string& l : g_page.footer) l = trimmed(l);
+  if (!g_heading_over) return true;
+  T().failure = "table " + std::to_string(T().table) + ": heading text > " + std::to_string(kHeadingLines) + " lines";
+  tab_say(kPanelPrintHeadingLines, {T().table, static_cast<int>(kHeadingLines)});
+  return false;
 }
 
 // ---- The column heading block ----
@@ -292,10 +332,29 @@ std::vector<ColumnGroup> column_groups(int question) {
   return out;
 }
 
+// The screen, and the text file under side files, take the box characters
+// of the double frame (its table: top left, horizontal, top right, bottom
+// left, bottom right, vertical, cross, bottom tee, top tee, right tee,
+// left tee), not the printer's.
+bool builtin_box() {
+  const TablePrintState& s = T();
+  return (g_page.out != nullptr && g_page.out->on_screen()) || (s.side_mode != 0 && s.destination == 3);
+}
+
+int builtin_box_code(int role) {
+  // By role (1 vertical, 2 and 3 horizontal, 4 to 7 the corners, 8 bottom
+  // tee, 9 top tee, 10 cross, 11 left tee, 12 right tee): its place in the
+  // frame's table; the spanner fill (13) has none.
+  static constexpr int kPlace[14] = {-1, 5, 1, 1, 0, 2, 3, 4, 7, 8, 6, 10, 9, -1};
+  if (role < 1 || role > 13 || kPlace[role] < 0) return 0;
+  return box_chars(kWinDouble)[kPlace[role]];
+}
+
 // Character role of the printer's box characters (13 codes separated by
 // anything that is not a digit) as the printer gives it: 0 where it gives
 // none; above 255 a two-byte character (lead byte * 256 + trail byte).
 int box_code(int role) {
+  if (builtin_box()) return builtin_box_code(role);
   const std::string& t = startup_state().printer.box_text;
   int n = 0;
   for (size_t at = 0; at < t.size();) {
@@ -451,13 +510,17 @@ void draw_group(SpannerLines& top, size_t width, size_t columns, size_t column, 
 
 // The spanners over the panel's columns: each run of columns whose codes
 // lie in one group.
+// The group (its place among the groups) whose codes hold a column's code,
+// the first such; -1 for none.
+int group_of(const std::vector<ColumnGroup>& groups, const Column& c) {
+  for (size_t g = 0; g < groups.size(); ++g)
+    if (c.code > 0 && c.code >= groups[g].low && c.code <= groups[g].high) return static_cast<int>(g);
+  return -1;
+}
+
 SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
   std::vector<ColumnGroup> groups = column_groups(T().across);
-  auto group_of = [&](const Column& c) {
-    for (size_t g = 0; g < groups.size(); ++g)
-      if (c.code > 0 && c.code >= groups[g].low && c.code <= groups[g].high) return static_cast<int>(g);
-    return -1;
-  };
+  auto group_of = [&](const Column& c) { return zq::group_of(groups, c); };
   SpannerLines top;
   size_t w = static_cast<size_t>(column_width()), stub = static_cast<size_t>(stub_width()), gw = glyph_width();
   for (size_t k = 0; k < cols.size();) {
@@ -496,13 +559,30 @@ void side_columns(const std::vector<Column>& cols) {
   print_side_columns(out, element_text(6), is_total(T().across) ? std::string() : question_title(T().across));
 }
 
+// A line of a column's text in its column: flush right, or with option 36
+// centred in the positions a text line may take (the right of the column).
+std::string column_piece(const std::string& piece, size_t w, size_t room) {
+  size_t n = std::min(piece.size(), w);
+  if (!print_option(36) || n >= room) return std::string(w - n, ' ') + piece.substr(0, n);
+  size_t left = w - room + (room - n) / 2;
+  return std::string(left, ' ') + piece + std::string(w - left - n, ' ');
+}
+
 void build_block(const std::vector<Column>& cols) {
   if (T().side_mode >= 4) side_columns(cols);
   int w = column_width(), stub = stub_width();
   std::vector<std::vector<std::string>> texts;
   size_t height = 1;
+  ColumnTextRules rules;
+  rules.width = w - 1 - (g_page.two_byte ? 1 : 0);
+  rules.separator = T().column_separator;
+  rules.drop_colons = print_option(82);
+  rules.all_vertical = print_option(79);
+  rules.hyphen_ends = print_option(53);
+  rules.vertical_columns = T().vertical_columns;
+  rules.vertical_lines = T().vertical_lines;
   for (const Column& c : cols) {
-    texts.push_back(wrapped(c.text, static_cast<size_t>(w - 1)));
+    texts.push_back(print_column_lines(c.text, rules));
     height = std::max(height, texts.back().size());
   }
   size_t width = static_cast<size_t>(stub) + cols.size() * static_cast<size_t>(w);
@@ -516,7 +596,7 @@ void build_block(const std::vector<Column>& cols) {
     for (size_t k = 0; k < cols.size(); ++k) {
       size_t skip = height - texts[k].size();
       std::string piece = r < skip ? std::string() : texts[k][r - skip];
-      l += std::string(static_cast<size_t>(w) - std::min(piece.size(), static_cast<size_t>(w)), ' ') + piece;
+      l += column_piece(piece, static_cast<size_t>(w), static_cast<size_t>(rules.width));
     }
     g_page.block.push_back(l);
     g_page.block_rules.push_back(false);
@@ -555,22 +635,72 @@ bool box_close() {
 void index_entry() {
   if (g_page.out->device() != ReportDevice::kPrinter || T().side_mode != 0 || g_page.indexed == T().table) return;
   g_page.indexed = T().table;
-  const std::vector<size_t>& skip = g_page.not_indexed;
-  for (size_t k = 0; k < g_page.heading.size(); ++k)
-    if (std::find(skip.begin(), skip.end(), k + 1) == skip.end() && !g_page.heading[k].empty())
-      g_page.index.push_back(g_page.heading[k]);
+  auto take = [](const std::vector<std::string>& lines, const std::vector<size_t>& skip) {
+    for (size_t k = 0; k < lines.size(); ++k)
+      if (std::find(skip.begin(), skip.end(), k + 1) == skip.end() && !lines[k].empty()) g_page.index.push_back(lines[k]);
+  };
+  take(g_page.heading, g_page.not_indexed);
+  take(g_page.footer, g_page.foot_not_indexed);
 }
 
-bool start_page() {
-  bool boxed = g_page.box_open;
-  if (!box_close()) return false;
-  if (g_page.started && !g_page.out->new_page()) return false;
-  g_page.started = true;
-  ++g_page.number;
-  g_page.used = 0;
-  build_heading();
+// A bottom line (an H 98 2 record's text) on the page's width: one that
+// begins with '/' flush left and one that begins with a backslash flush right,
+// without that character; any other centred.
+std::string bottom_line(const std::string& text) {
+  if (text.empty()) return text;
+  size_t width = static_cast<size_t>(g_page.width);
+  if (text[0] == '/') return text.substr(1);
+  if (text[0] == '\\') return std::string(width > text.size() - 1 ? width - (text.size() - 1) : 0, ' ') + text.substr(1);
+  return std::string(width > text.size() ? (width - text.size()) / 2 : 0, ' ') + text;
+}
+
+// The foot of a page on the printer or in the text file: with bottom lines
+// or footer lines, empty lines down to ten lines above the page's end, then
+// the bottom lines and the footer lines of the table printed on the page
+// (copied to the side file too). The screen and the data files have no
+// foot.
+bool page_foot(const std::vector<std::string>& footer) {
+  const TablePrintState& s = T();
+  if ((s.footers.empty() && footer.empty()) || g_page.out->on_screen() || s.destination == 4) return true;
+  for (; g_page.used < g_page.length - 10; ++g_page.used)
+    if (!g_page.out->line("")) return false;
+  g_side_kind = SideLine::kText;
+  bool ok = true;
+  for (const std::string& f : s.footers) ok = ok && line(trimmed(bottom_line(f)));
+  for (const std::string& f : footer) ok = ok && line(f);
+  g_side_kind = SideLine::kCells;
+  return ok;
+}
+
+// The printer's page-eject text: a form feed, or the one character of an
+// H 99 85 setting.
+std::string eject_text() {
+  int c = T().eject_char;
+  return c >= 0 && c < 256 ? std::string(1, static_cast<char>(c)) : std::string("\f");
+}
+
+// Between two pages: the page-eject text, then the page-start text of an
+// H 99 0 setting; no eject before a page that counts as a first page (after
+// an H 99 85 setting of a negative value). After an H 98 0 record the
+// printing ends there and begins again: the pages after it are a print job
+// of their own.
+bool page_eject() {
+  TablePrintState& s = T();
+  if (g_page.out->on_screen()) return g_page.out->new_page();
+  bool first = s.next_first_page;
+  s.next_first_page = false;
+  if (!first && !g_page.out->new_page(eject_text())) return false;
+  if (s.page_end_reopen) {
+    s.page_end_reopen = false;
+    g_page.out->restart_printing();
+  }
+  return first || g_page.out->raw(s.page_start);
+}
+
+// The page's (or the shared page's) heading lines and the column heading
+// block; the box opens again when it was open.
+bool page_top(bool boxed) {
   index_entry();
-  print_side_page();
   g_side_kind = SideLine::kText;
   for (const std::string& l : g_page.heading)
     if (!line(l)) return false;
@@ -587,10 +717,46 @@ bool start_page() {
   return true;
 }
 
+bool start_page() {
+  bool boxed = g_page.box_open;
+  // The heading first: a table whose heading cannot be built prints
+  // nothing, and the page before it stays whole.
+  std::vector<std::string> footer = g_page.footer;
+  ++g_page.number;
+  bool built = build_heading();
+  --g_page.number;
+  if (!built || !box_close()) return false;
+  if (g_page.started && (!page_foot(footer) || !page_eject())) return false;
+  g_page.started = true;
+  ++g_page.number;
+  g_page.used = 0;
+  print_side_page();
+  return page_top(boxed);
+}
+
 // Room for n more lines, a new page when there is none.
 bool room_for(int n) {
   if (g_page.used + n < g_page.length - g_page.reserve) return true;
   return start_page();
+}
+
+// The top of a table or of its next panel: a page of its own, or with
+// option 15, on the printer and in the text file, after three empty lines
+// on the page in progress, when the heading, the column heading block and
+// 11 lines of the table (20 of a further panel) still fit below them.
+bool table_top(bool new_table) {
+  const TablePrintState& s = T();
+  bool shares = print_option(15) && g_page.started && !g_page.out->on_screen() && s.destination != 4;
+  if (shares) {
+    if (!build_heading()) return false;
+    int need = 3 + static_cast<int>(g_page.heading.size() + 1 + g_page.block.size()) + (new_table ? 11 : 20);
+    shares = g_page.used + need <= g_page.length - g_page.reserve;
+  }
+  if (!shares) return start_page();
+  if (!box_close()) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!line("")) return false;
+  return page_top(false);
 }
 
 std::string percent_char() {
@@ -619,13 +785,32 @@ std::string stub_piece(const std::string& text, std::string& rest) {
   return p;
 }
 
+// The positions that the number of the panel's column k (of the width
+// given) may take: the column's width; with two-byte box characters one less, and one less
+// again where the column begins at a boundary, whose character takes two
+// positions.
+int cell_room(size_t k, int w) {
+  if (!g_page.two_byte) return w;
+  size_t left = static_cast<size_t>(stub_width()) + k * static_cast<size_t>(w);
+  bool bound = std::find(g_page.bounds.begin(), g_page.bounds.end(), left) != g_page.bounds.end();
+  return std::max(1, w - 1 - (bound ? 1 : 0));
+}
+
+// A cell's text right-aligned in its column, added to the line.
+void add_in_column(std::string& out, const std::string& text, int width) {
+  size_t w = static_cast<size_t>(width);
+  if (text.size() < w) out.append(w - text.size(), ' ');
+  out += text;
+}
+
 // The frequency line of a row: its cells through the frequency mask.
 std::string row_counts(const std::vector<Column>& cols, int index, int decimals) {
   int w = column_width();
   std::string out;
-  for (const Column& c : cols) {
-    double v = print_cell(c.array, index);
-    out += v == 0 ? zero_cell(w) : print_number(v, w, decimals);
+  for (size_t k = 0; k < cols.size(); ++k) {
+    double v = print_cell(cols[k].array, index);
+    if (v == 0) out += zero_cell(w);
+    else add_in_column(out, print_number(v, cell_room(k, w), decimals), w);
   }
   return out;
 }
@@ -772,15 +957,16 @@ double item_base(const PrintRowItem& it, const std::vector<Column>& cols, size_t
 std::string row_items(const std::vector<Column>& cols, int index, const PrintRowItem& it) {
   int w = column_width();
   int reference = it.type == 18 ? reference_column(cols, index) : -1;
+  const std::string percent = percent_char();
   std::string out;
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
     double base = item_base(it, cols, k, index, reference);
     if (base == 0 || (v == 0 && !print_option(11))) {
-      out += std::string(static_cast<size_t>(w), ' ');
+      out.append(static_cast<size_t>(w), ' ');
       continue;
     }
-    out += print_number(v * 100 / base, w - 1, T().decimals_second) + percent_char();
+    add_in_column(out, print_number(v * 100 / base, cell_room(k, w) - 1, T().decimals_second) + percent, w);
   }
   return out;
 }
@@ -1001,7 +1187,7 @@ bool subtotals_leave(const std::vector<Column>& cols, const std::vector<PrintRow
 bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
   const TablePrintState& s = T();
   build_block(cols);
-  if (!start_page()) return false;
+  if (!table_top(g_table.first == 0)) return false;
   if (!is_total(s.down) && !print_option(7)) {
     for (const std::string& l : question_text_lines(s.down))
       if (!room_for(1) || !line(trimmed(l))) return false;
@@ -1057,11 +1243,11 @@ namespace {
 // A page of the index: the date line of the layout (unless option 21) and
 // an empty line.
 bool index_page() {
-  if (!g_page.out->new_page()) return false;
+  if (!page_eject()) return false;
   ++g_page.number;
   g_page.used = 0;
   for (const PrintElement& e : T().control.layout) {
-    if (e.kind != 2 || print_option(21)) continue;
+    if (std::abs(e.kind) != 2 || print_option(21)) continue;
     std::vector<std::string> lines;
     size_t after = 0;
     Placed p = element_place(e.value);
@@ -1145,6 +1331,38 @@ bool two_byte_box() {
   return (s.two_byte_set >= 1 && s.two_byte_set <= 3) || box_code(1) > 255;
 }
 
+// Whether the print record's decimals fit the columns: a count needs one
+// position before its point, a percentage two (a digit and its percent
+// character); more ends the print before the table prints (said, naming
+// the table).
+bool decimals_fit() {
+  TablePrintState& s = T();
+  int w = column_width() - (g_page.two_byte ? 1 : 0);
+  bool counts = s.decimals_first < 1 || w - 1 >= s.decimals_first;
+  bool percents = s.decimals_second < 1 || w - 2 >= s.decimals_second;
+  if (counts && percents) return true;
+  int d = counts ? s.decimals_second : s.decimals_first;
+  s.failure = "table " + std::to_string(s.table) + ": " + std::to_string(d) + " decimals in columns of " + std::to_string(w);
+  tab_say(kPanelPrintDecimals, {s.table, d, w});
+  return false;
+}
+
+// The columns of the panel that begins at the table's column first: as
+// many as fit; when that would split a column group that begins at the
+// panel's third column or later, the panel ends before the group, so that
+// the group stands whole on the next one.
+size_t panel_count(size_t first) {
+  const std::vector<Column>& cols = g_table.cols;
+  size_t n = std::min(g_table.fit, cols.size() - first);
+  if (first + n >= cols.size()) return n;
+  std::vector<ColumnGroup> groups = column_groups(T().across);
+  int g = group_of(groups, cols[first + n - 1]);
+  if (g < 0 || group_of(groups, cols[first + n]) != g) return n;
+  size_t start = first + n - 1;
+  while (start > first && group_of(groups, cols[start - 1]) == g) --start;
+  return start - first >= 2 ? start - first : n;
+}
+
 bool has_statistics(const std::vector<PrintRowItem>& items) {
   for (const PrintRowItem& it : items)
     if (it.type >= 20) return true;
@@ -1161,7 +1379,7 @@ int print_table_out(bool resume) {
     }
     g_table = TableRun{};
     g_page.two_byte = two_byte_box();
-    if (!compute_table() || !group_levels_fit()) return -1;
+    if (!decimals_fit() || !compute_table() || !group_levels_fit()) return -1;
     g_table.cols = table_columns();
     // The last boundary's two-byte character takes one more position.
     int fit = (g_page.width - stub_width() - (g_page.two_byte ? 1 : 0)) / column_width();
@@ -1172,14 +1390,15 @@ int print_table_out(bool resume) {
     g_table.fit = static_cast<size_t>(fit);
     g_table.items = print_row_items();
   } else {
-    g_table.first += g_table.fit;
+    g_table.first += g_table.count;
   }
   // A table wider than the page is printed in panels of the columns that
   // fit, each with the stub again; the statistics rows end each panel.
   std::vector<PrintRowItem> lines = line_items(g_table.items);
-  for (; g_table.first < g_table.cols.size(); g_table.first += g_table.fit) {
+  for (; g_table.first < g_table.cols.size(); g_table.first += g_table.count) {
+    g_table.count = panel_count(g_table.first);
     auto from = g_table.cols.begin() + static_cast<std::ptrdiff_t>(g_table.first);
-    std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(std::min(g_table.fit, g_table.cols.size() - g_table.first)));
+    std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(g_table.count));
     if (!print_panel(panel, lines)) return -1;
     if (has_statistics(g_table.items)) return 1;
     if (!box_close()) return -1;
@@ -1188,8 +1407,7 @@ int print_table_out(bool resume) {
 }
 
 bool print_table_statistics() {
-  size_t count = std::min(g_table.fit, g_table.cols.size() - std::min(g_table.first, g_table.cols.size()));
-  return print_statistics(g_table.cols, g_table.first, count, g_table.items) && box_close();
+  return print_statistics(g_table.cols, g_table.first, g_table.count, g_table.items) && box_close();
 }
 
 std::vector<PrintRowItem> print_row_items() {
@@ -1222,6 +1440,7 @@ std::vector<PrintRowItem> print_row_items() {
 }
 
 int print_column_width() { return column_width(); }
+int print_cell_room(size_t k, int width) { return cell_room(k, width); }
 int print_stub_width() { return stub_width(); }
 bool print_line(const std::string& text) { return room_for(1) && line(text); }
 std::string print_stub_cell(const std::string& text) {
@@ -1244,6 +1463,11 @@ bool print_index_list(const std::string& path) {
   if (!print_option(30)) ok = index_pages();
   if (!setting_flag(kSettingKeepIndex)) std::remove(path.c_str());
   return ok;
+}
+
+bool print_page_foot() {
+  if (g_page.out == nullptr || !g_page.started || g_page.used > g_page.length - 10) return true;
+  return page_foot(g_page.footer);
 }
 
 void print_page_close() { g_page.out = nullptr; }

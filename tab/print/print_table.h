@@ -18,6 +18,7 @@ struct PrintPage {
   int used = 0, number = 0;
   bool started = false;
   std::vector<std::string> heading;   // the current table's header lines
+  std::vector<std::string> footer;    // and its footer lines, at its pages' end
   std::vector<std::string> block;     // its column heading block
   std::vector<bool> block_rules;      // by line of it: a rule
   std::vector<std::vector<std::string>> block_cells;  // a spanner line's side-file cells
@@ -25,6 +26,7 @@ struct PrintPage {
   bool box_open = false;              // the lines printed now stand in the box
   bool two_byte = false;              // box characters of two bytes, each two positions wide
   std::vector<size_t> not_indexed;    // the heading's lines (from 1) left out of the index
+  std::vector<size_t> foot_not_indexed;  // the same of the footer lines
   int indexed = 0;                    // the last table the index took
   std::vector<std::string> index;     // the index of printed tables (the printer's)
 };
@@ -60,6 +62,9 @@ bool print_table_statistics();
 // What the rows of a table print through: the widths, one line after the
 // page check, the stub of a line, a code's text.
 int print_column_width();
+// The positions a number of the panel's column k (of the column width
+// given) may take: fewer with two-byte box characters, which take two.
+int print_cell_room(size_t k, int width);
 int print_stub_width();
 bool print_line(const std::string& text);
 std::string print_stub_cell(const std::string& text);
@@ -67,7 +72,10 @@ std::string print_code_text(int question, int code);
 // The end of a printer run: the index of printed tables (its file at
 // path); false when it cannot be written or printed.
 bool print_index_list(const std::string& path);
-// The end of the run: the bottom lines of the last page.
+// The end of the run: the bottom lines of the last page, when they fit
+// below what it holds (false once the output was stopped).
+bool print_page_foot();
+// The page state let go at the end of the run.
 void print_page_close();
 
 // The text of a number through a mask of '#' with the decimals given, in

@@ -64,6 +64,12 @@ class CupsQueue {
   // The job the queue received ("title=... copies=...", a line feed, the
   // bytes), waited for; empty when none came.
   std::string job() const { return wait_for(out_) ? read_file(out_) : std::string(); }
+  // Job number n (from 1, in the order the queue received them), waited
+  // for; empty when it did not come.
+  std::string job(int n) const {
+    std::string path = out_ + "." + std::to_string(n);
+    return wait_for(path) ? read_file(path) : std::string();
+  }
   const std::string& out_path() const { return out_; }
   std::string error_log() const { return read_file(dir_ / "log/error_log"); }
   const TempDir& dir() const { return dir_; }
@@ -73,8 +79,11 @@ class CupsQueue {
   static constexpr const char* kBackend =
       "#!/bin/sh\n"
       "if [ $# -eq 0 ]; then echo 'direct zqfile \"Unknown\" \"File\"'; exit 0; fi\n"
-      "{ printf 'title=%s copies=%s\\n' \"$3\" \"$4\"; cat \"$6\"; } > \"${DEVICE_URI#zqfile:}.part\"\n"
-      "mv \"${DEVICE_URI#zqfile:}.part\" \"${DEVICE_URI#zqfile:}\"\n";
+      "out=\"${DEVICE_URI#zqfile:}\"\n"
+      "{ printf 'title=%s copies=%s\\n' \"$3\" \"$4\"; cat \"$6\"; } > \"$out.part\"\n"
+      "n=1; while [ -e \"$out.$n\" ]; do n=$((n + 1)); done\n"
+      "cp \"$out.part\" \"$out.$n.part\" && mv \"$out.$n.part\" \"$out.$n\"\n"
+      "mv \"$out.part\" \"$out\"\n";
 
   static bool installed(const char* program) { return access(program, X_OK) == 0; }
   static bool wait_for(const std::string& path) {

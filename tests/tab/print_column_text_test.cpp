@@ -1,0 +1,58 @@
+// A column's heading text laid out in its lines: ':' marks as forced
+// breaks and hyphenation points, breaks at blanks and behind the
+// separator, long words hyphenated, vertical writing.
+#include <gtest/gtest.h>
+
+#include "tab/print/print_column_text.h"
+
+namespace zq::test {
+namespace {
+
+struct Case {
+  const char* what;
+  std::string text;
+  ColumnTextRules rules;
+  std::vector<std::string> lines;
+};
+
+ColumnTextRules width(int w) {
+  ColumnTextRules r;
+  r.width = w;
+  return r;
+}
+ColumnTextRules with(ColumnTextRules r, bool ColumnTextRules::*flag) {
+  r.*flag = true;
+  return r;
+}
+ColumnTextRules vertical(int w, int columns, int lines) {
+  ColumnTextRules r = width(w);
+  r.vertical_columns = columns;
+  r.vertical_lines = lines;
+  return r;
+}
+
+TEST(PrintColumnText, Layouts) {
+  const Case cases[] = {
+      {"a hyphenation point that fits is removed", "Part:time", width(10), {"Parttime"}},
+      {"a hyphenation point at the break begins the next line", "Manage:ment", width(7), {"Manage", "-ment"}},
+      {"with option 53 the hyphen ends the broken line", "Manage:ment", with(width(7), &ColumnTextRules::hyphen_ends),
+       {"Manage-", "ment"}},
+      {"a ':' between blanks always breaks", "Yes : sure", width(20), {"Yes", "sure"}},
+      {"a ':' with a blank on one side breaks", "Yes: sure", width(20), {"Yes", "sure"}},
+      {"a doubled ':' breaks once", "One::Two", width(20), {"One", "Two"}},
+      {"blanks break where the line is full", "Very much so", width(7), {"Very", "much so"}},
+      {"a line breaks behind the separator", "North/South", width(7), {"North/", "South"}},
+      {"a word longer than the line is hyphenated", "Abcdefghij", width(5), {"Abcd-", "efgh-", "ij"}},
+      {"option 82 removes the marks before anything else", "Yes : no", with(width(20), &ColumnTextRules::drop_colons),
+       {"Yes no"}},
+      {"a text beginning with ':' is written vertically", ":ABCDE", width(7), {" A C E ", " B D   "}},
+      {"option 79 writes every text vertically", "ABCD", with(width(4), &ColumnTextRules::all_vertical),
+       {"A C ", "B D "}},
+      {"H 99 86 sets the cells across", ":ABCDE", vertical(7, 1, 0), {"     A ", "     B ", "     C ", "     D ", "     E "}},
+      {"H 99 87 sets the lines", ":ABCDE", vertical(7, 0, 3), {"   A D ", "   B E ", "   C   "}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(print_column_lines(c.text, c.rules), c.lines) << c.what;
+}
+
+}  // namespace
+}  // namespace zq::test
