@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,16 @@ bool super_filter_read(SuperFilter& f, const std::string& subs, const std::strin
 // of its directory.
 std::vector<uint16_t> super_walked_subsamples(SMSDesc& d, const SuperFilter& f, bool below256);
 
+// The choices offered for the record dialogs' fields, as entries of a
+// label, ";" and the code the field takes: the status lists a supervisor
+// works on (named, not hidden by a name beginning with "[", and none of
+// the lists the server and the interview keep to themselves); nobody (a
+// record without an operator), then every user of the register; the
+// sub-samples of the open job.
+std::vector<std::string> super_list_choices();
+std::vector<std::string> super_operator_choices();
+std::vector<std::string> super_subsample_choices(SMSDesc& d);
+
 // The listing of a list (key P): the lines, and before which of them the
 // screen pauses.
 struct SuperListing {
@@ -220,8 +231,12 @@ struct SuperFound {
   bool more = false;
   int walked = 0;
 };
-// The records found from the skip'th passing one on (at most `most`).
-SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most = kViewMostFound);
+// The records found from the skip'th passing one on (at most `most`);
+// progress, when given, is told the count of the records found after
+// every kViewFoundStep of them.
+constexpr size_t kViewFoundStep = 25;
+SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most = kViewMostFound,
+                      const std::function<void(size_t found)>& progress = {});
 void super_view_record();
 
 // The day profile (key D): five rows of quarter-hour counts (lists 17, 16,
