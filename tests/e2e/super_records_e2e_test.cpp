@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "sample/comms/holds.h"
 #include "tests/e2e/telephone_stations.h"
@@ -146,6 +149,104 @@ TEST_F(ServedDemo, OnTheScreenTheConsoleOpensARecordAndPutsItBack) {
   console.keys("Right Enter");
   std::string menu = console.wait_for("Re-run part of the questionnaire");
   EXPECT_NE(menu.find("Re-run part of the questionnaire"), std::string::npos) << menu;
+  EXPECT_EQ(server->leave(), 0) << read_file(server->output);
+}
+
+// The sample records of the demo job: each one's list and time key.
+struct RecordState {
+  int list = 0;
+  uint32_t time = 0;
+  bool out = false;
+};
+std::map<uint32_t, RecordState> record_states(const TempDir& dir) {
+  SmsImage f(dir.path() + "DEMO.SMS");
+  std::map<uint32_t, RecordState> out;
+  for (uint32_t r = 1; r < f.next_new() && f.has(r); ++r) {
+    if (f.type(r) != kTypeFirst) continue;
+    out[r] = {f.at(r)[kSmsHead + kRecList], f.n32(r, kRecTimeKey), (f.n16(r, kRecFlags) & kFlagOutOfList) != 0};
+  }
+  return out;
+}
+
+// On the screen, beside the server: C shifts the fresh numbers (list 0,
+// chosen with F4 from the lists offered) by an hour while a telephone
+// station takes calls; every record not handed out meanwhile moved by the
+// hour, none is left out of its lists, and the file is whole. Then D shows
+// the day profile of a day (its sub-samples offered with F4) and A the
+// day's appointments.
+TEST_F(ServedDemo, OnTheScreenTheConsoleShiftsAListWhileCallsGoOnAndShowsTheDay) {
+  std::map<uint32_t, RecordState> before = record_states(dir);
+  std::vector<uint32_t> fresh;
+  for (const auto& [r, st] : before)
+    if (st.list == 0 && !st.out) fresh.push_back(r);
+  ASSERT_GT(fresh.size(), 100u);
+  Tmux console(std::string(ZQ_BINARY) + " P " + dir.path() + " S" + std::to_string(kConsoleStation));
+  console.wait_for("Interview");
+  console.keys("i p");
+  console.wait_for("L/H stations");
+  console.keys("c");
+  console.wait_for("Action (1 set the time");
+  console.keys("Tab F4");
+  std::string lists = console.wait_for("List to change");
+  for (const char* offered : {"Fresh", "List 4", "Refused (other)"}) EXPECT_NE(lists.find(offered), std::string::npos) << lists;
+  EXPECT_EQ(lists.find("Generators"), std::string::npos) << lists;  // list 1 is the server's own
+  console.keys("Enter");
+  console.wait_gone("List to change");
+  console.keys("Tab Tab Tab Tab Tab Tab Tab 2 F10");
+  console.wait_for("Shift the times by hours");
+  std::vector<uint32_t> handed;
+  std::thread calls([&] { handed = telephone_calls(dir, 6); });
+  console.keys("1 F10");
+  calls.join();
+  std::string counts = console.wait_for("Records walked");
+  size_t at = counts.find("Records walked");
+  int walked = 0, changed = 0;
+  ASSERT_EQ(std::sscanf(counts.c_str() + at, "Records walked %d changed %d", &walked, &changed), 2) << counts;
+  EXPECT_LE(changed, walked);
+  EXPECT_LE(static_cast<size_t>(walked), fresh.size());
+  std::map<uint32_t, RecordState> after = record_states(dir);
+  size_t moved = 0;
+  for (uint32_t r : fresh) {
+    if (std::count(handed.begin(), handed.end(), r)) continue;
+    EXPECT_EQ(after[r].time, before[r].time + 3600) << "record " << r;
+    EXPECT_EQ(after[r].list, 0) << "record " << r;
+    ++moved;
+  }
+  EXPECT_GE(static_cast<size_t>(changed), moved);
+  for (const auto& [r, st] : after) EXPECT_FALSE(st.out) << "record " << r << " is in no list";
+  std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+  EXPECT_TRUE(bad.empty()) << bad.front();
+  console.keys("Enter");
+  console.wait_gone("Records walked");
+  // The day profile of the demo's Monday, its sub-samples offered first.
+  console.keys("d");
+  console.wait_for("Output (1 printer, 2 screen)");
+  console.keys("F4");
+  std::string subs = console.wait_for_all({"North", "South", "Callbacks"});
+  EXPECT_NE(subs.find("Search:"), std::string::npos) << subs;
+  console.keys("Escape");
+  console.wait_gone("Search:");
+  console.keys("Tab 15/07/24 F10");
+  std::string day = console.wait_for("Calls of job DEMO on 15/07/24");
+  EXPECT_NE(day.find("List 17 List 16 List 22 List 23 List 21"), std::string::npos) << day;
+  EXPECT_NE(day.find("Press a key"), std::string::npos) << day;
+  for (int page = 0; page < 8 && console.capture().find("Calls of job DEMO") != std::string::npos; ++page) {
+    console.keys("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  console.wait_for("L/H stations");
+  // The appointments of that day.
+  console.keys("a");
+  console.wait_for("Appointments on the day");
+  console.keys("15/07/24 F10");
+  std::string appointments = console.wait_for("Appointments of job DEMO on 15/07/24");
+  EXPECT_NE(appointments.find(" 21 "), std::string::npos) << appointments;
+  console.keys("Escape");
+  console.wait_gone("Appointments of job DEMO");
+  console.keys("e");
+  console.wait_for("End the supervisor's console?");
+  console.keys("Right Enter");
+  console.wait_for("Re-run part of the questionnaire");
   EXPECT_EQ(server->leave(), 0) << read_file(server->output);
 }
 
