@@ -323,5 +323,53 @@ TEST(SuperRecordStations, ConsolesKilledWhileSpreadingLoseNoRecordAndKeepTheList
   EXPECT_TRUE(bad.empty()) << bad.front();
 }
 
+// Consoles killed at random while C shifts the times of list 16 by an
+// hour: every record stays on its list and every list in order; a whole
+// change at the end moves every record of the list once.
+TEST(SuperRecordStations, ConsolesKilledWhileChangingTimesLoseNoRecordAndKeepTheListsInOrder) {
+  constexpr uint32_t kDue = 200;
+  const int rounds = sanitized_rounds(16, 3);
+  std::mt19937 random(20240716);
+  TempDir dir;
+  demo_with_console(dir);
+  ASSERT_NO_FATAL_FAILURE(due_calls(dir, kDue));
+  std::set<uint32_t> due = due_lists(dir);
+  // C: every sub-sample, list 16, any result and operator, no range,
+  // action 2; one hour and no minutes.
+  const std::string change = "C\n\n16\n\n\n\n\n\n\n2\n1\n0\n";
+  auto started = std::chrono::steady_clock::now();
+  {
+    Background whole(dir, "S5", "SUPER.CMD", change);
+    ASSERT_TRUE(whole.wait_for("Records walked")) << read_file(whole.output);
+    whole.kill_now();
+  }
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  for (int round = 1; round <= rounds; ++round) {
+    Background b(dir, "S5", "SUPER.CMD", change);
+    std::uniform_int_distribution<long> at(0, took.count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
+    b.kill_now();
+    std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+    ASSERT_TRUE(bad.empty()) << "round " << round << ": " << bad.front();
+    ASSERT_EQ(due_lists(dir), due) << "round " << round;
+  }
+  std::map<uint32_t, RecordState> before = record_states(dir);
+  Background last(dir, "S5", "SUPER.CMD", change);
+  ASSERT_TRUE(last.wait_for("Records walked")) << read_file(last.output);
+  EXPECT_EQ(last.finish("\nE\n"), 0) << read_file(last.output);
+  EXPECT_EQ(due_lists(dir), due);
+  std::map<uint32_t, RecordState> after = record_states(dir);
+  int moved = 0;
+  for (const auto& [r, st] : before) {
+    if (st.list != 16 || st.out) continue;
+    EXPECT_EQ(after[r].time, st.time + 3600) << "record " << r;
+    EXPECT_EQ(after[r].list, 16) << "record " << r;
+    ++moved;
+  }
+  EXPECT_GE(moved, 100);
+  std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+  EXPECT_TRUE(bad.empty()) << bad.front();
+}
+
 }  // namespace
 }  // namespace zq
