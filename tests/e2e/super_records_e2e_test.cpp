@@ -371,5 +371,50 @@ TEST(SuperRecordStations, ConsolesKilledWhileChangingTimesLoseNoRecordAndKeepThe
   EXPECT_TRUE(bad.empty()) << bad.front();
 }
 
+// The counts of a change as the console printed them.
+bool change_counts(const std::string& output, int& walked, int& changed) {
+  size_t at = output.rfind("Records walked");
+  return at != std::string::npos && std::sscanf(output.c_str() + at, "Records walked %d changed %d", &walked, &changed) == 2;
+}
+
+// Two consoles on the one job shift the times of list 16 at once: every
+// record moves by an hour for each console that changed it (a record the
+// other moved meanwhile is passed over, never moved twice by one), the
+// lists keep their records and their order.
+TEST(SuperRecordStations, TwoConsolesChangingOneListAtOnceMoveEachRecordOnceEach) {
+  TempDir dir;
+  demo_with_console(dir);
+  ASSERT_NO_FATAL_FAILURE(due_calls(dir, 200));
+  std::set<uint32_t> due = due_lists(dir);
+  std::map<uint32_t, RecordState> before = record_states(dir);
+  const std::string change = "C\n\n16\n\n\n\n\n\n\n2\n1\n0\n";
+  int walked[2] = {}, changed[2] = {};
+  {
+    Background a(dir, "S5", "SUPER.CMD", change), b(dir, "S6", "SUPER.CMD", change);
+    ASSERT_TRUE(a.wait_for("Records walked")) << read_file(a.output);
+    ASSERT_TRUE(b.wait_for("Records walked")) << read_file(b.output);
+    EXPECT_EQ(a.finish("\nE\n"), 0) << read_file(a.output);
+    EXPECT_EQ(b.finish("\nE\n"), 0) << read_file(b.output);
+    ASSERT_TRUE(change_counts(read_file(a.output), walked[0], changed[0])) << read_file(a.output);
+    ASSERT_TRUE(change_counts(read_file(b.output), walked[1], changed[1])) << read_file(b.output);
+  }
+  std::map<uint32_t, RecordState> after = record_states(dir);
+  int in_list = 0, hours = 0;
+  for (const auto& [r, st] : before) {
+    if (st.list != 16 || st.out) continue;
+    ++in_list;
+    EXPECT_EQ(after[r].list, 16) << "record " << r;
+    uint32_t shift = after[r].time - st.time;
+    EXPECT_TRUE(shift == 3600 || shift == 7200) << "record " << r << " moved by " << shift;
+    hours += static_cast<int>(shift / 3600);
+  }
+  EXPECT_GE(in_list, 100);
+  EXPECT_EQ(hours, changed[0] + changed[1]);
+  for (int k = 0; k < 2; ++k) EXPECT_LE(changed[k], in_list);
+  EXPECT_EQ(due_lists(dir), due);
+  std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+  EXPECT_TRUE(bad.empty()) << bad.front();
+}
+
 }  // namespace
 }  // namespace zq
