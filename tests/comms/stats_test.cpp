@@ -232,6 +232,21 @@ TEST_F(Stats, FiltersAndRecordSelections) {
   out = listing();
   EXPECT_NE(out.find("\n21\n"), std::string::npos) << out;
   EXPECT_EQ(stats_state().listed, 2) << out;
+  // -1 lists every status event of a record it walks; -3 walks the same
+  // records but lists only their status events of the lists filtered
+  // (record 20's no-answer is left out; the note that names it stays).
+  choices = {};
+  choices.lists = "19";
+  choices.records = "-1";
+  out = listing();
+  EXPECT_NE(out.find("\n20\n"), std::string::npos) << out;
+  EXPECT_EQ(stats_state().listed, 3) << out;
+  choices.records = "-3";
+  out = listing();
+  EXPECT_NE(out.find("\n20\n"), std::string::npos) << out;
+  EXPECT_EQ(stats_state().listed, 2) << out;
+  EXPECT_EQ(out.find("No answer"), std::string::npos) << out;
+  EXPECT_NE(out.find("Record 20 put on list"), std::string::npos) << out;
   // -2 keeps a record only when its last such event passes.
   choices = {};
   choices.lists = "16";
