@@ -139,6 +139,11 @@ void super_watch_release(uint32_t& handle);
 int super_spread_span(uint32_t span);
 void super_spread();
 void super_quota();
+// The lines of the alert lists: the sub-samples short of fresh numbers
+// (the job at column 2, the sub-sample at 12, the count at 32) and the
+// full quota cells (the job, then from column 12 the cell's description).
+std::vector<std::string> super_fresh_lines();
+std::vector<std::string> super_quota_alert_lines();
 void super_show_fresh();
 void super_show_quota();
 

@@ -4,6 +4,8 @@
 // 10:00).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "comms/super/super.h"
 #include "shell/input/keys.h"
 #include "tests/comms/server_fixture.h"
@@ -149,11 +151,35 @@ TEST_F(SuperJob, AScanFindsDueCallsRecordsInList7AndFullCells) {
   EXPECT_EQ(shown[0], "0      0        0        Reached");
   EXPECT_EQ(shown[1].substr(25), "Later sample");
   EXPECT_EQ(shown[2].substr(0, 7), "5      ");
+  // The list of full cells names the job and the cell.
+  EXPECT_EQ(super_quota_alert_lines(), std::vector<std::string>{" " + std::string(kJob) + std::string(10 - std::strlen(kJob), ' ') + "Reached"});
   // Scanned again, the job's alerts are replaced, not added to.
   alert_drop_job();
   super_scan_job();
   EXPECT_EQ(super_state().alerts.size(), 3u);
   EXPECT_EQ(super_state().counts[kAlertDue], 1);
+}
+
+// The list of sub-samples short of fresh numbers: the job at column 2,
+// the sub-sample's name at 12, the count at 32; alerts of
+// other kinds are not listed.
+TEST_F(SuperJob, TheFreshNumbersListPutsJobSubsampleAndCountInTheirColumns) {
+  SuperState& s = super_state();
+  s.scan = 1;
+  s.category = kAlertFewFresh;
+  ASSERT_TRUE(alert_add(1, 3));
+  ASSERT_TRUE(alert_add(2, 12));
+  s.category = kAlertDue;
+  ASSERT_TRUE(alert_add(40, 0));
+  std::vector<std::string> lines = super_fresh_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].substr(1, 4), kJob) << lines[k];
+    std::string name = SMSSubsampleName(super_state().sample, static_cast<uint16_t>(k + 1));
+    name.resize(20, ' ');
+    EXPECT_EQ(lines[k].substr(11, 20), name) << lines[k];
+    EXPECT_EQ(lines[k].substr(31), k == 0 ? "3" : "12") << lines[k];
+  }
 }
 
 TEST_F(SuperJob, SpreadingGivesTheDueCallsEvenTimesOverTheSpan) {
