@@ -123,6 +123,9 @@ void super_scan_job();
 // occupant, job slot, status word, and the ranges of setting 38.
 bool super_station_listed(int mode, uint16_t occupant, uint16_t slot, uint16_t status, int station,
                           const std::string& ranges);
+// The lines of the station list in a mode, its live statistics shifted by
+// `shift` values of 8 characters.
+std::vector<std::string> super_station_lines(int mode, int shift);
 // The station list in a mode, with watching and releasing.
 void super_stations(int mode);
 // Releases a station that has gone (its presence lock free) and journals

@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "comms/station/station_stats.h"
 #include "comms/super/super.h"
+#include "shell/users/bnd.h"
 #include "shell/input/keys.h"
 #include "tests/comms/server_fixture.h"
 
@@ -216,6 +218,51 @@ TEST_F(SuperJob, ReleasingAStationThatHasGoneClearsItsEntriesAndJournalsIt) {
   ASSERT_FALSE(left.empty());
   EXPECT_EQ(left.back().subtype, 1);
   EXPECT_EQ(left.back().value[0], 5);
+}
+
+// A station's line: the occupant, the flag, the station, its job, its
+// status word (the current question; "idle" when 0), the time since its
+// status value, and then its live statistics, which Left and Right shift
+// by one value while the first 41 columns stay.
+TEST_F(SuperJob, AStationsLineShowsItsQuestionTimeAndLiveStatistics) {
+  SuperState& s = super_state();
+  ASSERT_EQ(comms_open(s.comms, kCommsStations), 1);
+  s.comms_open = true;
+  auto entry = [&](uint32_t record, int n, uint32_t value, bool wide) {
+    SMSRawLock(s.comms, 0);
+    ASSERT_TRUE(sms_raw_read(s.comms, record));
+    if (wide) le_put_u32(s.comms.buffer(), 4 * static_cast<size_t>(n), value);
+    else le_put_u16(s.comms.buffer(), 4 * static_cast<size_t>(n), static_cast<uint16_t>(value));
+    sms_raw_write(s.comms, record);
+    SMSRawUnlock(s.comms, 0);
+  };
+  entry(kCommsStationTable, 12, 5 | (1u << 16), true);           // occupant 5 on slot 1
+  entry(kCommsStatusWords, 12, kStatusStationFlag | (37u << 16), true);  // flagged, asking question 37
+  entry(kCommsStatusValues, 12, now() - 125, true);               // 2:05 ago
+  entry(kCommsStationTable, 13, 6 | (1u << 16), true);            // idle
+  station_stats_service() = {
+      .load = [] { return true; },
+      .free = [] {},
+      .text = [](int station, std::string& out, int) {
+        for (int k = 0; k < 4; ++k) out += "  st" + std::to_string(station) + "v" + std::to_string(k);  // 8 each
+        return 4;
+      }};
+  ASSERT_TRUE(station_stats_load());
+  bnd_open();
+  std::vector<std::string> lines = super_station_lines(4, 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(15, 26), "* 12 JOB1     37     2:05 ");
+  EXPECT_EQ(lines[0].substr(41), "  st12v0  st12v1  st12v2  st12v3");
+  EXPECT_EQ(lines[1].substr(15, 26), "  13 JOB1     idle   0:00 ") << lines[1];
+  // Mode 5: the flagged one only; shifted by one value.
+  lines = super_station_lines(5, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(41), "  st12v1  st12v2  st12v3");
+  std::string name = bnd_user_name(5).substr(0, 15);
+  name.resize(15, ' ');
+  EXPECT_EQ(lines[0].substr(0, 15), name);
+  bnd_close();
+  station_stats_reset();
 }
 
 }  // namespace
