@@ -9,6 +9,8 @@
 #include "comms/station/station_stats.h"
 #include "comms/super/super.h"
 #include "shell/users/bnd.h"
+#include "shell/core/settings.h"
+#include "shell/core/setting_names.h"
 #include "shell/input/keys.h"
 #include "tests/comms/server_fixture.h"
 
@@ -160,6 +162,48 @@ TEST_F(SuperJob, AScanFindsDueCallsRecordsInList7AndFullCells) {
   super_scan_job();
   EXPECT_EQ(super_state().alerts.size(), 3u);
   EXPECT_EQ(super_state().counts[kAlertDue], 1);
+}
+
+// Category 2: a named sub-sample whose list 0 holds fewer numbers than
+// setting 180 gives an alert with the count; an unnamed one never does,
+// and one that reaches the setting does not.
+TEST_F(SuperJob, AScanFindsNamedSubsamplesShortOfFreshNumbers) {
+  subsample(2, 1);
+  SMSDesc& d = sample();
+  uint32_t at = SMSSubsample(d, 1, kSubMayBeMissing);
+  ASSERT_TRUE(sms_raw_read(d, at));
+  std::memcpy(d.buffer() + kSubName, "North", 5);
+  sms_raw_write(d, at);
+  SMSReadSubsamples(d, false);
+  record(1, 0, 0, "0501");
+  record(1, 0, 0, "0502");
+  record(2, 0, 0, "0503");
+  write_file(path("DEFAULT.SRF"), read_file(std::string(ZQ_BUILD_DIR) + "/demo/DEFAULT.SRF"));
+  ASSERT_TRUE(settings_load_layer("DEFAULT", kLayerInstall));
+  SuperState& s = super_state();
+  std::fill(std::begin(s.scans), std::end(s.scans), false);
+  s.scans[kAlertFewFresh] = true;
+  struct Case {
+    int32_t limit;
+    std::vector<int16_t> counts;  // of sub-sample 1's alerts
+  } cases[] = {{5, {2}}, {3, {2}}, {2, {}}, {0, {}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(set_setting_number(kLayerInstall, kSettingFreshNumberLimit, c.limit), 1);
+    alert_drop_job();
+    super_select_job(-1);
+    super_select_job(1);
+    super_scan_job();
+    std::vector<SuperAlert> fresh = alerts_of(kAlertFewFresh);
+    std::vector<int16_t> counts;
+    for (const SuperAlert& a : fresh) {
+      EXPECT_EQ(a.item, 1u) << c.limit;
+      counts.push_back(a.value);
+    }
+    EXPECT_EQ(counts, c.counts) << "limit " << c.limit;
+    EXPECT_EQ(s.counts[kAlertFewFresh], static_cast<int>(c.counts.size())) << c.limit;
+  }
+  settings_close_file();
+  settings_free();
 }
 
 // The list of sub-samples short of fresh numbers: the job at column 2,
