@@ -224,9 +224,9 @@ TEST_F(SuperRecords, FindingStopsWhenFullAndGoesOnFromTheRecordThatDidNotFit) {
 
 TEST_F(SuperRecords, FindingByIndexTakesEveryRecordUnderTheKeyWhereverItStands) {
   uint32_t a = made(1, 4, 0), b = made(2, 22, now() + 60), c = made(1, 16, now());
-  (void)c;
-  // A second key of record b, typed as a supervisor types a number.
+  // Second keys as numbers are entered, with their blanks and brackets.
   ASSERT_EQ(index_add(sample(), 0, "01632960001", b), 1);
+  ASSERT_EQ(index_add(sample(), 0, "(020) 7946 0000", c), 1);
   struct Case {
     const char* typed;
     std::vector<uint32_t> found;
@@ -234,6 +234,7 @@ TEST_F(SuperRecords, FindingByIndexTakesEveryRecordUnderTheKeyWhereverItStands) 
       {"0600", {a}},
       {"0601", {b}},
       {"(01632) 960-001  ", {b}},  // blanks, brackets and dashes left out
+      {"020 7946-0000", {c}},      // stored with its blanks: found all the same
       {"0609", {}},
       {"060", {}},                 // a key is found whole, not by its start
   };

@@ -110,6 +110,28 @@ TEST_F(ServedDemo, ARecordTheConsoleOpensIsNotHandedOutUntilItIsBack) {
   EXPECT_TRUE(bad.empty()) << bad.front();
 }
 
+// By index: the console offers the sample file's indexes, finds the
+// record under its telephone number typed as a person types it, and opens
+// it as by number: off its list while the dialog holds it, back after.
+TEST_F(ServedDemo, TheConsoleFindsARecordByItsIndexAndPutsItBack) {
+  std::string phone = telephone_of(dir, first);
+  ASSERT_FALSE(phone.empty());
+  // M, the demo job by index, the first index ("Phone #"), the key, its line.
+  Background console(dir, "S" + std::to_string(kConsoleStation), "SUPER.CMD",
+                     "M\nDEMO\n3\n1\n " + phone + " \n1\n");
+  ASSERT_TRUE(out_of_lists(dir, first)) << read_file(console.output);
+  std::string shown = read_file(console.output);
+  EXPECT_NE(shown.find("Phone #"), std::string::npos) << shown;
+  std::vector<uint32_t> handed = telephone_calls(dir, 2);
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), first), 0);
+  std::string leave(40, '\n');
+  EXPECT_EQ(console.finish(leave + "0\n0\n\nE\n"), 0) << read_file(console.output);
+  expect_back();
+  EXPECT_EQ(server->leave(), 0) << read_file(server->output);
+  std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
+  EXPECT_TRUE(bad.empty()) << bad.front();
+}
+
 // The same on the screen: the console under tmux (the copy has no user
 // register, so nobody signs on) finds the record by its number, opens it in the
 // sample-record dialog and leaves it with Esc.
