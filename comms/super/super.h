@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ void super_scan_job();
 // occupant, job slot, status word, and the ranges of setting 38.
 bool super_station_listed(int mode, uint16_t occupant, uint16_t slot, uint16_t status, int station,
                           const std::string& ranges);
+// The lines of the station list in a mode, its live statistics shifted by
+// `shift` values of 8 characters.
+std::vector<std::string> super_station_lines(int mode, int shift);
 // The station list in a mode, with watching and releasing.
 void super_stations(int mode);
 // Releases a station that has gone (its presence lock free) and journals
@@ -138,6 +142,11 @@ void super_watch_release(uint32_t& handle);
 int super_spread_span(uint32_t span);
 void super_spread();
 void super_quota();
+// The lines of the alert lists: the sub-samples short of fresh numbers
+// (the job at column 2, the sub-sample at 12, the count at 32) and the
+// full quota cells (the job, then from column 12 the cell's description).
+std::vector<std::string> super_fresh_lines();
+std::vector<std::string> super_quota_alert_lines();
 void super_show_fresh();
 void super_show_quota();
 
@@ -173,6 +182,16 @@ bool super_filter_read(SuperFilter& f, const std::string& subs, const std::strin
 // The sub-samples of the open job a record operation walks, in the order
 // of its directory.
 std::vector<uint16_t> super_walked_subsamples(SMSDesc& d, const SuperFilter& f, bool below256);
+
+// The choices offered for the record dialogs' fields, as entries of a
+// label, ";" and the code the field takes: the status lists a supervisor
+// works on (named, not hidden by a name beginning with "[", and none of
+// the lists the server and the interview keep to themselves); nobody (a
+// record without an operator), then every user of the register; the
+// sub-samples of the open job.
+std::vector<std::string> super_list_choices();
+std::vector<std::string> super_operator_choices();
+std::vector<std::string> super_subsample_choices(SMSDesc& d);
 
 // The listing of a list (key P): the lines, and before which of them the
 // screen pauses.
@@ -220,8 +239,12 @@ struct SuperFound {
   bool more = false;
   int walked = 0;
 };
-// The records found from the skip'th passing one on (at most `most`).
-SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most = kViewMostFound);
+// The records found from the skip'th passing one on (at most `most`);
+// progress, when given, is told the count of the records found after
+// every kViewFoundStep of them.
+constexpr size_t kViewFoundStep = 25;
+SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most = kViewMostFound,
+                      const std::function<void(size_t found)>& progress = {});
 void super_view_record();
 
 // The day profile (key D): five rows of quarter-hour counts (lists 17, 16,

@@ -195,7 +195,7 @@ void super_quota() {
   quota_operation(operation, s.data, s.sample_open ? &s.sample : nullptr);
 }
 
-void super_show_fresh() {
+std::vector<std::string> super_fresh_lines() {
   SuperState& s = super_state();
   std::vector<std::string> lines;
   for (const SuperAlert& a : s.alerts) {
@@ -205,10 +205,12 @@ void super_show_fresh() {
                   sub_name(s.sample, static_cast<uint16_t>(a.item)).c_str(), a.value);
     lines.push_back(line);
   }
-  alert_list(kPanelSuperFreshHeading, lines);
+  return lines;
 }
 
-void super_show_quota() {
+void super_show_fresh() { alert_list(kPanelSuperFreshHeading, super_fresh_lines()); }
+
+std::vector<std::string> super_quota_alert_lines() {
   SuperState& s = super_state();
   std::vector<std::string> lines;
   std::map<uint32_t, std::string> descriptions;  // of the job read last
@@ -227,7 +229,9 @@ void super_show_quota() {
     std::snprintf(line, sizeof line, " %-9.9s %s", s.slots[a.slot].name.c_str(), description.c_str());
     lines.push_back(line);
   }
-  alert_list(kPanelSuperQuotaAlertsHeading, lines);
+  return lines;
 }
+
+void super_show_quota() { alert_list(kPanelSuperQuotaAlertsHeading, super_quota_alert_lines()); }
 
 }  // namespace zq

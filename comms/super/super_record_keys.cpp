@@ -20,6 +20,8 @@
 #include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/panels/text_choices.h"
+#include "shell/screen/video.h"
 #include "shell/screen/window.h"
 
 namespace zq {
@@ -30,6 +32,19 @@ constexpr int kPrinter = 1, kScreen = 2, kScreenRows = 22;
 constexpr size_t kDayPage = 19;
 constexpr uint32_t kLongPeriod = 59999;
 constexpr int kMsgMoreFound = 2740, kMsgIndexes = 2738, kMsgSubsampleWord = 2800;
+constexpr int kMsgOperatorsTitle = 2735, kMsgChangeListTitle = 2736, kMsgListTitle = 2737, kMsgSubsamplesTitle = 3118;
+
+// What the lookup key offers on a record dialog's fields: the status
+// lists (under the title message given), the open job's sub-samples and
+// the operators; a null field offers nothing.
+std::vector<TextChoice> record_choices(const StrVar* list, int list_title, const StrVar* subs, const StrVar* ops) {
+  std::vector<TextChoice> out;
+  SuperState& s = super_state();
+  if (list) out.push_back({list, msg_line(list_title, 0), super_list_choices(), false});
+  if (subs && s.sample_open) out.push_back({subs, msg_line(kMsgSubsamplesTitle, 0), super_subsample_choices(s.sample), true});
+  if (ops) out.push_back({ops, msg_line(kMsgOperatorsTitle, 0), super_operator_choices(), true});
+  return out;
+}
 
 // A dialog asked: false when it is cancelled or the input has ended.
 bool ask(const PanelCall& panel, PanelVars vars) {
@@ -163,12 +178,33 @@ void open_found(int slot, uint32_t record, std::string& line) {
   SMSUnlock(d, record);
 }
 
+// The records found from the skip'th on, with the count found so far
+// shown while they are collected (in a window of its own on the screen,
+// closed when they are all there).
+SuperFound find_counted(const SuperFind& f, size_t skip) {
+  int window = -1;
+  auto shown = [&](size_t found) {
+    int32_t count = static_cast<int32_t>(found);
+    if (!ui_screen()) {
+      form_report(kPanelSuperFoundCount, {count});
+      return;
+    }
+    if (window < 0) window = window_open(11, 25, 13, 54, kWinSingle, 0, 0);
+    window_cls();
+    prompt(kPanelScreen, kPanelSuperFoundCount, {count});
+    vid_refresh();
+  };
+  SuperFound found = super_find(super_state().sample, f, skip, kViewMostFound, shown);
+  if (window > 0) window_close(window, true);
+  return found;
+}
+
 // The found records offered until the list is left; the last line, when
 // more follow, collects the next ones.
 void offer_found(int slot, const SuperFind& f) {
   SuperState& s = super_state();
   size_t skip = 0;
-  SuperFound found = super_find(s.sample, f, skip);
+  SuperFound found = find_counted(f, skip);
   std::string heading = RecordViewRender(s.sample, 0, 73);
   int selected = 0;
   for (;;) {
@@ -182,7 +218,7 @@ void offer_found(int slot, const SuperFind& f) {
     auto at = static_cast<size_t>(selected);
     if (at >= found.records.size()) {
       skip += found.records.size();
-      found = super_find(s.sample, f, skip);
+      found = find_counted(f, skip);
       selected = 0;
       continue;
     }
@@ -240,6 +276,7 @@ bool ask_search(SuperFind& f) {
     return !f.key.empty();
   }
   StrVar list, result, subs;
+  TextChoices offered(record_choices(&list, kMsgListTitle, &subs, nullptr));
   if (!ask(kPanelSuperViewList, {list, result, subs})) return false;
   f.list = list_number(list);
   StrVar none[4];
@@ -255,7 +292,11 @@ void super_list_records() {
     return;
   }
   StrVar list, subs, ops, result, range[4], way(vec_copy("2"));
-  if (!ask(kPanelSuperListAsk, {list, subs, ops, result, range[0], range[1], range[2], range[3], way})) return;
+  super_select_job(s.display);
+  {
+    TextChoices offered(record_choices(&list, kMsgListTitle, &subs, &ops));
+    if (!ask(kPanelSuperListAsk, {list, subs, ops, result, range[0], range[1], range[2], range[3], way})) return;
+  }
   SuperFilter f;
   int number = list_number(list);
   if (number < 0 || !read_filter(f, subs, result, ops, range) || !super_select_job(s.display)) return;
@@ -272,7 +313,11 @@ void super_change_records() {
   int slot = super_pick_job();
   if (!slot) return;
   StrVar subs, list, result, ops, range[4], action;
-  if (!ask(kPanelSuperChangeAsk, {subs, list, result, ops, range[0], range[1], range[2], range[3], action})) return;
+  super_select_job(slot);
+  {
+    TextChoices offered(record_choices(&list, kMsgChangeListTitle, &subs, &ops));
+    if (!ask(kPanelSuperChangeAsk, {subs, list, result, ops, range[0], range[1], range[2], range[3], action})) return;
+  }
   SuperFilter f;
   int number = list_number(list);
   if (number < 0 || !read_filter(f, subs, result, ops, range)) return;
@@ -352,7 +397,11 @@ void super_day_profile() {
   int slot = super_pick_job();
   if (!slot) return;
   StrVar subs, date, way(vec_copy("2"));
-  if (!ask(kPanelSuperDayAsk, {subs, date, way})) return;
+  super_select_job(slot);
+  {
+    TextChoices offered(record_choices(nullptr, 0, &subs, nullptr));
+    if (!ask(kPanelSuperDayAsk, {subs, date, way})) return;
+  }
   SuperFilter f;
   std::string text = var(date);
   uint32_t start = day_start(text);

@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t kDay = 86400, kQuarter = 900;
 constexpr int kAppointmentLists[] = {21, 22, 23};
 constexpr int kMsgSubsampleHeading = 2608;
+constexpr int kMsgNoOperator = 2456, kMsgUnnamedSubsample = 3123;
+constexpr int kListsNotOffered[] = {1, 2, 3, 10, 15, 21, 26, 27, 31, 32};
 
 // A whole number of 0 to most, the whole text: false otherwise.
 bool whole_number(const std::string& text, long most, long& out) {
@@ -195,6 +197,40 @@ std::vector<uint16_t> super_walked_subsamples(SMSDesc& d, const SuperFilter& f, 
   return out;
 }
 
+std::vector<std::string> super_list_choices() {
+  std::vector<std::string> out;
+  for (int list = 0; list < kLists; ++list) {
+    std::string name = msg_line(kMsgListNames, list);
+    if (name.empty() || name[0] == '[' || std::count(std::begin(kListsNotOffered), std::end(kListsNotOffered), list)) continue;
+    out.push_back(name + ";" + std::to_string(list));
+  }
+  return out;
+}
+
+std::vector<std::string> super_operator_choices() {
+  std::vector<std::string> out = {msg_line(kMsgNoOperator, 0) + ";0"};
+  if (!bnd_is_open()) return out;
+  bnd_load();
+  std::vector<BndLoadedUser> users = bnd_state().loaded;
+  std::sort(users.begin(), users.end(), [](const BndLoadedUser& a, const BndLoadedUser& b) { return a.number < b.number; });
+  for (const BndLoadedUser& u : users) {
+    if (u.number == 0) continue;
+    std::string name = u.text.substr(0, u.text.find('|'));
+    out.push_back((name.empty() ? std::to_string(u.number) : name) + ";" + std::to_string(u.number));
+  }
+  return out;
+}
+
+std::vector<std::string> super_subsample_choices(SMSDesc& d) {
+  std::vector<std::string> out;
+  for (uint16_t id : super_walked_subsamples(d, SuperFilter{}, false)) {
+    std::string name = SMSSubsampleName(d, id);
+    if (name.empty()) name = msg_line(kMsgUnnamedSubsample, 0) + std::to_string(id);
+    out.push_back(name + ";" + std::to_string(id));
+  }
+  return out;
+}
+
 SuperListing super_listing(SMSDesc& d, const std::string& job, int list, const SuperFilter& f) {
   SuperListing out;
   int counter = 1;
@@ -241,7 +277,8 @@ SuperChanged super_change_list(SMSDesc& d, int list, const SuperFilter& f, const
   return out;
 }
 
-SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most) {
+SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most,
+                      const std::function<void(size_t found)>& progress) {
   SuperFound out;
   size_t passing = 0;
   uint32_t now = time_now();
@@ -253,6 +290,7 @@ SuperFound super_find(SMSDesc& d, const SuperFind& f, size_t skip, size_t most) 
     if (passing++ < skip) return true;
     out.records.push_back(r);
     out.lines.push_back(RecordViewRender(d, r, 73));
+    if (progress && out.records.size() % kViewFoundStep == 0) progress(out.records.size());
     return true;
   };
   if (f.way == kFindByNumber || f.way == kFindByIndex) {

@@ -107,8 +107,10 @@ std::string line_of(const Listed& l, int shift) {
   std::snprintf(number, sizeof number, "%3d", l.station);
   at(17, number, 3);
   at(21, l.slot >= 1 && l.slot < kSuperSlots ? s.slots[l.slot].name : std::string(), 8);
-  uint16_t word = le_u16(s.comms.blocks[1].data(), static_cast<size_t>(4 * l.station));
-  at(30, word ? std::to_string(word) : msg_line(kPanelSuperStationIdle.msg, 0), 4);
+  // The question being asked: word 1 of the station's entry in record 4
+  // (word 0 holds the flag).
+  uint16_t question = le_u16(s.comms.blocks[1].data(), static_cast<size_t>(4 * l.station) + 2);
+  at(30, question ? std::to_string(question) : msg_line(kPanelSuperStationIdle.msg, 0), 4);
   uint32_t elapsed = l.since && time_now() > l.since ? time_now() - l.since : 0;
   char minutes[8];
   std::snprintf(minutes, sizeof minutes, "%3u", std::min<uint32_t>(elapsed / 60, 999));
@@ -195,6 +197,12 @@ bool super_station_listed(int mode, uint16_t occupant, uint16_t slot, uint16_t s
   if (mode == 2) return known && slot == s.display;
   if (mode == 3) return known && s.slots[slot].watched;
   return known && equal_nocase(s.slots[slot].name, current);
+}
+
+std::vector<std::string> super_station_lines(int mode, int shift) {
+  std::vector<std::string> lines;
+  for (const Listed& l : stations_of(mode)) lines.push_back(line_of(l, shift));
+  return lines;
 }
 
 void super_stations(int mode) {

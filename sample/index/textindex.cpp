@@ -183,6 +183,23 @@ uint32_t index_lookup(SMSDesc& d, int n, std::string_view key, uint32_t previous
   return 0;
 }
 
+std::vector<uint32_t> index_matching(SMSDesc& d, int n, const std::function<bool(std::string_view key)>& accepts,
+                                     size_t most) {
+  std::vector<uint32_t> out;
+  uint32_t at = entry_record(d, n);
+  if (at == 0) return out;
+  lock_level_inc();
+  SMSLockShared(d, at);
+  std::vector<Entry> entries = entries_read(d, at);
+  SMSUnlock(d, at);
+  lock_level_dec();
+  for (const Entry& e : entries) {
+    if (out.size() >= most) break;
+    if (accepts(e.key)) out.push_back(e.record);
+  }
+  return out;
+}
+
 int index_replace(SMSDesc& d, int n, const std::vector<std::pair<std::string, uint32_t>>& entries) {
   IndexDesc desc;
   if (!SMSIndexDescGet(d, n, desc)) return 0;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,5 +63,10 @@ std::vector<uint32_t> index_records(SMSDesc& d, int n);
 // The next record after previous (0: the first) whose key this is; 0 at
 // the end.
 uint32_t index_lookup(SMSDesc& d, int n, std::string_view key, uint32_t previous);
+// The records of index n whose keys the test accepts, in the index's
+// order (at most `most`): a search that compares keys as a person types
+// them, with the index read once under a shared lock.
+std::vector<uint32_t> index_matching(SMSDesc& d, int n, const std::function<bool(std::string_view key)>& accepts,
+                                     size_t most);
 
 }  // namespace zq

@@ -103,11 +103,11 @@ std::vector<uint32_t> spfind_scan(SMSDesc& d, int kind, const std::string& key, 
 }
 
 std::vector<uint32_t> spfind_index(SMSDesc& d, int index, const std::string& key) {
-  std::vector<uint32_t> found;
-  for (uint32_t r = index_lookup(d, index, key, 0); r != 0 && found.size() < kSearchLimit;
-       r = index_lookup(d, index, key, r))
-    found.push_back(r);
-  return found;
+  // The index keeps its keys as the numbers were entered ("01632 960001");
+  // the key typed is normalised, so each key is compared normalised too.
+  std::string wanted = spfind_key(key);
+  if (wanted.empty()) return {};
+  return index_matching(d, index, [&](std::string_view k) { return spfind_key(k) == wanted; }, kSearchLimit);
 }
 
 uint32_t spfind_from(SMSDesc& d, uint32_t from) {

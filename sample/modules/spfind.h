@@ -25,7 +25,9 @@ bool spfind_matches(SMSDesc& d, int kind, const std::string& key);
 // number of records looked at every 100.
 std::vector<uint32_t> spfind_scan(SMSDesc& d, int kind, const std::string& key, void (*progress)(uint32_t seen) = nullptr);
 // Search 1: the records of index n for the key, in the index's order (at
-// most 999).
+// most 999); the key and the index's keys are compared normalised (as
+// spfind_key makes them), so a number is found however its blanks and
+// brackets stand.
 std::vector<uint32_t> spfind_index(SMSDesc& d, int index, const std::string& key);
 // Search 4: the first sample record from record from on (from 10), 0 at
 // the end of the file.

@@ -3,7 +3,7 @@
 // and "l" 32-bit numbers, "t" and "u" 16-bit numbers (numbers are edited as
 // text). The lookup key offers what the field chooses from: the file
 // selection ("F"), a multi-line editor (modifier ^) or the date picker
-// (modifier D).
+// (modifier D), or the choices the caller offers (text_choices.h).
 #include <algorithm>
 #include <string>
 
@@ -18,6 +18,9 @@
 #include "shell/panels/kinds.h"
 #include "shell/panels/panel_calls.h"
 #include "shell/panels/pen.h"
+#include "shell/panels/picklist.h"
+#include "shell/panels/popup_place.h"
+#include "shell/panels/text_choices.h"
 #include "shell/panels/value_check.h"
 #include "shell/screen/open_window.h"
 #include "shell/screen/window.h"
@@ -110,8 +113,56 @@ void multi_line(TextEdit& e) {
   panels_state().text_changed = true;
 }
 
-// The lookup key: the file selection, the multi-line editor or the date
-// picker; without any of them nothing happens.
+// The caller's choices for the field in a list beside it, placed as a
+// pop-up list's: the value becomes the code chosen, or the codes marked.
+void choices_list(TextEdit& e, const TextChoice& c) {
+  int longest = static_cast<int>(c.title.size());
+  std::vector<std::string> labels;
+  for (const std::string& entry : c.entries) {
+    labels.emplace_back(text_choice_label(entry));
+    longest = std::max(longest, display_length(labels.back()));
+  }
+  const WindowRec& w = current_window();
+  PopupRequest q;
+  q.choices = static_cast<int>(labels.size());
+  q.field_row = w.top + e.pos.row;
+  q.field_col = w.left + e.pos.col;
+  q.field_width = e.width;
+  q.column_width = std::min(longest, 40);
+  auto rows = panels_state().hooks.status_rows;
+  q.status_rows = rows ? rows() : 0;
+  PopupGeometry g = popup_place(q);
+  std::vector<int16_t> by_entry = text_choice_marks(c, e.value);
+  std::vector<int16_t> marks(by_entry.size() + 1, 0);
+  std::copy(by_entry.begin(), by_entry.end(), marks.begin() + 1);
+  int chosen = 0;
+  {
+    int colours = windows_state().colour_set[windows_state().current];
+    OpenWindow list(window_open(g.top, g.left, g.top + g.rows + 5, g.left + g.total_width + 7, kWinSingle, colours,
+                                vec_copy(fit_to_width(c.title, g.column_width + 1))));
+    PickList l;
+    l.count = static_cast<int>(labels.size()) + 1;
+    auto first = std::find(marks.begin() + 1, marks.end(), 1);
+    l.start = first == marks.end() ? 1 : static_cast<int>(first - marks.begin());
+    l.flags = c.several ? kPickSearchLine | kPickMarks | kPickOneMark : kPickSearchLine | kPickOneMark;
+    l.mode = kPickStrings;
+    l.strings = &labels;
+    l.marks = &marks;
+    chosen = list_search(l);
+  }
+  if (chosen <= 0 || e.read_only) return;
+  if (!c.several) {
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[static_cast<size_t>(chosen)] = 1;
+  }
+  e.value = text_choice_value(c, std::vector<int16_t>(marks.begin() + 1, marks.end()), static_cast<size_t>(chosen - 1));
+  if (e.value.size() > e.max_length) e.value.resize(e.max_length);
+  e.p = e.scroll = 0;
+  panels_state().text_changed = true;
+}
+
+// The lookup key: the file selection, the multi-line editor, the date
+// picker or the caller's choices; without any of them nothing happens.
 void lookup(TextEdit& e) {
   std::string_view d = definition_directive(e.field);
   if (e.kind == 'F') {
@@ -123,6 +174,8 @@ void lookup(TextEdit& e) {
   } else if (has_modifier(d, 'D') && !e.read_only) {
     e.value = date_picker(e.value);
     e.p = e.scroll = 0;
+  } else if (const PanelVar* v = record_var(e.field); v && v->kind == VarKind::Text) {
+    if (const TextChoice* c = text_choice_of(v->p)) choices_list(e, *c);
   }
 }
 

@@ -442,6 +442,7 @@ namespace zq {
   P(SuperViewHeading, 2621, "s", "SUPER") \
   P(SuperViewNotTaken, 2622, "l", "SUPER") \
   P(SuperViewTimes, 2727, "ss", "SUPER") \
+  P(SuperFoundCount, 2739, "l", "SUPER") \
   P(SuperDayAsk, 2636, "sss", "SUPER") \
   P(SuperDayHeading, 2845, "sss", "SUPER") \
   P(SuperAppointmentsAsk, 5708, "s", "SUPER") \

@@ -244,6 +244,12 @@ TEST_F(QuotaRun, PrintListsTheCellsAsTheGoldenText) {
   expect_golden_text(std::string(ZQ_SOURCE_DIR) + "/tests/golden/comms/quota_print.txt", listed(r.output, "Quota cells"));
 }
 
+TEST_F(QuotaRun, TheListOfTheCellsAsTheGoldenText) {
+  auto r = run("LIST", "0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  expect_golden_text(std::string(ZQ_SOURCE_DIR) + "/tests/golden/comms/quota_list.txt", listed(r.output, "Quota cells"));
+}
+
 // LIST without a terminal: a cell's target changed in its form, a new
 // cell added from the list's last line, a cell deleted; each saved when
 // the list is left, on new records, with the counts kept.

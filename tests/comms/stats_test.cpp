@@ -17,6 +17,8 @@
 #include "shell/core/forms.h"
 #include "spec/tools/report_out.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/golden_text.h"
 
 namespace zq::test {
 namespace {
@@ -230,6 +232,21 @@ TEST_F(Stats, FiltersAndRecordSelections) {
   out = listing();
   EXPECT_NE(out.find("\n21\n"), std::string::npos) << out;
   EXPECT_EQ(stats_state().listed, 2) << out;
+  // -1 lists every status event of a record it walks; -3 walks the same
+  // records but lists only their status events of the lists filtered
+  // (record 20's no-answer is left out; the note that names it stays).
+  choices = {};
+  choices.lists = "19";
+  choices.records = "-1";
+  out = listing();
+  EXPECT_NE(out.find("\n20\n"), std::string::npos) << out;
+  EXPECT_EQ(stats_state().listed, 3) << out;
+  choices.records = "-3";
+  out = listing();
+  EXPECT_NE(out.find("\n20\n"), std::string::npos) << out;
+  EXPECT_EQ(stats_state().listed, 2) << out;
+  EXPECT_EQ(out.find("No answer"), std::string::npos) << out;
+  EXPECT_NE(out.find("Record 20 put on list"), std::string::npos) << out;
   // -2 keeps a record only when its last such event passes.
   choices = {};
   choices.lists = "16";
@@ -554,6 +571,47 @@ TEST_F(Stats, FixedLinesOfTheRecordsFound) {
   std::string fixed = read_file(dir.path() + "FIXED.TXT");
   EXPECT_EQ(lines_with(fixed, "\n"), 2) << fixed;
   EXPECT_EQ(fixed.rfind(right(std::to_string(a), 8), 0), 0u) << fixed;
+}
+
+// Every report kind over one journal, as golden text files: the listing
+// of every event with its per-class lines and totals, the operator report
+// (averages, sorting, every row format), module times, call records, and
+// the tables by call count and by class and subtype.
+TEST_F(Operators, TheReportsAsGoldenText) {
+  const std::string golden = std::string(ZQ_SOURCE_DIR) + "/tests/golden/comms/";
+  FixedClock printed(at(2026, 3, 2, 8, 15));  // the date in the headings
+  uint32_t t = at(2026, 3, 1, 9, 0);
+  four_operators();
+  Ev call{kTraCall, 0, t + 1200, 3, 1, {0x01632960, 95}, {7, 1, 19 | (2 << 8), 0}};
+  journal({{kTraListInsert, 0, t + 900, 2, 0, {16, 40}},
+           {kTraFileEvent, 2, t + 1000, 2, 0, {40, -1, 0x5}},
+           {kTraCase, 2, t + 1100, 4, 1, {1, 17, 40}},
+           call,
+           module_event(1, t, 1, kModuleValtab), module_event(2, t + 600, 1, kModuleValtab),
+           module_event(1, t + 700, 2, kModuleEntry, 0, 3), module_event(2, t + 1900, 2, kModuleEntry, 30, 3)});
+  choices.all_events = true;
+  expect_golden_text(golden + "stats_listing.txt", listing());
+  choices = {};
+  expect_golden_text(golden + "stats_operators.txt",
+                     report("TITLE Operators of ^J\n"
+                            "AVERAGES\n"
+                            "Hours|$T\n"
+                            "Noans|=16|$C|'noans|r\n"
+                            "All five|=5|$C\n"
+                            "Net five|=5-5/2|$C\n"
+                            "Share|=16|$t\n"
+                            "Mean|=16|$M\n"
+                            "Rate|@[noans]C*1000X/1C|$C|D1\n"));
+  write_file(dir.path() + "TIMES.RPM", "Tables=VALTAB,TAB\nInterviews=ENTRY\n%Interviews=ENTRY\n");
+  choices.definition = "TIMES.RPM";
+  expect_golden_text(golden + "stats_times.txt", listing("TIMES"));
+  write_file(dir.path() + "TEST.RPC", "RESULT=19\nGROUP=a\n");
+  choices.definition = "TEST.RPC";
+  expect_golden_text(golden + "stats_calls.txt", listing("CALLS"));
+  choices = {};
+  choices.calls_size = "3";
+  choices.subtype_table = true;
+  expect_golden_text(golden + "stats_tables.txt", report("NODEFS\nHours|$T\nNoans|=16|$C\n"));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "comms/super/super.h"
 #include "tests/comms/server_fixture.h"
+#include "sample/index/textindex.h"
+#include "sample/modules/spfind.h"
+#include "shell/core/forms.h"
 #include "tests/support/sms_dump.h"
 
 namespace zq::test {
@@ -217,6 +220,74 @@ TEST_F(SuperRecords, FindingStopsWhenFullAndGoesOnFromTheRecordThatDidNotFit) {
   EXPECT_EQ(super_find(sample(), f, 0).records, std::vector<uint32_t>{due});
   f.way = kFindAppointments;
   EXPECT_EQ(super_find(sample(), f, 0).records, (std::vector<uint32_t>{due, later}));
+}
+
+TEST_F(SuperRecords, FindingByIndexTakesEveryRecordUnderTheKeyWhereverItStands) {
+  uint32_t a = made(1, 4, 0), b = made(2, 22, now() + 60), c = made(1, 16, now());
+  // Second keys as numbers are entered, with their blanks and brackets.
+  ASSERT_EQ(index_add(sample(), 0, "01632960001", b), 1);
+  ASSERT_EQ(index_add(sample(), 0, "(020) 7946 0000", c), 1);
+  struct Case {
+    const char* typed;
+    std::vector<uint32_t> found;
+  } cases[] = {
+      {"0600", {a}},
+      {"0601", {b}},
+      {"(01632) 960-001  ", {b}},  // blanks, brackets and dashes left out
+      {"020 7946-0000", {c}},      // stored with its blanks: found all the same
+      {"0609", {}},
+      {"060", {}},                 // a key is found whole, not by its start
+  };
+  SuperFind f;
+  f.way = kFindByIndex;
+  f.index = 0;
+  f.filter.result = 9;  // the filters are for walks: an index finds what it names
+  for (const Case& k : cases) {
+    f.key = spfind_key(k.typed);
+    SuperFound got = super_find(sample(), f, 0);
+    EXPECT_EQ(got.records, k.found) << k.typed;
+    EXPECT_FALSE(got.more) << k.typed;
+    ASSERT_EQ(got.lines.size(), got.records.size()) << k.typed;
+    for (size_t i = 0; i < got.records.size(); ++i)
+      EXPECT_NE(got.lines[i].find(std::to_string(got.records[i])), std::string::npos) << got.lines[i];
+  }
+}
+
+TEST_F(SuperRecords, CollectingTellsTheCountEveryTwentyFiveRecords) {
+  for (int i = 0; i < 60; ++i) made(1, 4, 0);
+  SuperFind f;
+  f.way = kFindByList;
+  f.list = 4;
+  std::vector<size_t> told;
+  SuperFound got = super_find(sample(), f, 0, kViewMostFound, [&](size_t n) { told.push_back(n); });
+  EXPECT_EQ(got.records.size(), 60u);
+  EXPECT_EQ(told, (std::vector<size_t>{25, 50}));
+  // From the tenth on, with room for 30: the count is of this collection.
+  told.clear();
+  got = super_find(sample(), f, 10, 30, [&](size_t n) { told.push_back(n); });
+  EXPECT_EQ(got.records.size(), 30u);
+  EXPECT_TRUE(got.more);
+  EXPECT_EQ(told, std::vector<size_t>{25});
+}
+
+TEST_F(SuperRecords, TheDialogsOfferTheListsTheSubsamplesAndTheOperators) {
+  std::vector<std::string> lists = super_list_choices();
+  std::vector<int> offered;
+  for (const std::string& e : lists) offered.push_back(std::atoi(e.substr(e.rfind(';') + 1).c_str()));
+  for (int hidden : {1, 2, 3, 10, 15, 21, 26, 27, 31, 32}) EXPECT_EQ(std::count(offered.begin(), offered.end(), hidden), 0) << hidden;
+  EXPECT_EQ(offered.size(), 24u);
+  EXPECT_EQ(lists.front(), msg_line(5801, 0) + ";0");
+  EXPECT_EQ(lists.back(), msg_line(5801, 33) + ";33");
+  // The sub-samples in their directory's order; one without a name by its
+  // number.
+  std::vector<std::string> subs = super_subsample_choices(sample());
+  auto one = std::find(subs.begin(), subs.end(), "Sub-sample 1;1"), two = std::find(subs.begin(), subs.end(), "Sub-sample 2;2");
+  ASSERT_NE(one, subs.end());
+  ASSERT_NE(two, subs.end());
+  EXPECT_LT(one, two);
+  EXPECT_EQ(subs.size(), sample().dir.size());
+  // Without a user register only "nobody".
+  EXPECT_EQ(super_operator_choices(), std::vector<std::string>{msg_line(2456, 0) + ";0"});
 }
 
 TEST_F(SuperRecords, TheDayProfileCountsQuarterHoursAfterTheDaysStart) {

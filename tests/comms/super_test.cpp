@@ -4,7 +4,13 @@
 // 10:00).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "comms/station/station_stats.h"
 #include "comms/super/super.h"
+#include "shell/users/bnd.h"
+#include "shell/core/settings.h"
+#include "shell/core/setting_names.h"
 #include "shell/input/keys.h"
 #include "tests/comms/server_fixture.h"
 
@@ -149,11 +155,77 @@ TEST_F(SuperJob, AScanFindsDueCallsRecordsInList7AndFullCells) {
   EXPECT_EQ(shown[0], "0      0        0        Reached");
   EXPECT_EQ(shown[1].substr(25), "Later sample");
   EXPECT_EQ(shown[2].substr(0, 7), "5      ");
+  // The list of full cells names the job and the cell.
+  EXPECT_EQ(super_quota_alert_lines(), std::vector<std::string>{" " + std::string(kJob) + std::string(10 - std::strlen(kJob), ' ') + "Reached"});
   // Scanned again, the job's alerts are replaced, not added to.
   alert_drop_job();
   super_scan_job();
   EXPECT_EQ(super_state().alerts.size(), 3u);
   EXPECT_EQ(super_state().counts[kAlertDue], 1);
+}
+
+// Category 2: a named sub-sample whose list 0 holds fewer numbers than
+// setting 180 gives an alert with the count; an unnamed one never does,
+// and one that reaches the setting does not.
+TEST_F(SuperJob, AScanFindsNamedSubsamplesShortOfFreshNumbers) {
+  subsample(2, 1);
+  SMSDesc& d = sample();
+  uint32_t at = SMSSubsample(d, 1, kSubMayBeMissing);
+  ASSERT_TRUE(sms_raw_read(d, at));
+  std::memcpy(d.buffer() + kSubName, "North", 5);
+  sms_raw_write(d, at);
+  SMSReadSubsamples(d, false);
+  record(1, 0, 0, "0501");
+  record(1, 0, 0, "0502");
+  record(2, 0, 0, "0503");
+  write_file(path("DEFAULT.SRF"), read_file(std::string(ZQ_BUILD_DIR) + "/demo/DEFAULT.SRF"));
+  ASSERT_TRUE(settings_load_layer("DEFAULT", kLayerInstall));
+  SuperState& s = super_state();
+  std::fill(std::begin(s.scans), std::end(s.scans), false);
+  s.scans[kAlertFewFresh] = true;
+  struct Case {
+    int32_t limit;
+    std::vector<int16_t> counts;  // of sub-sample 1's alerts
+  } cases[] = {{5, {2}}, {3, {2}}, {2, {}}, {0, {}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(set_setting_number(kLayerInstall, kSettingFreshNumberLimit, c.limit), 1);
+    alert_drop_job();
+    super_select_job(-1);
+    super_select_job(1);
+    super_scan_job();
+    std::vector<SuperAlert> fresh = alerts_of(kAlertFewFresh);
+    std::vector<int16_t> counts;
+    for (const SuperAlert& a : fresh) {
+      EXPECT_EQ(a.item, 1u) << c.limit;
+      counts.push_back(a.value);
+    }
+    EXPECT_EQ(counts, c.counts) << "limit " << c.limit;
+    EXPECT_EQ(s.counts[kAlertFewFresh], static_cast<int>(c.counts.size())) << c.limit;
+  }
+  settings_close_file();
+  settings_free();
+}
+
+// The list of sub-samples short of fresh numbers: the job at column 2,
+// the sub-sample's name at 12, the count at 32; alerts of
+// other kinds are not listed.
+TEST_F(SuperJob, TheFreshNumbersListPutsJobSubsampleAndCountInTheirColumns) {
+  SuperState& s = super_state();
+  s.scan = 1;
+  s.category = kAlertFewFresh;
+  ASSERT_TRUE(alert_add(1, 3));
+  ASSERT_TRUE(alert_add(2, 12));
+  s.category = kAlertDue;
+  ASSERT_TRUE(alert_add(40, 0));
+  std::vector<std::string> lines = super_fresh_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].substr(1, 4), kJob) << lines[k];
+    std::string name = SMSSubsampleName(super_state().sample, static_cast<uint16_t>(k + 1));
+    name.resize(20, ' ');
+    EXPECT_EQ(lines[k].substr(11, 20), name) << lines[k];
+    EXPECT_EQ(lines[k].substr(31), k == 0 ? "3" : "12") << lines[k];
+  }
 }
 
 TEST_F(SuperJob, SpreadingGivesTheDueCallsEvenTimesOverTheSpan) {
@@ -190,6 +262,51 @@ TEST_F(SuperJob, ReleasingAStationThatHasGoneClearsItsEntriesAndJournalsIt) {
   ASSERT_FALSE(left.empty());
   EXPECT_EQ(left.back().subtype, 1);
   EXPECT_EQ(left.back().value[0], 5);
+}
+
+// A station's line: the occupant, the flag, the station, its job, its
+// status word (the current question; "idle" when 0), the time since its
+// status value, and then its live statistics, which Left and Right shift
+// by one value while the first 41 columns stay.
+TEST_F(SuperJob, AStationsLineShowsItsQuestionTimeAndLiveStatistics) {
+  SuperState& s = super_state();
+  ASSERT_EQ(comms_open(s.comms, kCommsStations), 1);
+  s.comms_open = true;
+  auto entry = [&](uint32_t record, int n, uint32_t value, bool wide) {
+    SMSRawLock(s.comms, 0);
+    ASSERT_TRUE(sms_raw_read(s.comms, record));
+    if (wide) le_put_u32(s.comms.buffer(), 4 * static_cast<size_t>(n), value);
+    else le_put_u16(s.comms.buffer(), 4 * static_cast<size_t>(n), static_cast<uint16_t>(value));
+    sms_raw_write(s.comms, record);
+    SMSRawUnlock(s.comms, 0);
+  };
+  entry(kCommsStationTable, 12, 5 | (1u << 16), true);           // occupant 5 on slot 1
+  entry(kCommsStatusWords, 12, kStatusStationFlag | (37u << 16), true);  // flagged, asking question 37
+  entry(kCommsStatusValues, 12, now() - 125, true);               // 2:05 ago
+  entry(kCommsStationTable, 13, 6 | (1u << 16), true);            // idle
+  station_stats_service() = {
+      .load = [] { return true; },
+      .free = [] {},
+      .text = [](int station, std::string& out, int) {
+        for (int k = 0; k < 4; ++k) out += "  st" + std::to_string(station) + "v" + std::to_string(k);  // 8 each
+        return 4;
+      }};
+  ASSERT_TRUE(station_stats_load());
+  bnd_open();
+  std::vector<std::string> lines = super_station_lines(4, 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(15, 26), "* 12 JOB1     37     2:05 ");
+  EXPECT_EQ(lines[0].substr(41), "  st12v0  st12v1  st12v2  st12v3");
+  EXPECT_EQ(lines[1].substr(15, 26), "  13 JOB1     idle   0:00 ") << lines[1];
+  // Mode 5: the flagged one only; shifted by one value.
+  lines = super_station_lines(5, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(41), "  st12v1  st12v2  st12v3");
+  std::string name = bnd_user_name(5).substr(0, 15);
+  name.resize(15, ' ');
+  EXPECT_EQ(lines[0].substr(0, 15), name);
+  bnd_close();
+  station_stats_reset();
 }
 
 }  // namespace

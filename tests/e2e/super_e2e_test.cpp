@@ -83,5 +83,31 @@ TEST(SuperE2E, TheStationListWatchesAStationAndASecondSupervisorIsTurnedAway) {
   EXPECT_NE(r.output.find("Screen of station 3:"), std::string::npos) << r.output;
 }
 
+// The operator filter of C offers nobody and the users of the register
+// (F4); the user chosen gives the field her number.
+TEST(SuperE2E, TheOperatorFilterOffersTheUsersOfTheRegister) {
+  TempDir dir;
+  dir.copy_from(std::string(ZQ_BUILD_DIR) + "/demo");
+  Tmux console(station(dir, kConsole));
+  test::sign_on(console, "Sue Supervisor", true);
+  console.wait_for("User Sue Supervisor");
+  console.keys("i p");
+  console.wait_for("L/H stations");
+  console.keys("c");
+  console.wait_for("Action (1 set the time");
+  console.keys("Tab Tab Tab F4");
+  std::string users = console.wait_for_all({"Nobody (no operator)", "Iris Interviewer", "Sue Supervisor"});
+  ASSERT_NE(users.find("Iris Interviewer"), std::string::npos) << users;
+  console.keys("'Iris' Enter");
+  std::string chosen = console.wait_gone("Search:");
+  EXPECT_NE(chosen.find("Operators  " + std::to_string(kIris) + "_"), std::string::npos) << chosen;
+  console.keys("Escape");
+  console.wait_gone("Action (1 set the time");
+  console.keys("e");
+  console.wait_for("End the supervisor's console?");
+  console.keys("Right Enter");
+  console.wait_for("User Sue Supervisor");
+}
+
 }  // namespace
 }  // namespace zq

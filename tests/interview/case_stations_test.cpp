@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -173,6 +174,61 @@ TEST_P(CaseStations, EveryFinishedCaseIsStoredOnceAndWhole) {
       EXPECT_EQ(seen[who], i <= last ? 1 : 0) << who;
     }
   }
+}
+
+// QUOTA saving the cells over and over (a busy save: targets and flags,
+// where the cells lie) while 8 stations count into them: no count is lost
+// or doubled, the last targets saved stand, and the file stays whole.
+using QuotaSavesAmongStations = CaseStations;
+
+TEST_F(QuotaSavesAmongStations, NoCountIsLostAndTheTargetsSavedStand) {
+  constexpr int kStations = 8;
+  const std::string stop = dir.path() + "/STOP", file = file_;
+  pid_t saver = fork_station(kStations + 1, [file, stop] {
+    QdtHandle h;
+    if (qdt_open_file(h, file, 0) != 1) return 2;
+    qdt_state().quiet = true;
+    int saves = 0;
+    for (int32_t target = 2000; !std::ifstream(stop).good() || saves < 3; ++target) {
+      std::vector<QuotaEntry> entries = quota_entries(h, 100);
+      for (QuotaEntry& e : entries) e.cell.target = target;
+      if (quota_save_busy(h, entries) != static_cast<int>(entries.size())) return 3;
+      ++saves;
+    }
+    qdt_close(h);
+    return 0;
+  });
+  std::vector<pid_t> pids;
+  for (int s = 1; s <= kStations; ++s) pids.push_back(station(s, nullptr));
+  for (pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
+  write_file(stop, "");
+  EXPECT_EQ(finish(saver), 0);
+  QdtImage image = qdt_read_image(file_);
+  EXPECT_EQ(image.problems, std::vector<std::string>{});
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, file_, 0), 1);
+  std::map<std::string, int> recount;
+  for (const auto& [n, record] : image.cases) {
+    (void)record;
+    std::vector<std::string> a;
+    h.current_case = static_cast<int32_t>(n);
+    ASSERT_EQ(qdt_read_case(h, 0, 3, a), kCaseComplete) << n;
+    ASSERT_EQ(a.size(), 4u);
+    for (std::string& t : a) t.pop_back();
+    if (a[2] == "1") ++recount["2(1)"];
+    if (a[2] == "3") ++recount["2(3)"];
+    if (a[3] == "2") ++recount["3(2)"];
+  }
+  EXPECT_EQ(image.cases.size(), static_cast<size_t>(kStations * kCases));
+  std::vector<QuotaCell> cells = quota_cells(h);
+  ASSERT_EQ(cells.size(), 3u);
+  for (const QuotaCell& cell : cells) {
+    EXPECT_EQ(cell.complete, recount[cell.condition]) << cell.condition;
+    EXPECT_EQ(cell.pending, 0) << cell.condition;
+    EXPECT_GE(cell.target, 2002) << cell.condition;
+    EXPECT_EQ(cell.target, cells[0].target) << cell.condition;  // one save's, whole
+  }
+  qdt_close(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CaseStations, ::testing::Values(8, 32),

@@ -8,6 +8,7 @@
 
 #include "panel_screens.h"
 #include "shell/panels/pen.h"
+#include "shell/panels/text_choices.h"
 
 namespace zq {
 namespace {
@@ -51,6 +52,49 @@ TEST_F(TextKinds, TheMultiLineEditorKeepsTheSeparators) {
     EXPECT_EQ(prompt_text(kPanelScreen, c.text, {v}), kPanelAccepted) << c.text << " " << c.typed;
     EXPECT_EQ(v.view(), c.out) << c.text << " " << c.typed;
   }
+}
+
+// The choices a caller offers: the lookup key opens them beside the field;
+// one choice takes the code chosen, several the codes marked (in the
+// entries' order); an entry without a code empties the field; cancelling
+// keeps the value, and typing still works as on any text field.
+TEST_F(TextKinds, TheLookupKeyOffersTheCallersChoices) {
+  struct ChoiceCase {
+    bool several;
+    const char* in;
+    std::vector<int> keys;  // negative: a logical key
+    const char* out;
+  };
+  const int look = -kKeyLookup, accept = kKeyF10;
+  const ChoiceCase cases[] = {
+      {false, "", {look, kKeyDown, kKeyEnter, kKeyEnter}, "4"},
+      {false, "7", {look, kKeyEnter, kKeyEnter}, "7"},                 // the list opens on the value's entry
+      {false, "7", {look, kKeyUp, kKeyUp, kKeyEnter, kKeyEnter}, ""},  // the entry without a code
+      {false, "4", {look, kKeyEsc, kKeyEnter}, "4"},
+      {false, "", {'1', '2', kKeyEnter}, "12"},                        // typed as typed
+      {true, "", {look, kKeyDown, kKeyIns, kKeyDown, kKeyDown, kKeyEnter, kKeyEnter}, "4,12"},
+      {true, "12, 4", {look, accept, kKeyEnter}, "4,12"},             // the value's codes marked
+      {true, "12,4", {look, kKeyDel, accept, kKeyEnter}, "12"},
+      {true, "12", {look, kKeyUp, kKeyUp, kKeyUp, kKeyEnter, kKeyEnter}, ""},  // the entry without a code
+      {true, "12", {look, kKeyUp, kKeyIns, kKeyEsc, kKeyEnter}, "12"},
+  };
+  for (const ChoiceCase& c : cases) {
+    StrVar v(vec_copy(c.in)), other;
+    TextChoices offered({{&v, "Operators", {"Anyone;", "Ann;4", "Bob;7", "Cleo;12"}, c.several}});
+    for (int k : c.keys) backend.add_code(k < 0 ? logical(-k) : k);
+    EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{T|$|L20;____________}", {v}), kPanelAccepted) << c.in;
+    EXPECT_EQ(v.view(), c.out) << c.in << (c.several ? " several" : " one");
+    // A field of another variable offers nothing.
+    backend.add_code(logical(kKeyLookup));
+    keys({kKeyEnter});
+    EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{T|$|L20;____________}", {other}), kPanelAccepted);
+    EXPECT_EQ(other.view(), "");
+  }
+  StrVar after(vec_copy("7"));
+  backend.add_code(logical(kKeyLookup));
+  keys({kKeyEnter});
+  prompt_text(kPanelScreen, "\x0B{T|$|L20;____________}", {after});
+  EXPECT_EQ(after.view(), "7");  // the choices went with their owner
 }
 
 TEST_F(TextKinds, DefinitionEditorsSayTheyAreNotThereYet) {
