@@ -199,6 +199,42 @@ TEST_F(Tab, ExtremeValuesBehindTheCodesLeaveTheCountsAlone) {
       << d;
 }
 
+// The extreme values C, U and R keep the table's value in the rows (or
+// columns) of the axis's last two codes, which the analyst keeps for them:
+// C the highest in the last code's row and the lowest in the row before,
+// U the highest alone with the value left out of the weight, R the same
+// as C in the down question's last two columns. A case whose value is 0
+// (no hours given) keeps no extreme.
+TEST_F(Tab, ExtremeValuesInTheLastCodesOfTheirAxis) {
+  // Gender, age, channels, region (all North), hours.
+  const std::vector<std::vector<std::string>> cases = {
+      {"1", "1", "1", "1", "10"}, {"2", "2", "2", "1", "20"}, {"1", "3", "3", "1", "30"},
+      {"1", "4", "", "1", "40"},  {"2", "1", "", "1", ""},
+  };
+  ASSERT_EQ(tab({t_line("4", "", "1", "", "", "", "5", "C"), t_line("4", "", "1", "", "", "", "5", "U"),
+                 t_line("1", "", "4", "", "", "", "5", "R"), "E"},
+                cases),
+            0)
+      << testing::PrintToString(tab_shown);
+  struct Want {
+    const char* what;
+    std::string table;
+  } wants[] = {
+      // Counts weighted by hours in row 1; East (3) the highest, South (2)
+      // the lowest of each gender's hours.
+      {"C", "table 1: across 4 down 1 kind ' ' rows 5 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 80 20 0\n"
+            "  row 2: 0 10 20 0\n  row 3: 0 40 20 0\n  row 4: 0 0 0 0\n"},
+      // The weight without the value: cases counted; no lowest.
+      {"U", "table 2: across 4 down 1 kind ' ' rows 5 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 3 2 0\n"
+            "  row 2: 0 0 0 0\n  row 3: 0 40 20 0\n  row 4: 0 0 0 0\n"},
+      // Column 3 (East) the highest, column 2 (South) the lowest of a row.
+      {"R", "table 3: across 1 down 4 kind ' ' rows 4 cols 5\n  row 0: 0 0 0 0 0\n  row 1: 0 80 10 40 0\n"
+            "  row 2: 0 20 20 20 0\n  row 3: 0 0 0 0 0\n"},
+  };
+  std::string d = dump();
+  for (const Want& w : wants) EXPECT_NE(d.find(w.table), std::string::npos) << w.what << "\n" << d;
+}
+
 TEST_F(Tab, PassesByTheTablesPerPassLimit) {
   set_setting_number(kLayerInstall, kSettingTablesPerPass.n, 2);
   ASSERT_EQ(tab({t_line("1", "", "H"), t_line("2", "", "H"), t_line("4", "", "H"), "E"}), 0)
