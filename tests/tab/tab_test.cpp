@@ -235,6 +235,52 @@ TEST_F(Tab, ExtremeValuesInTheLastCodesOfTheirAxis) {
   for (const Want& w : wants) EXPECT_NE(d.find(w.table), std::string::npos) << w.what << "\n" << d;
 }
 
+// A bitmap table counts a cell at most once for a case, whatever the
+// answer repeats; the next case counts it again.
+TEST_F(Tab, BitmapTablesCountACellOnceACase) {
+  const std::vector<std::vector<std::string>> cases = {{"1", "1", "1,1,3", "1", "10"}, {"1", "2", "1", "2", "20"}};
+  ASSERT_EQ(tab({t_line("3", "", "1"), t_line("3", "@", "1"), t_line("3", "A", "1"), "E"}, cases), 0)
+      << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  EXPECT_NE(d.find("table 1: across 3 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 3 0 0\n"
+                   "  row 2: 0 0 0 0\n  row 3: 0 1 0 0\n"),
+            std::string::npos)
+      << d;
+  for (const char* kind : {"2: across 3 down 1 kind '@'", "3: across 3 down 1 kind 'A'"})
+    EXPECT_NE(d.find(std::string("table ") + kind + " rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 2 0 0\n"
+                     "  row 2: 0 0 0 0\n  row 3: 0 1 0 0\n"),
+              std::string::npos)
+        << kind << "\n" << d;
+}
+
+// The case weight F x P x V: F the factor of the gender's code, P the
+// region's value, V the hours (the two through label 1: "L" and the
+// label's number in the field's other two columns); an item "code W n m"
+// takes the factor of code m in the factors of question n. With U the
+// weight leaves V out and V is kept as the highest value in the last
+// channel's row.
+TEST_F(Tab, TheCaseWeightAndTheFactorsOfItems) {
+  const std::vector<std::vector<std::string>> cases = {{"1", "1", "1W1 1,3W1 2", "2", "10"},
+                                                       {"2", "2", "2", "3", "4"}};
+  std::vector<std::string> spec = {spec_line('L', {"1"}, "4 5"), spec_line('W', {"1"}, "1.0"),
+                                   spec_line(' ', {"1"}, "2.0"), spec_line(' ', {"2"}, "0.5"),
+                                   t_line("3", "", "1", "", "", "1", "L01"), t_line("3", "", "1", "", "", "1", "L01", "U"),
+                                   "E"};
+  ASSERT_EQ(tab(spec, cases), 0) << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  // Case 1: W = 2 x 2 x 10 = 40, channel 1 by 2 and channel 3 by 0.5; case
+  // 2: W = 0.5 x 3 x 4 = 6.
+  EXPECT_NE(d.find("table 1: across 3 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 80 0 0\n"
+                   "  row 2: 0 0 6 0\n  row 3: 0 20 0 0\n  row 4: 0 0 0 0\n"),
+            std::string::npos)
+      << d;
+  // U: W = 4 and 1.5.
+  EXPECT_NE(d.find("table 2: across 3 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 8 0 0\n"
+                   "  row 2: 0 0 1.5 0\n  row 3: 0 2 0 0\n  row 4: 0 10 4 0\n"),
+            std::string::npos)
+      << d;
+}
+
 TEST_F(Tab, PassesByTheTablesPerPassLimit) {
   set_setting_number(kLayerInstall, kSettingTablesPerPass.n, 2);
   ASSERT_EQ(tab({t_line("1", "", "H"), t_line("2", "", "H"), t_line("4", "", "H"), "E"}), 0)
