@@ -132,8 +132,9 @@ struct TableSetup {
   int total = 0;
   int weight_list = -1;
   int filter = -1;  // the number of the table's filter text, -1 none
-  // Counted by the short road: no derived variables, bitmap, extreme
-  // values or statistics entries, and not a table set.
+  // Counted by the short road: no derived variables, bitmap or extreme
+  // values, no statistics entries but those whose values do not depend on
+  // the items, and not a table set.
   bool plain = false;
   TableStats stats;
 };
@@ -160,6 +161,18 @@ int filter_number(const std::string& filter) {
   texts.push_back(filter);
   g_filter_numbers.results.emplace_back();
   return static_cast<int>(texts.size()) - 1;
+}
+
+// Statistics entries the short road counts: each adds 1, F, W or W / F
+// whatever the items (A, B, C, M across the down codes; G, H behind the
+// across codes), once a case in each cell (not a table of kind Z, whose
+// entries count every item).
+bool plain_entries(const TableStats& s, const TableEntry& t) {
+  if (s.entries.empty()) return true;
+  if (t.kind == 'Z') return false;
+  return std::all_of(s.entries.begin(), s.entries.end(), [](const StatEntry& e) {
+    return (e.number >= 1 && e.number <= 4) || e.number == 9 || e.number == 10;
+  });
 }
 
 void table_setup(TableEntry& t, Walk& w) {
@@ -194,8 +207,9 @@ void table_setup(TableEntry& t, Walk& w) {
   w.down_width = s.down_width;
   stats_setup(s.stats, t, w.across_width, w.down_width);
   s.filter = filter_number(t.filter);
-  s.plain = t.derived.size() < 2 && !(t.kind >= '@' && t.kind <= 'D') && t.extreme == ' ' && s.stats.entries.empty() &&
-            !s.stats.second_run && !s.stats.inverted_run && !(t.kind == 'T' && t.set_size != 0);
+  s.plain = t.derived.size() < 2 && !(t.kind >= '@' && t.kind <= 'D') && t.extreme == ' ' &&
+            plain_entries(s.stats, t) && !s.stats.second_run && !s.stats.inverted_run &&
+            !(t.kind == 'T' && t.set_size != 0);
 }
 
 // The walk of a table over the parts its filter gave (its matches, or the
@@ -383,6 +397,7 @@ void tables_of_case() {
     if (i < set_up) {
       TableSetup& s = g_setups[i];
       if (s.plain && s.number == t.number && t.number != 0 && tabulate_plain(t, s, walk())) {
+        if (!s.stats.entries.empty()) stats_case_end(t);
         ++i;
         continue;
       }

@@ -47,10 +47,11 @@ void walk_weight(Walk& w, int k);
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run);
 // The same for the whole answers of the table's across and down questions.
 void walk_whole(Walk& w, int run);
-// The whole answers of a plain table (no bitmap, extreme values or
-// statistics entries) in run 1: each pair's increment added straight into
-// its cell, a code outside its axis said and counted at 0, as the walk of
-// walk_whole does, with nothing else to look at per pair.
+// The whole answers of a plain table (no bitmap or extreme values, no
+// statistics entries but those whose values do not depend on the items)
+// in run 1: each pair's increment added straight into its cell, a code
+// outside its axis said and counted at 0, and the entries' cells counted
+// once a case, as the walk of walk_whole does.
 void walk_plain(Walk& w);
 // Ends the table's walk for the case: its bitmap cleared.
 void walk_end(Walk& w);

@@ -174,6 +174,25 @@ TEST_F(Tab, QuantitiesAndStatistics) {
       << d;
 }
 
+// Statistics entries of multi-coded answers: each entry's cell once a
+// case, for the first case (when the table is set up) as for the next.
+TEST_F(Tab, StatisticsOfMultiCodedAnswersOnceACase) {
+  const std::vector<std::vector<std::string>> cases = {{"1", "1", "1,3", "1", "5"}, {"2", "2", "1,3", "2", "7"}};
+  ASSERT_EQ(tab({t_line("3", "", "3", "", "AG"), t_line("3", "", "3", "", "AC", "", "5"), "E"}, cases), 0)
+      << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  std::string zero7 = "0 0 0 0 0 0 0\n", zero8 = "0 0 0 0 0 0 0 0\n";
+  EXPECT_NE(d.find("table 1: across 3 down 3 kind ' ' rows 7 cols 7\n  row 0: " + zero7 + "  row 1: 0 2 0 2 0 0 2\n"
+                   "  row 2: " + zero7 + "  row 3: 0 2 0 2 0 0 2\n  row 4: " + zero7 + "  row 5: " + zero7 +
+                   "  row 6: 0 2 0 2 0 0 2\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("table 2: across 3 down 3 kind ' ' rows 6 cols 8\n  row 0: " + zero8 + "  row 1: 0 12 0 12 0 0 2 12\n"
+                   "  row 2: " + zero8 + "  row 3: 0 12 0 12 0 0 2 12\n"),
+            std::string::npos)
+      << d;
+}
+
 // The extreme values c and r keep the table's value (hours) behind the
 // codes of their axis: never over a count, never outside the table.
 TEST_F(Tab, ExtremeValuesBehindTheCodesLeaveTheCountsAlone) {
@@ -452,6 +471,18 @@ TEST_F(Tab, ProgressEveryTenthCase) {
   std::vector<std::vector<std::string>> many(25, kCases[0]);
   ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, many), 0);
   EXPECT_EQ(std::count(tab_shown.begin(), tab_shown.end(), 820), 2);
+}
+
+// Numbers with a decimal point (weights, quantities) read as the nearest
+// double, as the C library reads them, the short ones and the long ones.
+TEST(TabItems, DecimalsAreTheNearestDouble) {
+  for (const char* text : {"12.5", "0.1", "0.3", "7.", "2.675", "123456789012.345", "99999999999999.9", "0.000000000000001",
+                           "1234567890123456.5", "3.14159265358979323846", "1.2.3", "-2.5", "1.10000000000000009"}) {
+    std::vector<TabItem> items;
+    tab_items(text, items);
+    ASSERT_FALSE(items.empty()) << text;
+    EXPECT_EQ(items[0].value, std::strtod(text, nullptr)) << text;
+  }
 }
 
 TEST(ResultsNames, PassExtensions) {
