@@ -193,6 +193,19 @@ TEST_F(Tab, StatisticsOfMultiCodedAnswersOnceACase) {
       << d;
 }
 
+// The entries D and F take their values in the walk's second run, over
+// the cases that pass the table's filter (the men), A in the first: each
+// once a case in its own column, D the case, F its weight (hours).
+TEST_F(Tab, SecondRunEntriesCountTheCasesOfTheFilter) {
+  ASSERT_EQ(tab({t_line("2", "", "1", "1(1)", "ADF", "", "5"), "E"}), 0) << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  EXPECT_NE(d.find("table 1: across 2 down 1 kind ' ' rows 6 cols 7\n  row 0: 0 0 0 0 0 0 0\n"
+                   "  row 1: 0 10 0 0 1 1 10\n  row 2: 0 0 0 0 0 0 0\n  row 3: 0 30 0 0 1 1 30\n"
+                   "  row 4: 0 40 0 0 1 1 40\n  row 5: 0 0 0 0 0 0 0\n"),
+            std::string::npos)
+      << d;
+}
+
 // The extreme values c and r keep the table's value (hours) behind the
 // codes of their axis: never over a count, never outside the table.
 TEST_F(Tab, ExtremeValuesBehindTheCodesLeaveTheCountsAlone) {
