@@ -413,50 +413,58 @@ namespace {
 // counted at most once a case, the first time a pair reaches them, so only
 // the pairs of the first across item and those of the first down item can
 // reach a cell not yet counted: the others are passed over.
-void walk_plain_stats(Walk& w) {
+void walk_plain_stats(Walk& w, const PlainRoad& r) {
   TableEntry& t = *w.t;
-  const std::vector<TabItem>& across = question_items_in_room(w, t.across);
-  const std::vector<TabItem>& down = question_items_in_room(w, t.down);
-  const int aw = w.across_width + 1, dw = w.down_width + 1;
-  double* cells = t.cells.data();
-  const size_t cols = static_cast<size_t>(t.cols);
+  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
+  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
+  const int aw = r.across_width + 1, dw = r.down_width + 1;
+  double* cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
   for (size_t i = 0; i < across.size(); ++i) {
     const TabItem& ai = across[i];
-    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, t.across, ai.value, w.across_width);
+    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
     double* row = cells + static_cast<size_t>(a) * cols;
     const double base = w.weight * ai.factor;
     for (size_t j = 0; j < down.size(); ++j) {
       const TabItem& di = down[j];
-      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, t.down, di.value, w.down_width);
+      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
       double inc = base * di.factor;
       row[d] += inc;
-      if (i == 0 || j == 0) stats_add(*w.stats, t, a, d, w.f, w.weight, inc, ai, 1);
+      if (i == 0 || j == 0) stats_add(*r.stats, t, a, d, w.f, w.weight, inc, ai, 1);
     }
   }
 }
 
 }  // namespace
 
-void walk_plain(Walk& w) {
-  if (!w.stats->entries.empty()) {
-    walk_plain_stats(w);
+void walk_plain(Walk& w, const PlainRoad& r) {
+  if (r.stats) {
+    walk_plain_stats(w, r);
     return;
   }
-  TableEntry& t = *w.t;
-  const std::vector<TabItem>& across = question_items_in_room(w, t.across);
-  const std::vector<TabItem>& down = question_items_in_room(w, t.down);
-  const int aw = w.across_width + 1, dw = w.down_width + 1;
-  double* cells = t.cells.data();
-  const size_t cols = static_cast<size_t>(t.cols);
+  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
+  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
+  const int aw = r.across_width + 1, dw = r.down_width + 1;
+  double* cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
   for (const TabItem& ai : across) {
-    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, t.across, ai.value, w.across_width);
+    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
     double* row = cells + static_cast<size_t>(a) * cols;
     const double base = w.weight * ai.factor;
     for (const TabItem& di : down) {
-      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, t.down, di.value, w.down_width);
+      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
       row[d] += base * di.factor;
     }
   }
+}
+
+bool walk_weight_kept(Walk& w) {
+  const WeightMemo& m = g_weight_memo;
+  if (m.serial != w.serial || m.k != 0 || m.list != w.weight_list) return false;
+  w.f = m.f;
+  w.value = m.value;
+  w.weight = m.weight;
+  return true;
 }
 
 void walk_whole(Walk& w, int run) {
