@@ -132,12 +132,14 @@ struct TableSetup {
   int total = 0;
   int weight_list = -1;
   int filter = -1;  // the number of the table's filter text, -1 none
-  // Counted by the short road: no derived variables, bitmap, extreme
-  // values or statistics entries, and not a table set.
+  // Counted by the short road: no derived variables, bitmap or extreme
+  // values, no statistics entries but those whose values do not depend on
+  // the items, and not a table set.
   bool plain = false;
   TableStats stats;
 };
 std::vector<TableSetup> g_setups;  // by the table's place in the pass
+std::vector<PlainRoad> g_roads;    // the same, of the tables on the short road
 
 // The filter texts of the run's tables, each once, with its result for
 // the case: the short road finds a shared filter's result by its number.
@@ -160,6 +162,18 @@ int filter_number(const std::string& filter) {
   texts.push_back(filter);
   g_filter_numbers.results.emplace_back();
   return static_cast<int>(texts.size()) - 1;
+}
+
+// Statistics entries the short road counts: each adds 1, F, W or W / F
+// whatever the items (A, B, C, M across the down codes; G, H behind the
+// across codes), once a case in each cell (not a table of kind Z, whose
+// entries count every item).
+bool plain_entries(const TableStats& s, const TableEntry& t) {
+  if (s.entries.empty()) return true;
+  if (t.kind == 'Z') return false;
+  return std::all_of(s.entries.begin(), s.entries.end(), [](const StatEntry& e) {
+    return (e.number >= 1 && e.number <= 4) || e.number == 9 || e.number == 10;
+  });
 }
 
 void table_setup(TableEntry& t, Walk& w) {
@@ -194,8 +208,25 @@ void table_setup(TableEntry& t, Walk& w) {
   w.down_width = s.down_width;
   stats_setup(s.stats, t, w.across_width, w.down_width);
   s.filter = filter_number(t.filter);
-  s.plain = t.derived.size() < 2 && !(t.kind >= '@' && t.kind <= 'D') && t.extreme == ' ' && s.stats.entries.empty() &&
-            !s.stats.second_run && !s.stats.inverted_run && !(t.kind == 'T' && t.set_size != 0);
+  s.plain = t.derived.size() < 2 && !(t.kind >= '@' && t.kind <= 'D') && t.extreme == ' ' &&
+            plain_entries(s.stats, t) && !s.stats.second_run && !s.stats.inverted_run &&
+            !(t.kind == 'T' && t.set_size != 0);
+  if (g_roads.size() < tables.size()) g_roads.resize(tables.size());
+  PlainRoad& r = g_roads[at];
+  r = PlainRoad{};
+  if (s.plain) {
+    r.number = t.number;
+    r.filter = s.filter;
+    r.weight_list = s.weight_list;
+    r.across = t.across;
+    r.down = t.down;
+    r.across_width = s.across_width;
+    r.down_width = s.down_width;
+    r.total = s.total;
+    r.cols = t.cols;
+    r.cells = t.cells.data();
+    r.stats = s.stats.entries.empty() ? nullptr : &s.stats;
+  }
 }
 
 // The walk of a table over the parts its filter gave (its matches, or the
@@ -347,9 +378,9 @@ void progress() {
 // whose filter is false is passed over before any walk), its weight and
 // its whole answers' items into its cells. False when the table needs the
 // whole road (a filter that matched loop parts).
-bool tabulate_plain(TableEntry& t, TableSetup& s, Walk& w) {
-  if (s.filter >= 0) {
-    FilterResult& f = g_filter_numbers.results[static_cast<size_t>(s.filter)];
+bool tabulate_plain(TableEntry& t, const PlainRoad& r, Walk& w) {
+  if (r.filter >= 0) {
+    FilterResult& f = g_filter_numbers.results[static_cast<size_t>(r.filter)];
     if (f.serial != g_forms.serial) {
       f.result = table_filter(t.filter);
       f.matched = !g_filter_memo.matches.empty();
@@ -359,30 +390,30 @@ bool tabulate_plain(TableEntry& t, TableSetup& s, Walk& w) {
     if (f.matched) return false;
   }
   w.t = &t;
-  w.stats = &s.stats;
   w.serial = g_forms.serial;
-  w.across_width = s.across_width;
-  w.down_width = s.down_width;
-  w.total = s.total;
-  w.weight_list = s.weight_list;
-  if (s.weight_list >= 0) {
-    walk_weight(w, 0);
-  } else {
+  w.total = r.total;
+  w.weight_list = r.weight_list;
+  if (r.weight_list < 0) {
     w.f = w.value = w.weight = 1;
+  } else if (!walk_weight_kept(w)) {
+    walk_weight(w, 0);
   }
-  walk_plain(w);
+  if (r.stats) w.stats = r.stats;
+  walk_plain(w, r);
+  if (r.stats) stats_case_end(t);
   return true;
 }
 
 void tables_of_case() {
   std::vector<TableEntry>& tables = tab_spec().tables;
   static std::vector<std::pair<int, std::string>> saved;  // kept from case to case
-  const size_t set_up = std::min(g_setups.size(), tables.size());
+  Walk& w = walk();
+  const size_t roads = std::min(g_roads.size(), tables.size());
   for (size_t i = 0; i < tables.size();) {
     TableEntry& t = tables[i];
-    if (i < set_up) {
-      TableSetup& s = g_setups[i];
-      if (s.plain && s.number == t.number && t.number != 0 && tabulate_plain(t, s, walk())) {
+    if (i < roads) {
+      const PlainRoad& r = g_roads[i];
+      if (r.number != 0 && r.number == t.number && tabulate_plain(t, r, w)) {
         ++i;
         continue;
       }
@@ -390,9 +421,9 @@ void tables_of_case() {
     derive(t, saved);
     int n = t.kind == 'T' ? set_size(tables, i) : 0;
     if (n > 1) {
-      tabulate_set(tables, i, walk());
+      tabulate_set(tables, i, w);
     } else {
-      tabulate_table(t, walk());
+      tabulate_table(t, w);
       n = 1;
     }
     underive(saved);
@@ -415,6 +446,7 @@ void tab_case_reset() {
   g_case = TabCaseState{};
   g_forms = FilterForms{};
   g_setups.clear();
+  g_roads.clear();
   g_filter_memo = FilterMemo{};
   g_filter_numbers = FilterNumbers{};
   walk_reset();

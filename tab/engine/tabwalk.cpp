@@ -26,9 +26,29 @@ double read_number(std::string_view s, size_t& i) {
   size_t j = i;
   int64_t whole = 0;
   while (j < s.size() && is_digit(s[j]) && j - i < 15) whole = whole * 10 + (s[j++] - '0');
-  if (j > i && (j >= s.size() || (!is_digit(s[j]) && s[j] != '.'))) {
+  auto ends = [&](size_t k) { return k >= s.size() || (!is_digit(s[k]) && s[k] != '.'); };
+  if (j > i && ends(j)) {
     i = j;
     return static_cast<double>(whole);
+  }
+  // A decimal fraction of at most 15 digits in all, as weights are written:
+  // its digits as a whole number and the power of ten are both exact, so
+  // the one division rounds once and gives the nearest double, as strtod
+  // does.
+  if (j < s.size() && s[j] == '.') {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t k = j + 1, digits = j - i;
+    int places = 0;
+    while (k < s.size() && is_digit(s[k]) && digits < 15) {
+      whole = whole * 10 + (s[k++] - '0');
+      ++digits;
+      ++places;
+    }
+    if (digits > 0 && ends(k)) {
+      i = k;
+      return static_cast<double>(whole) / kTens[places];
+    }
   }
   char buf[40];
   size_t n = 0;
@@ -386,22 +406,65 @@ void walk_codes(Walk& w, std::string_view across, std::string_view down, int run
   walk_items(w, *ai_list, *di_list, run);
 }
 
-void walk_plain(Walk& w) {
+namespace {
+
+// The short road of a plain table with statistics entries whose values do
+// not depend on the items (tabcase.cpp says which): each entry's cells are
+// counted at most once a case, the first time a pair reaches them, so only
+// the pairs of the first across item and those of the first down item can
+// reach a cell not yet counted: the others are passed over.
+void walk_plain_stats(Walk& w, const PlainRoad& r) {
   TableEntry& t = *w.t;
-  const std::vector<TabItem>& across = question_items_in_room(w, t.across);
-  const std::vector<TabItem>& down = question_items_in_room(w, t.down);
-  const int aw = w.across_width + 1, dw = w.down_width + 1;
-  double* cells = t.cells.data();
-  const size_t cols = static_cast<size_t>(t.cols);
+  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
+  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
+  const int aw = r.across_width + 1, dw = r.down_width + 1;
+  double* cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
+  for (size_t i = 0; i < across.size(); ++i) {
+    const TabItem& ai = across[i];
+    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
+    double* row = cells + static_cast<size_t>(a) * cols;
+    const double base = w.weight * ai.factor;
+    for (size_t j = 0; j < down.size(); ++j) {
+      const TabItem& di = down[j];
+      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
+      double inc = base * di.factor;
+      row[d] += inc;
+      if (i == 0 || j == 0) stats_add(*r.stats, t, a, d, w.f, w.weight, inc, ai, 1);
+    }
+  }
+}
+
+}  // namespace
+
+void walk_plain(Walk& w, const PlainRoad& r) {
+  if (r.stats) {
+    walk_plain_stats(w, r);
+    return;
+  }
+  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
+  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
+  const int aw = r.across_width + 1, dw = r.down_width + 1;
+  double* cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
   for (const TabItem& ai : across) {
-    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, t.across, ai.value, w.across_width);
+    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
     double* row = cells + static_cast<size_t>(a) * cols;
     const double base = w.weight * ai.factor;
     for (const TabItem& di : down) {
-      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, t.down, di.value, w.down_width);
+      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
       row[d] += base * di.factor;
     }
   }
+}
+
+bool walk_weight_kept(Walk& w) {
+  const WeightMemo& m = g_weight_memo;
+  if (m.serial != w.serial || m.k != 0 || m.list != w.weight_list) return false;
+  w.f = m.f;
+  w.value = m.value;
+  w.weight = m.weight;
+  return true;
 }
 
 void walk_whole(Walk& w, int run) {

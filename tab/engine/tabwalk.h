@@ -47,11 +47,30 @@ void walk_weight(Walk& w, int k);
 void walk_codes(Walk& w, std::string_view across, std::string_view down, int run);
 // The same for the whole answers of the table's across and down questions.
 void walk_whole(Walk& w, int run);
-// The whole answers of a plain table (no bitmap, extreme values or
-// statistics entries) in run 1: each pair's increment added straight into
-// its cell, a code outside its axis said and counted at 0, as the walk of
-// walk_whole does, with nothing else to look at per pair.
-void walk_plain(Walk& w);
+// What the short road reads of a plain table once it is set up, kept side
+// by side for the tables of a pass so that a case reads one small record
+// a table instead of its entry and its set-up.
+struct PlainRoad {
+  int number = 0;        // the table's number; 0 while it is not on the road
+  int filter = -1;       // the number of its filter text, -1 none
+  int weight_list = -1;  // as in Walk
+  int across = 0, down = 0;
+  int across_width = 0, down_width = 0;
+  int total = 0;
+  int cols = 0;
+  double* cells = nullptr;
+  TableStats* stats = nullptr;  // its statistics entries, when it has any
+};
+// The whole answers of a plain table (no bitmap or extreme values, no
+// statistics entries but those whose values do not depend on the items)
+// in run 1: each pair's increment added straight into its cell, a code
+// outside its axis said and counted at 0, and the entries' cells counted
+// once a case, as the walk of walk_whole does. The walk's table, serial
+// and weights are the table's.
+void walk_plain(Walk& w, const PlainRoad& r);
+// True when the weight of list w.weight_list for the whole answers is
+// already worked out for the walk's serial: w's weights are then set.
+bool walk_weight_kept(Walk& w);
 // Ends the table's walk for the case: its bitmap cleared.
 void walk_end(Walk& w);
 // Forgets the answer parts read (a new run).

@@ -54,6 +54,19 @@ TEST_F(Loops, DerivedVariablesPairTheMembersWithTheirChildren) {
   EXPECT_NE(d.find("  row 1: 0 2 1 0\n  row 2: 0 2 1 0\n"), std::string::npos) << d;
 }
 
+// Bitmap tables over the loop answers: with kind @ a cell counts once for
+// the whole case, so the man's young child and the woman's each count
+// once; with kind A the bitmap is cleared at the end of each member's
+// children and of each member, so every pairing counts as in a table
+// without bitmap.
+TEST_F(Loops, TheBitmapIsClearedAtTheLoopLevelsItsKindNames) {
+  std::string d = tab({spec_line('T', {"1", "@", "2"}), spec_line('T', {"1", "A", "2"}), "E"});
+  EXPECT_NE(d.find("kind '@' rows 4 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 1 1 0\n  row 2: 0 1 1 0\n"), std::string::npos)
+      << d;
+  EXPECT_NE(d.find("kind 'A' rows 4 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 2 1 0\n  row 2: 0 2 1 0\n"), std::string::npos)
+      << d;
+}
+
 TEST_F(Loops, ATableSetSpreadsThePassesOverItsTables) {
   // One table for the men, one for the women: each counts the region.
   std::string d = tab({spec_line('T', {"4", "T", "H"}, "(M1(1~2))"), spec_line('T', {"4", "", "H"}), "E"});

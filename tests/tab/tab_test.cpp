@@ -174,6 +174,38 @@ TEST_F(Tab, QuantitiesAndStatistics) {
       << d;
 }
 
+// Statistics entries of multi-coded answers: each entry's cell once a
+// case, for the first case (when the table is set up) as for the next.
+TEST_F(Tab, StatisticsOfMultiCodedAnswersOnceACase) {
+  const std::vector<std::vector<std::string>> cases = {{"1", "1", "1,3", "1", "5"}, {"2", "2", "1,3", "2", "7"}};
+  ASSERT_EQ(tab({t_line("3", "", "3", "", "AG"), t_line("3", "", "3", "", "AC", "", "5"), "E"}, cases), 0)
+      << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  std::string zero7 = "0 0 0 0 0 0 0\n", zero8 = "0 0 0 0 0 0 0 0\n";
+  EXPECT_NE(d.find("table 1: across 3 down 3 kind ' ' rows 7 cols 7\n  row 0: " + zero7 + "  row 1: 0 2 0 2 0 0 2\n"
+                   "  row 2: " + zero7 + "  row 3: 0 2 0 2 0 0 2\n  row 4: " + zero7 + "  row 5: " + zero7 +
+                   "  row 6: 0 2 0 2 0 0 2\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("table 2: across 3 down 3 kind ' ' rows 6 cols 8\n  row 0: " + zero8 + "  row 1: 0 12 0 12 0 0 2 12\n"
+                   "  row 2: " + zero8 + "  row 3: 0 12 0 12 0 0 2 12\n"),
+            std::string::npos)
+      << d;
+}
+
+// The entries D and F take their values in the walk's second run, over
+// the cases that pass the table's filter (the men), A in the first: each
+// once a case in its own column, D the case, F its weight (hours).
+TEST_F(Tab, SecondRunEntriesCountTheCasesOfTheFilter) {
+  ASSERT_EQ(tab({t_line("2", "", "1", "1(1)", "ADF", "", "5"), "E"}), 0) << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  EXPECT_NE(d.find("table 1: across 2 down 1 kind ' ' rows 6 cols 7\n  row 0: 0 0 0 0 0 0 0\n"
+                   "  row 1: 0 10 0 0 1 1 10\n  row 2: 0 0 0 0 0 0 0\n  row 3: 0 30 0 0 1 1 30\n"
+                   "  row 4: 0 40 0 0 1 1 40\n  row 5: 0 0 0 0 0 0 0\n"),
+            std::string::npos)
+      << d;
+}
+
 // The extreme values c and r keep the table's value (hours) behind the
 // codes of their axis: never over a count, never outside the table.
 TEST_F(Tab, ExtremeValuesBehindTheCodesLeaveTheCountsAlone) {
@@ -195,6 +227,88 @@ TEST_F(Tab, ExtremeValuesBehindTheCodesLeaveTheCountsAlone) {
   // r: the highest value of the last gender code in the column behind it.
   EXPECT_NE(d.find("table 3: across 2 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 10 0 0\n"
                    "  row 2: 0 0 20 20\n  row 3: 0 30 0 0\n  row 4: 0 40 0 0\n  row 5: 0 0 0 0\n"),
+            std::string::npos)
+      << d;
+}
+
+// The extreme values C, U and R keep the table's value in the rows (or
+// columns) of the axis's last two codes, which the analyst keeps for them:
+// C the highest in the last code's row and the lowest in the row before,
+// U the highest alone with the value left out of the weight, R the same
+// as C in the down question's last two columns. A case whose value is 0
+// (no hours given) keeps no extreme.
+TEST_F(Tab, ExtremeValuesInTheLastCodesOfTheirAxis) {
+  // Gender, age, channels, region (all North), hours.
+  const std::vector<std::vector<std::string>> cases = {
+      {"1", "1", "1", "1", "10"}, {"2", "2", "2", "1", "20"}, {"1", "3", "3", "1", "30"},
+      {"1", "4", "", "1", "40"},  {"2", "1", "", "1", ""},
+  };
+  ASSERT_EQ(tab({t_line("4", "", "1", "", "", "", "5", "C"), t_line("4", "", "1", "", "", "", "5", "U"),
+                 t_line("1", "", "4", "", "", "", "5", "R"), "E"},
+                cases),
+            0)
+      << testing::PrintToString(tab_shown);
+  struct Want {
+    const char* what;
+    std::string table;
+  } wants[] = {
+      // Counts weighted by hours in row 1; East (3) the highest, South (2)
+      // the lowest of each gender's hours.
+      {"C", "table 1: across 4 down 1 kind ' ' rows 5 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 80 20 0\n"
+            "  row 2: 0 10 20 0\n  row 3: 0 40 20 0\n  row 4: 0 0 0 0\n"},
+      // The weight without the value: cases counted; no lowest.
+      {"U", "table 2: across 4 down 1 kind ' ' rows 5 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 3 2 0\n"
+            "  row 2: 0 0 0 0\n  row 3: 0 40 20 0\n  row 4: 0 0 0 0\n"},
+      // Column 3 (East) the highest, column 2 (South) the lowest of a row.
+      {"R", "table 3: across 1 down 4 kind ' ' rows 4 cols 5\n  row 0: 0 0 0 0 0\n  row 1: 0 80 10 40 0\n"
+            "  row 2: 0 20 20 20 0\n  row 3: 0 0 0 0 0\n"},
+  };
+  std::string d = dump();
+  for (const Want& w : wants) EXPECT_NE(d.find(w.table), std::string::npos) << w.what << "\n" << d;
+}
+
+// A bitmap table counts a cell at most once for a case, whatever the
+// answer repeats; the next case counts it again.
+TEST_F(Tab, BitmapTablesCountACellOnceACase) {
+  const std::vector<std::vector<std::string>> cases = {{"1", "1", "1,1,3", "1", "10"}, {"1", "2", "1", "2", "20"}};
+  ASSERT_EQ(tab({t_line("3", "", "1"), t_line("3", "@", "1"), t_line("3", "A", "1"), "E"}, cases), 0)
+      << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  EXPECT_NE(d.find("table 1: across 3 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 3 0 0\n"
+                   "  row 2: 0 0 0 0\n  row 3: 0 1 0 0\n"),
+            std::string::npos)
+      << d;
+  for (const char* kind : {"2: across 3 down 1 kind '@'", "3: across 3 down 1 kind 'A'"})
+    EXPECT_NE(d.find(std::string("table ") + kind + " rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 2 0 0\n"
+                     "  row 2: 0 0 0 0\n  row 3: 0 1 0 0\n"),
+              std::string::npos)
+        << kind << "\n" << d;
+}
+
+// The case weight F x P x V: F the factor of the gender's code, P the
+// region's value, V the hours (the two through label 1: "L" and the
+// label's number in the field's other two columns); an item "code W n m"
+// takes the factor of code m in the factors of question n. With U the
+// weight leaves V out and V is kept as the highest value in the last
+// channel's row.
+TEST_F(Tab, TheCaseWeightAndTheFactorsOfItems) {
+  const std::vector<std::vector<std::string>> cases = {{"1", "1", "1W1 1,3W1 2", "2", "10"},
+                                                       {"2", "2", "2", "3", "4"}};
+  std::vector<std::string> spec = {spec_line('L', {"1"}, "4 5"), spec_line('W', {"1"}, "1.0"),
+                                   spec_line(' ', {"1"}, "2.0"), spec_line(' ', {"2"}, "0.5"),
+                                   t_line("3", "", "1", "", "", "1", "L01"), t_line("3", "", "1", "", "", "1", "L01", "U"),
+                                   "E"};
+  ASSERT_EQ(tab(spec, cases), 0) << testing::PrintToString(tab_shown);
+  std::string d = dump();
+  // Case 1: W = 2 x 2 x 10 = 40, channel 1 by 2 and channel 3 by 0.5; case
+  // 2: W = 0.5 x 3 x 4 = 6.
+  EXPECT_NE(d.find("table 1: across 3 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 80 0 0\n"
+                   "  row 2: 0 0 6 0\n  row 3: 0 20 0 0\n  row 4: 0 0 0 0\n"),
+            std::string::npos)
+      << d;
+  // U: W = 4 and 1.5.
+  EXPECT_NE(d.find("table 2: across 3 down 1 kind ' ' rows 6 cols 4\n  row 0: 0 0 0 0\n  row 1: 0 8 0 0\n"
+                   "  row 2: 0 0 1.5 0\n  row 3: 0 2 0 0\n  row 4: 0 10 4 0\n"),
             std::string::npos)
       << d;
 }
@@ -370,6 +484,18 @@ TEST_F(Tab, ProgressEveryTenthCase) {
   std::vector<std::vector<std::string>> many(25, kCases[0]);
   ASSERT_EQ(tab({t_line("1", "", "H"), "E"}, many), 0);
   EXPECT_EQ(std::count(tab_shown.begin(), tab_shown.end(), 820), 2);
+}
+
+// Numbers with a decimal point (weights, quantities) read as the nearest
+// double, as the C library reads them, the short ones and the long ones.
+TEST(TabItems, DecimalsAreTheNearestDouble) {
+  for (const char* text : {"12.5", "0.1", "0.3", "7.", "2.675", "123456789012.345", "99999999999999.9", "0.000000000000001",
+                           "1234567890123456.5", "3.14159265358979323846", "1.2.3", "-2.5", "1.10000000000000009"}) {
+    std::vector<TabItem> items;
+    tab_items(text, items);
+    ASSERT_FALSE(items.empty()) << text;
+    EXPECT_EQ(items[0].value, std::strtod(text, nullptr)) << text;
+  }
 }
 
 TEST(ResultsNames, PassExtensions) {
