@@ -114,7 +114,8 @@ bool inside_installation(const std::string& path) {
   if (!real) return false;
   std::string r = real;
   std::free(real);
-  return installation_part(r, nullptr);
+  std::string rest;
+  return installation_part(r, &rest);
 }
 
 // The QDT file that holds an interview input file's data records.
@@ -139,7 +140,10 @@ bool transfer_expand(const std::string& pattern, std::vector<std::string>& files
   std::string p = upper_name(pattern);
   if (!replace_groups(p) || p.empty()) return false;
   std::string full;
-  if (p.find_first_of("/\\:") == std::string::npos) full = as_directory(job_state().data_path[2]) + p;
+  // A pattern that names no drive and does not begin at the root lies in
+  // the job's data directory.
+  bool rooted = p[0] == '/' || p[0] == '\\' || p.find(':') != std::string::npos;
+  if (!rooted) full = as_directory(job_state().data_path[2]) + p;
   else full = net_path_text(p);
   std::replace(full.begin(), full.end(), '\\', '/');
   std::vector<std::string> parts;

@@ -15,7 +15,8 @@
 // current job's name, "<*...>" a "*"; a group of another letter, or a "<"
 // without its ">", ends the run. "?" and "*" match, case-insensitively,
 // in any part of the name (names beginning with "." are passed over). A
-// pattern without a directory lies in the job's data directory. Only files
+// pattern that names no drive and does not begin at the root lies in the
+// job's data directory. Only files
 // inside the installation are taken (one the pattern reaches outside it,
 // through ".." or a link, is passed over and said).
 //

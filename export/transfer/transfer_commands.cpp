@@ -83,7 +83,8 @@ std::string confined(const std::string& name) {
   if (!real) return {};
   std::string dir = real;
   std::free(real);
-  if (!installation_part(dir, nullptr)) return {};
+  std::string rest;
+  if (!installation_part(dir, &rest)) return {};
   return dir + "/" + full.substr(slash + 1);
 }
 
