@@ -48,14 +48,15 @@
 //                       text, and its slot in the active-job table), for
 //                       the JOB and JOBACT rights
 //   REMOVE name         removes the job's .CFG and its slot (JOBACT right)
-//   SIZE n              the data file indexed for n cases when it holds
-//                       fewer
 //   MERGE file          merging sample files is not available: said in the
 //                       log
+//   SET, SIZE, INDEX    not part of the program yet: said in the log
 //   FLAG word ON|OFF|date  a sample header flag (message 1194), or CLOSE
 //                       the sample's end time on the date
-// Commands after MOVE, JOB and REMOVE need a job selected in the same
-// file. The transfer log is the job's .CMT file in the data directory.
+// The commands after MOVE, JOB and REMOVE need a job selected in the same
+// file; JOB selects it for them without making it the current job. A line
+// not obeyed is said and logged, and the file is then not renamed. The
+// transfer log is the job's .CMT file in the data directory.
 #pragma once
 
 #include <string>

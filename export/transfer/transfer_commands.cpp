@@ -38,7 +38,7 @@ constexpr size_t kLineMost = 128;
 
 enum Reason : int {
   kTooLong = 0, kUnknownWord, kNoOutside, kOutside, kStandsAlready, kNotMoved, kNoJob, kNoRight, kBadJobName,
-  kJobUnchanged, kNoMerge, kBadSetting, kBadSize, kNoSample, kBadFlag,
+  kJobUnchanged, kNoMerge, kNotBuilt, kNoSample, kBadFlag,
 };
 
 enum Word : int { kMove = 1, kJob, kRemove, kSet, kSize, kMerge, kIndex, kFlag };
@@ -232,8 +232,8 @@ bool obey(Commands& k, const std::string& line) {
   if (k.job.empty()) return refuse(k, kNoJob);
   if (word == kFlag) return header_flag(k, w);
   if (word == kMerge) return refuse(k, kNoMerge);
-  if (word == kSize) return refuse(k, kBadSize);
-  return refuse(k, kBadSetting);
+  // SET, SIZE and INDEX are not part of the program yet: said, not obeyed.
+  return refuse(k, kNotBuilt);
 }
 
 }  // namespace
