@@ -177,7 +177,12 @@ bool samples_file(Collection& k, SMSDesc& sample, const std::string& path) {
   bool ok = true;
   for (uint32_t r : k.samples) {
     if (SMSGetRec(sample, r) != 1) continue;
-    if (SMSWrite(out, 0, sample.rec) == 0) ok = false;
+    // The record as long as its section table says, without the padding
+    // of its last physical record.
+    std::string text = sample.rec;
+    size_t total = rec_u16(sample, kRecSectionTable);
+    if (total >= static_cast<size_t>(kSmsFixed) && total < text.size()) text.resize(total);
+    if (SMSWrite(out, 0, text) == 0) ok = false;
     else ++k.c.samples;
   }
   SMSFileClose(out);

@@ -114,6 +114,10 @@ void transfer_samples(TransferRun& t) {
       continue;
     }
     in.rec = text;
+    // The record as long as its section table says, without the padding
+    // of its last physical record.
+    size_t total = rec_u16(in, kRecSectionTable);
+    if (total >= static_cast<size_t>(kSmsFixed) && total < text.size()) text.resize(total);
     auto it = known.find(identity(in));
     uint32_t at = 0;
     if (it != known.end()) {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "casedata/qdt/qdt.h"
 #include "casedata/seq/seqfile.h"
 #include "export/transfer/capiget.h"
@@ -21,6 +23,7 @@
 #include "sample/lists/skiplist.h"
 #include "shell/journal/journal.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq::test {
 namespace {
@@ -532,6 +535,120 @@ TEST_F(Collect, ACollectionTakenInGivesBackItsCasesSampleAndJournal) {
   }
   SMSClose(d);
   EXPECT_EQ(listed, 2);
+}
+
+// What a job holds, as text: every case's answers, the sample records'
+// identities and texts in their lists, the journal's records of the
+// classes a collection carries.
+std::string job_contents(int cases) {
+  std::string out;
+  QdtHandle& h = qdt_state().job_files[0];
+  std::vector<std::string> a;
+  for (int32_t c = 1; c <= cases; ++c) {
+    h.current_case = c;
+    if (qdt_case_to_rec(h, c) <= 0 || qdt_read_case(h, 0, 9, a) < 0) continue;
+    out += "case " + std::to_string(c);
+    for (size_t q = 1; q < a.size(); ++q) out += "|" + a[q];
+    out += "\n";
+  }
+  SMSDesc d;
+  if (SMSOpen(d, "DEMO", false) == 1) {
+    std::vector<std::string> recs;
+    for (int list = 0; list < kLists; ++list) {
+      if (!SMSSubsample(d, kFirstMadeSubsample, kSubMayBeMissing)) break;
+      SkipWalker w;
+      for (uint32_t r = SkipWalkFirst(d, list, w); r != 0; r = SkipWalkNext(d, w)) {
+        if (!SMSGetRec(d, r)) continue;
+        std::string phone;
+        SMSFileRec(d, kSecCati, phone);
+        recs.push_back("sample " + std::to_string(rec_u32(d, kRecStampSerial)) + " " + std::to_string(rec_u32(d, 150)) +
+                       " " + phone + "\n");
+      }
+      SkipWalkEnd(d, w);
+    }
+    SMSClose(d);
+    std::sort(recs.begin(), recs.end());
+    for (const std::string& r : recs) out += r;
+  }
+  TraFile j;
+  tra_attach(j, "DEMO");
+  TraEvent e;
+  for (uint32_t n = 2; n < tra_next_record(j); ++n)
+    if (tra_read(j, n, e) && (e.event_class == 2 || e.event_class == 1))
+      out += "event " + std::to_string(e.event_class) + "/" + std::to_string(e.subtype) + " " +
+             std::to_string(e.value[0]) + " at " + std::to_string(e.time) + "\n";
+  tra_close(j);
+  return out;
+}
+
+// CAPIGET on one installation, the files carried to a second one (a copy
+// of the first without the job's cases, sample and journal), REVAVAR there
+// in a process of its own: the second job holds what the first collected.
+TEST_F(Collect, ACollectionMovesToAnotherInstallationWhole) {
+  std::string b = dir.path().substr(0, dir.path().size() - 1) + "-second/";
+  std::filesystem::remove_all(b);
+  job_files_close();
+  std::filesystem::copy(dir.path(), b, std::filesystem::copy_options::recursive);
+  open_job_files();
+  for (const char* f : {"DEMO.QDT", "DEMO.SMS", "DEMO.TRA", "DEMO.CMT"}) std::filesystem::remove(b + f);
+  questionnaire_load(kLoadExport);
+  event(2, 1, records[0]);
+  event(2, 2, records[1]);
+  event(1, 0, records[2]);
+  std::vector<CollectedJob> got = collect();
+  ASSERT_EQ(got[0].number, 1);
+  // What the first installation would show of the collected: cases 3 and
+  // 5, the three sample records, the three events (their value 1 the case
+  // numbers now).
+  std::string want;
+  for (int c : {3, 5}) {
+    std::vector<std::string> a = answers(c, 9);
+    want += "case " + std::to_string(c);
+    for (const std::string& t : a) want += "|" + t + "^";
+    want += "\n";
+  }
+  for (uint32_t k = 0; k < 3; ++k)
+    want += "sample " + std::to_string(100 + k) + " " + std::to_string(k == 0 ? 3 : k == 1 ? 5 : 0) + " 555-010" +
+            std::to_string(k) + "\n";
+  std::filesystem::create_directories(b + "IN");
+  for (const std::string& f : got[0].files)
+    std::filesystem::copy_file(f, b + "IN/" + f.substr(f.find_last_of('/') + 1));
+  std::string report = b + "CONTENTS.TXT";
+  pid_t p = fork_station(2, [&] {
+    job_files_close();
+    rt_config().config_dir = b;
+    paths_reset();
+    for (std::string& d : job_state().data_path)
+      if (d.rfind(dir.path(), 0) == 0) d = b + d.substr(dir.path().size());
+    job_kinds_derive();
+    if (job_file_open(kKindQDT, 0, 1, "DEMO") != 1 || job_file_open(kKindVQ, 0, 0, "DEMO") != 1) return 2;
+    questionnaire_load(kLoadExport);
+    TransferChoice c;
+    c.pattern = "IN/DEMO#001.*";
+    c.rename = true;
+    TransferResult r;
+    if (!transfer_run(c, r) || r.files != 3) return 3;
+    write_file(report, job_contents(20));
+    return 0;
+  });
+  ASSERT_EQ(station_exit_code(p), 0);
+  std::string there_now = read_file(report);
+  EXPECT_EQ(there_now.substr(0, want.size()), want);
+  // The events, with their times and the case numbers in value 1.
+  std::string events = there_now.substr(there_now.find("event"));
+  TraFile j;
+  tra_attach(j, "DEMO");
+  TraEvent e;
+  std::string sent;
+  for (uint32_t n = got[0].first; n < got[0].next; ++n)
+    if (tra_read(j, n, e) && (e.event_class == 2 || e.event_class == 1)) {
+      uint32_t case_number = e.value[0] == static_cast<int32_t>(records[0]) ? 3 : e.value[0] == static_cast<int32_t>(records[1]) ? 5 : 0;
+      sent += "event " + std::to_string(e.event_class) + "/" + std::to_string(e.subtype) + " " +
+              std::to_string(case_number) + " at " + std::to_string(e.time) + "\n";
+    }
+  tra_close(j);
+  EXPECT_EQ(events, sent);
+  std::filesystem::remove_all(b);
 }
 
 }  // namespace
