@@ -2,6 +2,7 @@
 // text case files added to the job's data file, case by case, never over
 // a case the job holds.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "casedata/seq/seqfile.h"
 #include "export/export/export_internal.h"
 #include "export/transfer/transfer_internal.h"
+#include "runtime/core/bytes.h"
 #include "runtime/platform/fd.h"
 #include "shell/core/jobs.h"
 #include "shell/panels/panel_calls.h"
@@ -125,9 +127,28 @@ bool left_out(const TransferRun& t, long n) {
 
 }  // namespace
 
+namespace {
+
+// True when a case data file from elsewhere is whole as its header tells:
+// the header's marks, a record length, and the file's length that of the
+// records it says it holds. A file cut short or of another kind is not
+// opened at all (its reader would take its damage for the job's).
+bool qdt_whole(const std::string& path) {
+  std::string head(kQdtHeaderView, '\0');
+  Fd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || pread(fd.get(), head.data(), head.size(), 0) != kQdtHeaderView) return false;
+  const unsigned char* h = reinterpret_cast<const unsigned char*>(head.data());
+  uint32_t length = le_u16(h, 2), next = le_u32(h, 4);
+  if (le_u16(h, 0) != 6 || le_u16(h, 12) != 6 || length < kQdtHeaderView || next < 2) return false;
+  return static_cast<uint64_t>(st.st_size) == static_cast<uint64_t>(length) * (next - 1);
+}
+
+}  // namespace
+
 void transfer_qdt(TransferRun& t) {
   QdtHandle in;
-  if (!qdt_open_file(in, t.file, 0, kQdtWithIndex)) {
+  if (!qdt_whole(t.file) || !qdt_open_file(in, t.file, 0, kQdtWithIndex)) {
     tab_say(kPanelTransferIndexEnds, {transfer_file_name(t.file)});
     t.whole = false;
     return;

@@ -274,6 +274,31 @@ TEST_F(FieldTransfer, InterviewInputFilesGiveTheirCases) {
   EXPECT_TRUE(was_shown(1090));
 }
 
+// Files of a field computer cut short or damaged: said, what can be read
+// of them taken in, the job's files changed by whole cases only, no file
+// renamed.
+TEST_F(FieldTransfer, DamagedFilesOfAFieldComputerAreSaidAndChangeNothingElse) {
+  Cases many;
+  for (int n = 11; n <= 40; ++n) many.push_back({n, answers_of(std::string(300, 'a' + static_cast<char>(n % 26)))});
+  field_qdt(in("CUT.QDT"), many);
+  std::string whole = read_file(in("CUT.QDT"));
+  write_file(in("CUT.QDT"), whole.substr(0, whole.size() / 2));
+  write_file(in("NOISE.QDT"), std::string(700, '\x5A'));
+  write_file(in("NOISE.SMX"), std::string(700, '\x5A'));
+  write_file(in("EMPTY.SMX"), "");
+  TransferResult r = transfer("IN/*", true);
+  EXPECT_TRUE(was_shown(7150)) << testing::PrintToString(tab_shown);
+  EXPECT_TRUE(was_shown(1097));
+  EXPECT_EQ(r.cases, 0);
+  for (int n = 11; n <= 40; ++n) {
+    std::vector<std::string> a = answers(n, 9);
+    if (a.empty()) continue;
+    EXPECT_EQ(a, answers_of(std::string(300, 'a' + static_cast<char>(n % 26)))) << n;
+  }
+  EXPECT_EQ(answers(1, 9)[5], flat(data[0].comment));
+  for (const char* f : {"CUT.QDT", "NOISE.QDT", "NOISE.SMX", "EMPTY.SMX"}) EXPECT_TRUE(there(in(f))) << f;
+}
+
 TEST_F(FieldTransfer, JournalRecordsAreAppendedAsTheyCame) {
   unsigned char h[40] = {}, e[3][40] = {};
   le_put_u16(h, 0, 1);
