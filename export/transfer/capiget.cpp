@@ -273,6 +273,9 @@ bool capiget_run(const std::string& target_given, std::vector<CollectedJob>& out
   ActiveJobLoad(comms, table);
   comms_close(comms);
   std::string before = j.job_name, alt = j.alt_name, description = j.description;
+  // The current job's compiled questionnaire, opened again for it at the
+  // end: each job collected opens its own in its place.
+  bool questionnaire_open = j.files[kKindVQ].channel != 0;
   bool any = false;
   for (int slot = 1; slot <= kActiveJobs; ++slot) {
     const ActiveJob& a = table[static_cast<size_t>(slot)];
@@ -288,8 +291,11 @@ bool capiget_run(const std::string& target_given, std::vector<CollectedJob>& out
     out.push_back(c);
   }
   tab_progress_end();
-  if (!before.empty()) job_make_current(before, alt, description);
   loaded_questionnaire_reset();
+  if (!before.empty()) {
+    job_make_current(before, alt, description);
+    if (questionnaire_open) job_file_open(kKindVQ, 0, 0, before);
+  }
   if (!any) tab_say(kPanelCollectNoJobs);
   return any;
 }

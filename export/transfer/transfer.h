@@ -52,7 +52,7 @@
 //                       log
 //   SET, SIZE, INDEX    not part of the program yet: said in the log
 //   FLAG word ON|OFF|date  a sample header flag (message 1194), or CLOSE
-//                       the sample's end time on the date
+//                       the sample's end time on the date (CONFIG right)
 // The commands after MOVE, JOB and REMOVE need a job selected in the same
 // file; JOB selects it for them without making it the current job. A line
 // not obeyed is said and logged, and the file is then not renamed. The

@@ -183,6 +183,7 @@ bool remove_job(Commands& k, const std::vector<std::string>& w) {
 bool header_flag(Commands& k, const std::vector<std::string>& w) {
   int which = w.size() >= 2 ? msg_choice_index(w[1], kMsgFlagWords) : 0;
   if (which == 0) return refuse(k, kBadFlag);
+  if (!module_allowed(kModuleConfig)) return refuse(k, kNoRight);
   SMSDesc d;
   if (SMSOpen(d, k.job, false) != 1) return refuse(k, kNoSample);
   bool on = w.size() >= 3 && same_name(w[2], msg_line(kMsgOn, 0));

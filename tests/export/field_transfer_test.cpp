@@ -562,6 +562,24 @@ TEST_F(Collect, ACollectionTakenInGivesBackItsCasesSampleAndJournal) {
   EXPECT_EQ(listed, 2);
 }
 
+// The demo menu's entries as they stand there: CAPIGET without an
+// argument collects into the job's data directory, REVAVAR and RADEVOR
+// ask for their pattern.
+TEST_F(Collect, TheMenuEntriesRunWithTheirDialogs) {
+  event(2, 1, records[0]);
+  typed.clear();
+  ASSERT_EQ(run(CAPIGET), 0) << testing::PrintToString(tab_shown);
+  EXPECT_TRUE(there(dir.path() + "DEMO#001.SEQ"));
+  typed = {{"DEMO#001.SEQ", "", "N", "N", "0"}};
+  ASSERT_EQ(run(REVAVAR), 0) << testing::PrintToString(tab_shown);
+  EXPECT_TRUE(was_shown(7142));  // the job holds the case it sent
+  write_file(dir.path() + "NOTE.TCF", "MOVE DEMO#001.KEP SENT.KEP\n");
+  typed = {{"*.TCF", "", "N", "N", "0"}};
+  ASSERT_EQ(run(RADEVOR), 0) << testing::PrintToString(tab_shown);
+  EXPECT_TRUE(there(dir.path() + "SENT.KEP"));
+  EXPECT_FALSE(there(dir.path() + "DEMO#001.KEP"));
+}
+
 // What a job holds, as text: every case's answers, the sample records'
 // identities and texts in their lists, the journal's records of the
 // classes a collection carries.
