@@ -109,13 +109,17 @@ bool replace_groups(std::string& p) {
   return true;
 }
 
-bool inside_installation(const std::string& path) {
+std::string real_path(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
-  if (!real) return false;
+  if (!real) return {};
   std::string r = real;
   std::free(real);
-  std::string rest;
-  return installation_part(r, &rest);
+  return r;
+}
+
+bool inside_installation(const std::string& path) {
+  std::string r = real_path(path), rest;
+  return !r.empty() && installation_part(r, &rest);
 }
 
 // The QDT file that holds an interview input file's data records.
@@ -262,10 +266,13 @@ bool transfer_run(const TransferChoice& c, TransferResult& r) {
     t.count = loaded_questionnaire().ques - 2;
     t.h = &qdt_state().job_files[0];
   }
+  // The job's own data file is never taken in as a field computer's.
+  std::string own = t.h ? real_path(t.h->path) : std::string();
   QdtEngine saved = qdt_state().engine;
   for (const std::string& f : files) {
     int kind = transfer_kind_of(f);
     if (c.commands_only && kind != kTransferCommands) continue;
+    if (!own.empty() && real_path(f) == own) continue;
     // The data records of an interview input file are no case data file.
     if (kind == kTransferCases && std::find(partners.begin(), partners.end(), f) != partners.end()) continue;
     if (!is_file(f)) continue;  // renamed or moved by a command file of the run

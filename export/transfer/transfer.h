@@ -18,7 +18,8 @@
 // pattern that names no drive and does not begin at the root lies in the
 // job's data directory. Only files
 // inside the installation are taken (one the pattern reaches outside it,
-// through ".." or a link, is passed over and said).
+// through ".." or a link, is passed over and said); the job's own data
+// file is never taken in.
 //
 // The kind of a file is its extension (the lines of message 1174):
 //   .QDT  case data file: its cases added to the job's data file

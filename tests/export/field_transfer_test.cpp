@@ -134,6 +134,8 @@ TEST_F(FieldTransfer, CasesAreAddedAndTheFileRenamedSoThatAnotherRunPassesItOver
   TransferResult again = transfer("IN/*.QDT", true);
   EXPECT_EQ(again.files, 0);
   EXPECT_EQ(again.cases, 0);
+  // The job's own data file is never taken in.
+  EXPECT_EQ(transfer("*.QDT").files, 0);
   // A renamed file is never written over: the name stands already.
   field_qdt(in("FIELD.QDT"), {{13, answers_of("thirteen")}});
   TransferResult third = transfer("IN/FIELD.QDT", true);
