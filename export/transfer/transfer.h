@@ -25,7 +25,10 @@
 //   .QDT  case data file: its cases added to the job's data file
 //   .QIN  interview input file (with the .QDT of the same name)
 //   .SEQ  text case file ("+" lines; casedata/seq/seqfile.h)
-//   .SMX  sample records, merged into the job's sample file
+//   .SMX  sample records, merged into the job's sample file: a record
+//         found by its identity (system number and serial) is replaced,
+//         another added; each goes into its list again and its keys into
+//         the sample's indexes
 //   .TRX  journal records, appended to the job's journal
 //   .TCF  command file (below)
 //
@@ -49,9 +52,11 @@
 //                       text, and its slot in the active-job table), for
 //                       the JOB and JOBACT rights
 //   REMOVE name         removes the job's .CFG and its slot (JOBACT right)
+//   INDEX n field flags text  hashed index n of the sample on a field of
+//                       its CATI_ section ("M" flag 2, "A" 4; CONFIG right)
 //   MERGE file          merging sample files is not available: said in the
 //                       log
-//   SET, SIZE, INDEX    not part of the program yet: said in the log
+//   SET, SIZE           not part of the program yet: said in the log
 //   FLAG word ON|OFF|date  a sample header flag (message 1194), or CLOSE
 //                       the sample's end time on the date (CONFIG right)
 // The commands after MOVE, JOB and REMOVE need a job selected in the same

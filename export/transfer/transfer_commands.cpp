@@ -19,6 +19,7 @@
 #include "sample/comms/commsfile.h"
 #include "sample/files/smsfile.h"
 #include "sample/files/subsample.h"
+#include "sample/index/textindex.h"
 #include "shell/core/chooser.h"
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
@@ -38,7 +39,7 @@ constexpr size_t kLineMost = 128;
 
 enum Reason : int {
   kTooLong = 0, kUnknownWord, kNoOutside, kOutside, kStandsAlready, kNotMoved, kNoJob, kNoRight, kBadJobName,
-  kJobUnchanged, kNoMerge, kNotBuilt, kNoSample, kBadFlag,
+  kJobUnchanged, kNoMerge, kNotBuilt, kNoSample, kBadFlag, kBadIndex,
 };
 
 enum Word : int { kMove = 1, kJob, kRemove, kSet, kSize, kMerge, kIndex, kFlag };
@@ -207,6 +208,26 @@ bool header_flag(Commands& k, const std::vector<std::string>& w) {
   return true;
 }
 
+// INDEX n field flags text: hashed index n of the selected job's sample,
+// on a field of the CATI_ section ("M" in the flags 2, "A" 4).
+bool define_index(Commands& k, const std::vector<std::string>& w, const std::string& line) {
+  if (w.size() < 3 || w[1].find_first_not_of("0123456789") != std::string::npos ||
+      w[2].find_first_not_of("0123456789") != std::string::npos)
+    return refuse(k, kBadIndex);
+  if (!module_allowed(kModuleConfig)) return refuse(k, kNoRight);
+  SMSDesc d;
+  if (SMSOpen(d, k.job, false) != 1) return refuse(k, kNoSample);
+  int n = std::atoi(w[1].c_str());
+  IndexDesc desc;
+  desc.field = static_cast<uint16_t>(std::atoi(w[2].c_str()));
+  std::string flags = w.size() > 3 ? upper_name(w[3]) : std::string();
+  desc.flags = static_cast<uint16_t>((flags.find('M') != std::string::npos ? 2 : 0) | (flags.find('A') != std::string::npos ? 4 : 0));
+  if (w.size() > 4) desc.name = line.substr(line.find(w[4], line.find(w[3]) + w[3].size())).substr(0, kIndexNameMax);
+  bool ok = n >= 0 && n < SMSIndexCount(d) && SMSIndexDescPut(d, n, desc) == 1 && index_create(d, n) != 0;
+  SMSClose(d);
+  return ok || refuse(k, kBadIndex);
+}
+
 // A "$" line: only from a command file of the installation's own
 // directory, for a user with the right to outside commands.
 bool outside_command(Commands& k, const std::string& line) {
@@ -233,7 +254,8 @@ bool obey(Commands& k, const std::string& line) {
   if (k.job.empty()) return refuse(k, kNoJob);
   if (word == kFlag) return header_flag(k, w);
   if (word == kMerge) return refuse(k, kNoMerge);
-  // SET, SIZE and INDEX are not part of the program yet: said, not obeyed.
+  if (word == kIndex) return define_index(k, w, line);
+  // SET and SIZE are not part of the program yet: said, not obeyed.
   return refuse(k, kNotBuilt);
 }
 

@@ -7,8 +7,10 @@
 #include "export/transfer/transfer_internal.h"
 #include "runtime/core/bytes.h"
 #include "runtime/files/paths.h"
+#include "sample/files/catifields.h"
 #include "sample/files/smsfile.h"
 #include "sample/files/subsample.h"
+#include "sample/index/textindex.h"
 #include "sample/lists/skiplist.h"
 #include "shell/core/jobs.h"
 #include "shell/journal/journal.h"
@@ -68,6 +70,20 @@ uint32_t put_listed(SMSDesc& d, uint32_t r, const std::string& text) {
   return r;
 }
 
+// The keys the record in d.rec has in the sample's indexes, by index.
+std::vector<std::pair<int, std::string>> index_keys(SMSDesc& d) {
+  std::vector<std::pair<int, std::string>> out;
+  std::string cati;
+  if (SMSFileRec(d, kSecCati, cati) != 1) return out;
+  for (int n = 0; n < SMSIndexCount(d); ++n) {
+    IndexDesc desc;
+    if (SMSIndexDescGet(d, n, desc) != 1) continue;
+    std::string key = cati_field(cati, desc.field);
+    if (!key.empty()) out.push_back({n, key});
+  }
+  return out;
+}
+
 // Takes a record of the job out of its list: false when it is not there
 // to take (another station holds it out, or its list does not hold it).
 bool taken_out(SMSDesc& d, uint32_t r) {
@@ -120,7 +136,9 @@ void transfer_samples(TransferRun& t) {
     if (total >= static_cast<size_t>(kSmsFixed) && total < text.size()) text.resize(total);
     auto it = known.find(identity(in));
     uint32_t at = 0;
+    std::vector<std::pair<int, std::string>> old_keys;
     if (it != known.end()) {
+      if (SMSGetRec(d, it->second) == 1) old_keys = index_keys(d);
       if (!taken_out(d, it->second)) {
         t.whole = false;
         continue;
@@ -132,6 +150,10 @@ void transfer_samples(TransferRun& t) {
       t.whole = false;
       continue;
     }
+    // Its keys in the job's indexes: the old ones out, its own in.
+    for (const auto& [n, key] : old_keys) index_remove(d, n, key, written);
+    d.rec = text;
+    for (const auto& [n, key] : index_keys(d)) index_add(d, n, key, written);
     if (!at && rec_u32(in, kRecStampSerial) != 0) known.emplace(identity(in), written);
     tab_progress(kPanelTransferSample, {static_cast<long>(written)});
     ++t.r.samples;

@@ -20,6 +20,7 @@
 #include "sample/comms/commsfile.h"
 #include "sample/files/smsfile.h"
 #include "sample/files/subsample.h"
+#include "sample/index/textindex.h"
 #include "sample/lists/skiplist.h"
 #include "shell/journal/journal.h"
 #include "tests/export/export_fixture.h"
@@ -336,12 +337,12 @@ TEST_F(FieldTransfer, CommandFilesAreObeyedLineByLineAndCheckedFirst) {
   write_file(dir.path() + "C.TXT", "stays");
   std::string lines = "* a comment\n\nFLAG FLAG8 ON\nMOVE A.TXT B.TXT\nMOVE C.TXT B.TXT\nMOVE C.TXT ../../OUT.TXT\n"
                       "$touch RAN\nBOGUS x\n" + std::string(5000, 'J') + "\nJOB NEWJOB A new job\nFLAG FLAG8 ON\n"
-                      "FLAG NOFLAG ON\n";
+                      "FLAG NOFLAG ON\nINDEX 0 1 M PHONES\nINDEX 0 X\nSIZE 100\n";
   write_file(in("SETUP.TCF"), lines);
   field_qdt(in("FIELD.QDT"), {{11, answers_of("x")}});
   TransferResult r = transfer("IN/*", true);  // RADEVOR below takes only the command files
-  EXPECT_EQ(r.commands, 3) << testing::PrintToString(tab_values);
-  EXPECT_EQ(r.refused, 7);
+  EXPECT_EQ(r.commands, 4) << testing::PrintToString(tab_values);
+  EXPECT_EQ(r.refused, 9);
   EXPECT_EQ(read_file(dir.path() + "B.TXT"), "moved");
   EXPECT_FALSE(there(dir.path() + "A.TXT"));
   EXPECT_EQ(read_file(dir.path() + "C.TXT"), "stays");
@@ -359,6 +360,11 @@ TEST_F(FieldTransfer, CommandFilesAreObeyedLineByLineAndCheckedFirst) {
   SMSDesc d;
   ASSERT_EQ(SMSOpen(d, "NEWJOB", false), 1);
   EXPECT_TRUE(d.header_flags & 8);
+  IndexDesc index;
+  ASSERT_EQ(SMSIndexDescGet(d, 0, index), 1);
+  EXPECT_EQ(index.field, 1);
+  EXPECT_EQ(index.flags, 2);
+  EXPECT_EQ(index.name, "PHONES");
   SMSClose(d);
   std::string log = read_file(dir.path() + "DEMO.CMT");
   EXPECT_NE(log.find("SETUP.TCF, line 3: no job is selected"), std::string::npos) << log;
@@ -511,6 +517,17 @@ TEST_F(Collect, ACollectionTakenInGivesBackItsCasesSampleAndJournal) {
   ASSERT_EQ(got[0].number, 1);
   empty_job();
   ASSERT_EQ(unlink((dir.path() + "DEMO.SMS").c_str()), 0);
+  {
+    // The new sample has an index of the telephone numbers.
+    SMSDesc fresh;
+    ASSERT_EQ(SMSOpen(fresh, "DEMO", false), 1);
+    IndexDesc phones;
+    phones.field = 1;
+    phones.name = "PHONES";
+    ASSERT_EQ(SMSIndexDescPut(fresh, 0, phones), 1);
+    ASSERT_NE(index_create(fresh, 0), 0u);
+    SMSClose(fresh);
+  }
   TraFile j;
   tra_attach(j, "DEMO");
   uint32_t next = tra_next_record(j);
@@ -547,6 +564,12 @@ TEST_F(Collect, ACollectionTakenInGivesBackItsCasesSampleAndJournal) {
   SMSClose(d);
   std::sort(serials.begin(), serials.end());
   EXPECT_EQ(serials, (std::vector<uint32_t>{100, 101}));
+  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+  uint32_t found = index_lookup(d, 0, "555-0101", 0);
+  ASSERT_NE(found, 0u);
+  ASSERT_EQ(SMSGetRec(d, found), 1);
+  EXPECT_EQ(rec_u32(d, kRecStampSerial), 101u);
+  SMSClose(d);
   EXPECT_TRUE(there(out("DEMO#001.@EQ")));
   // Taken in again: the sample records are found and replaced, not doubled.
   ASSERT_EQ(rename(out("DEMO#001.@MX").c_str(), out("DEMO#001.SMX").c_str()), 0);
