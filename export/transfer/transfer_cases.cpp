@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "casedata/answers/codechars.h"
 #include "casedata/qdt/qdt.h"
