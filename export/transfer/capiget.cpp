@@ -101,11 +101,16 @@ bool marker_append(const Marker& m, const CollectedJob& c) {
 }
 
 // A journal record, waited for a moment when a station has taken its
-// number and not yet written it.
-bool journal_record(TraFile& f, uint32_t n, TraEvent& e) {
-  for (int tries = 0; tries < 40; ++tries) {
+// number and not yet written it: only near the end of the range, where a
+// station may be writing now; an older gap is a station that died between
+// the two, and is passed over at once.
+constexpr uint32_t kRecentRecords = 64;
+
+bool journal_record(TraFile& f, uint32_t n, uint32_t end, TraEvent& e) {
+  int patience = end - n <= kRecentRecords ? 40 : 1;
+  for (int tries = 0; tries < patience; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (tra_read(f, n, e)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
 }
@@ -124,7 +129,7 @@ void walk_journal(Collection& k, SMSDesc* sample, QdtHandle* data) {
   k.c.next = std::max<uint32_t>(tra_next_record(f), k.c.first);
   TraEvent e;
   for (uint32_t n = k.c.first; n < k.c.next; ++n) {
-    if (!journal_record(f, n, e)) continue;
+    if (!journal_record(f, n, k.c.next, e)) continue;
     Brings b = brings(e);
     if (b == kNothing) continue;
     unsigned char bytes[kTraRecordLength];

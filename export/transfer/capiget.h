@@ -30,8 +30,9 @@
 // that record's case (its case number at byte 150); the journal record is
 // copied with value 1 become that case number (0 when the sample record
 // cannot be read). Classes 31, 32 and 129 are copied as they are; the rest
-// are not copied. A record a station has taken the number of but not
-// written yet is waited for.
+// are not copied. A record among the last 64 of the range that a station
+// has taken the number of but not written yet is waited for (two seconds at
+// most); an older gap is passed over.
 #pragma once
 
 #include <string>

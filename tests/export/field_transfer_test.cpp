@@ -478,6 +478,23 @@ TEST_F(Collect, JournalRecordsBringTheirSampleRecordsAndCases) {
   EXPECT_EQ(read_file(out("DEMO#002.TRX")).size(), 40u * (1 + next[0].journal));
 }
 
+// A record a station took the number of and never wrote (it died between
+// the two) is passed over; the records after it are all collected.
+TEST_F(Collect, AJournalRecordNeverWrittenIsPassedOver) {
+  for (int k = 0; k < 100; ++k) event(32, 0, static_cast<uint32_t>(k));
+  std::string tra = read_file(dir.path() + "DEMO.TRA");
+  size_t stored = tra.size() / 40;
+  std::fill(tra.begin() + 40 * 9, tra.begin() + 40 * 10, '\0');  // record 10
+  write_file(dir.path() + "DEMO.TRA", tra);
+  std::vector<CollectedJob> got = collect();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].next, stored + 1);
+  long joins = 0;
+  std::string trx = read_file(out("DEMO#001.TRX"));
+  for (size_t at = 40; at + 40 <= trx.size(); at += 40) joins += static_cast<unsigned char>(trx[at]) == 32;
+  EXPECT_EQ(joins, 99);
+}
+
 TEST_F(Collect, AFileThatStandsAlreadyIsNeverWrittenOverAndTheMarkerStays) {
   write_file(out("DEMO#001.SMX"), "not yet transferred");
   event(2, 1, records[0]);
