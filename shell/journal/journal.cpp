@@ -127,6 +127,25 @@ void tra_put(TraFile& f, const unsigned char event[kTraRecordLength]) {
   append(f, h.bytes.data());
 }
 
+void tra_append_records(TraFile& f, std::string_view records) {
+  size_t count = records.size() / kTraRecordLength;
+  if (!f.channel || count == 0) return;
+  // The numbers of the whole run are taken at once, so that the records
+  // stand one after the other as they stood in the journal they came from.
+  lock_record(f.channel, 1, nullptr);
+  uint32_t n = kFirstEvent;
+  if (rec_access_long(kGet, f.channel, 1)) n = std::max(le_u32(f.buffer, kAtNext), kFirstEvent);
+  write_header(f.buffer, n + static_cast<uint32_t>(count));
+  rec_access_long(kPut, f.channel, 1);
+  unlock_record(f.channel, 1, nullptr);
+  net_settle();
+  for (size_t k = 0; k < count; ++k) {
+    std::memcpy(f.buffer, records.data() + k * kTraRecordLength, kTraRecordLength);
+    rec_access_long(kPut, f.channel, static_cast<int32_t>(n + k));
+  }
+  std::memset(f.buffer, 0, kTraRecordLength);
+}
+
 void journal_hold_begin() { g_journal.holding = true; }
 
 void journal_hold_end() {

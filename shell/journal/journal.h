@@ -125,6 +125,11 @@ void tra_mark(TraFile& file, int event_class, int subtype);
 // Appends a prepared 40-byte event (offsets 10 and 12 are set on the way).
 void tra_put(TraFile& file, const unsigned char event[kTraRecordLength]);
 
+// Appends whole event records as they stand (a journal that came from
+// another installation): the run is given the next record numbers under
+// the header's lock, in its order. `records` holds 40 bytes a record.
+void tra_append_records(TraFile& file, std::string_view records);
+
 // The outcome form: what the server knows of the request it serves.
 struct TraOutcome {
   int subcode = 0;           // the current outcome sub-code (the subtype)

@@ -66,6 +66,41 @@ namespace zq {
   P(ExtractCounterEnd, 7110, "s", "EXTRACT") \
   P(ExtractPassedOver, 7111, "ll", "EXTRACT") \
   P(ExtractBadNumber, 7112, "s", "EXTRACT") \
+  /* Field transfer (REVAVAR, RADEVOR): the dialog, progress, the faults */ \
+  /* of the files taken in, cases kept aside, command lines not obeyed. */ \
+  P(TransferDialog, 1084, "sssss", "REVAVAR") \
+  P(TransferCase, 1085, "ll", "REVAVAR") \
+  P(TransferFile, 1088, "ss", "REVAVAR") \
+  P(TransferRenamed, 1189, "ss", "REVAVAR") \
+  P(TransferUnclosed, 1163, "ll", "REVAVAR") \
+  P(TransferUnreadable, 1096, "l", "REVAVAR") \
+  P(TransferIndexEnds, 1097, "s", "REVAVAR") \
+  P(TransferQinUnreadable, 1089, "s", "REVAVAR") \
+  P(TransferQinMissing, 1090, "sl", "REVAVAR") \
+  P(TransferQinDamaged, 1091, "l", "REVAVAR") \
+  P(TransferQinTooMany, 1092, "l", "REVAVAR") \
+  P(TransferQinOther, 1093, "l", "REVAVAR") \
+  P(TransferNoPlus, 1187, "sl", "REVAVAR") \
+  P(TransferCutCase, 1180, "sl", "REVAVAR") \
+  P(TransferSample, 1188, "l", "REVAVAR") \
+  P(TransferBeyond, 7141, "ll", "REVAVAR") \
+  P(TransferKeptAside, 7142, "lls", "REVAVAR") \
+  P(TransferNotRenamed, 7143, "s", "REVAVAR") \
+  P(TransferBadPattern, 7144, "s", "REVAVAR") \
+  P(TransferOutside, 7145, "s", "REVAVAR") \
+  P(TransferRenameTaken, 7146, "ss", "REVAVAR") \
+  P(TransferDone, 7147, "lllll", "REVAVAR") \
+  P(TransferCommandRefused, 7148, "sls", "REVAVAR") \
+  P(TransferSampleUnreadable, 7150, "s", "REVAVAR") \
+  P(TransferJournalUnreadable, 7151, "s", "REVAVAR") \
+  /* CAPIGET: the job collected, a collection file there already, a job */ \
+  /* whose questionnaire cannot be used, the target, no active job. */ \
+  P(CollectJob, 1175, "s", "CAPIGET") \
+  P(CollectFileThere, 7152, "ss", "CAPIGET") \
+  P(CollectNoQuestionnaire, 7153, "s", "CAPIGET") \
+  P(CollectDone, 7154, "sllll", "CAPIGET") \
+  P(CollectBadTarget, 7155, "s", "CAPIGET") \
+  P(CollectNoJobs, 7156, "", "CAPIGET") \
   /* IMPORT: the dialogs of its modes, progress and end; the input's */ \
   /* faults; cases out of range, not found, kept aside, not written. */ \
   P(ImportDialog, 901, "ssss", "IMPORT") \
