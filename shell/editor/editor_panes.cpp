@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kAutosaveNever = 120;
 constexpr int kOpenLabel = 20;     // line 20 of the one-line prompts' labels
-constexpr int kReadOnlyHelp = 1;   // the layout table's help for a file only shown
 
 EditorState& ed() { return editor_state(); }
 
@@ -140,8 +139,8 @@ void next_buffer_command() {
   drop_marking();
   e.pane_buffer[e.pane] = next;
   pane_show(e.pane);
+  // A read-only file's prompt row shows the help for it (drawn with the key read).
   draw_title();
-  if (next->flags & kBufReadOnly) show_help_entry(kReadOnlyHelp);
 }
 
 void open_other_command() {

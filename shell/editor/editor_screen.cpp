@@ -105,8 +105,12 @@ void paint(int row, int col, std::string_view display) {
 int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }
 int left_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_col : 0; }
 
+constexpr int kReadOnlyHelp = 1;   // the layout table's help for a file only shown
+
 void draw_prompt_row() {
   if (ed().parts_help > 0) return show_help_entry(ed().parts_help);
+  // A file only shown says how to go on from it in place of field prompts.
+  if ((buf().flags & kBufReadOnly) && layout_help(kReadOnlyHelp) >= 0) return show_help_entry(kReadOnlyHelp);
   if (ed().prompt_window < 0) return;
   CurrentWindow in(ed().prompt_window);
   paint(0, 0, field_prompt_row());

@@ -139,5 +139,27 @@ TEST_F(EditorPanes, TheInputEndingLeavesEveryFileUnsaved) {
   EXPECT_TRUE(std::filesystem::exists(file("NOTES.$$5")));
 }
 
+// A table specification's questionnaire, opened read-only for its question
+// list, is in the ring: shown by the next-file key with the help for a file
+// only shown, typing refused, Esc back to the table; leaving the table
+// closes it too and ends the run.
+TEST_F(EditorPanes, TheLinkedQuestionnaireIsShownReadOnlyAndClosesWithItsTable) {
+  write("SURVEYT.SPC", {"T  1                 Table"});
+  Keys keys{kKeyQuestionNumber, kKeyCancel, kKeyNextFile, "x", kKeyCancel, kKeyNothing};
+  run(kFileTables, "SURVEYT", keys.then(leave()));
+  const std::vector<std::string>& s = scripted().screens;
+  bool shown = false, back = false;
+  for (const std::string& screen : s) {
+    bool linked = starts(row(screen, 1), "Q  1") && row(screen, 0).find("SURVEY.SPC") != std::string::npos;
+    if (linked && row(screen, 23).find("This file is only shown") != std::string::npos) shown = true;
+    if (shown && starts(row(screen, 1), "T  1")) back = true;
+  }
+  EXPECT_TRUE(shown) << s.back();
+  EXPECT_TRUE(back) << s.back();
+  EXPECT_GT(backend.tones, 0);
+  EXPECT_EQ(read("SURVEY.SPC"), (Lines{"Q  1                 Survey line"}));
+  EXPECT_TRUE(scripted().keys.empty());
+}
+
 }  // namespace
 }  // namespace zq
