@@ -45,12 +45,11 @@ namespace editor_detail {
 
 namespace {
 
-constexpr int kAutosaveNever = 120;
 // The commands a read-only buffer takes (the movement handler's too).
 constexpr int kReadOnlyTake[] = {kKeyAccept, kKeyCancel, kKeySearch, kKeyCopy, kKeyDialAction, kKeyOpenOther,
                                  kKeyNextFile, kKeyShowGroups, kKeyOtherPane, kKeySplitWindow};
 // The main loop's commands of the specification aids (not there yet).
-constexpr int kNotYet[] = {kKeyOpenOther, kKeyNextFile, kKeyObjectBlock, kKeyOtherPane, kKeySplitWindow};
+constexpr int kNotYet[] = {kKeyObjectBlock};
 
 template <size_t N>
 bool in(const int (&codes)[N], int k) {
@@ -75,9 +74,31 @@ bool write_buffer(EditBuffer& b) {
 
 // A table specification's questionnaire, opened read-only for its question
 // list, is closed with it.
-void close_linked(EditBuffer& b) {
-  if (b.linked && (b.linked->flags & kBufReadOnly)) edbuf_close_other(b.linked, false);
+void close_linked(EditBuffer& b, EditBuffer* next) {
+  if (b.linked && (b.linked->flags & kBufReadOnly)) {
+    panes_forget(b.linked, next);
+    edbuf_close_other(b.linked, false);
+  }
   b.linked = nullptr;
+}
+
+// The buffer shown after b is left: the next of the ring, b's read-only
+// linked buffer passed over (it closes with b).
+EditBuffer* shown_after(EditBuffer& b) {
+  EditBuffer* linked = b.linked && (b.linked->flags & kBufReadOnly) ? b.linked : nullptr;
+  return ring_next(&b, linked);
+}
+
+// Another buffer shown once one is left: made current in the current
+// pane, its cursor on the window's first row, the title and the text drawn
+// again (and the other pane, which may have shown the buffer left).
+void show_next(EditBuffer* next) {
+  EditorState& e = editor_state();
+  e.pane_buffer[e.pane] = next;
+  next->row = 0;
+  if (e.pane != 0) pane_show(3 - e.pane);
+  pane_show(e.pane);
+  draw_title();
 }
 
 // Leaving the current buffer: true when the run ends.
@@ -99,21 +120,39 @@ bool exit_buffer() {
     form_window(kPanelEditorNotSaved, {name});
     return false;
   }
+  e.save_failed = false;
+  EditBuffer* next = shown_after(b);
+  // The clipboard outlives the file it was copied from in the update buffer.
+  EditBuffer* linked = b.linked && (b.linked->flags & kBufReadOnly) ? b.linked : nullptr;
+  bool clip_goes = e.clip_source && (e.clip_source == &b || e.clip_source == linked);
+  if (next && clip_goes && !e.clip.empty()) clip_goes = !clip_to_update_buffer(b);
   if ((b.flags & kBufEditor) && (save || (b.flags & kBufWritten))) e.result = 1;
   block_clear();
-  if (e.clip_source == &b) e.clip_source = nullptr;
-  close_linked(b);
+  if (clip_goes) {
+    e.clip.clear();
+    e.clip_source = nullptr;
+  }
+  close_linked(b, next);
   edbuf_close(false);
-  return true;
+  panes_forget(&b, next);
+  if (!next) return true;
+  show_next(next);
+  return false;
 }
 
-// The input ended (no more keys can come): the file is left unsaved, its
-// work file kept, so that it is offered back when the file is opened again.
+// The input ended (no more keys can come): every file of the run is left
+// unsaved, its work file kept, so that it is offered back when the file is
+// opened again.
 void input_ended() {
-  EditBuffer& b = buf();
-  if (b.changes || b.changed2 || editor_state().held) b.own_work_file = false;
-  close_linked(b);
-  edbuf_close(false);
+  for (EditBuffer* b = edbuf_current(); b && !(b->flags & kBufUpdate); b = edbuf_current()) {
+    EditBuffer* next = shown_after(*b);
+    if (b->changes || b->changed2 || (editor_state().held && b == edbuf_current())) b->own_work_file = false;
+    editor_state().held = false;
+    close_linked(*b, next);
+    edbuf_close(false);
+    panes_forget(b, next);
+    edbuf_select(next);
+  }
 }
 
 void delete_line() {
@@ -260,6 +299,10 @@ bool command(int code, bool& ended) {
       if (block_marked()) block_command(code);
       else convert_text();
       return true;
+    case kKeySplitWindow: split_command(); return true;
+    case kKeyOtherPane: other_pane_command(); return true;
+    case kKeyNextFile: next_buffer_command(); return true;
+    case kKeyOpenOther: open_other_command(); return true;
     default: break;
   }
   if (in(kNotYet, code)) {
@@ -368,8 +411,7 @@ void restore_hooks(const KeptHooks& k) {
 }
 
 bool open_file(int type, std::string_view name) {
-  int minutes = setting_number(kSettingAutosaveMinutes);
-  int flags = minutes > 0 && minutes < kAutosaveNever ? kOpenCopy | kOpenProgress : 0;
+  int flags = editor_open_flags();
   if (type >= kFileQuestionnaire && type <= kFileSample) return edbuf_open(name, kSlotEditor, type, flags);
   return edbuf_load(name, kSlotEditor, type, flags);
 }
@@ -377,6 +419,11 @@ bool open_file(int type, std::string_view name) {
 void end_run(bool layouts_ours) {
   EditorState& e = editor_state();
   block_clear();
+  // The text window back on the rows it was opened on, before it closes.
+  if (e.pane != 0) {
+    e.pane = 0;
+    pane_place(0);
+  }
   if (e.update) {
     edbuf_close_other(e.update, false);
     e.update = nullptr;

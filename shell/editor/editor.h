@@ -10,7 +10,10 @@
 // the search markers, the change mark, the line, the field and the
 // column); rows 1 to 22 the text, with the ruler of setting 27 on row 1 or
 // row 22; rows 23 and 24 the field's prompt and the keys' line. Questions
-// are asked in one-row windows on row 0.
+// are asked in one-row windows on row 0. The text area splits into two
+// panes (rows 1 to 10 and 12 to 22, the ruler between them on row 11), each
+// showing one of the run's open files; the run ends when the last of them
+// is left.
 //
 // Commands are the key codes of the key map's context 25 (the logical keys
 // kKey...; the physical cursor keys act as themselves). Every change goes
@@ -112,6 +115,12 @@ struct EditorState {
   std::vector<std::string> part_clip;
   int wrap_indent = -1;
   int parts_help = 0;
+  // The panes: the buffer each shows (0 the whole text area, 1 its lower
+  // half, 2 its upper half; null until first shown), the current one, and
+  // the row the ruler stands on (-1 none).
+  EditBuffer* pane_buffer[3] = {};
+  int pane = 0;
+  int ruler_row = -1;
   EditorHooks hooks;
 };
 EditorState& editor_state();

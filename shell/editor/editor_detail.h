@@ -72,6 +72,11 @@ void open_row();
 void close_row();
 void ruler_setup(int mode);
 void ruler_draw();
+// The rows of a pane (0 the whole text area, 1 its lower half, 2 its upper
+// half) and the row of the ruler with it (-1 none).
+void pane_rows(int pane, int& top, int& bottom, int& ruler_row);
+// The text window set to a pane's rows, the ruler placed and drawn with it.
+void pane_place(int pane);
 void highlight_block();
 // Draws the status line, shows the field's prompt and reads a key.
 int status_key();
@@ -232,6 +237,27 @@ void update_command();
 // Links that undo and the block commands change.
 void link_next(uint32_t p, uint32_t to);   // p 0: the header's first line
 void link_prev(uint32_t x, uint32_t to);
+
+// ---- Panes and the run's files ----
+// A pane's buffer (the current one when it has none yet) shown in it, made
+// current and drawn.
+void pane_show(int pane);
+// 661, 660, 588, 587.
+void split_command();
+void other_pane_command();
+void next_buffer_command();
+void open_other_command();
+// The buffer after b in the ring of open buffers (the update buffer and
+// `skip` passed over); null when there is none but b.
+EditBuffer* ring_next(EditBuffer* b, EditBuffer* skip = nullptr);
+// A buffer closed: the panes that showed it show `next` (null: none).
+void panes_forget(EditBuffer* closed, EditBuffer* next);
+// The open flags of the editor's files (a copy, with its progress bar,
+// when autosave is on).
+int editor_open_flags();
+// The clipboard turned into the update buffer, so that it outlives the
+// buffer it was copied from: false when no slot is free.
+bool clip_to_update_buffer(EditBuffer& edited);
 
 // ---- The main loop ----
 // Reads and runs commands until the buffer is left (with the update

@@ -105,8 +105,12 @@ void paint(int row, int col, std::string_view display) {
 int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }
 int left_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_col : 0; }
 
+constexpr int kReadOnlyHelp = 1;   // the layout table's help for a file only shown
+
 void draw_prompt_row() {
   if (ed().parts_help > 0) return show_help_entry(ed().parts_help);
+  // A file only shown says how to go on from it in place of field prompts.
+  if ((buf().flags & kBufReadOnly) && layout_help(kReadOnlyHelp) >= 0) return show_help_entry(kReadOnlyHelp);
   if (ed().prompt_window < 0) return;
   CurrentWindow in(ed().prompt_window);
   paint(0, 0, field_prompt_row());
@@ -206,6 +210,7 @@ void close_screen() {
   EditorState& e = ed();
   close_transient();
   if (e.ruler_window > 0) window_close(e.ruler_window, true);
+  e.ruler_row = -1;
   if (e.prompt_window > 0) window_close(e.prompt_window, true);
   if (e.text_window > 0) {
     windows_state().current = e.text_window;
@@ -336,12 +341,37 @@ void close_row() {
 }
 
 void ruler_setup(int mode) {
+  ed().ruler = mode == 1 || mode == 2 ? mode : 0;
+  pane_place(ed().pane);
+}
+
+void pane_rows(int pane, int& top, int& bottom, int& ruler_row) {
+  const int mode = ed().ruler;
+  if (pane == 1 || pane == 2) {
+    top = pane == 2 ? 1 : 12;
+    bottom = pane == 2 ? 10 : 22;
+    ruler_row = 11;
+    return;
+  }
+  top = mode == 1 ? 2 : 1;
+  bottom = mode == 2 ? 21 : 22;
+  ruler_row = mode == 1 ? 1 : mode == 2 ? 22 : -1;
+}
+
+void pane_place(int pane) {
   EditorState& e = ed();
-  e.ruler = mode == 1 || mode == 2 ? mode : 0;
-  if (e.ruler == 0 || e.text_window < 0) return;
-  int ruler_row = e.ruler == 1 ? 1 : 22;
-  window_set_bounds(e.text_window, e.ruler == 1 ? 2 : 1, 0, e.ruler == 1 ? 22 : 21, 79);
-  e.ruler_window = window_open(ruler_row, 0, ruler_row, 79, kWinPlain, kStatusColours, 0);
+  if (e.text_window < 0) return;
+  int top = 0, bottom = 0, ruler_row = -1;
+  pane_rows(pane, top, bottom, ruler_row);
+  window_set_bounds(e.text_window, top, 0, bottom, 79);
+  if (ruler_row != e.ruler_row && e.ruler_window > 0) {
+    // Closed where it stands: the panes drawn next cover its row.
+    window_close(e.ruler_window, false);
+    e.ruler_window = -1;
+  }
+  e.ruler_row = ruler_row;
+  if (ruler_row >= 0 && e.ruler_window < 0)
+    e.ruler_window = window_open(ruler_row, 0, ruler_row, 79, kWinPlain, kStatusColours, 0);
   windows_state().current = e.text_window;
   ruler_draw();
 }
@@ -350,10 +380,12 @@ void ruler_draw() {
   EditorState& e = ed();
   if (e.ruler_window < 0) return;
   CurrentWindow in(e.ruler_window);
-  std::string row(80, static_cast<char>(kRulerFill[e.ruler]));
+  // Between two panes without a ruler of its own the ruler of the top.
+  const int style = e.ruler == 2 ? 2 : 1;
+  std::string row(80, static_cast<char>(kRulerFill[style]));
   for (int k = 0; k <= 10; k += 2) {
     int c = field_col_w(k, buf().width);
-    if (c >= 0 && c < 80) row[static_cast<size_t>(c)] = static_cast<char>(kRulerTick[e.ruler]);
+    if (c >= 0 && c < 80) row[static_cast<size_t>(c)] = static_cast<char>(kRulerTick[style]);
   }
   std::string label = msg_line(kMsgRulerLabel, 0);
   if (label.size() < 80) row.replace(80 - label.size(), label.size(), label);

@@ -205,6 +205,8 @@ void paste_times(EditBuffer& b, int n) {
 
 }  // namespace
 
+bool clip_to_update_buffer(EditBuffer& edited) { return make_update_buffer(edited); }
+
 void link_next(uint32_t p, uint32_t to) { edbuf_link_next(p, to); }
 void link_prev(uint32_t x, uint32_t to) { edbuf_link_prev(x, to); }
 

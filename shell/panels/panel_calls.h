@@ -755,6 +755,8 @@ namespace zq {
   P(EditorLineNotStored, 6303, "s", "text editor") \
   P(EditorNotSaved, 6304, "s", "text editor") \
   P(EditorNoTerminal, 6305, "s", "text editor") \
+  P(EditorBadFileName, 6308, "s", "text editor") \
+  P(EditorTextType, 6309, "ss", "text editor") \
   P(EditorRenumberHow, 311, "", "text editor renumbering") \
   P(EditorRenumberTwice, 6306, "lll", "text editor renumbering") \
   P(EditorRenumberWide, 6307, "ll", "text editor renumbering") \
