@@ -209,7 +209,7 @@ class PlainForm {
     ++entries_;
     std::string value = masked ? std::string() : var_text(v);
     if (!value.empty()) line_ += "[" + value + "] ";
-    std::string question(trim_end(line_));
+    std::string question(trim_end(line_)), shown(line_);
     print_pending(false);
     // An entry on a line of its own answers the line above it.
     if (question.find_first_not_of(' ') == std::string::npos) question = trim_end(last_line_);
@@ -222,6 +222,11 @@ class PlainForm {
       }
       echo_answer(answer, masked);
       if (answer.empty() || answer_taken(d, answer)) break;
+      // Refused and said: the question again, so that the next answer
+      // follows it on its line as the first one did.
+      if (shown.find_first_not_of(' ') == std::string::npos) out_printf("%s\n", question.c_str());
+      out_write(shown);
+      out_flush();
     }
     if (!answer.empty()) var_store_number(v, answer);
     return true;

@@ -62,9 +62,11 @@ void centre_row(int row) {
 }
 
 // A panel shown on a row of the current window (and a second one after it),
-// centred there.
+// centred there. The row is blanked first: what an earlier, longer line left
+// at its end would otherwise be taken as part of this one and centred with it.
 void centred_form(int row, const PanelCall& call, PanelVars vars = {}, const PanelCall* more = nullptr) {
   const WindowRec& w = current();
+  for (int c = w.left; c <= w.right; ++c) vid_put(w.top + row, c, ' ', w.attribute);
   locate(row, 0);
   form(call, vars);
   auto row_text = [&] {

@@ -65,6 +65,11 @@ std::string text_trim(std::string_view s) {
 }
 
 std::string text_name(const std::string& text) { return text.substr(0, text.find('|')); }
+bool bindery_name_taken(const BndTables& t, const BndUserEntry* self, const std::string& name) {
+  for (const BndUserEntry& u : t.users)
+    if (&u != self && text_compare_nocase(text_name(u.text), name) == 0) return true;
+  return false;
+}
 std::string text_second(const std::string& text) {
   size_t bar = text.find('|');
   return bar == std::string::npos ? std::string() : text.substr(bar + 1);

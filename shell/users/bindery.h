@@ -37,6 +37,10 @@ bool bindery_groups_pane(BndTables& t);
 uint16_t bindery_next_user_number(const BndTables& t);
 int bindery_next_group_number(const BndTables& t);
 
+// Whether a user other than self has the name, ignoring case (names tell
+// users apart at sign-on).
+bool bindery_name_taken(const BndTables& t, const BndUserEntry* self, const std::string& name);
+
 // The parts of a user's text: before and after its first "|".
 std::string text_name(const std::string& text);
 std::string text_second(const std::string& text);

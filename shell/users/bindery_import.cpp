@@ -57,7 +57,16 @@ std::string first_word(const std::string& line, std::string* rest) {
 }
 
 constexpr int kMsgImportProblems = 7658, kMsgExportHead = 7656, kMsgImportWindow = 7659;
-enum Problem { kNumberUsed = 0, kNotThere = 1, kNoSuchGroup = 2, kCodeNotHash = 3, kRegisterFull = 4 };
+enum Problem {
+  kNumberUsed = 0,
+  kNotThere = 1,
+  kNoSuchGroup = 2,
+  kCodeNotHash = 3,
+  kRegisterFull = 4,
+  kMoreProblems = 5,  // the line before the count of reasons not shown
+  kNameUsed = 6,
+  kNoNumber = 7,
+};
 
 // What an import did, said once at its end: the users added, changed and
 // deleted, and every line not applied, with its reason.
@@ -65,6 +74,7 @@ struct ImportReport {
   int32_t added = 0, changed = 0, deleted = 0, not_applied = 0;
   std::vector<std::string> problems;
   bool told_full = false;  // a full register is said at its first line only
+  bool name_refused = false;  // the block just applied had a name another user has
   void problem(size_t line, int number, Problem p, const std::string& more = {}) {
     ++not_applied;
     if (p == kRegisterFull && std::exchange(told_full, true)) return;
@@ -103,7 +113,14 @@ bool groups_of_names(const BndTables& t, std::string_view names, std::string& se
 void apply_field(BndTables& t, BndUserEntry& u, const std::string& line, size_t at, ImportReport& r) {
   std::string value;
   int field = msg_choice_index(first_word(line, &value), kMsgFields);
-  if (field == kName) u.text = text_join(value, text_second(u.text));
+  // Users are told apart by their names at sign-on: a name another user
+  // has is refused here, as it is when typed.
+  if (field == kName && bindery_name_taken(t, &u, value)) {
+    r.problem(at, u.number, kNameUsed, " " + value);
+    r.name_refused = true;
+  } else if (field == kName) {
+    u.text = text_join(value, text_second(u.text));
+  }
   if (field == kSecond) u.text = text_join(text_name(u.text), value);
   if (field == kGroupNames) {
     std::string set, unknown;
@@ -156,7 +173,7 @@ void say_report(const std::string& path, const ImportReport& r) {
   std::string problems;
   for (size_t i = 0; i < r.problems.size() && i < kProblemsShown; ++i) problems += "\n " + r.problems[i];
   if (r.problems.size() > kProblemsShown)
-    problems += "\n " + msg_line(kMsgImportProblems, 5) + " " + std::to_string(r.problems.size() - kProblemsShown);
+    problems += "\n " + msg_line(kMsgImportProblems, kMoreProblems) + " " + std::to_string(r.problems.size() - kProblemsShown);
   StrVar name(vec_copy(path)), shown(vec_copy(problems));
   int32_t added = r.added, changed = r.changed, deleted = r.deleted, left = r.not_applied;
   OpenWindow w(form_window_open(kMsgImportWindow));
@@ -179,10 +196,22 @@ bool bindery_import(BndTables& t, const std::string& path) {
     std::string rest;
     int command = msg_choice_index(first_word(l, &rest), kMsgCommands);
     int number = std::atoi(rest.c_str());
-    if (command == 0 || number <= 0 || number > 65535) continue;
+    if (command == 0) continue;
+    if (number <= 0 || number > 65535) {
+      r.problem(i, number, kNoNumber);
+      i = command == kDelete ? i : block(t, nullptr, lines, i, r);
+      continue;
+    }
     BndUserEntry* u = user_numbered(t, number);
     if (command == kAdd) {
-      i = block(t, add_user(t, number, i, r), lines, i, r);
+      r.name_refused = false;
+      BndUserEntry* added = add_user(t, number, i, r);
+      i = block(t, added, lines, i, r);
+      // A new user whose name is another's is not added without one.
+      if (added && r.name_refused) {
+        t.users.pop_back();
+        --r.added;
+      }
     } else if (!u) {
       r.problem(i, number, kNotThere);
       i = command == kChange ? block(t, nullptr, lines, i, r) : i;

@@ -102,12 +102,6 @@ int leave_choice(const PanelCall& question) {
   return selected == 0 ? 1 : 0;
 }
 
-bool name_taken(const BndTables& t, const BndUserEntry* self, const std::string& name) {
-  for (const BndUserEntry& u : t.users)
-    if (&u != self && text_compare_nocase(text_name(u.text), name) == 0) return true;
-  return false;
-}
-
 // The panels of a name question: the question, a name another has, none.
 struct NameAsk {
   const PanelCall& ask;
@@ -149,7 +143,7 @@ bool ask_user_name(const BndTables& t, BndUserEntry& u, bool is_new) {
   std::string name;
   if (!ask_name({kPanelUserName, kPanelUserNameTaken, kPanelUserNameEmpty, kMsgNewUserTitle, kMsgUserTitle},
                 text_name(u.text), is_new,
-                [&](const std::string& n) { return name_taken(t, &u, n); }, name))
+                [&](const std::string& n) { return bindery_name_taken(t, &u, n); }, name))
     return false;
   u.text = text_join(name, text_second(u.text));
   return true;

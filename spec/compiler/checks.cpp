@@ -120,7 +120,7 @@ void text_run_on(std::string_view line, const std::vector<LayoutStep>& steps, co
   for (const LayoutStep& text : steps) {
     int c = text.col;
     if (text.span >= 0 || !letter(at(c)) || !letter(at(c - 1)) || at(c - 2) != ' ') continue;
-    std::string place = "Column " + std::to_string(c - 1) + ", which no field takes,";
+    std::string place = "Column " + std::to_string(c - 1) + " (in no field)";
     bool said = true;
     for (const LayoutStep& f : steps)
       if (f.col <= c - 1 && (f.span < 0 || c - 1 < f.col + f.span)) {

@@ -9,6 +9,7 @@
 
 #include <tuple>
 
+#include "runtime/files/msgfile.h"
 #include "runtime/platform/timers.h"
 #include "shell/core/program.h"
 #include "shell/input/keycodes.h"
@@ -322,6 +323,24 @@ TEST_F(PlainForms, FormsArePrintedAndTheirEntriesReadFromTheInput) {
     return answer.view() == "42" ? 0 : 1;
   }, "42\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+// An answer its field does not take is said and the question is asked
+// again, so that the answer typed next follows its question in the
+// transcript as the first one did.
+TEST_F(PlainForms, ARefusedAnswerIsSaidAndItsQuestionAskedAgain) {
+  auto r = test::run_in_child(
+      [] {
+        panels_state().hooks.message_text = [](int n) {
+          return n == 9999 ? vec_copy("\x0B Name {U|L3;___}") : msg_text(static_cast<uint16_t>(n));
+        };
+        StrVar value;
+        form(PanelCall{9999, "s", "test"}, {value});
+        return value.view() == "abc" ? 0 : 1;
+      },
+      "abcd\nabc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, " Name abcd\n abcd is too long here: type at most 3 characters.\n Name abc\n");
 }
 
 // A question (buttons and no entry) reads its answer without a screen as

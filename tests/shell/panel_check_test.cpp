@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "message_sources.h"
 #include "shell/panels/check.h"
@@ -81,6 +83,38 @@ TEST(PanelCheck, EachMessageIsDeclaredOnce) {
   }
   EXPECT_EQ(panel_call_of(kPanelSpoolKept.msg, "ss"), &kPanelSpoolKept);
   EXPECT_EQ(panel_call_of(kPanelSpoolKept.msg, "s"), nullptr);
+}
+
+
+// The check of a questionnaire shows each fault on the first row of its
+// message window, the line it was found in on the row under it and where
+// that is under that: a fault's text must take one row of the 80 columns,
+// or its second row is written over and its end cut. The fixed text is
+// counted with three columns for a number and six for a name, the least
+// that the values take.
+TEST(PanelCheck, EachFaultOfTheQuestionnaireCheckFitsOneRow) {
+  auto texts = message_sources(std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "messages");
+  for (const PanelCall* call : panel_calls()) {
+    std::string_view caller = call->caller;
+    if (caller != "VALQUES" && caller != "specification checks") continue;
+    std::string text = texts[call->msg];
+    if (text.find("{E") != std::string::npos) continue;  // a window of its own, with its buttons
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    EXPECT_EQ(text.find('\n'), std::string::npos) << "message " << call->msg << " takes more than one row";
+    size_t width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\x0B') continue;
+      if (text[i] != '{') {
+        ++width;
+        continue;
+      }
+      size_t end = text.find('}', i);
+      if (text.compare(i, 3, "{DS") == 0) width += 6;
+      else if (text.compare(i, 2, "{D") == 0) width += 3;
+      i = end == std::string::npos ? text.size() : end;
+    }
+    EXPECT_LE(width, 79u) << "message " << call->msg << ": " << text;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // keeps the register.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "runtime/core/output.h"
 #include "shell/core/jobs.h"
@@ -64,16 +67,17 @@ TEST_F(Bindery, ImportAddsChangesAndDeletesUsers) {
                    "add 1\n{\nname Not Taken\n}\n"      // user 1 exists: skipped with its block
                    "{\nname Nobody's\n}\n"             // a block of no command
                    "delete 1\n"
-                   "add 0\nfly 5\n\n"                   // no number, no command
+                   "add 0\nfly 5\n\n"                   // no user number (said), no command
                    "change 99\n{\nname Nobody\n}\n"
                    "add 18\n"
                    "add 17\n{\nname Zed Twice\n}\n");  // the file's own user again
   std::string out = bindery("IMPORT " + path("IN.TXT"));
   // One report at the end: what was done, and each line not applied with its reason.
-  EXPECT_NE(out.find(path("IN.TXT") + ": 2 users added, 1 changed, 1 deleted;\n 5 lines not applied."), std::string::npos) << out;
+  EXPECT_NE(out.find(path("IN.TXT") + ": 2 users added, 1 changed, 1 deleted;\n 6 lines not applied."), std::string::npos) << out;
   EXPECT_NE(out.find("Line 6, user 17: the groups are left as they were: there is no group nosuch"), std::string::npos) << out;
   EXPECT_NE(out.find("Line 11, user 3: the personal code is taken only as its Argon2id hash"), std::string::npos) << out;
   EXPECT_NE(out.find("Line 13, user 1: is in the register already"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 21, user 0: is not a user number (1 to 65535)"), std::string::npos) << out;
   EXPECT_NE(out.find("Line 24, user 99: is not in the register"), std::string::npos) << out;
   EXPECT_NE(out.find("Line 29, user 17: is in the register already"), std::string::npos) << out;
   EXPECT_EQ(out.find("OK", out.find("OK") + 1), std::string::npos) << "one report: " << out;
@@ -90,6 +94,29 @@ TEST_F(Bindery, ImportAddsChangesAndDeletesUsers) {
   EXPECT_EQ(t.users[2].text, "");
   // The backup is the register's copy.
   EXPECT_EQ(test::read_file(path("RESTORE.BND")), file());
+}
+
+// Users are told apart by their names at sign-on: an import gives no user
+// a name that another has (ignoring case), as the users pane does not; a
+// user to be added with such a name is not added. A number outside 1 to
+// 65535 is said, with its block passed over.
+TEST_F(Bindery, ImportGivesNoUserTheNameOfAnother) {
+  test::write_file(path("IN.TXT"),
+                   "add 5\n{\nname ada admin\n}\n"       // another's name: not added
+                   "change 3\n{\nname Ada Admin\n}\n"     // another's name: kept as it was
+                   "change 1\n{\nname ADA ADMIN\n}\n"     // the user's own name
+                   "add 70000\n{\nname Far Away\n}\n"    // no user number
+                   "add 6\n{\nname Ann New\n}\n");
+  std::string out = bindery("IMPORT " + path("IN.TXT"));
+  EXPECT_NE(out.find("1 users added, 2 changed, 0 deleted;\n 3 lines not applied."), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 3, user 5: the name is left as it was: another user is called ada admin"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 7, user 3: the name is left as it was: another user is called Ada Admin"), std::string::npos) << out;
+  EXPECT_NE(out.find("Line 13, user 70000: is not a user number (1 to 65535)"), std::string::npos) << out;
+  BndTables t = now();
+  std::vector<std::string> users;
+  for (const BndUserEntry& u : t.users) users.push_back(std::to_string(u.number) + " " + u.text);
+  std::sort(users.begin(), users.end());
+  EXPECT_EQ(users, (std::vector<std::string>{"1 ADA ADMIN", "3 Ivy Inter", "6 Ann New"}));
 }
 
 TEST_F(Bindery, ImportTakesACodeOnlyAsItsHash) {
