@@ -155,10 +155,13 @@ int request_get_code() {
 }
 
 // A request of the station written and posted, and its answer waited for.
-int post_and_wait(int task, int result, bool deferred_after) {
+int post_and_wait(int task, int result, bool deferred_after, bool hands_out) {
   SMSDesc& d = comms_desc();
   int st = g_station.station;
   if (!request_access(1, st, task, 0, result)) return -1;
+  // Not before the request is written: until then its record holds the
+  // answer to the one before, whose record may have been given back.
+  if (hands_out) station_strings_keep(task);
   comms_post(d, st, task, true);
   if (deferred_after && g_station.deferred) {
     comms_post(d, st, g_station.deferred, true);

@@ -206,7 +206,7 @@ int next_from_server() {
     if (earlier_hand_out(d, s.station)) return kAnswerDone;
     status(kPanelStationAsking);
     acess_q(d, 0, 2, s.station, kTaskNextRecord, 0, 0);
-    int answer = post_and_wait(kTaskNextRecord, 0, true);
+    int answer = post_and_wait(kTaskNextRecord, 0, true, true);
     if (answer == kAnswerDone) {
       uint32_t r = rec_u32(d, kReqRecord);
       if (r < 10) fatal_error(kErrServerRecordBelow10);
@@ -252,7 +252,7 @@ int client_request_wait(std::string_view text) {
   SMSBlankRec(d);
   sms_section_put(d, kSecCati, text);
   rec_put_u32(d, kReqRecord, kRecordNone);
-  int answer = post_and_wait(kTaskRecordRequest, kKindText, true);
+  int answer = post_and_wait(kTaskRecordRequest, kKindText, true, true);
   if (answer == kAnswerDone) take_answer(kTaskRecordRequest);
   return answer;
 }

@@ -172,10 +172,13 @@ bool sms_raw_read(SMSDesc& d, uint32_t record) {
 
 void sms_raw_write(SMSDesc& d, uint32_t record) { rec_access_long(kPut, d.channel, static_cast<int32_t>(record)); }
 
+// The header is only read here: its shareable lock goes at once, even
+// inside a transaction (where a release would wait for the transaction's
+// end). Kept, it would stand in the way of every station that takes a list
+// key or allocates a record (record 1, exclusively) while it holds another
+// record, and a reader going on to wait for that record closes a circle.
 bool sms_header_read(SMSDesc& d, std::vector<unsigned char>& header) {
-  SMSLockShared(d, 1);
-  bool ok = sms_raw_read(d, 1);
-  SMSUnlock(d, 1);
+  bool ok = SMSPeek(d, 1);
   header.assign(d.buffer(), d.buffer() + d.record_length);
   return ok;
 }

@@ -236,7 +236,8 @@ void SMSFileClose(SMSDesc& d);
 // Opens the file's channel of that record length (the request-queue file's
 // open makes its own header): a file on the server is made transactional.
 void sms_channel_open(SMSDesc& d, const std::string& path, int length);
-// The header record's fields (record 1, read under a shared lock).
+// The header record's fields (record 1, read under a shareable lock that goes at
+// once, even inside a transaction).
 bool sms_header_read(SMSDesc& d, std::vector<unsigned char>& header);
 
 // ---- Records ----

@@ -9,13 +9,10 @@
 // the queue.
 //
 // Two servers serve, each killed at random in its turn while the other
-// serves and started again at once at its station. Now and then (one run in
-// ten or so) a station killed and started again twice has not taken up
-// the record it held, so the trial is left out of the suite (DISABLED_);
-// run it with --gtest_also_run_disabled_tests. A station that does not end
-// within a minute gets its stacks, its queue entries and the
-// error log's lines about it added to its output, which the failure shows;
-// a failure names the records and stations concerned with each station's
+// serves and started again at once at its station. A station that does not
+// end within a minute gets its stacks, its queue entries and the error
+// log's lines about it added to its output, which the failure shows; a
+// failure names the records and stations concerned with each station's
 // journal events in order and what the station's runs printed.
 #include <gtest/gtest.h>
 
@@ -182,7 +179,7 @@ Journal read_journal(const TempDir& dir) {
   return j;
 }
 
-TEST(TelephoneLoad, DISABLED_FiftyStationsKilledAtRandomAndStartedAgain) {
+TEST(TelephoneLoad, FiftyStationsKilledAtRandomAndStartedAgain) {
   const int hand_outs = sanitized_rounds(3000, 300);
   const uint32_t seed = 20240715;
   std::mt19937 random(seed);

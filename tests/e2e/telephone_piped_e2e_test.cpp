@@ -378,6 +378,46 @@ TEST(TelephonePiped, AStationKilledAfterGivingItsRecordBackDoesNotTakeItUpAgain)
   expect_given_back(dir, handed);
 }
 
+// A station that holds no record (it gave its last one back, and its state
+// says so) asks for the next one and is killed before the answer comes in;
+// the server hands the record out afterwards (the station's presence held
+// for it). Started again, the station takes that record up, instead of
+// asking for another and leaving it handed out to nobody: its state named
+// the request before it was posted.
+TEST(TelephonePiped, AStationKilledWhileItsFirstRequestIsOnItsWayTakesTheRecordUp) {
+  TempDir dir;
+  telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  ProcessResult first = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, "1\nstop\n");
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const uint32_t next_bit = 1u << (kTaskNextRecord - 1);
+  {
+    Background station(dir, "S3", "PHONE.CMD");
+    ASSERT_TRUE(station.wait_for("Choose the sub-sample")) << read_file(station.output);
+    kill(server.pid, SIGSTOP);
+    station.say("1\n");
+    bool posted = waits_until([&] { return (comms_long(dir, kCommsPending, 3) & next_bit) != 0; });
+    station.kill_now();
+    kill(server.pid, SIGCONT);
+    ASSERT_TRUE(posted) << read_file(station.output);
+  }
+  {
+    CommsAt there(dir, 3);
+    ASSERT_TRUE(there.ok);
+    ASSERT_TRUE(waits_until([&] { return comms_long(dir, kCommsPending, 3) == 0; })) << read_file(server.output);
+  }
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 2u) << read_file(server.output);
+  ProcessResult again = run_in_child([&] { return run_program_here(dir.path(), "S3", "PHONE.CMD"); }, "\nstop\n");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_NE(again.output.find("taken up again"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("Record " + std::to_string(handed[1])), std::string::npos) << again.output;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  EXPECT_EQ(handed_records(dir).size(), 2u) << again.output;
+  expect_given_back(dir, handed);
+}
+
 // A station killed after writing the report of a call (no answer) and
 // before posting it with its next request (here the report is written in
 // this process as the station writes it): started again, the station posts

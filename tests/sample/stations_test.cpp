@@ -118,6 +118,61 @@ TEST_F(Stations, ThirtyTwoStationsRelinkingOneListInAMemoryFileSystem) {
   expect_whole(rs.size());
 }
 
+// Waits until the station waits for a lock (a condition, not a time: it
+// gives up only after half a minute).
+bool waits_for_a_lock(int station) {
+  for (int i = 0; i < 3000; ++i) {
+    for (int c = 1; c <= kNetConnections; ++c)
+      if (net_connection_alive(c) && net_station_of(c) == station && shared_load(wait_slot(c) + 16) != 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// One station reads the header inside a transaction and goes on to wait for
+// a record another station holds; that one takes a list key (record 1,
+// exclusively) before it lets the record go. The header's reader keeps
+// nothing of record 1 (it only read it), so neither waits for the other
+// in a circle and both end.
+TEST_F(Stations, AHeaderReadInATransactionLeavesNothingForAKeyToWaitFor) {
+  std::vector<uint32_t> rs = make_sample(1);
+  Signal held, ask, read, go;
+  pid_t holder = station(3, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, "JOB1", false) != 1) return held.notify('x'), 90;
+    SMSLockExcl(d, rs[0]);
+    held.notify();
+    if (ask.wait() != '!') return 91;
+    SkipNextKey(d);
+    SMSUnlock(d, rs[0]);
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(held.wait(), '!');
+  pid_t reader = station(2, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, "JOB1", false) != 1) return read.notify('x'), 90;
+    {
+      SmsTransaction t(d);
+      std::vector<unsigned char> header;
+      sms_header_read(d, header);
+      read.notify();
+      if (go.wait() != '!') return 91;
+      SMSLockExcl(d, rs[0]);
+      SMSUnlock(d, rs[0]);
+    }
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(read.wait(), '!');
+  go.notify();
+  EXPECT_TRUE(waits_for_a_lock(2));
+  ask.notify();
+  EXPECT_EQ(finish(holder), 0);
+  EXPECT_EQ(finish(reader), 0);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+}
+
 // A record's text that tells its own version: "v=<n>:" and n filler
 // bytes of a letter of n, so that a record written half is seen.
 std::string versioned(uint32_t v) {
