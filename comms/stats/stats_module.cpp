@@ -16,8 +16,11 @@
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
+#include "shell/core/setting_names.h"
 #include "shell/core/settings.h"
 #include "shell/panels/panel_calls.h"
+#include "shell/panels/text_choices.h"
+#include "shell/screen/window.h"
 #include "shell/users/bnd.h"
 #include "spec/compiler/compile.h"
 #include "spec/tools/report_out.h"
@@ -40,17 +43,62 @@ long time_seconds(const std::string& text) {
   return h * 3600L + m * 60L + s;
 }
 
+// The choices F4 offers on the dialogs' filter fields, each an entry of a
+// label, ";" and the number the filter takes: the users of the register
+// (message 2456 the title), the status lists 1 to 33 with a name not
+// beginning with "[" (list 3 only with setting ShowList3; message 2457)
+// and the modules of the module table (message 2797).
+enum class Offer { Users, Lists, Modules };
+constexpr int kMsgUsersTitle = 2456, kMsgListsTitle = 2457, kMsgModulesTitle = 2797, kMsgListNames = 5801;
+
+TextChoice offer_of(Offer kind, const StrVar* var) {
+  TextChoice c{var, {}, {}, true};
+  if (kind == Offer::Users) {
+    c.title = msg_line(kMsgUsersTitle, 0);
+    if (!bnd_is_open()) bnd_open();
+    bnd_load();
+    std::vector<BndLoadedUser> users = bnd_state().loaded;
+    std::sort(users.begin(), users.end(), [](const BndLoadedUser& a, const BndLoadedUser& b) { return a.number < b.number; });
+    for (const BndLoadedUser& u : users) {
+      std::string name = u.text.substr(0, u.text.find('|'));
+      if (u.number) c.entries.push_back((name.empty() ? std::to_string(u.number) : name) + ";" + std::to_string(u.number));
+    }
+  } else if (kind == Offer::Lists) {
+    c.title = msg_line(kMsgListsTitle, 0);
+    for (int list = 1; list <= 33; ++list) {
+      std::string name = msg_line(kMsgListNames, list);
+      if (name.empty() || name[0] == '[' || (list == 3 && !setting_flag(kSettingShowList3))) continue;
+      c.entries.push_back(name + ";" + std::to_string(list));
+    }
+  } else {
+    c.title = msg_line(kMsgModulesTitle, 0);
+    for (int n = 1; n < kModuleCount; ++n)
+      if (std::string name = module_name(n); name != "-" && !name.empty()) c.entries.push_back(name + ";" + std::to_string(n));
+  }
+  return c;
+}
+
+// A dialog in a window of its own, tall enough for all its lines (a
+// message window would show only the last of them).
 template <size_t... I>
 int show_fields(const PanelCall& call, std::deque<StrVar>& s, std::index_sequence<I...>) {
   PanelVars pv{s[I]...};
-  return ui_screen() ? form_window(call, pv) : form_or_input_end(call, pv);
+  if (!ui_screen()) return form_or_input_end(call, pv);
+  int window = window_open(2, 1, 20, 78, kWinSingle, 0, 0);
+  int r = form(call, pv);
+  window_close(window, true);
+  return r;
 }
 
 // A dialog of text fields (9, 10, 12 or 13): the values typed, false when
 // cancelled.
-bool fields(const PanelCall& call, std::vector<std::string>& v) {
+bool fields(const PanelCall& call, std::vector<std::string>& v, const std::vector<std::pair<size_t, Offer>>& offered) {
   std::deque<StrVar> s;
   for (const std::string& t : v) s.emplace_back(CatSource(vec_copy(t)));
+  std::vector<TextChoice> choices;
+  if (ui_screen())
+    for (auto [at, kind] : offered) choices.push_back(offer_of(kind, &s[at]));
+  TextChoices offer(std::move(choices));
   int r = v.size() == 9    ? show_fields(call, s, std::make_index_sequence<9>())
           : v.size() == 10 ? show_fields(call, s, std::make_index_sequence<10>())
           : v.size() == 12 ? show_fields(call, s, std::make_index_sequence<12>())
@@ -69,7 +117,7 @@ bool ask_operators(StatsChoices& c) {
                                 c.users,     c.lists,      c.subsamples, c.records,
                                 c.definition, c.calls_size, c.subtype_table ? "Y" : "N",
                                 std::to_string(c.channel), c.file};
-  if (!fields(kPanelStatsOperators, v)) return false;
+  if (!fields(kPanelStatsOperators, v, {{4, Offer::Users}, {5, Offer::Lists}})) return false;
   c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
   c.users = v[4], c.lists = v[5], c.subsamples = v[6], c.records = v[7], c.definition = v[8];
   c.calls_size = v[9], c.subtype_table = yes(v[10]), c.channel = channel_of(v[11]), c.file = v[12];
@@ -80,7 +128,7 @@ bool ask_calls(StatsChoices& c) {
   std::vector<std::string> v = {c.from_date, c.from_time,  c.to_date,
                                 c.to_time,   c.users,      c.modules,
                                 c.definition, c.list_calls ? "Y" : "N", std::to_string(c.channel), c.file};
-  if (!fields(kPanelStatsCalls, v)) return false;
+  if (!fields(kPanelStatsCalls, v, {{4, Offer::Users}, {5, Offer::Modules}})) return false;
   c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
   c.users = v[4], c.modules = v[5], c.definition = v[6], c.list_calls = yes(v[7]);
   c.channel = channel_of(v[8]), c.file = v[9];
@@ -96,7 +144,7 @@ bool ask(int kind, StatsChoices& c) {
   if (kind == 2) {
     std::vector<std::string> v = {c.from_date, c.from_time, c.to_date, c.to_time, c.users,
                                   c.modules,   c.definition, channel,  c.file};
-    if (!fields(kPanelStatsTimes, v)) return false;
+    if (!fields(kPanelStatsTimes, v, {{4, Offer::Users}, {5, Offer::Modules}})) return false;
     c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
     c.users = v[4], c.modules = v[5], c.definition = v[6], c.file = v[8];
     c.channel = channel_of(v[7]);
@@ -104,7 +152,7 @@ bool ask(int kind, StatsChoices& c) {
   }
   std::vector<std::string> v = {c.from_date, c.from_time, c.to_date, c.to_time, c.users,  c.lists,
                                 c.subsamples, c.modules,  c.records, c.all_events ? "Y" : "N", channel, c.file};
-  if (!fields(kPanelStatsListing, v)) return false;
+  if (!fields(kPanelStatsListing, v, {{4, Offer::Users}, {5, Offer::Lists}, {7, Offer::Modules}})) return false;
   c.from_date = v[0], c.from_time = v[1], c.to_date = v[2], c.to_time = v[3];
   c.users = v[4], c.lists = v[5], c.subsamples = v[6], c.modules = v[7], c.records = v[8];
   c.all_events = yes(v[9]), c.channel = channel_of(v[10]), c.file = v[11];

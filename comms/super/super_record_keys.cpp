@@ -32,7 +32,7 @@ constexpr int kPrinter = 1, kScreen = 2, kScreenRows = 22;
 constexpr size_t kDayPage = 19;
 constexpr uint32_t kLongPeriod = 59999;
 constexpr int kMsgMoreFound = 2740, kMsgIndexes = 2738, kMsgSubsampleWord = 2800;
-constexpr int kMsgOperatorsTitle = 2735, kMsgChangeListTitle = 2736, kMsgListTitle = 2737, kMsgSubsamplesTitle = 3118;
+constexpr int kMsgOperatorsTitle = 2456, kMsgChangeListTitle = 2736, kMsgListTitle = 2737, kMsgSubsamplesTitle = 3118;
 
 // What the lookup key offers on a record dialog's fields: the status
 // lists (under the title message given), the open job's sub-samples and

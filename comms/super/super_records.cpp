@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kDay = 86400, kQuarter = 900;
 constexpr int kAppointmentLists[] = {21, 22, 23};
 constexpr int kMsgSubsampleHeading = 2608;
-constexpr int kMsgNoOperator = 2456, kMsgUnnamedSubsample = 3123;
+constexpr int kMsgNoOperator = 2735, kMsgUnnamedSubsample = 3123;
 constexpr int kListsNotOffered[] = {1, 2, 3, 10, 15, 21, 26, 27, 31, 32};
 
 // A whole number of 0 to most, the whole text: false otherwise.

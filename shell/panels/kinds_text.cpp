@@ -156,7 +156,11 @@ void choices_list(TextEdit& e, const TextChoice& c) {
     marks[static_cast<size_t>(chosen)] = 1;
   }
   e.value = text_choice_value(c, std::vector<int16_t>(marks.begin() + 1, marks.end()), static_cast<size_t>(chosen - 1));
-  if (e.value.size() > e.max_length) e.value.resize(e.max_length);
+  // Codes that do not fit are left out whole, never cut into another number.
+  if (e.value.size() > e.max_length) {
+    size_t comma = e.value.rfind(',', e.max_length);
+    e.value.resize(comma == std::string::npos ? 0 : comma);
+  }
   e.p = e.scroll = 0;
   panels_state().text_changed = true;
 }

@@ -287,7 +287,7 @@ TEST_F(SuperRecords, TheDialogsOfferTheListsTheSubsamplesAndTheOperators) {
   EXPECT_LT(one, two);
   EXPECT_EQ(subs.size(), sample().dir.size());
   // Without a user register only "nobody".
-  EXPECT_EQ(super_operator_choices(), std::vector<std::string>{msg_line(2456, 0) + ";0"});
+  EXPECT_EQ(super_operator_choices(), std::vector<std::string>{msg_line(2735, 0) + ";0"});
 }
 
 TEST_F(SuperRecords, TheDayProfileCountsQuarterHoursAfterTheDaysStart) {

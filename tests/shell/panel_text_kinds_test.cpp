@@ -90,6 +90,15 @@ TEST_F(TextKinds, TheLookupKeyOffersTheCallersChoices) {
     EXPECT_EQ(prompt_text(kPanelScreen, "\x0B{T|$|L20;____________}", {other}), kPanelAccepted);
     EXPECT_EQ(other.view(), "");
   }
+  // Codes that do not fit the field's length are left out whole.
+  StrVar narrow;
+  {
+    TextChoices offered({{&narrow, "Operators", {"Ann;4", "Bob;7", "Cleo;12"}, true}});
+    backend.add_code(logical(kKeyLookup));
+    keys({kKeyIns, kKeyDown, kKeyIns, kKeyDown, kKeyIns, kKeyF10, kKeyEnter});
+    prompt_text(kPanelScreen, "\x0B{T|$|L5;_____}", {narrow});
+  }
+  EXPECT_EQ(narrow.view(), "4,7");
   StrVar after(vec_copy("7"));
   backend.add_code(logical(kKeyLookup));
   keys({kKeyEnter});
