@@ -160,6 +160,7 @@ std::vector<Column> table_columns() {
 struct Placed {
   std::string label;
   int line = 1, column = 0;
+  bool footer = false;  // a '/' before the column: the element stands in the footer
 };
 
 Placed element_place(const std::string& value) {
@@ -171,6 +172,7 @@ Placed element_place(const std::string& value) {
   char* end = nullptr;
   p.line = std::max(1, static_cast<int>(std::strtol(at, &end, 10)));
   if (*end == ',' || *end == '/') p.column = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+  p.footer = *end == '/';
   return p;
 }
 
@@ -272,7 +274,7 @@ void page_number_into(std::vector<std::string>& lines, size_t line, size_t& end,
 }
 
 // The page heading of the current table: its header lines, and the footer
-// lines of the elements of a negative kind; false (said, naming the table)
+// lines of the elements of a negative kind or placed after a '/'; false (said, naming the table)
 // when its texts need more than their 40 lines.
 bool build_heading() {
   g_page.heading.clear();
@@ -284,10 +286,10 @@ bool build_heading() {
   for (const PrintElement& e : T().control.layout) {
     int kind = std::abs(e.kind);
     if (kind == 0 || print_option(19 + kind)) continue;
-    bool foot = e.kind < 0;
+    Placed p = element_place(e.value);
+    bool foot = e.kind < 0 || p.footer;
     std::vector<std::string>& lines = foot ? g_page.footer : g_page.heading;
     size_t& at = foot ? foot_after : after;
-    Placed p = element_place(e.value);
     // The lines of the job's name and the date stay out of the index.
     if (kind <= 2) (foot ? g_page.foot_not_indexed : g_page.not_indexed).push_back(static_cast<size_t>(p.line));
     std::string text = p.label + element_text(kind);

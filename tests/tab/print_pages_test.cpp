@@ -80,6 +80,23 @@ TEST_F(PrintPages, EachPageEndsInItsBottomLinesAndTheEjectText) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), feet(2).back()), lines.end()) << pages[1];
 }
 
+// A layout element whose column follows a '/' stands in the footer lines:
+// the page number at the foot of each page, ten lines above its end.
+TEST_F(PrintPages, ALayoutElementAfterASlashStandsAtThePagesFoot) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTITLE==2,1\nPAGE=Page =1/1\n");
+  tabulate({spec_line('H', {"99", "", "83", "", "39"}), t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1", "", "2"}),
+            "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pages = split(read_file(print_text_path()), '\f');
+  ASSERT_EQ(pages.size(), 2u);
+  for (size_t k = 0; k < pages.size(); ++k) {
+    std::vector<std::string> lines = lines_of(pages[k]);
+    ASSERT_EQ(lines.size(), 31u) << pages[k];
+    EXPECT_EQ(lines[0], "Job DEMOA") << "not in the heading";
+    EXPECT_EQ(lines[30], "Page " + std::to_string(k + 1)) << pages[k];
+  }
+}
+
 // A heading record placed below the heading's 40 lines ends the run at its
 // table: said, naming the table; the tables before it are printed whole.
 TEST_F(PrintPages, AHeadingBelowItsFortyLinesEndsTheRunAtItsTable) {
