@@ -247,6 +247,34 @@ TEST_F(PrintPages, AColumnGroupIsNeverSplitByThePanelsEdge) {
   for (const char* text : {"Middle aged", "30-44", "45-64", "65+"}) EXPECT_NE(pages[1].find(text), std::string::npos) << text << "\n" << pages[1];
 }
 
+// Option 37 repeats the table's first column (the total) at the start of
+// each further panel, option 38 its second; the statistics rows follow
+// the panel's columns.
+TEST_F(PrintPages, Options37And38RepeatTheFirstColumnsOnEachPanel) {
+  // Pages of 48 characters: the stub (24) and three columns of 8.
+  tabulate({spec_line('H', {"99", "", "80", "", "48"}), t_line("2", "", "4"), t_line("2", "", "4"),
+            p_line("1", "", "37", "21=Mean"), p_line("2", "", "37,38", "21=Mean"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pages = split(read_file(print_text_path()), '\f');
+  ASSERT_EQ(pages.size(), 5u) << read_file(print_text_path());
+  auto line_of = [&](size_t page, const std::string& start) {
+    for (const std::string& l : lines_of(pages[page]))
+      if (l.rfind(start, 0) == 0) return l;
+    return std::string();
+  };
+  // Table 1: Total 18-29 30-44 | Total 45-64 65+.
+  EXPECT_NE(line_of(1, std::string(27, ' ') + "Total   45-64     65+"), "") << pages[1];
+  // Table 2: Total 18-29 30-44 | Total 18-29 45-64 | Total 18-29 65+: a
+  // further panel holds one column after the two repeated.
+  EXPECT_NE(line_of(3, std::string(27, ' ') + "Total   18-29   45-64"), "") << pages[3];
+  EXPECT_NE(line_of(4, std::string(27, ' ') + "Total   18-29     65+"), "") << pages[4];
+  for (size_t page : {1u, 3u, 4u}) {
+    std::string total = line_of(page, "Total "), mean = line_of(page, "Mean");
+    ASSERT_NE(mean, "") << pages[page];
+    EXPECT_EQ(mean.size(), total.size()) << "a mean under each column\n" << pages[page];
+  }
+}
+
 // In a box of two-byte characters a number takes one position less than
 // its column, and one less again where a boundary stands in front of it:
 // every row keeps its vertical lines.
