@@ -128,7 +128,9 @@ struct OpenGroup {
 struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
-  size_t first = 0, fit = 0, count = 0;  // the panel's first column, the columns that fit, the panel's
+  size_t first = 0;             // the panel's first column (repeated ones aside)
+  size_t fit = 0;               // the columns a panel has room for
+  size_t count = 0;             // the panel's columns from first on
   std::vector<size_t> shown;    // the panel's columns by their places among cols (repeated ones first)
   std::map<int, ComputedResult> computed_cols, computed_rows;
   std::vector<OpenGroup> open;  // the row groups open, the outermost first
@@ -275,8 +277,8 @@ void page_number_into(std::vector<std::string>& lines, size_t line, size_t& end,
 }
 
 // The page heading of the current table: its header lines, and the footer
-// lines of the elements of a negative kind or placed after a '/'; false (said, naming the table)
-// when its texts need more than their 40 lines.
+// lines of the elements of a negative kind or placed after a '/'; false
+// (said, naming the table) when its texts need more than their 40 lines.
 bool build_heading() {
   g_page.heading.clear();
   g_page.footer.clear();
@@ -511,8 +513,6 @@ void draw_group(SpannerLines& top, size_t width, size_t columns, size_t column, 
   }
 }
 
-// The spanners over the panel's columns: each run of columns whose codes
-// lie in one group.
 // The group (its place among the groups) whose codes hold a column's code,
 // the first such; -1 for none.
 int group_of(const std::vector<ColumnGroup>& groups, const Column& c) {
@@ -521,6 +521,8 @@ int group_of(const std::vector<ColumnGroup>& groups, const Column& c) {
   return -1;
 }
 
+// The spanners over the panel's columns: each run of columns whose codes
+// lie in one group.
 SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
   std::vector<ColumnGroup> groups = column_groups(T().across);
   auto group_of = [&](const Column& c) { return zq::group_of(groups, c); };
@@ -789,9 +791,9 @@ std::string stub_piece(const std::string& text, std::string& rest) {
 }
 
 // The positions that the number of the panel's column k (of the width
-// given) may take: the column's width; with two-byte box characters one less, and one less
-// again where the column begins at a boundary, whose character takes two
-// positions.
+// given) may take: the column's width; with two-byte box characters one
+// less, and one less again where the column begins at a boundary, whose
+// character takes two positions.
 int cell_room(size_t k, int w) {
   if (!g_page.two_byte) return w;
   size_t left = static_cast<size_t>(stub_width()) + k * static_cast<size_t>(w);
