@@ -137,10 +137,10 @@ std::string significance_letters_short(const std::string& letters) {
   return out;
 }
 
-std::string print_significance_cells(const std::vector<PrintColumn>& columns, size_t first, size_t count, int row) {
+std::string print_significance_cells(const std::vector<PrintColumn>& columns, const std::vector<size_t>& shown, int row) {
   int width = print_column_width();
   std::string out;
-  for (size_t c = first; c < first + count && c < columns.size(); ++c)
+  for (size_t c : shown)
     out += print_option(57) ? letter_cell(columns, c, row, width) : marker_cell(columns, c, row, width);
   return out;
 }

@@ -19,10 +19,10 @@
 
 namespace zq {
 
-// The cells of the significance line of down index row for the columns
-// first to first + count - 1 (each as wide as a column), the stub not
-// included.
-std::string print_significance_cells(const std::vector<PrintColumn>& columns, size_t first, size_t count, int row);
+// The cells of the significance line of down index row for the panel's
+// columns, shown by their places among the table's columns (each as wide
+// as a column), the stub not included.
+std::string print_significance_cells(const std::vector<PrintColumn>& columns, const std::vector<size_t>& shown, int row);
 
 // Runs of three or more letters that follow each other in the alphabet
 // shortened to the first and the last in lower case: "ABCDF" gives "AdF".

@@ -395,12 +395,13 @@ Value t_test(const Work& w, size_t c, size_t m, const PrintRowItem& item) {
 // The passes of a t-test row: in pass k each group's k-th column is the
 // reference (marked '*'), the columns before it blank, the later ones
 // tested against it; the passes go on while one tested a column.
-bool t_test_rows(const Work& w, size_t first, size_t count, const PrintRowItem& item) {
+bool t_test_rows(const Work& w, const std::vector<size_t>& shown, const PrintRowItem& item) {
   std::string stub = stat_label(item);
   for (size_t pass = 0;; ++pass) {
     bool tested = false;
     std::string text = stub;
-    for (size_t c = first; c < first + count; ++c) {
+    for (size_t k = 0; k < shown.size(); ++k) {
+      size_t c = shown[k];
       const Group* in = nullptr;
       size_t place = 0;
       for (const Group& g : w.groups) {
@@ -419,7 +420,7 @@ bool t_test_rows(const Work& w, size_t first, size_t count, const PrintRowItem& 
         v = t_test(w, c, in->members[pass], item);
         tested = true;
       }
-      text += value_cell(v, item.p2, c - first);
+      text += value_cell(v, item.p2, k);
     }
     for (const Group& g : w.groups)
       if (pass + 1 < g.members.size()) tested = true;
@@ -448,7 +449,7 @@ double stat_leading_number(const std::string& text) {
   return std::strtod(text.c_str() + at, nullptr);
 }
 
-bool print_statistics(const std::vector<PrintColumn>& columns, size_t first, size_t count,
+bool print_statistics(const std::vector<PrintColumn>& columns, const std::vector<size_t>& shown,
                       const std::vector<PrintRowItem>& items) {
   bool any = false;
   for (const PrintRowItem& it : items) any = any || it.type >= 20;
@@ -458,11 +459,11 @@ bool print_statistics(const std::vector<PrintColumn>& columns, size_t first, siz
   for (const PrintRowItem& item : items) {
     if (item.type < 20 || item.type > 33) continue;
     if (item.type == 30) {
-      if (!t_test_rows(w, first, count, item)) return false;
+      if (!t_test_rows(w, shown, item)) return false;
       continue;
     }
     std::string text = stat_label(item);
-    for (size_t c = first; c < first + count; ++c) text += value_cell(column_value(w, item, c), item.p2, c - first);
+    for (size_t k = 0; k < shown.size(); ++k) text += value_cell(column_value(w, item, shown[k]), item.p2, k);
     if (!print_line(trimmed(text))) return false;
   }
   return true;

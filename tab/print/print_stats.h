@@ -19,11 +19,11 @@
 
 namespace zq {
 
-// Prints the statistics items of the list for the columns first to
-// first + count - 1 of the table's columns (all of them are summed, so that
-// a group or a reference column outside the panel counts): false once the
-// output was stopped.
-bool print_statistics(const std::vector<PrintColumn>& columns, size_t first, size_t count,
+// Prints the statistics items of the list for the panel's columns, shown
+// by their places among the table's columns (all of them are summed, so
+// that a group or a reference column outside the panel counts): false once
+// the output was stopped.
+bool print_statistics(const std::vector<PrintColumn>& columns, const std::vector<size_t>& shown,
                       const std::vector<PrintRowItem>& items);
 
 // The probability that a chi-square variable with df degrees of freedom

@@ -128,7 +128,10 @@ struct OpenGroup {
 struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
-  size_t first = 0, fit = 0, count = 0;  // the panel's first column, the columns that fit, the panel's
+  size_t first = 0;             // the panel's first column (repeated ones aside)
+  size_t fit = 0;               // the columns a panel has room for
+  size_t count = 0;             // the panel's columns from first on
+  std::vector<size_t> shown;    // the panel's columns by their places among cols (repeated ones first)
   std::map<int, ComputedResult> computed_cols, computed_rows;
   std::vector<OpenGroup> open;  // the row groups open, the outermost first
   size_t indent = 0;            // the stub's indent for them (option 59)
@@ -160,6 +163,7 @@ std::vector<Column> table_columns() {
 struct Placed {
   std::string label;
   int line = 1, column = 0;
+  bool footer = false;  // a '/' before the column: the element stands in the footer
 };
 
 Placed element_place(const std::string& value) {
@@ -171,6 +175,7 @@ Placed element_place(const std::string& value) {
   char* end = nullptr;
   p.line = std::max(1, static_cast<int>(std::strtol(at, &end, 10)));
   if (*end == ',' || *end == '/') p.column = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+  p.footer = *end == '/';
   return p;
 }
 
@@ -272,8 +277,8 @@ void page_number_into(std::vector<std::string>& lines, size_t line, size_t& end,
 }
 
 // The page heading of the current table: its header lines, and the footer
-// lines of the elements of a negative kind; false (said, naming the table)
-// when its texts need more than their 40 lines.
+// lines of the elements of a negative kind or placed after a '/'; false
+// (said, naming the table) when its texts need more than their 40 lines.
 bool build_heading() {
   g_page.heading.clear();
   g_page.footer.clear();
@@ -284,10 +289,10 @@ bool build_heading() {
   for (const PrintElement& e : T().control.layout) {
     int kind = std::abs(e.kind);
     if (kind == 0 || print_option(19 + kind)) continue;
-    bool foot = e.kind < 0;
+    Placed p = element_place(e.value);
+    bool foot = e.kind < 0 || p.footer;
     std::vector<std::string>& lines = foot ? g_page.footer : g_page.heading;
     size_t& at = foot ? foot_after : after;
-    Placed p = element_place(e.value);
     // The lines of the job's name and the date stay out of the index.
     if (kind <= 2) (foot ? g_page.foot_not_indexed : g_page.not_indexed).push_back(static_cast<size_t>(p.line));
     std::string text = p.label + element_text(kind);
@@ -508,8 +513,6 @@ void draw_group(SpannerLines& top, size_t width, size_t columns, size_t column, 
   }
 }
 
-// The spanners over the panel's columns: each run of columns whose codes
-// lie in one group.
 // The group (its place among the groups) whose codes hold a column's code,
 // the first such; -1 for none.
 int group_of(const std::vector<ColumnGroup>& groups, const Column& c) {
@@ -518,6 +521,8 @@ int group_of(const std::vector<ColumnGroup>& groups, const Column& c) {
   return -1;
 }
 
+// The spanners over the panel's columns: each run of columns whose codes
+// lie in one group.
 SpannerLines spanners(const std::vector<Column>& cols, size_t width) {
   std::vector<ColumnGroup> groups = column_groups(T().across);
   auto group_of = [&](const Column& c) { return zq::group_of(groups, c); };
@@ -786,9 +791,9 @@ std::string stub_piece(const std::string& text, std::string& rest) {
 }
 
 // The positions that the number of the panel's column k (of the width
-// given) may take: the column's width; with two-byte box characters one less, and one less
-// again where the column begins at a boundary, whose character takes two
-// positions.
+// given) may take: the column's width; with two-byte box characters one
+// less, and one less again where the column begins at a boundary, whose
+// character takes two positions.
 int cell_room(size_t k, int w) {
   if (!g_page.two_byte) return w;
   size_t left = static_cast<size_t>(stub_width()) + k * static_cast<size_t>(w);
@@ -941,13 +946,11 @@ double item_base(const PrintRowItem& it, const std::vector<Column>& cols, size_t
       // The row's cell in the column at offset p2 of the block of p3
       // columns that this column lies in.
       if (it.p3 <= 0 || it.p2 < 0 || it.p2 >= it.p3) return 0;
-      size_t at = g_table.first + k;
+      size_t at = k < g_table.shown.size() ? g_table.shown[k] : g_table.first + k;
       size_t base = at - at % static_cast<size_t>(it.p3) + static_cast<size_t>(it.p2);
-      if (base < g_table.first || base >= g_table.first + cols.size()) {
-        // The block's column lies in another panel: read it from the table.
-        return base < g_table.cols.size() ? print_cell(g_table.cols[base].array, index) : 0;
-      }
-      return print_cell(cols[base - g_table.first].array, index);
+      // The block's column may lie in another panel: it is read from the
+      // table.
+      return base < g_table.cols.size() ? print_cell(g_table.cols[base].array, index) : 0;
     }
     default: return 0;  // 17: the line prints empty
   }
@@ -1013,7 +1016,7 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
   }
   if (marks) {
     std::string piece = stub_piece(rest, rest);
-    if (!line(trimmed(piece + print_significance_cells(g_table.cols, g_table.first, cols.size(), index)))) return false;
+    if (!line(trimmed(piece + print_significance_cells(g_table.cols, g_table.shown, index)))) return false;
   }
   while (!rest.empty()) {
     if (!room_for(1) || !line(trimmed(stub_piece(rest, rest)))) return false;
@@ -1348,12 +1351,12 @@ bool decimals_fit() {
 }
 
 // The columns of the panel that begins at the table's column first: as
-// many as fit; when that would split a column group that begins at the
+// many as there is room for; when that would split a column group that begins at the
 // panel's third column or later, the panel ends before the group, so that
 // the group stands whole on the next one.
-size_t panel_count(size_t first) {
+size_t panel_count(size_t first, size_t room) {
   const std::vector<Column>& cols = g_table.cols;
-  size_t n = std::min(g_table.fit, cols.size() - first);
+  size_t n = std::min(room, cols.size() - first);
   if (first + n >= cols.size()) return n;
   std::vector<ColumnGroup> groups = column_groups(T().across);
   int g = group_of(groups, cols[first + n - 1]);
@@ -1396,9 +1399,16 @@ int print_table_out(bool resume) {
   // fit, each with the stub again; the statistics rows end each panel.
   std::vector<PrintRowItem> lines = line_items(g_table.items);
   for (; g_table.first < g_table.cols.size(); g_table.first += g_table.count) {
-    g_table.count = panel_count(g_table.first);
-    auto from = g_table.cols.begin() + static_cast<std::ptrdiff_t>(g_table.first);
-    std::vector<Column> panel(from, from + static_cast<std::ptrdiff_t>(g_table.count));
+    // Option 37 repeats the table's first column, option 38 its second, at
+    // the start of each further panel.
+    g_table.shown.clear();
+    if (print_option(37) && g_table.first > 0) g_table.shown.push_back(0);
+    if (print_option(38) && g_table.first > 1) g_table.shown.push_back(1);
+    size_t room = g_table.fit > g_table.shown.size() ? g_table.fit - g_table.shown.size() : 1;
+    g_table.count = panel_count(g_table.first, room);
+    for (size_t k = 0; k < g_table.count; ++k) g_table.shown.push_back(g_table.first + k);
+    std::vector<Column> panel;
+    for (size_t c : g_table.shown) panel.push_back(g_table.cols[c]);
     if (!print_panel(panel, lines)) return -1;
     if (has_statistics(g_table.items)) return 1;
     if (!box_close()) return -1;
@@ -1407,7 +1417,7 @@ int print_table_out(bool resume) {
 }
 
 bool print_table_statistics() {
-  return print_statistics(g_table.cols, g_table.first, g_table.count, g_table.items) && box_close();
+  return print_statistics(g_table.cols, g_table.shown, g_table.items) && box_close();
 }
 
 std::vector<PrintRowItem> print_row_items() {

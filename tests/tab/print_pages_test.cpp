@@ -80,6 +80,23 @@ TEST_F(PrintPages, EachPageEndsInItsBottomLinesAndTheEjectText) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), feet(2).back()), lines.end()) << pages[1];
 }
 
+// A layout element whose column follows a '/' stands in the footer lines:
+// the page number at the foot of each page, ten lines above its end.
+TEST_F(PrintPages, ALayoutElementAfterASlashStandsAtThePagesFoot) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTITLE==2,1\nPAGE=Page =1/1\n");
+  tabulate({spec_line('H', {"99", "", "83", "", "39"}), t_line("1", "", "2"), t_line("4", "", "2"), spec_line('P', {"1", "", "2"}),
+            "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pages = split(read_file(print_text_path()), '\f');
+  ASSERT_EQ(pages.size(), 2u);
+  for (size_t k = 0; k < pages.size(); ++k) {
+    std::vector<std::string> lines = lines_of(pages[k]);
+    ASSERT_EQ(lines.size(), 31u) << pages[k];
+    EXPECT_EQ(lines[0], "Job DEMOA") << "not in the heading";
+    EXPECT_EQ(lines[30], "Page " + std::to_string(k + 1)) << pages[k];
+  }
+}
+
 // A heading record placed below the heading's 40 lines ends the run at its
 // table: said, naming the table; the tables before it are printed whole.
 TEST_F(PrintPages, AHeadingBelowItsFortyLinesEndsTheRunAtItsTable) {
@@ -228,6 +245,34 @@ TEST_F(PrintPages, AColumnGroupIsNeverSplitByThePanelsEdge) {
   EXPECT_NE(pages[0].find("18-29\n"), std::string::npos) << pages[0];
   EXPECT_EQ(pages[0].find("30-44"), std::string::npos) << "Total and 18-29 only\n" << pages[0];
   for (const char* text : {"Middle aged", "30-44", "45-64", "65+"}) EXPECT_NE(pages[1].find(text), std::string::npos) << text << "\n" << pages[1];
+}
+
+// Option 37 repeats the table's first column (the total) at the start of
+// each further panel, option 38 its second; the statistics rows follow
+// the panel's columns.
+TEST_F(PrintPages, Options37And38RepeatTheFirstColumnsOnEachPanel) {
+  // Pages of 48 characters: the stub (24) and three columns of 8.
+  tabulate({spec_line('H', {"99", "", "80", "", "48"}), t_line("2", "", "4"), t_line("2", "", "4"),
+            p_line("1", "", "37", "21=Mean"), p_line("2", "", "37,38", "21=Mean"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pages = split(read_file(print_text_path()), '\f');
+  ASSERT_EQ(pages.size(), 5u) << read_file(print_text_path());
+  auto line_of = [&](size_t page, const std::string& start) {
+    for (const std::string& l : lines_of(pages[page]))
+      if (l.rfind(start, 0) == 0) return l;
+    return std::string();
+  };
+  // Table 1: Total 18-29 30-44 | Total 45-64 65+.
+  EXPECT_NE(line_of(1, std::string(27, ' ') + "Total   45-64     65+"), "") << pages[1];
+  // Table 2: Total 18-29 30-44 | Total 18-29 45-64 | Total 18-29 65+: a
+  // further panel holds one column after the two repeated.
+  EXPECT_NE(line_of(3, std::string(27, ' ') + "Total   18-29   45-64"), "") << pages[3];
+  EXPECT_NE(line_of(4, std::string(27, ' ') + "Total   18-29     65+"), "") << pages[4];
+  for (size_t page : {1u, 3u, 4u}) {
+    std::string total = line_of(page, "Total "), mean = line_of(page, "Mean");
+    ASSERT_NE(mean, "") << pages[page];
+    EXPECT_EQ(mean.size(), total.size()) << "a mean under each column\n" << pages[page];
+  }
 }
 
 // In a box of two-byte characters a number takes one position less than
