@@ -56,7 +56,11 @@
 //                       its CATI_ section ("M" flag 2, "A" 4; CONFIG right)
 //   MERGE file          merging sample files is not available: said in the
 //                       log
-//   SET, SIZE           not part of the program yet: said in the log
+//   SET Xn value        setting n of the selected job: X is B (a flag,
+//                       on when the value begins with "t"), L (a number)
+//                       or S (a text) and must be the setting's type
+//                       (ZQREF right)
+//   SIZE                not part of the program yet: said in the log
 //   FLAG word ON|OFF|date  a sample header flag (message 1194), or CLOSE
 //                       the sample's end time on the date (CONFIG right)
 // The commands after MOVE, JOB and REMOVE need a job selected in the same
