@@ -207,15 +207,17 @@ TEST_F(FieldTransfer, DamagedTextCaseFilesKeepTheCasesBeforeTheFault) {
   write_file(in("A.SEQ"), "1/2\n+1,0\n1\n2\n2,0\n1\n1\n");
   write_file(in("B.SEQ"), "1/2\n+3,0\n1\n2\n+4,0\n1\n");
   write_file(in("C.SEQ"), "6\n+5,0\nan \"open text\n");
+  write_file(in("D.SEQ"), "1/40\n+6,0\n1\n");  // questions the job does not have
   TransferResult r = transfer("IN/*.SEQ", true);
   EXPECT_EQ(r.cases, 2);
   EXPECT_TRUE(was_shown(1187));
   EXPECT_TRUE(was_shown(1180));
   EXPECT_TRUE(was_shown(1163));
+  EXPECT_TRUE(was_shown(7124));
   EXPECT_EQ(answers(1, 9)[0], "1");
   EXPECT_EQ(answers(3, 9)[1], "2");
   EXPECT_TRUE(answers(5, 9).empty());
-  for (const char* f : {"A.SEQ", "B.SEQ", "C.SEQ"}) EXPECT_TRUE(there(in(f))) << f;
+  for (const char* f : {"A.SEQ", "B.SEQ", "C.SEQ", "D.SEQ"}) EXPECT_TRUE(there(in(f))) << f;
 }
 
 // An interview input file as its reader takes it: record 1 the data
