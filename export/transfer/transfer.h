@@ -16,10 +16,9 @@
 // without its ">", ends the run. "?" and "*" match, case-insensitively,
 // in any part of the name (names beginning with "." are passed over). A
 // pattern that names no drive and does not begin at the root lies in the
-// job's data directory. Only files
-// inside the installation are taken (one the pattern reaches outside it,
-// through ".." or a link, is passed over and said); the job's own data
-// file is never taken in.
+// job's data directory. Only files inside the installation are taken (one
+// the pattern reaches outside it, through ".." or a link, is passed over
+// and said); the job's own data file is never taken in.
 //
 // The kind of a file is its extension (the lines of message 1174):
 //   .QDT  case data file: its cases added to the job's data file
@@ -51,12 +50,17 @@
 //   JOB name text       selects the job (creating its .CFG line with the
 //                       text, and its slot in the active-job table), for
 //                       the JOB and JOBACT rights
-//   REMOVE name         removes the job's .CFG and its slot (JOBACT right)
+//   REMOVE name         removes the job's .CFG and its slot (JOBACT right;
+//                       never the current job)
 //   INDEX n field flags text  hashed index n of the sample on a field of
 //                       its CATI_ section ("M" flag 2, "A" 4; CONFIG right)
 //   MERGE file          merging sample files is not available: said in the
 //                       log
-//   SET, SIZE           not part of the program yet: said in the log
+//   SET Xn value        setting n of the selected job: X is B (a flag,
+//                       on when the value begins with "t"), L (a number)
+//                       or S (a text) and must be the setting's type
+//                       (ZQREF right)
+//   SIZE                not part of the program yet: said in the log
 //   FLAG word ON|OFF|date  a sample header flag (message 1194), or CLOSE
 //                       the sample's end time on the date (CONFIG right)
 // The commands after MOVE, JOB and REMOVE need a job selected in the same

@@ -173,7 +173,7 @@ void transfer_qdt(TransferRun& t) {
 void transfer_seq(TransferRun& t) {
   SeqReader in;
   if (!seq_open(in, t.file) || in.questions.back() > t.count) {
-    tab_say(kPanelTransferNoPlus, {transfer_file_name(t.file), 1L});
+    tab_say(kPanelImportBadList, {transfer_file_name(t.file), in.list_text});
     t.whole = false;
     return;
   }

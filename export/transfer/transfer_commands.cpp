@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,9 @@
 #include "shell/core/forms.h"
 #include "shell/core/jobs.h"
 #include "shell/core/modules.h"
+#include "shell/core/setting_names.h"
+#include "shell/core/settings.h"
+#include "shell/core/settings_file.h"
 #include "shell/panels/panel_calls.h"
 #include "tab/spec/tabsay.h"
 
@@ -39,7 +43,7 @@ constexpr size_t kLineMost = 128;
 
 enum Reason : int {
   kTooLong = 0, kUnknownWord, kNoOutside, kOutside, kStandsAlready, kNotMoved, kNoJob, kNoRight, kBadJobName,
-  kJobUnchanged, kNoMerge, kNotBuilt, kNoSample, kBadFlag, kBadIndex,
+  kJobUnchanged, kNoMerge, kNotBuilt, kNoSample, kBadFlag, kBadIndex, kBadSetting,
 };
 
 enum Word : int { kMove = 1, kJob, kRemove, kSet, kSize, kMerge, kIndex, kFlag };
@@ -228,6 +232,23 @@ bool define_index(Commands& k, const std::vector<std::string>& w, const std::str
   return ok || refuse(k, kBadIndex);
 }
 
+// SET letter+number value: a setting of the selected job (B a flag, L a
+// number, S a text), for the ZQREF right. The letter must be the
+// setting's type.
+bool set_setting(Commands& k, const std::vector<std::string>& w, const std::string& line) {
+  if (w.size() < 2 || w[1].size() < 2 || w[1].find_first_not_of("0123456789", 1) != std::string::npos)
+    return refuse(k, kBadSetting);
+  if (!module_allowed(kModuleZqref)) return refuse(k, kNoRight);
+  int n = std::atoi(w[1].c_str() + 1);
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0])));
+  int want = letter == 'B' ? kSetFlag : letter == 'L' ? kSetNumber : letter == 'S' ? kSetText : 0;
+  if (n < 1 || n >= kSettings || want == 0 || (settings().type[n] & 0x0F) != want) return refuse(k, kBadSetting);
+  size_t at = line.find(w[1]) + w[1].size();
+  at = line.find_first_not_of(' ', at);
+  std::string value = at == std::string::npos ? std::string() : line.substr(at);
+  return settings_job_write(k.job, n, value) || refuse(k, kBadSetting);
+}
+
 // A "$" line: only from a command file of the installation's own
 // directory, for a user with the right to outside commands.
 bool outside_command(Commands& k, const std::string& line) {
@@ -255,7 +276,8 @@ bool obey(Commands& k, const std::string& line) {
   if (word == kFlag) return header_flag(k, w);
   if (word == kMerge) return refuse(k, kNoMerge);
   if (word == kIndex) return define_index(k, w, line);
-  // SET and SIZE are not part of the program yet: said, not obeyed.
+  if (word == kSet) return set_setting(k, w, line);
+  // SIZE is not part of the program yet: said, not obeyed.
   return refuse(k, kNotBuilt);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/bytes.h"
@@ -144,6 +145,39 @@ bool settings_open_layer(int layer) {
   clear_buffer();
   s.open_layer = layer;
   return true;
+}
+
+bool settings_job_write(std::string_view job, int n, std::string_view value) {
+  SettingsStore& s = settings();
+  if (n < 1 || n >= kSettings || job.empty()) return false;
+  int type = s.type[n] & 0x0F;
+  if (type != kSetFlag && type != kSetNumber && type != kSetText) return false;
+  bool on = !value.empty() && (value[0] == 't' || value[0] == 'T');
+  int32_t number = static_cast<int32_t>(std::strtol(std::string(value).c_str(), nullptr, 10));
+  if (job == s.layer_name[kLayerJob]) {
+    // The current job's: the store changes with its file.
+    if (type == kSetFlag) store_flag(n, kLayerJob, on);
+    if (type == kSetNumber) store_number(n, kLayerJob, number);
+    if (type == kSetText) store_text(n, kLayerJob, value.substr(0, kSettingTextMax));
+    settings_write_record(kLayerJob, n);
+    return true;
+  }
+  // Another job's file, written alone: the store keeps the current job's.
+  std::string current = s.layer_name[kLayerJob];
+  settings_close_file();
+  s.layer_name[kLayerJob] = std::string(job);
+  bool opened = settings_open_layer(kLayerJob);
+  if (opened) {
+    char* b = record_buffer();
+    b[0] = static_cast<char>(type);
+    if (type == kSetFlag) le_put_u32(b, 2, on ? 1u : 0u);
+    if (type == kSetNumber) le_put_u32(b, 2, static_cast<uint32_t>(number));
+    if (type == kSetText) std::memcpy(b + 2, value.data(), std::min<size_t>(value.size(), kSettingTextMax));
+    put_record(record_of(n));
+  }
+  settings_close_file();
+  s.layer_name[kLayerJob] = current;
+  return opened;
 }
 
 void settings_write_record(int layer, int n) {

@@ -22,6 +22,7 @@
 #include "sample/files/subsample.h"
 #include "sample/index/textindex.h"
 #include "sample/lists/skiplist.h"
+#include "shell/core/settings.h"
 #include "shell/journal/journal.h"
 #include "tests/export/export_fixture.h"
 #include "tests/support/station_fixture.h"
@@ -206,15 +207,17 @@ TEST_F(FieldTransfer, DamagedTextCaseFilesKeepTheCasesBeforeTheFault) {
   write_file(in("A.SEQ"), "1/2\n+1,0\n1\n2\n2,0\n1\n1\n");
   write_file(in("B.SEQ"), "1/2\n+3,0\n1\n2\n+4,0\n1\n");
   write_file(in("C.SEQ"), "6\n+5,0\nan \"open text\n");
+  write_file(in("D.SEQ"), "1/40\n+6,0\n1\n");  // questions the job does not have
   TransferResult r = transfer("IN/*.SEQ", true);
   EXPECT_EQ(r.cases, 2);
   EXPECT_TRUE(was_shown(1187));
   EXPECT_TRUE(was_shown(1180));
   EXPECT_TRUE(was_shown(1163));
+  EXPECT_TRUE(was_shown(7124));
   EXPECT_EQ(answers(1, 9)[0], "1");
   EXPECT_EQ(answers(3, 9)[1], "2");
   EXPECT_TRUE(answers(5, 9).empty());
-  for (const char* f : {"A.SEQ", "B.SEQ", "C.SEQ"}) EXPECT_TRUE(there(in(f))) << f;
+  for (const char* f : {"A.SEQ", "B.SEQ", "C.SEQ", "D.SEQ"}) EXPECT_TRUE(there(in(f))) << f;
 }
 
 // An interview input file as its reader takes it: record 1 the data
@@ -337,18 +340,29 @@ TEST_F(FieldTransfer, CommandFilesAreObeyedLineByLineAndCheckedFirst) {
   write_file(dir.path() + "C.TXT", "stays");
   std::string lines = "* a comment\n\nFLAG FLAG8 ON\nMOVE A.TXT B.TXT\nMOVE C.TXT B.TXT\nMOVE C.TXT ../../OUT.TXT\n"
                       "$touch RAN\nBOGUS x\n" + std::string(5000, 'J') + "\nJOB NEWJOB A new job\nFLAG FLAG8 ON\n"
-                      "FLAG NOFLAG ON\nINDEX 0 1 M PHONES\nINDEX 0 X\nSIZE 100\n";
+                      "FLAG NOFLAG ON\nINDEX 0 1 M PHONES\nINDEX 0 X\nSIZE 100\nSET L74 512\nSET B13 true\n"
+                      "SET S2 MYKEYS\nSET S74 512\n";
   write_file(in("SETUP.TCF"), lines);
   field_qdt(in("FIELD.QDT"), {{11, answers_of("x")}});
   TransferResult r = transfer("IN/*", true);  // RADEVOR below takes only the command files
-  EXPECT_EQ(r.commands, 4) << testing::PrintToString(tab_values);
-  EXPECT_EQ(r.refused, 9);
+  EXPECT_EQ(r.commands, 7) << testing::PrintToString(tab_values);
+  EXPECT_EQ(r.refused, 10);
   EXPECT_EQ(read_file(dir.path() + "B.TXT"), "moved");
   EXPECT_FALSE(there(dir.path() + "A.TXT"));
   EXPECT_EQ(read_file(dir.path() + "C.TXT"), "stays");
   EXPECT_FALSE(there("RAN"));
   EXPECT_TRUE(there(in("SETUP.TCF")));  // lines not obeyed: not renamed
   EXPECT_TRUE(there(in("FIELD.@DT")));
+  // The new job's settings file: 74 a number, 13 a flag, 2 a text, each
+  // in its record; the current job's settings stay as they were.
+  std::string jrf = read_file(dir.path() + "NEWJOB.JRF");
+  ASSERT_GE(jrf.size(), 128u * 76);
+  EXPECT_EQ(jrf[128 * 74], 2);
+  EXPECT_EQ(le_u32(jrf.data(), 128 * 74 + 2), 512u);
+  EXPECT_EQ(jrf[128 * 13], 1);
+  EXPECT_EQ(le_u32(jrf.data(), 128 * 13 + 2), 1u);
+  EXPECT_EQ(jrf.substr(128 * 2 + 2, 7), std::string("MYKEYS") + '\0');
+  EXPECT_NE(setting_number(74), 512);
   std::string cfg = read_file(dir.path() + "NEWJOB.CFG");
   EXPECT_EQ(cfg.substr(17, 9), "A new job");
   SMSDesc comms;
