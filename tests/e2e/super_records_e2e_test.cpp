@@ -310,25 +310,21 @@ std::set<uint32_t> due_lists(const TempDir& dir) {
   return out;
 }
 
-TEST(SuperRecordStations, ConsolesKilledWhileSpreadingLoseNoRecordAndKeepTheListsInOrder) {
-  constexpr uint32_t kDue = 200;
-  const int rounds = sanitized_rounds(24, 4);
-  std::mt19937 random(20240715);
-  TempDir dir;
-  demo_with_console(dir);
-  ASSERT_NO_FATAL_FAILURE(due_calls(dir, kDue));
-  std::set<uint32_t> due = due_lists(dir);
-  ASSERT_GE(due.size(), kDue);  // and the demo's own
-  const std::string spread = "S\n2:00\n";
+// A console run with input to where it says done, timed; then, round after
+// round, the same run killed with SIGKILL at a random moment of that time.
+// After each kill the file is whole and the due calls are where they were.
+void kill_consoles_at_random(const TempDir& dir, const std::string& input, const std::string& done, int rounds,
+                             uint32_t seed, const std::set<uint32_t>& due) {
+  std::mt19937 random(seed);
   auto started = std::chrono::steady_clock::now();
   {
-    Background whole(dir, "S5", "SUPER.CMD", spread);
-    ASSERT_TRUE(whole.wait_for("calls were given new times.")) << read_file(whole.output);
+    Background whole(dir, "S5", "SUPER.CMD", input);
+    ASSERT_TRUE(whole.wait_for(done)) << read_file(whole.output);
     whole.kill_now();
   }
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   for (int round = 1; round <= rounds; ++round) {
-    Background b(dir, "S5", "SUPER.CMD", spread);
+    Background b(dir, "S5", "SUPER.CMD", input);
     std::uniform_int_distribution<long> at(0, took.count());
     std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
     b.kill_now();
@@ -336,6 +332,18 @@ TEST(SuperRecordStations, ConsolesKilledWhileSpreadingLoseNoRecordAndKeepTheList
     ASSERT_TRUE(bad.empty()) << "round " << round << ": " << bad.front();
     ASSERT_EQ(due_lists(dir), due) << "round " << round;
   }
+}
+
+TEST(SuperRecordStations, ConsolesKilledWhileSpreadingLoseNoRecordAndKeepTheListsInOrder) {
+  constexpr uint32_t kDue = 200;
+  TempDir dir;
+  demo_with_console(dir);
+  ASSERT_NO_FATAL_FAILURE(due_calls(dir, kDue));
+  std::set<uint32_t> due = due_lists(dir);
+  ASSERT_GE(due.size(), kDue);  // and the demo's own
+  const std::string spread = "S\n2:00\n";
+  ASSERT_NO_FATAL_FAILURE(
+      kill_consoles_at_random(dir, spread, "calls were given new times.", sanitized_rounds(24, 4), 20240715, due));
   // A whole spread at the end.
   Background last(dir, "S5", "SUPER.CMD", spread);
   ASSERT_TRUE(last.wait_for("calls were given new times.")) << read_file(last.output);
@@ -350,8 +358,6 @@ TEST(SuperRecordStations, ConsolesKilledWhileSpreadingLoseNoRecordAndKeepTheList
 // change at the end moves every record of the list once.
 TEST(SuperRecordStations, ConsolesKilledWhileChangingTimesLoseNoRecordAndKeepTheListsInOrder) {
   constexpr uint32_t kDue = 200;
-  const int rounds = sanitized_rounds(16, 3);
-  std::mt19937 random(20240716);
   TempDir dir;
   demo_with_console(dir);
   ASSERT_NO_FATAL_FAILURE(due_calls(dir, kDue));
@@ -359,22 +365,7 @@ TEST(SuperRecordStations, ConsolesKilledWhileChangingTimesLoseNoRecordAndKeepThe
   // C: every sub-sample, list 16, any result and operator, no range,
   // action 2; one hour and no minutes.
   const std::string change = "C\n\n16\n\n\n\n\n\n\n2\n1\n0\n";
-  auto started = std::chrono::steady_clock::now();
-  {
-    Background whole(dir, "S5", "SUPER.CMD", change);
-    ASSERT_TRUE(whole.wait_for("Records walked")) << read_file(whole.output);
-    whole.kill_now();
-  }
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  for (int round = 1; round <= rounds; ++round) {
-    Background b(dir, "S5", "SUPER.CMD", change);
-    std::uniform_int_distribution<long> at(0, took.count());
-    std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
-    b.kill_now();
-    std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
-    ASSERT_TRUE(bad.empty()) << "round " << round << ": " << bad.front();
-    ASSERT_EQ(due_lists(dir), due) << "round " << round;
-  }
+  ASSERT_NO_FATAL_FAILURE(kill_consoles_at_random(dir, change, "Records walked", sanitized_rounds(16, 3), 20240716, due));
   std::map<uint32_t, RecordState> before = record_states(dir);
   Background last(dir, "S5", "SUPER.CMD", change);
   ASSERT_TRUE(last.wait_for("Records walked")) << read_file(last.output);
