@@ -22,6 +22,8 @@
 
 #include "casedata/answers/codechars.h"
 #include "export/export/export.h"
+#include "sample/comms/activejobs.h"
+#include "sample/comms/commsfile.h"
 #include "tests/support/golden_text.h"
 #include "tests/support/run_process.h"
 #include "tests/tab/analysis_fixture.h"
@@ -69,6 +71,18 @@ inline std::vector<FixtureCase> export_fixture_cases(int n) {
     out.push_back(c);
   }
   return out;
+}
+
+// Marks the job DEMO active in the installation's job table, as a
+// collection of every active job expects to find it.
+inline void demo_job_active() {
+  SMSDesc comms;
+  ASSERT_TRUE(comms_open(comms, kCommsStations));
+  ActiveJobTable table;
+  ActiveJobLoad(comms, table, true);
+  table[1] = ActiveJob{"DEMO", "", 'A'};
+  ActiveJobSave(comms, table);
+  comms_close(comms);
 }
 
 class ExportJob : public Analysis {

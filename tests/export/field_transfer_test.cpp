@@ -421,13 +421,7 @@ class Collect : public FieldTransfer {
       records[k] = r;
     }
     SMSClose(d);
-    SMSDesc comms;
-    ASSERT_TRUE(comms_open(comms, kCommsStations));
-    ActiveJobTable table;
-    ActiveJobLoad(comms, table, true);
-    table[1] = ActiveJob{"DEMO", "", 'A'};
-    ActiveJobSave(comms, table);
-    comms_close(comms);
+    ASSERT_NO_FATAL_FAILURE(demo_job_active());
     ASSERT_EQ(mkdir((dir.path() + "OUT").c_str(), 0775), 0);
   }
   void event(int cls, int sub, uint32_t value) {

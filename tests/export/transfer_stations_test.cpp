@@ -133,13 +133,7 @@ int appender(int s) {
 }
 
 TEST_F(TransferStations, CollectionsWhileStationsWriteTakeEveryJournalRecordOnce) {
-  SMSDesc comms;
-  ASSERT_TRUE(comms_open(comms, kCommsStations));
-  ActiveJobTable table;
-  ActiveJobLoad(comms, table, true);
-  table[1] = ActiveJob{"DEMO", "", 'A'};
-  ActiveJobSave(comms, table);
-  comms_close(comms);
+  ASSERT_NO_FATAL_FAILURE(demo_job_active());
   ASSERT_EQ(mkdir((dir.path() + "OUT").c_str(), 0775), 0);
   std::vector<pid_t> pids;
   for (int s = 2; s <= 9; ++s) pids.push_back(fork_station(s, [s] { return appender(s); }));
