@@ -389,6 +389,94 @@ TEST(SampleToolStations, ARecordAStationReportedOnIsPutBackForAKilledTool) {
   for (auto& [r, story] : record_stories(dir)) EXPECT_TRUE(story_sound(story)) << "record " << r << ": " << story;
 }
 
+// What a killed tool's hold names is settled by the requests of a station
+// that is there (station 3, its requests written as a telephone station's
+// would stand): handed out to it and not reported on, or a report of it
+// waiting for its answer, the record is the station's; reported on and
+// answered, it is put back; handed out again after an answered report, it
+// could be either, and stays in the hold list until the station has moved
+// on. Each case: a tool at station 40 killed holding a record it took out
+// of its list, then a recovery at station 5.
+TEST(SampleToolStations, AKilledToolsRecordIsSettledByTheRequestsOfTheStationsThatAreThere) {
+  constexpr int kNone = 1;  // no request names the record
+  struct Case {
+    const char* what;
+    int handed, reported;  // the results of the requests for a record and of the report
+    bool put_back, kept;
+  } cases[] = {
+      {"named by no request", kNone, kNone, true, false},
+      {"reported on, answered", kNone, -2, true, false},
+      {"handed out", -2, kNone, false, false},
+      {"refused when asked for", -1, kNone, true, false},
+      {"reported on, the answer to come", -2, 16, false, false},
+      {"handed out again after its answered report", -2, -2, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    demo_with_tools(dir);
+    uint32_t record = members(dir, 1, 0).front();
+    std::string path = dir.path();
+    auto station_at = [&](int n) {
+      reset_all_state();
+      rt_config().config_dir = path;
+      rt_config().network = true;
+      rt_config().station = n;
+      job_state().data_path[4] = path;
+    };
+    HoldingStation tool;
+    hold_at_station_40(tool, dir, [&](SMSDesc& d) {
+      static HoldFile holds;
+      static HeldRecords held;
+      if (!hold_file_open(holds, "DEMO") || !held_begin(held, holds.comms, holds.slot)) return false;
+      held_add(held, record);
+      SkipPreds preds;
+      return SMSGetRec(d, record) && SMSSubsample(d, rec_u16(d, kRecSubsample), kSubCreate) &&
+             SkipLockLocate(d, record, preds) && SkipUnlink(d, record, preds);
+    });
+    ASSERT_EQ(tool.answer, '!');
+    kill(tool.pid, SIGKILL);
+    station_exit_code(tool.pid);
+    HoldingStation station;
+    hold_station(station, 3, [&] {
+      station_at(3);
+      static SMSDesc q;
+      if (!comms_open(q, kCommsStationMode)) return '?';
+      for (auto [task, result] : {std::pair{1, c.handed}, std::pair{16, c.reported}}) {
+        if (result == kNone) continue;
+        SMSBlankRec(q);
+        rec_put_u32(q, kReqRecord, record);
+        acess_q(q, 0, 1, 3, task, 0, result);
+      }
+      return '!';
+    });
+    ASSERT_EQ(station.answer, '!');
+    auto recover = [&] {
+      pid_t pid = fork_station(5, [&] {
+        station_at(5);
+        SMSDesc d;
+        HoldFile holds;
+        if (SMSOpen(d, "DEMO", false) != 1 || !hold_file_open(holds, "DEMO")) return 99;
+        int put = held_recover_sample(d, holds);
+        hold_file_close(holds);
+        SMSClose(d);
+        return put;
+      });
+      return station_exit_code(pid);
+    };
+    EXPECT_EQ(recover(), c.put_back ? 1 : 0);
+    EXPECT_EQ(list_counts(dir)[record], c.put_back ? 1 : 0);
+    EXPECT_EQ(comms_long(dir, kCommsHoldHeads, 40) != 0, c.kept);
+    // The station gone, what was left is put back.
+    release_station(station);
+    if (c.kept) {
+      EXPECT_EQ(recover(), 1);
+      EXPECT_EQ(list_counts(dir)[record], 1);
+      EXPECT_EQ(comms_long(dir, kCommsHoldHeads, 40), 0u);
+    }
+  }
+}
+
 // A register for the kill trial's copy of the demo (the demo has none, and
 // two telephone stations of one interviewer would be refused): the sign-on
 // lists the users by name, so each station's first answer is its line.
