@@ -5,8 +5,9 @@
 // and SPBATCH killed at random and started again leaves every record in
 // exactly one list, the run that ends saying what it did; and SPFIND and
 // SPBATCH killed at random while a server hands records of the sample out
-// to a telephone station lose no record and let none be handed out twice
-// or while a tool holds it.
+// to two telephone stations lose no record and let none be handed out
+// twice or while a tool holds it; and the recovery after a killed tool
+// tells a record a station has from one it reported on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -377,10 +378,118 @@ TEST(SampleToolStations, ARecordAStationReportedOnIsPutBackForAKilledTool) {
   for (auto& [r, story] : record_stories(dir)) EXPECT_TRUE(story_sound(story)) << "record " << r << ": " << story;
 }
 
+// What a killed tool's hold names is settled by the requests of a station
+// that is there (station 3, its requests written as a telephone station's
+// would stand): handed out to it and not reported on, or a report of it
+// waiting for its answer, the record is the station's; reported on and
+// answered, it is put back; handed out again after an answered report, it
+// could be either, and stays in the hold list until the station has moved
+// on. Each case: a tool at station 40 killed holding a record it took out
+// of its list, then a recovery at station 5.
+TEST(SampleToolStations, AKilledToolsRecordIsSettledByTheRequestsOfTheStationsThatAreThere) {
+  constexpr int kNone = 1;  // no request names the record
+  struct Case {
+    const char* what;
+    int handed, reported;  // the results of the requests for a record and of the report
+    bool put_back, kept;
+  } cases[] = {
+      {"named by no request", kNone, kNone, true, false},
+      {"reported on, answered", kNone, -2, true, false},
+      {"handed out", -2, kNone, false, false},
+      {"refused when asked for", -1, kNone, true, false},
+      {"reported on, the answer to come", -2, 16, false, false},
+      {"handed out again after its answered report", -2, -2, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    demo_with_tools(dir);
+    uint32_t record = members(dir, 1, 0).front();
+    std::string path = dir.path();
+    auto station_at = [&](int n) {
+      reset_all_state();
+      rt_config().config_dir = path;
+      rt_config().network = true;
+      rt_config().station = n;
+      job_state().data_path[4] = path;
+    };
+    HoldingStation tool;
+    hold_at_station_40(tool, dir, [&](SMSDesc& d) {
+      static HoldFile holds;
+      static HeldRecords held;
+      if (!hold_file_open(holds, "DEMO") || !held_begin(held, holds.comms, holds.slot)) return false;
+      held_add(held, record);
+      SkipPreds preds;
+      return SMSGetRec(d, record) && SMSSubsample(d, rec_u16(d, kRecSubsample), kSubCreate) &&
+             SkipLockLocate(d, record, preds) && SkipUnlink(d, record, preds);
+    });
+    ASSERT_EQ(tool.answer, '!');
+    kill(tool.pid, SIGKILL);
+    station_exit_code(tool.pid);
+    HoldingStation station;
+    hold_station(station, 3, [&] {
+      station_at(3);
+      static SMSDesc q;
+      if (!comms_open(q, kCommsStationMode)) return '?';
+      for (auto [task, result] : {std::pair{1, c.handed}, std::pair{16, c.reported}}) {
+        if (result == kNone) continue;
+        SMSBlankRec(q);
+        rec_put_u32(q, kReqRecord, record);
+        acess_q(q, 0, 1, 3, task, 0, result);
+      }
+      return '!';
+    });
+    ASSERT_EQ(station.answer, '!');
+    auto recover = [&] {
+      pid_t pid = fork_station(5, [&] {
+        station_at(5);
+        SMSDesc d;
+        HoldFile holds;
+        if (SMSOpen(d, "DEMO", false) != 1 || !hold_file_open(holds, "DEMO")) return 99;
+        int put = held_recover_sample(d, holds);
+        hold_file_close(holds);
+        SMSClose(d);
+        return put;
+      });
+      return station_exit_code(pid);
+    };
+    EXPECT_EQ(recover(), c.put_back ? 1 : 0);
+    EXPECT_EQ(list_counts(dir)[record], c.put_back ? 1 : 0);
+    EXPECT_EQ(comms_long(dir, kCommsHoldHeads, 40) != 0, c.kept);
+    // The station gone, what was left is put back.
+    release_station(station);
+    if (c.kept) {
+      EXPECT_EQ(recover(), 1);
+      EXPECT_EQ(list_counts(dir)[record], 1);
+      EXPECT_EQ(comms_long(dir, kCommsHoldHeads, 40), 0u);
+    }
+  }
+}
+
+// A register for the kill trial's copy of the demo (the demo has none, and
+// two telephone stations of one interviewer would be refused): the sign-on
+// lists the users by name, so each station's first answer is its line.
+// No personal codes are asked for (setting 251 off).
+struct TrialUsers {
+  static constexpr const char *kCallerOne = "1\n", *kCallerTwo = "2\n", *kServer = "3\n", *kBatch = "4\n",
+                              *kFind = "5\n";
+};
+
+void trial_register(const TempDir& dir) {
+  installation_setting(dir, 251, 1, 0);
+  put_file(dir.path() + "USERS.txt",
+           "GROUP 1 Supervisors: SERVER SPFIND SPBATCH\nGROUP 2 Interviewers: JOB ENTRY\n"
+           "USER 2 Server: Supervisors\nUSER 11 Caller One: Interviewers\nUSER 12 Caller Two: Interviewers\n"
+           "USER 13 Tools Batch: Supervisors\nUSER 14 Tools Find: Supervisors\n");
+  ProcessResult bnd = run_program(std::string(ZQ_BUILD_DIR) + "/tools/zqbnd",
+                                  {"-o", dir.path() + "DEFAULT.BND", dir.path() + "USERS.txt"});
+  ASSERT_EQ(bnd.exit_code, 0) << bnd.output;
+}
+
 // SPFIND (opening one record for a change and leaving it) and SPBATCH
 // (editing every record) killed with SIGKILL at random moments, turn about,
-// while a server hands records out to a telephone station that takes them
-// and reports no answer. After each kill no record stays in two lists
+// while a server hands records out to two telephone stations that take them
+// and report no answer. After each kill no record stays in two lists
 // (for more than a moment: the server moves records meanwhile); once the next run of a tool has looked, every record stands in
 // exactly one list, in order, the journal shows no record handed out
 // twice or while the dialog held it, and a last batch edits every record.
@@ -392,28 +501,33 @@ TEST(SampleToolStations, ToolsKilledAtRandomWhileAServerHandsOutLoseNoRecord) {
   std::mt19937 random(20270101);
   TempDir dir;
   demo_with_tools(dir);
+  trial_register(dir);
   auto batch_file = [&](int round) {
     put_file(dir.path() + "BATCH.TXT", "Select\n#list=0/33\nEdit\n#comment=Round " + std::to_string(round) + "\n");
   };
-  const std::string batch_input = "BATCH.TXT\n\n2\n\n", leave = std::string(40, '\n') + "0\n";
+  const std::string batch_input = std::string(TrialUsers::kBatch) + "BATCH.TXT\n\n2\n\n",
+                    leave = std::string(40, '\n') + "0\n";
   std::vector<uint32_t> records;
   for (auto [r, n] : list_counts(dir)) records.push_back(r);
   ASSERT_EQ(records.size(), kDemoRecords);
   batch_file(0);
   long batch_took = run_took(dir, "S4", "BATCH.CMD", batch_input);
-  long find_took = run_took(dir, "S5", "FIND.CMD", std::to_string(records[0]) + "\n" + leave);
-  Server server(dir);
+  auto find_input = [&](uint32_t record) { return std::string(TrialUsers::kFind) + std::to_string(record) + "\n" + leave; };
+  long find_took = run_took(dir, "S5", "FIND.CMD", find_input(records[0]));
+  Background server(dir, "S9", "SERVER.CMD", TrialUsers::kServer);
   ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
-  // The station's first answer chooses the sub-sample North.
-  Background s3(dir, "S3", "PHONE.CMD", "1\n");
+  // Each station's answer after its sign-on chooses the sub-sample North.
+  Background s3(dir, "S3", "PHONE.CMD", std::string(TrialUsers::kCallerOne) + "1\n");
+  Background s6(dir, "S6", "PHONE.CMD", std::string(TrialUsers::kCallerTwo) + "1\n");
   int kills = 0;
   for (int round = 1; round <= rounds; ++round) {
     s3.say("16\n16\n");
+    s6.say("16\n");
     bool find = round % 2 == 1;
     std::uniform_int_distribution<long> at(0, find ? find_took : batch_took);
     std::uniform_int_distribution<size_t> which(0, records.size() - 1);
     batch_file(round);
-    Background tool = find ? Background(dir, "S5", "FIND.CMD", std::to_string(records[which(random)]) + "\n" + leave)
+    Background tool = find ? Background(dir, "S5", "FIND.CMD", find_input(records[which(random)]))
                            : Background(dir, "S4", "BATCH.CMD", batch_input);
     std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
     siginfo_t ended{};
@@ -431,9 +545,13 @@ TEST(SampleToolStations, ToolsKilledAtRandomWhileAServerHandsOutLoseNoRecord) {
     }
     for (auto [r, n] : counts) ASSERT_LE(n, 1) << "round " << round << ": record " << r << " in two lists";
   }
-  // The station gives its last record back and stops; the last batch
+  // The stations give their last records back and stop; the last batch
   // puts back what the killed runs held.
   EXPECT_EQ(s3.finish("stop\n"), 0) << read_file(s3.output);
+  EXPECT_EQ(s6.finish("stop\n"), 0) << read_file(s6.output);
+  // Both stations called (as far as they came with their answers).
+  EXPECT_GE(count_of(read_file(s3.output), "What happened"), 2u) << read_file(s3.output);
+  EXPECT_GE(count_of(read_file(s6.output), "What happened"), 2u) << read_file(s6.output);
   batch_file(99);
   Background last(dir, "S4", "BATCH.CMD", batch_input);
   ASSERT_TRUE(last.wait_for("records done")) << read_file(last.output);
