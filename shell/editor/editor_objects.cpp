@@ -343,7 +343,7 @@ int object_block_command() {
     return 0;
   }
   int current = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
     std::vector<BlockEntry> blocks = blocks_of(b);
     std::vector<std::string> items;
     for (const BlockEntry& e : blocks) {
@@ -351,7 +351,7 @@ int object_block_command() {
       items.push_back(eq == std::string::npos ? e.value : e.value.substr(eq + 1));
     }
     items.push_back(dialog_text(0));
-    if (blocks.empty()) tell(kPanelObjectNoBlocks, {});
+    if (blocks.empty() && first) tell(kPanelObjectNoBlocks, {});
     int k = list_keys(items, current, 1, 40, std::min(text_height(), static_cast<int>(items.size()) + 2), [](int) {}, true);
     redraw_window();
     if (k == kKeyAccept) return 1;
