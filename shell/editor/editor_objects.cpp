@@ -5,6 +5,7 @@
 // accepted, makes the block again in place of the old one.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -28,7 +29,9 @@ namespace fs = std::filesystem;
 
 constexpr int kTemplatesMost = 100;
 constexpr int kBlocksMost = 8000;
-constexpr int kNameLabel = 21, kValueLabel = 22;   // lines of the one-line prompts' labels
+// Lines of the one-line prompts' labels.
+constexpr int kNameLabel = 21, kValueLabel = 22, kSelectionLabel = 23, kDescriptionLabel = 24;
+constexpr int kSelectionsMost = 300;
 constexpr int kMsgObjectTexts = 6312;              // the dialogs' own texts, one a line
 
 struct BlockEntry {
@@ -82,7 +85,7 @@ int list_keys(const std::vector<std::string>& items, int& current, int top, int 
   for (;;) {
     k = get_key_list(0, l);
     if (k < 0 || k == kKeyEnter || k == kKeyAccept || k == kKeyCancel || k == kKeyEsc) break;
-    if (edits && (k == kKeyMark || k == kKeyDelete || k == kKeyDel)) break;
+    if (edits && (k == kKeyMark || k == kKeyDelete || k == kKeyDel || k == kKeySave || k == kKeyImport)) break;
     list_window_keys(k, l);
     if (l.current != shown) moved(shown = l.current);
   }
@@ -210,6 +213,111 @@ bool edit_value(ObjectValue& v) {
   return true;
 }
 
+// ---- Saved selections ----
+
+std::string selection_extension(const TemplateObject& o) { return o.kind == kObjectCodes ? ".SVC" : ".SVS"; }
+
+std::string upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+  return s;
+}
+
+// A selection's name: letters, digits, '_' and '-', a plain name in the
+// job's directory.
+bool selection_name(const std::string& s) {
+  return !s.empty() && s.size() <= 64 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+}
+
+std::string selection_path(const std::string& name, const TemplateObject& o) {
+  return full_path_text(qualify_path_text(name + selection_extension(o), -1));
+}
+
+// The list's values written as a saved selection, its name and description
+// asked; a file that cannot be written is said, and the list stays.
+void save_selection(TemplateObject& o) {
+  if (o.values.empty()) {
+    alarm();
+    return;
+  }
+  std::string name = o.selection_file;
+  for (;;) {
+    if (!prompt_line(name, kSelectionLabel, !name.empty())) return;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) return;
+    if (selection_name(name)) break;
+    StrVar shown(vec_copy(name));
+    tell(kPanelObjectSelectionName, {shown});
+  }
+  std::string description = o.selection_description;
+  if (!prompt_line(description, kDescriptionLabel, !description.empty())) return;
+  std::string path = selection_path(name, o);
+  if (int err = replace_file(path, selection_bytes(description, o.values, o.kind == kObjectCodes))) {
+    StrVar file(vec_copy(path)), why(vec_copy(std::strerror(err)));
+    tell(kPanelObjectSelectionNotSaved, {file, why});
+    return;
+  }
+  o.selection_file = name;
+  o.selection_description = description;
+}
+
+// The saved selections of the object's kind in the job's directory, by name.
+std::vector<std::string> selections(const TemplateObject& o) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::path dir = fs::path(qualify_path_text("X", -1)).parent_path();
+  const std::string ext = selection_extension(o);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    std::string file = e.path().filename().string();
+    if (file.size() > 4 && upper(file.substr(file.size() - 4)) == ext && e.is_regular_file(ec))
+      out.push_back(file.substr(0, file.size() - 4));
+  }
+  std::sort(out.begin(), out.end());
+  if (out.size() > static_cast<size_t>(kSelectionsMost)) out.resize(kSelectionsMost);
+  return out;
+}
+
+bool read_selection(const std::string& path, const TemplateObject& o, std::string& description,
+                    std::vector<ObjectValue>& values) {
+  std::string bytes;
+  return read_whole_file(path, bytes) && selection_parse(bytes, o.kind == kObjectCodes, description, values);
+}
+
+// 590: a saved selection's values in place of the list's: true when loaded.
+bool load_selection(TemplateObject& o) {
+  std::vector<std::string> names = selections(o);
+  if (names.empty()) {
+    alarm();
+    return false;
+  }
+  int current = 0;
+  int k = 0;
+  {
+    OpenWindow shown(window_open(19, 1, 21, 78, kWinSingle, 3, vec_copy(dialog_text(2))));
+    auto describe = [&](int at) {
+      std::string description;
+      std::vector<ObjectValue> values;
+      bool read = read_selection(selection_path(names[static_cast<size_t>(at)], o), o, description, values);
+      paint_row(shown.get(), 0, read ? description.substr(0, 76) : dialog_text(3));
+    };
+    k = list_keys(names, current, 1, 40, std::min(17, static_cast<int>(names.size()) + 2), describe, false);
+  }
+  if (k != kKeyEnter && k != kKeyAccept) return false;
+  const std::string& name = names[static_cast<size_t>(current)];
+  std::string description;
+  std::vector<ObjectValue> values;
+  std::string path = selection_path(name, o);
+  if (!read_selection(path, o, description, values)) {
+    StrVar file(vec_copy(path)), why(vec_copy(dialog_text(3)));
+    tell(kPanelObjectSelectionNotSaved, {file, why});
+    return false;
+  }
+  o.values = std::move(values);
+  o.selection_file = name;
+  o.selection_description = description;
+  return true;
+}
+
 // The value list of a list object: the values and an empty row at the end.
 bool value_list(TemplateObject& o) {
   bool changed = false;
@@ -220,6 +328,14 @@ bool value_list(TemplateObject& o) {
     rows.push_back("");
     int k = list_keys(rows, current, 1, 17, std::min(22, static_cast<int>(rows.size()) + 2), [](int) {}, true);
     if (k < 0 || k == kKeyAccept || k == kKeyCancel || k == kKeyEsc) return changed;
+    if (k == kKeySave) {
+      save_selection(o);
+      continue;
+    }
+    if (k == kKeyImport) {
+      changed = load_selection(o) || changed;
+      continue;
+    }
     size_t at = static_cast<size_t>(current);
     if (k == kKeyDelete || k == kKeyDel) {
       if (at < o.values.size()) {
@@ -356,7 +472,7 @@ int object_block_command() {
     redraw_window();
     if (k == kKeyAccept) return 1;
     if (k < 0 || k == kKeyCancel || k == kKeyEsc) return 0;
-    if (k == kKeyDelete || k == kKeyDel) continue;
+    if (k == kKeyDelete || k == kKeyDel || k == kKeySave || k == kKeyImport) continue;
     size_t at = static_cast<size_t>(current);
     if (k == kKeyEnter && at < blocks.size()) {
       go_to_line(blocks[at].line);

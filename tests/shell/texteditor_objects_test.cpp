@@ -2,7 +2,10 @@
 // object's name checked), opened again with its values read back, changed
 // and made again in place of the old lines, and a reopened block left
 // unchanged when the dialog is cancelled.
+#include <filesystem>
 #include <fstream>
+
+#include "shell/editor/objects.h"
 
 #include "runtime/files/paths.h"
 #include "tests/shell/texteditor_fixture.h"
@@ -117,6 +120,44 @@ TEST_F(EditorObjects, ACancelledDialogLeavesTheBlock) {
   Keys keys{kKeyObjectBlock, kKeyEnter, kKeyEnter, "Radio", kKeyEnter, kKeyCancel, kKeyCancel};
   run(kFileQuestionnaire, "SURVEY", keys.then(leave()));
   EXPECT_EQ(readable(read("SURVEY.SPC")), kMade);
+  EXPECT_TRUE(scripted().keys.empty());
+}
+
+// A code list saved as a selection (F2 in its value list, a name and a
+// description asked) and loaded into another block's list (Alt I): the
+// file holds the values with their codes, and the block is made again
+// with the loaded ones. A name that is no plain name is refused, and a
+// selection that cannot be written is said, the dialog going on.
+TEST_F(EditorObjects, ASelectionIsSavedAndLoadedAgain) {
+  write("SURVEY.SPC", marked(kMade));
+  std::filesystem::create_directory(qualify_path_text("BAD.SVC", -1));
+  Keys keys{kKeyObjectBlock, kKeyEnter, kKeyDown, kKeyDown, kKeyEnter,
+            kKeySave, "a b", kKeyEnter, kKeyEnter, "BAD", kKeyEnter, "x", kKeyEnter, kKeyEnter,
+            kKeySave, "MEDIA1", kKeyEnter, "Media codes", kKeyEnter,
+            kKeyCancel, kKeyCancel, kKeyCancel};
+  run(kFileQuestionnaire, "SURVEY", keys.then(leave()));
+  EXPECT_TRUE(shows(scripted().screens, "\"a b\" is no name for a saved selection")) << last_screen();
+  EXPECT_TRUE(shows(scripted().screens, "BAD.SVC")) << last_screen();
+  std::string bytes;
+  ASSERT_TRUE(read_whole_file(qualify_path_text("MEDIA1.SVC", -1), bytes));
+  std::string description;
+  std::vector<ObjectValue> values;
+  ASSERT_TRUE(selection_parse(bytes, true, description, values));
+  EXPECT_EQ(description, "Media codes");
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].code, 1);
+  EXPECT_EQ(values[0].text, "Television");
+  EXPECT_EQ(readable(read("SURVEY.SPC")), kMade);
+
+  std::string two = selection_bytes("Two codes", {{5, kValueL, "Radio"}, {9, 0, "Papers"}}, true);
+  std::ofstream(qualify_path_text("TWO.SVC", -1), std::ios::binary) << two;
+  keys = Keys{kKeyObjectBlock, kKeyEnter, kKeyDown, kKeyDown, kKeyEnter, kKeyImport, kKeyDown, kKeyEnter,
+              kKeyCancel, kKeyAccept, kKeyCancel};
+  run(kFileQuestionnaire, "SURVEY", keys.then(leave()));
+  Lines want = kMade;
+  want[5] = "C5                   Radio;L";
+  want.insert(want.begin() + 6, "C9                   Papers");
+  EXPECT_EQ(readable(read("SURVEY.SPC")), want);
   EXPECT_TRUE(scripted().keys.empty());
 }
 
