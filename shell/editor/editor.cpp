@@ -48,8 +48,6 @@ namespace {
 // The commands a read-only buffer takes (the movement handler's too).
 constexpr int kReadOnlyTake[] = {kKeyAccept, kKeyCancel, kKeySearch, kKeyCopy, kKeyDialAction, kKeyOpenOther,
                                  kKeyNextFile, kKeyShowGroups, kKeyOtherPane, kKeySplitWindow};
-// The main loop's commands of the specification aids (not there yet).
-constexpr int kNotYet[] = {kKeyObjectBlock};
 
 template <size_t N>
 bool in(const int (&codes)[N], int k) {
@@ -303,11 +301,8 @@ bool command(int code, bool& ended) {
     case kKeyOtherPane: other_pane_command(); return true;
     case kKeyNextFile: next_buffer_command(); return true;
     case kKeyOpenOther: open_other_command(); return true;
+    case kKeyObjectBlock: object_block_command(); return true;
     default: break;
-  }
-  if (in(kNotYet, code)) {
-    not_available(code);
-    return true;
   }
   return false;
 }
@@ -494,8 +489,9 @@ int text_editor(int type, std::string_view name, int action) {
     b.window = static_cast<int16_t>(e.text_window);
     draw_title();
     if (action) {
-      not_available(kKeyObjectBlock);
-      edbuf_close(false);
+      // The object blocks alone: the file saved when the list was accepted.
+      e.result = object_block_command();
+      edbuf_close(e.result != 0 && (b.changes || b.changed2));
     } else {
       redraw_window();
       run_loop(false);

@@ -259,6 +259,14 @@ int editor_open_flags();
 // buffer it was copied from: false when no slot is free.
 bool clip_to_update_buffer(EditBuffer& edited);
 
+// ---- Object blocks ----
+// 632: the blocks of the file listed, opened again or made anew: 1 when
+// the list was left by 513, 0 by Esc.
+int object_block_command();
+// The object dialog for a template and an object name (reopen: the block
+// at the cursor is read back and made again): the change in the line count.
+int object_dialog(const std::string& tpl, const std::string& object, bool reopen);
+
 // ---- The main loop ----
 // Reads and runs commands until the buffer is left (with the update
 // buffer current: until 513 ends its editing).

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "runtime/core/bytes.h"
 #include "runtime/files/paths.h"
 #include "shell/input/linefields.h"
 
@@ -493,6 +494,69 @@ size_t template_read_back(ObjectTemplate& t, const std::vector<std::string>& lin
     }
   }
   return k;
+}
+
+namespace {
+
+void put_chunk(std::string& out, std::string_view bytes) {
+  char n[2];
+  le_put_u16(n, 0, static_cast<uint16_t>(std::min<size_t>(bytes.size(), 0xFFFF)));
+  out.append(n, 2);
+  out.append(bytes.substr(0, 0xFFFF));
+}
+
+bool take_chunk(std::string_view& in, std::string_view& chunk) {
+  if (in.size() < 2) return false;
+  size_t n = le_u16(in.data(), 0);
+  if (in.size() < 2 + n) return false;
+  chunk = in.substr(2, n);
+  in.remove_prefix(2 + n);
+  return true;
+}
+
+}  // namespace
+
+std::string selection_bytes(const std::string& description, const std::vector<ObjectValue>& values, bool codes) {
+  std::string out;
+  put_chunk(out, description);
+  char n[2];
+  le_put_u16(n, 0, static_cast<uint16_t>(std::min<size_t>(values.size(), 0xFFFF)));
+  out.append(n, 2);
+  for (const ObjectValue& v : values) {
+    std::string item;
+    if (codes) {
+      char head[4];
+      le_put_u16(head, 0, v.code);
+      le_put_u16(head, 2, v.options);
+      item.append(head, 4);
+    }
+    put_chunk(out, item + v.text);
+  }
+  return out;
+}
+
+bool selection_parse(std::string_view in, bool codes, std::string& description, std::vector<ObjectValue>& values) {
+  std::string_view d;
+  if (!take_chunk(in, d) || in.size() < 2) return false;
+  size_t count = le_u16(in.data(), 0);
+  in.remove_prefix(2);
+  std::vector<ObjectValue> out;
+  for (size_t k = 0; k < count; ++k) {
+    std::string_view item;
+    if (!take_chunk(in, item)) return false;
+    ObjectValue v;
+    if (codes) {
+      if (item.size() < 4) return false;
+      v.code = le_u16(item.data(), 0);
+      v.options = le_u16(item.data(), 2);
+      item.remove_prefix(4);
+    }
+    v.text = std::string(item);
+    out.push_back(std::move(v));
+  }
+  description = std::string(d);
+  values = std::move(out);
+  return true;
 }
 
 TemplateObject* template_object(ObjectTemplate& t, std::string_view name) {

@@ -108,6 +108,14 @@ bool template_generate(ObjectTemplate& t, std::string_view object_name, int widt
 size_t template_read_back(ObjectTemplate& t, const std::vector<std::string>& lines, int width);
 TemplateObject* template_object(ObjectTemplate& t, std::string_view name);
 
+// A saved selection (.SVC for a code list, .SVS for a list of texts): a
+// 16-bit length and the description's bytes, a 16-bit count of values,
+// then each value as a 16-bit length and its bytes (a code value's code and
+// option word, 16 bits each, in front of its text); little-endian.
+std::string selection_bytes(const std::string& description, const std::vector<ObjectValue>& values, bool codes);
+// False when the bytes are not a whole selection.
+bool selection_parse(std::string_view bytes, bool codes, std::string& description, std::vector<ObjectValue>& values);
+
 // A marker line's parts, or false when the line is none.
 struct MarkerLine {
   char letter = 0, bracket = ' ';

@@ -757,6 +757,13 @@ namespace zq {
   P(EditorNoTerminal, 6305, "s", "text editor") \
   P(EditorBadFileName, 6308, "s", "text editor") \
   P(EditorTextType, 6309, "ss", "text editor") \
+  P(ObjectNoBlocks, 582, "", "text editor object blocks") \
+  P(ObjectNamePlain, 502, "s", "text editor object blocks") \
+  P(ObjectNameTaken, 503, "s", "text editor object blocks") \
+  P(ObjectNoTemplates, 6313, "", "text editor object blocks") \
+  P(ObjectTemplateFault, 6314, "sls", "text editor object blocks") \
+  P(ObjectSelectionName, 6315, "s", "text editor object blocks") \
+  P(ObjectSelectionNotSaved, 6316, "ss", "text editor object blocks") \
   P(EditorRenumberHow, 311, "", "text editor renumbering") \
   P(EditorRenumberTwice, 6306, "lll", "text editor renumbering") \
   P(EditorRenumberWide, 6307, "ll", "text editor renumbering") \

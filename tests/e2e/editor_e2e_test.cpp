@@ -153,5 +153,60 @@ TEST(EditorE2E, ABlockOfQuestionsRenumberedStillCompiles) {
     EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
 }
 
+// Questions, Object blocks: the demo's template makes a coded question from
+// a list of codes. The list says the file has none yet; the template is
+// picked, the object named, a code added in the value list, and the block
+// written at the end of the file; the file saved and checked compiles, the
+// question numbered by its question group and labelled by its text group.
+TEST(EditorE2E, AQuestionMadeFromTheDemoTemplateCompiles) {
+  TempDir dir;
+  demo_copy(dir);
+  Tmux t(std::string(ZQ_BINARY) + " P " + dir.path());
+  t.wait_for("Choose your name");
+  t.keys("Enter");
+  t.wait_for("Choose your personal code");
+  t.keys("secret1 Enter");
+  t.wait_for("Type the same personal code again");
+  t.keys("secret1 Enter");
+  t.wait_for("Survey Research");
+  t.keys("q");
+  t.keys("b");
+  see(t, "This file has no object blocks yet.");
+  t.keys("Enter");
+  see(t, "(a new block)");
+  t.keys("Enter");
+  see(t, "A coded question from a list of codes");
+  t.keys("Enter");
+  see(t, "Object name:");
+  t.keys("MEDIA Enter");
+  see(t, "A coded question from a list of codes:MEDIA");
+  // The codes' value list: the empty row after Television takes Radio.
+  t.keys("Down Down Enter");
+  see(t, "1    :Television");
+  t.keys("Down Enter");
+  see(t, "Value:");
+  t.keys("Radio Enter");
+  see(t, "2    :Radio");
+  t.keys("Escape");
+  t.wait_gone("2    :Radio");
+  t.keys("F10");
+  see(t, "Media");
+  t.keys("F10");
+  see(t, "Check the specification now?");
+  t.keys("Enter");
+  // The new question, 22 by its question group and labelled by its text
+  // group, comes after the computed ones at the end of the file: a warning.
+  see(t, "Q022                 Media");
+  t.keys("Enter");
+  see(t, "Warn again?");
+  t.keys("Enter");
+  std::string screen = compiled(t);
+  EXPECT_NE(screen.find("The questionnaire of job DEMO is compiled."), std::string::npos) << screen;
+  std::string after = dir.read("DEMO.SPC");
+  for (const char* line : {"\n*#O [CODED           MEDIA=Media\n", "\nC1                   Television\n",
+                           "\nC2                   Radio\n", "\n*#O ]CODED           MEDIA=Media\n"})
+    EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
+}
+
 }  // namespace
 }  // namespace zq

@@ -183,8 +183,7 @@ TEST_F(EditorFiles, ALongSearchIsStoppedByAKey) {
 // text conversion runs through its hook when the tools filled it.
 TEST_F(EditorFiles, CommandsNotThereYetSaySoAndTheConversionRunsItsHook) {
   write("NOTES.TXT", {"one"});
-  run(kFileText, "NOTES.TXT", Keys{kKeyObjectBlock, kKeyEnter, kKeyConvert, kKeyEnter}.then(leave()));
-  EXPECT_TRUE(shows(scripted().screens, "The object blocks is not available yet."));
+  run(kFileText, "NOTES.TXT", Keys{kKeyConvert, kKeyEnter}.then(leave()));
   EXPECT_TRUE(shows(scripted().screens, "The text conversion is not available yet."));
   editor_spec_hooks().convert_text = [](EditBuffer&) { return edbuf_insert("converted"); };
   run(kFileText, "NOTES.TXT", Keys{kKeyConvert}.then(leave()));
