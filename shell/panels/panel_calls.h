@@ -156,6 +156,7 @@ namespace zq {
   P(KeymapNotWritten, 3738, "ss", "KEYS") \
   P(KeymapCompiled, 3739, "", "KEYS") \
   P(KeymapLoaded, 7666, "s", "KEYS") \
+  P(KeymapBadName, 7671, "s", "KEYS") \
   P(Leave, 45, "", "menu, leave hot key") \
   /* The hot keys: the outside shell refused, a screen dump not written, */ \
   /* the stopwatch running and standing. */ \
