@@ -351,7 +351,12 @@ int plain_list(const std::vector<std::string>& lines, int* selected, std::initia
   // The text of a line, typed whole in any case, chooses it as its number
   // does: the list shows names, and a person types the name.
   if (n == 0) n = line_of_text(lines, answer);
-  if (n < 1 || n > static_cast<int>(lines.size())) return 0;
+  if (n < 1 || n > static_cast<int>(lines.size())) {
+    // Said, so that an answer that chose nothing does not leave unseen.
+    StrVar typed(vec_copy(answer)), count(vec_copy(std::to_string(lines.size())));
+    form(kPanelListAnswerNone, {typed, count});
+    return 0;
+  }
   *selected = n - 1;
   return 13;
 }

@@ -99,6 +99,7 @@ namespace zq {
   P(NumberRefused, 7653, "sss", "number fields") \
   P(DateRefused, 7654, "ss", "date fields") \
   P(TextTooLong, 5454, "ss", "text fields") \
+  P(ListAnswerNone, 7672, "ss", "lists without a terminal") \
   /* A word the station server did not accept, to correct; the file */ \
   /* selection's pattern, its list heading and no file matching; the date */ \
   /* picker's month and year. */ \
