@@ -27,7 +27,9 @@ namespace zq {
 namespace {
 
 constexpr size_t kMaxInputLine = 1000;       // longer typed lines are cut
-constexpr const char* kEntryKinds = "TUtuLlb";  // the one-line entry fields and check boxes (0 or 1)
+// The one-line entry fields (a file name among them: without a screen there
+// is no file selection to open, and the name is typed) and check boxes (0 or 1).
+constexpr const char* kEntryKinds = "TUFtuLlb";
 
 // A line of the standard input without its line end; false at its end. Read
 // byte by byte, so that nothing is taken from the input that a later reader
@@ -239,7 +241,7 @@ class PlainForm {
     char kind = directive_kind(d);
     ValueRange r = kind == 'b' ? ValueRange{0, 1} : field_number_range(kind, d);
     int64_t n = 0;
-    if (kind == 'T' || kind == 'U') return text_fits(d, answer);
+    if (kind == 'T' || kind == 'U' || kind == 'F') return text_fits(d, answer);
     if (number_in_range(answer, r, &n)) {
       if (kind == 'b' && n) answer = std::to_string(std::max(leading_number(item_text(d, 0)), 1));
       return true;
@@ -349,7 +351,12 @@ int plain_list(const std::vector<std::string>& lines, int* selected, std::initia
   // The text of a line, typed whole in any case, chooses it as its number
   // does: the list shows names, and a person types the name.
   if (n == 0) n = line_of_text(lines, answer);
-  if (n < 1 || n > static_cast<int>(lines.size())) return 0;
+  if (n < 1 || n > static_cast<int>(lines.size())) {
+    // Said, so that an answer that chose nothing does not leave unseen.
+    StrVar typed(vec_copy(answer)), count(vec_copy(std::to_string(lines.size())));
+    form(kPanelListAnswerNone, {typed, count});
+    return 0;
+  }
   *selected = n - 1;
   return 13;
 }

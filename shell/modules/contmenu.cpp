@@ -237,7 +237,9 @@ class Menu {
       } else if (k == '>' && a.size() > 1) {
         layer = layer_of(a[1], layer);
       } else if (k == '=' || k == '@') {
-        ask_value(a, values);
+        // A value not given (the question left, or refused with no screen
+        // to ask again on) ends the choice: nothing is set from it.
+        if (!ask_value(a, values)) return assigned;
       } else if (std::strchr("BbLlSs", k)) {
         assigned = assign(k, substitute(a.substr(1), values), layer) || assigned;
       }
@@ -284,12 +286,13 @@ class Menu {
     }
   }
 
-  void ask_value(const std::string& a, std::vector<std::string>& values) {
-    if (values.size() >= static_cast<size_t>(kMostValues) || a.size() < 3) return;
+  // False when no value was given.
+  bool ask_value(const std::string& a, std::vector<std::string>& values) {
+    if (values.size() >= static_cast<size_t>(kMostValues) || a.size() < 3) return true;
     char type = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
     std::string rest;
     int n = setting_number_at(a.substr(2), rest);
-    if (n == 0 || !std::strchr("BLS", type)) return;
+    if (n == 0 || !std::strchr("BLS", type)) return true;
     std::string value = type == 'B'   ? (setting_flag(n) ? "True" : "False")
                         : type == 'L' ? std::to_string(setting_number(n))
                                       : std::string(setting_text_view(n));
@@ -299,7 +302,7 @@ class Menu {
     StrVar label(vec_copy(rest.empty() ? "Setting " + std::to_string(n) : rest)), answer(vec_copy(value));
     for (;;) {
       OpenWindow w(form_window_open(kMsgValueWindow));
-      if (form(kPanelCfmValue, {label, answer}) == 0) break;
+      if (form(kPanelCfmValue, {label, answer}) == 0) return false;
       std::string typed(answer.view());
       std::string takes = value_refused(type, n, typed);
       if (takes.empty()) {
@@ -308,9 +311,10 @@ class Menu {
       }
       w = OpenWindow();
       say_refused(n, typed, takes);
-      if (!ui_screen()) break;
+      if (!ui_screen()) return false;
     }
     values.push_back(value);
+    return true;
   }
 
   static bool assign(char k, const std::string& text, int layer) {

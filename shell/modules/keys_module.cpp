@@ -81,6 +81,14 @@ int KEYS(ModuleCall&) {
     name = std::string(answer.view());
     // No more keys can come: the loop ends rather than ask for ever.
     if (r == 0 || r == kFormInputEnded || name.empty()) return 0;
+    // A key map is a file of the configuration directory by its name: a
+    // name that would climb out of it, or name a path, is refused.
+    if (!plain_name(name)) {
+      StrVar shown(vec_copy(name));
+      form_window(kPanelKeymapBadName, {shown});
+      name = keymap_state().name.empty() ? "DEFAULT" : keymap_state().name;
+      continue;
+    }
     // Without a screen the form gives its entry alone: what to do with the
     // map is asked apart, and Cancel leaves.
     if (!ui_screen()) {

@@ -51,7 +51,11 @@ std::string keys_file(const std::string& name) {
   if (dot == std::string::npos) n += kKeysExtension;
   else if (same_name(n.substr(dot), kTextExtension) || dot + 1 == n.size()) return "";
   bool placed = n.find_first_of("\\:") != std::string::npos;
-  return placed ? full_path_text(n) : job_host_path(job_state().data_path[6], n);
+  std::string path = placed ? full_path_text(n) : job_host_path(job_state().data_path[6], n);
+  // The file and the editor's work files beside it are written: a name that
+  // climbs out of the installation names none.
+  std::string below;
+  return installation_part(path, &below) ? path : std::string();
 }
 
 // A file's name as the user reads it: from the installation's root when it

@@ -134,6 +134,7 @@ namespace zq {
   P(NumberRefused, 7653, "sss", "number fields") \
   P(DateRefused, 7654, "ss", "date fields") \
   P(TextTooLong, 5454, "ss", "text fields") \
+  P(ListAnswerNone, 7672, "ss", "lists without a terminal") \
   /* A word the station server did not accept, to correct; the file */ \
   /* selection's pattern, its list heading and no file matching; the date */ \
   /* picker's month and year. */ \
@@ -191,6 +192,7 @@ namespace zq {
   P(KeymapNotWritten, 3738, "ss", "KEYS") \
   P(KeymapCompiled, 3739, "", "KEYS") \
   P(KeymapLoaded, 7666, "s", "KEYS") \
+  P(KeymapBadName, 7671, "s", "KEYS") \
   P(Leave, 45, "", "menu, leave hot key") \
   /* The hot keys: the outside shell refused, a screen dump not written, */ \
   /* the stopwatch running and standing. */ \

@@ -115,6 +115,29 @@ TEST_F(Contmenu, AValueTheSettingDoesNotTakeIsRefusedAndAskedAgain) {
   EXPECT_EQ(setting_number(85), 2);
 }
 
+// A value question left with Esc ends its choice: the choice's settings
+// keep their values and nothing is said to be changed.
+TEST_F(Contmenu, AValueQuestionLeftSetsNothing) {
+  write("OPS.CFM",
+        "%Main\n"
+        "Tab width\n"
+        " >S\n"
+        " =L34 Tab width\n"
+        " L34 @1\n"
+        " S35 D@@@1\n");
+  int32_t width = setting_number(34);
+  std::string text(setting_text_view(35));
+  press({kKeyEnter});  // the choice
+  press({kKeyLineEnd, kKeyBs, kKeyBs, kKeyBs});
+  type("6");
+  press({kKeyCancel, kKeyCancel});  // the value question left, then the menu
+  run_module(kModuleContmenu, "ops");
+  EXPECT_TRUE(said("Tab width"));
+  EXPECT_FALSE(said("The settings are changed")) << scripted().screens.back();
+  EXPECT_EQ(setting_number(34), width);
+  EXPECT_EQ(setting_text_view(35), text);
+}
+
 TEST_F(Contmenu, MenusAndFilesThatCallEachOtherWithoutEndAreStopped) {
   write("LOOP.CFM", "%A\nAgain\n $LOOP\n");
   for (int i = 0; i < 20; ++i) press({kKeyEnter});

@@ -343,6 +343,23 @@ TEST_F(PlainForms, ARefusedAnswerIsSaidAndItsQuestionAskedAgain) {
   EXPECT_EQ(r.output, " Name abcd\n abcd is too long here: type at most 3 characters.\n Name abc\n");
 }
 
+// A file name field has no file selection to open without a screen: its
+// name is typed as any other entry's, and one longer than the field refused.
+TEST_F(PlainForms, AFileNameIsTypedWithoutATerminal) {
+  auto r = test::run_in_child(
+      [] {
+        panels_state().hooks.message_text = [](int n) {
+          return n == 9999 ? vec_copy("\x0B File {F|$|L8|M;________}") : msg_text(static_cast<uint16_t>(n));
+        };
+        StrVar value;
+        form(PanelCall{9999, "s", "test"}, {value});
+        return value.view() == "MINE" ? 0 : 1;
+      },
+      "TOOLONGNAME\nMINE\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, " File TOOLONGNAME\n TOOLONGNAME is too long here: type at most 8 characters.\n File MINE\n");
+}
+
 // A question (buttons and no entry) reads its answer without a screen as
 // every other question does: an answer that begins a label, ignoring case,
 // chooses that button; another is asked again; the end of the input ends
@@ -396,9 +413,11 @@ TEST_F(PlainForms, MessagesWindowsAndListsArePrintedAsLines) {
             " Setting 12 is not a number setting:\n -5 is not stored.\n"
             "\nParameter\n");
   // A list: its lines numbered, then a number, which the transcript shows;
-  // the end of the input ends the run.
+  // one that is no line is said as the list is left; the end of the input
+  // ends the run.
   for (auto [answer, result, chosen, shown] :
-       {std::tuple{"2\n", 13, 1, "> 2\n"}, {"9\n", 0, 0, "> 9\n"}, {"\n", 0, 0, "> \n"}, {"", 292, 0, "> \n"}}) {
+       {std::tuple{"2\n", 13, 1, "> 2\n"}, {"9\n", 0, 0, "> 9\n 9 is no line of the list (1 to 2): the list is left.\n"},
+        {"\n", 0, 0, "> \n"}, {"", 292, 0, "> \n"}}) {
     r = test::run_in_child(
         [&, result = result, chosen = chosen] {
           int selected = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,20 @@ TEST_F(Keys, ADamagedMapIsRefusedAndTheMapInUseStays) {
   // A source that is not there is said, and the name asked again.
   run_keys("NONE", 3, {kKeyEnter});
   EXPECT_TRUE(said("NONE.KBD is not there"));
+}
+
+// A key map is a file of the configuration directory by its name: a name
+// that climbs out of it or names a path is refused and nothing is written
+// beside the file it would name.
+TEST_F(Keys, ANameThatIsNoPlainNameIsRefused) {
+  std::filesystem::create_directories(dir.path() + "/SUB");
+  write("SUB/MINE.KBD", "[F2] [K_HELP]\n");
+  for (const char* name : {"SUB/MINE", "../MINE", "A.B"}) {
+    scripted() = ScriptedKeys{};
+    run_keys(name, 1, {kKeyEnter});  // Compile, then OK under what is said
+    EXPECT_TRUE(said("is not the name of a key map")) << name << "\n" << scripted().screens.back();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/SUB/MINE.KMP"));
 }
 
 // The keys that set KEYS' name field to name and press its button (1

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -282,6 +283,24 @@ TEST_F(Macro, DamagedFilesAndNamesThatAreNoKeystrokeFilesAreSaid) {
   run_macro("NODIR/X", {kOk});
   EXPECT_TRUE(said("cannot be written")) << scripted().screens.back();
   nothing_left();
+}
+
+// The keystroke file and the editor's work files beside it are written: a
+// name that climbs out of the installation is refused, and nothing is made
+// outside it.
+TEST_F(Macro, ANameOutsideTheInstallationIsRefused) {
+  std::filesystem::path outside = std::filesystem::path(dir.path()).parent_path();
+  std::string leaf = std::filesystem::path(dir.path()).filename().string() + "OUT";
+  for (const std::string& name : {"../" + leaf, "C:\\..\\" + leaf}) {
+    run_macro(name, {kOk});
+    EXPECT_TRUE(said("is not the name of a keystroke file")) << name << "\n" << scripted().screens.back();
+  }
+  auto upper = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (const auto& e : std::filesystem::directory_iterator(outside))
+    EXPECT_NE(upper(e.path().filename().string()).rfind(upper(leaf), 0), 0u) << e.path();
 }
 
 TEST_F(Macro, ScriptNamesTheJobsFileForItsWord) {
