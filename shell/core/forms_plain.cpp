@@ -352,7 +352,9 @@ int plain_list(const std::vector<std::string>& lines, int* selected, std::initia
   // does: the list shows names, and a person types the name.
   if (n == 0) n = line_of_text(lines, answer);
   if (n < 1 || n > static_cast<int>(lines.size())) {
-    // Said, so that an answer that chose nothing does not leave unseen.
+    // Said, so that an answer that chose nothing does not leave unseen;
+    // 0, like an empty line, is the way to leave a list and says nothing.
+    if (trimmed(answer) == "0") return 0;
     StrVar typed(vec_copy(answer)), count(vec_copy(std::to_string(lines.size())));
     form(kPanelListAnswerNone, {typed, count});
     return 0;

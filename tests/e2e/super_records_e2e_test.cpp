@@ -22,6 +22,7 @@
 #include "tests/e2e/telephone_stations.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/sms_dump.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/tmux.h"
 
 namespace zq {
@@ -328,6 +329,9 @@ void kill_consoles_at_random(const TempDir& dir, const std::string& input, const
     std::uniform_int_distribution<long> at(0, took.count());
     std::this_thread::sleep_for(std::chrono::milliseconds(at(random)));
     b.kill_now();
+    // A console killed while it applied a change left it half written in
+    // the file until the next station replays it from the console's log.
+    replay_dead_stations(dir.path());
     std::vector<std::string> bad = sms_check(dir.path() + "DEMO.SMS");
     ASSERT_TRUE(bad.empty()) << "round " << round << ": " << bad.front();
     ASSERT_EQ(due_lists(dir), due) << "round " << round;

@@ -413,11 +413,11 @@ TEST_F(PlainForms, MessagesWindowsAndListsArePrintedAsLines) {
             " Setting 12 is not a number setting:\n -5 is not stored.\n"
             "\nParameter\n");
   // A list: its lines numbered, then a number, which the transcript shows;
-  // one that is no line is said as the list is left; the end of the input
-  // ends the run.
+  // one that is no line is said as the list is left, while 0 and an empty
+  // line leave it without a word; the end of the input ends the run.
   for (auto [answer, result, chosen, shown] :
        {std::tuple{"2\n", 13, 1, "> 2\n"}, {"9\n", 0, 0, "> 9\n 9 is no line of the list (1 to 2): the list is left.\n"},
-        {"\n", 0, 0, "> \n"}, {"", 292, 0, "> \n"}}) {
+        {"0\n", 0, 0, "> 0\n"}, {"\n", 0, 0, "> \n"}, {"", 292, 0, "> \n"}}) {
     r = test::run_in_child(
         [&, result = result, chosen = chosen] {
           int selected = 0;

@@ -88,6 +88,22 @@ inline int station_exit_code(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+// What stations killed in a commit left half applied, replayed as the next
+// station to start on the installation replays it: a raw read of the files
+// afterwards sees them as every station does.
+inline void replay_dead_stations(const std::string& dir) {
+  pid_t pid = fork_station(60, [dir] {
+    reset_all_state();
+    rt_config().config_dir = dir;
+    rt_config().network = true;
+    rt_config().station = 60;
+    net_start();
+    net_stop();
+    return 0;
+  });
+  EXPECT_EQ(station_exit_code(pid), 0);
+}
+
 // Another station: runs `body`, sends back what it answered, and holds what
 // it took until told to go.
 struct HoldingStation {
