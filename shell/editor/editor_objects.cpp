@@ -32,6 +32,9 @@ constexpr int kBlocksMost = 8000;
 // Lines of the one-line prompts' labels.
 constexpr int kNameLabel = 21, kValueLabel = 22, kSelectionLabel = 23, kDescriptionLabel = 24;
 constexpr int kSelectionsMost = 300;
+constexpr int kCodeLabel = 25;
+constexpr int kMsgValueSettings = 301;   // the value settings' lines: the code, then the options
+constexpr char kSetMarker = static_cast<char>(0xFB);   // a check mark in code page 437
 constexpr int kMsgObjectTexts = 6312;              // the dialogs' own texts, one a line
 
 struct BlockEntry {
@@ -85,7 +88,9 @@ int list_keys(const std::vector<std::string>& items, int& current, int top, int 
   for (;;) {
     k = get_key_list(0, l);
     if (k < 0 || k == kKeyEnter || k == kKeyAccept || k == kKeyCancel || k == kKeyEsc) break;
-    if (edits && (k == kKeyMark || k == kKeyDelete || k == kKeyDel || k == kKeySave || k == kKeyImport)) break;
+    if (edits && (k == kKeyMark || k == kKeyDelete || k == kKeyDel || k == kKeySave || k == kKeyImport ||
+                  k == kKeyRenumber))
+      break;
     list_window_keys(k, l);
     if (l.current != shown) moved(shown = l.current);
   }
@@ -318,6 +323,54 @@ bool load_selection(TemplateObject& o) {
   return true;
 }
 
+// ---- Value settings ----
+
+// A code value's number and options, as the object offers them: line 1 of
+// message 301 with the code (Enter edits it), lines 2 to 6 with a mark when
+// their option is set (Enter sets or clears it); 513 keeps them, Esc not.
+bool value_settings(const TemplateObject& o, ObjectValue& v) {
+  ObjectValue w = v;
+  int current = 0;
+  for (;;) {
+    std::vector<std::string> rows;
+    std::vector<int> line_of;
+    for (int line = 1; line <= 6; ++line) {
+      if (!(o.option_mask & (1u << (line - 1)))) continue;
+      std::string text = msg_line(kMsgValueSettings, line - 1);
+      if (line == 1) {
+        std::string n = std::to_string(w.code);
+        n.resize(std::max<size_t>(n.size(), 5), ' ');
+        text += " " + n;
+      } else {
+        text.insert(0, std::string(1, (w.options & (1u << (line - 1))) ? kSetMarker : ' ') + " ");
+      }
+      rows.push_back(text);
+      line_of.push_back(line);
+    }
+    if (rows.empty()) return false;
+    int k = list_keys(rows, current, 4, 30, 4 + static_cast<int>(rows.size()) + 1, [](int) {}, false);
+    if (k == kKeyAccept) {
+      bool changed = w.code != v.code || w.options != v.options;
+      v = w;
+      return changed;
+    }
+    if (k != kKeyEnter) return false;
+    int line = line_of[static_cast<size_t>(current)];
+    if (line != 1) {
+      w.options = static_cast<uint16_t>(w.options ^ (1u << (line - 1)));
+      continue;
+    }
+    std::string n = std::to_string(w.code);
+    if (!prompt_line(n, kCodeLabel, true)) continue;
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos || std::stol(n) > 65535) {
+      alarm();
+      continue;
+    }
+    w.code = static_cast<uint16_t>(std::stol(n));
+  }
+}
+
 // The value list of a list object: the values and an empty row at the end.
 bool value_list(TemplateObject& o) {
   bool changed = false;
@@ -334,6 +387,13 @@ bool value_list(TemplateObject& o) {
     }
     if (k == kKeyImport) {
       changed = load_selection(o) || changed;
+      continue;
+    }
+    if (k == kKeyRenumber) {
+      if (o.kind == kObjectCodes && static_cast<size_t>(current) < o.values.size())
+        changed = value_settings(o, o.values[static_cast<size_t>(current)]) || changed;
+      else
+        alarm();
       continue;
     }
     size_t at = static_cast<size_t>(current);
@@ -472,7 +532,7 @@ int object_block_command() {
     redraw_window();
     if (k == kKeyAccept) return 1;
     if (k < 0 || k == kKeyCancel || k == kKeyEsc) return 0;
-    if (k == kKeyDelete || k == kKeyDel || k == kKeySave || k == kKeyImport) continue;
+    if (k == kKeyDelete || k == kKeyDel || k == kKeySave || k == kKeyImport || k == kKeyRenumber) continue;
     size_t at = static_cast<size_t>(current);
     if (k == kKeyEnter && at < blocks.size()) {
       go_to_line(blocks[at].line);

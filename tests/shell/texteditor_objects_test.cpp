@@ -123,6 +123,21 @@ TEST_F(EditorObjects, ACancelledDialogLeavesTheBlock) {
   EXPECT_TRUE(scripted().keys.empty());
 }
 
+// A code value's settings (Alt N on its row of the value list): the code
+// number edited, the backslash and option L set; kept with F10, they are
+// in the block made again.
+TEST_F(EditorObjects, ACodeValuesSettingsAreKept) {
+  write("SURVEY.SPC", marked(kMade));
+  Keys keys{kKeyObjectBlock, kKeyEnter, kKeyDown, kKeyEnter, kKeyRenumber, kKeyEnter, "4", kKeyEnter,
+            kKeyDown, kKeyDown, kKeyEnter, kKeyDown, kKeyEnter, kKeyAccept, kKeyCancel, kKeyAccept, kKeyCancel};
+  run(kFileQuestionnaire, "SURVEY", keys.then(leave()));
+  EXPECT_TRUE(shows(scripted().screens, "A backslash in front of the text")) << last_screen();
+  Lines want = kMade;
+  want[5] = "C4                   \\Television;L";
+  EXPECT_EQ(readable(read("SURVEY.SPC")), want);
+  EXPECT_TRUE(scripted().keys.empty());
+}
+
 // A code list saved as a selection (F2 in its value list, a name and a
 // description asked) and loaded into another block's list (Alt I): the
 // file holds the values with their codes, and the block is made again
