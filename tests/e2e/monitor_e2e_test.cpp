@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,12 @@ using test::Tmux;
 using test::read_file;
 
 std::string station(const TempDir& dir, int n) { return std::string(ZQ_BINARY) + " P " + dir.path() + " S" + std::to_string(n); }
+
+// A screen with the status line's clock blanked: the two screens are read
+// one after the other, and the clock may have gone on a second between.
+std::string without_clock(const std::string& screen) {
+  return std::regex_replace(screen, std::regex("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]"), "--:--:--");
+}
 
 struct Watch {
   TempDir dir;
@@ -57,7 +64,7 @@ TEST(MonitorE2E, TheWatchersScreenFollowsTheWatchedOneUntilEscape) {
   w.watched->keys("i");
   std::string mine = test::settled(*w.watched, {"Monitor a station"});
   std::string theirs = test::settled(*w.watcher, {"Monitor a station", "User Iris Interviewer"});
-  EXPECT_EQ(theirs, mine);
+  EXPECT_EQ(without_clock(theirs), without_clock(mine));
   EXPECT_EQ(w.watcher->cursor(), w.watched->cursor());
   w.watched->keys("Escape");
   w.watcher->wait_gone("Monitor a station");
