@@ -75,6 +75,8 @@ struct EditorState {
   int type = 0, action = 0, result = 0;
   // Windows: the status row, the text, the prompt rows, the ruler (-1 none).
   int status_window = -1, text_window = -1, prompt_window = -1, ruler_window = -1;
+  // The lines of keys the running dialogs pushed, the last one shown.
+  std::vector<int> key_help;
   int ruler = 0;              // setting 27: 0 none, 1 at the top, 2 at the bottom
   bool overwrite = false;
   int pending = 0;            // the command the line editor left with

@@ -58,6 +58,23 @@ uint16_t record_link(const EditBuffer& b, uint32_t r, int at);
 int text_height();                   // the rows of the text window
 void open_screen();
 void close_screen();
+// The keys' line on the screen's last row: the editor's own keys, or the
+// line its running dialog pushed.
+void draw_keys_line();
+// A dialog's line of keys (line n of the key-help message) shown in place
+// of the editor's keys while the dialog runs; when it ends the line under
+// it shows again. The stack holds at most kKeyHelpMost lines.
+constexpr size_t kKeyHelpMost = 20;
+class KeyHelp {
+ public:
+  explicit KeyHelp(int line);
+  ~KeyHelp();
+  KeyHelp(const KeyHelp&) = delete;
+  KeyHelp& operator=(const KeyHelp&) = delete;
+
+ private:
+  bool pushed_ = false;
+};
 void draw_title();
 void draw_line(EditBuffer& b);       // the current line on its row
 // The current line with columns from..to (display columns) in colour 4.

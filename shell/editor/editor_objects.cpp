@@ -44,6 +44,10 @@ struct BlockEntry {
 
 std::string dialog_text(int line) { return msg_line(kMsgObjectTexts, line); }
 
+// The dialogs' lines of keys (lines of the key-help message).
+constexpr int kKeysBlockList = 0, kKeysObjectDialog = 1, kKeysValueList = 3, kKeysTemplatePick = 4,
+              kKeysValueSettings = 5, kKeysTextValue = 6, kKeysCodeValue = 7;
+
 // The opening marker lines of the blocks in the buffer, by line.
 std::vector<BlockEntry> blocks_of(EditBuffer& b) {
   std::vector<BlockEntry> out;
@@ -169,6 +173,7 @@ bool template_pick(const std::vector<BlockEntry>& blocks, std::string& tpl, std:
     n.resize(std::max<size_t>(n.size() + 1, 9), ' ');
     items.push_back(n + f.description);
   }
+  KeyHelp keys(kKeysTemplatePick);
   int current = 0;
   for (;;) {
     {
@@ -209,7 +214,8 @@ std::string object_row(const TemplateObject& o) {
 }
 
 // One value's text edited on the prompt row: true when it changed.
-bool edit_value(ObjectValue& v) {
+bool edit_value(const TemplateObject& o, ObjectValue& v) {
+  KeyHelp keys(o.kind == kObjectCodes ? kKeysCodeValue : kKeysTextValue);
   std::string text = v.text;
   if (!prompt_line(text, kValueLabel, !text.empty())) return false;
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -329,6 +335,7 @@ bool load_selection(TemplateObject& o) {
 // message 301 with the code (Enter edits it), lines 2 to 6 with a mark when
 // their option is set (Enter sets or clears it); 513 keeps them, Esc not.
 bool value_settings(const TemplateObject& o, ObjectValue& v) {
+  KeyHelp keys(kKeysValueSettings);
   ObjectValue w = v;
   int current = 0;
   for (;;) {
@@ -373,6 +380,7 @@ bool value_settings(const TemplateObject& o, ObjectValue& v) {
 
 // The value list of a list object: the values and an empty row at the end.
 bool value_list(TemplateObject& o) {
+  KeyHelp keys(kKeysValueList);
   bool changed = false;
   int current = 0;
   for (;;) {
@@ -411,7 +419,7 @@ bool value_list(TemplateObject& o) {
       o.values.insert(o.values.begin() + static_cast<long>(std::min(at, o.values.size())), v);
     }
     ObjectValue& v = o.values[at];
-    changed = edit_value(v) || changed;
+    changed = edit_value(o, v) || changed;
     if (v.text.empty()) {
       o.values.erase(o.values.begin() + static_cast<long>(at));
       continue;
@@ -469,6 +477,7 @@ int object_dialog(const std::string& tpl, const std::string& object, bool reopen
     if (!(t.objects[k].flags & kObjectHidden)) visible.push_back(k);
   bool changed = !reopen;
   if (!visible.empty()) {
+    KeyHelp keys(kKeysObjectDialog);
     OpenWindow title(window_open(0, 0, 0, 79, kWinPlain, 2, 0));
     paint_row(title.get(), 0, (t.description + ":" + object).substr(0, 79));
     OpenWindow help(window_open(17, 1, 21, 78, kWinSingle, 3, 0));
@@ -498,7 +507,7 @@ int object_dialog(const std::string& tpl, const std::string& object, bool reopen
       } else {
         if (o.values.empty()) o.values.push_back({});
         o.values.resize(1);
-        changed = edit_value(o.values[0]) || changed;
+        changed = edit_value(o, o.values[0]) || changed;
       }
     }
   }
@@ -518,6 +527,7 @@ int object_block_command() {
     alarm();
     return 0;
   }
+  KeyHelp keys(kKeysBlockList);
   int current = 0;
   for (bool first = true;; first = false) {
     std::vector<BlockEntry> blocks = blocks_of(b);

@@ -199,11 +199,36 @@ void open_screen() {
   row_panel(kPanelEditorStatusRow, {}, false);
   e.text_window = window_open(1, 0, 22, 79, kWinPlain, kTextColours, 0);
   e.prompt_window = window_open(23, 0, 24, 79, kWinPlain, kTextColours, 0);
-  // The keys' line on the screen's last row, painted (a panel would scroll it).
-  std::string keys = expand_key_refs_text(panel_message(kPanelEditorKeys.msg));
-  if (!keys.empty() && keys[0] == '\x0B') keys.erase(0, 1);
-  paint(1, 0, keys.substr(0, 79));
+  e.key_help.clear();
+  draw_keys_line();
   windows_state().current = e.text_window;
+}
+
+void draw_keys_line() {
+  EditorState& e = ed();
+  if (e.prompt_window < 0) return;
+  // The editor's own keys, or the line of the dialog that runs now.
+  std::string keys = e.key_help.empty() ? panel_message(kPanelEditorKeys.msg)
+                                        : msg_line(kPanelEditorKeyHelp.msg, e.key_help.back());
+  keys = expand_key_refs_text(keys);
+  if (!keys.empty() && keys[0] == '\x0B') keys.erase(0, 1);
+  // Painted on the screen's last row (a panel would scroll it).
+  CurrentWindow in(e.prompt_window);
+  paint(1, 0, keys.substr(0, 79));
+}
+
+KeyHelp::KeyHelp(int line) {
+  std::vector<int>& stack = ed().key_help;
+  pushed_ = stack.size() < kKeyHelpMost;
+  if (!pushed_) return;
+  stack.push_back(line);
+  draw_keys_line();
+}
+
+KeyHelp::~KeyHelp() {
+  if (!pushed_) return;
+  ed().key_help.pop_back();
+  draw_keys_line();
 }
 
 void close_screen() {

@@ -736,6 +736,10 @@ namespace zq {
   P(EditorStatusRow, 61, "", "text editor") \
   P(EditorTitle, 79, "s", "text editor") \
   P(EditorKeys, 6300, "", "text editor") \
+  /* The keys of the editor's object dialogs, a line each: the block list, */ \
+  /* the object dialog, -, the value list, the template pick, the value */ \
+  /* settings, a text value, a code value. */ \
+  P(EditorKeyHelp, 317, "", "text editor") \
   P(EditorLeave, 66, "s", "text editor") \
   P(EditorSavedAtLeave, 5456, "", "text editor") \
   P(EditorForget, 62, "s", "text editor") \

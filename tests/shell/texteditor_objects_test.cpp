@@ -114,6 +114,33 @@ TEST_F(EditorObjects, ABlockOpenedAgainIsMadeAgainWithItsNewValues) {
   EXPECT_TRUE(scripted().keys.empty());
 }
 
+// Each dialog shows its own keys on the screen's last row while it runs,
+// and when it ends the line of the one under it shows again, down to the
+// editor's own keys.
+TEST_F(EditorObjects, EachDialogShowsItsKeysAndLeavesTheOnesUnderIt) {
+  write("SURVEY.SPC", marked(kMade));
+  // The list of blocks, the block's dialog, the codes' value list, a code's
+  // text edited; then back out, one dialog at a time.
+  Keys keys{kKeyObjectBlock, kKeyEnter, kKeyDown, kKeyEnter, kKeyEnter, kKeyCancel, kKeyCancel, kKeyCancel,
+            kKeyCancel, kKeyCancel};
+  run(kFileQuestionnaire, "SURVEY", keys.then(leave()));
+  std::vector<std::string> rows;
+  for (const std::string& screen : scripted().screens) {
+    std::string row = screen_rows(screen, 24, 24);
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  }
+  const std::vector<std::string> order = {"leave  ",          "Enter opens the block", "Enter edits the object",
+                                          "Enter edit  Ins add", "Enter keeps the code", "Enter edit  Ins add",
+                                          "Enter edits the object", "Enter opens the block"};
+  size_t k = 0;
+  for (const std::string& row : rows)
+    if (k < order.size() && row.find(order[k]) != std::string::npos) ++k;
+  EXPECT_EQ(k, order.size()) << testing::PrintToString(rows);
+  // And the editor's own keys at the end.
+  EXPECT_NE(rows.back().find("leave  "), std::string::npos) << testing::PrintToString(rows);
+  EXPECT_EQ(readable(read("SURVEY.SPC")), kMade);
+}
+
 // A block opened again and its dialog cancelled leaves the text as it was.
 TEST_F(EditorObjects, ACancelledDialogLeavesTheBlock) {
   write("SURVEY.SPC", marked(kMade));
