@@ -123,6 +123,11 @@ std::string sas_informat(const ExportVar& v) {
 bool coded(const ExportVar& v) { return v.type == ExportType::Coded || v.type == ExportType::Flag; }
 std::string sas_format_name(const ExportVar& v) { return "Q" + std::to_string(v.question) + "F"; }
 
+// Whether any variable is on the case's own record (not a loop's).
+bool own_variables(const ExportState& s) {
+  return std::any_of(s.vars.begin(), s.vars.end(), [](const ExportVar& v) { return v.block == 0; });
+}
+
 // The data set of a loop on records of its own: the job's name, "_Q" and
 // its innermost loop's first question.
 std::string sas_block_set(const std::string& job, const ExportBlock& b) {
@@ -145,15 +150,16 @@ void sas_keyed_input(const ExportState& s, ExportFile& out, const std::string& j
       if (v.block == block) out.line("   " + v.name);
     out.line(" )");
   };
+  bool own = own_variables(s);
   out.line(msg_line(kMsgSasWords, 3));
-  keep(job, 0);
+  if (own) keep(job, 0);
   for (size_t b = 0; b < s.blocks.size(); ++b) keep(sas_block_set(job, s.blocks[b]), static_cast<int>(b) + 1);
   out.line(" ;");
   out.line(msg_line(kMsgSasWords, 4));
   out.line(" @1    " + id + "    " + std::to_string(s.id_width) + ".");
   out.line(" @" + std::to_string(s.id_width + 1) + "    " + card + "    " + std::to_string(p.card_width) + ".");
   out.line(" @ ;");
-  for (int block = 0; block <= static_cast<int>(s.blocks.size()); ++block) {
+  for (int block = own ? 0 : 1; block <= static_cast<int>(s.blocks.size()); ++block) {
     int number = p.first_card + (block == 0 ? 0 : s.blocks[static_cast<size_t>(block - 1)].first_card - 1);
     out.line(msg_line(kMsgSasWords, 10) + " " + card + " = " + std::to_string(number) + " " +
              msg_line(kMsgSasWords, 11));
@@ -261,7 +267,7 @@ bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, ExportFile&
     case 11:
       // Each record of the program one card: the case's own, or one
       // iteration of a loop.
-      if (!s.blocks.empty() && (s.blocks.front().first_card != 2 ||
+      if (!s.blocks.empty() && (s.blocks.front().first_card != (own_variables(s) ? 2 : 1) ||
                                 std::any_of(s.blocks.begin(), s.blocks.end(), [](const ExportBlock& b) { return b.cards != 1; }))) {
         tab_say(kPanelExportTooWide, {static_cast<long>(s.line_width)});
         return false;

@@ -233,6 +233,13 @@ TEST_F(Export, SasProgramsLoopRecordsAreReadByTheirInputColumns) {
     }
     EXPECT_EQ(csv_rows(read_file(data_file("loop.csv"))), want);
   }
+  // Only the loop's questions: its records are the only ones, card 1.
+  ASSERT_EQ(export_with("SAS", {"N", "7/8T", "", "", "", "0", "N", "", "OUT", "N", "0", "N"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sas = read_file(data_file("OUT.SAS"));
+  EXPECT_EQ(sas.find("output DEMO;"), std::string::npos) << sas;
+  EXPECT_NE(sas.find("if Card = 1 then do;\r\ninput\r\n @5    Q7K    1."), std::string::npos) << sas;
+  EXPECT_NE(sas.find("output DEMO_Q7;"), std::string::npos) << sas;
 }
 
 // "M" and a condition after an item of the question list: each of its
