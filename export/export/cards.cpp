@@ -350,7 +350,7 @@ void cards_case(ExportState& s, ExportFile& data, const ExportCase& c) {
         std::copy(it.begin(), it.end(), w.iteration.begin());
         place(s, bc, block.first_card, width, start + keys.size(), w, c);
       }
-      write_cards(p, bc, width, data);
+      write_cards(p, bc, width, b < s.block_data.size() ? *s.block_data[b] : data);
     }
   }
 }

@@ -35,6 +35,7 @@ constexpr int kMsgKinds = 957;
 constexpr int kMsgModes = 966;
 constexpr int kProgressEvery = 500;
 constexpr int kMsgOverflowWords = 7131;
+constexpr int kMsgNoTablesBeside = 7157;
 
 ExportState g_export;
 const ExportCase* g_case = nullptr;
@@ -383,9 +384,77 @@ void recode_case(const ExportState& s, const std::vector<RecodeQuestion>& questi
   }
 }
 
+// The iteration each condition chooses in the case: the first of its
+// loops' iterations that the case took and in which the condition holds,
+// the answers of the questions of those loops read within that iteration
+// (the whole case outside loops).
+void choose_iterations(const ExportState& s, ExportCase& c) {
+  c.chosen.assign(s.conditions.size(), {});
+  std::vector<std::pair<int, std::string>> saved;
+  for (size_t k = 0; k < s.conditions.size(); ++k) {
+    const ExportCondition& cond = s.conditions[k];
+    ExportVar probe;
+    probe.heads = cond.heads;
+    for (const std::vector<int>& it : cond.iterations) {
+      probe.iteration = it;
+      if (!cond.heads.empty() && !export_iteration_taken(probe, c)) continue;
+      // Every part found before any answer is replaced: the parts are
+      // found through the loop heads' whole answers.
+      saved.clear();
+      for (const auto& [q, shared] : cond.within) {
+        if (static_cast<size_t>(q) >= c.answers.size()) continue;
+        ExportVar part;
+        part.question = q;
+        part.heads.assign(cond.heads.begin(), cond.heads.begin() + shared);
+        part.iteration.assign(it.begin(), it.begin() + shared);
+        saved.emplace_back(q, std::string(export_answer_part(part, c)));
+      }
+      for (auto& [q, a] : saved) std::swap(c.answers[static_cast<size_t>(q)], a);
+      bool holds = filter_true(cond.text);
+      for (auto& [q, a] : saved) std::swap(c.answers[static_cast<size_t>(q)], a);
+      if (holds) {
+        c.chosen[k] = {true, cond.heads, it};
+        break;
+      }
+    }
+  }
+}
+
 // The kinds whose setup names each field's card, so that a loop can be
 // written on cards of its own: card images, axes, definitions, edits.
-bool keyed_cards_kind(int kind) { return kind == 4 || kind == 5 || kind == 9 || kind == 10; }
+bool keyed_cards_kind(int kind) { return kind == 4 || kind == 5 || kind == 8 || kind == 9 || kind == 10 || kind == 11; }
+
+// Kind 8: each loop on cards of its own gets its dictionary and its cards
+// in files of their own, the output's name followed by "_Q" and the loop's
+// first question (the innermost, for a block of several levels).
+struct BlockFiles {
+  ExportState* state = nullptr;
+  std::vector<std::unique_ptr<ExportFile>> dictionaries, cards;
+  ~BlockFiles() {
+    if (state) state->block_data.clear();
+  }
+};
+
+bool block_files_open(ExportState& s, const std::string& base, BlockFiles& f) {
+  f.state = &s;
+  for (const ExportBlock& b : s.blocks) {
+    std::string name = base + "_Q" + std::to_string(b.heads.back());
+    std::string osi = spec_named_path(2, name + ".OSI"), crd = spec_named_path(2, name + ".CRD");
+    if (osi.empty() || crd.empty()) {
+      tab_say(kPanelExportBadName, {name});
+      return false;
+    }
+    auto open = [](std::vector<std::unique_ptr<ExportFile>>& files, const std::string& path) {
+      files.push_back(std::make_unique<ExportFile>());
+      if (files.back()->open(path)) return true;
+      tab_say(kPanelExportCannotWrite, {path, install_open_reason(files.back()->error)});
+      return false;
+    };
+    if (!open(f.dictionaries, osi) || !open(f.cards, crd)) return false;
+    s.block_data.push_back(f.cards.back().get());
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -398,6 +467,7 @@ long export_run(const ExportParams& p) {
     if (message == kMsgExportBadRecode && s.recode_fault == 0) tab_say(kPanelExportRecodeUnreadable, {bad, s.recode_reason});
     else if (message == kMsgExportBadRecode) tab_say(kPanelExportBadRecode, {bad, static_cast<long>(s.recode_fault)});
     else if (message == kMsgExportBadRange) tab_say(kPanelExportBadRange, {bad});
+    else if (message == kMsgExportBadCondition) tab_say(kPanelExportBadFilter, {bad});
     else if (p.mode != 0 && has_option_letters(bad)) tab_say(kPanelExportLettersWithMode, {bad});
     else tab_say(kPanelExportBadList, {bad});
     return -1;
@@ -415,9 +485,18 @@ long export_run(const ExportParams& p) {
       return -1;
     }
     if (p.tables) {
-      tab_say(kPanelExportModeNoTables, {msg_line(kMsgModes, mode - 1)});
+      tab_say(kPanelExportModeNoTables, {msg_line(kMsgNoTablesBeside, 0) + " " + msg_line(kMsgModes, mode - 1)});
       return -1;
     }
+    // The SAS program's one record per case becomes several: a card
+    // number tells them apart.
+    if (p.kind == 11) s.params.card_width = 2;
+  }
+  // A table tabulates a question's answers in the iterations its filter
+  // keeps, which cannot say which one a condition chose.
+  if (p.tables && !s.conditions.empty()) {
+    tab_say(kPanelExportModeNoTables, {msg_line(kMsgNoTablesBeside, 1)});
+    return -1;
   }
   const LoadedQuestionnaire& lq = loaded_questionnaire();
   if (int fault = job_filter_fault(p.filter, lq.ques - 1); fault != 0) {
@@ -446,11 +525,15 @@ long export_run(const ExportParams& p) {
     return -1;
   }
   long last_identifier = p.offset + std::max(1L, cases);
+  BlockFiles blocks;
+  if (p.kind == 8 && !block_files_open(s, base, blocks)) return -1;
   export_includes().clear();
   if (!export_setup(s, out, data, extra, last_identifier)) {
     export_includes().clear();
     return -1;
   }
+  for (size_t b = 0; b < blocks.dictionaries.size(); ++b)
+    dictionary_setup(s, *blocks.dictionaries[b], static_cast<int>(b) + 1);
   std::string out_path = paths.out;
 
   AnswerSource saved = answers_state().source;
@@ -479,6 +562,7 @@ long export_run(const ExportParams& p) {
       if (read_case(h, n, count, c) != 1) continue;
       if (!case_filter_test()) continue;
       recode_case(s, recoded, c);
+      if (!s.conditions.empty()) choose_iterations(s, c);
       c.identifier = p.sequential ? p.offset + s.exported + 1 : p.offset + n;
       export_case_lines(s, data, c);
       if (++s.exported % kProgressEvery == 0) tab_progress(kPanelExportProgress, {s.exported});
@@ -497,6 +581,10 @@ long export_run(const ExportParams& p) {
   if (paths.extra_wanted) files.insert(files.begin(), &extra);
   for (auto& include : export_includes()) files.insert(files.begin(), include.get());
   if (own_data) files.insert(files.begin(), &data_own);
+  for (size_t b = blocks.cards.size(); b-- > 0;) {
+    files.insert(files.begin(), blocks.dictionaries[b].get());
+    files.insert(files.begin(), blocks.cards[b].get());
+  }
   if (!commit_all(files)) return -1;
   for (ExportFile* f : files) s.files.push_back(f->path);
   if (p.tables && (p.kind == 4 || p.kind == 11)) write_tables(s);

@@ -13,7 +13,9 @@
 //      the extension), one line per case, fields as in kind 3
 //   11 a SAS program (.SAS): value formats, the INPUT statement with each
 //      variable's column, labels, formats, and the data after CARDS as one
-//      fixed-column record per case
+//      fixed-column record per case (with loops on records of their own, a
+//      card number after the identifier, and a data set for the case and
+//      one for each loop)
 //   4  card images (.CRD) of the record width: each card begins with the
 //      case identifier and the card number, then the fields in columns; a
 //      field that does not fit the rest of a card begins the next one. The
@@ -28,7 +30,9 @@
 //   7  the same description and labels beside cards of punched columns,
 //      two bytes a column (.CRD, no line ends)
 //   8  a dictionary (.OSI) of T records (columns over the cards of a
-//      case) and L and K records of code labels, beside card images
+//      case) and L and K records of code labels, beside card images; a
+//      loop on cards of its own has a dictionary and cards of its own
+//      (the name, "_Q" and its first question)
 //   9  a definition file (.DEF) of item and value lines beside one record
 //      per case (.DAT)
 //   10 an edit specification (.E): a table per variable with value
@@ -53,6 +57,7 @@
 namespace zq {
 
 struct ModuleCall;
+struct ExportFile;
 
 constexpr int kExportKinds = 12;
 // The modes (the lines of message 966) of the card kinds: ITERATIONS
@@ -122,6 +127,7 @@ struct ExportVar {
   std::vector<int> iteration;  // the code of each loop head
   int mention = 0;             // 1.. for one mention of several
   int code = 0;                // the code of a one-position-per-code variable
+  int flag_index = 0, flags = 0;  // and its place among its question's codes, their number
   ExportType type = ExportType::Coded;
   int width = 1;               // digits of the code range, or the text's length
   int whole = 0, decimals = 0; // a number's decimal format (0 0: none)
@@ -144,6 +150,22 @@ struct ExportVar {
   // The mode its loop is written in: the mode word's, or its item's
   // option letter in the question list.
   int mode = 0;
+  // Its item's iteration condition ("M" in the question list; 1 + its
+  // index in ExportState::conditions, 0 none): the variable stands for
+  // the question's answer in the loop iteration the condition chooses.
+  int condition = 0;
+};
+
+// An iteration condition over the loops of a question: its text, the
+// loops' first questions (outermost first), their iterations in order,
+// and the questions (with the number of loop levels they share with
+// them) whose answers the condition reads within an iteration. Outside
+// loops it holds or not for the whole case.
+struct ExportCondition {
+  std::string text;
+  std::vector<int> heads;
+  std::vector<std::vector<int>> iterations;
+  std::vector<std::pair<int, int>> within;
 };
 
 // Modes TAKEN and CARDS: a loop on cards of its own. Its cards are written
@@ -176,6 +198,8 @@ struct ExportState {
   // Kind 1: each question's label style (the letter after its item in the
   // question list: 1 "C", 2 "c", 3 "X"; 0 the answer as it stands).
   std::vector<int> styles;
+  std::vector<int> question_conditions;  // each question's condition (as ExportVar::condition)
+  std::vector<ExportCondition> conditions;
   std::vector<ExportVar> vars;
   long exported = 0;
   long entries = 0;             // kind 2: the variables its list describes
@@ -187,6 +211,9 @@ struct ExportState {
   int cards = 1;                // card kinds: cards per case
   std::vector<int> card_depth;  // card kinds: the loop depth of each card's first field
   std::vector<ExportBlock> blocks;  // modes TAKEN and CARDS: the loops on cards of their own
+  // Kind 8: the card file of each block (its dictionary's); none: the
+  // blocks' cards go to the data file with the case's own.
+  std::vector<ExportFile*> block_data;
   std::string line;             // the line being built, kept for its room
   int line_width = 0;           // kind 11: the columns of its one record
   // Values wider than their fields: the case identifier and the question.

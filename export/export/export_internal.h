@@ -15,6 +15,7 @@ namespace zq {
 constexpr int kMsgExportBadRange = 1107;
 constexpr int kMsgExportBadList = 7102;
 constexpr int kMsgExportBadRecode = 7139;
+constexpr int kMsgExportBadCondition = 1108;
 
 // A question's export format: its letter ("N", "U", "T", "D", "d", "A",
 // "a", "S"; 0 for a coded question without one), its label, the number of
@@ -58,6 +59,13 @@ struct ExportCase {
   std::vector<std::string> answers;
   long identifier = 0;
   int status = 0;
+  // The iteration each condition chose (ExportState::conditions): its
+  // loops' codes, or not found.
+  struct Choice {
+    bool found = false;
+    std::vector<int> heads, iteration;
+  };
+  std::vector<Choice> chosen;
 };
 
 // The text of a variable's field in the case, as kinds 3 and 12 write it:
@@ -69,7 +77,7 @@ std::string export_field(const ExportVar& v, const ExportCase& c);
 // iteration share (its answer part and numbers) kept in the cache while
 // the case's variables are walked in order.
 struct ExportFieldCache {
-  int question = -1;
+  int question = -1, condition = 0;
   std::vector<int> iteration;
   std::string_view part;
   bool empty = true;
@@ -155,7 +163,7 @@ void command_case(ExportState& s, ExportFile& data, const ExportCase& c);
 void command_close(ExportFile& data);
 // Kinds 6 and 7: the label file. Kind 8: the dictionary.
 void labels_setup(const ExportState& s, ExportFile& lab);
-void dictionary_setup(const ExportState& s, ExportFile& out);
+void dictionary_setup(const ExportState& s, ExportFile& out, int block = 0);
 // Kind 9: the definition file and the number of cases at its end; kind
 // 10: the edit specification.
 void definition_setup(ExportState& s, ExportFile& out);

@@ -169,8 +169,12 @@ bool is_missing(const std::pair<std::string, std::string>& m, int code) {
 // Kind 8's dictionary: the header record, a T record per variable (the
 // case identifier first), and L and K records of its code labels, the
 // missing-data codes left out; with "+" among the exclusions, records of
-// the question's text after its first variable's.
-void dictionary_setup(const ExportState& s, ExportFile& out) {
+// the question's text after its first variable's. A dictionary describes
+// one set of cards of a fixed length, its columns counted over them; a
+// loop on cards of its own (modes TAKEN and CARDS) gets a dictionary and
+// card file of its own, each set of its cards one iteration a case took,
+// with the loop's codes among its variables.
+void dictionary_setup(const ExportState& s, ExportFile& out, int block) {
   const ExportParams& p = s.params;
   std::string job = left(job_state().job_name, 3);
   bool texts = s.params.excluded.find('+') != std::string::npos;
@@ -190,10 +194,12 @@ void dictionary_setup(const ExportState& s, ExportFile& out) {
   if (s.id_width > 0)
     t_record(0, msg_line(kMsgIdentifier, 0), 'C', p.card_first ? p.card_width + 1 : 1, s.id_width, 0, {"0", "0"});
   int last_question = 0;
+  int first_card = block == 0 ? 1 : s.blocks[static_cast<size_t>(block - 1)].first_card;
   for (const ExportVar& v : s.vars) {
+    if (v.block != block) continue;
     std::string label = v.mention ? "M" + std::to_string(v.mention) + v.label : v.label;
     char type = v.type == ExportType::Text ? 'A' : 'C';
-    long first = static_cast<long>(v.card - 1) * p.record_width + v.column;
+    long first = static_cast<long>(v.card - first_card) * p.record_width + v.column;
     std::pair<std::string, std::string> m = missing_values(s, v);
     t_record(v.question, label, type, first, v.columns, v.decimals, m);
     long n = 0;

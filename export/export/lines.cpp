@@ -248,6 +248,17 @@ bool export_iteration_taken(const ExportVar& v, const ExportCase& c) {
 }
 
 std::string_view export_answer_part(const ExportVar& v, const ExportCase& c) {
+  if (v.condition > 0) {
+    // The iteration its condition chose; none, no answer.
+    if (static_cast<size_t>(v.condition) > c.chosen.size()) return {};
+    const ExportCase::Choice& choice = c.chosen[static_cast<size_t>(v.condition - 1)];
+    if (!choice.found) return {};
+    ExportVar in = v;
+    in.condition = 0;
+    in.heads = choice.heads;
+    in.iteration = choice.iteration;
+    return export_answer_part(in, c);
+  }
   std::string_view a = answer_of(c, v.question);
   std::vector<int> path;
   if (!iteration_path(v, c, path)) return {};
@@ -260,8 +271,9 @@ std::string_view export_answer_part(const ExportVar& v, const ExportCase& c) {
 }
 
 void export_field_append(std::string& out, const ExportVar& v, const ExportCase& c, ExportFieldCache& cache) {
-  if (cache.question != v.question || cache.iteration != v.iteration) {
+  if (cache.question != v.question || cache.iteration != v.iteration || cache.condition != v.condition) {
     cache.question = v.question;
+    cache.condition = v.condition;
     cache.iteration = v.iteration;
     cache.part = export_answer_part(v, c);
     cache.empty = cache.part.empty() || is_special(static_cast<uint8_t>(cache.part[0]));
@@ -313,15 +325,29 @@ std::string export_field(const ExportVar& v, const ExportCase& c) {
 void export_case_lines(ExportState& s, ExportFile& data, const ExportCase& c) {
   const ExportParams& p = s.params;
   if (p.kind == 1) {
-    if (std::none_of(s.styles.begin(), s.styles.end(), [](int style) { return style != 0; })) {
+    auto set = [](int x) { return x != 0; };
+    if (std::none_of(s.styles.begin(), s.styles.end(), set) &&
+        std::none_of(s.question_conditions.begin(), s.question_conditions.end(), set)) {
       data.add(seq_case_lines(c.identifier, {c.status}, c.answers, s.questions));
       return;
     }
     data.add(seq_case_lines(c.identifier, {c.status}, c.answers, {}));
+    std::string chosen;
     for (size_t k = 0; k < s.questions.size(); ++k) {
       int q = s.questions[k];
       std::string_view a;
-      if (static_cast<size_t>(q) < c.answers.size()) a = c.answers[static_cast<size_t>(q)];
+      if (s.question_conditions[k]) {
+        // The part of the iteration its condition chose, as an answer.
+        ExportVar v;
+        v.question = q;
+        v.condition = s.question_conditions[k];
+        std::string_view part = export_answer_part(v, c);
+        chosen.assign(part);
+        if (!chosen.empty()) chosen += static_cast<char>(code_chars().end);
+        a = chosen;
+      } else if (static_cast<size_t>(q) < c.answers.size()) {
+        a = c.answers[static_cast<size_t>(q)];
+      }
       data.add(s.styles[k] ? label_form(q, a, s.styles[k]) + "\n" : seq_answer_line(a));
     }
     return;

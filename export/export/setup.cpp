@@ -123,6 +123,55 @@ std::string sas_informat(const ExportVar& v) {
 bool coded(const ExportVar& v) { return v.type == ExportType::Coded || v.type == ExportType::Flag; }
 std::string sas_format_name(const ExportVar& v) { return "Q" + std::to_string(v.question) + "F"; }
 
+// Whether any variable is on the case's own record (not a loop's).
+bool own_variables(const ExportState& s) {
+  return std::any_of(s.vars.begin(), s.vars.end(), [](const ExportVar& v) { return v.block == 0; });
+}
+
+// The data set of a loop on records of its own: the job's name, "_Q" and
+// its innermost loop's first question.
+std::string sas_block_set(const std::string& job, const ExportBlock& b) {
+  return job + "_Q" + std::to_string(b.heads.back());
+}
+
+// With loops on records of their own (modes TAKEN and CARDS) a case is
+// its own record and one record for each iteration of a loop it took,
+// told apart by the card number after the identifier: the data step
+// writes one data set for the case's own variables and one for each
+// loop, each with the case identifier (and the loop's codes), and reads
+// the card number first, holding the record, to choose the variables it
+// reads from it.
+void sas_keyed_input(const ExportState& s, ExportFile& out, const std::string& job) {
+  const ExportParams& p = s.params;
+  std::string id = msg_line(kMsgSyntaxWords, 5), card = msg_line(kMsgSasWords, 8);
+  auto keep = [&](const std::string& set, int block) {
+    out.line(" " + set + " (" + msg_line(kMsgSasWords, 9) + "=" + id);
+    for (const ExportVar& v : s.vars)
+      if (v.block == block) out.line("   " + v.name);
+    out.line(" )");
+  };
+  bool own = own_variables(s);
+  out.line(msg_line(kMsgSasWords, 3));
+  if (own) keep(job, 0);
+  for (size_t b = 0; b < s.blocks.size(); ++b) keep(sas_block_set(job, s.blocks[b]), static_cast<int>(b) + 1);
+  out.line(" ;");
+  out.line(msg_line(kMsgSasWords, 4));
+  out.line(" @1    " + id + "    " + std::to_string(s.id_width) + ".");
+  out.line(" @" + std::to_string(s.id_width + 1) + "    " + card + "    " + std::to_string(p.card_width) + ".");
+  out.line(" @ ;");
+  for (int block = own ? 0 : 1; block <= static_cast<int>(s.blocks.size()); ++block) {
+    int number = p.first_card + (block == 0 ? 0 : s.blocks[static_cast<size_t>(block - 1)].first_card - 1);
+    out.line(msg_line(kMsgSasWords, 10) + " " + card + " = " + std::to_string(number) + " " +
+             msg_line(kMsgSasWords, 11));
+    out.line(msg_line(kMsgSasWords, 4));
+    for (const ExportVar& v : s.vars)
+      if (v.block == block) out.line(" @" + std::to_string(v.column) + "    " + v.name + "    " + sas_informat(v));
+    out.line(" ;");
+    out.line(msg_line(kMsgSasWords, 12) + " " + (block == 0 ? job : sas_block_set(job, s.blocks[static_cast<size_t>(block - 1)])) + ";");
+    out.line(msg_line(kMsgSasWords, 13));
+  }
+}
+
 void sas_setup(ExportState& s, ExportFile& out) {
   std::string job = job_state().job_name;
   out.line(msg_line(kMsgSasWords, 0) + job + ";");
@@ -138,11 +187,15 @@ void sas_setup(ExportState& s, ExportFile& out) {
     out.line(" ;");
   }
   out.line(msg_line(kMsgSasWords, 2));
-  out.line(msg_line(kMsgSasWords, 3) + " " + job + ";");
-  out.line(msg_line(kMsgSasWords, 4));
-  out.line(" @1    " + msg_line(kMsgSyntaxWords, 5) + "    " + std::to_string(s.id_width) + ".");
-  for (const ExportVar& v : s.vars) out.line(" @" + std::to_string(v.column) + "    " + v.name + "    " + sas_informat(v));
-  out.line(" ;");
+  if (s.blocks.empty()) {
+    out.line(msg_line(kMsgSasWords, 3) + " " + job + ";");
+    out.line(msg_line(kMsgSasWords, 4));
+    out.line(" @1    " + msg_line(kMsgSyntaxWords, 5) + "    " + std::to_string(s.id_width) + ".");
+    for (const ExportVar& v : s.vars) out.line(" @" + std::to_string(v.column) + "    " + v.name + "    " + sas_informat(v));
+    out.line(" ;");
+  } else {
+    sas_keyed_input(s, out, job);
+  }
   out.line(msg_line(kMsgSasWords, 5));
   for (const ExportVar& v : s.vars) {
     std::string label = v.mention ? v.label + " " + std::to_string(v.mention) : v.label;
@@ -211,7 +264,16 @@ bool export_setup(ExportState& s, ExportFile& out, ExportFile& data, ExportFile&
     case 8: dictionary_setup(s, out); break;
     case 9: definition_setup(s, out); break;
     case 10: edit_setup(s, out); break;
-    case 11: sas_setup(s, out); break;
+    case 11:
+      // Each record of the program one card: the case's own, or one
+      // iteration of a loop.
+      if (!s.blocks.empty() && (s.blocks.front().first_card != (own_variables(s) ? 2 : 1) ||
+                                std::any_of(s.blocks.begin(), s.blocks.end(), [](const ExportBlock& b) { return b.cards != 1; }))) {
+        tab_say(kPanelExportTooWide, {static_cast<long>(s.line_width)});
+        return false;
+      }
+      sas_setup(s, out);
+      break;
     default: cards_setup(s, out); break;
   }
   return true;

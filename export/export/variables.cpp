@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
+#include "casedata/filter/filter.h"
 #include "casedata/seq/seqfile.h"
 #include "export/export/export.h"
 #include "export/export/export_internal.h"
@@ -180,7 +182,8 @@ int letter_style(char c) { return c == 'C' ? 1 : c == 'c' ? 2 : c == 'X' ? 3 : 0
 // False (message 1107) for a range outside the questions or running
 // backwards, or a character that is no part of a list.
 bool list_questions(const std::string& text, const std::vector<int>& order, int mode, bool styled,
-                    std::vector<int>& out, std::vector<int>& modes, std::vector<int>& styles, int& message) {
+                    std::vector<int>& out, std::vector<int>& modes, std::vector<int>& styles,
+                    std::vector<std::string>& conditions, int& message) {
   auto position = [&](int q) {
     auto it = std::find(order.begin(), order.end(), q);
     return it == order.end() ? -1 : static_cast<int>(it - order.begin());
@@ -189,6 +192,7 @@ bool list_questions(const std::string& text, const std::vector<int>& order, int 
     out = order;
     modes.assign(out.size(), mode);
     styles.assign(out.size(), 0);
+    conditions.assign(out.size(), std::string());
     return true;
   }
   size_t from = 0;
@@ -200,6 +204,15 @@ bool list_questions(const std::string& text, const std::vector<int>& order, int 
     item.erase(item.find_last_not_of(' ') + 1);
     if (item.empty()) continue;
     int item_mode = mode, item_style = 0;
+    // "M" and a condition (the rest of the item): the loop iteration in
+    // which the condition holds gives the questions' answers.
+    std::string condition;
+    if (size_t m = item.find('M'); mode == 0 && m != std::string::npos && m > 0) {
+      condition = item.substr(m + 1);
+      if (condition.empty()) condition = " ";  // refused below: "M" without a condition
+      item.erase(m);
+      item.erase(item.find_last_not_of(' ') + 1);
+    }
     // Letters only without a mode word: with one, the word gives the layout.
     size_t run = item.find_last_not_of(styled ? "RrTCcX" : "RrT") + 1;
     char before = run > 0 ? item[run - 1] : ' ';
@@ -228,6 +241,7 @@ bool list_questions(const std::string& text, const std::vector<int>& order, int 
       out.push_back(order[static_cast<size_t>(p)]);
       modes.push_back(item_mode);
       styles.push_back(item_style);
+      conditions.push_back(condition);
     }
   }
   return true;
@@ -284,7 +298,7 @@ std::string card_name(int q, const std::vector<int>& it) {
   return n;
 }
 
-void add_vars(ExportState& s, int q, const ExportFormat& f) {
+void add_vars(ExportState& s, int q, const ExportFormat& f, const std::string& condition) {
   const ExportParams& p = s.params;
   bool numbered = setting_flag(kSettingNumberedNames);
   // The kinds other than the statistics packages' name variables "Q" and
@@ -292,9 +306,12 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
   // write a question of one position per code as one field.
   bool q_named = p.kind == 2 || (p.kind >= 4 && p.kind <= 10);
   bool positions = p.kind >= 4 && p.kind <= 10;
-  std::vector<int> heads = heads_of(q);
+  // A question with an iteration condition is one variable set, its
+  // answer that of the iteration the condition chooses.
+  std::vector<int> heads = condition.empty() ? heads_of(q) : std::vector<int>();
   std::string own = export_name(q, true, numbered, p.kind == 11 ? '_' : '#');
   std::string label = f.label.empty() ? export_question_text(q) : f.label;
+  if (!condition.empty()) label += " - " + condition;
   bool u = table_at(lq().t3, q) & kAttrNotCoded;
   std::vector<std::pair<int, std::string>> values;
   if (!u) {
@@ -348,6 +365,8 @@ void add_vars(ExportState& s, int q, const ExportFormat& f) {
         ExportVar v = base;
         v.type = ExportType::Flag;
         v.code = code;
+        v.flag_index = code - values.front().first;
+        v.flags = static_cast<int>(values.size());
         v.width = 1;
         v.name = q_named ? card_name(q, it) + "_" + std::to_string(code)
                          : own + part(flat * static_cast<int>(values.size()) + (code - values.front().first) + 1);
@@ -457,6 +476,25 @@ void unkeyed_name(ExportVar& v, size_t keys) {
   if (cut <= v.label.size()) v.label.erase(0, cut);
 }
 
+// The same for the letter names of the SAS program: the question's own
+// name, then the part that numbers the variable among the iterations of
+// the levels after the keyed ones (and, for a code's flag, among the
+// codes), then the mention.
+void unkeyed_letter_name(ExportVar& v, size_t keys, bool labelled_only) {
+  bool numbered = setting_flag(kSettingNumberedNames);
+  std::vector<int> inner_heads(v.heads.begin() + static_cast<long>(keys), v.heads.end());
+  std::vector<int> inner(v.iteration.begin() + static_cast<long>(keys), v.iteration.end());
+  std::vector<std::vector<int>> its = iterations(inner_heads, labelled_only);
+  int flat = static_cast<int>(std::find(its.begin(), its.end(), inner) - its.begin());
+  std::string name = export_name(v.question, true, numbered, '_');
+  if (v.type == ExportType::Flag) {
+    name += export_name(flat * v.flags + v.flag_index + 1, false, numbered);
+  } else if (!inner_heads.empty()) {
+    name += export_name(flat + 1, false, numbered);
+  }
+  v.name = v.mention > 0 ? name + std::to_string(v.mention) : name;
+}
+
 // Modes TAKEN and CARDS: the variables of the loops gathered into blocks
 // of cards of their own, one block per outermost loop (TAKEN) or per loop
 // at every level (CARDS). A block keeps one variable for each field of an
@@ -504,6 +542,7 @@ void keyed_blocks(ExportState& s) {
     v.block = static_cast<int>(index) + 1;
     v.keys = static_cast<int>(keys);
     unkeyed_name(v, keys);
+    if (s.params.kind == 11) unkeyed_letter_name(v, keys, s.params.labelled_only);
     by_block[index].push_back(v);
   }
   for (size_t k = 0; k < by_block.size(); ++k)
@@ -512,6 +551,43 @@ void keyed_blocks(ExportState& s) {
       own.push_back(v);
     }
   s.vars = std::move(own);
+}
+
+// The number (from 1) of an iteration condition over the loops of a
+// question, added when it is new.
+int condition_index(ExportState& s, const std::string& text, const std::vector<int>& heads) {
+  for (size_t k = 0; k < s.conditions.size(); ++k)
+    if (s.conditions[k].text == text && s.conditions[k].heads == heads) return static_cast<int>(k) + 1;
+  ExportCondition c;
+  c.text = text;
+  c.heads = heads;
+  c.iterations = iterations(heads, s.params.labelled_only);
+  // The questions whose answers the condition reads within the iteration:
+  // those of the same loops, as far as they share them.
+  int count = lq().ques - 2;
+  for (int q = 1; q <= count; ++q) {
+    std::vector<int> own = heads_of(q);
+    size_t shared = 0;
+    while (shared < own.size() && shared < heads.size() && own[shared] == heads[shared]) ++shared;
+    if (shared > 0) c.within.emplace_back(q, static_cast<int>(shared));
+  }
+  s.conditions.push_back(std::move(c));
+  return static_cast<int>(s.conditions.size());
+}
+
+// A question listed more than once (with conditions of its own, say)
+// would give its variables' names twice, which the packages refuse: a
+// name already given gets "_" and the next number that makes it new.
+void unique_names(ExportState& s) {
+  std::set<std::string> given;
+  for (ExportVar& v : s.vars) {
+    if (given.insert(v.name).second) continue;
+    for (int n = 2;; ++n)
+      if (given.insert(v.name + "_" + std::to_string(n)).second) {
+        v.name += "_" + std::to_string(n);
+        break;
+      }
+  }
 }
 
 }  // namespace
@@ -534,9 +610,18 @@ std::string export_build(ExportState& s, int& message) {
   if (p.export_order)
     std::stable_sort(order.begin(), order.end(), [](int a, int b) { return question_position(a) < question_position(b); });
   std::vector<int> listed, modes, styles;
-  if (!list_questions(p.questions, order, p.mode, p.kind == 1, listed, modes, styles, message)) return p.questions;
+  std::vector<std::string> conditions;
+  if (!list_questions(p.questions, order, p.mode, p.kind == 1, listed, modes, styles, conditions, message))
+    return p.questions;
+  for (const std::string& c : conditions)
+    if (!c.empty() && (c.find_first_not_of(' ') == std::string::npos || filter_check(c, lq().ques - 1) != 0)) {
+      message = kMsgExportBadCondition;
+      return c;
+    }
   s.questions.clear();
   s.styles.clear();
+  s.conditions.clear();
+  s.question_conditions.clear();
   s.vars.clear();
   s.extra_codes.clear();
   s.missing_labels.clear();
@@ -553,9 +638,13 @@ std::string export_build(ExportState& s, int& message) {
     if (!type_selected(q, f, p.types) || !holecount_selected(q, "", p.excluded)) continue;
     s.questions.push_back(q);
     s.styles.push_back(styles[k]);
+    s.question_conditions.push_back(conditions[k].empty() ? 0 : condition_index(s, conditions[k], heads_of(q)));
     begins.push_back(s.vars.size());
-    if (p.kind != 1) add_vars(s, q, f);
-    for (size_t i = begins.back(); i < s.vars.size(); ++i) s.vars[i].mode = modes[k];
+    if (p.kind != 1) add_vars(s, q, f, conditions[k]);
+    for (size_t i = begins.back(); i < s.vars.size(); ++i) {
+      s.vars[i].mode = modes[k];
+      s.vars[i].condition = s.question_conditions.back();
+    }
   }
   // The card kinds' modes other than ITERATIONS: each loop iteration by
   // iteration, every iteration given its columns (a run of questions of
@@ -586,6 +675,7 @@ std::string export_build(ExportState& s, int& message) {
   }
   s.blocks.clear();
   keyed_blocks(s);
+  unique_names(s);
   return {};
 }
 

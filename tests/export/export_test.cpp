@@ -183,6 +183,125 @@ TEST_F(Export, SasProgramsDataIsReadByItsInputColumns) {
   expect_rows(csv_rows(read_file(data_file("back.csv"))));
 }
 
+// Modes TAKEN and CARDS in the SAS program: a record for the case's own
+// variables and one for each station taken, told apart by the card
+// number that follows the identifier; the data step reads the card
+// number, then the record's variables into the case's data set or the
+// loop's. pandas reads each kind of record by the columns of its INPUT
+// statement: the case's values, and one row per station taken with its
+// key, station and "more" answer. The fixture's one loop level makes the
+// two modes write alike.
+TEST_F(Export, SasProgramsLoopRecordsAreReadByTheirInputColumns) {
+  if (!installed(kPython) || run_program(kPython, {"-c", "import pandas"}).exit_code != 0)
+    GTEST_SKIP() << "pandas is not installed: the reading is skipped";
+  write_file(data_file("read.script"),
+             "import sys, re, pandas as pd, io\n"
+             "t = open(sys.argv[1], newline='').read().replace('\\r\\n', '\\n')\n"
+             "col = r'@(\\d+)\\s+(\\S+)\\s+\\$?(\\d+)'\n"
+             "head = re.findall(col, t[t.index('input\\n'):t.index(' @ ;')])\n"
+             "card = (int(head[1][0]) - 1, int(head[1][0]) - 1 + int(head[1][2]))\n"
+             "data = t[t.index('CARDS4;\\n') + 8:t.index(';;;;')].splitlines()\n"
+             "for number, body, out in zip(re.findall(r'if Card = (\\d+) then do;', t),\n"
+             "                             re.findall(r'then do;\\ninput\\n(.*?) ;', t, re.S), sys.argv[2:]):\n"
+             "  cols = [(int(head[0][0]) - 1, int(head[0][2]), 'Case')] + \\\n"
+             "         [(int(m[0]) - 1, int(m[0]) - 1 + int(m[2]), m[1]) for m in re.findall(col, body)]\n"
+             "  lines = [l for l in data if int(l[card[0]:card[1]]) == int(number)]\n"
+             "  d = pd.read_fwf(io.StringIO('\\n'.join(lines) + '\\n'), colspecs=[(a, b) for a, b, _ in cols], header=None,\n"
+             "                  names=[n.replace('_', '#') for _, _, n in cols], dtype=str, keep_default_na=False)\n"
+             "  d.to_csv(out, index=False)\n");
+  std::string written;
+  for (const char* argument : {"SAS TAKEN", "SAS CARDS"}) {
+    SCOPED_TRACE(argument);
+    ASSERT_EQ(export_with(argument, {"N", "", "", "", "", "0", "N", "", "OUT", "N", "0", "N"}), 0)
+        << testing::PrintToString(tab_shown);
+    std::string sas = read_file(data_file("OUT.SAS"));
+    std::string setup = sas.substr(0, sas.find("CARDS4;"));
+    if (written.empty()) expect_golden("kind11_taken.SAS", setup);
+    else EXPECT_EQ(setup, written);
+    written = setup;
+    ProcessResult r = run_program(kPython, {data_file("read.script"), data_file("OUT.SAS"), data_file("own.csv"),
+                                            data_file("loop.csv")});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_rows(csv_rows(read_file(data_file("own.csv"))));
+    std::vector<std::vector<std::string>> want = {{"Case", "Q7K", "G#", "H#"}};
+    for (size_t k = 0; k < data.size(); ++k) {
+      std::vector<int> sorted = data[k].stations;
+      std::sort(sorted.begin(), sorted.end());
+      for (int station : sorted)
+        want.push_back({(k < 9 ? "0" : "") + std::to_string(k + 1), std::to_string(station), std::to_string(station),
+                        station == data[k].stations.back() ? "2" : "1"});
+    }
+    EXPECT_EQ(csv_rows(read_file(data_file("loop.csv"))), want);
+  }
+  // Only the loop's questions: its records are the only ones, card 1.
+  ASSERT_EQ(export_with("SAS", {"N", "7/8T", "", "", "", "0", "N", "", "OUT", "N", "0", "N"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sas = read_file(data_file("OUT.SAS"));
+  EXPECT_EQ(sas.find("output DEMO;"), std::string::npos) << sas;
+  EXPECT_NE(sas.find("if Card = 1 then do;\r\ninput\r\n @5    Q7K    1."), std::string::npos) << sas;
+  EXPECT_NE(sas.find("output DEMO_Q7;"), std::string::npos) << sas;
+}
+
+// "M" and a condition after an item of the question list: each of its
+// questions is one variable, its answer that of the loop iteration in
+// which the condition holds (the first the case took, in code order),
+// none when it holds in none. 8M7(2) is the "more" answer of station 2,
+// 7M8(2) the station whose "more" answer was no (the last one); the same
+// question under two conditions gets two names. The text case file
+// writes the chosen iteration's answer as the question's line.
+TEST_F(Export, IterationConditionsChooseTheLoopIterationOfTheAnswer) {
+  ASSERT_EQ(export_with("CSV", {"N", "1,8M7(2),7M8(2),8M7(3)", "", "", "", "0", "N", "", "OUT", "N", "N", "80"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::vector<std::vector<std::string>> header = csv_rows(read_file(data_file("OUT.TXT")));
+  std::vector<std::string> names;
+  for (const auto& h : header) names.push_back(h[0]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Case", "A#", "H#", "G#", "H#_2"}));
+  std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("OUT_.TXT")));
+  ASSERT_EQ(rows.size(), data.size());
+  auto more_of = [&](size_t k, int station) {
+    const std::vector<int>& st = data[k].stations;
+    auto it = std::find(st.begin(), st.end(), station);
+    return it == st.end() ? "0" : it + 1 == st.end() ? "2" : "1";
+  };
+  for (size_t k = 0; k < data.size(); ++k) {
+    EXPECT_EQ(rows[k], (std::vector<std::string>{std::to_string(k + 1), std::to_string(data[k].gender), more_of(k, 2),
+                                                 std::to_string(data[k].stations.back()), more_of(k, 3)}))
+        << "case " << k + 1;
+  }
+  ASSERT_EQ(export_with("TEXT", {"N", "7M8(2),8M7(2)", "", "", "", "0", "N", "", "OUT", "0"}), 0)
+      << testing::PrintToString(tab_shown);
+  SeqReader r;
+  ASSERT_TRUE(seq_open(r, data_file("OUT.SEQ")));
+  std::vector<std::string> a;
+  for (size_t k = 0; k < data.size(); ++k) {
+    ASSERT_EQ(qdt_scan_cases(r, 0, 0, 9, a), kSeqCase) << k;
+    auto plain = [](std::string t) { return t.empty() ? t : t.substr(0, t.size() - 1); };
+    EXPECT_EQ(plain(a[7]), std::to_string(data[k].stations.back())) << "case " << k + 1;
+    std::string more = more_of(k, 2);
+    EXPECT_EQ(plain(a[8]), more == "0" ? "" : more) << "case " << k + 1;
+  }
+}
+
+// A condition that does not parse, or a table specification beside
+// conditions, is refused and nothing is written.
+TEST_F(Export, BadOrUntabulatedIterationConditionsAreRefused) {
+  struct Case {
+    const char* argument;
+    std::vector<std::string> form;
+    int message;
+    const char* file;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"CSV", {"N", "1,8M7(2", "", "", "", "0", "N", "", "MOUT", "N", "N", "80"}, 1108, "MOUT.TXT"},
+           {"CSV", {"N", "1,8M", "", "", "", "0", "N", "", "MOUT", "N", "N", "80"}, 1108, "MOUT.TXT"},
+           {"CARDS", {"N", "1,8M7(2)", "", "", "", "0", "N", "", "MOUT", "0", "80", "2", "Y"}, 7138, "MOUT.CRD"}}) {
+    tab_shown.clear();
+    EXPECT_EQ(export_with(c.argument, c.form), -1) << c.form[1];
+    EXPECT_EQ(tab_shown, std::vector<int>{c.message}) << c.form[1];
+    EXPECT_FALSE(there(data_file(c.file))) << c.form[1];
+  }
+}
+
 // The comma text's header names the columns of its data file.
 std::vector<std::vector<std::string>> named_rows(const std::string& header, const std::string& data) {
   std::vector<std::vector<std::string>> rows{{}};
@@ -571,12 +690,12 @@ TEST_F(Export, OptionLettersWriteTheirItemsLoopAsTheModeWordWould) {
     int message;
   };
   for (const Refused& r : std::vector<Refused>{
-           {"SAS", {"N", "1/6,7/8T,9", "", "", "", "0", "N", "", "REFUSED", "N", "0"}, 7137},
+           {"CSV", {"N", "1/6,7/8T,9", "", "", "", "0", "N", "", "REFUSED", "N", "N", "80"}, 7137},
            {"CARDS", {"N", "1/6,7/8X,9", "", "", "", "0", "N", "", "REFUSED", "0", "50", "2"}, 7102}}) {
     tab_shown.clear();
     EXPECT_EQ(export_with(r.argument, r.form), -1) << r.argument;
     EXPECT_EQ(tab_shown, std::vector<int>{r.message}) << r.argument;
-    EXPECT_FALSE(there(data_file("REFUSED.SAS")));
+    EXPECT_FALSE(there(data_file("REFUSED.TXT")));
     EXPECT_FALSE(there(data_file("REFUSED.CRD")));
   }
 }

@@ -300,6 +300,89 @@ TEST_F(Kinds, DictionaryColumnsReadTheCards) {
   expect_named(names, rows);
 }
 
+// Modes TAKEN and CARDS in the dictionary kind: a dictionary describes
+// cards of one length per case, so the loop's cards, one set for each
+// station taken, get a dictionary and card file of their own (OUT_Q7), the
+// station's code among their variables; the case's own dictionary and
+// cards keep the rest. Each dictionary's columns read its cards. The
+// fixture's one loop level makes the two modes write alike.
+TEST_F(Kinds, DictionaryOfALoopOnCardsOfItsOwnReadsThem) {
+  struct Field {
+    int q = 0;
+    size_t first = 0, width = 0;
+    std::string label;
+  };
+  auto fields = [](const std::string& osi) {
+    std::vector<Field> out;
+    for (const std::string& t : lines_of(osi)) {
+      if (t[0] != 'T') continue;
+      Field f{std::atoi(t.substr(6, 5).c_str()), static_cast<size_t>(std::atoi(t.substr(41, 5).c_str())),
+              static_cast<size_t>(std::atoi(t.substr(46, 3).c_str())), t.substr(14, 24)};
+      f.label.erase(f.label.find_last_not_of(' ') + 1);
+      out.push_back(f);
+    }
+    return out;
+  };
+  std::string written;
+  for (const char* argument : {"DICTIONARY TAKEN", "DICTIONARY CARDS"}) {
+    SCOPED_TRACE(argument);
+    ASSERT_EQ(export_with(argument, form({"N", "0", "80"})), 0) << testing::PrintToString(tab_shown);
+    std::string osi = read_file(data_file("OUT.OSI")), loop_osi = read_file(data_file("OUT_Q7.OSI"));
+    std::string both = osi + "(OUT_Q7.OSI)\n" + loop_osi;
+    if (written.empty()) expect_golden("kind8_taken.OSI", both);
+    else EXPECT_EQ(both, written);
+    written = both;
+    // The case's own cards: every variable but the loop's.
+    std::vector<std::string> records = case_records(data_file("OUT.CRD"), data.size(), 80);
+    ASSERT_EQ(records.size(), data.size());
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> rows(data.size());
+    for (const Field& f : fields(osi)) {
+      ASSERT_NE(f.q, 7);
+      ASSERT_NE(f.q, 8);
+      for (size_t k = 0; k < data.size(); ++k) {
+        std::string v = records[k].substr(f.first - 1, f.width);
+        if (f.q == 3) {
+          for (size_t c = 0; c < 4; ++c) rows[k].push_back(v[c] == '1' ? "1" : "0");
+        } else {
+          rows[k].push_back(value_of(v, f.q == 6));
+        }
+      }
+      if (f.q == 3) {
+        for (int c = 1; c <= 4; ++c) names.push_back("Q3_" + std::to_string(c));
+      } else {
+        names.push_back(f.q == 0 ? "Case" : f.q == 9 ? "Q9M" + f.label.substr(1, 1) : name_by_label(f.label));
+      }
+    }
+    expect_named(names, rows);
+    // The loop's cards: the identifier, the station's code, the station
+    // and the "more" answer, one card for each station taken.
+    std::vector<Field> loop = fields(loop_osi);
+    ASSERT_EQ(loop.size(), 4u);
+    EXPECT_EQ(loop[0].q, 0);
+    EXPECT_EQ(loop[1].q, 7);
+    EXPECT_EQ(loop[2].q, 7);
+    EXPECT_EQ(loop[3].q, 8);
+    std::vector<std::string> cards = lines_of(read_file(data_file("OUT_Q7.CRD")));
+    size_t at = 0;
+    for (size_t k = 0; k < data.size(); ++k) {
+      std::vector<int> sorted = data[k].stations;
+      std::sort(sorted.begin(), sorted.end());
+      for (int station : sorted) {
+        ASSERT_LT(at, cards.size()) << "case " << k + 1;
+        const std::string& card = cards[at++];
+        EXPECT_EQ(card.size(), 80u);
+        auto field = [&](const Field& f) { return std::atoi(card.substr(f.first - 1, f.width).c_str()); };
+        EXPECT_EQ(field(loop[0]), static_cast<int>(k) + 1);
+        EXPECT_EQ(field(loop[1]), station) << "case " << k + 1;
+        EXPECT_EQ(field(loop[2]), station) << "case " << k + 1;
+        EXPECT_EQ(field(loop[3]), station == data[k].stations.back() ? 2 : 1) << "case " << k + 1;
+      }
+    }
+    EXPECT_EQ(at, cards.size());
+  }
+}
+
 // The export section's code labels: line 88 names the labels of missing
 // data, lines 90 and 91 label two extra codes above every coded
 // question's own. Kind 8 gives a coded variable's first two codes with
