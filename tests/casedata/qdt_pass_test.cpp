@@ -91,29 +91,36 @@ TEST_F(Pass, ACaseThePassWritesItselfIsReadAsWritten) {
   ASSERT_EQ(write(6, {"six", "", "6"}, 2), 0);
   EXPECT_EQ(read(5, 3), (std::vector<std::string>{"five", std::string(2000, 'x'), "5"}));
   EXPECT_EQ(read(6, 3), (std::vector<std::string>{"six", "", "6"}));
-  for (int c = 7; c <= kCases; ++c) ASSERT_EQ(read(c, 3), whole(c)) << c;
-  // The mark changed in place is read as it now stands.
+  ASSERT_EQ(read(7, 3), whole(7));  // the block now holds case 8
+  // A mark changed in place (no change count moves) is read as it now stands.
   qdt_set_case_mark(h_, 8, 3);
-  read(8, 3);
+  ASSERT_EQ(read(8, 3), whole(8));
   EXPECT_EQ(h_.case_mark, 3);
+  for (int c = 9; c <= kCases; ++c) ASSERT_EQ(read(c, 3), whole(c)) << c;
 }
 
 TEST_F(Pass, AnotherStationsWriteBetweenTwoCasesOfAPassIsSeen) {
   QdtPass p(h_);
   ASSERT_EQ(read(1, 3), whole(1));  // the block now holds the next cases too
+  // Case 3 written twice: its second chain may take the records its first
+  // held, which the block holds as they were.
+  const std::vector<std::string> first{"three", std::string(633, 'y'), "3"};
+  const std::vector<std::string> second{"THREE", std::string(633, 'z'), "3"};
   pid_t w = station(1, [&] {
     QdtHandle h;
     if (qdt_open_file(h, file_, 0) != 1) return 2;
     qdt_state().engine.rewrite = 2;
     qdt_state().engine.result = 2;  // stored alone, rewritten freely
-    h.current_case = 2;
-    if (qdt_write_case(h, 0, 3, case_answers({"two", "again", "2"})) != 0) return 3;
+    h.current_case = 3;
+    if (qdt_write_case(h, 0, 3, case_answers(first)) != 0) return 3;
+    if (qdt_write_case(h, 0, 3, case_answers(second)) != 0) return 3;
     qdt_close(h);
     return 0;
   });
   ASSERT_EQ(finish(w), 0);
-  EXPECT_EQ(read(2, 3), (std::vector<std::string>{"two", "again", "2"}));
-  EXPECT_EQ(read(3, 3), whole(3));
+  EXPECT_EQ(read(2, 3), whole(2));
+  EXPECT_EQ(read(3, 3), second);
+  EXPECT_EQ(read(4, 3), whole(4));
 }
 
 }  // namespace
