@@ -138,6 +138,7 @@ std::vector<Cells> bare_loop(const Job& j, long n) {
   int stub[16], banner[16];
   int last = kWeightQuestion;
   for (const Stub& s : j.stubs) last = std::max(last, s.q);
+  zq::QdtPass pass(h);  // read as TAB reads its cases in turn
   for (long c = 1; c <= n; ++c) {
     if (zq::qdt_case_to_rec(h, static_cast<int32_t>(c)) <= 0) continue;
     h.current_case = static_cast<int32_t>(c);

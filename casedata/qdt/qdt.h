@@ -210,6 +210,7 @@ struct QdtHandle {
   // header as it stands (qdt_internal.h).
   std::shared_ptr<QdtCache> cache;
   uint32_t run_guess = 2;       // the records a case's chain took last: read in one call
+  bool pass = false;            // a whole-file pass reads ahead in blocks (QdtPass)
   // Locks this handle holds.
   int header_depth = 0;
   int32_t held_case = 0;        // locked for the case loop by qdt_case_try
@@ -272,6 +273,28 @@ int32_t qdt_next_stored(QdtHandle& h, int32_t from);
 // header cannot be true, and nothing should walk the numbers up to it.
 bool qdt_limit_reachable(QdtHandle& h);
 int32_t qdt_find_current(QdtHandle& h);
+
+// A pass over the file's cases in turn (tabulation and the like): while it
+// lasts, case reads read the file ahead in blocks of records and take a
+// case's records from the block already read where they lie in it, so that
+// cases laid out side by side cost one read call a block, not one a case.
+// A case is taken from the block only while nothing can have written it
+// since the block was read: this process has written nothing to the file
+// since, and for a network file the header's change count, read under the
+// case's lock as every read does, is the one read just before the block;
+// otherwise, and where the block's records fail the chain's checks, the
+// case is read again on its own. Reads outside a pass read as before.
+class QdtPass {
+ public:
+  explicit QdtPass(QdtHandle& h);
+  ~QdtPass();
+  QdtPass(const QdtPass&) = delete;
+  QdtPass& operator=(const QdtPass&) = delete;
+
+ private:
+  QdtHandle& h_;
+  bool was_;
+};
 
 // Reads the current case: answers[0] = the case number and the answer-end
 // mark, answers[1 .. count] its answers each with the mark. The case's

@@ -59,6 +59,15 @@ struct QdtCache {
   std::string run, data, bytes;
   std::vector<unsigned char> first;
   std::vector<uint32_t> records;
+  // Counts every record and header write this process makes to the file
+  // through its handles on it.
+  uint64_t writes = 0;
+  // A pass's block (QdtPass): records block_from on, read in one call when
+  // `writes` was block_writes and the change count block_changes (both
+  // read before it); block_serial tells one block read from the next.
+  std::string block;
+  uint32_t block_from = 0, block_count = 0, block_changes = 0;
+  uint64_t block_writes = 0, block_serial = 0;
 };
 
 }  // namespace zq
@@ -154,7 +163,8 @@ struct Chain {
 // side by side costs one read.
 class ReadAhead {
  public:
-  explicit ReadAhead(QdtHandle& h);
+  // With block (a pass's case reads), records come through the pass's block.
+  explicit ReadAhead(QdtHandle& h, bool block = false);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -164,12 +174,24 @@ class ReadAhead {
   // The same, copied.
   bool get(uint32_t r, Record& out);
   QdtHandle& handle() { return h_; }
+  // In a pass: whether a record was taken from a block read before this
+  // reader began (and so before the case's lock and change count).
+  bool took_earlier() const { return earlier_; }
 
  private:
+  const unsigned char* block_at(uint32_t r);
   QdtHandle& h_;
   uint32_t from_ = 0, count_ = 0;
   std::string run_;
+  uint64_t serial_ = 0;  // the pass's block serial when the reader began
+  bool block_ = false, earlier_ = false;
 };
+// A case's mark is the one thing a station writes in place without moving
+// the change count: a pass's case may give it as it stood when the block
+// was read, and a read that filters by marks or sets one reads on its own.
+//
+// Drops a pass's block, so that the next read reads the file again.
+void block_drop(QdtHandle& h);
 // Reads on from the first record (already in first): every continuation
 // must be of kind 3, link back to the record before it, lie in the file and
 // not come round again, and the data must end after an answer-end mark.

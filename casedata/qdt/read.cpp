@@ -293,9 +293,39 @@ void take_answers(QdtHandle& h, int mode, int count, std::string_view data, std:
   }
 }
 
+// One try at the case: with quiet, no fault is shown. In a pass, *earlier
+// tells whether records were taken from a block read before this try.
+int read_try(QdtHandle& h, int32_t r, int mode, int count, const std::vector<bool>* marks, int newmark,
+             std::vector<std::string>& answers, Record& first, Chain& chain, bool quiet, bool* earlier) {
+  const QdtEngine& e = qdt_state().engine;
+  int32_t c = h.current_case;
+  ReadAhead ahead(h, earlier != nullptr);
+  struct Note {
+    ReadAhead& ahead;
+    bool* earlier;
+    ~Note() {
+      if (earlier) *earlier = ahead.took_earlier();
+    }
+  } note{ahead, earlier};
+  if (r < 1 || !first_of(ahead, c, static_cast<uint32_t>(r), first, mode != 10 && !quiet)) return kCaseFailed;
+  uint16_t mark = le_u16(first.data(), kAtMark);
+  if (marks && (mark >= marks->size() || !(*marks)[mark])) return kCaseFailed;
+  if (newmark != -1) {
+    le_put_u16(first.data(), kAtMark, static_cast<uint16_t>(newmark));
+    put(h, static_cast<uint32_t>(r), first);
+  }
+  int status = first[kAtStatus];
+  if (mode != 0 && mode != 10 && !e.read_any) status &= ~e.status_mask;
+  if (refused(mode, status)) return kCaseFailed;
+  if (!chain_read(ahead, c, static_cast<uint32_t>(r), first, chain, mode == 10 || quiet)) return kCaseFailed;
+  use_code_set(first[kAtCodeSet]);
+  take_values(h, c, first);
+  take_answers(h, mode, count, chain.data, answers);
+  return status;
+}
+
 int read_locked(QdtHandle& h, int mode, int count, const std::vector<bool>* marks, int newmark,
                 std::vector<std::string>& answers) {
-  const QdtEngine& e = qdt_state().engine;
   int32_t c = h.current_case;
   int32_t r = qdt_case_to_rec(h, c);
   // The handle's own room for the first record and the chain, handed back
@@ -312,24 +342,20 @@ int read_locked(QdtHandle& h, int mode, int count, const std::vector<bool>* mark
       chain.records.swap(h.cache->records);
     }
   } room(h);
-  Record& first = room.first;
-  ReadAhead ahead(h);
-  if (r < 1 || !first_of(ahead, c, static_cast<uint32_t>(r), first, mode != 10)) return kCaseFailed;
-  uint16_t mark = le_u16(first.data(), kAtMark);
-  if (marks && (mark >= marks->size() || !(*marks)[mark])) return kCaseFailed;
-  if (newmark != -1) {
-    le_put_u16(first.data(), kAtMark, static_cast<uint16_t>(newmark));
-    put(h, static_cast<uint32_t>(r), first);
+  // A pass takes the case from its block, but for a read that looks at or
+  // changes the case's mark (which stations change in place): the block's
+  // first record would be written back, or its mark may be older than the
+  // file's. A case the block does not give whole and sound is read again
+  // on its own, its faults shown then.
+  if (!h.pass || marks || newmark != -1) {
+    if (h.pass) block_drop(h);
+    return read_try(h, r, mode, count, marks, newmark, answers, room.first, room.chain, false, nullptr);
   }
-  int status = first[kAtStatus];
-  if (mode != 0 && mode != 10 && !e.read_any) status &= ~e.status_mask;
-  if (refused(mode, status)) return kCaseFailed;
-  Chain& chain = room.chain;
-  if (!chain_read(ahead, c, static_cast<uint32_t>(r), first, chain, mode == 10)) return kCaseFailed;
-  use_code_set(first[kAtCodeSet]);
-  take_values(h, c, first);
-  take_answers(h, mode, count, chain.data, answers);
-  return status;
+  bool earlier = false;
+  int status = read_try(h, r, mode, count, marks, newmark, answers, room.first, room.chain, true, &earlier);
+  if (status != kCaseFailed || r < 1) return status;
+  block_drop(h);
+  return read_try(h, r, mode, count, marks, newmark, answers, room.first, room.chain, false, nullptr);
 }
 
 }  // namespace
@@ -359,6 +385,19 @@ void qdt_set_case_mark(QdtHandle& h, int32_t c, int value) {
     put(h, static_cast<uint32_t>(r), first);
   }
   case_unlock(h, c, taken);
+}
+
+QdtPass::QdtPass(QdtHandle& h) : h_(h), was_(h.pass) {
+  h_.pass = true;
+  if (!was_) block_drop(h_);
+}
+
+QdtPass::~QdtPass() {
+  h_.pass = was_;
+  if (!was_) {
+    block_drop(h_);
+    if (h_.cache) std::string().swap(h_.cache->block);
+  }
 }
 
 int qdt_case_try(QdtHandle& h, int32_t c) {

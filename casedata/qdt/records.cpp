@@ -40,6 +40,7 @@ bool get(QdtHandle& h, uint32_t r, Record& out) {
 }
 
 void put(QdtHandle& h, uint32_t r, const Record& rec) {
+  if (h.cache) ++h.cache->writes;
   std::memcpy(GetFCB(h.channel).buffer, rec.data(), static_cast<size_t>(h.length));
   rec_access_long(kPut, h.channel, static_cast<int32_t>(r));
 }
@@ -55,18 +56,52 @@ uint32_t get_run(QdtHandle& h, uint32_t r, uint32_t count, std::string& out) {
 }
 
 void put_run(QdtHandle& h, uint32_t r, std::string_view bytes) {
+  if (h.cache) ++h.cache->writes;
   channel_write_at(h.channel, static_cast<uint64_t>(r - 1) * static_cast<uint64_t>(h.length), bytes.data(), bytes.size());
 }
 
 // The run's room is the handle's own, handed back when the reader goes.
-ReadAhead::ReadAhead(QdtHandle& h) : h_(h) {
+ReadAhead::ReadAhead(QdtHandle& h, bool block) : h_(h), block_(block && h.cache) {
   if (h_.cache) run_.swap(h_.cache->run);
+  if (h_.cache) serial_ = h_.cache->block_serial;
 }
 ReadAhead::~ReadAhead() {
   if (h_.cache) run_.swap(h_.cache->run);
 }
 
+namespace {
+constexpr size_t kBlockBytes = 64 * 1024;  // a pass's block, at least one chain's run
+}
+
+// A pass's block serves records that lie in it while no write can have
+// changed them since it was read (see QdtPass); otherwise a new block is
+// read from r. A block read by this reader is as new as a read of its own.
+const unsigned char* ReadAhead::block_at(uint32_t r) {
+  QdtCache& c = *h_.cache;
+  size_t length = static_cast<size_t>(h_.length);
+  bool sound = c.block_count != 0 && c.block_writes == c.writes && (!h_.network || c.block_changes == c.changes);
+  if (!sound || r < c.block_from || r >= c.block_from + c.block_count) {
+    uint32_t want = std::max<uint32_t>({static_cast<uint32_t>(kBlockBytes / length), h_.run_guess, 1});
+    c.block_writes = c.writes;
+    c.block_changes = c.changes;
+    c.block_from = r;
+    c.block_count = get_run(h_, r, want, c.block);
+    ++c.block_serial;
+    if (c.block_count == 0) return nullptr;
+  } else if (c.block_serial == serial_) {
+    earlier_ = true;
+  }
+  return reinterpret_cast<const unsigned char*>(c.block.data()) + (r - c.block_from) * length;
+}
+
+void block_drop(QdtHandle& h) {
+  if (!h.cache) return;
+  h.cache->block_count = 0;
+  ++h.cache->block_serial;
+}
+
 const unsigned char* ReadAhead::at(uint32_t r) {
+  if (block_) return block_at(r);
   size_t length = static_cast<size_t>(h_.length);
   if (r < from_ || r >= from_ + count_) {
     from_ = r;
@@ -209,6 +244,7 @@ void header_read(QdtHandle& h) {
 
 namespace {
 void header_put(QdtHandle& h, const std::vector<unsigned char>& header) {
+  if (h.cache) ++h.cache->writes;
   std::memcpy(GetFCB(h.header_channel).buffer, header.data(), kQdtHeaderView);
   rec_access_long(kPut, h.header_channel, 1);
 }

@@ -91,6 +91,7 @@ int read_qdt(TabSource& s, long n) {
 }
 
 int range_qdt(TabSource& s, long first, long last) {
+  QdtPass pass(*s.qdt);  // the cases in turn: the file read ahead in blocks
   for (long n = first; n <= last; ++n) {
     if (stop_asked(n)) return 0;
     if (read_qdt(s, n) == 1) tabulate_read_case();
