@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/telephone_demo.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -32,12 +33,7 @@ void demo_copy(TempDir& dir) {
 // sign-on) and opens the demo's specification from the menu (Questions,
 // Edit the specification): the editor's first screen.
 std::string open_the_demo_specification(Tmux& t) {
-  t.wait_for("Choose your name");
-  t.keys("Enter");
-  t.wait_for("Choose your personal code");
-  t.keys("secret1 Enter");
-  t.wait_for("Type the same personal code again");
-  t.keys("secret1 Enter");
+  test::sign_on(t, "Alex Admin", true);
   t.wait_for("Survey Research");
   t.keys("q");
   t.keys("e");
@@ -162,12 +158,7 @@ TEST(EditorE2E, AQuestionMadeFromTheDemoTemplateCompiles) {
   TempDir dir;
   demo_copy(dir);
   Tmux t(std::string(ZQ_BINARY) + " P " + dir.path());
-  t.wait_for("Choose your name");
-  t.keys("Enter");
-  t.wait_for("Choose your personal code");
-  t.keys("secret1 Enter");
-  t.wait_for("Type the same personal code again");
-  t.keys("secret1 Enter");
+  test::sign_on(t, "Alex Admin", true);
   t.wait_for("Survey Research");
   t.keys("q");
   t.keys("b");
