@@ -12,6 +12,7 @@
 #include "casedata/filter/filter.h"
 #include "comms/quota/quota_module.h"
 #include "runtime/core/bytes.h"
+#include "tests/casedata/filter_fixture.h"
 #include "tests/support/background_program.h"
 #include "tests/support/golden_text.h"
 #include "tests/support/installation_scope.h"
@@ -195,10 +196,7 @@ class QuotaRun : public ::testing::Test {
     write_file(dir_ / "DEMO.VQ", vq_from_lines({q(1, "", "Sex"), c(1), c(2), q(2, "", "Age"), c(1), c(2)}).bytes());
     InstallationScope in(dir_.path());
     // The installation's default operator characters: OR ',', AND '&'.
-    FilterOps ops;
-    const char chars[] = ",&~!@$>=<%;#`_";
-    for (int n = kFilterOpFirst; n <= kFilterOpLast; ++n) filter_op_set(ops, n, chars[n - kFilterOpFirst]);
-    ASSERT_TRUE(filter_ops_use(ops));
+    ASSERT_TRUE(filter_ops_use(test::default_ops()));
     QdtHandle h;
     ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
     quota_cell_add(h, kQuotaSample, "L1=5(1)", 40, "North");
@@ -369,10 +367,7 @@ TEST(QuotaGenerate, TheLowestFreeTableNumber) {
 }
 
 TEST(QuotaGenerate, CombinationsInCodeOrderTheLastQuestionFastest) {
-  FilterOps ops;
-  const char chars[] = ",&~!@$>=<%;#`_";
-  for (int n = kFilterOpFirst; n <= kFilterOpLast; ++n) filter_op_set(ops, n, chars[n - kFilterOpFirst]);
-  ASSERT_TRUE(filter_ops_use(ops));
+  ASSERT_TRUE(filter_ops_use(test::default_ops()));
   std::vector<QuotaQuestion> questions = {
       {4, "Region", {{1, "North  ", ""}, {3, "East", ""}}},
       {12, "Age", {{1, "18-29", ""}, {2, "30-44", ""}, {5, "65+", ""}}},

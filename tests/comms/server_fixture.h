@@ -25,6 +25,7 @@
 #include "sample/index/textindex.h"
 #include "sample/lists/skiplist.h"
 #include "shell/journal/journal.h"
+#include "tests/casedata/filter_fixture.h"
 #include "tests/sample/sample_fixture.h"
 #include "tests/support/fixed_clock.h"
 
@@ -50,10 +51,7 @@ class ServerCases : public SampleFiles {
     job_kinds_derive();
     rt_config().station = kServerStation;
     qdt_state().quiet = true;
-    FilterOps ops;
-    const char chars[] = ",&~!@$>=<%;#`_";
-    for (int n = kFilterOpFirst; n <= kFilterOpLast; ++n) filter_op_set(ops, n, chars[n - kFilterOpFirst]);
-    ASSERT_TRUE(filter_ops_use(ops));
+    ASSERT_TRUE(filter_ops_use(test::default_ops()));
     int ch = OPEN(vec_copy(std::string(ZQ_BUILD_DIR) + "/demo/ZQMSG.BIN"), 'B', 1);
     msg_load(ch, vec_copy("ENGLISH"));
   }

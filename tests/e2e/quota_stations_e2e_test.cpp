@@ -19,6 +19,7 @@
 
 #include "casedata/filter/filter.h"
 #include "sample/quota/quota.h"
+#include "tests/casedata/filter_fixture.h"
 #include "tests/e2e/telephone_stations.h"
 #include "tests/support/installation_scope.h"
 #include "tests/support/qdt_dump.h"
@@ -73,10 +74,7 @@ class QuotaAmongStations : public ::testing::Test {
     InstallationScope in(dir_.path());
     // The installation's operator characters: AND '&' joins a table
     // cell's levels.
-    FilterOps ops;
-    const char chars[] = ",&~!@$>=<%;#`_";
-    for (int n = kFilterOpFirst; n <= kFilterOpLast; ++n) filter_op_set(ops, n, chars[n - kFilterOpFirst]);
-    ASSERT_TRUE(filter_ops_use(ops));
+    ASSERT_TRUE(filter_ops_use(test::default_ops()));
     QdtHandle h;
     ASSERT_EQ(qdt_open_file(h, data(), 0), 1);
     // The trial's cells alone: whatever the demo has goes first.

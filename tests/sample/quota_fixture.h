@@ -12,6 +12,7 @@
 #include "runtime/files/channels.h"
 #include "runtime/files/msgfile.h"
 #include "sample/quota/quota.h"
+#include "tests/casedata/filter_fixture.h"
 #include "tests/sample/sample_fixture.h"
 
 namespace zq::test {
@@ -34,10 +35,7 @@ class QuotaFile : public SampleFiles {
     file_ = path("JOB.QDT");
     ASSERT_EQ(qdt_open_file(h_, file_, 0), 1);
     // The installation's default operator characters: OR ',', AND '&'.
-    FilterOps ops;
-    const char chars[] = ",&~!@$>=<%;#`_";
-    for (int n = kFilterOpFirst; n <= kFilterOpLast; ++n) filter_op_set(ops, n, chars[n - kFilterOpFirst]);
-    ASSERT_TRUE(filter_ops_use(ops));
+    ASSERT_TRUE(filter_ops_use(test::default_ops()));
     case_answers_table().clear();
     answers_state().source.answer = case_answer;
     // The messages of the demo installation, for the reasons a table is
