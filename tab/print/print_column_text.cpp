@@ -2,9 +2,37 @@
 
 #include <algorithm>
 
+#include "runtime/strings/vstr.h"
+
 namespace zq {
 
+bool print_kana_pair(const std::string& t, size_t i) {
+  if (!string_functions_state().dbcs || i + 1 >= t.size()) return false;
+  auto c = static_cast<unsigned char>(t[i]), mark = static_cast<unsigned char>(t[i + 1]);
+  return c >= 0xA6 && c <= 0xDD && (mark == 0xDE || mark == 0xDF);
+}
+
 namespace {
+
+// The bytes of the character at i: a double-byte character, or a
+// half-width katakana with its voiced mark, is one character of two.
+size_t char_bytes(const std::string& t, size_t i) {
+  if (i + 1 < t.size() && string_functions_state().lead_byte[static_cast<unsigned char>(t[i])] &&
+      string_functions_state().dbcs)
+    return 2;
+  return print_kana_pair(t, i) ? 2 : 1;
+}
+
+// The most bytes of t, at most n, that end on a character's end.
+size_t whole_chars(const std::string& t, size_t n) {
+  size_t at = 0;
+  while (at < t.size()) {
+    size_t next = at + char_bytes(t, at);
+    if (next > n) break;
+    at = next;
+  }
+  return at;
+}
 
 // How a piece of a line joins the piece before it.
 enum class Join { kBlank, kHyphen, kDirect };
@@ -74,10 +102,12 @@ void wrap(const std::vector<Piece>& pieces, const ColumnTextRules& r, std::vecto
   size_t width = static_cast<size_t>(std::max(r.width, 2));
   std::string line;
   auto add = [&](std::string text) {
-    // A word longer than the line is broken with a hyphen.
+    // A word longer than the line is broken with a hyphen, never inside a
+    // character of two bytes.
     while (line.empty() && text.size() > width) {
-      out.push_back(text.substr(0, width - 1) + "-");
-      text.erase(0, width - 1);
+      size_t cut = std::max<size_t>(whole_chars(text, width - 1), 1);
+      out.push_back(text.substr(0, cut) + "-");
+      text.erase(0, cut);
     }
     line += text;
   };
@@ -92,9 +122,11 @@ void wrap(const std::vector<Piece>& pieces, const ColumnTextRules& r, std::vecto
       continue;
     }
     bool hyphen = p.join == Join::kHyphen;
-    out.push_back(hyphen && r.hyphen_ends ? line + "-" : line);
+    // The mark becomes a hyphen, or a blank before a double-byte character.
+    std::string mark = char_bytes(p.text, 0) == 2 && !print_kana_pair(p.text, 0) ? " " : "-";
+    out.push_back(hyphen && r.hyphen_ends ? line + mark : line);
     line.clear();
-    add(hyphen && !r.hyphen_ends ? "-" + p.text : p.text);
+    add(hyphen && !r.hyphen_ends ? mark + p.text : p.text);
   }
   if (!line.empty()) out.push_back(line);
 }
@@ -103,7 +135,10 @@ void wrap(const std::vector<Piece>& pieces, const ColumnTextRules& r, std::vecto
 
 std::vector<std::string> print_vertical_text(const std::string& text, const ColumnTextRules& r) {
   std::vector<std::string> out;
-  int n = static_cast<int>(text.size());
+  // One cell a character: a character of two bytes fills its cell.
+  std::vector<std::string> cells;
+  for (size_t i = 0; i < text.size(); i += cells.back().size()) cells.push_back(text.substr(i, char_bytes(text, i)));
+  int n = static_cast<int>(cells.size());
   if (n == 0) return out;
   int room = std::max(r.width / 2, 1);
   int across = r.vertical_columns > 0 && r.vertical_columns <= room ? r.vertical_columns : room;
@@ -118,8 +153,8 @@ std::vector<std::string> print_vertical_text(const std::string& text, const Colu
     std::string l;
     for (int col = 0; col < across; ++col) {
       int at = col * rows + row;
-      l += at < n ? text[static_cast<size_t>(at)] : ' ';
-      l += ' ';
+      std::string cell = at < n ? cells[static_cast<size_t>(at)] : " ";
+      l += cell.size() == 2 ? cell : cell + " ";
     }
     out.push_back(std::string(width - l.size(), ' ') + l);
   }

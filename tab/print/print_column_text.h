@@ -23,7 +23,13 @@ struct ColumnTextRules {
 // The text's lines, each at most width positions (unaligned).
 std::vector<std::string> print_column_lines(const std::string& text, const ColumnTextRules& rules);
 
-// Vertical writing: the characters laid out in cells two positions wide,
+// Whether the characters at i and i + 1 are a half-width katakana and its
+// voiced or semi-voiced mark (with a double-byte code page), which are one
+// character to breaks and vertical writing.
+bool print_kana_pair(const std::string& text, size_t i);
+
+// Vertical writing: the characters (a double-byte character, or a kana
+// with its mark, as one) laid out in cells two positions wide,
 // filled column by column from the top; each line exactly width long.
 std::vector<std::string> print_vertical_text(const std::string& text, const ColumnTextRules& rules);
 

@@ -3,6 +3,7 @@
 // separator, long words hyphenated, vertical writing.
 #include <gtest/gtest.h>
 
+#include "runtime/strings/vstr.h"
 #include "tab/print/print_column_text.h"
 
 namespace zq::test {
@@ -52,6 +53,34 @@ TEST(PrintColumnText, Layouts) {
       {"H 99 87 sets the lines", ":ABCDE", vertical(7, 0, 3), {"   A D ", "   B E ", "   C   "}},
   };
   for (const Case& c : cases) EXPECT_EQ(print_column_lines(c.text, c.rules), c.lines) << c.what;
+}
+
+// With a double-byte code page (the lead bytes of Shift JIS): a character
+// of two bytes, and a half-width katakana with its voiced mark, are one
+// character that a break never cuts and that fills a vertical cell; a
+// hyphenation point before a double-byte character breaks with a blank.
+TEST(PrintColumnText, DoubleByteCharactersStayWhole) {
+  StringFunctionsState& f = string_functions_state();
+  f.dbcs = true;
+  for (int b = 0x81; b <= 0x9F; ++b) f.lead_byte[b] = 1;
+  for (int b = 0xE0; b <= 0xFC; ++b) f.lead_byte[b] = 1;
+  const std::string kanji = "\x93\xFA", kana = "\xB6\xDE";  // a kanji; KA and its voiced mark
+  const Case cases[] = {
+      {"a long word is not broken inside a double-byte character", "ab" + kanji + kanji, width(4),
+       {"ab-", kanji + kanji}},
+      {"nor between a kana and its voiced mark", "ab" + kana + "cd", width(4), {"ab-", kana + "cd"}},
+      {"a hyphenation point before a double-byte character breaks with a blank", "Abcde:" + kanji + kanji, width(6),
+       {"Abcde", " " + kanji + kanji}},
+      {"and one before a kana with a hyphen", "Abcde:" + kana + "x", width(6), {"Abcde", "-" + kana + "x"}},
+      {"vertical cells take a double-byte character and a kana pair whole", ":" + kanji + "A" + kana, width(6),
+       {kanji + "A " + kana}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(print_column_lines(c.text, c.rules), c.lines) << c.what;
+  EXPECT_TRUE(print_kana_pair(kana, 0));
+  EXPECT_FALSE(print_kana_pair(kanji, 0));
+  string_functions_reset();
+  // Without a double-byte code page the same bytes are characters of their own.
+  EXPECT_FALSE(print_kana_pair(kana, 0));
 }
 
 }  // namespace
