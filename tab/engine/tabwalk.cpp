@@ -70,15 +70,6 @@ double w_item_factor(std::string_view s, size_t& i) {
   return tab_factor(q, c);
 }
 
-int end_value(std::string_view s, size_t i) {
-  if (i >= s.size()) return 0;
-  uint8_t b = static_cast<uint8_t>(s[i]);
-  int code = 0;
-  if (is_loop_field_char(b, &code)) return code;
-  if (b == code_chars().end) return 0;
-  return b;
-}
-
 bool not_coded(int q) {
   const LoadedQuestionnaire& lq = loaded_questionnaire();
   return q >= 0 && q < static_cast<int>(lq.t3.size()) && (lq.t3[static_cast<size_t>(q)] & kFlagNotCoded);
@@ -287,36 +278,64 @@ double tab_factor(int q, int c) {
 
 void tab_items(std::string_view a, std::vector<TabItem>& out) {
   out.clear();
+  // The job's special characters taken once for the answer, not at each
+  // item: the scan below is the walk's most frequent work.
   const CodeChars& cc = code_chars();
+  const uint8_t quote = cc.quote, end_mark = cc.end;
+  const int base = cc.code_base, highest = cc.highest_loop_code;
+  auto end_at = [&](size_t i) {
+    if (i >= a.size()) return 0;
+    const uint8_t b = static_cast<uint8_t>(a[i]);
+    const int v = b - base;
+    if (v >= 64 && v <= highest) return v;
+    return b == end_mark ? 0 : static_cast<int>(b);
+  };
+  const size_t n = a.size();
   size_t i = 0;
-  while (i < a.size()) {
+  while (i < n) {
     char c = a[i];
-    if (static_cast<uint8_t>(c) == cc.quote) {
+    if (static_cast<uint8_t>(c) == quote) {
       size_t close = a.find(c, i + 1);
-      i = close == std::string_view::npos ? a.size() : close + 1;
+      i = close == std::string_view::npos ? n : close + 1;
       continue;
     }
-    if (!is_digit(c) && !(c == '-' && i + 1 < a.size() && is_digit(a[i + 1]))) {
+    if (is_digit(c)) {
+      // A whole number of at most 9 digits followed by neither a digit,
+      // a decimal point, a quantity nor a W factor: most items are one.
+      size_t j = i;
+      int whole = 0;
+      while (j < n && j - i < 9 && is_digit(a[j])) whole = whole * 10 + (a[j++] - '0');
+      const char next = j < n ? a[j] : ',';
+      if (!is_digit(next) && next != '.' && next != '*' && next != 'W') {
+        TabItem it;
+        it.value = whole;
+        it.whole = whole;
+        it.end = end_at(j);
+        out.push_back(it);
+        i = j;
+        continue;
+      }
+    } else if (!(c == '-' && i + 1 < n && is_digit(a[i + 1]))) {
       ++i;
       continue;
     }
     TabItem it;
     it.value = read_number(a, i);
     if (it.value >= 0 && it.value <= 1e9 && it.value == static_cast<int>(it.value)) it.whole = static_cast<int>(it.value);
-    if (i < a.size() && a[i] == '*') {
+    if (i < n && a[i] == '*') {
       ++i;
-      while (i < a.size() && a[i] == ' ') ++i;
+      while (i < n && a[i] == ' ') ++i;
       size_t x = a.find('X', i);
       std::string_view q = a.substr(i, x == std::string_view::npos ? std::string_view::npos : x - i);
       size_t at = 0;
       it.factor = read_number(q, at);
       it.quantity = true;
-      i = x == std::string_view::npos ? a.size() : x + 1;
-    } else if (i < a.size() && a[i] == 'W') {
+      i = x == std::string_view::npos ? n : x + 1;
+    } else if (i < n && a[i] == 'W') {
       ++i;
       it.factor = w_item_factor(a, i);
     }
-    it.end = end_value(a, i);
+    it.end = end_at(i);
     out.push_back(it);
   }
 }
