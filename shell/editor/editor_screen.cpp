@@ -118,8 +118,18 @@ void draw_prompt_row() {
 
 void put_status(int col, std::string_view text) {
   WindowRec& w = current_window();
-  for (size_t i = 0; i < text.size() && col + static_cast<int>(i) <= w.right - w.left; ++i)
-    vid_put(w.top, w.left + col + static_cast<int>(i), static_cast<uint8_t>(text[i]), w.attribute);
+  // The cells that fit on the row, written as one run (drawn on every key).
+  const int n = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(std::max(w.right - w.left - col + 1, 0))));
+  if (n <= 0) return;
+  uint8_t cells[2 * 128];
+  for (int from = 0; from < n; from += 128) {
+    const int k = std::min(n - from, 128);
+    for (int i = 0; i < k; ++i) {
+      cells[2 * i] = static_cast<uint8_t>(text[static_cast<size_t>(from + i)]);
+      cells[2 * i + 1] = w.attribute;
+    }
+    vid_write_run(w.top, w.left + col + from, cells, k);
+  }
 }
 
 std::string left_justified(long n, size_t width) {

@@ -87,11 +87,19 @@ int next_entry(int from, int left, int end) {
 // The trimmed text of an entry's columns becomes its first field's string.
 void capture(EditBuffer& b, int entry) {
   int a = first_field(entry), z = last_field(entry);
-  std::string t = marked_slice(b.text, field_col(a), field_span(a, z) >= kNoEnd ? -1 : field_span(a, z));
+  const int skip = field_col(a), count = field_span(a, z) >= kNoEnd ? -1 : field_span(a, z);
+  // A line without marks is cut where it stands, without a copy (this runs
+  // for every field the cursor passes, on every key).
+  std::string_view t;
+  std::string marked;
+  if (!plain_slice(b.text, skip, count, t)) {
+    marked = marked_slice(b.text, skip, count);
+    t = marked;
+  }
   size_t s = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
   std::string& field = line_cursor_state().field[a];
-  if (s == std::string::npos) field.clear();
-  else field.assign(t, s, e - s + 1);
+  if (s == std::string_view::npos) field.clear();
+  else field.assign(t.substr(s, e - s + 1));
 }
 
 // Moves right to a column, blanking what stands in the way (2 when

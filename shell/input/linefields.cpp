@@ -225,15 +225,20 @@ int display_width(std::string_view text) {
   return w;
 }
 
-std::string marked_slice(std::string_view text, int skip, int count) {
+bool plain_slice(std::string_view text, int skip, int count, std::string_view& piece) {
+  if (!one_column_a_byte(text)) return false;
   g_fields.active_attribute = mark_stored(kMarkNormal);
-  if (one_column_a_byte(text)) {
-    size_t start = std::min(text.size(), static_cast<size_t>(std::max(skip, 0)));
-    std::string_view piece = text.substr(start, count < 0 ? std::string_view::npos : static_cast<size_t>(count));
-    g_fields.cut_start = start + 1;
-    g_fields.cut_length = piece.size();
-    return std::string(piece);
-  }
+  size_t start = std::min(text.size(), static_cast<size_t>(std::max(skip, 0)));
+  piece = text.substr(start, count < 0 ? std::string_view::npos : static_cast<size_t>(count));
+  g_fields.cut_start = start + 1;
+  g_fields.cut_length = piece.size();
+  return true;
+}
+
+std::string marked_slice(std::string_view text, int skip, int count) {
+  std::string_view plain;
+  if (plain_slice(text, skip, count, plain)) return std::string(plain);
+  g_fields.active_attribute = mark_stored(kMarkNormal);
   size_t i = 0;
   int passed = 0;
   while (i < text.size() && passed < skip) {

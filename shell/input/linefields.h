@@ -89,6 +89,10 @@ int display_width(std::string_view text);
 // (count < 0: to the end). Sets the active attribute (the attribute mark in
 // force at its start) and the cut's 1-based byte position and length.
 std::string marked_slice(std::string_view text, int skip, int count);
+// The same cut without a copy when the text has no marks and every byte is
+// one column (piece then views into text, and the state is set as
+// marked_slice sets it); false, and nothing set, otherwise.
+bool plain_slice(std::string_view text, int skip, int count, std::string_view& piece);
 // The screen form of width display columns of a marked text from display
 // column skip: attribute marks as screen marks, insert groups by their kind.
 // (The caller blanks the rest of its row.)
