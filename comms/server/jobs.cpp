@@ -321,8 +321,7 @@ void ServerCloseJobs(ServerContext& c, bool reload) {
     SMSRawUnlock(q, 0);
   }
   if (!reload) {
-    if (c.server_up) close_semaphore(c.server_up, kPathSystem);
-    c.server_up = 0;
+    server_up_release(c.server_up);
     comms_close(c.comms);
     c.opened = false;
   }

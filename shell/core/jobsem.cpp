@@ -96,6 +96,12 @@ int job_served() {
   return job_access(job_state().job_name, kAccessServed, nullptr, nullptr);
 }
 
+namespace {
+// The SERVER.UP handles this process holds: each is one more open of the
+// semaphore that is not another station's.
+int g_server_up_held = 0;
+}  // namespace
+
 uint32_t server_up(bool hold) {
   if (!rt_config().network) return 0;
   std::string dir = rt_config().config_dir.empty() ? std::string(".") : rt_config().config_dir;
@@ -107,11 +113,19 @@ uint32_t server_up(bool hold) {
   uint32_t h = open_semaphore(name, kPathSystem);
   uint32_t result = h;
   if (!hold) {
-    result = open_count(h, kPathSystem) >= 2 ? 1 : 0;
+    result = open_count(h, kPathSystem) >= 2 + g_server_up_held ? 1 : 0;
     close_semaphore(h, kPathSystem);
   }
+  if (hold && h) ++g_server_up_held;
   unlock_name_at(full, kCheckLock);
   return result;
+}
+
+void server_up_release(uint32_t& handle) {
+  if (!handle) return;
+  close_semaphore(handle, kPathSystem);
+  handle = 0;
+  if (g_server_up_held > 0) --g_server_up_held;
 }
 
 }  // namespace zq

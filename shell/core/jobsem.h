@@ -57,9 +57,11 @@ void job_release(uint32_t& handle);
 int sem_close_if(uint32_t& handle);
 // 1 when another station serves the current job.
 int job_served();
-// hold false: 1 when a server runs at another station. hold true: the
-// station's own SERVER.UP handle, kept open while it serves (0 with the
-// network off).
+// hold false: 1 when a server runs at another station (the one this
+// process holds is not counted). hold true: the station's own SERVER.UP
+// handle, kept open while it serves (0 with the network off), given up with
+// server_up_release.
 uint32_t server_up(bool hold);
+void server_up_release(uint32_t& handle);
 
 }  // namespace zq

@@ -120,6 +120,28 @@ TEST_F(JobSemaphores, AStartingServerLearnsWhetherItIsTheFirst) {
   EXPECT_EQ(server_up(false), 0u);
 }
 
+// A server asking whether another runs does not count its own SERVER.UP.
+TEST_F(JobSemaphores, AServerDoesNotCountItselfAsAnotherServer) {
+  uint32_t own = server_up(true);
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(server_up(false), 0u);
+  Signal up, go;
+  pid_t other = station(2, [&] {
+    uint32_t h = server_up(true);
+    up.notify(h ? '!' : '0');
+    go.wait();
+    return 0;
+  });
+  ASSERT_EQ(up.wait(), '!');
+  EXPECT_EQ(server_up(false), 1u);
+  go.notify();
+  finish(other);
+  EXPECT_EQ(server_up(false), 0u);
+  server_up_release(own);
+  EXPECT_EQ(own, 0u);
+  EXPECT_EQ(server_up(false), 0u);
+}
+
 TEST_F(JobSemaphores, ADeadHolderHoldsNothing) {
   Holder h;
   hold(h, 2, kAccessFixing);
