@@ -382,3 +382,27 @@ uint32_t qdt_code_list_directory(QdtHandle& h, uint32_t records);
 uint32_t qdt_build_index(QdtHandle& h, int32_t cases);
 
 }  // namespace zq
+
+namespace zq {
+
+// ---- Re-indexing a file for more cases ----
+// Makes the case data file at path take cases up to `cases`: the header's
+// limit is raised and, where the index's top level must grow, the records
+// standing where its new top-level records go (second-level index records,
+// as every file's index is built) are moved to the file's end with every
+// reference to them, so every case stays where the index finds it. The new
+// file is written beside the old one, put on the disk and renamed over it:
+// a process killed at any moment leaves the old file or the new one whole.
+// Refused, the file untouched, while any other process has the file open
+// (a station reading or writing it, or holding one of its cases locked).
+enum class QdtResize {
+  kDone,         // re-indexed
+  kNotAbove,     // the file takes that many cases already: nothing to do
+  kInUse,        // another process has the file open
+  kDamaged,      // the file is not one whole case data file, or its last writer left work due
+  kCannotMove,   // a record other than an index record stands where the index must grow
+  kFailed,       // the new file could not be written (the old one stays)
+};
+QdtResize qdt_resize(const std::string& path, int32_t cases);
+
+}  // namespace zq

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "export/transfer/transfer_internal.h"
+#include "casedata/qdt/qdt.h"
 #include "runtime/core/bytes.h"
 #include "runtime/files/channels.h"
 #include "runtime/files/install_open.h"
@@ -43,7 +44,8 @@ constexpr size_t kLineMost = 128;
 
 enum Reason : int {
   kTooLong = 0, kUnknownWord, kNoOutside, kOutside, kStandsAlready, kNotMoved, kNoJob, kNoRight, kBadJobName,
-  kJobUnchanged, kNoMerge, kNotBuilt, kNoSample, kBadFlag, kBadIndex, kBadSetting,
+  kJobUnchanged, kNoMerge, kNotBuilt, kNoSample, kBadFlag, kBadIndex, kBadSetting, kBadCount, kDataInUse,
+  kDataDamaged, kDataNotMoved, kDataNotWritten,
 };
 
 enum Word : int { kMove = 1, kJob, kRemove, kSet, kSize, kMerge, kIndex, kFlag };
@@ -264,6 +266,26 @@ bool outside_command(Commands& k, const std::string& line) {
   return true;
 }
 
+// SIZE n: the selected job's data file re-indexed for n cases when it takes
+// fewer; refused, the file as it was, while a station has it open.
+bool size_data(Commands& k, const std::vector<std::string>& w) {
+  if (w.size() < 2 || w[1].size() > 9 || w[1].find_first_not_of("0123456789") != std::string::npos)
+    return refuse(k, kBadCount);
+  long cases = std::strtol(w[1].c_str(), nullptr, 10);
+  if (cases < 1) return refuse(k, kBadCount);
+  if (!module_allowed(kModuleConfig)) return refuse(k, kNoRight);
+  std::string qdt = job_host_path(job_state().data_path[2], k.job + ".QDT");
+  switch (qdt_resize(qdt, static_cast<int32_t>(cases))) {
+    case QdtResize::kDone:
+    case QdtResize::kNotAbove: return true;
+    case QdtResize::kInUse: return refuse(k, kDataInUse);
+    case QdtResize::kDamaged: return refuse(k, kDataDamaged);
+    case QdtResize::kCannotMove: return refuse(k, kDataNotMoved);
+    case QdtResize::kFailed: break;
+  }
+  return refuse(k, kDataNotWritten);
+}
+
 bool obey(Commands& k, const std::string& line) {
   if (line[0] == '$') return outside_command(k, line);
   std::vector<std::string> w = words_of(line);
@@ -277,8 +299,7 @@ bool obey(Commands& k, const std::string& line) {
   if (word == kMerge) return refuse(k, kNoMerge);
   if (word == kIndex) return define_index(k, w, line);
   if (word == kSet) return set_setting(k, w, line);
-  // SIZE is not part of the program yet: said, not obeyed.
-  return refuse(k, kNotBuilt);
+  return size_data(k, w);
 }
 
 }  // namespace
