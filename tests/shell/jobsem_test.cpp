@@ -22,6 +22,23 @@ class JobSemaphores : public Installation {
     Installation::TearDown();
   }
 
+  // Another server (station 2) that comes up: it counts while it runs and
+  // no longer once it has ended.
+  void another_server_counts() {
+    Signal up, go;
+    pid_t server = station(2, [&] {
+      uint32_t h = server_up(true);
+      up.notify(h ? '!' : '0');
+      go.wait();
+      return 0;
+    });
+    ASSERT_EQ(up.wait(), '!');
+    EXPECT_EQ(server_up(false), 1u);
+    go.notify();
+    finish(server);
+    EXPECT_EQ(server_up(false), 0u);
+  }
+
   // A station that takes a claim of one kind on JOB1 and holds it until
   // told to go; started() is after the claim was tried.
   struct Holder {
@@ -106,18 +123,7 @@ TEST_F(JobSemaphores, TheServedTestFollowsTheLastServer) {
 
 TEST_F(JobSemaphores, AStartingServerLearnsWhetherItIsTheFirst) {
   EXPECT_EQ(server_up(false), 0u);
-  Signal up, go;
-  pid_t server = station(2, [&] {
-    uint32_t h = server_up(true);
-    up.notify(h ? '!' : '0');
-    go.wait();
-    return 0;
-  });
-  ASSERT_EQ(up.wait(), '!');
-  EXPECT_EQ(server_up(false), 1u);
-  go.notify();
-  finish(server);
-  EXPECT_EQ(server_up(false), 0u);
+  ASSERT_NO_FATAL_FAILURE(another_server_counts());
 }
 
 // A server asking whether another runs does not count its own SERVER.UP.
@@ -125,18 +131,7 @@ TEST_F(JobSemaphores, AServerDoesNotCountItselfAsAnotherServer) {
   uint32_t own = server_up(true);
   ASSERT_NE(own, 0u);
   EXPECT_EQ(server_up(false), 0u);
-  Signal up, go;
-  pid_t other = station(2, [&] {
-    uint32_t h = server_up(true);
-    up.notify(h ? '!' : '0');
-    go.wait();
-    return 0;
-  });
-  ASSERT_EQ(up.wait(), '!');
-  EXPECT_EQ(server_up(false), 1u);
-  go.notify();
-  finish(other);
-  EXPECT_EQ(server_up(false), 0u);
+  ASSERT_NO_FATAL_FAILURE(another_server_counts());
   server_up_release(own);
   EXPECT_EQ(own, 0u);
   EXPECT_EQ(server_up(false), 0u);
