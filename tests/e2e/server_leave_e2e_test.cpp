@@ -50,15 +50,11 @@ TEST(ServerLeave, TheLastServerAsksBeforeLeavingJoinedInterviewers) {
   // Still serving: the station's no answer is filed and its next record
   // comes.
   station.say("16\n");
-  for (int i = 0; i < 300 && count_of(read_file(station.output), "What happened") < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(count_of(read_file(station.output), "What happened"), 2) << read_file(station.output)
+  ASSERT_EQ(wait_for_count(station, "What happened", 2), 2u) << read_file(station.output)
                                                                        << read_file(server.output);
   EXPECT_EQ(comms_word(dir, kCommsStationTable, 9), kOccupantServer);
   server.say("leave\n");
-  for (int i = 0; i < 300 && count_of(read_file(server.output), kAsk) < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(count_of(read_file(server.output), kAsk), 2u) << read_file(server.output);
+  ASSERT_EQ(wait_for_count(server, kAsk, 2), 2u) << read_file(server.output);
   server.say("Yes\n");
   EXPECT_EQ(ended(server.pid), 0) << read_file(server.output);
   EXPECT_EQ(comms_word(dir, kCommsStationTable, 9), 0);
@@ -89,9 +85,7 @@ TEST(ServerLeave, AServerLeavesWithoutAskingWhenAnotherServesOrNobodyJoined) {
   EXPECT_EQ(comms_word(dir, kCommsStationTable, 9), 0);
   // The one left serves the station.
   station.say("16\n");
-  for (int i = 0; i < 300 && count_of(read_file(station.output), "What happened") < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(count_of(read_file(station.output), "What happened"), 2) << read_file(station.output);
+  EXPECT_EQ(wait_for_count(station, "What happened", 2), 2u) << read_file(station.output);
   station.say("stop\n");
   EXPECT_EQ(station.finish(), 0) << read_file(station.output);
   EXPECT_EQ(second.leave(), 0) << read_file(second.output);
@@ -119,9 +113,7 @@ TEST(ServerLeave, SigtermEndsTheServerAsItsOperatorsLeaveDoes) {
   Server next(dir, "S8");
   ASSERT_TRUE(next.wait_for("Job DEMO: served.")) << read_file(next.output);
   station.say("16\n");
-  for (int i = 0; i < 300 && count_of(read_file(station.output), "What happened") < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(count_of(read_file(station.output), "What happened"), 2) << read_file(station.output);
+  EXPECT_EQ(wait_for_count(station, "What happened", 2), 2u) << read_file(station.output);
   station.say("stop\n");
   EXPECT_EQ(station.finish(), 0) << read_file(station.output);
   EXPECT_EQ(next.leave(), 0) << read_file(next.output);

@@ -172,9 +172,7 @@ TEST(TelephonePiped, TheServerLeftClearsAKilledOneAndServesItsStations) {
   first.kill_now();
   station.say("16\n17\n");
   // Each call screen asks once: the third question is the third record's.
-  for (int i = 0; i < 300 && count_of(read_file(station.output), "What happened") < 3; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(count_of(read_file(station.output), "What happened"), 3) << read_file(station.output);
+  ASSERT_EQ(wait_for_count(station, "What happened", 3), 3u) << read_file(station.output);
   station.say("stop\n");
   EXPECT_EQ(station.finish(), 0) << read_file(station.output);
   // The server left looks for servers gone between its requests, every

@@ -82,6 +82,14 @@ inline size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Waits (at most 30 s) until a station's output holds a text n times: how
+// many times it holds it then.
+inline size_t wait_for_count(const Background& b, const std::string& what, size_t n) {
+  for (int i = 0; i < 300 && count_of(read_file(b.output), what) < n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return count_of(read_file(b.output), what);
+}
+
 // Station n's entry (a long) in a record of ZQ$COMMS.SYS, and its word 0.
 inline uint32_t comms_long(const TempDir& dir, uint32_t record, int n) {
   std::string bytes = read_file(dir.path() + "ZQ$COMMS.SYS");
