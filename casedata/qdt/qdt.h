@@ -404,5 +404,13 @@ enum class QdtResize {
   kFailed,       // the new file could not be written (the old one stays)
 };
 QdtResize qdt_resize(const std::string& path, int32_t cases);
+// The same for the file of one of this process's own job files (the job's
+// case data file it has open, say): those handles are closed first, and
+// the descriptor the network layer keeps of a file its transactions wrote
+// is given up, so that only another process's descriptor refuses the
+// re-index; they are opened again after, whatever came of it. Refused
+// (kInUse), nothing closed, while one of them holds a case or the header
+// locked or a transaction is open.
+QdtResize qdt_resize_own(const std::string& path, int32_t cases);
 
 }  // namespace zq

@@ -10,6 +10,7 @@
 
 #include "casedata/qdt/qdt_internal.h"
 #include "runtime/core/bytes.h"
+#include "runtime/net/netshell.h"
 
 namespace zq {
 
@@ -187,6 +188,32 @@ QdtResize qdt_resize(const std::string& path, int32_t cases) {
   Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d.fd >= 0) fsync(d.fd);
   return QdtResize::kDone;
+}
+
+QdtResize qdt_resize_own(const std::string& path, int32_t cases) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return qdt_resize(path, cases);
+  NetFileId id{static_cast<uint64_t>(target.st_dev), static_cast<uint64_t>(target.st_ino)};
+  struct Closed {
+    QdtHandle* h;
+    std::string path;
+    int kind, access;
+  };
+  std::vector<Closed> closed;
+  for (QdtHandle& h : qdt_state().job_files) {
+    struct stat st {};
+    if (h.channel == 0 || ::stat(h.path.c_str(), &st) != 0 || st.st_dev != target.st_dev || st.st_ino != target.st_ino)
+      continue;
+    // A case or the header held: its holder goes on with it after the
+    // command, and the file must not change under it.
+    if (h.held_case != 0 || h.header_depth > 0) return QdtResize::kInUse;
+    closed.push_back({&h, h.path, h.kind, h.job_access != 0 ? 1 : 0});
+  }
+  if (tts_in_transaction()) return QdtResize::kInUse;
+  for (const Closed& c : closed) qdt_close(*c.h);
+  QdtResize result = net_let_go_of_file(id) ? qdt_resize(path, cases) : QdtResize::kInUse;
+  for (const Closed& c : closed) (void)qdt_open_file(*c.h, c.path, c.access, c.kind);
+  return result;
 }
 
 }  // namespace zq

@@ -88,12 +88,17 @@ void kind3_setup(ExportState& s, ExportFile& out, long last_identifier, const st
     bool first = true;
     for (size_t i = 0; i < s.vars.size();) {
       const ExportVar& v = s.vars[i];
-      size_t j = i + export_mentions(s.vars, i);  // mentions as "X1 TO Xn"
+      // The mentions as one range from the first mention's variable to the
+      // last's ("X1 TO Xn"), both ends named as they stand: the mentions of
+      // a question listed again are "X1_2" to "Xn_2", and a first name
+      // made by putting "1" in place of the name's last character would be
+      // a variable that is not there.
+      size_t j = i + export_mentions(s.vars, i);
       if (v.type != ExportType::Coded && v.type != ExportType::Flag) {
         i = j;
         continue;
       }
-      std::string names = j - i > 1 ? v.name.substr(0, v.name.size() - 1) + "1 TO " + s.vars[j - 1].name : v.name;
+      std::string names = j - i > 1 ? v.name + " TO " + s.vars[j - 1].name : v.name;
       out.line(std::string(first ? " " : " /") + names);
       first = false;
       if (v.type == ExportType::Flag) {

@@ -267,7 +267,9 @@ bool outside_command(Commands& k, const std::string& line) {
 }
 
 // SIZE n: the selected job's data file re-indexed for n cases when it takes
-// fewer; refused, the file as it was, while a station has it open.
+// fewer; refused, the file as it was, while another station has it open.
+// This station's own job files (the current job's data file that REVAVAR
+// opened) are closed for it and opened again.
 bool size_data(Commands& k, const std::vector<std::string>& w) {
   if (w.size() < 2 || w[1].size() > 9 || w[1].find_first_not_of("0123456789") != std::string::npos)
     return refuse(k, kBadCount);
@@ -275,7 +277,7 @@ bool size_data(Commands& k, const std::vector<std::string>& w) {
   if (cases < 1) return refuse(k, kBadCount);
   if (!module_allowed(kModuleConfig)) return refuse(k, kNoRight);
   std::string qdt = job_host_path(job_state().data_path[2], k.job + ".QDT");
-  switch (qdt_resize(qdt, static_cast<int32_t>(cases))) {
+  switch (qdt_resize_own(qdt, static_cast<int32_t>(cases))) {
     case QdtResize::kDone:
     case QdtResize::kNotAbove: return true;
     case QdtResize::kInUse: return refuse(k, kDataInUse);

@@ -326,6 +326,13 @@ void net_settle();
 
 // The identity of an open file (zeros when it cannot be had).
 NetFileId net_file_id(int fd);
+// This station's own descriptor of a file its transactions wrote, kept
+// until the next checkpoint so that the checkpoint can make the writes
+// durable, given up now: the checkpoint is made at once. What needs the
+// file open nowhere else (a re-index that replaces it) asks for this.
+// True when the station keeps no descriptor of the file after it; false
+// inside a transaction, or when the checkpoint could not be made.
+[[nodiscard]] bool net_let_go_of_file(NetFileId id);
 // A write to a file: inside a transaction it is held and true returned; a
 // write too large for the log to take ends the program with run-time error
 // 246 after the transaction is dropped (it never lands unprotected).

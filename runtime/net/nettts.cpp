@@ -284,6 +284,13 @@ NetFileId net_file_id(int fd) {
   return NetFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
+bool net_let_go_of_file(NetFileId id) {
+  NetState& n = net_state();
+  if (!n.file_index.count(id)) return true;
+  if (n.tts_active || !n.held.empty()) return false;
+  return net_checkpoint() && !n.file_index.count(id);
+}
+
 uint8_t tts_begin_transaction() {
   if (!net_ready()) return kNetFailure;
   NetState& n = net_state();

@@ -53,6 +53,34 @@ TEST_F(Export, SyntaxFileWithItsDataApartIsReadByPspp) {
   expect_rows(csv_rows(read_file(data_file("back.csv"))));
 }
 
+// A question of several mentions listed twice: its second set of
+// variables is named apart, and the value labels' range names both sets
+// by their own ends, so that PSPP reads the labels onto each mention.
+TEST_F(Export, AQuestionOfSeveralMentionsListedTwiceKeepsItsLabelRanges) {
+  ASSERT_EQ(export_with("SPSS", {"N", "1,9,9", "", "", "", "0", "N", "", "OUT", "N", "N", "80"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::string sps = read_file(data_file("OUT.SPS"));
+  EXPECT_NE(sps.find(" /I#1 TO I#3\r\n"), std::string::npos) << sps;
+  EXPECT_NE(sps.find(" /I#1_2 TO I#3_2\r\n"), std::string::npos) << sps;
+  if (!installed(kPspp)) GTEST_SKIP() << "pspp is not installed: the reading is skipped";
+  write_file(data_file("run.sps"), sps + "FREQUENCIES /VARIABLES=ALL.\nDISPLAY DICTIONARY.\nSAVE TRANSLATE /OUTFILE='" +
+                                       data_file("back.csv") + "' /TYPE=CSV /REPLACE /FIELDNAMES /CELLS=LABELS.\n");
+  ProcessResult r = run_program(kPspp, {"-o", data_file("out.txt"), data_file("run.sps")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("error"), std::string::npos) << r.output;
+  std::vector<std::vector<std::string>> rows = csv_rows(read_file(data_file("back.csv")));
+  ASSERT_EQ(rows.size(), data.size() + 1);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Case", "A#", "I#1", "I#2", "I#3", "I#1_2", "I#2_2", "I#3_2"}));
+  for (size_t k = 0; k < data.size(); ++k) {
+    std::vector<std::string> brands(3, "0");
+    for (size_t m = 0; m < data[k].brands.size() && m < 3; ++m) brands[m] = "B" + std::to_string(data[k].brands[m]);
+    std::vector<std::string> want = {std::to_string(k + 1), data[k].gender == 1 ? "Male" : "Female"};
+    for (int twice = 0; twice < 2; ++twice) want.insert(want.end(), brands.begin(), brands.end());
+    EXPECT_EQ(rows[k + 1], want) << "case " << k + 1;
+  }
+}
+
 // The column map's lines as a fixed-column data list over the cards:
 // every variable numeric but the texts named.
 std::string fixed_list(const std::string& map, const std::string& data, const std::set<std::string>& texts) {

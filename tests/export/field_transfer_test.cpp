@@ -4,9 +4,11 @@
 // records, command files, and CAPIGET's collections read back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "casedata/qdt/qdt.h"
@@ -25,6 +27,8 @@
 #include "shell/core/settings.h"
 #include "shell/journal/journal.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/background_program.h"
+#include "tests/support/qdt_dump.h"
 #include "tests/support/station_fixture.h"
 
 namespace zq::test {
@@ -390,6 +394,57 @@ TEST_F(FieldTransfer, CommandFilesAreObeyedLineByLineAndCheckedFirst) {
   ASSERT_EQ(run(RADEVOR, "IN/*"), 0);
   EXPECT_TRUE(answers(12, 9).empty());
   EXPECT_FALSE(there(dir.path() + "NEWJOB.CFG"));
+}
+
+// SIZE on the job whose data file the run itself has open: the file is
+// re-indexed with every case where it was, and the job's data file is
+// open again for the files after the command file. A second station
+// process that holds the file open keeps it as it is, and is said.
+TEST_F(FieldTransfer, SizeReindexesTheJobsOwnDataFileUnlessAnotherStationHasItOpen) {
+  auto limit = [&] { return le_u32(read_file(dir.path() + "DEMO.QDT").data(), 14); };
+  write_file(in("A.TCF"), "JOB DEMO\nSIZE 5000\n");
+  {
+    QdtHandle h;  // a field computer's file that reaches case 4000
+    ASSERT_EQ(qdt_open_file(h, in("B.QDT"), 0), 1);
+    qdt_build_index(h, 5000);
+    qdt_close(h);
+  }
+  field_qdt(in("B.QDT"), {{4000, answers_of("late")}});  // taken in after the command file
+  TransferResult r = transfer("IN/*");
+  EXPECT_EQ(r.commands, 2) << read_file(dir.path() + "DEMO.CMT");
+  EXPECT_EQ(r.refused, 0);
+  EXPECT_EQ(limit(), 5000u);
+  EXPECT_EQ(r.cases, 1);
+  EXPECT_NE(qdt_state().job_files[0].channel, 0);
+  EXPECT_EQ(answers(4000, 9), answers_of("late"));
+  for (int32_t c = 1; c <= 10; ++c) EXPECT_EQ(answers(c, 9).size(), 9u) << c;
+  qdt_flush_local();
+  EXPECT_EQ(qdt_read_image(dir.path() + "DEMO.QDT").problems, std::vector<std::string>{});
+
+  std::string qdt = dir.path() + "DEMO.QDT";
+  BackgroundProgram station(dir.path() + "station.out", [&] {
+    int fd = open(qdt.c_str(), O_RDWR);
+    std::printf("open %d\n", fd);
+    std::fflush(stdout);
+    char c;
+    while (read(0, &c, 1) > 0) {
+    }
+    return fd >= 0 ? 0 : 1;
+  });
+  ASSERT_TRUE(station.wait_for("open"));
+  write_file(in("C.TCF"), "JOB DEMO\nSIZE 9000\n");
+  std::string before = read_file(qdt);
+  r = transfer("IN/C.TCF");
+  EXPECT_EQ(r.commands, 1);
+  EXPECT_EQ(r.refused, 1);
+  EXPECT_EQ(read_file(qdt), before);
+  std::string log = read_file(dir.path() + "DEMO.CMT");
+  EXPECT_NE(log.find("C.TCF, line 2: the job's data file is open at another station"), std::string::npos) << log;
+  EXPECT_EQ(station.finish(), 0);
+  r = transfer("IN/C.TCF");
+  EXPECT_EQ(r.refused, 0);
+  EXPECT_EQ(limit(), 9000u);
+  EXPECT_EQ(answers(4000, 9), answers_of("late"));
 }
 
 // CAPIGET on the fixture job: a sample of three records (cases 3, 5 and

@@ -2,6 +2,8 @@
 // what happens when a step of it fails.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "tests/runtime/net/two_files.h"
 
 namespace zq::test {
@@ -121,6 +123,34 @@ TEST_F(Transactions, ACheckpointMakesTheFilesDurableAndStartsTheLogAgain) {
   net_start();
   EXPECT_TRUE(own_log().commits.empty());
   close(fa);
+  close(fb);
+}
+
+// The descriptor the station keeps of a file its transactions wrote goes
+// when asked outside a transaction, with a checkpoint that makes the file
+// durable first; inside one it stays, and the request says so.
+TEST_F(Transactions, TheKeptDescriptorOfAWrittenFileIsGivenUpOnRequest) {
+  auto descriptors_of = [](const std::string& name) {
+    std::filesystem::path file = std::filesystem::canonical(name);
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+      if (std::error_code ec; std::filesystem::read_symlink(e.path(), ec) == file) ++n;
+    return n;
+  };
+  int fa = open_rw(a_), fb = open_rw(b_);
+  transaction(fa, fb, 0);
+  NetFileId a = net_file_id(fa);
+  close(fa);
+  EXPECT_EQ(descriptors_of(a_), 1);  // the station's own, kept for the checkpoint
+  ASSERT_EQ(tts_begin_transaction(), kNetOk);
+  EXPECT_FALSE(net_let_go_of_file(a));
+  EXPECT_EQ(tts_abort_transaction(), kNetOk);
+  uint64_t top = shared_load(kConnCommitSeq);
+  EXPECT_TRUE(net_let_go_of_file(a));
+  EXPECT_EQ(descriptors_of(a_), 0);
+  EXPECT_EQ(net_durable_mark(a.dev, a.ino), top);
+  EXPECT_TRUE(own_log().commits.empty());
+  EXPECT_TRUE(net_let_go_of_file(a));  // nothing kept: nothing to do
   close(fb);
 }
 
