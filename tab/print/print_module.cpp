@@ -134,6 +134,7 @@ void table_setup() {
     s.stop = 1;
     return;
   }
+  if (r == 2) return;  // the table goes on after its P record is read again
   ++g_run->tables;
 }
 

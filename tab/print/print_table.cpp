@@ -129,6 +129,7 @@ struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
   size_t first = 0;             // the panel's first column (repeated ones aside)
+  size_t started_at = 0;        // the first panel's first column in this loading
   size_t fit = 0;               // the columns a panel has room for
   size_t count = 0;             // the panel's columns from first on
   std::vector<size_t> shown;    // the panel's columns by their places among cols (repeated ones first)
@@ -217,7 +218,7 @@ std::string element_text(int kind) {
       return d + (d.empty() ? "" : "  ") + day + " " + c.substr(4, 3) + " " + c.substr(20, 4);
     }
     case 3: return {};  // the number goes into the label's end (page_number_into)
-    case 5: return std::to_string(s.table);
+    case 5: return std::to_string(s.table + s.table_offset);
     case 6: {
       std::string down = is_total(s.down) ? std::string() : question_title(s.down);
       std::string across = is_total(s.across) ? std::string() : question_title(s.across);
@@ -1372,6 +1373,22 @@ bool has_statistics(const std::vector<PrintRowItem>& items) {
   return false;
 }
 
+// After a panel of a table whose P record carries B: the reader goes back
+// to that record, so that the table is loaded and its items read again for
+// the next panel (its page number among them). Tables combined into one go
+// on from the first of them; tables side by side have panels of their own.
+bool read_again() {
+  TablePrintState& s = T();
+  if (!s.rewind || s.rewind_at < 1 || s.combine == 'S') return false;
+  bool combined = s.combine == '*' || s.combine == '/' || s.combine == '+' || s.combine == '-';
+  s.panel_from = g_table.first;
+  s.resume_table = combined ? s.first_table : s.current_table;
+  s.spec_at = static_cast<size_t>(s.rewind_at - 1);
+  s.rewind_at = -2;
+  s.current_table = s.last_table;
+  return true;
+}
+
 int print_table_out(bool resume) {
   if (!resume) {
     // The print records' page width and length (H 99 80 and 83) take over
@@ -1392,6 +1409,11 @@ int print_table_out(bool resume) {
     }
     g_table.fit = static_cast<size_t>(fit);
     g_table.items = print_row_items();
+    // A table whose B record was read again goes on from its next panel.
+    g_table.first = std::min(T().panel_from, g_table.cols.size());
+    g_table.started_at = g_table.first;
+    if (T().page_next > 0) g_page.number = T().page_next - 1;
+    T().page_next = 0;
   } else {
     g_table.first += g_table.count;
   }
@@ -1399,6 +1421,7 @@ int print_table_out(bool resume) {
   // fit, each with the stub again; the statistics rows end each panel.
   std::vector<PrintRowItem> lines = line_items(g_table.items);
   for (; g_table.first < g_table.cols.size(); g_table.first += g_table.count) {
+    if (g_table.first > g_table.started_at && read_again()) return 2;
     // Option 37 repeats the table's first column, option 38 its second, at
     // the start of each further panel.
     g_table.shown.clear();
@@ -1413,6 +1436,7 @@ int print_table_out(bool resume) {
     if (has_statistics(g_table.items)) return 1;
     if (!box_close()) return -1;
   }
+  T().panel_from = 0;
   return 0;
 }
 

@@ -159,6 +159,43 @@ TEST_F(PrintTables, AWideTableIsPrintedInPanelsWithTheStubRepeated) {
   }
 }
 
+// Item 1 of a P record numbers its first table and its next page. A P
+// record marked B is read again for each further panel of its table, so
+// that every panel begins at the record's page number; without B the
+// panels count their pages on. The next record's table counts on from both.
+TEST_F(PrintTables, ABRecordIsReadAgainForEachPanelOfItsTable) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,14\nPAGE=Page =1,27\nTITLE==2,1\n");
+  // A page of 40 characters holds the stub (24) and two columns of 8.
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), t_line("H", "", "1"),
+            spec_line('P', {"1", "", "", "", "", "B"}, "1/7/5"), spec_line('P', {"2"}), "E"});
+  struct Case {
+    char mark;
+    std::vector<std::string> page_numbers;
+  } cases[] = {{'B', {"Page 5", "Page 5", "Page 6"}}, {' ', {"Page 5", "Page 6", "Page 7"}}};
+  for (const Case& c : cases) {
+    // The first P record's mark (field 6) as the case has it.
+    std::string vt = read_file(vt_file());
+    size_t p = 0;
+    while (p < vt.size() && vt.compare(p, 4, "P  1") != 0) p += kVtRecord;
+    ASSERT_LT(p, vt.size());
+    vt[p + static_cast<size_t>(vt_field_col(6))] = c.mark;
+    write_file(vt_file(), vt);
+    ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+    std::vector<std::string> pg = pages();
+    ASSERT_EQ(pg.size(), 3u) << read_file(print_text_path());
+    for (size_t k = 0; k < pg.size(); ++k) {
+      std::string head = pg[k].substr(0, pg[k].find('\n'));
+      EXPECT_NE(head.find(c.page_numbers[k]), std::string::npos) << c.mark << " page " << k << ": " << head;
+      EXPECT_NE(head.find(k < 2 ? "Table 7" : "Table 8"), std::string::npos) << c.mark << " page " << k << ": " << head;
+    }
+    EXPECT_NE(pg[0].find("North"), std::string::npos);
+    EXPECT_EQ(pg[0].find("East"), std::string::npos);
+    EXPECT_NE(pg[1].find("East"), std::string::npos);
+    EXPECT_NE(pg[2].find("Male"), std::string::npos);
+    if (c.mark == 'B') expect_golden("PRINT-reread.txt", read_file(print_text_path()));
+  }
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
