@@ -640,6 +640,9 @@ bool box_close() {
 // its heading lines (but those of the job's name and the date).
 void index_entry() {
   if (g_page.out->device() != ReportDevice::kPrinter || T().side_mode != 0 || g_page.indexed == T().table) return;
+  // A table's later panels, printed after other tables (side by side),
+  // are not indexed again.
+  if (g_table.first > 0) return;
   g_page.indexed = T().table;
   auto take = [](const std::vector<std::string>& lines, const std::vector<size_t>& skip) {
     for (size_t k = 0; k < lines.size(); ++k)
@@ -1377,6 +1380,20 @@ bool has_statistics(const std::vector<PrintRowItem>& items) {
 // to that record, so that the table is loaded and its items read again for
 // the next panel (its page number among them). Tables combined into one go
 // on from the first of them; tables side by side have panels of their own.
+// After a panel of a table of a P record marked S: the record's tables are
+// printed side by side, one panel of each in turn. The tables before the
+// last go on to the next one; the last one decides: when columns remain,
+// the whole range is printed again from the next panel, else the record
+// is done.
+bool side_by_side_next() {
+  TablePrintState& s = T();
+  if (s.combine != 'S') return false;
+  if (s.current_table < s.last_table) return true;
+  s.panel_from = g_table.first;
+  s.current_table = s.first_table - 1;
+  return true;
+}
+
 bool read_again() {
   TablePrintState& s = T();
   if (!s.rewind || s.rewind_at < 1 || s.combine == 'S') return false;
@@ -1421,7 +1438,7 @@ int print_table_out(bool resume) {
   // fit, each with the stub again; the statistics rows end each panel.
   std::vector<PrintRowItem> lines = line_items(g_table.items);
   for (; g_table.first < g_table.cols.size(); g_table.first += g_table.count) {
-    if (g_table.first > g_table.started_at && read_again()) return 2;
+    if (g_table.first > g_table.started_at && (side_by_side_next() || read_again())) return 2;
     // Option 37 repeats the table's first column, option 38 its second, at
     // the start of each further panel.
     g_table.shown.clear();
@@ -1436,6 +1453,9 @@ int print_table_out(bool resume) {
     if (has_statistics(g_table.items)) return 1;
     if (!box_close()) return -1;
   }
+  // Side by side, a table before the last that has printed its columns
+  // waits for the last one's.
+  if (T().combine == 'S' && T().current_table < T().last_table) return 2;
   T().panel_from = 0;
   return 0;
 }

@@ -196,6 +196,30 @@ TEST_F(PrintTables, ABRecordIsReadAgainForEachPanelOfItsTable) {
   }
 }
 
+// A P record marked S prints its tables side by side: the first panel of
+// each in turn, then the next panel of each.
+TEST_F(PrintTables, TablesSideBySidePrintPanelByPanel) {
+  // A page of 40 characters holds the stub (24) and two columns of 8.
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), t_line("4", "", "1"),
+            spec_line('P', {"1", "", "2", "S"}), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pg = pages();
+  ASSERT_EQ(pg.size(), 4u) << read_file(print_text_path());
+  struct Page {
+    const char* table;
+    const char* row;
+    const char* column;
+  } want[] = {{"Table 1", "18-29", "North"}, {"Table 2", "Male", "North"}, {"Table 1", "18-29", "East"},
+              {"Table 2", "Male", "East"}};
+  for (size_t k = 0; k < pg.size(); ++k) {
+    EXPECT_NE(pg[k].find(want[k].table), std::string::npos) << k << "\n" << pg[k];
+    EXPECT_NE(pg[k].find(want[k].row), std::string::npos) << k << "\n" << pg[k];
+    EXPECT_NE(pg[k].find(want[k].column), std::string::npos) << k << "\n" << pg[k];
+  }
+  EXPECT_EQ(pg[0].find("East"), std::string::npos);
+  EXPECT_EQ(pg[3].find("North"), std::string::npos);
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
