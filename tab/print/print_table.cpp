@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "runtime/files/paths.h"
 #include "runtime/files/print.h"
@@ -812,12 +813,49 @@ void add_in_column(std::string& out, const std::string& text, int width) {
   out += text;
 }
 
-// The frequency line of a row: its cells through the frequency mask.
+// The text a value-text list (H 98 3 or 4) gives a value: its items are
+// a marker, a number x, a comma and a text, each after a comma; '=' takes
+// the text for a value below x, '|' for a value equal to x; the first
+// item that matches. Null when none does.
+std::optional<std::string> value_text(const std::string& list, double v) {
+  for (size_t at = 0; at < list.size();) {
+    char marker = list[at];
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) break;
+    size_t end = std::min(list.find(',', comma + 1), list.size());
+    if (marker == '=' || marker == '|') {
+      char* stop = nullptr;
+      std::string number = list.substr(at + 1, comma - at - 1);
+      double x = std::strtod(number.c_str(), &stop);
+      bool read = stop != number.c_str();
+      if (read && (marker == '=' ? v < x : v == x)) return list.substr(comma + 1, end - comma - 1);
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A value text cut to its column's room.
+void add_value_text(std::string& out, const std::string& text, size_t k, int w) {
+  add_in_column(out, text.substr(0, static_cast<size_t>(cell_room(k, w))), w);
+}
+
+// The frequency line of a row: its cells through the frequency mask; in a
+// code row a frequency value-text list may give a cell its text instead,
+// except in an empty column.
 std::string row_counts(const std::vector<Column>& cols, int index, int decimals) {
   int w = column_width();
+  const std::string& texts = T().value_texts_freq;
+  bool code_row = index >= 1 && index <= T().down_codes + 1 && !texts.empty();
   std::string out;
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
+    if (code_row && (v != 0 || column_total(cols[k].array) != 0)) {
+      if (std::optional<std::string> t = value_text(texts, v)) {
+        add_value_text(out, *t, k, w);
+        continue;
+      }
+    }
     if (v == 0) out += zero_cell(w);
     else add_in_column(out, print_number(v, cell_room(k, w), decimals), w);
   }
@@ -971,6 +1009,11 @@ std::string row_items(const std::vector<Column>& cols, int index, const PrintRow
     double base = item_base(it, cols, k, index, reference);
     if (base == 0 || (v == 0 && !print_option(11))) {
       out.append(static_cast<size_t>(w), ' ');
+      continue;
+    }
+    // The percentage value-text list may give the cell a text.
+    if (std::optional<std::string> t = value_text(T().value_texts_percent, v * 100 / base)) {
+      add_value_text(out, *t, k, w);
       continue;
     }
     add_in_column(out, print_number(v * 100 / base, cell_room(k, w) - 1, T().decimals_second) + percent, w);
@@ -1206,8 +1249,15 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem
     std::vector<int> order = row_order();
     std::vector<int> keys = group_keys(order);
     g_table.open.clear();
+    // An H 98 1 record: the rows of the order before its first row are
+    // passed over, and past its limit no more are printed.
+    bool reached = s.first_row < 0;
+    int counted = 0;
     for (size_t k = 0; k < order.size(); ++k) {
       int c = order[k], key = keys[k];
+      if (!reached && c != s.first_row) continue;
+      reached = true;
+      if (s.row_limit > 0 && ++counted > s.row_limit) break;
       if (!print_option(67) && !subtotals_leave(cols, items, groups, key)) return false;
       if (!subtotals_enter(cols, groups, key)) return false;
       if (!print_row(cols, c + 1, code_text(s.down, c), items)) return false;

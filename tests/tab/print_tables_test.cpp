@@ -220,6 +220,35 @@ TEST_F(PrintTables, TablesSideBySidePrintPanelByPanel) {
   EXPECT_EQ(pg[3].find("North"), std::string::npos);
 }
 
+// Value-text lists give cells texts: counts of 1 in the code rows (H 98
+// 3), percentages below 30 and of exactly 50 (H 98 4); the total row keeps
+// its numbers. An H 98 1 record prints two rows from the row of code 2.
+TEST_F(PrintTables, ValueTextsAndTheRowLimit) {
+  tabulate({spec_line('H', {"98", "", "3"}, "|1,one"), spec_line('H', {"98", "", "4"}, "=30,low,|50,half"),
+            spec_line('H', {"98", "", "1", "", "2", "", "2"}), t_line("4", "", "2"), spec_line('P', {"1"}, "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-value-texts.txt", text);
+  auto row = [&](const std::string& stub) {
+    size_t at = text.find("\n" + stub);
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  auto cells = [](const std::string& line) {
+    std::vector<std::string> out;
+    for (size_t at = 24; at < line.size(); at += 8) out.push_back(line.substr(at, 8));
+    return out;
+  };
+  EXPECT_EQ(cells(row("30-44")), (std::vector<std::string>{"     one", "       *", "     one", "       *"}));
+  EXPECT_EQ(cells(row("45-64")), (std::vector<std::string>{"     one", "       *", "       *", "     one"}));
+  EXPECT_EQ(cells(row("Total")).front(), "       5");
+  size_t at = text.find("\n30-44");
+  std::string percents = text.substr(text.find('\n', at + 1) + 1);
+  percents = percents.substr(0, percents.find('\n'));
+  EXPECT_EQ(percents.substr(24), "     low            half") << percents;
+  EXPECT_EQ(row("18-29"), "") << "before the first row";
+  EXPECT_EQ(row("65+"), "") << "past the limit";
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
