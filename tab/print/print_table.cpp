@@ -91,6 +91,12 @@ const std::vector<QuestionCode>& codes_of(int question) {
 std::string code_text(int question, int code) {
   for (const QuestionCode& c : codes_of(question))
     if (c.code == code) return computed_label(trimmed(c.text));
+  // Code 0 without a text of its own: the text of an H 99 11 setting, else
+  // setting text 150.
+  if (code == 0) {
+    std::string zero = !T().code0_text.empty() ? T().code0_text : std::string(setting_text_view(kSettingZeroCodeText));
+    if (!zero.empty()) return zero;
+  }
   return "CODE " + std::to_string(code);
 }
 

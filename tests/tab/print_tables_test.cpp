@@ -249,6 +249,23 @@ TEST_F(PrintTables, ValueTextsAndTheRowLimit) {
   EXPECT_EQ(row("65+"), "") << "past the limit";
 }
 
+// Code 0 (an age answered 0) has no text of its own: an H 99 11 setting
+// gives its stub text; option 9 prints its row first.
+TEST_F(PrintTables, TheTextOfCode0ComesFromItsSetting) {
+  std::vector<std::vector<std::string>> cs = cases();
+  cs[3][1] = "0";
+  tabulate({spec_line('H', {"99", "", "11"}, "No answer"), t_line("1", "", "2"),
+            p_line("1", "", "9"), "E"},
+           cs);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  size_t zero = text.find("\nNo answer");
+  ASSERT_NE(zero, std::string::npos) << text;
+  EXPECT_LT(zero, text.find("\n18-29")) << "the row of code 0 first\n" << text;
+  std::string row = text.substr(zero + 1, text.find('\n', zero + 1) - zero - 1);
+  EXPECT_EQ(row.substr(24), "       1       1       *") << row;
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
