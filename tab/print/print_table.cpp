@@ -1101,10 +1101,23 @@ std::vector<int> row_order() {
     if (print_option(86)) return sort_label(a) < sort_label(b);
     return print_cell(array, a + 1) > print_cell(array, b + 1);
   };
+  // Option 70: a row whose share of the base in the first printed column
+  // is below the threshold of H 98 11 is not sorted; such rows follow the
+  // sorted ones of their range in code order.
+  int first = g_table.shown.empty() ? s.across_codes + 1 : g_table.cols[g_table.shown.front()].array;
+  auto sorted = [&](int c) {
+    if (!print_option(70) || c == 0) return true;
+    double v = print_cell(first, c + 1), base = print_cell(first, s.down_codes + 2);
+    return v == 0 || base == 0 || v * 100 / base >= s.row_mark_threshold;
+  };
+  auto sort_codes = [&](std::vector<int>& codes) {
+    auto end = std::stable_partition(codes.begin(), codes.end(), sorted);
+    std::stable_sort(codes.begin(), end, before);
+  };
   std::vector<std::pair<int, int>> ranges;
   if (int k = s.sort_kind < 2 ? tab_subgroups_register(s.down) : 0; k > 0) ranges = tab_spec().subgroups[static_cast<size_t>(k - 1)].ranges;
   if (ranges.empty()) {
-    std::stable_sort(order.begin(), order.end(), before);
+    sort_codes(order);
     return order;
   }
   // Each subgroup's rows sorted among the places they hold.
@@ -1113,7 +1126,7 @@ std::vector<int> row_order() {
     std::vector<int> codes;
     for (size_t k = 0; k < order.size(); ++k)
       if (order[k] >= low && order[k] <= high) places.push_back(k), codes.push_back(order[k]);
-    std::stable_sort(codes.begin(), codes.end(), before);
+    sort_codes(codes);
     for (size_t k = 0; k < places.size(); ++k) order[places[k]] = codes[k];
   }
   return order;

@@ -266,6 +266,38 @@ TEST_F(PrintTables, TheTextOfCode0ComesFromItsSetting) {
   EXPECT_EQ(row.substr(24), "       1       1       *") << row;
 }
 
+// Rows sorted by the North column, larger first; with option 70 the row
+// of 30-44, a tenth of the total column's base and so below the 15 per
+// cent of H 98 11, is left out of the sorting and follows the others.
+TEST_F(PrintTables, Option70LeavesRowsBelowTheThresholdOutOfTheSorting) {
+  std::vector<std::vector<std::string>> cs;
+  auto add = [&](const char* age, const char* region, int n) {
+    for (int k = 0; k < n; ++k) cs.push_back({"1", age, "1", region, "10"});
+  };
+  add("1", "2", 3);
+  add("2", "1", 1);
+  add("3", "1", 2);
+  add("3", "2", 2);
+  add("4", "2", 2);
+  tabulate({spec_line('H', {"98", "", "11"}, "15"), t_line("4", "", "2"), p_line("1", "", "", "4/1"),
+            p_line("1", "", "70", "4/1"), "E"},
+           cs);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  std::vector<std::vector<std::string>> orders(1);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    std::string l = text.substr(at, end - at);
+    if (l.find('\f') != std::string::npos) orders.emplace_back();
+    for (const char* stub : {"18-29", "30-44", "45-64", "65+"})
+      if (l.find(stub) != std::string::npos && l.find(stub) < 24) orders.back().push_back(stub);
+    at = end + 1;
+  }
+  ASSERT_EQ(orders.size(), 2u) << text;
+  EXPECT_EQ(orders[0], (std::vector<std::string>{"45-64", "30-44", "18-29", "65+"})) << text;
+  EXPECT_EQ(orders[1], (std::vector<std::string>{"45-64", "18-29", "65+", "30-44"})) << text;
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
