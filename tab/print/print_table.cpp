@@ -142,6 +142,11 @@ struct TableRun {
   std::vector<size_t> shown;    // the panel's columns by their places among cols (repeated ones first)
   std::map<int, ComputedResult> computed_cols, computed_rows;
   std::vector<OpenGroup> open;  // the row groups open, the outermost first
+  // Cumulative lines (an item's p3 of -6, -5 or -4): the panel's running
+  // sums by column, of the frequency line (null) and of each item line; and
+  // the columns whose frequency sum has reached its base row.
+  std::map<const PrintRowItem*, std::vector<double>> running;
+  std::vector<bool> reached;
   size_t indent = 0;            // the stub's indent for them (option 59)
 };
 TableRun g_table;
@@ -849,13 +854,45 @@ void add_value_text(std::string& out, const std::string& text, size_t k, int w) 
 // The frequency line of a row: its cells through the frequency mask; in a
 // code row a frequency value-text list may give a cell its text instead,
 // except in an empty column.
-std::string row_counts(const std::vector<Column>& cols, int index, int decimals) {
+bool is_code_row(int index) { return index >= 1 && index <= T().down_codes + 1; }
+
+// The running sum of column k of a cumulative line, with this row's cell.
+double running_sum(const PrintRowItem* line, size_t k, size_t columns, double v) {
+  std::vector<double>& sums = g_table.running[line];
+  sums.resize(columns, 0.0);
+  return sums[k] += v;
+}
+
+std::vector<int> base_kinds();
+int base_row_index(int j);
+
+// The cell of a cumulative frequency line (the row's first item with p3
+// -6 or -5): the column's running sum, and once that has reached the
+// column's first base row (-6) or second (-5), 0 for each later count.
+double cumulative_count(const std::vector<Column>& cols, size_t k, double v, int p3) {
+  if (v == 0) return 0;
+  g_table.reached.resize(cols.size(), false);
+  if (g_table.reached[k]) return 0;
+  double sum = running_sum(nullptr, k, cols.size(), v);
+  int rows = 0;
+  for (int kind : base_kinds()) rows += kind >= 1 && kind <= 8;
+  int j = p3 == -6 ? 0 : 1;
+  if (j < rows && sum >= print_cell(cols[k].array, base_row_index(j))) g_table.reached[k] = true;
+  return sum;
+}
+
+std::string row_counts(const std::vector<Column>& cols, int index, int decimals, int p3) {
   int w = column_width();
   const std::string& texts = T().value_texts_freq;
-  bool code_row = index >= 1 && index <= T().down_codes + 1 && !texts.empty();
+  bool code_row = is_code_row(index) && !texts.empty();
+  bool cumulative = is_code_row(index) && (p3 == -6 || p3 == -5);
   std::string out;
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
+    if (cumulative && v != 0) {
+      add_in_column(out, print_number(cumulative_count(cols, k, v, p3), cell_room(k, w), decimals), w);
+      continue;
+    }
     if (code_row && (v != 0 || column_total(cols[k].array) != 0)) {
       if (std::optional<std::string> t = value_text(texts, v)) {
         add_value_text(out, *t, k, w);
@@ -1010,9 +1047,12 @@ std::string row_items(const std::vector<Column>& cols, int index, const PrintRow
   int reference = it.type == 18 ? reference_column(cols, index) : -1;
   const std::string percent = percent_char();
   std::string out;
+  // p3 of -6, -5 or -4: in the code rows, the column's running sum.
+  bool cumulative = is_code_row(index) && (it.p3 == -6 || it.p3 == -5 || it.p3 == -4);
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
     double base = item_base(it, cols, k, index, reference);
+    if (cumulative) v = running_sum(&it, k, cols.size(), v);
     if (base == 0 || (v == 0 && !print_option(11))) {
       out.append(static_cast<size_t>(w), ' ');
       continue;
@@ -1062,7 +1102,8 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
   if (!room_for(1 + static_cast<int>(items.size()) + marks)) return false;
   std::string rest;
   std::string head = stub_piece(stub, rest);
-  if (!line(trimmed(head + row_counts(cols, index, decimals)))) return false;
+  int p3 = items.empty() ? -3 : items.front().p3;
+  if (!line(trimmed(head + row_counts(cols, index, decimals, p3)))) return false;
   for (const PrintRowItem& it : items) {
     std::string piece = stub_piece(rest, rest);
     if (!line(trimmed(piece + row_items(cols, index, it)))) return false;
@@ -1268,6 +1309,8 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem
     std::vector<int> order = row_order();
     std::vector<int> keys = group_keys(order);
     g_table.open.clear();
+    g_table.running.clear();
+    g_table.reached.clear();
     // An H 98 1 record: the rows of the order before its first row are
     // passed over, and past its limit no more are printed.
     bool reached = s.first_row < 0;

@@ -298,6 +298,31 @@ TEST_F(PrintTables, Option70LeavesRowsBelowTheThresholdOutOfTheSorting) {
   EXPECT_EQ(orders[1], (std::vector<std::string>{"45-64", "18-29", "65+", "30-44"})) << text;
 }
 
+// An item with p3 of -6 makes its rows cumulative: the frequency line
+// prints each column's running sum of the counts so far (a zero count its
+// zero character; once the sum has reached the table's first base row, 0),
+// and the item line the running sum as a percentage.
+TEST_F(PrintTables, CumulativeLinesPrintRunningSums) {
+  tabulate({t_line("4", "", "2"), t_line("H", "", "3", "", "1"), spec_line('P', {"1", "", "2"}, "13//-6"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-cumulative.txt", text);
+  auto line_after = [&](const std::string& stub, int n) {
+    size_t at = text.find("\n" + stub);
+    for (int k = 0; k < n && at != std::string::npos; ++k) at = text.find('\n', at + 1);
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_EQ(line_after("30-44", 0).substr(24), "       3       *       2       *");
+  EXPECT_EQ(line_after("30-44", 1).substr(24), "     60%     50%    100%");
+  EXPECT_EQ(line_after("65+", 0).substr(24), "       5       2       *       *");
+  EXPECT_EQ(line_after("65+", 1).substr(24), "    100%    100%    100%    100%");
+  // Channels, with its base row of the four cases that name one: the
+  // running sum reaches it at Two, and the later counts print 0.
+  std::vector<std::string> counts;
+  for (const char* stub : {"One", "Two", "Three", "Other"}) counts.push_back(line_after(stub, 0).substr(24));
+  EXPECT_EQ(counts, (std::vector<std::string>{"       2", "       4", "       0", "       0"}));
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
