@@ -198,6 +198,26 @@ TEST_F(PrintTables, ABRecordIsReadAgainForEachPanelOfItsTable) {
 
 // A P record marked S prints its tables side by side: the first panel of
 // each in turn, then the next panel of each.
+// A B record whose items end in a statistics row: each panel, read again,
+// ends in its own mean row.
+TEST_F(PrintTables, ABRecordsPanelsEachEndInTheirStatisticsRows) {
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"),
+            spec_line('P', {"1", "", "", "", "", "B"}, "21"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pg = pages();
+  ASSERT_EQ(pg.size(), 2u) << read_file(print_text_path());
+  // The means of Age (codes 1 to 4) in each panel's columns.
+  const char* means[] = {"       2       2", "       2       3"};
+  for (size_t k = 0; k < pg.size(); ++k) {
+    std::string page = pg[k];
+    page.erase(page.find_last_not_of('\n') + 1);
+    std::string last = page.substr(page.rfind('\n') + 1);
+    ASSERT_GE(last.size(), 24u) << page;
+    EXPECT_EQ(last.substr(24), means[k]) << page;
+    EXPECT_LT(page.find("\nTotal"), page.rfind('\n')) << "the mean row under the total\n" << page;
+  }
+}
+
 TEST_F(PrintTables, TablesSideBySidePrintPanelByPanel) {
   // A page of 40 characters holds the stub (24) and two columns of 8.
   tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), t_line("4", "", "1"),
