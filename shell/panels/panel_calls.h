@@ -951,6 +951,7 @@ namespace zq {
   P(ValtabNoQuestionnaire, 5612, "s", "VALTAB") \
   P(ValtabCompiled, 5613, "si", "VALTAB") \
   P(ValtabWriteFailed, 5614, "ss", "VALTAB") \
+  P(ValtabWeightForm, 5615, "is", "VALTAB") \
   /* The sample specification checker VALSMS: its title, a fault of a */ \
   /* line, no specification, the schedule written or not. */ \
   P(ValsmsTitle, 6560, "s", "VALSMS") \
@@ -963,6 +964,7 @@ namespace zq {
   P(TabSpecialLabel, 5602, "sli", "table loader") \
   P(TabTextLong, 5603, "sls", "table loader") \
   P(TabNoTable, 5604, "s", "table loader") \
+  P(TabWeightForm, 5606, "slsi", "table loader") \
   P(TabTooLarge, 825, "s", "table loader") \
   P(TabPassLimit, 840, "i", "table loader") \
   P(TabBitmapLarge, 841, "l", "table loader") \

@@ -134,7 +134,10 @@ void table_setup() {
     s.stop = 1;
     return;
   }
-  ++g_run->tables;
+  // 2: the table goes on after its P record is read again, or after the
+  // other tables printed side by side with it.
+  if (r == 2) return;
+  g_run->tables += s.combine == 'S' ? s.last_table - s.first_table + 1 : 1;
 }
 
 void table_body() {

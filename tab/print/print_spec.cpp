@@ -129,6 +129,11 @@ bool p_record(const std::string& rec) {
   s.first_table = first;
   s.last_table = std::max(first, last);
   s.current_table = first;
+  // Read again for the next panel of its table (B), the record goes on with
+  // that table from the panel reached.
+  if (s.resume_table > 0) s.current_table = std::min(s.resume_table, s.last_table);
+  else s.panel_from = 0;
+  s.resume_table = 0;
   s.combine = vt_char(rec, 4);
   s.factor_group = vt_number(rec, 5);
   s.rewind = vt_char(rec, 6) == 'B';
@@ -141,10 +146,15 @@ bool p_record(const std::string& rec) {
     PrintOption(2, kOptionSet);
     s.side_by_side_first = first;
   }
+  s.item_table = s.item_page = -3;
   print_item_text();
   PrintItem item;
   while (print_item_parse(item) && item.kind <= 10) {
   }
+  // Item kind 1 gives the printed number of the record's first table and
+  // the number of the next page; either absent keeps the run's count.
+  if (s.item_table != -3) s.table_offset = s.item_table - s.first_table;
+  if (s.item_page > 0) s.page_next = s.item_page;
   return true;
 }
 
@@ -284,7 +294,9 @@ bool print_spec_advance() {
     s.stop = 1;
     return false;
   }
-  if (s.rewind && s.rewind_at == -2) s.rewind_at = static_cast<long>(s.spec_at);
+  // The record after the B record: the P record stands just before it. Typed
+  // lines cannot be read again.
+  if (s.rewind && s.rewind_at == -2 && !s.typed) s.rewind_at = static_cast<long>(s.spec_at);
   if (s.headings.size() == 1 && s.headings[0].empty()) s.headings.clear();
   return true;
 }

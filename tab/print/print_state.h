@@ -93,6 +93,14 @@ struct TablePrintState {
   std::string item_text;             // field 11 on (or a label slot's text)
   size_t item_at = 0;                // the position reached in it
   int item_table = -3, item_page = -3;   // item kind 1
+  // Item kind 1 as the P record was read: the page number of the next page
+  // (0 none), and the printed table number less the table's own.
+  int page_next = 0, table_offset = 0;
+  // A B record is read again for each further panel of its table: the
+  // column its next reading starts from (0 at a table's start) and the
+  // table it goes on with (0 none).
+  size_t panel_from = 0;
+  int resume_table = 0;
   int decimals_second = 0, decimals_first = 0;  // kinds 2 and 3
   int sort_column = -3, sort_kind = 0;          // kind 4
   int group_sort_column = -3, group_base_row = 0;  // kind 5

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "runtime/files/paths.h"
 #include "runtime/files/print.h"
@@ -90,6 +91,12 @@ const std::vector<QuestionCode>& codes_of(int question) {
 std::string code_text(int question, int code) {
   for (const QuestionCode& c : codes_of(question))
     if (c.code == code) return computed_label(trimmed(c.text));
+  // Code 0 without a text of its own: the text of an H 99 11 setting, else
+  // setting text 150.
+  if (code == 0) {
+    std::string zero = !T().code0_text.empty() ? T().code0_text : std::string(setting_text_view(kSettingZeroCodeText));
+    if (!zero.empty()) return zero;
+  }
   return "CODE " + std::to_string(code);
 }
 
@@ -129,11 +136,17 @@ struct TableRun {
   std::vector<Column> cols;
   std::vector<PrintRowItem> items;
   size_t first = 0;             // the panel's first column (repeated ones aside)
+  size_t started_at = 0;        // the first panel's first column in this loading
   size_t fit = 0;               // the columns a panel has room for
   size_t count = 0;             // the panel's columns from first on
   std::vector<size_t> shown;    // the panel's columns by their places among cols (repeated ones first)
   std::map<int, ComputedResult> computed_cols, computed_rows;
   std::vector<OpenGroup> open;  // the row groups open, the outermost first
+  // Cumulative lines (an item's p3 of -6, -5 or -4): the panel's running
+  // sums by column, of the frequency line (null) and of each item line; and
+  // the columns whose frequency sum has reached its base row.
+  std::map<const PrintRowItem*, std::vector<double>> running;
+  std::vector<bool> reached;
   size_t indent = 0;            // the stub's indent for them (option 59)
 };
 TableRun g_table;
@@ -217,7 +230,7 @@ std::string element_text(int kind) {
       return d + (d.empty() ? "" : "  ") + day + " " + c.substr(4, 3) + " " + c.substr(20, 4);
     }
     case 3: return {};  // the number goes into the label's end (page_number_into)
-    case 5: return std::to_string(s.table);
+    case 5: return std::to_string(s.table + s.table_offset);
     case 6: {
       std::string down = is_total(s.down) ? std::string() : question_title(s.down);
       std::string across = is_total(s.across) ? std::string() : question_title(s.across);
@@ -639,6 +652,9 @@ bool box_close() {
 // its heading lines (but those of the job's name and the date).
 void index_entry() {
   if (g_page.out->device() != ReportDevice::kPrinter || T().side_mode != 0 || g_page.indexed == T().table) return;
+  // A table's later panels, printed after other tables (side by side),
+  // are not indexed again.
+  if (g_table.first > 0) return;
   g_page.indexed = T().table;
   auto take = [](const std::vector<std::string>& lines, const std::vector<size_t>& skip) {
     for (size_t k = 0; k < lines.size(); ++k)
@@ -808,12 +824,81 @@ void add_in_column(std::string& out, const std::string& text, int width) {
   out += text;
 }
 
-// The frequency line of a row: its cells through the frequency mask.
-std::string row_counts(const std::vector<Column>& cols, int index, int decimals) {
+// The text a value-text list (H 98 3 or 4) gives a value: its items are
+// a marker, a number x, a comma and a text, each after a comma; '=' takes
+// the text for a value below x, '|' for a value equal to x; the first
+// item that matches. Null when none does.
+std::optional<std::string> value_text(const std::string& list, double v) {
+  for (size_t at = 0; at < list.size();) {
+    char marker = list[at];
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) break;
+    size_t end = std::min(list.find(',', comma + 1), list.size());
+    if (marker == '=' || marker == '|') {
+      char* stop = nullptr;
+      std::string number = list.substr(at + 1, comma - at - 1);
+      double x = std::strtod(number.c_str(), &stop);
+      bool read = stop != number.c_str();
+      if (read && (marker == '=' ? v < x : v == x)) return list.substr(comma + 1, end - comma - 1);
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A value text cut to its column's room.
+void add_value_text(std::string& out, const std::string& text, size_t k, int w) {
+  add_in_column(out, text.substr(0, static_cast<size_t>(cell_room(k, w))), w);
+}
+
+// The frequency line of a row: its cells through the frequency mask; in a
+// code row a frequency value-text list may give a cell its text instead,
+// except in an empty column.
+bool is_code_row(int index) { return index >= 1 && index <= T().down_codes + 1; }
+
+// The running sum of column k of a cumulative line, with this row's cell.
+double running_sum(const PrintRowItem* line, size_t k, size_t columns, double v) {
+  std::vector<double>& sums = g_table.running[line];
+  sums.resize(columns, 0.0);
+  return sums[k] += v;
+}
+
+std::vector<int> base_kinds();
+int base_row_index(int j);
+
+// The cell of a cumulative frequency line (the row's first item with p3
+// -6 or -5): the column's running sum, and once that has reached the
+// column's first base row (-6) or second (-5), 0 for each later count.
+double cumulative_count(const std::vector<Column>& cols, size_t k, double v, int p3) {
+  if (v == 0) return 0;
+  g_table.reached.resize(cols.size(), false);
+  if (g_table.reached[k]) return 0;
+  double sum = running_sum(nullptr, k, cols.size(), v);
+  int rows = 0;
+  for (int kind : base_kinds()) rows += kind >= 1 && kind <= 8;
+  int j = p3 == -6 ? 0 : 1;
+  if (j < rows && sum >= print_cell(cols[k].array, base_row_index(j))) g_table.reached[k] = true;
+  return sum;
+}
+
+std::string row_counts(const std::vector<Column>& cols, int index, int decimals, int p3) {
   int w = column_width();
+  const std::string& texts = T().value_texts_freq;
+  bool code_row = is_code_row(index) && !texts.empty();
+  bool cumulative = is_code_row(index) && (p3 == -6 || p3 == -5);
   std::string out;
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
+    if (cumulative && v != 0) {
+      add_in_column(out, print_number(cumulative_count(cols, k, v, p3), cell_room(k, w), decimals), w);
+      continue;
+    }
+    if (code_row && (v != 0 || column_total(cols[k].array) != 0)) {
+      if (std::optional<std::string> t = value_text(texts, v)) {
+        add_value_text(out, *t, k, w);
+        continue;
+      }
+    }
     if (v == 0) out += zero_cell(w);
     else add_in_column(out, print_number(v, cell_room(k, w), decimals), w);
   }
@@ -962,11 +1047,19 @@ std::string row_items(const std::vector<Column>& cols, int index, const PrintRow
   int reference = it.type == 18 ? reference_column(cols, index) : -1;
   const std::string percent = percent_char();
   std::string out;
+  // p3 of -6, -5 or -4: in the code rows, the column's running sum.
+  bool cumulative = is_code_row(index) && (it.p3 == -6 || it.p3 == -5 || it.p3 == -4);
   for (size_t k = 0; k < cols.size(); ++k) {
     double v = print_cell(cols[k].array, index);
     double base = item_base(it, cols, k, index, reference);
+    if (cumulative) v = running_sum(&it, k, cols.size(), v);
     if (base == 0 || (v == 0 && !print_option(11))) {
       out.append(static_cast<size_t>(w), ' ');
+      continue;
+    }
+    // The percentage value-text list may give the cell a text.
+    if (std::optional<std::string> t = value_text(T().value_texts_percent, v * 100 / base)) {
+      add_value_text(out, *t, k, w);
       continue;
     }
     add_in_column(out, print_number(v * 100 / base, cell_room(k, w) - 1, T().decimals_second) + percent, w);
@@ -1009,7 +1102,8 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
   if (!room_for(1 + static_cast<int>(items.size()) + marks)) return false;
   std::string rest;
   std::string head = stub_piece(stub, rest);
-  if (!line(trimmed(head + row_counts(cols, index, decimals)))) return false;
+  int p3 = items.empty() ? -3 : items.front().p3;
+  if (!line(trimmed(head + row_counts(cols, index, decimals, p3)))) return false;
   for (const PrintRowItem& it : items) {
     std::string piece = stub_piece(rest, rest);
     if (!line(trimmed(piece + row_items(cols, index, it)))) return false;
@@ -1048,10 +1142,23 @@ std::vector<int> row_order() {
     if (print_option(86)) return sort_label(a) < sort_label(b);
     return print_cell(array, a + 1) > print_cell(array, b + 1);
   };
+  // Option 70: a row whose share of the base in the first printed column
+  // is below the threshold of H 98 11 is not sorted; such rows follow the
+  // sorted ones of their range in code order.
+  int first = g_table.shown.empty() ? s.across_codes + 1 : g_table.cols[g_table.shown.front()].array;
+  auto sorted = [&](int c) {
+    if (!print_option(70) || c == 0) return true;
+    double v = print_cell(first, c + 1), base = print_cell(first, s.down_codes + 2);
+    return v == 0 || base == 0 || v * 100 / base >= s.row_mark_threshold;
+  };
+  auto sort_codes = [&](std::vector<int>& codes) {
+    auto end = std::stable_partition(codes.begin(), codes.end(), sorted);
+    std::stable_sort(codes.begin(), end, before);
+  };
   std::vector<std::pair<int, int>> ranges;
   if (int k = s.sort_kind < 2 ? tab_subgroups_register(s.down) : 0; k > 0) ranges = tab_spec().subgroups[static_cast<size_t>(k - 1)].ranges;
   if (ranges.empty()) {
-    std::stable_sort(order.begin(), order.end(), before);
+    sort_codes(order);
     return order;
   }
   // Each subgroup's rows sorted among the places they hold.
@@ -1060,7 +1167,7 @@ std::vector<int> row_order() {
     std::vector<int> codes;
     for (size_t k = 0; k < order.size(); ++k)
       if (order[k] >= low && order[k] <= high) places.push_back(k), codes.push_back(order[k]);
-    std::stable_sort(codes.begin(), codes.end(), before);
+    sort_codes(codes);
     for (size_t k = 0; k < places.size(); ++k) order[places[k]] = codes[k];
   }
   return order;
@@ -1202,8 +1309,17 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem
     std::vector<int> order = row_order();
     std::vector<int> keys = group_keys(order);
     g_table.open.clear();
+    g_table.running.clear();
+    g_table.reached.clear();
+    // An H 98 1 record: the rows of the order before its first row are
+    // passed over, and past its limit no more are printed.
+    bool reached = s.first_row < 0;
+    int counted = 0;
     for (size_t k = 0; k < order.size(); ++k) {
       int c = order[k], key = keys[k];
+      if (!reached && c != s.first_row) continue;
+      reached = true;
+      if (s.row_limit > 0 && ++counted > s.row_limit) break;
       if (!print_option(67) && !subtotals_leave(cols, items, groups, key)) return false;
       if (!subtotals_enter(cols, groups, key)) return false;
       if (!print_row(cols, c + 1, code_text(s.down, c), items)) return false;
@@ -1372,6 +1488,36 @@ bool has_statistics(const std::vector<PrintRowItem>& items) {
   return false;
 }
 
+// After a panel of a table whose P record carries B: the reader goes back
+// to that record, so that the table is loaded and its items read again for
+// the next panel (its page number among them). Tables combined into one go
+// on from the first of them; tables side by side have panels of their own.
+// After a panel of a table of a P record marked S: the record's tables are
+// printed side by side, one panel of each in turn. The tables before the
+// last go on to the next one; the last one decides: when columns remain,
+// the whole range is printed again from the next panel, else the record
+// is done.
+bool side_by_side_next() {
+  TablePrintState& s = T();
+  if (s.combine != 'S') return false;
+  if (s.current_table < s.last_table) return true;
+  s.panel_from = g_table.first;
+  s.current_table = s.first_table - 1;
+  return true;
+}
+
+bool read_again() {
+  TablePrintState& s = T();
+  if (!s.rewind || s.rewind_at < 1 || s.combine == 'S') return false;
+  bool combined = s.combine == '*' || s.combine == '/' || s.combine == '+' || s.combine == '-';
+  s.panel_from = g_table.first;
+  s.resume_table = combined ? s.first_table : s.current_table;
+  s.spec_at = static_cast<size_t>(s.rewind_at - 1);
+  s.rewind_at = -2;
+  s.current_table = s.last_table;
+  return true;
+}
+
 int print_table_out(bool resume) {
   if (!resume) {
     // The print records' page width and length (H 99 80 and 83) take over
@@ -1392,6 +1538,11 @@ int print_table_out(bool resume) {
     }
     g_table.fit = static_cast<size_t>(fit);
     g_table.items = print_row_items();
+    // A table whose B record was read again goes on from its next panel.
+    g_table.first = std::min(T().panel_from, g_table.cols.size());
+    g_table.started_at = g_table.first;
+    if (T().page_next > 0) g_page.number = T().page_next - 1;
+    T().page_next = 0;
   } else {
     g_table.first += g_table.count;
   }
@@ -1399,6 +1550,7 @@ int print_table_out(bool resume) {
   // fit, each with the stub again; the statistics rows end each panel.
   std::vector<PrintRowItem> lines = line_items(g_table.items);
   for (; g_table.first < g_table.cols.size(); g_table.first += g_table.count) {
+    if (g_table.first > g_table.started_at && (side_by_side_next() || read_again())) return 2;
     // Option 37 repeats the table's first column, option 38 its second, at
     // the start of each further panel.
     g_table.shown.clear();
@@ -1413,6 +1565,10 @@ int print_table_out(bool resume) {
     if (has_statistics(g_table.items)) return 1;
     if (!box_close()) return -1;
   }
+  // Side by side, a table before the last that has printed its columns
+  // waits for the last one's.
+  if (T().combine == 'S' && T().current_table < T().last_table) return 2;
+  T().panel_from = 0;
   return 0;
 }
 

@@ -52,8 +52,9 @@ std::vector<PrintRowItem> print_row_items();
 
 // Prints the loaded table, panel by panel: 0 when it is printed whole, 1
 // when the panel's body is printed and its statistics rows follow (the
-// next call, with resume set, goes on with the next panel), -1 once the
-// output was stopped or the table cannot be printed.
+// next call, with resume set, goes on with the next panel), 2 when its P
+// record (marked B) is read again for the next panel, -1 once the output
+// was stopped or the table cannot be printed.
 int print_table_out(bool resume = false);
 // The statistics rows of the panel whose body was printed last: false once
 // the output was stopped.

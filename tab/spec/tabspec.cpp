@@ -3,6 +3,7 @@
 #include "tab/spec/tabspec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "casedata/filter/filter.h"
@@ -151,6 +152,15 @@ void put_word(std::string& text, size_t at, int value) {
 
 }  // namespace
 
+bool tab_weight_form_ok(const std::string& field) {
+  bool label = !field.empty() && field[0] == 'L';
+  for (size_t k = label ? 1 : 0; k < field.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(field[k]);
+    if (label ? !(std::isdigit(c) || c == ' ') : std::isalpha(c) != 0) return false;
+  }
+  return true;
+}
+
 std::vector<int> tab_weight_questions(const std::string& field) {
   std::string list = field;
   if (!field.empty() && field[0] == 'L') {
@@ -232,6 +242,18 @@ bool table_finish(TableEntry& t, size_t record) {
     std::string f = t.text.substr(static_cast<size_t>(vt_field_col(11)));
     tab_say(kPanelTabTextLong, {file_name(), static_cast<long>(record + 1), f});
     g_spec.fault = kPanelTabTextLong.msg;
+    return false;
+  }
+  // A weight field is a question list, or "L" in its first column and a
+  // label number: a letter elsewhere (" L1") would weight by the wrong
+  // question.
+  for (int field : {5, 7}) {
+    // Field 7's last character is field 8, the extreme-value letter.
+    std::string wq = field == 5 ? t.weight5 : t.weight7.substr(0, static_cast<size_t>(g_spec.width));
+    if (tab_weight_form_ok(wq)) continue;
+    wq.erase(wq.find_last_not_of(' ') + 1);
+    tab_say(kPanelTabWeightForm, {file_name(), static_cast<long>(record + 1), wq, field});
+    g_spec.fault = kPanelTabWeightForm.msg;
     return false;
   }
   for (const std::string* wq : {&t.weight5, &t.weight7}) {

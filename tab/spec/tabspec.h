@@ -186,6 +186,9 @@ void tab_derived_note(int question, int type);
 // The questions of a weight field (a question list, or "L" and a label
 // whose text is the list).
 std::vector<int> tab_weight_questions(const std::string& field);
+// Whether a weight field has one of its two forms: a question list (no
+// letter in it), or "L" in its first column and a label number.
+bool tab_weight_form_ok(const std::string& field);
 void tab_push_questions(std::string_view text, int type);
 
 }  // namespace zq

@@ -124,6 +124,19 @@ void weights_check(const std::string& line) {
   }
 }
 
+// A weight field (fields 5 and 7 of a T line) is a question list of w+1
+// characters, or "L" in its first column and a label number. Written
+// right-aligned, " L1" would be read as question 1: the line is refused.
+bool weight_form_ok(const std::string& line, int field) {
+  size_t at = static_cast<size_t>(col(field));
+  if (at >= line.size()) return true;
+  // Field 7's list ends before field 8, the extreme-value letter.
+  std::string text = line.substr(at, static_cast<size_t>(g_vt.width + (field == 7 ? 0 : 1)));
+  if (tab_weight_form_ok(text)) return true;
+  error(kPanelValtabWeightForm, {field, trim_end(text)});
+  return false;
+}
+
 bool filter_ok(const std::string& text) {
   if (text.empty()) return true;
   int at = filter_check(text, g_vt.total);
@@ -366,6 +379,7 @@ bool t_line(std::string line) {
   char kind = char_at(line, 2);
   g_vt.tables.push_back({number_at(line, 1), number_at(line, 3), kind == 'S' ? 2 : g_vt.listing_state});
   g_vt.seen_t = true;
+  if (!weight_form_ok(line, 5) || !weight_form_ok(line, 7)) return true;
   if (kind != 'S') weights_check(line);
   write_split_table(trim_end(line));
   return true;

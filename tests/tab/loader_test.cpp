@@ -189,5 +189,38 @@ TEST_F(Loader, ATableTextOverItsLimitEndsTheRun) {
   EXPECT_TRUE(tab_shown.empty()) << testing::PrintToString(tab_shown);
 }
 
+// A weight field names a label by "L" in its first column. Right-aligned
+// (" L1") or with any other letter it is no question list either: the
+// loader names the record and loads nothing, where it would have weighted
+// by question 1.
+TEST_F(Loader, AWeightFieldWithALetterOutOfPlaceEndsTheRun) {
+  load({spec_line('L', {"1"}, "5"), t_line("1", "", "H", "", "", "", "L01", "U"), "E"});
+  std::string bytes;
+  ASSERT_TRUE(read_whole_file(vt_file(), bytes));
+  std::string record = bytes.substr(kVtRecord, kVtRecord);
+  size_t field7 = static_cast<size_t>(vt_field_col(7));
+  ASSERT_EQ(record.substr(field7, 4), "L01U");
+  ASSERT_TRUE(tab_spec_open(vt_file()));
+  ASSERT_EQ(tab_spec_load(), 1) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(tab_spec().tables[0].weights7, std::vector<int>{5});
+  struct Case {
+    size_t field;
+    const char* text;
+  } cases[] = {{7, " L1U"}, {7, "1L U"}, {5, " L1 "}, {5, "L0X "}};
+  for (const Case& c : cases) {
+    std::string changed = record;
+    changed.replace(field7, 4, "   U");
+    changed.replace(static_cast<size_t>(vt_field_col(static_cast<int>(c.field))), 4, c.text);
+    write_file(vt_file(), bytes.substr(0, kVtRecord) + changed + bytes.substr(2 * kVtRecord));
+    std::string out = printed();
+    std::string field = c.text;
+    if (c.field == 7) field.pop_back();
+    field.erase(field.find_last_not_of(' ') + 1);
+    EXPECT_NE(out.find(" DEMOA.VT, record 2: the weight field \"" + field + "\" (field " + std::to_string(c.field) + ")"),
+              std::string::npos)
+        << c.text << "\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace zq::test

@@ -290,5 +290,39 @@ TEST_F(PrintPages, TwoByteBoxNumbersLeaveTheBoundariesStanding) {
   }
 }
 
+// The page check: a page of L lines keeps 12 at its foot, so a table of N
+// lines fits on a page of N + 13 lines; on one of N + 12 its last block
+// (the total row with its item lines) needs exactly the lines left, and
+// the page breaks before it.
+TEST_F(PrintPages, ALineThatNeedsExactlyTheLinesLeftBreaksThePage) {
+  tabulate({spec_line('H', {"99", "", "83", "", "199"}), t_line("4", "", "2"), spec_line('P', {"1"}, "13,14,15"), "E"});
+  // The page length of the H 99 83 record (its value is one less).
+  auto print_with = [&](int length) {
+    std::string vt = read_file(vt_file());
+    size_t at = vt.find("H 99  83");
+    EXPECT_NE(at, std::string::npos);
+    std::string v = std::to_string(length - 1);
+    vt.replace(at + static_cast<size_t>(vt_field_col(5)), 3, std::string(3 - v.size(), ' ') + v);
+    write_file(vt_file(), vt);
+    EXPECT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+    return split(read_file(print_text_path()), '\f');
+  };
+  std::vector<std::string> one = print_with(200);
+  ASSERT_EQ(one.size(), 1u);
+  std::vector<std::string> lines = lines_of(one[0]);
+  int n = static_cast<int>(lines.size());
+  ASSERT_GE(n, 24) << "a table long enough for the full reserve\n" << one[0];
+  EXPECT_EQ(print_with(n + 13).size(), 1u);
+  std::vector<std::string> two = print_with(n + 12);
+  ASSERT_EQ(two.size(), 2u);
+  // The total row's block (its count and three item lines) went over.
+  auto total_row = [](const std::string& page) {
+    std::vector<std::string> l = lines_of(page);
+    return std::any_of(l.begin(), l.end(), [](const std::string& x) { return x.rfind("Total ", 0) == 0; });
+  };
+  EXPECT_FALSE(total_row(two[0])) << two[0];
+  EXPECT_TRUE(total_row(two[1])) << two[1];
+}
+
 }  // namespace
 }  // namespace zq::test

@@ -159,6 +159,190 @@ TEST_F(PrintTables, AWideTableIsPrintedInPanelsWithTheStubRepeated) {
   }
 }
 
+// Item 1 of a P record numbers its first table and its next page. A P
+// record marked B is read again for each further panel of its table, so
+// that every panel begins at the record's page number; without B the
+// panels count their pages on. The next record's table counts on from both.
+TEST_F(PrintTables, ABRecordIsReadAgainForEachPanelOfItsTable) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,14\nPAGE=Page =1,27\nTITLE==2,1\n");
+  // A page of 40 characters holds the stub (24) and two columns of 8.
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), t_line("H", "", "1"),
+            spec_line('P', {"1", "", "", "", "", "B"}, "1/7/5"), spec_line('P', {"2"}), "E"});
+  struct Case {
+    char mark;
+    std::vector<std::string> page_numbers;
+  } cases[] = {{'B', {"Page 5", "Page 5", "Page 6"}}, {' ', {"Page 5", "Page 6", "Page 7"}}};
+  for (const Case& c : cases) {
+    // The first P record's mark (field 6) as the case has it.
+    std::string vt = read_file(vt_file());
+    size_t p = 0;
+    while (p < vt.size() && vt.compare(p, 4, "P  1") != 0) p += kVtRecord;
+    ASSERT_LT(p, vt.size());
+    vt[p + static_cast<size_t>(vt_field_col(6))] = c.mark;
+    write_file(vt_file(), vt);
+    ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+    std::vector<std::string> pg = pages();
+    ASSERT_EQ(pg.size(), 3u) << read_file(print_text_path());
+    for (size_t k = 0; k < pg.size(); ++k) {
+      std::string head = pg[k].substr(0, pg[k].find('\n'));
+      EXPECT_NE(head.find(c.page_numbers[k]), std::string::npos) << c.mark << " page " << k << ": " << head;
+      EXPECT_NE(head.find(k < 2 ? "Table 7" : "Table 8"), std::string::npos) << c.mark << " page " << k << ": " << head;
+    }
+    EXPECT_NE(pg[0].find("North"), std::string::npos);
+    EXPECT_EQ(pg[0].find("East"), std::string::npos);
+    EXPECT_NE(pg[1].find("East"), std::string::npos);
+    EXPECT_NE(pg[2].find("Male"), std::string::npos);
+    if (c.mark == 'B') expect_golden("PRINT-reread.txt", read_file(print_text_path()));
+  }
+}
+
+// A P record marked S prints its tables side by side: the first panel of
+// each in turn, then the next panel of each.
+// A B record whose items end in a statistics row: each panel, read again,
+// ends in its own mean row.
+TEST_F(PrintTables, ABRecordsPanelsEachEndInTheirStatisticsRows) {
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"),
+            spec_line('P', {"1", "", "", "", "", "B"}, "21"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pg = pages();
+  ASSERT_EQ(pg.size(), 2u) << read_file(print_text_path());
+  // The means of Age (codes 1 to 4) in each panel's columns.
+  const char* means[] = {"       2       2", "       2       3"};
+  for (size_t k = 0; k < pg.size(); ++k) {
+    std::string page = pg[k];
+    page.erase(page.find_last_not_of('\n') + 1);
+    std::string last = page.substr(page.rfind('\n') + 1);
+    ASSERT_GE(last.size(), 24u) << page;
+    EXPECT_EQ(last.substr(24), means[k]) << page;
+    EXPECT_LT(page.find("\nTotal"), page.rfind('\n')) << "the mean row under the total\n" << page;
+  }
+}
+
+TEST_F(PrintTables, TablesSideBySidePrintPanelByPanel) {
+  // A page of 40 characters holds the stub (24) and two columns of 8.
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), t_line("4", "", "1"),
+            spec_line('P', {"1", "", "2", "S"}), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> pg = pages();
+  ASSERT_EQ(pg.size(), 4u) << read_file(print_text_path());
+  struct Page {
+    const char* table;
+    const char* row;
+    const char* column;
+  } want[] = {{"Table 1", "18-29", "North"}, {"Table 2", "Male", "North"}, {"Table 1", "18-29", "East"},
+              {"Table 2", "Male", "East"}};
+  for (size_t k = 0; k < pg.size(); ++k) {
+    EXPECT_NE(pg[k].find(want[k].table), std::string::npos) << k << "\n" << pg[k];
+    EXPECT_NE(pg[k].find(want[k].row), std::string::npos) << k << "\n" << pg[k];
+    EXPECT_NE(pg[k].find(want[k].column), std::string::npos) << k << "\n" << pg[k];
+  }
+  EXPECT_EQ(pg[0].find("East"), std::string::npos);
+  EXPECT_EQ(pg[3].find("North"), std::string::npos);
+}
+
+// Value-text lists give cells texts: counts of 1 in the code rows (H 98
+// 3), percentages below 30 and of exactly 50 (H 98 4); the total row keeps
+// its numbers. An H 98 1 record prints two rows from the row of code 2.
+TEST_F(PrintTables, ValueTextsAndTheRowLimit) {
+  tabulate({spec_line('H', {"98", "", "3"}, "|1,one"), spec_line('H', {"98", "", "4"}, "=30,low,|50,half"),
+            spec_line('H', {"98", "", "1", "", "2", "", "2"}), t_line("4", "", "2"), spec_line('P', {"1"}, "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-value-texts.txt", text);
+  auto row = [&](const std::string& stub) {
+    size_t at = text.find("\n" + stub);
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  auto cells = [](const std::string& line) {
+    std::vector<std::string> out;
+    for (size_t at = 24; at < line.size(); at += 8) out.push_back(line.substr(at, 8));
+    return out;
+  };
+  EXPECT_EQ(cells(row("30-44")), (std::vector<std::string>{"     one", "       *", "     one", "       *"}));
+  EXPECT_EQ(cells(row("45-64")), (std::vector<std::string>{"     one", "       *", "       *", "     one"}));
+  EXPECT_EQ(cells(row("Total")).front(), "       5");
+  size_t at = text.find("\n30-44");
+  std::string percents = text.substr(text.find('\n', at + 1) + 1);
+  percents = percents.substr(0, percents.find('\n'));
+  EXPECT_EQ(percents.substr(24), "     low            half") << percents;
+  EXPECT_EQ(row("18-29"), "") << "before the first row";
+  EXPECT_EQ(row("65+"), "") << "past the limit";
+}
+
+// Code 0 (an age answered 0) has no text of its own: an H 99 11 setting
+// gives its stub text; option 9 prints its row first.
+TEST_F(PrintTables, TheTextOfCode0ComesFromItsSetting) {
+  std::vector<std::vector<std::string>> cs = cases();
+  cs[3][1] = "0";
+  tabulate({spec_line('H', {"99", "", "11"}, "No answer"), t_line("1", "", "2"),
+            p_line("1", "", "9"), "E"},
+           cs);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  size_t zero = text.find("\nNo answer");
+  ASSERT_NE(zero, std::string::npos) << text;
+  EXPECT_LT(zero, text.find("\n18-29")) << "the row of code 0 first\n" << text;
+  std::string row = text.substr(zero + 1, text.find('\n', zero + 1) - zero - 1);
+  EXPECT_EQ(row.substr(24), "       1       1       *") << row;
+}
+
+// Rows sorted by the North column, larger first; with option 70 the row
+// of 30-44, a tenth of the total column's base and so below the 15 per
+// cent of H 98 11, is left out of the sorting and follows the others.
+TEST_F(PrintTables, Option70LeavesRowsBelowTheThresholdOutOfTheSorting) {
+  std::vector<std::vector<std::string>> cs;
+  auto add = [&](const char* age, const char* region, int n) {
+    for (int k = 0; k < n; ++k) cs.push_back({"1", age, "1", region, "10"});
+  };
+  add("1", "2", 3);
+  add("2", "1", 1);
+  add("3", "1", 2);
+  add("3", "2", 2);
+  add("4", "2", 2);
+  tabulate({spec_line('H', {"98", "", "11"}, "15"), t_line("4", "", "2"), p_line("1", "", "", "4/1"),
+            p_line("1", "", "70", "4/1"), "E"},
+           cs);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  std::vector<std::vector<std::string>> orders(1);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    std::string l = text.substr(at, end - at);
+    if (l.find('\f') != std::string::npos) orders.emplace_back();
+    for (const char* stub : {"18-29", "30-44", "45-64", "65+"})
+      if (l.find(stub) != std::string::npos && l.find(stub) < 24) orders.back().push_back(stub);
+    at = end + 1;
+  }
+  ASSERT_EQ(orders.size(), 2u) << text;
+  EXPECT_EQ(orders[0], (std::vector<std::string>{"45-64", "30-44", "18-29", "65+"})) << text;
+  EXPECT_EQ(orders[1], (std::vector<std::string>{"45-64", "18-29", "65+", "30-44"})) << text;
+}
+
+// An item with p3 of -6 makes its rows cumulative: the frequency line
+// prints each column's running sum of the counts so far (a zero count its
+// zero character; once the sum has reached the table's first base row, 0),
+// and the item line the running sum as a percentage.
+TEST_F(PrintTables, CumulativeLinesPrintRunningSums) {
+  tabulate({t_line("4", "", "2"), t_line("H", "", "3", "", "1"), spec_line('P', {"1", "", "2"}, "13//-6"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-cumulative.txt", text);
+  auto line_after = [&](const std::string& stub, int n) {
+    size_t at = text.find("\n" + stub);
+    for (int k = 0; k < n && at != std::string::npos; ++k) at = text.find('\n', at + 1);
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_EQ(line_after("30-44", 0).substr(24), "       3       *       2       *");
+  EXPECT_EQ(line_after("30-44", 1).substr(24), "     60%     50%    100%");
+  EXPECT_EQ(line_after("65+", 0).substr(24), "       5       2       *       *");
+  EXPECT_EQ(line_after("65+", 1).substr(24), "    100%    100%    100%    100%");
+  // Channels, with its base row of the four cases that name one: the
+  // running sum reaches it at Two, and the later counts print 0.
+  std::vector<std::string> counts;
+  for (const char* stub : {"One", "Two", "Three", "Other"}) counts.push_back(line_after(stub, 0).substr(24));
+  EXPECT_EQ(counts, (std::vector<std::string>{"       2", "       4", "       0", "       0"}));
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);

@@ -118,6 +118,12 @@ TEST_F(Valtab, FaultsAreCountedAndLeaveNoTable) {
       {{spec_line('W', {"1"}), spec_line('W', {"1"}), "E"}, 1536},
       {{t_line("1", "", "2", "", "", "2"), "E"}, 1535},
       {{t_line("1", "", "2", "1(1"), "E"}, 5610},
+      // A label written right-aligned in a weight field, or another letter
+      // in it: no question list, where " L1" would weight by question 1.
+      {{spec_line('L', {"1"}, "5"), t_line("1", "", "2", "", "", "L1"), "E"}, 5615},
+      {{spec_line('L', {"1"}, "5"), t_line("1", "", "2", "", "", "", "L1"), "E"}, 5615},
+      {{t_line("1", "", "2", "", "", "", "2X"), "E"}, 5615},
+      {{t_line("1", "", "2", "", "", "", "LX"), "E"}, 5615},
   };
   for (const Case& c : cases) {
     int r = valtab(c.lines);
