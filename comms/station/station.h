@@ -69,7 +69,7 @@ struct StationState {
   // The numbers of the requests posted, by task.
   std::array<uint32_t, 33> posted{};
   std::string status_text;  // the prepared status text of call_end_report
-  bool leave_posted = false;
+  bool leave_written = false, leave_posted = false;
   // The interviewer is asked whether to keep waiting (message 2008): true
   // to go on. Null: the question is asked on the screen (or read).
   bool (*keep_waiting)() = nullptr;

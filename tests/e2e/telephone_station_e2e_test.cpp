@@ -101,6 +101,74 @@ void expect_given_back_here(const TempDir& dir, const std::vector<uint32_t>& rec
   reset_all_state();
 }
 
+// The hand-outs in the journal of a job's sample (the demo's, or its test
+// copy's), and the list each of some records of that sample is in.
+std::vector<uint32_t> handed_in(const TempDir& dir, const std::string& job) {
+  std::vector<uint32_t> out;
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  TraFile f;
+  tra_attach(f, job);
+  uint32_t next = tra_next_record(f);
+  for (uint32_t r = 2; r < next; ++r) {
+    TraEvent e;
+    if (tra_read(f, r, e) && e.event_class == kTraHandOver) out.push_back(static_cast<uint32_t>(e.value[0]));
+  }
+  tra_close(f);
+  reset_all_state();
+  return out;
+}
+std::map<uint32_t, int> lists_in(const TempDir& dir, const std::string& job, const std::vector<uint32_t>& records) {
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  std::map<uint32_t, int> out;
+  SMSDesc d;
+  if (SMSOpen(d, job, false) == 1) {
+    for (uint32_t r : records)
+      if (SMSGetRec(d, r)) out[r] = static_cast<unsigned char>(d.rec[kRecList]);
+    SMSClose(d);
+  }
+  reset_all_state();
+  return out;
+}
+
+// A server of the demo job played in this process: it holds the job's
+// "Serving: " claim, so that stations find the job served, and answers a
+// station's join as the test says.
+struct JoinAnswering {
+  explicit JoinAnswering(const TempDir& dir) : dir_(dir) {
+    reset_all_state();
+    errors_state().throw_for_tests = true;
+    rt_config().config_dir = dir.path();
+    rt_config().network = true;
+    rt_config().station = 9;
+    job_state().data_path[4] = dir.path();
+    c.station = 9;
+    ok = comms_open(c.comms, kCommsStations) == 1 && job_access("DEMO", kAccessServing, &claim, nullptr) == 0;
+  }
+  ~JoinAnswering() {
+    if (claim) job_release(claim);
+    if (c.comms.channel) comms_close(c.comms);
+    reset_all_state();
+  }
+  // The station's join, once it is posted, refused with the reason and
+  // the other station.
+  bool refuse(int station, int reason, uint32_t other) {
+    if (!waits_until([&] { return (pending_of(dir_, station) & bit(kTaskJoin)) != 0; })) return false;
+    acess_q(c.comms, 0, 2, station, kTaskJoin, c.station, 0);
+    c.comms.rec[kReqCode] = static_cast<char>(reason);
+    rec_put_u32(c.comms, kReqRecord, other);
+    ServerReply(c, 1, station, kTaskJoin, 0, kAnswerRefused);
+    return true;
+  }
+  const TempDir& dir_;
+  ServerContext c;
+  uint32_t claim = 0;
+  bool ok = false;
+};
+
 void demo_with_one_question(const TempDir& dir) { telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)}); }
 
 ProcessResult phone_station(const TempDir& dir, const std::string& station, const std::string& input,
@@ -244,7 +312,9 @@ TEST(TelephoneStation, LocalServingOneServesItselfOnlyWhenNoServerServesTheJob) 
 // Local serving 2: the station hands out its own records and joins and
 // leaves by itself, and posts its call outcomes to the server. With the
 // server held still, the next record comes all the same while the report
-// waits at the server; the server files it once it goes on.
+// waits at the server; the server files it once it goes on. The station
+// stops while the server is held still again: it leaves once the server
+// has filed the record given back, and is entered as joined no more.
 TEST(TelephoneStation, LocalServingTwoPostsOnlyTheCallOutcomesToTheServer) {
   TempDir dir;
   demo_with_one_question(dir);
@@ -259,13 +329,115 @@ TEST(TelephoneStation, LocalServingTwoPostsOnlyTheCallOutcomesToTheServer) {
   ASSERT_TRUE(second_call) << read_file(station.output);
   EXPECT_EQ(pending, bit(kTaskNoAnswer));
   ASSERT_TRUE(waits_until([&] { return pending_of(dir, 3) == 0; })) << read_file(server.output);
+  EXPECT_EQ(comms_word(dir, kCommsStationTable, 3), 1);  // joined as interviewer 1
+
+  kill(server.pid, SIGSTOP);
   station.say("stop\n");
+  bool given_back = waits_until([&] { return (pending_of(dir, 3) & bit(kTaskAbandoned)) != 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  uint16_t joined_while_held = comms_word(dir, kCommsStationTable, 3);
+  kill(server.pid, SIGCONT);
+  EXPECT_TRUE(given_back) << read_file(station.output);
+  EXPECT_EQ(joined_while_held, 1);
   EXPECT_EQ(station.finish(), 0) << read_file(station.output);
+  EXPECT_EQ(comms_word(dir, kCommsStationTable, 3), 0);
+  EXPECT_EQ(pending_of(dir, 3), 0u);
   EXPECT_EQ(server.leave(), 0) << read_file(server.output);
   std::vector<uint32_t> handed = handed_records(dir);
   ASSERT_EQ(handed.size(), 2u) << read_file(station.output);
   EXPECT_EQ(lists_of(dir, {handed[0]})[handed[0]], kTaskNoAnswer);
   expect_given_back_here(dir, handed);
+}
+
+// ---- Joins refused ----
+
+// The station says why the server refused its join, and ends without a
+// record: the job is not active, the interviewer is signed on at another
+// station (named), the interviewer is not the user signed on here, or a
+// reason the station does not know.
+TEST(TelephoneStation, ARefusedJoinSaysWhyAndTakesNoRecord) {
+  struct Case {
+    const char* what;
+    int reason;
+    uint32_t other;
+    const char* says;
+  } cases[] = {
+      {"not active", kJoinUnknownJob, 0, "The job DEMO is not one of the active jobs."},
+      {"signed on elsewhere", kJoinOperatorInUse, 5, "You are signed on at station 5 already."},
+      {"not signed on here", kJoinNotSignedOn, 0, "The server refused: the interviewer is not the user signed on here."},
+      {"no reason", 0, 0, "The server refused to let this station join the job."},
+      {"a reason unknown", 9, 0, "The server refused to let this station join the job."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    demo_with_one_question(dir);
+    Background station(dir, "S3", "PHONE.CMD", "1\n\n");
+    {
+      JoinAnswering server(dir);
+      ASSERT_TRUE(server.ok);
+      EXPECT_TRUE(server.refuse(3, k.reason, k.other)) << read_file(station.output);
+      EXPECT_EQ(station.finish(), 0) << read_file(station.output);
+    }
+    std::string out = read_file(station.output);
+    size_t said = out.find(k.says);
+    EXPECT_NE(said, std::string::npos) << out;
+    EXPECT_NE(out.find("Press a key to go on.", said), std::string::npos) << out;
+    EXPECT_EQ(out.find("Choose the sub-sample"), std::string::npos) << out;
+    EXPECT_EQ(comms_word(dir, kCommsStationTable, 3), 0);
+    EXPECT_EQ(pending_of(dir, 3), 0u);
+  }
+}
+
+// A second station where the same interviewer (here nobody signs on: the
+// interviewer is 1) is refused by the server and named the first; the
+// first goes on calling.
+TEST(TelephoneStation, TheSameInterviewerAtASecondStationIsRefusedWithTheFirstOnesNumber) {
+  TempDir dir;
+  demo_with_one_question(dir);
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  Background first(dir, "S3", "PHONE.CMD", "1\n");
+  ASSERT_TRUE(first.wait_for("What happened")) << read_file(first.output);
+  ProcessResult second = phone_station(dir, "S4", "1\n\n");
+  EXPECT_EQ(second.exit_code, 0) << second.output;
+  EXPECT_NE(second.output.find("You are signed on at station 3 already."), std::string::npos) << second.output;
+  EXPECT_EQ(second.output.find("What happened"), std::string::npos) << second.output;
+  first.say("16\nstop\n");
+  EXPECT_EQ(first.finish(), 0) << read_file(first.output);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(lists_of(dir, {handed[0]})[handed[0]], kTaskNoAnswer);
+}
+
+// ---- Test mode ----
+
+// In test mode the station serves itself from the test data's sample,
+// even while a server serves the job (held still here: nothing waits for
+// it); the job's own sample and journal stay as they were.
+TEST(TelephoneStation, InTestModeTheStationServesItselfFromTheTestSample) {
+  TempDir dir;
+  demo_with_one_question(dir);
+  installation_text(dir, kSettingTestDataName.n, "DEMOTEST");
+  std::filesystem::copy_file(dir / "DEMO.SMS", dir / "DEMOTEST.SMS");
+  put_file(dir.path() + "TEST.CMD", "TESTMODE *\nENTRY INTERVIEW PHONE\n");
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  kill(server.pid, SIGSTOP);
+  std::string job_sample = read_file(dir.path() + "DEMO.SMS");
+  ProcessResult station = phone_station(dir, "S3", "1\n16\nstop\n", "TEST.CMD");
+  bool untouched = read_file(dir.path() + "DEMO.SMS") == job_sample;
+  kill(server.pid, SIGCONT);
+  EXPECT_TRUE(untouched);
+  EXPECT_EQ(station.exit_code, 0) << station.output;
+  EXPECT_EQ(count_of(station.output, "What happened"), 2u) << station.output;
+  EXPECT_EQ(pending_of(dir, 3), 0u);
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  std::vector<uint32_t> handed = handed_in(dir, "DEMOTEST");
+  ASSERT_EQ(handed.size(), 2u) << station.output;
+  EXPECT_EQ(lists_in(dir, "DEMOTEST", handed)[handed[0]], kTaskNoAnswer);
+  EXPECT_TRUE(handed_records(dir).empty());
 }
 
 }  // namespace
