@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "comms/server/server.h"
@@ -94,6 +95,11 @@ int request_value(uint32_t record);
 // A record found by a search text and number the interviewer gives: -2
 // when one was handed out.
 int request_search();
+// Another record asked for (by number, or by a search) while one is in
+// hand: once the other is handed out, the one in hand is given back (its
+// report kept back for the next request, as a call's report is); refused,
+// the one in hand stays. The result of ask.
+int request_in_place(const std::function<int()>& ask);
 int request_two_sections(std::string_view first, std::string_view fourth);
 int client_request_wait(std::string_view text);
 int server_request_loop(std::string& key);

@@ -440,5 +440,91 @@ TEST(TelephoneStation, InTestModeTheStationServesItselfFromTheTestSample) {
   EXPECT_TRUE(handed_records(dir).empty());
 }
 
+// ---- Another record in place of the one in hand ----
+
+// From the call screen the interviewer asks for another record by its
+// number, or finds one by a search: once it is handed out, the record in
+// hand is given back to the list it came from; a record the server cannot
+// hand out leaves the one in hand on the screen. A station killed before
+// its next request posts the giving back when it comes back, and takes up
+// the record it was handed last.
+TEST(TelephoneStation, AnotherRecordTakenFromTheCallScreenGivesTheOneInHandBack) {
+  struct Case {
+    const char* what;
+    std::string ask;  // the call screen's lines that ask for record 18
+  } cases[] = {
+      {"by number", "Another record by number...\n18\n"},
+      {"by a search", "Search\n{phone}\n0\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    demo_with_one_question(dir);
+    const uint32_t wanted = 18;
+    std::string ask = k.ask;
+    if (size_t at = ask.find("{phone}"); at != std::string::npos) ask.replace(at, 7, telephone_of(dir, wanted));
+    Server server(dir);
+    ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+    ProcessResult station =
+        phone_station(dir, "S3", "1\nAnother record by number...\n99999\n" + ask + "16\nstop\n");
+    EXPECT_EQ(station.exit_code, 0) << station.output;
+    EXPECT_NE(station.output.find("The server cannot hand out record 99999 now."), std::string::npos) << station.output;
+    std::vector<uint32_t> handed = handed_records(dir);
+    ASSERT_EQ(handed.size(), 3u) << station.output;
+    EXPECT_EQ(handed[1], wanted);
+    // The first record is shown again after the refusal, then record 18.
+    size_t refused = station.output.find("cannot hand out");
+    EXPECT_NE(station.output.find("Record " + std::to_string(handed[0]), refused), std::string::npos);
+    EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+    std::map<uint32_t, int> lists = lists_of(dir, handed);
+    EXPECT_EQ(lists[wanted], kTaskNoAnswer);
+    EXPECT_NE(lists[handed[0]], kTaskNoAnswer);
+    expect_given_back_here(dir, handed);
+    // Each hand-out reported once (the first record, given back, may be
+    // the next one handed out): 18 not answered, the others given back.
+    std::vector<TraEvent> events = journal_events(dir, 0);
+    auto reports = [&](uint32_t r) {
+      std::vector<int> out;
+      for (const TraEvent& e : events)
+        if ((e.event_class == kTaskNoAnswer || e.event_class == kTaskAbandoned) && static_cast<uint32_t>(e.value[0]) == r)
+          out.push_back(e.event_class + (e.subtype >= 100 ? 1000 : 0));
+      return out;
+    };
+    for (uint32_t r : handed) {
+      SCOPED_TRACE("record " + std::to_string(r));
+      size_t times = static_cast<size_t>(std::count(handed.begin(), handed.end(), r));
+      std::vector<int> expected(times, r == wanted ? kTaskNoAnswer : kTaskAbandoned);
+      EXPECT_EQ(reports(r), expected);
+    }
+  }
+}
+
+TEST(TelephoneStation, AStationKilledAfterTakingAnotherRecordGivesTheFirstBackWhenItComesBack) {
+  TempDir dir;
+  demo_with_one_question(dir);
+  const uint32_t wanted = 18;
+  Server server(dir);
+  ASSERT_TRUE(server.wait_for("Job DEMO: served.")) << read_file(server.output);
+  uint32_t first = 0;
+  {
+    Background station(dir, "S3", "PHONE.CMD", "1\nAnother record by number...\n18\n");
+    ASSERT_TRUE(station.wait_for("Record 18 ")) << read_file(station.output);
+    ASSERT_EQ(wait_for_count(station, "What happened", 2), 2u) << read_file(station.output);
+    station.kill_now();
+    first = handed_records(dir).at(0);
+  }
+  ProcessResult again = phone_station(dir, "S3", "16\nstop\n");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_NE(again.output.find("taken up again"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("Record 18 "), std::string::npos) << again.output;
+  EXPECT_EQ(server.leave(), 0) << read_file(server.output);
+  std::vector<uint32_t> handed = handed_records(dir);
+  ASSERT_EQ(handed.size(), 3u) << again.output;
+  EXPECT_EQ(handed[1], wanted);
+  EXPECT_EQ(lists_of(dir, {wanted})[wanted], kTaskNoAnswer);
+  EXPECT_NE(lists_of(dir, {first})[first], kTaskNoAnswer);
+  expect_given_back_here(dir, handed);
+}
+
 }  // namespace
 }  // namespace zq
