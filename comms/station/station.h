@@ -96,9 +96,9 @@ int request_value(uint32_t record);
 // when one was handed out.
 int request_search();
 // Another record asked for (by number, or by a search) while one is in
-// hand: once the other is handed out, the one in hand is given back (its
-// report kept back for the next request, as a call's report is); refused,
-// the one in hand stays. The result of ask.
+// hand: once the other is handed out, the one in hand is given back (task
+// 27, posted once the station's state names the new record); refused, the
+// one in hand stays. The result of ask.
 int request_in_place(const std::function<int()>& ask);
 int request_two_sections(std::string_view first, std::string_view fourth);
 int client_request_wait(std::string_view text);

@@ -14,6 +14,7 @@
 #include "shell/core/jobsem.h"
 #include "shell/core/setting_names.h"
 #include "tests/e2e/telephone_stations.h"
+#include "tests/support/station_fixture.h"
 
 namespace zq {
 namespace {
@@ -134,7 +135,7 @@ std::map<uint32_t, int> lists_in(const TempDir& dir, const std::string& job, con
   return out;
 }
 
-// A server of the demo job played in this process: it holds the job's
+// A server of the demo job played by the test: it holds the job's
 // "Serving: " claim, so that stations find the job served, and answers a
 // station's join as the test says.
 struct JoinAnswering {
@@ -372,13 +373,21 @@ TEST(TelephoneStation, ARefusedJoinSaysWhyAndTakesNoRecord) {
     SCOPED_TRACE(k.what);
     TempDir dir;
     demo_with_one_question(dir);
-    Background station(dir, "S3", "PHONE.CMD", "1\n\n");
-    {
-      JoinAnswering server(dir);
-      ASSERT_TRUE(server.ok);
-      EXPECT_TRUE(server.refuse(3, k.reason, k.other)) << read_file(station.output);
-      EXPECT_EQ(station.finish(), 0) << read_file(station.output);
+    // The server in a process of its own, there before the station starts.
+    Signal ready;
+    pid_t server = fork_station(9, [&] {
+      JoinAnswering answering(dir);
+      if (!answering.ok) return 90;
+      ready.notify();
+      return answering.refuse(3, k.reason, k.other) ? 0 : 91;
+    });
+    if (ready.wait() != '!') {
+      ADD_FAILURE() << "the server did not start: " << station_exit_code(server);
+      continue;
     }
+    Background station(dir, "S3", "PHONE.CMD", "1\n\n");
+    EXPECT_EQ(station_exit_code(server), 0) << read_file(station.output);
+    EXPECT_EQ(station.finish(), 0) << read_file(station.output);
     std::string out = read_file(station.output);
     size_t said = out.find(k.says);
     EXPECT_NE(said, std::string::npos) << out;
