@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "comms/server/server.h"
@@ -69,7 +70,7 @@ struct StationState {
   // The numbers of the requests posted, by task.
   std::array<uint32_t, 33> posted{};
   std::string status_text;  // the prepared status text of call_end_report
-  bool leave_posted = false;
+  bool leave_written = false, leave_posted = false;
   // The interviewer is asked whether to keep waiting (message 2008): true
   // to go on. Null: the question is asked on the screen (or read).
   bool (*keep_waiting)() = nullptr;
@@ -94,6 +95,11 @@ int request_value(uint32_t record);
 // A record found by a search text and number the interviewer gives: -2
 // when one was handed out.
 int request_search();
+// Another record asked for (by number, or by a search) while one is in
+// hand: once the other is handed out, the one in hand is given back (task
+// 27, posted once the station's state names the new record); refused, the
+// one in hand stays. The result of ask.
+int request_in_place(const std::function<int()>& ask);
 int request_two_sections(std::string_view first, std::string_view fourth);
 int client_request_wait(std::string_view text);
 int server_request_loop(std::string& key);

@@ -226,6 +226,60 @@ int next_from_server() {
 
 int request_search() { return next_by_search(); }
 
+namespace {
+
+// The record in hand: the station strings and what the station keeps of
+// the answer that handed it out.
+struct InHand {
+  std::string strings[8];
+  uint8_t code = 0, value = 0;
+  uint32_t record = 0, long40 = 0, long32 = 0;
+  uint16_t word38 = 0;
+  std::string zone_code, history, zone_id, parm14;
+  int count17 = 0;
+};
+
+InHand in_hand() {
+  StationState& s = station_state();
+  InHand h;
+  for (int n = 0; n <= 7; ++n) h.strings[n] = strings(n);
+  h.code = s.code, h.value = s.value, h.record = s.record, h.long40 = s.long40, h.long32 = s.long32;
+  h.word38 = s.word38, h.zone_code = s.zone_code, h.history = s.history, h.zone_id = s.zone_id;
+  h.parm14 = s.parm14, h.count17 = s.count17;
+  return h;
+}
+
+void put_in_hand(const InHand& h) {
+  StationState& s = station_state();
+  for (int n = 0; n <= 7; ++n) strings(n) = h.strings[n];
+  s.code = h.code, s.value = h.value, s.record = h.record, s.long40 = h.long40, s.long32 = h.long32;
+  s.word38 = h.word38, s.zone_code = h.zone_code, s.history = h.history, s.zone_id = h.zone_id;
+  s.parm14 = h.parm14, s.count17 = h.count17;
+}
+
+}  // namespace
+
+int request_in_place(const std::function<int()>& ask) {
+  StationState& s = station_state();
+  InHand before = in_hand();
+  int answer = ask();
+  if (answer != kAnswerDone || before.record < 10 || s.record == before.record) return answer;
+  // The report is written as a call's end is, and posted once the
+  // station's state names the record now in hand: a station ended in
+  // between posts the report written when it comes back, and takes up that
+  // record.
+  InHand now = in_hand();
+  put_in_hand(before);
+  call_end_report(kTaskAbandoned, false);
+  put_in_hand(now);
+  station_strings_keep(kTaskRecordRequest);
+  if (s.deferred == kTaskAbandoned) {
+    comms_post(comms_desc(), s.station, kTaskAbandoned, true);
+    s.deferred = 0;
+  }
+  return answer;
+}
+
 int request_next_call() {
   StationState& s = station_state();
   if (s.resumed) {

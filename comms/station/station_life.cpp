@@ -292,11 +292,23 @@ int client_choose_subsample(bool resume, int previous) {
   return chosen >= 0 ? 1 : 0;
 }
 
+namespace {
+
+// Whether the station's call reports (tasks 1 to 30) still wait at a
+// server.
+bool reports_on_their_way(SMSDesc& d, int station) {
+  CommsLook look(d);
+  return sms_raw_read(d, kCommsPending) &&
+         (le_u32(d.buffer(), static_cast<size_t>(4 * station)) & ((1u << (kTaskLeave - 1)) - 1)) != 0;
+}
+
+}  // namespace
+
 int request_time_report() {
   StationState& s = station_state();
   SMSDesc& d = comms_desc();
   if (!s.connected) return kAnswerDone;
-  if (!s.leave_posted) {
+  if (!s.leave_posted && !s.leave_written) {
     acess_q(d, 0, 2, s.station, kTaskLeave, 0, 0);
     SMSBlankRec(d);
     sms_section_put(d, kSecTime, std::to_string(interview_timer(0)));
@@ -306,6 +318,14 @@ int request_time_report() {
       comms_post(d, s.station, s.deferred, true);
       s.deferred = 0;
     }
+    s.leave_written = true;
+  }
+  if (!s.leave_posted) {
+    // A station that serves its own leave but posts its call reports to a
+    // server (local serving 2) leaves once the server has filed them, as a
+    // server's leave waits for them: a leave served before would find them
+    // pending, leave the station entered as joined and never be served.
+    if (s.mode == 2 && reports_on_their_way(d, s.station)) return -1;
     comms_post(d, s.station, kTaskLeave, true);
     s.leave_posted = true;
   }
@@ -320,7 +340,7 @@ void client_close() {
   if (s.mode != 0 && s.server.opened) LocalServerClose(s.server);
   if (s.server.comms.channel) comms_close(s.server.comms);
   s.connected = false;
-  s.leave_posted = false;
+  s.leave_posted = s.leave_written = false;
   s.names.clear();
   s.codes.clear();
   s.offsets.clear();

@@ -136,7 +136,7 @@ void by_number() {
   StrVar n;
   if (form_window(kPanelCallRecordNumber, {n}) == kPanelCancelled) return;
   long r = std::atol(std::string(n.view()).c_str());
-  if (r >= 10) request_value(static_cast<uint32_t>(r));
+  if (r >= 10) request_in_place([r] { return request_value(static_cast<uint32_t>(r)); });
 }
 
 void new_number() {
@@ -263,7 +263,7 @@ int CallScreen(int stage) {
       case kNote: note_edit(strings(5)); break;
       case kCaseNumbers: case_numbers_window(item(strings(7), 3)); break;
       case kByNumber: by_number(); break;
-      case kSearch: request_search(); break;
+      case kSearch: request_in_place(request_search); break;
       case kNewNumber: new_number(); break;
       default: return kCallStop;
     }
