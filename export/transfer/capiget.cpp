@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <set>
-#include <thread>
 
 #include "casedata/qdt/qdt.h"
 #include "casedata/seq/seqfile.h"
@@ -100,21 +98,6 @@ bool marker_append(const Marker& m, const CollectedJob& c) {
          fsync(fd.get()) == 0;
 }
 
-// A journal record, waited for a moment when a station has taken its
-// number and not yet written it: only near the end of the range, where a
-// station may be writing now; an older gap is a station that died between
-// the two, and is passed over at once.
-constexpr uint32_t kRecentRecords = 64;
-
-bool journal_record(TraFile& f, uint32_t n, uint32_t end, TraEvent& e) {
-  int patience = end - n <= kRecentRecords ? 40 : 1;
-  for (int tries = 0; tries < patience; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (tra_read(f, n, e)) return true;
-  }
-  return false;
-}
-
 struct Collection {
   CollectedJob& c;
   std::string journal_out;          // the records copied
@@ -129,7 +112,10 @@ void walk_journal(Collection& k, SMSDesc* sample, QdtHandle* data) {
   k.c.next = std::max<uint32_t>(tra_next_record(f), k.c.first);
   TraEvent e;
   for (uint32_t n = k.c.first; n < k.c.next; ++n) {
-    if (!journal_record(f, n, k.c.next, e)) continue;
+    // Every record before the journal's end is written (its writers hold
+    // the header's lock until it is); one that is not is a station that
+    // died between taking its number and writing it.
+    if (!tra_read(f, n, e)) continue;
     Brings b = brings(e);
     if (b == kNothing) continue;
     unsigned char bytes[kTraRecordLength];

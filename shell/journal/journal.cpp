@@ -56,15 +56,16 @@ uint16_t service_seconds(uint32_t event_time) {
   return static_cast<uint16_t>((event_time & 0xFFFF) - (g_journal.service_start & 0xFFFF));
 }
 
-// The header's next-record number, advanced by one under the lock of
-// record 1; the number taken.
-uint32_t take_number(TraFile& f) {
+// The journal's next record number, taken under the header's lock, which
+// the caller holds until the record itself is written: a reader that takes
+// the same lock to learn where the journal ends (tra_next_record) then
+// finds every record before it written, unless its writer died on the way.
+uint32_t take_numbers(TraFile& f, uint32_t count) {
   lock_record(f.channel, 1, nullptr);
   uint32_t n = kFirstEvent;
   if (rec_access_long(kGet, f.channel, 1)) n = std::max(le_u32(f.buffer, kAtNext), kFirstEvent);
-  write_header(f.buffer, n + 1);
+  write_header(f.buffer, n + count);
   rec_access_long(kPut, f.channel, 1);
-  unlock_record(f.channel, 1, nullptr);
   return n;
 }
 
@@ -106,12 +107,13 @@ namespace {
 // Appends a whole event record.
 void append(TraFile& f, const unsigned char* e) {
   push_trace(kTraceAppend);
-  uint32_t n = take_number(f);
   // A journal record says what this station did: nothing it read from a
   // commit whose log is not yet on the disk goes into it before that is.
   net_settle();
+  uint32_t n = take_numbers(f, 1);
   std::memcpy(f.buffer, e, kTraRecordLength);
   rec_access_long(kPut, f.channel, static_cast<int32_t>(n));
+  unlock_record(f.channel, 1, nullptr);
   std::memset(f.buffer, 0, kTraRecordLength);
   pop_trace();
 }
@@ -132,17 +134,13 @@ void tra_append_records(TraFile& f, std::string_view records) {
   if (!f.channel || count == 0) return;
   // The numbers of the whole run are taken at once, so that the records
   // stand one after the other as they stood in the journal they came from.
-  lock_record(f.channel, 1, nullptr);
-  uint32_t n = kFirstEvent;
-  if (rec_access_long(kGet, f.channel, 1)) n = std::max(le_u32(f.buffer, kAtNext), kFirstEvent);
-  write_header(f.buffer, n + static_cast<uint32_t>(count));
-  rec_access_long(kPut, f.channel, 1);
-  unlock_record(f.channel, 1, nullptr);
   net_settle();
+  uint32_t n = take_numbers(f, static_cast<uint32_t>(count));
   for (size_t k = 0; k < count; ++k) {
     std::memcpy(f.buffer, records.data() + k * kTraRecordLength, kTraRecordLength);
     rec_access_long(kPut, f.channel, static_cast<int32_t>(n + k));
   }
+  unlock_record(f.channel, 1, nullptr);
   std::memset(f.buffer, 0, kTraRecordLength);
 }
 
@@ -208,8 +206,12 @@ void tra_job_event(int event_class, int subtype, const int32_t values[6]) {
 void journal_register() { neighbours().journal = {.module_journal = tra_job_event}; }
 
 uint32_t tra_next_record(TraFile& f) {
-  if (!f.channel || !rec_access_long(kGet, f.channel, 1)) return 0;
-  uint32_t n = le_u32(f.buffer, kAtNext);
+  if (!f.channel) return 0;
+  // Under the lock its writers hold from taking a number to writing the
+  // record: every record before the number read here is on the file.
+  lock_record(f.channel, 1, nullptr);
+  uint32_t n = rec_access_long(kGet, f.channel, 1) ? le_u32(f.buffer, kAtNext) : 0;
+  unlock_record(f.channel, 1, nullptr);
   std::memset(f.buffer, 0, kTraRecordLength);
   return n;
 }
