@@ -315,6 +315,7 @@ void ServerCloseJobs(ServerContext& c, bool reload) {
     {
       SmsTransaction t(q);
       SMSLoadBlocks(q);
+      server_give_back_pick(c);
       le_put_u32(q.blocks[0].data(), static_cast<size_t>(4 * c.station), 0);
       SMSSaveBlocks(q);
     }

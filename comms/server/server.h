@@ -118,6 +118,13 @@ struct ServerContext {
   // The second source of draws (whether the generator comes first).
   PinnedRandom second_random{1};
   int served_last = 0;            // where the next scan of the stations begins
+  // The request picked, and marked in service, under record 0's lock while
+  // the one before it was cleared: served next without taking that lock
+  // again (client 0: none).
+  struct Picked {
+    int client = 0, task = 0, slot = 0;
+    uint16_t operator_number = 0, subsample = 0;
+  } picked;
   ServerStats stats;
   // The notice window of the next-record search (-1 none).
   int notice_window = -1;
@@ -163,6 +170,11 @@ int ServerReply(ServerContext& c, int mode, int client, int task, int result, in
 // Clears what a dead station left in records 2 to 8 (sample/comms), and the
 // servers whose presence is gone with their in-service bits.
 void server_clear_dead(ServerContext& c);
+// A request picked ahead (ServerContext::picked) and not served is given
+// back on the images of records 2 to 8 (the caller holds record 0's lock,
+// has loaded them and saves them): its in-service bits and this server's
+// service word cleared, for any server to pick again.
+void server_give_back_pick(ServerContext& c);
 
 // ---- Handlers ----
 int ServerJoin(ServerContext& c);
