@@ -267,6 +267,7 @@ void ServerRequest(ServerContext& c, int client, int task) {
   if (client == c.station && c.local_mode == 0) return;
   c.client = client;
   c.task = task;
+  c.header.clear();
   c.now = time_now();
   c.outcome = TraOutcome{};
   c.outcome.interviewer = c.operator_number ? c.operator_number : 1;
@@ -325,6 +326,7 @@ void ServerRequest(ServerContext& c, int client, int task) {
   if (c.sample && !c.search.deferred.empty()) ServerRequeueDeferred(c, 0);
   // The request's record is held until its effects are written.
   if (c.sample) SMSReleaseLocks(*c.sample);
+  c.header.clear();
   js.service_start = 0;
 }
 

@@ -113,6 +113,10 @@ struct ServerContext {
   int client_slot = 0;            // the client's job slot (record 2)
   TraOutcome outcome;
   std::string client_job;         // the name of the client's job
+  // The current job's sample header as ServerSelectJob read it for the
+  // request in hand (under a lock let go at once, so a read later in the
+  // request would be no more in step with the file): empty outside one.
+  std::vector<unsigned char> header;
   uint32_t now = 0;
   SearchState search;
   // The second source of draws (whether the generator comes first).
