@@ -207,6 +207,11 @@ Figures ours(const std::string& dir, int calls) {
   while (running > 0) {
     for (int i = 0; i < kStations; ++i) fds[static_cast<size_t>(i)] = {stations[static_cast<size_t>(i)].ended ? -1 : stations[static_cast<size_t>(i)].output, POLLIN, 0};
     poll(fds.data(), fds.size(), 1000);
+    // The servers' lines are read and let go: a full pipe would stop them.
+    for (Station& s : servers) {
+      take_output(s);
+      s.seen.clear();
+    }
     for (Station& s : stations) {
       if (s.ended) continue;
       bool open = take_output(s);

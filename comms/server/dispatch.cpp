@@ -71,45 +71,120 @@ Pick scan(ServerContext& c, const std::vector<int>& skip, bool& cleared) {
   return best;
 }
 
+// Under record 0's lock, on the images loaded: the next request marked in
+// service by this server, or none (client 0). pending_changed: the image of
+// record 6 was changed (a jobless station's requests dropped).
+ServerContext::Picked pick_on_images(ServerContext& c, bool& pending_changed) {
+  SMSDesc& q = c.comms;
+  std::vector<int> absent;
+  Pick p;
+  for (;;) {
+    p = scan(c, absent, pending_changed);
+    // Only a station that is there is served: a dead one's requests wait
+    // for it to come back.
+    if (p.client == 0 || comms_station_present(q, p.client)) break;
+    absent.push_back(p.client);
+  }
+  ServerContext::Picked out;
+  if (!p.client) return out;
+  uint32_t bit = 1u << (p.task - 1);
+  auto& b = q.blocks;
+  long_put(b[kInService], p.client, long_of(b[kInService], p.client) | bit);
+  long_put(b[kInService], c.station, long_of(b[kInService], c.station) | bit);
+  le_put_u16(b[kServiceTable].data(), static_cast<size_t>(4 * c.station), static_cast<uint16_t>(p.client));
+  out.client = p.client;
+  out.task = p.task;
+  out.operator_number = word_of(b[kStations], p.client);
+  out.slot = word_of(b[kStations], p.client, 1);
+  out.subsample = word_of(b[kServiceTable], p.client);
+  return out;
+}
+
+// The request in hand becomes the one picked.
+bool take_picked(ServerContext& c, const ServerContext::Picked& p) {
+  c.client = p.client;
+  c.task = p.task;
+  if (p.client) {
+    c.operator_number = p.operator_number;
+    c.client_slot = p.slot;
+    c.client_subsample = p.subsample;
+  }
+  c.served_last = c.client;
+  return c.client != 0;
+}
+
+bool slot_served(const ServerContext& c, int slot) {
+  return slot >= 1 && slot <= kActiveJobs && c.jobs[static_cast<size_t>(slot)].served;
+}
+
+// The request's end under one hold of record 0's lock: its bits cleared and
+// the next request picked (most requests are followed by another, and each
+// hold of that lock waits behind every station's posts and looks).
+void clear_and_pick(ServerContext& c, int client, int task) {
+  CommsServer s{c.local_mode != 0, c.station, c.sample, startup_state().tracetask};
+  SMSDesc& q = c.comms;
+  if (s.serves_own || c.picked.client || q.blocks[0].size() != kCommsRecord) {
+    comms_clear_request(q, s, client, task);
+    return;
+  }
+  uint32_t old[3] = {};
+  bool cleared = false;
+  SMSRawLock(q, 0);
+  {
+    SmsTransaction t(q);
+    SMSLoadBlocks(q);
+    cleared = comms_clear_images(q, s, client, task, old);
+    if (cleared) {
+      bool pending_changed = false;
+      c.picked = pick_on_images(c, pending_changed);
+      for (size_t image : {kPending, kRepeated, kInService, kServiceTable}) save_image(q, image);
+    }
+  }
+  SMSRawUnlock(q, 0);
+  if (cleared) comms_clear_traced(s, client, task, old);
+}
+
 }  // namespace
 
 bool ServerPickRequest(ServerContext& c) {
   TraceScope trace(kTracePick);
   SMSDesc& q = c.comms;
   c.client = c.task = 0;
-  std::vector<int> absent;
+  ServerContext::Picked ahead = c.picked;
+  c.picked = {};
+  // A request picked ahead for a job no longer served here (the operator
+  // stopped it meanwhile) is given back, as a pick would have passed it.
+  if (ahead.client && (ahead.task == kTaskJoin || slot_served(c, ahead.slot))) return take_picked(c, ahead);
   SMSRawLock(q, 0);
+  ServerContext::Picked p;
   {
     SmsTransaction t(q);
     SMSLoadBlocks(q);
-    bool cleared = false;
-    Pick p;
-    for (;;) {
-      p = scan(c, absent, cleared);
-      // Only a station that is there is served: a dead one's requests wait
-      // for it to come back.
-      if (p.client == 0 || comms_station_present(q, p.client)) break;
-      absent.push_back(p.client);
+    if (ahead.client) {
+      c.picked = ahead;
+      server_give_back_pick(c);
     }
-    if (cleared) save_image(q, kPending);
-    if (p.client) {
-      uint32_t bit = 1u << (p.task - 1);
-      auto& b = q.blocks;
-      long_put(b[kInService], p.client, long_of(b[kInService], p.client) | bit);
-      long_put(b[kInService], c.station, long_of(b[kInService], c.station) | bit);
-      le_put_u16(b[kServiceTable].data(), static_cast<size_t>(4 * c.station), static_cast<uint16_t>(p.client));
+    bool pending_changed = false;
+    p = pick_on_images(c, pending_changed);
+    if (pending_changed) save_image(q, kPending);
+    if (p.client || ahead.client) {
       save_image(q, kInService);
       save_image(q, kServiceTable);
-      c.client = p.client;
-      c.task = p.task;
-      c.operator_number = word_of(b[kStations], p.client);
-      c.client_slot = word_of(b[kStations], p.client, 1);
-      c.client_subsample = word_of(b[kServiceTable], p.client);
     }
   }
   SMSRawUnlock(q, 0);
-  c.served_last = c.client;
-  return c.client != 0;
+  return take_picked(c, p);
+}
+
+void server_give_back_pick(ServerContext& c) {
+  ServerContext::Picked p = c.picked;
+  c.picked = {};
+  if (!p.client) return;
+  auto& b = c.comms.blocks;
+  uint32_t mask = ~(1u << (p.task - 1));
+  long_put(b[kInService], p.client, long_of(b[kInService], p.client) & mask);
+  long_put(b[kInService], c.station, long_of(b[kInService], c.station) & mask);
+  le_put_u16(b[kServiceTable].data(), static_cast<size_t>(4 * c.station), 0);
 }
 
 void server_clear_dead(ServerContext& c) {
@@ -151,8 +226,7 @@ int ServerReply(ServerContext& c, int mode, int client, int task, int result, in
   // server takes the journal's lock before record 0's, or two servers
   // could each hold the one the other waits for.
   if (c.sample) server_journal(c, task);
-  CommsServer s{c.local_mode != 0, c.station, c.sample, startup_state().tracetask};
-  comms_clear_request(c.comms, s, client, task);
+  clear_and_pick(c, client, task);
   effects_end(c);
   // Rung once the answer is in the file for everyone to read.
   if (c.local_mode == 0) doorbell_ring(station_doorbell(client));
@@ -193,6 +267,7 @@ void ServerRequest(ServerContext& c, int client, int task) {
   if (client == c.station && c.local_mode == 0) return;
   c.client = client;
   c.task = task;
+  c.header.clear();
   c.now = time_now();
   c.outcome = TraOutcome{};
   c.outcome.interviewer = c.operator_number ? c.operator_number : 1;
@@ -251,6 +326,7 @@ void ServerRequest(ServerContext& c, int client, int task) {
   if (c.sample && !c.search.deferred.empty()) ServerRequeueDeferred(c, 0);
   // The request's record is held until its effects are written.
   if (c.sample) SMSReleaseLocks(*c.sample);
+  c.header.clear();
   js.service_start = 0;
 }
 

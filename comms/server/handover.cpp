@@ -23,9 +23,9 @@ struct SampleHeader {
   uint32_t closing = 0;
 };
 
-SampleHeader header_fields(SMSDesc& d) {
-  std::vector<unsigned char> h;
-  sms_header_read(d, h);
+SampleHeader header_fields(ServerContext& c) {
+  std::vector<unsigned char> h = c.header;
+  if (h.size() != static_cast<size_t>(c.sample->record_length)) sms_header_read(*c.sample, h);
   SampleHeader s;
   if (h.size() < 28) return s;
   s.expiry_field = static_cast<int16_t>(le_u16(h.data(), kHdrExpiryField));
@@ -141,7 +141,7 @@ int ServerHandOver(ServerContext& c, uint32_t record, int kind) {
   TraceScope trace(kTraceHandOver);
   SMSDesc& d = *c.sample;
   RecordZone z = record_zone(c);
-  SampleHeader h = header_fields(d);
+  SampleHeader h = header_fields(c);
   if (kind == 1 && (job_flags(c) & kJobFlagExpiry) && expired(c, h, z)) {
     if (h.filter) {
       ServerFilterRecord(c, h.filter);

@@ -221,6 +221,10 @@ void rollover(ServerContext& c) {
   if (!slot.retime_step) return;
   SMSDesc& d = *c.sample;
   uint32_t start = c.now - c.now % kSecondsDay + static_cast<uint32_t>(slot.start);
+  // The mark only grows: a header read in this request that shows this
+  // slot's spread done spares the exclusive lock of record 1, which waits
+  // for every other server's commit that allocates.
+  if (c.header.size() >= kHdrRollover + 4u && le_u32(c.header.data(), kHdrRollover) >= start) return;
   SMSLockExcl(d, 1);
   bool due = sms_raw_read(d, 1) && le_u32(d.buffer(), kHdrRollover) < start;
   if (due) {

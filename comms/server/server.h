@@ -113,11 +113,22 @@ struct ServerContext {
   int client_slot = 0;            // the client's job slot (record 2)
   TraOutcome outcome;
   std::string client_job;         // the name of the client's job
+  // The current job's sample header as ServerSelectJob read it for the
+  // request in hand (under a lock let go at once, so a read later in the
+  // request would be no more in step with the file): empty outside one.
+  std::vector<unsigned char> header;
   uint32_t now = 0;
   SearchState search;
   // The second source of draws (whether the generator comes first).
   PinnedRandom second_random{1};
   int served_last = 0;            // where the next scan of the stations begins
+  // The request picked, and marked in service, under record 0's lock while
+  // the one before it was cleared: served next without taking that lock
+  // again (client 0: none).
+  struct Picked {
+    int client = 0, task = 0, slot = 0;
+    uint16_t operator_number = 0, subsample = 0;
+  } picked;
   ServerStats stats;
   // The notice window of the next-record search (-1 none).
   int notice_window = -1;
@@ -163,6 +174,11 @@ int ServerReply(ServerContext& c, int mode, int client, int task, int result, in
 // Clears what a dead station left in records 2 to 8 (sample/comms), and the
 // servers whose presence is gone with their in-service bits.
 void server_clear_dead(ServerContext& c);
+// A request picked ahead (ServerContext::picked) and not served is given
+// back on the images of records 2 to 8 (the caller holds record 0's lock,
+// has loaded them and saves them): its in-service bits and this server's
+// service word cleared, for any server to pick again.
+void server_give_back_pick(ServerContext& c);
 
 // ---- Handlers ----
 int ServerJoin(ServerContext& c);

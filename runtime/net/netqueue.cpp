@@ -6,14 +6,20 @@
 // no station with an earlier turn waits for the same key. Every station that
 // asks for a record looks at the bucket first (memory, on a local file
 // system) and queues behind a waiter instead of passing it, so shareable
-// holders that come and go never keep an exclusive waiter out. Waiters sleep
-// on the bucket's change count; a release, a station leaving the queue or
-// taking its lock bumps it.
+// holders that come and go never keep an exclusive waiter out. Each waiter
+// sleeps on a change count of its own (in its waiting slot); a release, or a
+// station leaving the queue without the lock, wakes only the waiters that
+// can go on now: the earliest in turn, with the shareable ones that come
+// right after it when it asks shareable, and any holder that waits to make
+// its shareable lock exclusive. Woken all at once, fifty stations waiting
+// for one record would wake at every release to find that one of them
+// could go.
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell.h"
@@ -26,10 +32,17 @@ namespace {
 constexpr int kTickMs = 55;
 constexpr int kPlainPollMs = 10;  // without a shared mapping nobody can wake us
 
+// An upgrader (directive 0 in net_queue_wait) waits for other shareable
+// holders, whatever the turns: it polls this often besides being woken.
+constexpr int kUpgradePollMs = 2;
+
 struct Waiter {
   int connection = 0;
   uint64_t key = 0, turn = 0, directive = 0;
 };
+
+// The waiter's own change count, in the last word of its waiting slot.
+uint64_t wake_word(int c) { return wait_slot(c) + 24; }
 
 Waiter read_slot(int c) {
   uint64_t at = wait_slot(c);
@@ -85,6 +98,28 @@ bool next_in_turn(uint64_t key, uint8_t directive, bool check_alive) {
   });
   return next;
 }
+
+// Wakes the waiters of the key that may take it now (see the top of the
+// file); called after the lock was let go or a place in its queue was.
+void wake_next(uint64_t key) {
+  int bucket = bucket_of(key);
+  if (bucket_empty(bucket)) return;
+  Waiter found[kNetConnections + 1];
+  size_t count = 0;
+  each_waiter(bucket, [&](const Waiter& w) {
+    if (w.directive != 0 && w.key == key && count < std::size(found)) found[count++] = w;
+    return true;
+  });
+  std::sort(found, found + count, [](const Waiter& a, const Waiter& b) { return a.turn < b.turn; });
+  // The run of waiters that may go: the first, and while it and those after
+  // it ask shareable, the next.
+  bool run = true;
+  for (size_t i = 0; i < count; ++i) {
+    const Waiter& w = found[i];
+    run = run && (i == 0 || (w.directive == kLogShareable && found[i - 1].directive == kLogShareable));
+    if (run || net_listed_directive(w.connection, key) != 0) shared_bump(wake_word(w.connection));
+  }
+}
 }  // namespace
 
 bool net_queue_ahead(uint64_t key, uint8_t) {
@@ -114,7 +149,7 @@ void net_queue_enter(uint64_t key, uint8_t directive) {
 
 uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks, bool look_for_circles) {
   NetState& n = net_state();
-  uint64_t turn_at = bucket_turn(bucket_of(key));
+  uint64_t turn_at = wake_word(n.connection_number);
   short type = directive == kLogShareable ? F_RDLCK : F_WRLCK;
   uint32_t start = tick_count(), looked = start;
   bool check_alive = false, looked_once = false;
@@ -137,12 +172,14 @@ uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks, bool loo
     uint32_t waited = ticks_since(start);
     if (waited >= ticks) return kNetTimeOut;
     int ms = static_cast<int>(std::min<uint32_t>(ticks - waited, 1)) * kTickMs;
-    shared_sleep(turn_at, seen, n.shared ? ms : std::min(ms, kPlainPollMs));
+    if (!n.shared) ms = std::min(ms, kPlainPollMs);
+    if (directive == 0) ms = std::min(ms, kUpgradePollMs);
+    shared_sleep(turn_at, seen, ms);
     check_alive = shared_count(turn_at) == seen;
   }
 }
 
-void net_queue_leave() {
+void net_queue_leave(bool took) {
   NetState& n = net_state();
   if (n.queue_key == 0) return;
   int c = n.connection_number;
@@ -150,20 +187,19 @@ void net_queue_leave() {
   n.queue_key = n.queue_turn = 0;
   shared_and(bucket_mask(bucket_of(key)) + 8 * static_cast<uint64_t>(c / 64), ~(1ull << (c % 64)));
   shared_store(wait_slot(c) + 16, 0);
-  shared_bump(bucket_turn(bucket_of(key)));
+  // A station that leaves with the lock lets nobody in; one that gives up
+  // its place may have kept the next ones waiting.
+  if (!took) wake_next(key);
 }
 
-void net_queue_released(uint64_t key) {
-  int bucket = bucket_of(key);
-  if (!bucket_empty(bucket)) shared_bump(bucket_turn(bucket));
-}
+void net_queue_released(uint64_t key) { wake_next(key); }
 
 void net_queue_forget(int c) {
   Waiter w = read_slot(c);
   int bucket = bucket_of(w.key);
   shared_and(bucket_mask(bucket) + 8 * static_cast<uint64_t>(c / 64), ~(1ull << (c % 64)));
   shared_store(wait_slot(c) + 16, 0);
-  if (w.directive) shared_bump(bucket_turn(bucket));
+  if (w.directive) wake_next(w.key);
 }
 
 }  // namespace zq

@@ -264,7 +264,7 @@ uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep
     if (ticks == 0 && !queued) return kNetTimeOut;
     if (!queued) net_queue_enter(key, directive);
     rc = net_queue_wait(key, upgrade ? 0 : directive, ticks, keep_place);
-    if (rc == kNetOk || !keep_place) net_queue_leave();
+    if (rc == kNetOk || !keep_place) net_queue_leave(rc == kNetOk);
     if (rc != kNetOk) return rc;
   }
   if (had) {

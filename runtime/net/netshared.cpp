@@ -199,7 +199,6 @@ uint64_t early_word(int connection) { return kEarlyBase + static_cast<uint64_t>(
 uint64_t held_area(int connection) { return kHeldBase + static_cast<uint64_t>(connection) * kHeldAreaSize; }
 uint64_t wait_slot(int connection) { return kWaitSlotBase + static_cast<uint64_t>(connection) * kWaitSlotSize; }
 uint64_t bucket_mask(int bucket) { return kBucketMaskBase + static_cast<uint64_t>(bucket) * 32; }
-uint64_t bucket_turn(int bucket) { return kBucketTurnBase + static_cast<uint64_t>(bucket) * 8; }
 
 bool net_connection_alive(int connection) {
   return ofd_conflicts(net_state().conn_fd, F_WRLCK, kSlotLock + static_cast<uint64_t>(connection), 1);

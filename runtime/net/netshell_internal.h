@@ -35,9 +35,11 @@ namespace zq {
 //     +32 30   host name (NUL-padded)
 //     +62 u16  the user number signed on there (0 nobody)
 //   32768 + c*32     waiting slot of connection c: +0 u64 lock key,
-//                    +8 u64 turn, +16 u64 directive (0: not waiting)
+//                    +8 u64 turn, +16 u64 directive (0: not waiting), +24
+//                    u64 its wake-ups: the station sleeps on its low half
+//                    while it waits, and who lets it go on bumps it
 //   40960 + b*32     stations waiting in bucket b (0..1023): one bit per connection
-//   73728 + b*8      u64 changes of bucket b: waiters sleep on its low half
+//   73728 + b*8      not used (layout 3 counted each bucket's changes here)
 //   80       u64 syncs of data files under way (checkpoints, replays): a
 //                station that commits while it is not 0 syncs its log before
 //                it writes in place
@@ -66,7 +68,7 @@ namespace zq {
 //   kLayoutLock        the layout of a new file and the check after a restart
 //   kWordLock + at     the word at that offset (plain path)
 constexpr uint32_t kConnMagic = 0x4E43515A;  // "ZQCN"
-constexpr uint32_t kConnVersion = 3;
+constexpr uint32_t kConnVersion = 4;
 constexpr uint64_t kConnCommitSeq = 8;
 constexpr uint64_t kConnTurn = 16;
 constexpr uint64_t kConnPublish = 24;
@@ -80,7 +82,6 @@ constexpr uint64_t kWaitSlotBase = 32768;
 constexpr uint64_t kWaitSlotSize = 32;
 constexpr int kWaitBuckets = 1024;
 constexpr uint64_t kBucketMaskBase = 40960;
-constexpr uint64_t kBucketTurnBase = 73728;
 constexpr uint64_t kConnDataSyncs = 80;
 constexpr uint64_t kConnEarlyMask = 88;
 constexpr uint64_t kConnSettlements = 120;
@@ -176,7 +177,6 @@ uint64_t early_word(int connection);
 uint64_t held_area(int connection);
 uint64_t wait_slot(int connection);
 uint64_t bucket_mask(int bucket);
-uint64_t bucket_turn(int bucket);
 
 // True when connection c is held by a live station (not this one's own).
 bool net_connection_alive(int connection);
@@ -214,8 +214,9 @@ void net_queue_enter(uint64_t key, uint8_t directive);
 // 254 after the ticks, 255 on a failure (last_error); with look_for_circles,
 // 253 when the station waits in a circle (net_state().circle).
 uint8_t net_queue_wait(uint64_t key, uint8_t directive, uint32_t ticks, bool look_for_circles);
-void net_queue_leave();
-// After a release: wakes the waiters of the key's bucket when there are any.
+// took: it leaves because it has the lock (nobody behind it can go on).
+void net_queue_leave(bool took = false);
+// After a release: wakes the waiters of the key that may take it now.
 void net_queue_released(uint64_t key);
 // A dead connection's waiting slot is emptied.
 void net_queue_forget(int connection);

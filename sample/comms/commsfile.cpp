@@ -239,15 +239,43 @@ bool comms_release_station(SMSDesc& d, int station, ReleasedStation* released) {
   return true;
 }
 
+namespace {
+
+// Entry 512 would lie past the end of its 2048-byte record.
+bool clear_in_range(const CommsServer& server, int client) {
+  if (client >= 1 && client < kCommsStations && server.station >= 1 && server.station < kCommsStations) return true;
+  if (server.job) sms_event(*server.job, kTraFileEvent, 15, {client});
+  return false;
+}
+
+}  // namespace
+
+void comms_clear_traced(const CommsServer& server, int client, int task, const uint32_t old[3]) {
+  if (server.trace_tasks && server.job)
+    sms_event(*server.job, kTraFileEvent, 16,
+              {client, task, static_cast<int32_t>(old[0]), static_cast<int32_t>(old[1]), static_cast<int32_t>(old[2])});
+}
+
+bool comms_clear_images(SMSDesc& d, const CommsServer& server, int client, int task, uint32_t old[3]) {
+  if (server.serves_own || !clear_in_range(server, client) || d.blocks[0].size() != kCommsRecord) return false;
+  uint32_t mask = ~(1u << (task - 1));
+  // The images: 2 record 3, 4 record 6, 5 record 7, 6 record 8.
+  auto& b = d.blocks;
+  const size_t images[3] = {4, 6, 5};
+  for (int i = 0; i < 3; ++i) {
+    old[i] = entry_of(b[images[i]], client);
+    entry_put(b[images[i]], client, old[i] & mask);
+  }
+  entry_put(b[5], server.station, entry_of(b[5], server.station) & mask);
+  le_put_u16(b[2].data(), entry(server.station), 0);
+  return true;
+}
+
 void comms_clear_request(SMSDesc& d, const CommsServer& server, int client, int task) {
   if (server.serves_own) return;
   TraceScope trace(kTraceClear);
   uint32_t mask = ~(1u << (task - 1));
-  // Entry 512 would lie past the end of its 2048-byte record.
-  if (client < 1 || client >= kCommsStations || server.station < 1 || server.station >= kCommsStations) {
-    if (server.job) sms_event(*server.job, kTraFileEvent, 15, {client});
-    return;
-  }
+  if (!clear_in_range(server, client)) return;
   uint32_t old[3] = {};
   const uint32_t records[3] = {kCommsPending, kCommsRepeated, kCommsInService};
   SMSRawLock(d, 0);
@@ -266,9 +294,7 @@ void comms_clear_request(SMSDesc& d, const CommsServer& server, int client, int 
     sms_raw_write(d, kCommsServiceTable);
   }
   SMSRawUnlock(d, 0);
-  if (server.trace_tasks && server.job)
-    sms_event(*server.job, kTraFileEvent, 16,
-              {client, task, static_cast<int32_t>(old[0]), static_cast<int32_t>(old[1]), static_cast<int32_t>(old[2])});
+  comms_clear_traced(server, client, task, old);
 }
 
 // ---- A station's slot of records 4 and 5 ----

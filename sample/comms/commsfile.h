@@ -160,5 +160,14 @@ struct CommsServer {
 // in-service bits of the task and the server's own in-service bit and
 // service word cleared.
 void comms_clear_request(SMSDesc& d, const CommsServer& server, int client, int task);
+// The same on the images of records 2 to 8 that SMSLoadBlocks read, for a
+// server that holds record 0's lock, goes on to pick its next request under
+// it and writes the images of records 3, 6, 7 and 8 back itself. false
+// (nothing changed) where comms_clear_request changes nothing; old: the
+// client's pending, repeated and in-service bits before, for
+// comms_clear_traced.
+bool comms_clear_images(SMSDesc& d, const CommsServer& server, int client, int task, uint32_t old[3]);
+// The clear's trace (start-up setting TRACETASK), once record 0 is let go.
+void comms_clear_traced(const CommsServer& server, int client, int task, const uint32_t old[3]);
 
 }  // namespace zq

@@ -19,7 +19,7 @@ namespace zq::test {
 namespace {
 
 // The images of records 2 to 8 as SMSLoadBlocks holds them.
-constexpr size_t kStationImage = 0, kPendingImage = 4, kInServiceImage = 5, kRepeatedImage = 6;
+constexpr size_t kStationImage = 0, kServiceImage = 2, kPendingImage = 4, kInServiceImage = 5, kRepeatedImage = 6;
 
 class Scan : public ServerCases {
  protected:
@@ -70,11 +70,16 @@ class Scan : public ServerCases {
   }
 
   // The requests the scans pick, one after another, each answered (its
-  // bits cleared) before the next scan, until none is left.
-  std::vector<std::pair<int, int>> picks() {
+  // bits cleared) before the next scan, until none is left. by_answer: each
+  // is answered as the server answers, whose clear picks the next one.
+  std::vector<std::pair<int, int>> picks(bool by_answer = false) {
     std::vector<std::pair<int, int>> out;
     while (out.size() < 20 && ServerPickRequest(c_)) {
       out.emplace_back(c_.client, c_.task);
+      if (by_answer) {
+        ServerReply(c_, 1, c_.client, c_.task, 0, kAnswerDone);
+        continue;
+      }
       int client = c_.client;
       uint32_t bit = 1u << (c_.task - 1);
       edit([&](auto& b) {
@@ -130,6 +135,73 @@ TEST_F(Scan, PicksTheLowestTaskFirstARepeatedOneBeforeAnyAndStationsInTurn) {
     }
     c_.served_last = k.served_last;
     EXPECT_EQ(picks(), k.order);
+  }
+}
+
+// The server's answer clears the request and picks the next one under the
+// same lock: the order is the scan's, the next request is in service (by
+// this server) as soon as the answer is written, and the answered one's
+// bits are gone.
+TEST_F(Scan, AnAnswerPicksTheNextRequestInTheScansOrder) {
+  open_job();
+  for (int n : {7, 8, 9}) there(n);
+  waiting(7, {16});
+  waiting(8, {1});
+  waiting(9, {2}, {2});
+  ASSERT_TRUE(ServerPickRequest(c_));
+  ASSERT_EQ(std::make_pair(c_.client, c_.task), std::make_pair(9, 2));
+  ServerReply(c_, 1, 9, 2, 0, kAnswerDone);
+  edit([&](auto& b) {
+    EXPECT_EQ(at(b[kPendingImage], 9) | at(b[kRepeatedImage], 9) | at(b[kInServiceImage], 9), 0u);
+    EXPECT_EQ(at(b[kInServiceImage], 8), 1u);
+    EXPECT_EQ(at(b[kInServiceImage], c_.station), 1u);
+    EXPECT_EQ(le_u16(b[kServiceImage].data(), static_cast<size_t>(4 * c_.station)), 8);
+  });
+  EXPECT_EQ(picks(true), (std::vector<std::pair<int, int>>{{8, 1}, {7, 16}}));
+  edit([&](auto& b) {
+    for (size_t i : {kPendingImage, kInServiceImage, kRepeatedImage})
+      for (int n : {7, 8, 9, c_.station}) EXPECT_EQ(at(b[i], n), 0u) << i << " " << n;
+  });
+}
+
+// A request picked by an answer and not served is given back, in service by
+// nobody, for any server to pick: when the server closes its jobs, and when
+// the job is no longer served here by the time it would be served.
+TEST_F(Scan, ARequestPickedAheadAndNotServedIsGivenBack) {
+  open_job();
+  for (int n : {7, 8}) there(n);
+  for (bool closing : {true, false}) {
+    SCOPED_TRACE(closing ? "the server closes its jobs" : "the job is no longer served");
+    waiting(7, {1});
+    waiting(8, {1});
+    c_.served_last = 0;
+    ASSERT_TRUE(ServerPickRequest(c_));
+    ASSERT_EQ(c_.client, 7);
+    ServerReply(c_, 1, 7, 1, 0, kAnswerDone);
+    edit([&](auto& b) { ASSERT_EQ(at(b[kInServiceImage], 8), 1u); });
+    if (closing) {
+      ServerCloseJobs(c_, false);
+    } else {
+      c_.jobs[1].served = false;
+      EXPECT_FALSE(ServerPickRequest(c_));
+      ServerCloseJobs(c_, false);
+    }
+    // Read through a file of its own: opening the jobs again would clear
+    // what this server's run before left.
+    SMSDesc q;
+    ASSERT_EQ(comms_open(q, kCommsStations), 1);
+    {
+      CommsLook look(q);
+      SMSLoadBlocks(q);
+    }
+    auto& b = q.blocks;
+    EXPECT_EQ(at(b[kPendingImage], 8), 1u);
+    EXPECT_EQ(at(b[kInServiceImage], 8), 0u);
+    EXPECT_EQ(at(b[kInServiceImage], kServerStation), 0u);
+    EXPECT_EQ(le_u16(b[kServiceImage].data(), static_cast<size_t>(4 * kServerStation)), 0);
+    comms_close(q);
+    open_job();
+    edit([&](auto& images) { put(images[kPendingImage], 8, 0); });
   }
 }
 

@@ -2,6 +2,8 @@
 // traffic, and a dead station's traces are cleared by the next one.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "runtime/net/netfile.h"
 #include "runtime/net/netshell_internal.h"
 #include "runtime/platform/ticks.h"
@@ -114,6 +116,55 @@ TEST_P(Turns, ShareableWaitersBehindShareableOnesGoTogether) {
   release.notify();
   EXPECT_EQ(finish(one), 0);
   EXPECT_EQ(finish(two), 0);
+}
+
+// A release wakes only the waiters that can take the record: the first in
+// turn, and with it the shareable ones right behind a shareable first. The
+// others sleep on: only the wake-up counts of those that take it move.
+TEST_P(Turns, AReleaseWakesOnlyTheWaitersThatCanTakeTheRecord) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> waiters;  // in their turns
+    size_t taking;                 // how many hold it together after the release
+  } const cases[] = {
+      {"exclusive behind exclusive", {kLogExclusive, kLogExclusive, kLogExclusive}, 1},
+      {"shareable ones behind a shareable one", {kLogShareable, kLogShareable, kLogExclusive, kLogShareable}, 2},
+      {"an exclusive one first", {kLogExclusive, kLogShareable, kLogShareable}, 1},
+  };
+  std::string name = lock_name_build("REC", 0, nullptr);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    lock_name_at("", "REC");
+    Signal holding, release;
+    std::vector<pid_t> waiters;
+    for (size_t i = 0; i < k.waiters.size(); ++i) {
+      uint8_t directive = k.waiters[i];
+      waiters.push_back(station(2 + static_cast<int>(i), [&, directive] {
+        lock(name, 1, directive);
+        holding.notify();
+        release.wait();
+        unlock(name, 1);
+        return 0;
+      }));
+      ASSERT_TRUE(queued(static_cast<int>(i) + 1));
+    }
+    // The waiting connections in their turns, with their wake-up counts.
+    std::vector<std::pair<uint64_t, int>> turns;
+    for (int c = 1; c <= kNetConnections; ++c)
+      if (shared_load(wait_slot(c) + 16) != 0) turns.emplace_back(shared_load(wait_slot(c) + 8), c);
+    ASSERT_EQ(turns.size(), k.waiters.size());
+    std::sort(turns.begin(), turns.end());
+    std::vector<uint64_t> before;
+    for (auto& t : turns) before.push_back(shared_load(wait_slot(t.second) + 24));
+    unlock_name_at("", "REC");
+    for (size_t i = 0; i < k.taking; ++i) EXPECT_EQ(holding.wait(), '!');
+    for (size_t i = 0; i < turns.size(); ++i) {
+      bool woken = shared_load(wait_slot(turns[i].second) + 24) != before[i];
+      EXPECT_EQ(woken, i < k.taking) << "waiter " << i;
+    }
+    for (size_t i = 0; i < k.waiters.size(); ++i) release.notify();
+    for (pid_t p : waiters) EXPECT_EQ(finish(p), 0);
+  }
 }
 
 TEST_P(Turns, AWaiterThatDiesGivesUpItsTurn) {
