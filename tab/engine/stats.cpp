@@ -70,7 +70,69 @@ bool entry_value(const StatEntry& e, int run, double f, double w, double inc, co
   }
 }
 
+// The value of an entry that adds 1, F, W or W / F in run 1.
+double distinct_value(int number, double f, double w) {
+  switch (number) {
+    case 2: case 10: return f;
+    case 3: return w;
+    case 4: return f == 0 ? 0 : w / f;
+    default: return 1;
+  }
+}
+
+// The layout stats_add_distinct reads. The crossing of across entry r and
+// down entry c takes the value of the first entry, in the list's order,
+// whose adds reach it: c's when r has no Z, r's when c has none (the first
+// pair's stats_add adds each entry in turn, and a cell counts once).
+void distinct_setup(TableStats& s, const TableEntry& t) {
+  s.down_entries.clear();
+  s.across_entries.clear();
+  s.crosses.clear();
+  s.distinct_usable = t.kind != 'Z' && t.kind != 'I' && t.kind != 'i' && !s.entries.empty() && s.entries.size() <= 32 &&
+                      std::all_of(s.entries.begin(), s.entries.end(), [](const StatEntry& e) {
+                        return (e.number >= 1 && e.number <= 4) || e.number == 9 || e.number == 10;
+                      });
+  if (!s.distinct_usable) return;
+  for (size_t k = 0; k < s.entries.size(); ++k) {
+    const StatEntry& e = s.entries[k];
+    if (e.down ? e.slot < t.cols : e.slot < t.rows) (e.down ? s.down_entries : s.across_entries).push_back(static_cast<int>(k));
+  }
+  for (size_t k = 0; k < s.entries.size(); ++k) {
+    const StatEntry& e = s.entries[k];
+    for (size_t m = 0; m < s.entries.size(); ++m) {
+      const StatEntry& o = s.entries[m];
+      if (o.down == e.down || o.z) continue;
+      int row = e.down ? o.slot : e.slot, col = e.down ? e.slot : o.slot;
+      if (row < 0 || col < 0 || row >= t.rows || col >= t.cols) continue;
+      int64_t key = static_cast<int64_t>(row) * t.cols + col;
+      if (std::none_of(s.crosses.begin(), s.crosses.end(), [&](const TableStats::Cross& c) { return c.key == key; }))
+        s.crosses.push_back({key, static_cast<int>(k)});
+    }
+  }
+}
+
 }  // namespace
+
+bool stats_add_distinct(const TableStats& s, TableEntry& t, const int* as, size_t na, const int* ds, size_t nd,
+                        double f, double w) {
+  if (na == 0 || nd == 0) return true;
+  const size_t keys = na * s.down_entries.size() + nd * s.across_entries.size() + s.crosses.size();
+  if (!t.keys_counted.empty() || static_cast<int64_t>(keys) > s.key_limit) return false;
+  double v[32];
+  for (size_t k = 0; k < s.entries.size(); ++k) v[k] = distinct_value(s.entries[k].number, f, w);
+  double* cells = t.cells.data();
+  const size_t cols = static_cast<size_t>(t.cols);
+  for (int k : s.down_entries) {
+    const size_t slot = static_cast<size_t>(s.entries[static_cast<size_t>(k)].slot);
+    for (size_t i = 0; i < na; ++i) cells[static_cast<size_t>(as[i]) * cols + slot] += v[k];
+  }
+  for (int k : s.across_entries) {
+    double* row = cells + static_cast<size_t>(s.entries[static_cast<size_t>(k)].slot) * cols;
+    for (size_t j = 0; j < nd; ++j) row[ds[j]] += v[k];
+  }
+  for (const TableStats::Cross& c : s.crosses) cells[static_cast<size_t>(c.key)] += v[c.entry];
+  return true;
+}
 
 int stat_number(unsigned char c) {
   if (c == ' ') return 0;
@@ -85,7 +147,10 @@ int stat_number(unsigned char c) {
 }
 
 void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_width) {
-  if (s.list == t.stats && s.across == t.across && s.down == t.down) return;
+  if (s.list == t.stats && s.across == t.across && s.down == t.down) {
+    distinct_setup(s, t);  // the kind and the cells are the table's own
+    return;
+  }
   s.list = t.stats;
   s.across = t.across;
   s.down = t.down;
@@ -120,6 +185,7 @@ void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_
     s.inverted_run = s.inverted_run || e.modifier == 'X';
     s.entries.push_back(e);
   }
+  distinct_setup(s, t);
 }
 
 void stats_add(TableStats& s, TableEntry& t, int a, int d, double f, double w, double inc, const TabItem& across,

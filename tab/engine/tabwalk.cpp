@@ -2,6 +2,7 @@
 #include "tab/engine/tabwalk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -175,12 +176,32 @@ const std::vector<TabItem>& items_of(std::string_view a, uint64_t serial) {
 }
 
 // The items of question q's whole answer, read once per case (by the
-// question: no lookup of where the answer lies).
+// question: no lookup of where the answer lies), with what the short road
+// of plain tables asks of them: whether every factor is 1, the highest
+// position, and the distinct positions in their order.
+constexpr int kDistinctMost = 16;
 struct QuestionItems {
   uint64_t serial = 0;
   std::vector<TabItem> items;
+  bool unit = true;  // every item's factor is 1
+  // The highest item as a position: -1 none; INT_MAX when an item is not
+  // a whole number from 0.
+  int top = -1;
+  int distinct_count = 0;  // -1 more than kDistinctMost
+  int distinct[kDistinctMost] = {};
 };
 std::vector<QuestionItems> g_question_items;  // [q]
+
+QuestionItems entry_of(std::vector<TabItem> items) {
+  QuestionItems e;
+  e.items = std::move(items);
+  for (const TabItem& it : e.items) {
+    e.top = std::max(e.top, it.whole);
+    e.distinct[e.distinct_count++] = it.whole;
+  }
+  return e;
+}
+const QuestionItems g_total_entry = entry_of(g_total_item), g_no_entry = entry_of({});
 
 // Room for question q's items: made before a reference to another
 // question's items is taken, so that none moves while it is held.
@@ -188,18 +209,36 @@ void question_items_room(int q) {
   if (q >= 0 && static_cast<size_t>(q) >= g_question_items.size()) g_question_items.resize(static_cast<size_t>(q) + 1);
 }
 
-// The items of question q, for which there is room.
-const std::vector<TabItem>& question_items_in_room(const Walk& w, int q) {
-  if (q == w.total) return g_total_item;
-  if (q < 0) return g_no_items;
-  QuestionItems& m = g_question_items[static_cast<size_t>(q)];
-  uint64_t serial = w.serial;
-  if (m.serial != serial) {
-    tab_items(tab_answer(q), m.items);
-    m.serial = serial;
+// Reads question q's items for the case.
+[[gnu::noinline]] void question_items_read(QuestionItems& m, int q, uint64_t serial) {
+  tab_items(tab_answer(q), m.items);
+  m.unit = true;
+  m.top = -1;
+  m.distinct_count = 0;
+  for (const TabItem& it : m.items) {
+    m.unit = m.unit && it.factor == 1;
+    const int p = it.whole < 0 ? INT_MAX : it.whole;
+    m.top = std::max(m.top, p);
+    if (m.distinct_count < 0 || std::find(m.distinct, m.distinct + m.distinct_count, p) != m.distinct + m.distinct_count)
+      continue;
+    if (m.distinct_count == kDistinctMost) m.distinct_count = -1;
+    else m.distinct[m.distinct_count++] = p;
   }
-  return m.items;
+  m.serial = serial;
 }
+
+// Question q's items and what is known of them, for a question there is
+// room for.
+[[gnu::always_inline]] inline const QuestionItems& question_entry(const Walk& w, int q) {
+  if (q == w.total) return g_total_entry;
+  if (q < 0) return g_no_entry;
+  QuestionItems& m = g_question_items[static_cast<size_t>(q)];
+  if (m.serial != w.serial) question_items_read(m, q, w.serial);
+  return m;
+}
+
+// The items of question q, for which there is room.
+const std::vector<TabItem>& question_items_in_room(const Walk& w, int q) { return question_entry(w, q).items; }
 
 const std::vector<TabItem>& question_items(const Walk& w, int q) {
   question_items_room(q);
@@ -427,25 +466,71 @@ void walk_codes(Walk& w, std::string_view across, std::string_view down, int run
 
 namespace {
 
+// An axis position of an item: its whole number when it lies on the axis
+// (0 .. last), else the checked position (said and counted at 0 when it
+// is outside).
+[[gnu::always_inline]] inline int position_of(Walk& w, const TabItem& it, int q, int width, unsigned last) {
+  return static_cast<unsigned>(it.whole) <= last ? it.whole : checked_position(w, q, it.value, width);
+}
+
+// The pairs of a plain table's items added into its cells: each pair's
+// increment is the weight times the two factors, which is the weight
+// itself when every factor is 1. When every item lies on its axis the
+// positions need no check.
+[[gnu::always_inline]] inline void plain_pairs(Walk& w, const PlainRoad& r, const QuestionItems& across,
+                                               const QuestionItems& down) {
+  const int aw = r.across_width + 1, dw = r.down_width + 1;
+  double* const cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
+  const double weight = w.weight;
+  const TabItem* const a0 = across.items.data();
+  const TabItem* const a1 = a0 + across.items.size();
+  const TabItem* const d0 = down.items.data();
+  const TabItem* const d1 = d0 + down.items.size();
+  if (across.unit && down.unit && across.top <= aw && down.top <= dw) {
+    for (const TabItem* ai = a0; ai != a1; ++ai) {
+      double* const row = cells + static_cast<size_t>(ai->whole) * cols;
+      for (const TabItem* di = d0; di != d1; ++di) row[di->whole] += weight;
+    }
+    return;
+  }
+  const unsigned al = static_cast<unsigned>(aw), dl = static_cast<unsigned>(dw);
+  for (const TabItem* ai = a0; ai != a1; ++ai) {
+    double* const row = cells + static_cast<size_t>(position_of(w, *ai, r.across, r.across_width, al)) * cols;
+    const double base = weight * ai->factor;
+    for (const TabItem* di = d0; di != d1; ++di) row[position_of(w, *di, r.down, r.down_width, dl)] += base * di->factor;
+  }
+}
+
 // The short road of a plain table with statistics entries whose values do
 // not depend on the items (tabcase.cpp says which): each entry's cells are
 // counted at most once a case, the first time a pair reaches them, so only
 // the pairs of the first across item and those of the first down item can
-// reach a cell not yet counted: the others are passed over.
-void walk_plain_stats(Walk& w, const PlainRoad& r) {
+// reach a cell not yet counted: the others are passed over. When the
+// entries' values do not depend on the table's kind either, and every
+// item lies on its axis, the cells they reach are those of the distinct
+// positions, found without the pairs.
+void walk_plain_stats(Walk& w, const PlainRoad& r, const QuestionItems& across, const QuestionItems& down) {
   TableEntry& t = *w.t;
-  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
-  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
+  if (r.stats->distinct_usable && across.distinct_count >= 0 && down.distinct_count >= 0 &&
+      across.top <= r.across_width + 1 && down.top <= r.down_width + 1 &&
+      stats_add_distinct(*r.stats, t, across.distinct, static_cast<size_t>(across.distinct_count), down.distinct,
+                         static_cast<size_t>(down.distinct_count), w.f, w.weight)) {
+    plain_pairs(w, r, across, down);
+    return;
+  }
+  const std::vector<TabItem>& ai_list = across.items;
+  const std::vector<TabItem>& di_list = down.items;
   const int aw = r.across_width + 1, dw = r.down_width + 1;
   double* cells = r.cells;
   const size_t cols = static_cast<size_t>(r.cols);
-  for (size_t i = 0; i < across.size(); ++i) {
-    const TabItem& ai = across[i];
+  for (size_t i = 0; i < ai_list.size(); ++i) {
+    const TabItem& ai = ai_list[i];
     int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
     double* row = cells + static_cast<size_t>(a) * cols;
     const double base = w.weight * ai.factor;
-    for (size_t j = 0; j < down.size(); ++j) {
-      const TabItem& di = down[j];
+    for (size_t j = 0; j < di_list.size(); ++j) {
+      const TabItem& di = di_list[j];
       int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
       double inc = base * di.factor;
       row[d] += inc;
@@ -457,24 +542,10 @@ void walk_plain_stats(Walk& w, const PlainRoad& r) {
 }  // namespace
 
 void walk_plain(Walk& w, const PlainRoad& r) {
-  if (r.stats) {
-    walk_plain_stats(w, r);
-    return;
-  }
-  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
-  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
-  const int aw = r.across_width + 1, dw = r.down_width + 1;
-  double* cells = r.cells;
-  const size_t cols = static_cast<size_t>(r.cols);
-  for (const TabItem& ai : across) {
-    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
-    double* row = cells + static_cast<size_t>(a) * cols;
-    const double base = w.weight * ai.factor;
-    for (const TabItem& di : down) {
-      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
-      row[d] += base * di.factor;
-    }
-  }
+  const QuestionItems& across = question_entry(w, r.across);
+  const QuestionItems& down = question_entry(w, r.down);
+  if (r.stats) walk_plain_stats(w, r, across, down);
+  else plain_pairs(w, r, across, down);
 }
 
 bool walk_weight_kept(Walk& w) {

@@ -193,6 +193,43 @@ TEST_F(Tab, StatisticsOfMultiCodedAnswersOnceACase) {
       << d;
 }
 
+// A plain table's statistics entries are counted from its answers'
+// distinct positions; a table of kind I without quantities counts the
+// same cells pair by pair. Across and down entries, with and without Z
+// (which decides the entry whose value a crossing takes), multi-coded
+// answers with a code given twice, an empty answer and a code outside
+// its axis: the two kinds' cells are the same.
+TEST_F(Tab, StatisticsOfDistinctPositionsEqualThoseOfEveryPair) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"1", "1", "1,3", "1", "5"},   {"2", "2", "2,2,4", "2", "7"}, {"1", "3", "", "3", "2"},
+      {"2", "4", "4,1,4", "1", "3"}, {"1", "1", "1,9", "2", "11"}, {"2", "2", "3", "3", "1"}};
+  const char* const lists[] = {"AC", "GA", "AZGH", "GZAC", "CMHZ", "BHAG", "HZGZACZ"};
+  std::vector<std::string> lines;
+  for (const char* l : lists)
+    for (const char* kind : {"", "I"}) {
+      lines.push_back(t_line("3", kind, "3", "", l, "", "5"));
+      lines.push_back(t_line("3", kind, "1", "", l));
+    }
+  lines.push_back("E");
+  ASSERT_EQ(tab(lines, cases), 0) << testing::PrintToString(tab_shown);
+  const std::string d = dump();
+  // The rows of table n.
+  auto rows_of = [&](int n) {
+    size_t at = d.find("table " + std::to_string(n) + ": ");
+    if (at == std::string::npos) return std::string();
+    at = d.find('\n', at);
+    size_t end = d.find("table ", at);
+    return d.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  for (size_t k = 0; k < std::size(lists); ++k)
+    for (int t = 1; t <= 2; ++t) {
+      int plain = static_cast<int>(4 * k) + t, pairs = plain + 2;
+      std::string a = rows_of(plain);
+      ASSERT_FALSE(a.empty()) << d;
+      EXPECT_EQ(a, rows_of(pairs)) << lists[k] << " table " << plain << "\n" << d;
+    }
+}
+
 // The entries D and F take their values in the walk's second run, over
 // the cases that pass the table's filter (the men), A in the first: each
 // once a case in its own column, D the case, F its weight (hours).
