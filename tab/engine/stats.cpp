@@ -70,13 +70,13 @@ bool entry_value(const StatEntry& e, int run, double f, double w, double inc, co
   }
 }
 
-// The value of an entry that adds 1, F, W or W / F in run 1.
-double distinct_value(int number, double f, double w) {
+// Which of 1, F, W and W / F an entry adds in run 1 (0 to 3).
+uint8_t distinct_value(int number) {
   switch (number) {
-    case 2: case 10: return f;
-    case 3: return w;
-    case 4: return f == 0 ? 0 : w / f;
-    default: return 1;
+    case 2: case 10: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    default: return 0;
   }
 }
 
@@ -92,7 +92,9 @@ void distinct_setup(TableStats& s, const TableEntry& t) {
                       std::all_of(s.entries.begin(), s.entries.end(), [](const StatEntry& e) {
                         return (e.number >= 1 && e.number <= 4) || e.number == 9 || e.number == 10;
                       });
+  s.value_of.clear();
   if (!s.distinct_usable) return;
+  for (const StatEntry& e : s.entries) s.value_of.push_back(distinct_value(e.number));
   for (size_t k = 0; k < s.entries.size(); ++k) {
     const StatEntry& e = s.entries[k];
     if (e.down ? e.slot < t.cols : e.slot < t.rows) (e.down ? s.down_entries : s.across_entries).push_back(static_cast<int>(k));
@@ -118,8 +120,10 @@ bool stats_add_distinct(const TableStats& s, TableEntry& t, const int* as, size_
   if (na == 0 || nd == 0) return true;
   const size_t keys = na * s.down_entries.size() + nd * s.across_entries.size() + s.crosses.size();
   if (!t.keys_counted.empty() || static_cast<int64_t>(keys) > s.key_limit) return false;
+  // The four values an entry may add; each entry's is one of them.
+  const double values[4] = {1, f, w, f == 0 ? 0 : w / f};
   double v[32];
-  for (size_t k = 0; k < s.entries.size(); ++k) v[k] = distinct_value(s.entries[k].number, f, w);
+  for (size_t k = 0; k < s.value_of.size(); ++k) v[k] = values[s.value_of[k]];
   double* cells = t.cells.data();
   const size_t cols = static_cast<size_t>(t.cols);
   for (int k : s.down_entries) {

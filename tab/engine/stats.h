@@ -45,6 +45,7 @@ struct TableStats {
   bool distinct_usable = false;
   std::vector<int> down_entries, across_entries;  // indices into entries, slot inside the table
   std::vector<Cross> crosses;
+  std::vector<uint8_t> value_of;  // by entry: 0 adds 1, 1 F, 2 W, 3 W / F
 };
 
 // Parses the table's list (again only when it or the questions changed).

@@ -408,11 +408,16 @@ void tables_of_case() {
   std::vector<TableEntry>& tables = tab_spec().tables;
   static std::vector<std::pair<int, std::string>> saved;  // kept from case to case
   Walk& w = walk();
-  const size_t roads = std::min(g_roads.size(), tables.size());
-  for (size_t i = 0; i < tables.size();) {
-    TableEntry& t = tables[i];
-    if (i < roads) {
-      const PlainRoad& r = g_roads[i];
+  // The tables stay where they are for the case; the roads are made room
+  // for at a table's set-up, so they are looked up again after one.
+  TableEntry* const entries = tables.data();
+  const size_t count = tables.size();
+  const PlainRoad* roads = g_roads.data();
+  size_t road_count = std::min(g_roads.size(), count);
+  for (size_t i = 0; i < count;) {
+    TableEntry& t = entries[i];
+    if (i < road_count) {
+      const PlainRoad& r = roads[i];
       if (r.number != 0 && r.number == t.number && tabulate_plain(t, r, w)) {
         ++i;
         continue;
@@ -429,6 +434,8 @@ void tables_of_case() {
     underive(saved);
     for (int k = 0; k < n; ++k) stats_case_end(tables[i + static_cast<size_t>(k)]);
     i += static_cast<size_t>(n);
+    roads = g_roads.data();
+    road_count = std::min(g_roads.size(), count);
   }
 }
 

@@ -315,7 +315,8 @@ double tab_factor(int q, int c) {
   return 1;
 }
 
-void tab_items(std::string_view a, std::vector<TabItem>& out) {
+// Flattened: the items' appends are the scan's most frequent call.
+[[gnu::flatten]] void tab_items(std::string_view a, std::vector<TabItem>& out) {
   out.clear();
   // The job's special characters taken once for the answer, not at each
   // item: the scan below is the walk's most frequent work.
@@ -473,32 +474,41 @@ namespace {
   return static_cast<unsigned>(it.whole) <= last ? it.whole : checked_position(w, q, it.value, width);
 }
 
-// The pairs of a plain table's items added into its cells: each pair's
-// increment is the weight times the two factors, which is the weight
-// itself when every factor is 1. When every item lies on its axis the
-// positions need no check.
-[[gnu::always_inline]] inline void plain_pairs(Walk& w, const PlainRoad& r, const QuestionItems& across,
-                                               const QuestionItems& down) {
-  const int aw = r.across_width + 1, dw = r.down_width + 1;
+// The pairs of a plain table's items added into its cells, when an item
+// has a factor or lies off its axis: each pair's increment is the weight
+// times the two factors, a position off its axis checked at each pair.
+[[gnu::noinline]] void plain_pairs_checked(Walk& w, const PlainRoad& r, const QuestionItems& across,
+                                           const QuestionItems& down) {
+  const unsigned al = static_cast<unsigned>(r.across_width + 1), dl = static_cast<unsigned>(r.down_width + 1);
   double* const cells = r.cells;
   const size_t cols = static_cast<size_t>(r.cols);
   const double weight = w.weight;
-  const TabItem* const a0 = across.items.data();
-  const TabItem* const a1 = a0 + across.items.size();
-  const TabItem* const d0 = down.items.data();
-  const TabItem* const d1 = d0 + down.items.size();
-  if (across.unit && down.unit && across.top <= aw && down.top <= dw) {
-    for (const TabItem* ai = a0; ai != a1; ++ai) {
-      double* const row = cells + static_cast<size_t>(ai->whole) * cols;
-      for (const TabItem* di = d0; di != d1; ++di) row[di->whole] += weight;
-    }
+  for (const TabItem& ai : across.items) {
+    double* const row = cells + static_cast<size_t>(position_of(w, ai, r.across, r.across_width, al)) * cols;
+    const double base = weight * ai.factor;
+    for (const TabItem& di : down.items) row[position_of(w, di, r.down, r.down_width, dl)] += base * di.factor;
+  }
+}
+
+// The pairs of a plain table's items added into its cells. When every
+// item lies on its axis and every factor is 1, the increment is the weight
+// itself (the weight times two factors of 1, the same double) and the
+// positions need no check.
+[[gnu::always_inline]] inline void plain_pairs(Walk& w, const PlainRoad& r, const QuestionItems& across,
+                                               const QuestionItems& down) {
+  if (!(across.unit && down.unit && across.top <= r.across_width + 1 && down.top <= r.down_width + 1)) {
+    plain_pairs_checked(w, r, across, down);
     return;
   }
-  const unsigned al = static_cast<unsigned>(aw), dl = static_cast<unsigned>(dw);
-  for (const TabItem* ai = a0; ai != a1; ++ai) {
-    double* const row = cells + static_cast<size_t>(position_of(w, *ai, r.across, r.across_width, al)) * cols;
-    const double base = weight * ai->factor;
-    for (const TabItem* di = d0; di != d1; ++di) row[position_of(w, *di, r.down, r.down_width, dl)] += base * di->factor;
+  double* const cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
+  const double weight = w.weight;
+  const TabItem* const a1 = across.items.data() + across.items.size();
+  const TabItem* const d0 = down.items.data();
+  const TabItem* const d1 = d0 + down.items.size();
+  for (const TabItem* ai = across.items.data(); ai != a1; ++ai) {
+    double* const row = cells + static_cast<size_t>(ai->whole) * cols;
+    for (const TabItem* di = d0; di != d1; ++di) row[di->whole] += weight;
   }
 }
 
@@ -544,8 +554,8 @@ void walk_plain_stats(Walk& w, const PlainRoad& r, const QuestionItems& across, 
 void walk_plain(Walk& w, const PlainRoad& r) {
   const QuestionItems& across = question_entry(w, r.across);
   const QuestionItems& down = question_entry(w, r.down);
-  if (r.stats) walk_plain_stats(w, r, across, down);
-  else plain_pairs(w, r, across, down);
+  if (r.stats) return walk_plain_stats(w, r, across, down);
+  plain_pairs(w, r, across, down);
 }
 
 bool walk_weight_kept(Walk& w) {
