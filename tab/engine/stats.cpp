@@ -71,7 +71,7 @@ bool entry_value(const StatEntry& e, int run, double f, double w, double inc, co
 }
 
 // Which of 1, F, W and W / F an entry adds in run 1 (0 to 3).
-uint8_t distinct_value(int number) {
+int distinct_value(int number) {
   switch (number) {
     case 2: case 10: return 1;
     case 3: return 2;
@@ -85,32 +85,26 @@ uint8_t distinct_value(int number) {
 // whose adds reach it: c's when r has no Z, r's when c has none (the first
 // pair's stats_add adds each entry in turn, and a cell counts once).
 void distinct_setup(TableStats& s, const TableEntry& t) {
-  s.down_entries.clear();
-  s.across_entries.clear();
+  s.down_sides.clear();
+  s.across_sides.clear();
   s.crosses.clear();
-  s.distinct_usable = t.kind != 'Z' && t.kind != 'I' && t.kind != 'i' && !s.entries.empty() && s.entries.size() <= 32 &&
+  s.distinct_usable = t.kind != 'Z' && t.kind != 'I' && t.kind != 'i' && !s.entries.empty() &&
                       std::all_of(s.entries.begin(), s.entries.end(), [](const StatEntry& e) {
                         return (e.number >= 1 && e.number <= 4) || e.number == 9 || e.number == 10;
                       });
-  s.value_of.clear();
   if (!s.distinct_usable) return;
-  for (const StatEntry& e : s.entries) s.value_of.push_back(distinct_value(e.number));
-  for (size_t k = 0; k < s.entries.size(); ++k) {
-    const StatEntry& e = s.entries[k];
-    if (e.down ? e.slot < t.cols : e.slot < t.rows) (e.down ? s.down_entries : s.across_entries).push_back(static_cast<int>(k));
-  }
-  for (size_t k = 0; k < s.entries.size(); ++k) {
-    const StatEntry& e = s.entries[k];
-    for (size_t m = 0; m < s.entries.size(); ++m) {
-      const StatEntry& o = s.entries[m];
+  for (const StatEntry& e : s.entries)
+    if (e.down ? e.slot < t.cols : e.slot < t.rows)
+      (e.down ? s.down_sides : s.across_sides).push_back({e.slot, distinct_value(e.number)});
+  for (const StatEntry& e : s.entries)
+    for (const StatEntry& o : s.entries) {
       if (o.down == e.down || o.z) continue;
       int row = e.down ? o.slot : e.slot, col = e.down ? e.slot : o.slot;
       if (row < 0 || col < 0 || row >= t.rows || col >= t.cols) continue;
       int64_t key = static_cast<int64_t>(row) * t.cols + col;
       if (std::none_of(s.crosses.begin(), s.crosses.end(), [&](const TableStats::Cross& c) { return c.key == key; }))
-        s.crosses.push_back({key, static_cast<int>(k)});
+        s.crosses.push_back({key, distinct_value(e.number)});
     }
-  }
 }
 
 }  // namespace
@@ -118,23 +112,22 @@ void distinct_setup(TableStats& s, const TableEntry& t) {
 bool stats_add_distinct(const TableStats& s, TableEntry& t, const int* as, size_t na, const int* ds, size_t nd,
                         double f, double w) {
   if (na == 0 || nd == 0) return true;
-  const size_t keys = na * s.down_entries.size() + nd * s.across_entries.size() + s.crosses.size();
+  const size_t keys = na * s.down_sides.size() + nd * s.across_sides.size() + s.crosses.size();
   if (!t.keys_counted.empty() || static_cast<int64_t>(keys) > s.key_limit) return false;
-  // The four values an entry may add; each entry's is one of them.
   const double values[4] = {1, f, w, f == 0 ? 0 : w / f};
-  double v[32];
-  for (size_t k = 0; k < s.value_of.size(); ++k) v[k] = values[s.value_of[k]];
-  double* cells = t.cells.data();
+  double* const cells = t.cells.data();
   const size_t cols = static_cast<size_t>(t.cols);
-  for (int k : s.down_entries) {
-    const size_t slot = static_cast<size_t>(s.entries[static_cast<size_t>(k)].slot);
-    for (size_t i = 0; i < na; ++i) cells[static_cast<size_t>(as[i]) * cols + slot] += v[k];
+  for (const TableStats::Side& e : s.down_sides) {
+    const double v = values[e.value];
+    double* const column = cells + e.slot;
+    for (size_t i = 0; i < na; ++i) column[static_cast<size_t>(as[i]) * cols] += v;
   }
-  for (int k : s.across_entries) {
-    double* row = cells + static_cast<size_t>(s.entries[static_cast<size_t>(k)].slot) * cols;
-    for (size_t j = 0; j < nd; ++j) row[ds[j]] += v[k];
+  for (const TableStats::Side& e : s.across_sides) {
+    const double v = values[e.value];
+    double* const row = cells + static_cast<size_t>(e.slot) * cols;
+    for (size_t j = 0; j < nd; ++j) row[ds[j]] += v;
   }
-  for (const TableStats::Cross& c : s.crosses) cells[static_cast<size_t>(c.key)] += v[c.entry];
+  for (const TableStats::Cross& c : s.crosses) cells[c.key] += values[c.value];
   return true;
 }
 

@@ -38,14 +38,18 @@ struct TableStats {
   // cross with the entry whose value reaches them first. Usable only when
   // every entry's value is 1, F, W or W / F and the table is of a kind
   // that counts once a case without quantities (not Z, I or i).
+  // Each value is which of 1, F, W and W / F the entry adds (0 to 3).
+  struct Side {
+    int slot;   // the entry's column (down) or row (across), inside the table
+    int value;
+  };
   struct Cross {
     int64_t key;
-    int entry;
+    int value;
   };
   bool distinct_usable = false;
-  std::vector<int> down_entries, across_entries;  // indices into entries, slot inside the table
+  std::vector<Side> down_sides, across_sides;
   std::vector<Cross> crosses;
-  std::vector<uint8_t> value_of;  // by entry: 0 adds 1, 1 F, 2 W, 3 W / F
 };
 
 // Parses the table's list (again only when it or the questions changed).

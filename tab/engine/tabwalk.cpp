@@ -520,7 +520,8 @@ namespace {
 // entries' values do not depend on the table's kind either, and every
 // item lies on its axis, the cells they reach are those of the distinct
 // positions, found without the pairs.
-void walk_plain_stats(Walk& w, const PlainRoad& r, const QuestionItems& across, const QuestionItems& down) {
+[[gnu::noinline]] void walk_plain_stats(Walk& w, const PlainRoad& r, const QuestionItems& across,
+                                        const QuestionItems& down) {
   TableEntry& t = *w.t;
   if (r.stats->distinct_usable && across.distinct_count >= 0 && down.distinct_count >= 0 &&
       across.top <= r.across_width + 1 && down.top <= r.down_width + 1 &&
