@@ -187,8 +187,10 @@ struct QuestionItems {
   // The highest item as a position: -1 none; INT_MAX when an item is not
   // a whole number from 0.
   int top = -1;
-  int distinct_count = 0;  // -1 more than kDistinctMost
-  int distinct[kDistinctMost] = {};
+  // Found when a table with statistics entries first asks in the case:
+  // -2 not yet, -1 more than kDistinctMost.
+  mutable int distinct_count = 0;
+  mutable int distinct[kDistinctMost] = {};
 };
 std::vector<QuestionItems> g_question_items;  // [q]
 
@@ -212,19 +214,32 @@ void question_items_room(int q) {
 // Reads question q's items for the case.
 [[gnu::noinline]] void question_items_read(QuestionItems& m, int q, uint64_t serial) {
   tab_items(tab_answer(q), m.items);
-  m.unit = true;
-  m.top = -1;
+  bool unit = true;
+  int top = -1;
+  for (const TabItem& it : m.items) {
+    unit = unit && it.factor == 1;
+    top = std::max(top, it.whole < 0 ? INT_MAX : it.whole);
+  }
+  m.unit = unit;
+  m.top = top;
+  m.distinct_count = -2;
+  m.serial = serial;
+}
+
+// The distinct positions of the items, in their order (for items that all
+// lie on their axis).
+const QuestionItems& with_distinct(const QuestionItems& m) {
+  if (m.distinct_count != -2) return m;
   m.distinct_count = 0;
   for (const TabItem& it : m.items) {
-    m.unit = m.unit && it.factor == 1;
-    const int p = it.whole < 0 ? INT_MAX : it.whole;
-    m.top = std::max(m.top, p);
-    if (m.distinct_count < 0 || std::find(m.distinct, m.distinct + m.distinct_count, p) != m.distinct + m.distinct_count)
-      continue;
-    if (m.distinct_count == kDistinctMost) m.distinct_count = -1;
-    else m.distinct[m.distinct_count++] = p;
+    if (std::find(m.distinct, m.distinct + m.distinct_count, it.whole) != m.distinct + m.distinct_count) continue;
+    if (m.distinct_count == kDistinctMost) {
+      m.distinct_count = -1;
+      break;
+    }
+    m.distinct[m.distinct_count++] = it.whole;
   }
-  m.serial = serial;
+  return m;
 }
 
 // Question q's items and what is known of them, for a question there is
@@ -523,8 +538,8 @@ namespace {
 [[gnu::noinline]] void walk_plain_stats(Walk& w, const PlainRoad& r, const QuestionItems& across,
                                         const QuestionItems& down) {
   TableEntry& t = *w.t;
-  if (r.stats->distinct_usable && across.distinct_count >= 0 && down.distinct_count >= 0 &&
-      across.top <= r.across_width + 1 && down.top <= r.down_width + 1 &&
+  if (r.stats->distinct_usable && across.top <= r.across_width + 1 && down.top <= r.down_width + 1 &&
+      with_distinct(across).distinct_count >= 0 && with_distinct(down).distinct_count >= 0 &&
       stats_add_distinct(*r.stats, t, across.distinct, static_cast<size_t>(across.distinct_count), down.distinct,
                          static_cast<size_t>(down.distinct_count), w.f, w.weight)) {
     plain_pairs(w, r, across, down);
