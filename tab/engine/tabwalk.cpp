@@ -574,6 +574,14 @@ void walk_plain(Walk& w, const PlainRoad& r) {
   plain_pairs(w, r, across, down);
 }
 
+void walk_plain_run(Walk& w, const PlainRoad* roads, TableEntry* tables, size_t n) {
+  const QuestionItems& across = question_entry(w, roads[0].across);
+  for (size_t k = 0; k < n; ++k) {
+    w.t = &tables[k];
+    plain_pairs(w, roads[k], across, question_entry(w, roads[k].down));
+  }
+}
+
 bool walk_weight_kept(Walk& w) {
   const WeightMemo& m = g_weight_memo;
   if (m.serial != w.serial || m.k != 0 || m.list != w.weight_list) return false;

@@ -230,6 +230,47 @@ TEST_F(Tab, StatisticsOfDistinctPositionsEqualThoseOfEveryPair) {
     }
 }
 
+// Plain tables in turn that share a filter, a weight and an across
+// question are counted as one run: each counts as it does alone, beside
+// tables of another across question. The runs are broken by a weight,
+// a filter, statistics entries and the across question; a code outside
+// its axis is said for its own table.
+TEST_F(Tab, TablesInARunCountAsTheyDoAlone) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"1", "1", "1,3", "1", "5"}, {"2", "2", "2,4", "2", "7"}, {"1", "3", "", "3", "2"},
+      {"2", "4", "4,1", "1", "3"}, {"1", "7", "3", "2", "11"}, {"2", "2", "3", "3", "1"}};
+  const std::vector<std::string> run = {
+      t_line("3", "", "1", "1(1)"),      t_line("3", "", "2", "1(1)"),      t_line("3", "", "4", "1(1)"),
+      t_line("3", "", "4", "1(1)", "", "", "5"), t_line("3", "", "2", "1(1)", "", "", "5"),
+      t_line("3", "", "1"),              t_line("3", "", "2", "", "AC"),    t_line("3", "", "4"),
+      t_line("2", "", "1"),              t_line("2", "", "4"),              t_line("3", "", "1", "2(1~2)")};
+  auto rows = [](const std::string& d, int n) {
+    size_t at = d.find("table " + std::to_string(n) + ": ");
+    if (at == std::string::npos) return std::string();
+    size_t end = d.find("table ", at + 1);
+    return d.substr(at, end == std::string::npos ? std::string::npos : end - at).substr(d.find(" kind", at) - at);
+  };
+  std::vector<std::string> lines = run;
+  lines.push_back("E");
+  ASSERT_EQ(tab(lines, cases), 0) << testing::PrintToString(tab_shown);
+  const std::string together = dump();
+  EXPECT_TRUE(was_shown(817)) << testing::PrintToString(tab_shown);  // code 7 of question 2
+  // Each table apart from the next by a table of question 4 across.
+  lines.clear();
+  for (const std::string& l : run) {
+    lines.push_back(l);
+    lines.push_back(t_line("4", "", "1"));
+  }
+  lines.push_back("E");
+  ASSERT_EQ(tab(lines, cases), 0) << testing::PrintToString(tab_shown);
+  const std::string apart = dump();
+  for (size_t k = 0; k < run.size(); ++k) {
+    std::string mine = rows(together, static_cast<int>(k) + 1);
+    ASSERT_FALSE(mine.empty()) << together;
+    EXPECT_EQ(mine, rows(apart, static_cast<int>(2 * k) + 1)) << "table " << k + 1 << "\n" << together << apart;
+  }
+}
+
 // The entries D and F take their values in the walk's second run, over
 // the cases that pass the table's filter (the men), A in the first: each
 // once a case in its own column, D the case, F its weight (hours).
