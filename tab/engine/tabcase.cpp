@@ -384,18 +384,14 @@ void progress() {
   tab_progress(kPanelTabProgress, {s.pass + 1, last, g_case.case_counter, g_case.data_file, g_case.errors});
 }
 
-// The short road of a plain table already set up: its filter (a table
-// whose filter is false is passed over before any walk), its weight and
-// its whole answers' items into its cells. False when the table needs the
-// whole road (a filter that matched loop parts).
 // The runs of the roads: from each road on, the roads of the tables in
-// turn that are on the short road without statistics entries and share
-// its filter, weight lists and across question.
+// turn that are on the short road and share its filter, weight lists and
+// across question.
 void find_runs(const TableEntry* entries, size_t count) {
   const size_t n = std::min(g_roads.size(), count);
   auto on_road = [&](size_t k) {
     const PlainRoad& r = g_roads[k];
-    return r.number != 0 && r.number == entries[k].number && !r.stats;
+    return r.number != 0 && r.number == entries[k].number;
   };
   for (size_t i = n; i-- > 0;) {
     PlainRoad& r = g_roads[i];
@@ -407,6 +403,12 @@ void find_runs(const TableEntry* entries, size_t count) {
   g_runs = RunsFound{false, entries, count, tab_spec().pass};
 }
 
+// The short road of a plain table already set up: its filter (a table
+// whose filter is false is passed over before any walk), its weight and
+// its whole answers' items into its cells. False when the table needs the
+// whole road (a filter that matched loop parts). The table is counted
+// with the rest of its run, which its filter's result passes or fails as
+// a whole.
 bool tabulate_plain(TableEntry& t, const PlainRoad& r, Walk& w) {
   if (r.filter >= 0) {
     FilterResult& f = g_filter_numbers.results[static_cast<size_t>(r.filter)];
@@ -426,12 +428,6 @@ bool tabulate_plain(TableEntry& t, const PlainRoad& r, Walk& w) {
     w.f = w.value = w.weight = 1;
   } else if (!walk_weight_kept(w)) {
     walk_weight(w, 0);
-  }
-  if (r.stats) {
-    w.stats = r.stats;
-    walk_plain(w, r);
-    stats_case_end(t);
-    return true;
   }
   walk_plain_run(w, &r, &t, static_cast<size_t>(r.run));
   return true;

@@ -567,18 +567,18 @@ namespace {
 
 }  // namespace
 
-void walk_plain(Walk& w, const PlainRoad& r) {
-  const QuestionItems& across = question_entry(w, r.across);
-  const QuestionItems& down = question_entry(w, r.down);
-  if (r.stats) return walk_plain_stats(w, r, across, down);
-  plain_pairs(w, r, across, down);
-}
-
 void walk_plain_run(Walk& w, const PlainRoad* roads, TableEntry* tables, size_t n) {
   const QuestionItems& across = question_entry(w, roads[0].across);
   for (size_t k = 0; k < n; ++k) {
+    const PlainRoad& r = roads[k];
     w.t = &tables[k];
-    plain_pairs(w, roads[k], across, question_entry(w, roads[k].down));
+    if (!r.stats) {
+      plain_pairs(w, r, across, question_entry(w, r.down));
+      continue;
+    }
+    w.stats = r.stats;
+    walk_plain_stats(w, r, across, question_entry(w, r.down));
+    stats_case_end(tables[k]);
   }
 }
 
