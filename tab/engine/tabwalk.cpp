@@ -333,6 +333,20 @@ double tab_factor(int q, int c) {
 // Flattened: the items' appends are the scan's most frequent call.
 [[gnu::flatten]] void tab_items(std::string_view a, std::vector<TabItem>& out) {
   out.clear();
+  // An answer that is one whole number of at most 9 digits, the commonest
+  // (a single-coded answer): its one item, as the scan below reads it.
+  if (!a.empty() && a.size() <= 9) {
+    int whole = 0;
+    size_t j = 0;
+    while (j < a.size() && is_digit(a[j])) whole = whole * 10 + (a[j++] - '0');
+    if (j == a.size()) {
+      TabItem it;
+      it.value = whole;
+      it.whole = whole;
+      out.push_back(it);
+      return;
+    }
+  }
   // The job's special characters taken once for the answer, not at each
   // item: the scan below is the walk's most frequent work.
   const CodeChars& cc = code_chars();
