@@ -40,13 +40,11 @@ CodeChars set_zero() {
   return c;
 }
 
-CodeChars g_code_chars = set_zero();
-
 }  // namespace
 
-CodeChars& code_chars() { return g_code_chars; }
+CodeChars code_chars_detail::current = set_zero();
 
-void code_chars_reset() { g_code_chars = set_zero(); }
+void code_chars_reset() { code_chars_detail::current = set_zero(); }
 
 int highest_loop_code_of(const char* letter) {
   char c = letter ? letter[0] : 0;
@@ -60,21 +58,21 @@ uint8_t code_char_of(int set, int row) {
 
 void job_code_chars(int set) {
   if (set < 0 || set >= kCodeSets) set = 0;
-  fill(g_code_chars, set);
+  fill(code_chars_detail::current, set);
   std::string letter(setting_text_view(kSettingLoopCodeLetter));
-  g_code_chars.highest_loop_code = highest_loop_code_of(letter.c_str());
+  code_chars_detail::current.highest_loop_code = highest_loop_code_of(letter.c_str());
   // The scanner reads the special codes up to the blank mark as code
   // characters; a date text may begin with the blank mark.
   ScanState& s = scan_state();
-  s.code_low = g_code_chars.special_base;
-  s.code_high = g_code_chars.blank;
-  s.code_base = g_code_chars.code_base;
-  dates_state().special_code = g_code_chars.blank;
+  s.code_low = code_chars_detail::current.special_base;
+  s.code_high = code_chars_detail::current.blank;
+  s.code_base = code_chars_detail::current.code_base;
+  dates_state().special_code = code_chars_detail::current.blank;
 }
 
 bool is_loop_field_char(uint8_t b, int* code) {
-  int v = b - g_code_chars.code_base;
-  if (v < 64 || v > g_code_chars.highest_loop_code) return false;
+  int v = b - code_chars_detail::current.code_base;
+  if (v < 64 || v > code_chars_detail::current.highest_loop_code) return false;
   if (code) *code = v;
   return true;
 }

@@ -42,7 +42,12 @@ struct CodeChars {
   uint8_t special_base = 0;            // 0xD0 in set 0, blank - 5 in the others
   int highest_loop_code = 68;          // 64 + (setting 135's letter - 'A' + 1)
 };
-CodeChars& code_chars();
+// The current set, read in place (the answer scanners read it at every
+// answer).
+namespace code_chars_detail {
+extern CodeChars current;
+}
+inline CodeChars& code_chars() { return code_chars_detail::current; }
 // Set 0 again, with the highest loop field code of 'D' (tests).
 void code_chars_reset();
 

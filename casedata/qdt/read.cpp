@@ -277,7 +277,12 @@ void take_answers(QdtHandle& h, int mode, int count, std::string_view data, std:
       const void* mark = at < stop ? std::memchr(at, end, static_cast<size_t>(stop - at)) : nullptr;
       if (mark) {
         const char* after = static_cast<const char*>(mark) + 1;
-        a.assign(at, static_cast<size_t>(after - at));
+        const size_t n = static_cast<size_t>(after - at);
+        // A pass's answers mostly keep their lengths from case to case:
+        // then the bytes are copied over the old ones, without the
+        // string's general replace.
+        if (a.size() == n) std::memcpy(a.data(), at, n);
+        else a.assign(at, n);
         at = after;
       } else {
         a.assign(1, end);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "casedata/answers/answers.h"
 #include "casedata/answers/codechars.h"
@@ -250,6 +251,8 @@ bool cases() {
     case_filter_set(e.filter);
     std::vector<std::pair<long, long>> ranges;
     if (!tab_ranges(e.ranges, s.case_count, s.mode == kTabFromInv, ranges)) return false;
+    std::optional<QdtPass> pass;  // the case data file's cases in turn, read ahead in blocks
+    if (s.mode == kTabFromQdt) pass.emplace(*s.qdt);
     std::vector<std::string> a;
     for (const auto& [first, last] : ranges)
       for (long n = first; n <= last; ++n) {

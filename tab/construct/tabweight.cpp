@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "casedata/answers/codechars.h"
 #include "casedata/filter/case_filter.h"
@@ -335,6 +336,11 @@ bool walk(bool two) {
     std::vector<std::pair<long, long>> ranges;
     if (!tab_ranges(e.ranges, s.case_count, false, ranges)) return false;
     QdtHandle& h = *s.qdt;
+    // Pass one only reads: its cases in turn are read ahead in blocks.
+    // Pass two writes each case back, after which a block read ahead
+    // would be read again at the next case: its cases are read singly.
+    std::optional<QdtPass> pass;
+    if (!two) pass.emplace(h);
     std::vector<std::string> a;
     for (const auto& [first, last] : ranges)
       for (long n = first; n <= last; ++n) {

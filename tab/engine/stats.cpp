@@ -70,7 +70,66 @@ bool entry_value(const StatEntry& e, int run, double f, double w, double inc, co
   }
 }
 
+// Which of 1, F, W and W / F an entry adds in run 1 (0 to 3).
+int distinct_value(int number) {
+  switch (number) {
+    case 2: case 10: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    default: return 0;
+  }
+}
+
+// The layout stats_add_distinct reads. The crossing of across entry r and
+// down entry c takes the value of the first entry, in the list's order,
+// whose adds reach it: c's when r has no Z, r's when c has none (the first
+// pair's stats_add adds each entry in turn, and a cell counts once).
+void distinct_setup(TableStats& s, const TableEntry& t) {
+  s.down_sides.clear();
+  s.across_sides.clear();
+  s.crosses.clear();
+  s.distinct_usable = t.kind != 'Z' && t.kind != 'I' && t.kind != 'i' && !s.entries.empty() &&
+                      std::all_of(s.entries.begin(), s.entries.end(), [](const StatEntry& e) {
+                        return (e.number >= 1 && e.number <= 4) || e.number == 9 || e.number == 10;
+                      });
+  if (!s.distinct_usable) return;
+  for (const StatEntry& e : s.entries)
+    if (e.down ? e.slot < t.cols : e.slot < t.rows)
+      (e.down ? s.down_sides : s.across_sides).push_back({e.slot, distinct_value(e.number)});
+  for (const StatEntry& e : s.entries)
+    for (const StatEntry& o : s.entries) {
+      if (o.down == e.down || o.z) continue;
+      int row = e.down ? o.slot : e.slot, col = e.down ? e.slot : o.slot;
+      if (row < 0 || col < 0 || row >= t.rows || col >= t.cols) continue;
+      int64_t key = static_cast<int64_t>(row) * t.cols + col;
+      if (std::none_of(s.crosses.begin(), s.crosses.end(), [&](const TableStats::Cross& c) { return c.key == key; }))
+        s.crosses.push_back({key, distinct_value(e.number)});
+    }
+}
+
 }  // namespace
+
+bool stats_add_distinct(const TableStats& s, TableEntry& t, const int* as, size_t na, const int* ds, size_t nd,
+                        double f, double w) {
+  if (na == 0 || nd == 0) return true;
+  const size_t keys = na * s.down_sides.size() + nd * s.across_sides.size() + s.crosses.size();
+  if (!t.keys_counted.empty() || static_cast<int64_t>(keys) > s.key_limit) return false;
+  const double values[4] = {1, f, w, f == 0 ? 0 : w / f};
+  double* const cells = t.cells.data();
+  const size_t cols = static_cast<size_t>(t.cols);
+  for (const TableStats::Side& e : s.down_sides) {
+    const double v = values[e.value];
+    double* const column = cells + e.slot;
+    for (size_t i = 0; i < na; ++i) column[static_cast<size_t>(as[i]) * cols] += v;
+  }
+  for (const TableStats::Side& e : s.across_sides) {
+    const double v = values[e.value];
+    double* const row = cells + static_cast<size_t>(e.slot) * cols;
+    for (size_t j = 0; j < nd; ++j) row[ds[j]] += v;
+  }
+  for (const TableStats::Cross& c : s.crosses) cells[c.key] += values[c.value];
+  return true;
+}
 
 int stat_number(unsigned char c) {
   if (c == ' ') return 0;
@@ -85,7 +144,10 @@ int stat_number(unsigned char c) {
 }
 
 void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_width) {
-  if (s.list == t.stats && s.across == t.across && s.down == t.down) return;
+  if (s.list == t.stats && s.across == t.across && s.down == t.down) {
+    distinct_setup(s, t);  // the kind and the cells are the table's own
+    return;
+  }
   s.list = t.stats;
   s.across = t.across;
   s.down = t.down;
@@ -120,6 +182,7 @@ void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_
     s.inverted_run = s.inverted_run || e.modifier == 'X';
     s.entries.push_back(e);
   }
+  distinct_setup(s, t);
 }
 
 void stats_add(TableStats& s, TableEntry& t, int a, int d, double f, double w, double inc, const TabItem& across,

@@ -33,6 +33,23 @@ struct TableStats {
   bool second_run = false;
   bool inverted_run = false;  // an entry has the modifier x
   int64_t key_limit = 0;      // the base keys a case may count (read with the list)
+  // The entries laid out for stats_add_distinct, made with the list: each
+  // entry's cell side, and the cells where an across and a down entry
+  // cross with the entry whose value reaches them first. Usable only when
+  // every entry's value is 1, F, W or W / F and the table is of a kind
+  // that counts once a case without quantities (not Z, I or i).
+  // Each value is which of 1, F, W and W / F the entry adds (0 to 3).
+  struct Side {
+    int slot;   // the entry's column (down) or row (across), inside the table
+    int value;
+  };
+  struct Cross {
+    int64_t key;
+    int value;
+  };
+  bool distinct_usable = false;
+  std::vector<Side> down_sides, across_sides;
+  std::vector<Cross> crosses;
 };
 
 // Parses the table's list (again only when it or the questions changed).
@@ -42,6 +59,14 @@ void stats_setup(TableStats& s, const TableEntry& t, int across_width, int down_
 // 3 (the entries with x, as themselves).
 void stats_add(TableStats& s, TableEntry& t, int a, int d, double f, double w, double inc, const TabItem& across,
                int run);
+// The entries of a case's pairs in run 1 when each entry's value depends
+// only on F and W (s.distinct_usable): the cells of the distinct across
+// positions as (a count), of the distinct down positions ds and the
+// crossings, each added once, as stats_add over the pairs would. False
+// when the case's cells might pass the key limit (nothing is added: the
+// caller takes stats_add).
+bool stats_add_distinct(const TableStats& s, TableEntry& t, const int* as, size_t na, const int* ds, size_t nd,
+                        double f, double w);
 // Forgets the statistics cells the table counted for the case.
 void stats_case_end(TableEntry& t);
 // The number of an entry letter (0 for a blank).

@@ -140,6 +140,15 @@ struct TableSetup {
 };
 std::vector<TableSetup> g_setups;  // by the table's place in the pass
 std::vector<PlainRoad> g_roads;    // the same, of the tables on the short road
+// The roads' runs are found again when a table was set up since, or the
+// pass's tables are others (another pass, another run).
+struct RunsFound {
+  bool stale = true;
+  const TableEntry* tables = nullptr;
+  size_t count = 0;
+  int pass = -1;
+};
+RunsFound g_runs;
 
 // The filter texts of the run's tables, each once, with its result for
 // the case: the short road finds a shared filter's result by its number.
@@ -214,6 +223,7 @@ void table_setup(TableEntry& t, Walk& w) {
   if (g_roads.size() < tables.size()) g_roads.resize(tables.size());
   PlainRoad& r = g_roads[at];
   r = PlainRoad{};
+  g_runs.stale = true;
   if (s.plain) {
     r.number = t.number;
     r.filter = s.filter;
@@ -374,10 +384,31 @@ void progress() {
   tab_progress(kPanelTabProgress, {s.pass + 1, last, g_case.case_counter, g_case.data_file, g_case.errors});
 }
 
+// The runs of the roads: from each road on, the roads of the tables in
+// turn that are on the short road and share its filter, weight lists and
+// across question.
+void find_runs(const TableEntry* entries, size_t count) {
+  const size_t n = std::min(g_roads.size(), count);
+  auto on_road = [&](size_t k) {
+    const PlainRoad& r = g_roads[k];
+    return r.number != 0 && r.number == entries[k].number;
+  };
+  for (size_t i = n; i-- > 0;) {
+    PlainRoad& r = g_roads[i];
+    r.run = 1;
+    if (!on_road(i) || i + 1 >= n || !on_road(i + 1)) continue;
+    const PlainRoad& next = g_roads[i + 1];
+    if (next.filter == r.filter && next.weight_list == r.weight_list && next.across == r.across) r.run = next.run + 1;
+  }
+  g_runs = RunsFound{false, entries, count, tab_spec().pass};
+}
+
 // The short road of a plain table already set up: its filter (a table
 // whose filter is false is passed over before any walk), its weight and
 // its whole answers' items into its cells. False when the table needs the
-// whole road (a filter that matched loop parts).
+// whole road (a filter that matched loop parts). The table is counted
+// with the rest of its run, which its filter's result passes or fails as
+// a whole.
 bool tabulate_plain(TableEntry& t, const PlainRoad& r, Walk& w) {
   if (r.filter >= 0) {
     FilterResult& f = g_filter_numbers.results[static_cast<size_t>(r.filter)];
@@ -398,9 +429,7 @@ bool tabulate_plain(TableEntry& t, const PlainRoad& r, Walk& w) {
   } else if (!walk_weight_kept(w)) {
     walk_weight(w, 0);
   }
-  if (r.stats) w.stats = r.stats;
-  walk_plain(w, r);
-  if (r.stats) stats_case_end(t);
+  walk_plain_run(w, &r, &t, static_cast<size_t>(r.run));
   return true;
 }
 
@@ -408,13 +437,20 @@ void tables_of_case() {
   std::vector<TableEntry>& tables = tab_spec().tables;
   static std::vector<std::pair<int, std::string>> saved;  // kept from case to case
   Walk& w = walk();
-  const size_t roads = std::min(g_roads.size(), tables.size());
-  for (size_t i = 0; i < tables.size();) {
-    TableEntry& t = tables[i];
-    if (i < roads) {
-      const PlainRoad& r = g_roads[i];
+  // The tables stay where they are for the case; the roads are made room
+  // for at a table's set-up, so they are looked up again after one.
+  TableEntry* const entries = tables.data();
+  const size_t count = tables.size();
+  if (g_runs.stale || g_runs.tables != entries || g_runs.count != count || g_runs.pass != tab_spec().pass)
+    find_runs(entries, count);
+  const PlainRoad* roads = g_roads.data();
+  size_t road_count = std::min(g_roads.size(), count);
+  for (size_t i = 0; i < count;) {
+    TableEntry& t = entries[i];
+    if (i < road_count) {
+      const PlainRoad& r = roads[i];
       if (r.number != 0 && r.number == t.number && tabulate_plain(t, r, w)) {
-        ++i;
+        i += static_cast<size_t>(r.run);  // a run shares the filter that passed or failed
         continue;
       }
     }
@@ -429,6 +465,8 @@ void tables_of_case() {
     underive(saved);
     for (int k = 0; k < n; ++k) stats_case_end(tables[i + static_cast<size_t>(k)]);
     i += static_cast<size_t>(n);
+    roads = g_roads.data();
+    road_count = std::min(g_roads.size(), count);
   }
 }
 
@@ -447,6 +485,7 @@ void tab_case_reset() {
   g_forms = FilterForms{};
   g_setups.clear();
   g_roads.clear();
+  g_runs = RunsFound{};
   g_filter_memo = FilterMemo{};
   g_filter_numbers = FilterNumbers{};
   walk_reset();

@@ -2,6 +2,7 @@
 #include "tab/engine/tabwalk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -175,12 +176,34 @@ const std::vector<TabItem>& items_of(std::string_view a, uint64_t serial) {
 }
 
 // The items of question q's whole answer, read once per case (by the
-// question: no lookup of where the answer lies).
+// question: no lookup of where the answer lies), with what the short road
+// of plain tables asks of them: whether every factor is 1, the highest
+// position, and the distinct positions in their order.
+constexpr int kDistinctMost = 16;
 struct QuestionItems {
   uint64_t serial = 0;
   std::vector<TabItem> items;
+  bool unit = true;  // every item's factor is 1
+  // The highest item as a position: -1 none; INT_MAX when an item is not
+  // a whole number from 0.
+  int top = -1;
+  // Found when a table with statistics entries first asks in the case:
+  // -2 not yet, -1 more than kDistinctMost.
+  mutable int distinct_count = 0;
+  mutable int distinct[kDistinctMost] = {};
 };
 std::vector<QuestionItems> g_question_items;  // [q]
+
+QuestionItems entry_of(std::vector<TabItem> items) {
+  QuestionItems e;
+  e.items = std::move(items);
+  for (const TabItem& it : e.items) {
+    e.top = std::max(e.top, it.whole);
+    e.distinct[e.distinct_count++] = it.whole;
+  }
+  return e;
+}
+const QuestionItems g_total_entry = entry_of(g_total_item), g_no_entry = entry_of({});
 
 // Room for question q's items: made before a reference to another
 // question's items is taken, so that none moves while it is held.
@@ -188,18 +211,49 @@ void question_items_room(int q) {
   if (q >= 0 && static_cast<size_t>(q) >= g_question_items.size()) g_question_items.resize(static_cast<size_t>(q) + 1);
 }
 
-// The items of question q, for which there is room.
-const std::vector<TabItem>& question_items_in_room(const Walk& w, int q) {
-  if (q == w.total) return g_total_item;
-  if (q < 0) return g_no_items;
-  QuestionItems& m = g_question_items[static_cast<size_t>(q)];
-  uint64_t serial = w.serial;
-  if (m.serial != serial) {
-    tab_items(tab_answer(q), m.items);
-    m.serial = serial;
+// Reads question q's items for the case.
+[[gnu::noinline]] void question_items_read(QuestionItems& m, int q, uint64_t serial) {
+  tab_items(tab_answer(q), m.items);
+  bool unit = true;
+  int top = -1;
+  for (const TabItem& it : m.items) {
+    unit = unit && it.factor == 1;
+    top = std::max(top, it.whole < 0 ? INT_MAX : it.whole);
   }
-  return m.items;
+  m.unit = unit;
+  m.top = top;
+  m.distinct_count = -2;
+  m.serial = serial;
 }
+
+// The distinct positions of the items, in their order (for items that all
+// lie on their axis).
+const QuestionItems& with_distinct(const QuestionItems& m) {
+  if (m.distinct_count != -2) return m;
+  m.distinct_count = 0;
+  for (const TabItem& it : m.items) {
+    if (std::find(m.distinct, m.distinct + m.distinct_count, it.whole) != m.distinct + m.distinct_count) continue;
+    if (m.distinct_count == kDistinctMost) {
+      m.distinct_count = -1;
+      break;
+    }
+    m.distinct[m.distinct_count++] = it.whole;
+  }
+  return m;
+}
+
+// Question q's items and what is known of them, for a question there is
+// room for.
+[[gnu::always_inline]] inline const QuestionItems& question_entry(const Walk& w, int q) {
+  if (q == w.total) return g_total_entry;
+  if (q < 0) return g_no_entry;
+  QuestionItems& m = g_question_items[static_cast<size_t>(q)];
+  if (m.serial != w.serial) question_items_read(m, q, w.serial);
+  return m;
+}
+
+// The items of question q, for which there is room.
+const std::vector<TabItem>& question_items_in_room(const Walk& w, int q) { return question_entry(w, q).items; }
 
 const std::vector<TabItem>& question_items(const Walk& w, int q) {
   question_items_room(q);
@@ -276,8 +330,23 @@ double tab_factor(int q, int c) {
   return 1;
 }
 
-void tab_items(std::string_view a, std::vector<TabItem>& out) {
+// Flattened: the items' appends are the scan's most frequent call.
+[[gnu::flatten]] void tab_items(std::string_view a, std::vector<TabItem>& out) {
   out.clear();
+  // An answer that is one whole number of at most 9 digits, the commonest
+  // (a single-coded answer): its one item, as the scan below reads it.
+  if (!a.empty() && a.size() <= 9) {
+    int whole = 0;
+    size_t j = 0;
+    while (j < a.size() && is_digit(a[j])) whole = whole * 10 + (a[j++] - '0');
+    if (j == a.size()) {
+      TabItem it;
+      it.value = whole;
+      it.whole = whole;
+      out.push_back(it);
+      return;
+    }
+  }
   // The job's special characters taken once for the answer, not at each
   // item: the scan below is the walk's most frequent work.
   const CodeChars& cc = code_chars();
@@ -427,25 +496,81 @@ void walk_codes(Walk& w, std::string_view across, std::string_view down, int run
 
 namespace {
 
+// An axis position of an item: its whole number when it lies on the axis
+// (0 .. last), else the checked position (said and counted at 0 when it
+// is outside).
+[[gnu::always_inline]] inline int position_of(Walk& w, const TabItem& it, int q, int width, unsigned last) {
+  return static_cast<unsigned>(it.whole) <= last ? it.whole : checked_position(w, q, it.value, width);
+}
+
+// The pairs of a plain table's items added into its cells, when an item
+// has a factor or lies off its axis: each pair's increment is the weight
+// times the two factors, a position off its axis checked at each pair.
+[[gnu::noinline]] void plain_pairs_checked(Walk& w, const PlainRoad& r, const QuestionItems& across,
+                                           const QuestionItems& down) {
+  const unsigned al = static_cast<unsigned>(r.across_width + 1), dl = static_cast<unsigned>(r.down_width + 1);
+  double* const cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
+  const double weight = w.weight;
+  for (const TabItem& ai : across.items) {
+    double* const row = cells + static_cast<size_t>(position_of(w, ai, r.across, r.across_width, al)) * cols;
+    const double base = weight * ai.factor;
+    for (const TabItem& di : down.items) row[position_of(w, di, r.down, r.down_width, dl)] += base * di.factor;
+  }
+}
+
+// The pairs of a plain table's items added into its cells. When every
+// item lies on its axis and every factor is 1, the increment is the weight
+// itself (the weight times two factors of 1, the same double) and the
+// positions need no check.
+[[gnu::always_inline]] inline void plain_pairs(Walk& w, const PlainRoad& r, const QuestionItems& across,
+                                               const QuestionItems& down) {
+  if (!(across.unit && down.unit && across.top <= r.across_width + 1 && down.top <= r.down_width + 1)) {
+    plain_pairs_checked(w, r, across, down);
+    return;
+  }
+  double* const cells = r.cells;
+  const size_t cols = static_cast<size_t>(r.cols);
+  const double weight = w.weight;
+  const TabItem* const a1 = across.items.data() + across.items.size();
+  const TabItem* const d0 = down.items.data();
+  const TabItem* const d1 = d0 + down.items.size();
+  for (const TabItem* ai = across.items.data(); ai != a1; ++ai) {
+    double* const row = cells + static_cast<size_t>(ai->whole) * cols;
+    for (const TabItem* di = d0; di != d1; ++di) row[di->whole] += weight;
+  }
+}
+
 // The short road of a plain table with statistics entries whose values do
 // not depend on the items (tabcase.cpp says which): each entry's cells are
 // counted at most once a case, the first time a pair reaches them, so only
 // the pairs of the first across item and those of the first down item can
-// reach a cell not yet counted: the others are passed over.
-void walk_plain_stats(Walk& w, const PlainRoad& r) {
+// reach a cell not yet counted: the others are passed over. When the
+// entries' values do not depend on the table's kind either, and every
+// item lies on its axis, the cells they reach are those of the distinct
+// positions, found without the pairs.
+[[gnu::noinline]] void walk_plain_stats(Walk& w, const PlainRoad& r, const QuestionItems& across,
+                                        const QuestionItems& down) {
   TableEntry& t = *w.t;
-  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
-  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
+  if (r.stats->distinct_usable && across.top <= r.across_width + 1 && down.top <= r.down_width + 1 &&
+      with_distinct(across).distinct_count >= 0 && with_distinct(down).distinct_count >= 0 &&
+      stats_add_distinct(*r.stats, t, across.distinct, static_cast<size_t>(across.distinct_count), down.distinct,
+                         static_cast<size_t>(down.distinct_count), w.f, w.weight)) {
+    plain_pairs(w, r, across, down);
+    return;
+  }
+  const std::vector<TabItem>& ai_list = across.items;
+  const std::vector<TabItem>& di_list = down.items;
   const int aw = r.across_width + 1, dw = r.down_width + 1;
   double* cells = r.cells;
   const size_t cols = static_cast<size_t>(r.cols);
-  for (size_t i = 0; i < across.size(); ++i) {
-    const TabItem& ai = across[i];
+  for (size_t i = 0; i < ai_list.size(); ++i) {
+    const TabItem& ai = ai_list[i];
     int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
     double* row = cells + static_cast<size_t>(a) * cols;
     const double base = w.weight * ai.factor;
-    for (size_t j = 0; j < down.size(); ++j) {
-      const TabItem& di = down[j];
+    for (size_t j = 0; j < di_list.size(); ++j) {
+      const TabItem& di = di_list[j];
       int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
       double inc = base * di.factor;
       row[d] += inc;
@@ -456,24 +581,18 @@ void walk_plain_stats(Walk& w, const PlainRoad& r) {
 
 }  // namespace
 
-void walk_plain(Walk& w, const PlainRoad& r) {
-  if (r.stats) {
-    walk_plain_stats(w, r);
-    return;
-  }
-  const std::vector<TabItem>& across = question_items_in_room(w, r.across);
-  const std::vector<TabItem>& down = question_items_in_room(w, r.down);
-  const int aw = r.across_width + 1, dw = r.down_width + 1;
-  double* cells = r.cells;
-  const size_t cols = static_cast<size_t>(r.cols);
-  for (const TabItem& ai : across) {
-    int a = ai.whole >= 0 && ai.whole <= aw ? ai.whole : checked_position(w, r.across, ai.value, r.across_width);
-    double* row = cells + static_cast<size_t>(a) * cols;
-    const double base = w.weight * ai.factor;
-    for (const TabItem& di : down) {
-      int d = di.whole >= 0 && di.whole <= dw ? di.whole : checked_position(w, r.down, di.value, r.down_width);
-      row[d] += base * di.factor;
+void walk_plain_run(Walk& w, const PlainRoad* roads, TableEntry* tables, size_t n) {
+  const QuestionItems& across = question_entry(w, roads[0].across);
+  for (size_t k = 0; k < n; ++k) {
+    const PlainRoad& r = roads[k];
+    w.t = &tables[k];
+    if (!r.stats) {
+      plain_pairs(w, r, across, question_entry(w, r.down));
+      continue;
     }
+    w.stats = r.stats;
+    walk_plain_stats(w, r, across, question_entry(w, r.down));
+    stats_case_end(tables[k]);
   }
 }
 

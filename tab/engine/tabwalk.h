@@ -60,14 +60,21 @@ struct PlainRoad {
   int cols = 0;
   double* cells = nullptr;
   TableStats* stats = nullptr;  // its statistics entries, when it has any
+  // The roads from this one on that share its filter, weight lists and
+  // across question (tabcase.cpp finds them once the pass's tables are
+  // set up): counted as one run.
+  int run = 1;
 };
-// The whole answers of a plain table (no bitmap or extreme values, no
-// statistics entries but those whose values do not depend on the items)
-// in run 1: each pair's increment added straight into its cell, a code
-// outside its axis said and counted at 0, and the entries' cells counted
-// once a case, as the walk of walk_whole does. The walk's table, serial
-// and weights are the table's.
-void walk_plain(Walk& w, const PlainRoad& r);
+// The whole answers of the n plain tables of roads[0 .. n) (no bitmap or
+// extreme values, no statistics entries but those whose values do not
+// depend on the items), which share one filter, one weight list and one
+// across question, tables[k] the table of roads[k], in run 1: each pair's
+// increment added straight into its cell, a code outside its axis said
+// and counted at 0, and the entries' cells counted once a case, as the
+// walk of walk_whole does. The across items are taken once for them all;
+// the walk's serial and weights, set for the first, serve them all; each
+// table's statistics cells are forgotten at its end.
+void walk_plain_run(Walk& w, const PlainRoad* roads, TableEntry* tables, size_t n);
 // True when the weight of list w.weight_list for the whole answers is
 // already worked out for the walk's serial: w's weights are then set.
 bool walk_weight_kept(Walk& w);

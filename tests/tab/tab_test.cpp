@@ -193,6 +193,84 @@ TEST_F(Tab, StatisticsOfMultiCodedAnswersOnceACase) {
       << d;
 }
 
+// A plain table's statistics entries are counted from its answers'
+// distinct positions; a table of kind I without quantities counts the
+// same cells pair by pair. Across and down entries, with and without Z
+// (which decides the entry whose value a crossing takes), multi-coded
+// answers with a code given twice, an empty answer and a code outside
+// its axis: the two kinds' cells are the same.
+TEST_F(Tab, StatisticsOfDistinctPositionsEqualThoseOfEveryPair) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"1", "1", "1,3", "1", "5"},   {"2", "2", "2,2,4", "2", "7"}, {"1", "3", "", "3", "2"},
+      {"2", "4", "4,1,4", "1", "3"}, {"1", "1", "1,9", "2", "11"}, {"2", "2", "3", "3", "1"}};
+  const char* const lists[] = {"AC", "GA", "AZGH", "GZAC", "CMHZ", "BHAG", "HZGZACZ"};
+  std::vector<std::string> lines;
+  for (const char* l : lists)
+    for (const char* kind : {"", "I"}) {
+      lines.push_back(t_line("3", kind, "3", "", l, "", "5"));
+      lines.push_back(t_line("3", kind, "1", "", l));
+    }
+  lines.push_back("E");
+  ASSERT_EQ(tab(lines, cases), 0) << testing::PrintToString(tab_shown);
+  const std::string d = dump();
+  // The rows of table n.
+  auto rows_of = [&](int n) {
+    size_t at = d.find("table " + std::to_string(n) + ": ");
+    if (at == std::string::npos) return std::string();
+    at = d.find('\n', at);
+    size_t end = d.find("table ", at);
+    return d.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  for (size_t k = 0; k < std::size(lists); ++k)
+    for (int t = 1; t <= 2; ++t) {
+      int plain = static_cast<int>(4 * k) + t, pairs = plain + 2;
+      std::string a = rows_of(plain);
+      ASSERT_FALSE(a.empty()) << d;
+      EXPECT_EQ(a, rows_of(pairs)) << lists[k] << " table " << plain << "\n" << d;
+    }
+}
+
+// Plain tables in turn that share a filter, a weight and an across
+// question are counted as one run: each counts as it does alone, beside
+// tables of another across question. The runs are broken by a weight,
+// a filter, statistics entries and the across question; a code outside
+// its axis is said for its own table.
+TEST_F(Tab, TablesInARunCountAsTheyDoAlone) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"1", "1", "1,3", "1", "5"}, {"2", "2", "2,4", "2", "7"}, {"1", "3", "", "3", "2"},
+      {"2", "4", "4,1", "1", "3"}, {"1", "7", "3", "2", "11"}, {"2", "2", "3", "3", "1"}};
+  const std::vector<std::string> run = {
+      t_line("3", "", "1", "1(1)"),      t_line("3", "", "2", "1(1)"),      t_line("3", "", "4", "1(1)"),
+      t_line("3", "", "4", "1(1)", "", "", "5"), t_line("3", "", "2", "1(1)", "", "", "5"),
+      t_line("3", "", "1"),              t_line("3", "", "2", "", "AC"),    t_line("3", "", "4"),
+      t_line("2", "", "1"),              t_line("2", "", "4"),              t_line("3", "", "1", "2(1~2)")};
+  auto rows = [](const std::string& d, int n) {
+    size_t at = d.find("table " + std::to_string(n) + ": ");
+    if (at == std::string::npos) return std::string();
+    size_t end = d.find("table ", at + 1);
+    return d.substr(at, end == std::string::npos ? std::string::npos : end - at).substr(d.find(" kind", at) - at);
+  };
+  std::vector<std::string> lines = run;
+  lines.push_back("E");
+  ASSERT_EQ(tab(lines, cases), 0) << testing::PrintToString(tab_shown);
+  const std::string together = dump();
+  EXPECT_TRUE(was_shown(817)) << testing::PrintToString(tab_shown);  // code 7 of question 2
+  // Each table apart from the next by a table of question 4 across.
+  lines.clear();
+  for (const std::string& l : run) {
+    lines.push_back(l);
+    lines.push_back(t_line("4", "", "1"));
+  }
+  lines.push_back("E");
+  ASSERT_EQ(tab(lines, cases), 0) << testing::PrintToString(tab_shown);
+  const std::string apart = dump();
+  for (size_t k = 0; k < run.size(); ++k) {
+    std::string mine = rows(together, static_cast<int>(k) + 1);
+    ASSERT_FALSE(mine.empty()) << together;
+    EXPECT_EQ(mine, rows(apart, static_cast<int>(2 * k) + 1)) << "table " << k + 1 << "\n" << together << apart;
+  }
+}
+
 // The entries D and F take their values in the walk's second run, over
 // the cases that pass the table's filter (the men), A in the first: each
 // once a case in its own column, D the case, F its weight (hours).
