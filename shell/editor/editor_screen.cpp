@@ -47,22 +47,34 @@ using Chars8 = uint8_t __attribute__((vector_size(8)));
 using Cells8 = uint16_t __attribute__((vector_size(16)));
 
 // Cells from characters, one attribute (in the high bytes) for them all.
+// From eight on, the last step takes the last eight, over cells the step
+// before made already (with the same values), so that no cell is left to
+// make one at a time.
 void put_cells(uint16_t* out, const char* chars, int n, uint16_t attr) {
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
+  if (n < 8) {
+    for (int k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(attr | static_cast<uint8_t>(chars[k]));
+    return;
+  }
+  auto eight = [&](int k) {
     Chars8 ch;
     std::memcpy(&ch, chars + k, sizeof ch);
     Cells8 v = __builtin_convertvector(ch, Cells8) | attr;
     std::memcpy(out + k, &v, sizeof v);
-  }
-  for (; k < n; ++k) out[k] = static_cast<uint16_t>(attr | static_cast<uint8_t>(chars[k]));
+  };
+  int k = 0;
+  for (; k + 8 <= n; k += 8) eight(k);
+  if (k < n) eight(n - 8);
 }
 
 void fill_cells(uint16_t* out, int n, uint16_t cell) {
-  int k = 0;
+  if (n < 8) {
+    for (int k = 0; k < n; ++k) out[k] = cell;
+    return;
+  }
   const Cells8 v = Cells8{} + cell;
+  int k = 0;
   for (; k + 8 <= n; k += 8) std::memcpy(out + k, &v, sizeof v);
-  for (; k < n; ++k) out[k] = cell;
+  if (k < n) std::memcpy(out + n - 8, &v, sizeof v);
 }
 
 // A display-form text on a row of the current window from a column, every
@@ -300,6 +312,12 @@ void draw_text_marked(EditBuffer& b, std::string_view text, int from_col, int to
 int move_down(int n, bool draw) {
   EditBuffer& b = buf();
   const int h = text_height();
+  if (!draw) {
+    // Nothing drawn on the way (a page down): the lines passed over are not read.
+    const int moved = edbuf_lines_forward(n);
+    if (moved > 0) b.row = static_cast<uint16_t>(std::min(b.row + moved, h - 1));
+    return moved;
+  }
   int moved = 0;
   while (moved < n && edbuf_line_next() != 0) {
     ++moved;
@@ -434,14 +452,16 @@ void highlight_block() {
   if (e.text_window < 0 || (!e.highlighted && !block_marked())) return;
   CurrentWindow in(e.text_window);
   const int h = text_height();
-  for (int r = 0; r < h; ++r) paint_field(r, 0, 1, 0);
   e.highlighted = block_marked();
-  if (!block_marked() || e.start.buffer != &buf()) return;
-  EditBuffer& b = buf();
-  // Rows of the block's lines: the cursor's row stands for its line.
-  int first = static_cast<int>(b.row) - (static_cast<int>(b.line_number) - e.start.line);
-  int last = static_cast<int>(b.row) + (e.end.line - static_cast<int>(b.line_number));
-  for (int r = std::max(first, 0); r <= std::min(last, h - 1); ++r) paint_field(r, 0, 1, 4);
+  // Rows of the block's lines (the cursor's row stands for its line) in the
+  // highlight, the others normal: each row's cell painted once.
+  int first = h, last = -1;
+  if (block_marked() && e.start.buffer == &buf()) {
+    EditBuffer& b = buf();
+    first = static_cast<int>(b.row) - (static_cast<int>(b.line_number) - e.start.line);
+    last = static_cast<int>(b.row) + (e.end.line - static_cast<int>(b.line_number));
+  }
+  for (int r = 0; r < h; ++r) paint_field(r, 0, 1, r >= first && r <= last ? 4 : 0);
 }
 
 void place_cursor() {

@@ -55,10 +55,11 @@ std::string work_image_views(const std::vector<std::string_view>& lines, const W
   size_t room = (total + records_for((questions + 1) * kEntryBytes)) * kRecordSize;
   std::string image;
   image.reserve(form.for_editing ? std::max(room, edbuf_room_for(room)) : room);
-  image.resize(total * kRecordSize, '\0');
   // Each line's records and its links in one pass (the next line's head
   // follows its chain; the last line's next is the end line), and the heads
-  // of the question lines for the index.
+  // of the question lines for the index. The copy grows a record at a time
+  // as the lines fill it (zeroed then written while it is at hand, not the
+  // whole copy zeroed first and written over afterwards).
   std::vector<uint32_t> question_heads;
   question_heads.reserve(questions);
   uint32_t r = 3, last = 0;

@@ -227,7 +227,12 @@ int display_width(std::string_view text) {
 
 bool plain_slice(std::string_view text, int skip, int count, std::string_view& piece) {
   if (!one_column_a_byte(text)) return false;
-  g_fields.active_attribute = mark_stored(kMarkNormal);
+  // The normal mark put in place without a string made for it (this runs
+  // for every field the editor's cursor passes).
+  std::string& normal = g_fields.active_attribute;
+  normal.resize(2);
+  normal[0] = kMarkByte;
+  normal[1] = static_cast<char>(kMarkNormal - kMarkCodeBase);
   size_t start = std::min(text.size(), static_cast<size_t>(std::max(skip, 0)));
   piece = text.substr(start, count < 0 ? std::string_view::npos : static_cast<size_t>(count));
   g_fields.cut_start = start + 1;
