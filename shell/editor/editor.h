@@ -67,6 +67,9 @@ struct FieldPrompt {
   bool values = false;  // a list of "value=meaning" items
   bool upper = false;   // the field is upper case as it is typed
   std::vector<std::string> lines;
+  // The prompt row last made from these lines, and its page (npos: none).
+  std::string row;
+  size_t row_page = std::string::npos;
 };
 
 // The editor run's state (one run at a time).

@@ -101,18 +101,26 @@ int popup_row(const EditBuffer& b) {
   return row >= 23 ? std::max(0, row - 2) : row;
 }
 
-std::string field_prompt_row() {
+const std::string& field_prompt_row() {
   EditorState& e = editor_state();
   EditBuffer& b = buf();
   int entry = shown_entry(b);
   if (entry != e.prompt_entry) e.prompt_page = 0;
   e.prompt_entry = entry;
   e.forced_upper = false;
-  if (entry < 0) return b.line_kind == 0 && !(b.flags & kBufReadOnly) ? std::string(layout_line_starts(b.file_type)) : "";
-  const FieldPrompt& p = prepare(entry);
+  if (entry < 0) {
+    static std::string starts;
+    starts = b.line_kind == 0 && !(b.flags & kBufReadOnly) ? std::string(layout_line_starts(b.file_type)) : "";
+    return starts;
+  }
+  prepare(entry);
+  FieldPrompt& p = e.prompt_made;
   e.forced_upper = p.upper && entry == b.layout_entry;
   size_t page = std::min(static_cast<size_t>(e.prompt_page), p.lines.size() - 1);
-  std::string row;
+  // Drawn on every key: the row is made again only for another page or prompt.
+  if (p.row_page == page) return p.row;
+  std::string& row = p.row;
+  row.clear();
   row += page > 0 ? kUpMark : ' ';
   row += kBar;
   row += p.lines[page].substr(0, 77);
@@ -120,6 +128,7 @@ std::string field_prompt_row() {
     row.resize(79, ' ');
     row += kDownMark;
   }
+  p.row_page = page;
   return row;
 }
 
