@@ -97,7 +97,10 @@ int edbuf_char_class(int d) {
 int cursor_right() {
   EditBuffer& b = cur();
   if (b.offset >= b.text.size()) return 0;
-  TextStep s = text_step(b.text, b.offset);
+  // A byte that is no mark, without double-byte characters, is one column.
+  TextStep s;
+  if (b.text[b.offset] != kMarkByte && !string_functions_state().dbcs) s = {1, 1, 0};
+  else s = text_step(b.text, b.offset);
   if (is_attribute_mark(s.mark)) b.active_marks += mark_screen(s.mark);
   b.offset = static_cast<uint16_t>(b.offset + s.bytes);
   b.column = static_cast<uint16_t>(b.column + s.columns);

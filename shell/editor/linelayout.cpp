@@ -130,8 +130,14 @@ int move_to_column(EditBuffer& b, int col) {
   return result;
 }
 
+// layout_section_end(layout_section_start(type)), read here without calls.
 int section_end_of(const EditBuffer& b) {
-  return layout_section_end(layout_section_start(b.file_type));
+  const int type = b.file_type;
+  const int start = type >= 0 && type < kLayoutTypes ? g_table.section_start[type] : 0;
+  int end = static_cast<int>(g_table.entries.size());
+  for (uint16_t s : g_table.section_start)
+    if (s > start && s - 1 < end) end = s - 1;
+  return end;
 }
 
 }  // namespace
