@@ -1,6 +1,7 @@
 // The records of a work file: the header, reading and writing a line's
 // continuation chain, allocating records and batch mode.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -24,10 +25,12 @@ EditBuffer& cur() { return *edbuf_current(); }
 // text ends with the record, on a word boundary of the copy, so the zero
 // bytes after a line are passed over a word at a time.
 size_t text_length(const char* rec) {
+  static_assert(std::endian::native == std::endian::little);
   size_t end = kRecordSize;
   for (uint64_t word = 0; end >= kLineText + sizeof word; end -= sizeof word) {
     std::memcpy(&word, rec + end - sizeof word, sizeof word);
-    if (word != 0) break;
+    // The word's last byte that is not zero is its highest (little-endian).
+    if (word != 0) return end - kLineText - static_cast<size_t>(__builtin_clzll(word) / 8);
   }
   while (end > kLineText && rec[end - 1] == 0) --end;
   return end - kLineText;

@@ -114,6 +114,49 @@ void paint(int row, int col, std::string_view display) {
   if (c > col) vid_write_run(w.top + row, w.left + col, reinterpret_cast<const uint8_t*>(cells + col), c - col);
 }
 
+// paint for a text known to hold no screen mark byte: its cells at once.
+void paint_plain(int row, int col, std::string_view display) {
+  WindowRec& w = current_window();
+  const int width = w.right - w.left + 1;
+  uint16_t cells[256];
+  const uint16_t attr = static_cast<uint16_t>(w.attribute << 8);
+  const int limit = std::min(width, 256);
+  int c = col;
+  if (c < limit) {
+    const int k = static_cast<int>(std::min(display.size(), static_cast<size_t>(limit - c)));
+    put_cells(cells + c, display.data(), k, attr);
+    c += k;
+  }
+  if (c < limit) fill_cells(cells + c, limit - c, static_cast<uint16_t>(attr | ' '));
+  c = std::max(c, limit);
+  if (c > col) vid_write_run(w.top + row, w.left + col, reinterpret_cast<const uint8_t*>(cells + col), c - col);
+}
+
+// Whether a text holds neither a stored mark byte nor a screen mark byte,
+// sixteen bytes a step (the last step over the last sixteen): one pass in
+// place of a search for each.
+bool no_mark_bytes(std::string_view t) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  const size_t n = t.size();
+  if (n < 16) {
+    for (char ch : t)
+      if (ch == kMarkByte || ch == kScreenMarkByte) return false;
+    return true;
+  }
+  auto clean = [&](size_t k) {
+    Bytes16 v;
+    std::memcpy(&v, t.data() + k, sizeof v);
+    auto hit = (v == static_cast<uint8_t>(kMarkByte)) | (v == static_cast<uint8_t>(kScreenMarkByte));
+    uint64_t half[2];
+    std::memcpy(half, &hit, sizeof half);
+    return (half[0] | half[1]) == 0;
+  };
+  size_t k = 0;
+  for (; k + 16 <= n; k += 16)
+    if (!clean(k)) return false;
+  return k == n || clean(n - 16);
+}
+
 int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }
 int left_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_col : 0; }
 
@@ -288,7 +331,13 @@ void draw_text(const EditBuffer& b, int row, std::string_view text) {
   int left = left_of(b);
   int width = std::max(window_width(window) - left, 0);
   // A line without marks or double-byte characters shows as it is.
-  if (text.find(kMarkByte) == std::string_view::npos && !string_functions_state().dbcs) {
+  const bool dbcs = string_functions_state().dbcs;
+  if (!dbcs && no_mark_bytes(text)) {
+    size_t from = std::min<size_t>(b.first_column, text.size());
+    paint_plain(row, left, text.substr(from, static_cast<size_t>(width)));
+    return;
+  }
+  if (text.find(kMarkByte) == std::string_view::npos && !dbcs) {
     size_t from = std::min<size_t>(b.first_column, text.size());
     paint(row, left, text.substr(from, static_cast<size_t>(width)));
     return;
