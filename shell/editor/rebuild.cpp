@@ -33,6 +33,14 @@ unsigned char* record(std::string& image, uint32_t r) {
 // A chain of records from r holding the text; the head's links are set by the caller.
 void put_chain(std::string& image, uint32_t r, std::string_view text) {
   size_t n = records_for(text.size());
+  if (n == 1 && image.size() == static_cast<size_t>(r - 1) * kRecordSize) {
+    // The usual case, a line of one record at the copy's end: made whole
+    // and added in one step.
+    unsigned char rec[kRecordSize] = {};
+    if (!text.empty()) std::memcpy(rec + kLineText, text.data(), text.size());
+    image.append(reinterpret_cast<const char*>(rec), kRecordSize);
+    return;
+  }
   for (size_t k = 0; k < n; ++k) {
     unsigned char* rec = record(image, r + static_cast<uint32_t>(k));
     std::string_view piece = text.substr(std::min(text.size(), k * kLineTextBytes), kLineTextBytes);
