@@ -45,6 +45,8 @@ constexpr char kNormalMarkCode = static_cast<char>(kMarkNormal - kMarkCodeBase);
 // instructions.
 using Chars8 = uint8_t __attribute__((vector_size(8)));
 using Cells8 = uint16_t __attribute__((vector_size(16)));
+using Chars16 = uint8_t __attribute__((vector_size(16)));
+using Cells16 = uint16_t __attribute__((vector_size(32)));
 
 // Cells from characters, one attribute (in the high bytes) for them all.
 // From eight on, the last step takes the last eight, over cells the step
@@ -61,9 +63,21 @@ void put_cells(uint16_t* out, const char* chars, int n, uint16_t attr) {
     Cells8 v = __builtin_convertvector(ch, Cells8) | attr;
     std::memcpy(out + k, &v, sizeof v);
   };
+  if (n < 16) {
+    eight(0);
+    eight(n - 8);
+    return;
+  }
+  // Sixteen a step on longer texts (a row of a page).
+  auto sixteen = [&](int k) {
+    Chars16 ch;
+    std::memcpy(&ch, chars + k, sizeof ch);
+    Cells16 v = __builtin_convertvector(ch, Cells16) | attr;
+    std::memcpy(out + k, &v, sizeof v);
+  };
   int k = 0;
-  for (; k + 8 <= n; k += 8) eight(k);
-  if (k < n) eight(n - 8);
+  for (; k + 16 <= n; k += 16) sixteen(k);
+  if (k < n) sixteen(n - 16);
 }
 
 void fill_cells(uint16_t* out, int n, uint16_t cell) {
