@@ -101,7 +101,7 @@ int popup_row(const EditBuffer& b) {
   return row >= 23 ? std::max(0, row - 2) : row;
 }
 
-const std::string& field_prompt_row() {
+std::string_view field_prompt_row() {
   EditorState& e = editor_state();
   EditBuffer& b = buf();
   int entry = shown_entry(b);
@@ -118,18 +118,21 @@ const std::string& field_prompt_row() {
   e.forced_upper = p.upper && entry == b.layout_entry;
   size_t page = std::min(static_cast<size_t>(e.prompt_page), p.lines.size() - 1);
   // Drawn on every key: the row is made again only for another page or prompt.
-  if (p.row_page == page) return p.row;
-  std::string& row = p.row;
-  row.clear();
-  row += page > 0 ? kUpMark : ' ';
-  row += kBar;
-  row += p.lines[page].substr(0, 77);
-  if (page + 1 < p.lines.size()) {
-    row.resize(79, ' ');
-    row += kDownMark;
+  if (p.row_page != page) {
+    std::string_view text = std::string_view(p.lines[page]).substr(0, 77);
+    size_t n = 0;
+    p.row[n++] = page > 0 ? kUpMark : ' ';
+    p.row[n++] = kBar;
+    text.copy(p.row + n, text.size());
+    n += text.size();
+    if (page + 1 < p.lines.size()) {
+      for (; n < 79; ++n) p.row[n] = ' ';
+      p.row[n++] = kDownMark;
+    }
+    p.row_size = n;
+    p.row_page = page;
   }
-  p.row_page = page;
-  return row;
+  return std::string_view(p.row, p.row_size);
 }
 
 void prompt_page(int key) {
