@@ -303,6 +303,11 @@ void edbuf_seek(uint32_t record, int mode);
 void edbuf_top();
 // The next line's record, 0 at the end line (nothing moves).
 uint32_t edbuf_line_next();
+// Up to n lines on, as n calls of edbuf_line_next make them (the index told
+// of each question line passed), but a line passed over is looked at in the
+// copy without reading its text: only the line it stops on is read. The
+// lines moved.
+int edbuf_lines_forward(int n);
 // The previous line's record, 0 at the first line.
 uint32_t edbuf_line_prev();
 // Links of the line list that undo and the block commands set: record p's

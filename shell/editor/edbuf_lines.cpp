@@ -195,6 +195,38 @@ uint32_t edbuf_line_next() {
   return next;
 }
 
+int edbuf_lines_forward(int n) {
+  EditBuffer& b = cur();
+  const uint32_t count = edbuf_record_count(b);
+  // Whether the record buffer and the text hold the current line.
+  bool read = true;
+  int moved = 0;
+  for (; moved < n; ++moved) {
+    const uint32_t left = b.record;
+    const unsigned char* here = reinterpret_cast<const unsigned char*>(b.image.data()) + static_cast<size_t>(left - 1) * kRecordSize;
+    const uint32_t next = read ? link(b, kLinkNext) : le_u16(here, kLinkNext);
+    if (next == 0) break;
+    const unsigned char* rec =
+        next <= count ? reinterpret_cast<const unsigned char*>(b.image.data()) + static_cast<size_t>(next - 1) * kRecordSize
+                      : nullptr;
+    if (moved + 1 < n && rec && rec[kLineText] != 'Q' && le_u16(rec, kLinkPrev) == left) {
+      // Passed over: a line that is not a question and is linked back.
+      b.record = static_cast<uint16_t>(next);
+      ++b.line_number;
+      read = false;
+      continue;
+    }
+    // The step of edbuf_line_next, from a line that may not have been read.
+    edbuf_seek(next, 1);
+    ++b.line_number;
+    read = true;
+    if (link(b, kLinkPrev) != left) edit_tell(kPanelBrokenNext, {link(b, kLinkPrev), static_cast<long>(left)});
+    if (is_question(b.text)) qindex_update(3, static_cast<int>(next), b.line_number, b.text);
+  }
+  if (!read) edbuf_seek(b.record, 1);
+  return moved;
+}
+
 uint32_t edbuf_line_prev() {
   EditBuffer& b = cur();
   uint32_t left = b.record;

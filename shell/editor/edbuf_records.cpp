@@ -1,6 +1,7 @@
 // The records of a work file: the header, reading and writing a line's
 // continuation chain, allocating records and batch mode.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -24,10 +25,20 @@ EditBuffer& cur() { return *edbuf_current(); }
 // text ends with the record, on a word boundary of the copy, so the zero
 // bytes after a line are passed over a word at a time.
 size_t text_length(const char* rec) {
+  static_assert(std::endian::native == std::endian::little);
   size_t end = kRecordSize;
+  // Two words a step, then one, then the bytes before them.
+  for (; end >= kLineText + 16; end -= 16) {
+    uint64_t low, high;
+    std::memcpy(&low, rec + end - 16, 8);
+    std::memcpy(&high, rec + end - 8, 8);
+    if (high != 0) return end - kLineText - static_cast<size_t>(__builtin_clzll(high) / 8);
+    if (low != 0) return end - 8 - kLineText - static_cast<size_t>(__builtin_clzll(low) / 8);
+  }
   for (uint64_t word = 0; end >= kLineText + sizeof word; end -= sizeof word) {
     std::memcpy(&word, rec + end - sizeof word, sizeof word);
-    if (word != 0) break;
+    // The word's last byte that is not zero is its highest (little-endian).
+    if (word != 0) return end - kLineText - static_cast<size_t>(__builtin_clzll(word) / 8);
   }
   while (end > kLineText && rec[end - 1] == 0) --end;
   return end - kLineText;
@@ -296,6 +307,14 @@ LineViews edbuf_line_views(const EditBuffer& b) {
 }
 
 void LineViews::add_line(const EditBuffer& b, uint32_t r) {
+  // A line of one record is a view into the copy as it stands.
+  if (r != 0 && r <= edbuf_record_count(b)) {
+    const char* rec = b.image.data() + static_cast<size_t>(r - 1) * kRecordSize;
+    if (le_u16(rec, kLinkCont) == 0) {
+      lines.emplace_back(rec + kLineText, text_length(rec));
+      return;
+    }
+  }
   std::string scratch;
   std::string_view line = edbuf_line_view(b, r, scratch);
   if (line.data() != scratch.data()) {

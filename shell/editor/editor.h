@@ -67,6 +67,11 @@ struct FieldPrompt {
   bool values = false;  // a list of "value=meaning" items
   bool upper = false;   // the field is upper case as it is typed
   std::vector<std::string> lines;
+  // The prompt row last made from these lines (at most 80 characters, kept
+  // here rather than on the heap), and its page (npos: none).
+  char row[80] = {};
+  size_t row_size = 0;
+  size_t row_page = std::string::npos;
 };
 
 // The editor run's state (one run at a time).

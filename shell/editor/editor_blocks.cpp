@@ -321,6 +321,28 @@ void paste_joined(EditBuffer& b) {
   store_line(line, true);
 }
 
+struct IndexHeld {
+  IndexHeld() { qindex_hold(); }
+  ~IndexHeld() { qindex_release(); }
+  IndexHeld(const IndexHeld&) = delete;
+  IndexHeld& operator=(const IndexHeld&) = delete;
+};
+
+// The index after count lines were put in from line on (the current line
+// the first of them): the entries from there on move down past them, and
+// each question line among them gets its entry, as each insert would have
+// made them.
+void index_pasted(EditBuffer& b, int line, int count) {
+  if (count <= 0) return;
+  qindex_update(4, count, line, {});
+  uint32_t r = b.record;
+  for (int k = 0; k < count && r != 0 && r <= edbuf_record_count(b); ++k) {
+    const char first = b.image[static_cast<size_t>(r - 1) * kRecordSize + kLineText];
+    if (first == 'Q') qindex_update(3, static_cast<int>(r), line + k, edbuf_line_text(b, r));
+    r = record_link(b, r, kLinkNext);
+  }
+}
+
 void paste_lines(EditBuffer& b) {
   EditorState& e = ed();
   EditBuffer& from = *e.clip_source;
@@ -328,6 +350,7 @@ void paste_lines(EditBuffer& b) {
   const int n = static_cast<int>(records.size());
   bool convert = (from.flags & kBufConvert) && !(b.flags & kBufConvert) && e.hooks.question_line_scan;
   uint32_t before = le_u16(b.rec, kLinkPrev);
+  const int line = b.line_number;
   undo_push(6);
   int count = 0;
   RowProgress progress;
@@ -335,6 +358,9 @@ void paste_lines(EditBuffer& b) {
     UndoOff off;
     // The block's records go out together when the paste ends.
     EditWrites together(b);
+    // The question index takes the block at once when it is in: told line
+    // by line, every line put in moved each entry after it.
+    IndexHeld held;
     for (int k = 0; k < n; ++k) {
       if (k % 10 == 1) {
         int32_t shown = k;
@@ -352,6 +378,7 @@ void paste_lines(EditBuffer& b) {
       ++count;
     }
   }
+  index_pasted(b, line, count);
   undo_push_entry(b, 7, static_cast<uint16_t>(before), static_cast<uint16_t>(count), 0);
 }
 

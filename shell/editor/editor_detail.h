@@ -125,7 +125,7 @@ void paint_row(int window, int row, std::string_view display);
 void alarm();
 // The field prompt's row: the shown entry's line at the prompt's page,
 // with its marks (and the field's upper-case rule taken from it).
-std::string field_prompt_row();
+std::string_view field_prompt_row();
 // 585 and 586: the prompt's next and previous line.
 void prompt_page(int key);
 // The meaning of the value under the cursor below the line, when its

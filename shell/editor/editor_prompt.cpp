@@ -101,26 +101,38 @@ int popup_row(const EditBuffer& b) {
   return row >= 23 ? std::max(0, row - 2) : row;
 }
 
-std::string field_prompt_row() {
+std::string_view field_prompt_row() {
   EditorState& e = editor_state();
   EditBuffer& b = buf();
   int entry = shown_entry(b);
   if (entry != e.prompt_entry) e.prompt_page = 0;
   e.prompt_entry = entry;
   e.forced_upper = false;
-  if (entry < 0) return b.line_kind == 0 && !(b.flags & kBufReadOnly) ? std::string(layout_line_starts(b.file_type)) : "";
-  const FieldPrompt& p = prepare(entry);
+  if (entry < 0) {
+    static std::string starts;
+    starts = b.line_kind == 0 && !(b.flags & kBufReadOnly) ? std::string(layout_line_starts(b.file_type)) : "";
+    return starts;
+  }
+  prepare(entry);
+  FieldPrompt& p = e.prompt_made;
   e.forced_upper = p.upper && entry == b.layout_entry;
   size_t page = std::min(static_cast<size_t>(e.prompt_page), p.lines.size() - 1);
-  std::string row;
-  row += page > 0 ? kUpMark : ' ';
-  row += kBar;
-  row += p.lines[page].substr(0, 77);
-  if (page + 1 < p.lines.size()) {
-    row.resize(79, ' ');
-    row += kDownMark;
+  // Drawn on every key: the row is made again only for another page or prompt.
+  if (p.row_page != page) {
+    std::string_view text = std::string_view(p.lines[page]).substr(0, 77);
+    size_t n = 0;
+    p.row[n++] = page > 0 ? kUpMark : ' ';
+    p.row[n++] = kBar;
+    text.copy(p.row + n, text.size());
+    n += text.size();
+    if (page + 1 < p.lines.size()) {
+      for (; n < 79; ++n) p.row[n] = ' ';
+      p.row[n++] = kDownMark;
+    }
+    p.row_size = n;
+    p.row_page = page;
   }
-  return row;
+  return std::string_view(p.row, p.row_size);
 }
 
 void prompt_page(int key) {

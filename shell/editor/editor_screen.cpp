@@ -45,24 +45,50 @@ constexpr char kNormalMarkCode = static_cast<char>(kMarkNormal - kMarkCodeBase);
 // instructions.
 using Chars8 = uint8_t __attribute__((vector_size(8)));
 using Cells8 = uint16_t __attribute__((vector_size(16)));
+using Chars16 = uint8_t __attribute__((vector_size(16)));
+using Cells16 = uint16_t __attribute__((vector_size(32)));
 
 // Cells from characters, one attribute (in the high bytes) for them all.
+// From eight on, the last step takes the last eight, over cells the step
+// before made already (with the same values), so that no cell is left to
+// make one at a time.
 void put_cells(uint16_t* out, const char* chars, int n, uint16_t attr) {
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
+  if (n < 8) {
+    for (int k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(attr | static_cast<uint8_t>(chars[k]));
+    return;
+  }
+  auto eight = [&](int k) {
     Chars8 ch;
     std::memcpy(&ch, chars + k, sizeof ch);
     Cells8 v = __builtin_convertvector(ch, Cells8) | attr;
     std::memcpy(out + k, &v, sizeof v);
+  };
+  if (n < 16) {
+    eight(0);
+    eight(n - 8);
+    return;
   }
-  for (; k < n; ++k) out[k] = static_cast<uint16_t>(attr | static_cast<uint8_t>(chars[k]));
+  // Sixteen a step on longer texts (a row of a page).
+  auto sixteen = [&](int k) {
+    Chars16 ch;
+    std::memcpy(&ch, chars + k, sizeof ch);
+    Cells16 v = __builtin_convertvector(ch, Cells16) | attr;
+    std::memcpy(out + k, &v, sizeof v);
+  };
+  int k = 0;
+  for (; k + 16 <= n; k += 16) sixteen(k);
+  if (k < n) sixteen(n - 16);
 }
 
 void fill_cells(uint16_t* out, int n, uint16_t cell) {
-  int k = 0;
+  if (n < 8) {
+    for (int k = 0; k < n; ++k) out[k] = cell;
+    return;
+  }
   const Cells8 v = Cells8{} + cell;
+  int k = 0;
   for (; k + 8 <= n; k += 8) std::memcpy(out + k, &v, sizeof v);
-  for (; k < n; ++k) out[k] = cell;
+  if (k < n) std::memcpy(out + n - 8, &v, sizeof v);
 }
 
 // A display-form text on a row of the current window from a column, every
@@ -100,6 +126,49 @@ void paint(int row, int col, std::string_view display) {
   if (c < limit) fill_cells(cells + c, limit - c, static_cast<uint16_t>(base << 8 | ' '));
   c = std::max(c, limit);
   if (c > col) vid_write_run(w.top + row, w.left + col, reinterpret_cast<const uint8_t*>(cells + col), c - col);
+}
+
+// paint for a text known to hold no screen mark byte: its cells at once.
+void paint_plain(int row, int col, std::string_view display) {
+  WindowRec& w = current_window();
+  const int width = w.right - w.left + 1;
+  uint16_t cells[256];
+  const uint16_t attr = static_cast<uint16_t>(w.attribute << 8);
+  const int limit = std::min(width, 256);
+  int c = col;
+  if (c < limit) {
+    const int k = static_cast<int>(std::min(display.size(), static_cast<size_t>(limit - c)));
+    put_cells(cells + c, display.data(), k, attr);
+    c += k;
+  }
+  if (c < limit) fill_cells(cells + c, limit - c, static_cast<uint16_t>(attr | ' '));
+  c = std::max(c, limit);
+  if (c > col) vid_write_run(w.top + row, w.left + col, reinterpret_cast<const uint8_t*>(cells + col), c - col);
+}
+
+// Whether a text holds neither a stored mark byte nor a screen mark byte,
+// sixteen bytes a step (the last step over the last sixteen): one pass in
+// place of a search for each.
+bool no_mark_bytes(std::string_view t) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  const size_t n = t.size();
+  if (n < 16) {
+    for (char ch : t)
+      if (ch == kMarkByte || ch == kScreenMarkByte) return false;
+    return true;
+  }
+  auto clean = [&](size_t k) {
+    Bytes16 v;
+    std::memcpy(&v, t.data() + k, sizeof v);
+    auto hit = (v == static_cast<uint8_t>(kMarkByte)) | (v == static_cast<uint8_t>(kScreenMarkByte));
+    uint64_t half[2];
+    std::memcpy(half, &hit, sizeof half);
+    return (half[0] | half[1]) == 0;
+  };
+  size_t k = 0;
+  for (; k + 16 <= n; k += 16)
+    if (!clean(k)) return false;
+  return k == n || clean(n - 16);
 }
 
 int window_of(const EditBuffer& b) { return &b == ed().prompt_buffer ? ed().prompt_line_window : b.window; }
@@ -276,7 +345,13 @@ void draw_text(const EditBuffer& b, int row, std::string_view text) {
   int left = left_of(b);
   int width = std::max(window_width(window) - left, 0);
   // A line without marks or double-byte characters shows as it is.
-  if (text.find(kMarkByte) == std::string_view::npos && !string_functions_state().dbcs) {
+  const bool dbcs = string_functions_state().dbcs;
+  if (!dbcs && no_mark_bytes(text)) {
+    size_t from = std::min<size_t>(b.first_column, text.size());
+    paint_plain(row, left, text.substr(from, static_cast<size_t>(width)));
+    return;
+  }
+  if (text.find(kMarkByte) == std::string_view::npos && !dbcs) {
     size_t from = std::min<size_t>(b.first_column, text.size());
     paint(row, left, text.substr(from, static_cast<size_t>(width)));
     return;
@@ -300,6 +375,12 @@ void draw_text_marked(EditBuffer& b, std::string_view text, int from_col, int to
 int move_down(int n, bool draw) {
   EditBuffer& b = buf();
   const int h = text_height();
+  if (!draw) {
+    // Nothing drawn on the way (a page down): the lines passed over are not read.
+    const int moved = edbuf_lines_forward(n);
+    if (moved > 0) b.row = static_cast<uint16_t>(std::min(b.row + moved, h - 1));
+    return moved;
+  }
   int moved = 0;
   while (moved < n && edbuf_line_next() != 0) {
     ++moved;
@@ -434,14 +515,16 @@ void highlight_block() {
   if (e.text_window < 0 || (!e.highlighted && !block_marked())) return;
   CurrentWindow in(e.text_window);
   const int h = text_height();
-  for (int r = 0; r < h; ++r) paint_field(r, 0, 1, 0);
   e.highlighted = block_marked();
-  if (!block_marked() || e.start.buffer != &buf()) return;
-  EditBuffer& b = buf();
-  // Rows of the block's lines: the cursor's row stands for its line.
-  int first = static_cast<int>(b.row) - (static_cast<int>(b.line_number) - e.start.line);
-  int last = static_cast<int>(b.row) + (e.end.line - static_cast<int>(b.line_number));
-  for (int r = std::max(first, 0); r <= std::min(last, h - 1); ++r) paint_field(r, 0, 1, 4);
+  // Rows of the block's lines (the cursor's row stands for its line) in the
+  // highlight, the others normal: each row's cell painted once.
+  int first = h, last = -1;
+  if (block_marked() && e.start.buffer == &buf()) {
+    EditBuffer& b = buf();
+    first = static_cast<int>(b.row) - (static_cast<int>(b.line_number) - e.start.line);
+    last = static_cast<int>(b.row) + (e.end.line - static_cast<int>(b.line_number));
+  }
+  for (int r = 0; r < h; ++r) paint_field(r, 0, 1, r >= first && r <= last ? 4 : 0);
 }
 
 void place_cursor() {

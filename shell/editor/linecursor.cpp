@@ -3,6 +3,7 @@
 #include "shell/editor/linecursor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "shell/editor/layout.h"
 #include "runtime/strings/vstr.h"
@@ -97,7 +98,10 @@ int edbuf_char_class(int d) {
 int cursor_right() {
   EditBuffer& b = cur();
   if (b.offset >= b.text.size()) return 0;
-  TextStep s = text_step(b.text, b.offset);
+  // A byte that is no mark, without double-byte characters, is one column.
+  TextStep s;
+  if (b.text[b.offset] != kMarkByte && !string_functions_state().dbcs) s = {1, 1, 0};
+  else s = text_step(b.text, b.offset);
   if (is_attribute_mark(s.mark)) b.active_marks += mark_screen(s.mark);
   b.offset = static_cast<uint16_t>(b.offset + s.bytes);
   b.column = static_cast<uint16_t>(b.column + s.columns);
@@ -113,14 +117,14 @@ void cursor_right_plain(int limit) {
   if (string_functions_state().dbcs) return;
   int stop = std::min(limit, b.first_column + visible_columns(b) - 1);
   const std::string& t = b.text;
-  size_t at = b.offset;
-  int column = b.column;
-  while (column < stop && at < t.size() && t[at] != kMarkByte) {
-    ++at;
-    ++column;
-  }
-  b.offset = static_cast<uint16_t>(at);
-  b.column = static_cast<uint16_t>(column);
+  const size_t at = b.offset;
+  if (b.column >= stop || at >= t.size()) return;
+  // Up to the column, the text's end or the next mark, whichever is first.
+  const size_t room = std::min(static_cast<size_t>(stop - b.column), t.size() - at);
+  const void* mark = std::memchr(t.data() + at, kMarkByte, room);
+  const size_t step = mark ? static_cast<size_t>(static_cast<const char*>(mark) - (t.data() + at)) : room;
+  b.offset = static_cast<uint16_t>(at + step);
+  b.column = static_cast<uint16_t>(b.column + step);
 }
 
 void cursor_right_to(int column) {

@@ -20,12 +20,22 @@ namespace {
 
 EditBuffer& cur() { return *edbuf_current(); }
 
+// Entry i of the table, as layout_entry gives it, read without a call: the
+// walk looks at entries several times for every field it passes.
+const LayoutTableState& g_table = layout_state();
+const LayoutEntry kNoEntry;
+
+inline const LayoutEntry& entry_of(int i) {
+  const std::vector<LayoutEntry>& entries = g_table.entries;
+  return i < 0 || static_cast<size_t>(i) >= entries.size() ? kNoEntry : entries[static_cast<size_t>(i)];
+}
+
 int first_field(int entry) {
-  const LayoutEntry& e = layout_entry(entry);
+  const LayoutEntry& e = entry_of(entry);
   return e.kind == kLayoutField ? e.first : 0;
 }
 int last_field(int entry) {
-  const LayoutEntry& e = layout_entry(entry);
+  const LayoutEntry& e = entry_of(entry);
   return e.kind == kLayoutField ? e.second : 0;
 }
 
@@ -55,7 +65,7 @@ bool field_applies(int entry) {
 // The entry after a condition that holds: the one after its label.
 int after_label(int from, int end, int label) {
   for (int i = from; i < end; ++i) {
-    const LayoutEntry& e = layout_entry(i);
+    const LayoutEntry& e = entry_of(i);
     if (e.kind == kLayoutStart && e.second == label) return i + 1;
   }
   return end;
@@ -65,7 +75,7 @@ int after_label(int from, int end, int label) {
 // layout ends.
 int next_entry(int from, int left, int end) {
   for (int i = from; i < end;) {
-    const LayoutEntry& e = layout_entry(i);
+    const LayoutEntry& e = entry_of(i);
     switch (e.kind) {
       case kLayoutStart: return -1;
       case kLayoutCondition:
@@ -87,7 +97,7 @@ int next_entry(int from, int left, int end) {
 // The trimmed text of an entry's columns becomes its first field's string.
 void capture(EditBuffer& b, int entry) {
   int a = first_field(entry), z = last_field(entry);
-  const int skip = field_col(a), count = field_span(a, z) >= kNoEnd ? -1 : field_span(a, z);
+  const int skip = field_col(a), span = field_span(a, z), count = span >= kNoEnd ? -1 : span;
   // A line without marks is cut where it stands, without a copy (this runs
   // for every field the cursor passes, on every key).
   std::string_view t;
@@ -120,8 +130,14 @@ int move_to_column(EditBuffer& b, int col) {
   return result;
 }
 
+// layout_section_end(layout_section_start(type)), read here without calls.
 int section_end_of(const EditBuffer& b) {
-  return layout_section_end(layout_section_start(b.file_type));
+  const int type = b.file_type;
+  const int start = type >= 0 && type < kLayoutTypes ? g_table.section_start[type] : 0;
+  int end = static_cast<int>(g_table.entries.size());
+  for (uint16_t s : g_table.section_start)
+    if (s > start && s - 1 < end) end = s - 1;
+  return end;
 }
 
 }  // namespace
@@ -134,7 +150,7 @@ int layout_right() {
   int result = 1;
   int e = b.layout_entry;
   if (e < 0 || last_field(e) >= col_field(b.column)) return result;
-  if (layout_entry(e).kind == kLayoutField) capture(b, e);
+  if (entry_of(e).kind == kLayoutField) capture(b, e);
   int n = next_entry(e + 1, last_field(e), section_end_of(b));
   if (n < 0) {
     b.layout_entry = -1;
@@ -177,11 +193,11 @@ int layout_left() {
   if (b.line_kind == 1 || b.layout_entry < 0) return 1;
   int e = b.layout_entry;
   int f = first_field(e);
-  if (layout_entry(e).kind != kLayoutField || b.column >= field_col(f)) return 1;
+  if (entry_of(e).kind != kLayoutField || b.column >= field_col(f)) return 1;
   LineCursorState& s = line_cursor_state();
   if (f < kLastField) s.field[f].clear();
   int back = s.back_link[f];
-  if (back < 0 || layout_entry(back).kind != kLayoutField) {
+  if (back < 0 || entry_of(back).kind != kLayoutField) {
     // Back at the layout's start: the line starts again.
     for (int k = 1; k <= 10; ++k) s.field[k].clear();
     b.layout_entry = -1;
@@ -332,7 +348,7 @@ std::string edbuf_reformat_line(std::string_view text, int old_width, int new_wi
       continue;
     }
     int d = first_field(e), z = last_field(e);
-    if (layout_entry(e).kind != kLayoutField || d == previous) continue;
+    if (entry_of(e).kind != kLayoutField || d == previous) continue;
     previous = d;
     any = true;
     int span_old = field_span_w(d, z, old_width);

@@ -33,6 +33,14 @@ unsigned char* record(std::string& image, uint32_t r) {
 // A chain of records from r holding the text; the head's links are set by the caller.
 void put_chain(std::string& image, uint32_t r, std::string_view text) {
   size_t n = records_for(text.size());
+  if (n == 1 && image.size() == static_cast<size_t>(r - 1) * kRecordSize) {
+    // The usual case, a line of one record at the copy's end: made whole
+    // and added in one step.
+    unsigned char rec[kRecordSize] = {};
+    if (!text.empty()) std::memcpy(rec + kLineText, text.data(), text.size());
+    image.append(reinterpret_cast<const char*>(rec), kRecordSize);
+    return;
+  }
   for (size_t k = 0; k < n; ++k) {
     unsigned char* rec = record(image, r + static_cast<uint32_t>(k));
     std::string_view piece = text.substr(std::min(text.size(), k * kLineTextBytes), kLineTextBytes);
@@ -55,10 +63,11 @@ std::string work_image_views(const std::vector<std::string_view>& lines, const W
   size_t room = (total + records_for((questions + 1) * kEntryBytes)) * kRecordSize;
   std::string image;
   image.reserve(form.for_editing ? std::max(room, edbuf_room_for(room)) : room);
-  image.resize(total * kRecordSize, '\0');
   // Each line's records and its links in one pass (the next line's head
   // follows its chain; the last line's next is the end line), and the heads
-  // of the question lines for the index.
+  // of the question lines for the index. The copy grows a record at a time
+  // as the lines fill it (zeroed then written while it is at hand, not the
+  // whole copy zeroed first and written over afterwards).
   std::vector<uint32_t> question_heads;
   question_heads.reserve(questions);
   uint32_t r = 3, last = 0;

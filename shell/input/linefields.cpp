@@ -10,9 +10,13 @@
 
 namespace zq {
 
+namespace line_fields_detail {
+LineFieldsState g_state;
+}  // namespace line_fields_detail
+
 namespace {
 
-LineFieldsState g_fields;
+LineFieldsState& g_fields = line_fields_detail::g_state;
 
 constexpr char kWidthByte = '\xFF';
 
@@ -116,28 +120,7 @@ std::string cut_display(std::string_view form, int columns) {
 
 }  // namespace
 
-LineFieldsState& line_fields_state() { return g_fields; }
 void line_fields_reset() { g_fields = LineFieldsState{}; }
-
-// ---- Columns ----
-
-int field_col_w(int k, int width) { return (width + 1) * (k / 2) + (k % 2); }
-int field_col(int k) { return field_col_w(k, width_now()); }
-
-int field_end_col(int k) { return k >= kLastField ? kNoEnd : field_col(k + 1) - 1; }
-
-int col_field(int col) {
-  int w = width_now();
-  int q = col / (w + 1);
-  if (q >= 6) return kLastField;
-  return 2 * q + (col % (w + 1) != 0 ? 1 : 0);
-}
-
-int field_span_w(int a, int b, int width) {
-  if (b > 10) return kNoEnd;
-  return (a % 2 == 0 ? 1 : 0) - (b % 2) + (width + 1) * ((b + 1) / 2 - a / 2);
-}
-int field_span(int a, int b) { return field_span_w(a, b, width_now()); }
 
 // ---- Marks ----
 
@@ -154,7 +137,6 @@ int mark_code_at(std::string_view text, size_t at) {
   return static_cast<unsigned char>(text[at + 1]) + kMarkCodeBase;
 }
 
-bool is_attribute_mark(int code) { return code >= kMarkNormal && code <= kMarkAttrLast; }
 bool is_zero_width_mark(int code) { return code == kKeyHidden || code == kKeyHidden2 || code == kKeyHidden3; }
 
 // ---- Marked text ----
@@ -227,7 +209,12 @@ int display_width(std::string_view text) {
 
 bool plain_slice(std::string_view text, int skip, int count, std::string_view& piece) {
   if (!one_column_a_byte(text)) return false;
-  g_fields.active_attribute = mark_stored(kMarkNormal);
+  // The normal mark put in place without a string made for it (this runs
+  // for every field the editor's cursor passes).
+  std::string& normal = g_fields.active_attribute;
+  normal.resize(2);
+  normal[0] = kMarkByte;
+  normal[1] = static_cast<char>(kMarkNormal - kMarkCodeBase);
   size_t start = std::min(text.size(), static_cast<size_t>(std::max(skip, 0)));
   piece = text.substr(start, count < 0 ? std::string_view::npos : static_cast<size_t>(count));
   g_fields.cut_start = start + 1;

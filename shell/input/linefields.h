@@ -51,16 +51,34 @@ struct LineFieldsState {
   // The characters that draw "A" groups: left end, fill, right end.
   char group_chars[3] = {'\x11', '\xC4', '\x10'};
 };
-LineFieldsState& line_fields_state();
+namespace line_fields_detail {
+extern LineFieldsState g_state;
+}
+// Inline with the column functions below: the editor's cursor asks for
+// columns several times for every field it passes.
+inline LineFieldsState& line_fields_state() { return line_fields_detail::g_state; }
 void line_fields_reset();
 
 // ---- Columns (with the current number width) ----
-int field_col(int k);
-int field_end_col(int k);           // kNoEnd from field 11 on
-int col_field(int col);             // 0 for column 0, 11 from the sixth pair on
-int field_span(int a, int b);       // columns from field a's start to field b's end
-int field_col_w(int k, int width);  // the same for a given width
-int field_span_w(int a, int b, int width);
+inline int field_width_now() { return line_fields_state().width == 4 ? 4 : 3; }
+// The same for a given width.
+inline int field_col_w(int k, int width) { return (width + 1) * (k / 2) + (k % 2); }
+inline int field_span_w(int a, int b, int width) {
+  if (b > 10) return kNoEnd;
+  return (a % 2 == 0 ? 1 : 0) - (b % 2) + (width + 1) * ((b + 1) / 2 - a / 2);
+}
+inline int field_col(int k) { return field_col_w(k, field_width_now()); }
+// kNoEnd from field 11 on.
+inline int field_end_col(int k) { return k >= kLastField ? kNoEnd : field_col(k + 1) - 1; }
+// 0 for column 0, 11 from the sixth pair on.
+inline int col_field(int col) {
+  int w = field_width_now();
+  int q = col / (w + 1);
+  if (q >= 6) return kLastField;
+  return 2 * q + (col % (w + 1) != 0 ? 1 : 0);
+}
+// Columns from field a's start to field b's end.
+inline int field_span(int a, int b) { return field_span_w(a, b, field_width_now()); }
 
 // ---- Marks ----
 std::string mark_stored(int code);  // bytes 3, code - 514
@@ -68,7 +86,7 @@ std::string mark_screen(int code);  // bytes 127, code - 514
 void print_normal_mark();           // the screen mark of 530 into the current window
 // The key code of the mark at text[at] (a mark byte and its code), else 0.
 int mark_code_at(std::string_view text, size_t at);
-bool is_attribute_mark(int code);
+inline bool is_attribute_mark(int code) { return code >= kMarkNormal && code <= kMarkAttrLast; }
 bool is_zero_width_mark(int code);
 
 // ---- Marked text ----

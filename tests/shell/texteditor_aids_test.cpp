@@ -519,6 +519,22 @@ TEST_F(EditorQuestionList, EnterGoesToTheQuestionAndEscapeStays) {
   EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{survey[0], survey[2], survey[3]}));
 }
 
+// A block holding a question line, cut and pasted further down, is in the
+// question index at its new place: the list shows it in the file's order, and
+// choosing it goes to it.
+TEST_F(EditorQuestionList, APastedQuestionIsListedWhereItNowStands) {
+  const std::vector<std::string> survey = {"Q 10                 First", "C  1                 Yes",
+                                           "Q 20                 Second", "C  2                 No",
+                                           "Q 30                 Third", "Q 40                 Fourth"};
+  write("SURVEY.SPC", survey);
+  run(kFileQuestionnaire, "SURVEY",
+      Keys{kKeyDown, kKeyDown, kKeyDialAction, kKeyDown, kKeyCut, kKeyDown, kKeyPaste, kKeyFirst, kKeyQuestionNumber,
+           kKeyDown, kKeyDown, kKeyEnter, kKeyDelete}
+          .then(leave()));
+  EXPECT_EQ(read("SURVEY.SPC"), (std::vector<std::string>{survey[0], survey[1], survey[4], survey[3], survey[5]}))
+      << last_screen();
+}
+
 // Browsing (610): Enter shows the question selected in the viewer, the file
 // read only in the bottom rows and moved by the movement keys; leaving the
 // viewer comes back to the list, and leaving the list puts the cursor back
