@@ -185,6 +185,9 @@ int net_lock_fd(uint64_t key) {
   std::snprintf(name, sizeof name, "ZQ$LK%02d.SYS", f);
   n.lock_fds[f] = net_open_shared(n.root_fd, name);
   if (n.lock_fds[f] < 0) fatal_error(kErrNetFiles, n.root + name, std::strerror(errno));  // the installation is broken
+  int e = ofd_lock(n.lock_fds[f], F_WRLCK, lock_presence_of(n.connection_number), 1);
+  if (e != 0) fatal_error(kErrNetFiles, n.root + name, std::strerror(e));
+  shared_or(lock_files_word(n.connection_number), 1ull << f);
   return n.lock_fds[f];
 }
 
@@ -221,6 +224,25 @@ uint8_t net_trust_dead_commits() {
   for (int c = 1; c <= kNetConnections; ++c) {
     if (c == n.connection_number || shared_load(applying_word(c)) == 0) continue;
     if (net_clear_if_dead(c) != kNetOk) return kNetFailure;
+  }
+  return kNetOk;
+}
+
+uint8_t net_trust_dead_commits_after(int fd, int f) {
+  NetState& n = net_state();
+  if (shared_load(kConnApplyingCount) == 0) return kNetOk;
+  for (int c = 1; c <= kNetConnections; ++c) {
+    if (c == n.connection_number || shared_load(applying_word(c)) == 0) continue;
+    // Alive unless its locks in this file are gone (dying: its slot goes
+    // soon after, and it is cleared then).
+    bool alive = false;
+    for (int round = 0; net_connection_alive(c); ++round) {
+      alive = !(shared_load(lock_files_word(c)) & (1ull << f)) || ofd_conflicts(fd, F_WRLCK, lock_presence_of(c), 1);
+      if (alive) break;
+      timespec t{0, round < 100 ? 20 * 1000 : 1000 * 1000};
+      nanosleep(&t, nullptr);
+    }
+    if (!alive && net_clear_if_dead(c) != kNetOk) return kNetFailure;
   }
   return kNetOk;
 }
@@ -276,7 +298,7 @@ uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep
     n.logged.push_back(LoggedRecord{std::string(name), key, directive, false});
     list_held(n.logged.back());
   }
-  if (net_trust_dead_commits() != kNetOk) net_fail_transaction_files();
+  if (net_trust_dead_commits_after(fd, lock_file_of(key)) != kNetOk) net_fail_transaction_files();
   net_note_early_writers();
   holders_changed();
   return kNetOk;

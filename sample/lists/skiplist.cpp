@@ -61,6 +61,10 @@ struct Descent {
   bool failed = false;
   bool shared = false, retry = false;
   SkipNode at;  // the record passed last in the shared part, as read
+  // The record the shared part last found at or past the place: met again
+  // as the next record at a lower level, it is not looked at again (not
+  // stepping past it there only keeps the walk where it stands).
+  uint32_t stop = 0;
 };
 
 bool bad_link(SMSDesc& d, uint32_t record, int list, uint32_t link, int level) {
@@ -82,6 +86,7 @@ bool step_past(SMSDesc& d, Descent& s, int level, uint32_t x, uint32_t key, uint
   bool pass = c < 0 || (c == 0 && (self == 0 || level < self_depth));
   if (!pass) {
     SMSUnlock(d, x);
+    if (s.shared && level >= keep) s.stop = x;
     return false;
   }
   SkipPreds old = s.prev;
@@ -126,6 +131,7 @@ bool take_for_change(SMSDesc& d, Descent& s, uint32_t head, int list, int keep) 
   }
   for (int k = 0; k < keep; ++k) s.next[static_cast<size_t>(k)] = now.link(k);
   s.shared = false;
+  s.stop = 0;
   return true;
 }
 
@@ -143,7 +149,8 @@ Descent descend(SMSDesc& d, uint32_t head, const SkipNode& h, uint32_t key, uint
   int level = kSkipLevels - 1;
   while (level >= 0 && !s.failed) {
     uint32_t x = s.next[static_cast<size_t>(level)];
-    if (x != 0 && x != self && step_past(d, s, level, x, key, tie, self, self_depth, list, keep)) continue;
+    bool known = s.shared && level >= keep && x == s.stop;
+    if (x != 0 && x != self && !known && step_past(d, s, level, x, key, tie, self, self_depth, list, keep)) continue;
     // Down; a level whose next is the one above's holds nothing new.
     do {
       --level;
