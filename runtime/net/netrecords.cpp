@@ -228,21 +228,27 @@ uint8_t net_trust_dead_commits() {
   return kNetOk;
 }
 
+// A dying station's slot goes in moments; one that holds it this many
+// waits (about five seconds) is taken for alive.
+constexpr int kDyingWaits = 5000;
+
 uint8_t net_trust_dead_commits_after(int fd, int f) {
   NetState& n = net_state();
   if (shared_load(kConnApplyingCount) == 0) return kNetOk;
   for (int c = 1; c <= kNetConnections; ++c) {
     if (c == n.connection_number || shared_load(applying_word(c)) == 0) continue;
-    // Alive unless its locks in this file are gone (dying: its slot goes
-    // soon after, and it is cleared then).
-    bool alive = false;
-    for (int round = 0; net_connection_alive(c); ++round) {
-      alive = !(shared_load(lock_files_word(c)) & (1ull << f)) || ofd_conflicts(fd, F_WRLCK, lock_presence_of(c), 1);
-      if (alive) break;
+    // Its presence here held: alive, and the locks of this file it held
+    // are its own still (one look). Never here: as before, by its slot.
+    // Gone: dying or dead; its slot goes soon after, and it is cleared then.
+    bool here = (shared_load(lock_files_word(c)) & (1ull << f)) != 0;
+    if (here && ofd_conflicts(fd, F_WRLCK, lock_presence_of(c), 1)) continue;
+    for (int round = 0; here && round < kDyingWaits; ++round) {
+      if (shared_load(applying_word(c)) == 0 || !net_connection_alive(c)) break;
       timespec t{0, round < 100 ? 20 * 1000 : 1000 * 1000};
       nanosleep(&t, nullptr);
+      here = (shared_load(lock_files_word(c)) & (1ull << f)) != 0;
     }
-    if (!alive && net_clear_if_dead(c) != kNetOk) return kNetFailure;
+    if (net_clear_if_dead(c) != kNetOk) return kNetFailure;
   }
   return kNetOk;
 }

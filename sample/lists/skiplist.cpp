@@ -239,7 +239,9 @@ uint32_t minVal(uint32_t lowest) {
 // read from the sub-sample record under a lock held only for the read, so
 // that a transaction that goes on to other lists keeps nothing of the
 // sub-sample record. Only a head that must be made takes it exclusively.
-uint32_t SkipHead(SMSDesc& d, int list, uint32_t record, bool create) { return skip_head(d, list, record, create, false); }
+uint32_t SkipHead(SMSDesc& d, int list, uint32_t record, bool create) {
+  return skip_head(d, list, record, create, false);
+}
 
 uint32_t skip_head(SMSDesc& d, int list, uint32_t record, bool create, bool shared) {
   const SubsampleEntry* e = d.current_entry();
