@@ -6,12 +6,14 @@
 // stations, then with one; each prints the seconds an operation takes on
 // both sides as its ratio (larger is slower).
 //
-//   bench_sample_lists [operations] [directory]
+//   bench_sample_lists [operations] [directory] [records]
 //
 // operations: the links and unlinks of the 32-station runs (100000 by
 // default; the one-station run does one station's share of them); the
 // installation is made in a new directory under the directory given
-// (/tmp by default; /dev/shm takes the disk out of it).
+// (/tmp by default; /dev/shm takes the disk out of it); records: the
+// records of the list (400 by default), which is made before the rounds
+// in transactions of a few hundred links each.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +44,7 @@ constexpr int kRounds = 10;
 // A relink loop that finds no record it can take this many times in a row
 // has met a fault: it stops with a message rather than spinning.
 constexpr int kFruitlessTries = 200000;
-constexpr int kRecords = 400;
+constexpr int kLinksATransaction = 250;
 constexpr int kList = 12;
 
 void station_reset(int number) {
@@ -126,11 +128,12 @@ void transactions(int s, int operations, const std::string& file) {
   close(fd);
 }
 
-std::vector<uint32_t> make_sample() {
+std::vector<uint32_t> make_sample(long records) {
   zq::SMSDesc d;
   if (zq::SMSOpen(d, "BENCH", false) != 1) std::exit(1);
   std::vector<uint32_t> rs;
-  for (int i = 0; i < kRecords; ++i) {
+  for (long i = 0; i < records; ++i) {
+    if (i % kLinksATransaction == 0) zq::tts_begin(4);
     zq::SMSBlankRec(d);
     zq::rec_put_u16(d, zq::kRecSubsample, 256);
     zq::rec_put_u32(d, zq::kRecTimeKey, static_cast<uint32_t>(i * 37 % 1000));
@@ -142,6 +145,7 @@ std::vector<uint32_t> make_sample() {
     zq::SkipMoveLink(d, r, kList);
     zq::SMSUnlock(d, r);
     rs.push_back(r);
+    if (i % kLinksATransaction == kLinksATransaction - 1 || i == records - 1) zq::tts_end(4);
   }
   zq::SMSClose(d);
   return rs;
@@ -152,6 +156,8 @@ std::vector<uint32_t> make_sample() {
 int main(int argc, char** argv) {
   long operations = argc > 1 ? std::atol(argv[1]) : 100000;
   std::string where = argc > 2 ? argv[2] : "/tmp";
+  long list_records = argc > 3 ? std::atol(argv[3]) : 400;
+  if (list_records < 1) return 1;
   std::string tmpl = where + "/zqbench.XXXXXX";
   if (!mkdtemp(tmpl.data()) || operations < kMostStations * kRounds * 2) return 1;
   std::string dir = std::string(tmpl) + "/";
@@ -160,7 +166,8 @@ int main(int argc, char** argv) {
   zq::rt_config().station = 1;
   zq::job_state().data_path[4] = dir;
   zq::net_start();
-  std::vector<uint32_t> records = make_sample();
+  std::vector<uint32_t> records = make_sample(list_records);
+  std::printf("a list of %ld records in %s\n", list_records, where.c_str());
   std::string file = dir + "BARE.DAT";
   { std::FILE* f = std::fopen(file.c_str(), "wb"); std::fclose(f); }
   zq::tts_mark_file(file, 4);

@@ -185,6 +185,9 @@ int net_lock_fd(uint64_t key) {
   std::snprintf(name, sizeof name, "ZQ$LK%02d.SYS", f);
   n.lock_fds[f] = net_open_shared(n.root_fd, name);
   if (n.lock_fds[f] < 0) fatal_error(kErrNetFiles, n.root + name, std::strerror(errno));  // the installation is broken
+  int e = ofd_lock(n.lock_fds[f], F_WRLCK, lock_presence_of(n.connection_number), 1);
+  if (e != 0) fatal_error(kErrNetFiles, n.root + name, std::strerror(e));
+  shared_or(lock_files_word(n.connection_number), 1ull << f);
   return n.lock_fds[f];
 }
 
@@ -220,6 +223,31 @@ uint8_t net_trust_dead_commits() {
   if (shared_load(kConnApplyingCount) == 0) return kNetOk;
   for (int c = 1; c <= kNetConnections; ++c) {
     if (c == n.connection_number || shared_load(applying_word(c)) == 0) continue;
+    if (net_clear_if_dead(c) != kNetOk) return kNetFailure;
+  }
+  return kNetOk;
+}
+
+// A dying station's slot goes in moments; one that holds it this many
+// waits (about five seconds) is taken for alive.
+constexpr int kDyingWaits = 5000;
+
+uint8_t net_trust_dead_commits_after(int fd, int f) {
+  NetState& n = net_state();
+  if (shared_load(kConnApplyingCount) == 0) return kNetOk;
+  for (int c = 1; c <= kNetConnections; ++c) {
+    if (c == n.connection_number || shared_load(applying_word(c)) == 0) continue;
+    // Its presence here held: alive, and the locks of this file it held
+    // are its own still (one look). Never here: as before, by its slot.
+    // Gone: dying or dead; its slot goes soon after, and it is cleared then.
+    bool here = (shared_load(lock_files_word(c)) & (1ull << f)) != 0;
+    if (here && ofd_conflicts(fd, F_WRLCK, lock_presence_of(c), 1)) continue;
+    for (int round = 0; here && round < kDyingWaits; ++round) {
+      if (shared_load(applying_word(c)) == 0 || !net_connection_alive(c)) break;
+      timespec t{0, round < 100 ? 20 * 1000 : 1000 * 1000};
+      nanosleep(&t, nullptr);
+      here = (shared_load(lock_files_word(c)) & (1ull << f)) != 0;
+    }
     if (net_clear_if_dead(c) != kNetOk) return kNetFailure;
   }
   return kNetOk;
@@ -276,7 +304,7 @@ uint8_t take(std::string_view name, uint8_t directive, uint32_t ticks, bool keep
     n.logged.push_back(LoggedRecord{std::string(name), key, directive, false});
     list_held(n.logged.back());
   }
-  if (net_trust_dead_commits() != kNetOk) net_fail_transaction_files();
+  if (net_trust_dead_commits_after(fd, lock_file_of(key)) != kNetOk) net_fail_transaction_files();
   net_note_early_writers();
   holders_changed();
   return kNetOk;

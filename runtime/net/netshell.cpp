@@ -162,7 +162,10 @@ bool claim(int c) {
   if (rc != 0) file_failed("ZQ$CONN.SYS");
   bool free = !net_connection_alive(c);
   if (free && net_clear_dead(c) != kNetOk) net_fail_transaction_files();
-  if (free && ofd_lock(g_net.conn_fd, F_WRLCK, kSlotLock + static_cast<uint64_t>(c), 1) == 0) return true;
+  if (free && ofd_lock(g_net.conn_fd, F_WRLCK, kSlotLock + static_cast<uint64_t>(c), 1) == 0) {
+    shared_store(lock_files_word(c), 0);  // the lock files a dead station here had open
+    return true;
+  }
   (void)ofd_lock(g_net.conn_fd, F_UNLCK, clear, 1);
   return false;
 }

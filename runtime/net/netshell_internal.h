@@ -28,6 +28,9 @@ namespace zq {
 //   4096 + c*8       u64 applying word of connection c: 0, or the sequence
 //                    number of the commit it is applying (while the number is
 //                    being taken, a number no greater than it)
+//   6144 + c*8       u64 the lock files connection c has opened, one bit
+//                    each, set once it holds its presence byte in the file
+//                    (cleared when a station claims c)
 //   8192 + (c-1)*64  record of connection c:
 //     +0  u8   1 while in use        +1  u8  reserved
 //     +2  u16  station number        +4  u32 process id
@@ -76,6 +79,7 @@ constexpr uint64_t kConnApplyingCount = 32;
 constexpr uint64_t kConnBootId = 40;
 constexpr size_t kBootIdSize = 40;
 constexpr uint64_t kApplyingBase = 4096;
+constexpr uint64_t kLockFilesBase = 6144;
 constexpr uint64_t kConnRecordBase = 8192;
 constexpr uint64_t kConnRecordSize = 64;
 constexpr uint64_t kWaitSlotBase = 32768;
@@ -103,6 +107,14 @@ constexpr uint64_t kWordLock = 1ull << 31;
 constexpr int kLockFiles = kNetLockFiles;
 inline int lock_file_of(uint64_t key) { return static_cast<int>(key >> 58) % kLockFiles; }
 inline uint64_t lock_offset_of(uint64_t key) { return key & ((1ull << 62) - 1); }
+// Above the records' offsets, each station holds a byte of every lock file
+// it has opened: its presence, on the same open file as its record locks
+// there. A dying process lets go of its files one after another (the
+// connection file, where its slot is, may come last), but of a file's
+// locks all at once: a record lock of a dead station is free only once its
+// presence byte in that file is free as well.
+inline uint64_t lock_presence_of(int connection) { return (1ull << 62) + static_cast<uint64_t>(connection); }
+inline uint64_t lock_files_word(int connection) { return kLockFilesBase + static_cast<uint64_t>(connection) * 8; }
 inline int bucket_of(uint64_t key) { return static_cast<int>(key % kWaitBuckets); }
 
 // ZQ$SEMA.SYS
@@ -197,6 +209,11 @@ uint8_t net_listed_directive(int c, uint64_t key);
 // commit, its commit is replayed first. Costs no system call while no
 // station is applying one (on the mapped path). 0, or 255 with last_error.
 uint8_t net_trust_dead_commits();
+// net_trust_dead_commits once a lock of lock file f (open as fd) is taken:
+// a station that seems alive but whose presence in that file is gone is
+// dying with its record locks there already free, and is waited for and
+// cleared like a dead one.
+uint8_t net_trust_dead_commits_after(int fd, int f);
 
 // ---- Waiting in a circle ----
 // Whether the stations this one waits for (for the key, in that mode, at

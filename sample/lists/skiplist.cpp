@@ -17,6 +17,11 @@
 
 namespace zq {
 
+void (*skip_walk_test_hook)(uint32_t record) = nullptr;
+
+// SkipHead, the head locked shareably when asked.
+uint32_t skip_head(SMSDesc& d, int list, uint32_t record, bool create, bool shared);
+
 namespace {
 
 constexpr uint16_t kTraceInsert = 1021, kTraceUnlink = 1022, kTraceSort = 1023, kTraceLocate = 1028;
@@ -41,9 +46,25 @@ int compare(const SkipNode& x, uint32_t key, uint32_t tie) {
 // after its equals; when the walk looks for a record that is in the list
 // (self, of depth self_depth), equals are passed only at the levels the
 // record stands on, where it is met before any equal that follows it.
+//
+// A shared descent locks the records above the levels the caller changes
+// shareably, each held only until the next one at its level is locked, so
+// that the walks of many stations pass the head and the top levels at once.
+// Where it comes down to the first level it changes, the record it stands
+// on is taken again exclusively: in between it held nothing, so it checks
+// that the record is still that member of the list (its list, sub-sample,
+// key, tie-break and depth as read, not marked out) and goes on from its
+// links as they are now; a record that changed sends the walk back to the
+// head (retry).
 struct Descent {
   SkipPreds prev{}, next{};
   bool failed = false;
+  bool shared = false, retry = false;
+  SkipNode at;  // the record passed last in the shared part, as read
+  // The record the shared part last found at or past the place: met again
+  // as the next record at a lower level, it is not looked at again (not
+  // stepping past it there only keeps the walk where it stands).
+  uint32_t stop = 0;
 };
 
 bool bad_link(SMSDesc& d, uint32_t record, int list, uint32_t link, int level) {
@@ -53,8 +74,8 @@ bool bad_link(SMSDesc& d, uint32_t record, int list, uint32_t link, int level) {
 
 // One step at a level: x passed (it becomes the predecessor) or not.
 bool step_past(SMSDesc& d, Descent& s, int level, uint32_t x, uint32_t key, uint32_t tie, uint32_t self,
-               int self_depth, int list) {
-  if (!SMSLockExcl(d, x)) return s.failed = true, false;
+               int self_depth, int list, int keep) {
+  if (!SMSLock(d, x, s.shared && level >= keep ? 1 : 0)) return s.failed = true, false;
   SkipNode n;
   if (!skip_node_read(d, x, n, false)) {
     SMSUnlock(d, x);
@@ -65,6 +86,7 @@ bool step_past(SMSDesc& d, Descent& s, int level, uint32_t x, uint32_t key, uint
   bool pass = c < 0 || (c == 0 && (self == 0 || level < self_depth));
   if (!pass) {
     SMSUnlock(d, x);
+    if (s.shared && level >= keep) s.stop = x;
     return false;
   }
   SkipPreds old = s.prev;
@@ -72,6 +94,7 @@ bool step_past(SMSDesc& d, Descent& s, int level, uint32_t x, uint32_t key, uint
   skip_release_dropped(d, old, s.prev);
   if (std::find(s.prev.begin(), s.prev.end(), x) == s.prev.end()) SMSUnlock(d, x);
   for (int k = 0; k <= level; ++k) s.next[static_cast<size_t>(k)] = n.link(k);
+  if (s.shared && level >= keep) s.at = std::move(n);
   return true;
 }
 
@@ -86,10 +109,39 @@ void drop_upper(SMSDesc& d, Descent& s, int level, int keep) {
   skip_release_dropped(d, dropped, s.prev);
 }
 
-// keep: the levels whose predecessors the caller links or unlinks.
+// The record a shared descent stands on where it comes down to level
+// keep - 1, taken again exclusively: false (nothing of the walk held) when
+// it is no longer the member of the list the walk passed.
+bool take_for_change(SMSDesc& d, Descent& s, uint32_t head, int list, int keep) {
+  uint32_t x = s.prev[static_cast<size_t>(keep) - 1];
+  SMSUnlock(d, x);
+  if (skip_walk_test_hook) skip_walk_test_hook(x);
+  SkipNode now;
+  bool same = SMSLockExcl(d, x) && skip_node_read(d, x, now, x == head);
+  if (same && x != head) {
+    const SkipNode& was = s.at;
+    same = now.list() == list && !(now.flags() & kFlagOutOfList) && now.subsample() == was.subsample() &&
+           now.key() == was.key() && now.tie() == was.tie() && now.depth() == was.depth() && now.depth() >= keep;
+  }
+  if (same && x == head) same = now.type() == kTypeListHead;
+  if (!same) {
+    SMSUnlock(d, x);
+    s.prev = SkipPreds{};  // the levels above keep went on the way down
+    return false;
+  }
+  for (int k = 0; k < keep; ++k) s.next[static_cast<size_t>(k)] = now.link(k);
+  s.shared = false;
+  s.stop = 0;
+  return true;
+}
+
+// keep: the levels whose predecessors the caller links or unlinks. shared:
+// the head is locked shareably (keep is below the top level), and so is
+// what the walk passes above keep.
 Descent descend(SMSDesc& d, uint32_t head, const SkipNode& h, uint32_t key, uint32_t tie, uint32_t self,
-                int self_depth, int list, int keep) {
+                int self_depth, int list, int keep, bool shared = false) {
   Descent s;
+  s.shared = shared && keep < kSkipLevels;
   for (int k = 0; k < kSkipLevels; ++k) {
     s.prev[static_cast<size_t>(k)] = head;
     s.next[static_cast<size_t>(k)] = h.link(k);
@@ -97,15 +149,29 @@ Descent descend(SMSDesc& d, uint32_t head, const SkipNode& h, uint32_t key, uint
   int level = kSkipLevels - 1;
   while (level >= 0 && !s.failed) {
     uint32_t x = s.next[static_cast<size_t>(level)];
-    if (x != 0 && x != self && step_past(d, s, level, x, key, tie, self, self_depth, list)) continue;
+    bool known = s.shared && level >= keep && x == s.stop;
+    if (x != 0 && x != self && !known && step_past(d, s, level, x, key, tie, self, self_depth, list, keep)) continue;
     // Down; a level whose next is the one above's holds nothing new.
     do {
       --level;
     } while (level > 0 && s.next[static_cast<size_t>(level)] == s.next[static_cast<size_t>(level) + 1]);
-    if (level >= 0 && !s.failed) drop_upper(d, s, level, keep);
+    if (level < 0 || s.failed) break;
+    drop_upper(d, s, level, keep);
+    if (s.shared && level < keep) {
+      // The levels passed over on the way down are looked at again from
+      // the record's links as they are under the exclusive lock.
+      if (!take_for_change(d, s, head, list, keep)) return s.retry = true, s;
+      level = keep - 1;
+    }
   }
   return s;
 }
+
+// Walks shareably above the levels changed while the station is in no
+// transaction (inside one, a released lock would be held to its end) and
+// shares the file with others; after a few walks sent back, exclusively.
+constexpr int kSharedWalks = 4;
+bool walk_shared(int tries) { return tries < kSharedWalks && !sample_state().alone && !tts_in_transaction(); }
 
 // The head, read; 0 (its lock released) when the slot names no head.
 uint32_t head_read(SMSDesc& d, uint32_t head, uint32_t record, int list, SkipNode& h) {
@@ -174,6 +240,10 @@ uint32_t minVal(uint32_t lowest) {
 // that a transaction that goes on to other lists keeps nothing of the
 // sub-sample record. Only a head that must be made takes it exclusively.
 uint32_t SkipHead(SMSDesc& d, int list, uint32_t record, bool create) {
+  return skip_head(d, list, record, create, false);
+}
+
+uint32_t skip_head(SMSDesc& d, int list, uint32_t record, bool create, bool shared) {
   const SubsampleEntry* e = d.current_entry();
   if (!e) return 0;
   uint32_t sub = e->record;
@@ -185,7 +255,7 @@ uint32_t SkipHead(SMSDesc& d, int list, uint32_t record, bool create) {
   SMSPeek(d, sub);
   uint32_t head = subsample_head(d, list);
   if (head == 0 && !create) return 0;
-  if (head != 0) return alone || SMSLockExcl(d, head) ? head : 0;
+  if (head != 0) return alone || SMSLock(d, head, shared ? 1 : 0) ? head : 0;
   if (!alone && !SMSLockExcl(d, sub)) return 0;
   sms_raw_read(d, sub);
   head = subsample_head(d, list);
@@ -202,7 +272,7 @@ uint32_t SkipHead(SMSDesc& d, int list, uint32_t record, bool create) {
   }
   if (alone) return head;
   SMSUnlock(d, sub);
-  if (head && !SMSLockExcl(d, head)) return 0;
+  if (head && !SMSLock(d, head, shared ? 1 : 0)) return 0;
   return head;
 }
 
@@ -240,11 +310,16 @@ void SkipSort(SMSDesc& d, uint32_t record, int list, uint32_t key) {
   TraceScope trace(kTraceSort);
   lock_level_inc();
   SkipNode h, r;
-  uint32_t head = head_read(d, SkipHead(d, list, record, true), record, list, h);
   uint32_t tie = random32();
-  if (head == 0) return lock_level_dec();
   int depth = SkipRandomLevel();
-  Descent s = descend(d, head, h, key, tie, 0, 0, list, depth);
+  Descent s;
+  for (int tries = 0;; ++tries) {
+    bool shared = walk_shared(tries) && depth < kSkipLevels;
+    uint32_t head = head_read(d, skip_head(d, list, record, true, shared), record, list, h);
+    if (head == 0) return lock_level_dec();
+    s = descend(d, head, h, key, tie, 0, 0, list, depth, shared);
+    if (!s.retry) break;
+  }
   if (s.failed || !skip_node_read(d, record, r, false)) {
     skip_release_all(d, s.prev);
     return lock_level_dec();
@@ -285,10 +360,15 @@ int locate(SMSDesc& d, uint32_t record, SkipPreds& preds, const std::pair<uint32
   if (!skip_node_read(d, record, r, false) || r.list() >= kLists) return 0;
   if (at && (r.key() != at->first || r.tie() != at->second)) return 0;
   SMSSubsample(d, r.subsample(), kSubMustExist);
-  uint32_t head = head_read(d, SkipHead(d, r.list(), record, false), record, r.list(), h);
-  if (head == 0) return 0;
   int depth = r.depth();
-  Descent s = descend(d, head, h, r.key(), r.tie(), record, depth, r.list(), depth);
+  Descent s;
+  for (int tries = 0;; ++tries) {
+    bool shared = walk_shared(tries) && depth < kSkipLevels;
+    uint32_t head = head_read(d, skip_head(d, r.list(), record, false, shared), record, r.list(), h);
+    if (head == 0) return 0;
+    s = descend(d, head, h, r.key(), r.tie(), record, depth, r.list(), depth, shared);
+    if (!s.retry) break;
+  }
   bool found = !s.failed;
   for (int k = 0; k < depth && found; ++k) found = s.next[static_cast<size_t>(k)] == record;
   // The record was read before its lock: the walk holds for it only when

@@ -93,6 +93,11 @@ int SMSListRetime(SMSDesc& d, int list, uint32_t span, void (*progress)(uint32_t
 [[nodiscard]] int SkipUnlink(SMSDesc& d, uint32_t record, SkipPreds& preds);
 void SkipReleasePreds(SMSDesc& d, SkipPreds& preds);
 
+// Tests: called by a walk that read the upper levels under shared locks
+// with the record it stands on (the head, or a record of the list) at the
+// moment it holds nothing, before it takes that record exclusively.
+extern void (*skip_walk_test_hook)(uint32_t record);
+
 // The level-0 walk: each returns the record now current (locked shared),
 // 0 at the end.
 uint32_t SkipWalkFirst(SMSDesc& d, int list, SkipWalker& w);

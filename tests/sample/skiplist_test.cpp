@@ -214,6 +214,65 @@ TEST_F(SkipLists, AnotherStationTakingARecordOutKeepsItFromThisOne) {
   expect_consistent();
 }
 
+// A walk reads the levels above those it changes under shared locks, and
+// holds nothing for a moment where it takes the record it stands on
+// exclusively. Another station takes that very record out and puts it back
+// elsewhere meanwhile: the walk must start again from the head, not change
+// the record as if it still led to the one located (which would leave the
+// located record marked out and still linked from its true predecessor).
+TEST_F(SkipLists, AWalkWhoseRecordMovedWhileItHeldNothingStartsAgain) {
+  std::vector<uint32_t> rs;
+  for (int i = 0; i < 60; ++i) {
+    rs.push_back(new_record(d_, 256, static_cast<uint32_t>(1000 + i * 10), "w"));
+    link(d_, rs.back(), 12);
+  }
+  // A record of depth 1 behind a taller one: the walk to it comes down to
+  // level 0 standing on that one, its predecessor.
+  SmsImage f(file_);
+  std::vector<uint32_t> level0 = sms_level(f, head_of(256, 12), 0);
+  uint32_t located = 0, before = 0;
+  for (size_t i = 1; i < level0.size() && !located; ++i)
+    if (f.n16(level0[i], kRecDepth) == 1 && f.n16(level0[i - 1], kRecDepth) >= 2) {
+      located = level0[i];
+      before = level0[i - 1];
+    }
+  ASSERT_NE(located, 0u);
+  static Signal* at_hook;
+  static Signal* go_on;
+  static std::vector<uint32_t>* stood_on;
+  Signal at, go;
+  std::vector<uint32_t> stood;
+  at_hook = &at;
+  go_on = &go;
+  stood_on = &stood;
+  pid_t walker = station(2, [&] {
+    SMSDesc o;
+    if (SMSOpen(o, "JOB1", false) != 1) return 100;
+    skip_walk_test_hook = [](uint32_t record) {
+      stood_on->push_back(record);
+      if (stood_on->size() > 1) return;
+      at_hook->notify();
+      go_on->wait();
+    };
+    SkipPreds preds;
+    int got = SkipLockLocate(o, located, preds);
+    int unlinked = got ? SkipUnlink(o, located, preds) : 0;
+    SMSClose(o);
+    // 1 located, 2 unlinked, 4 stood first on the taller record, 8 walked
+    // again.
+    return got + 2 * unlinked + 4 * (stood[0] == before) + 8 * (stood.size() > 1);
+  });
+  ASSERT_EQ(at.wait(), '!');
+  ASSERT_TRUE(relink(d_, before, 12, 5));  // to the front of the list
+  go.notify();
+  EXPECT_EQ(finish(walker), 15);
+  expect_consistent();
+  EXPECT_EQ(members(256, 12).size(), rs.size() - 1);
+  EXPECT_TRUE(SmsImage(file_).n16(located, kRecFlags) & kFlagOutOfList);
+  link(d_, located, 12);
+  expect_consistent();
+}
+
 TEST_F(SkipLists, TheCursorHoldsThePredecessorsToUnlinkOnTheWay) {
   std::vector<uint32_t> rs;
   for (int i = 0; i < 30; ++i) {
