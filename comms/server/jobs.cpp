@@ -287,9 +287,8 @@ bool ServerSelectJob(ServerContext& c, int slot) {
   e.last_use = now;
   c.sample = e.sample.get();
   c.qdt = e.qdt.get();
-  std::vector<unsigned char> header;
-  sms_header_read(*c.sample, header);
-  if (!header.empty()) c.sample->header_flags = le_u16(header.data(), kHdrFlags);
+  sms_header_read(*c.sample, c.header);
+  if (!c.header.empty()) c.sample->header_flags = le_u16(c.header.data(), kHdrFlags);
   SMSSubsample(*c.sample, 0, kSubMayBeMissing);
   return true;
 }

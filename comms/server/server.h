@@ -114,6 +114,10 @@ struct ServerContext {
   TraOutcome outcome;
   std::string client_job;         // the name of the client's job
   uint32_t now = 0;
+  // The current job's sample header as read when the request's job was made
+  // current, before any record of the request is taken: the hand-over reads
+  // its settings here (handover.cpp).
+  std::vector<unsigned char> header;
   SearchState search;
   // The second source of draws (whether the generator comes first).
   PinnedRandom second_random{1};
