@@ -234,6 +234,56 @@ TEST_F(Servers, AHandOverLeavesRecordOneFreeWhileItHoldsTheList) {
   EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
 }
 
+// A server files an outcome: it counts the record's quota cells (their
+// locks kept to its transaction's end) and then links the record into a
+// list, taking the list's head. Another server hands a record of that list
+// out meanwhile and counts it in the same cells: it takes the cells before
+// it takes the record out of its list, so that it waits for them holding
+// nothing of the list, and neither ends with a circle of waits.
+TEST_F(Servers, AHandOverTakesTheQuotaCellsBeforeTheList) {
+  open_job();
+  ASSERT_NE(c_.qdt, nullptr);
+  ASSERT_NE(quota_cell_add(*c_.qdt, kQuotaSample, "", 1000, "Every record"), 0u);
+  uint32_t r = record(0, 16, minutes(-5), "0700 1");
+  SMSSubsample(sample(), 0, kSubMustExist);
+  sms_raw_read(sample(), sample().current_entry()->record);
+  uint32_t head = subsample_head(sample(), 16);
+  ASSERT_NE(head, 0u);
+  ServerCloseJobs(c_, false);
+  Signal held, link;
+  pid_t other = station(52, [&] {
+    SMSDesc d;
+    QdtHandle h;
+    if (SMSOpen(d, kJob, false) != 1 || !qdt_open(h, kJob)) return held.notify('x'), 90;
+    {
+      Transaction t(-1);
+      SMSGetRec(d, r);
+      quota_update(d, h, kQuotaResetPending, "", "");
+      held.notify();
+      if (link.wait() != '!') return 91;
+      SMSLockExcl(d, head);
+      SMSUnlock(d, head);
+    }
+    qdt_close(h);
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(held.wait(), '!');
+  pid_t server = station(51, [&] {
+    ServerContext c;
+    if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return 90;
+    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
+    bool handed = answer == kAnswerDone && rec_u32(c.comms, kReqRecord) == r;
+    ServerCloseJobs(c, false);
+    return handed ? 0 : 91;
+  });
+  EXPECT_TRUE(station_waits(51));
+  link.notify();
+  EXPECT_EQ(finish(other), 0);
+  EXPECT_EQ(finish(server), 0);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+}
+
 TEST_F(Servers, TwoServersHandOutWhileOneSpreadsTheRecallLists) {
   open_job(kRetimeSchedule);
   std::vector<uint32_t> records;
