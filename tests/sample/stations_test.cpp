@@ -231,6 +231,52 @@ TEST_F(Stations, ALinkTakesItsListKeyBeforeTheListsHead) {
   EXPECT_EQ(sms_check(path("JOB1.SMS")), std::vector<std::string>{});
 }
 
+// A sub-sample record without its type word, selected for creation inside
+// a transaction: the selection leaves the record free for other stations
+// (the repair waits for a selection outside a transaction), so that one
+// linking into the sub-sample's lists meanwhile is not kept waiting for the
+// transaction's end; the next selection outside one repairs it.
+TEST_F(Stations, SelectingASubsampleInATransactionKeepsNoLockOfItsRecord) {
+  {
+    SMSDesc d;
+    ASSERT_EQ(SMSOpen(d, "JOB1", false), 1);
+    SMSLockExcl(d, kFirstSubsampleRecord);
+    sms_raw_read(d, kFirstSubsampleRecord);
+    le_put_u16(d.buffer(), 0, 0);
+    sms_raw_write(d, kFirstSubsampleRecord);
+    SMSUnlock(d, kFirstSubsampleRecord);
+    SMSClose(d);
+  }
+  Signal selected, looked;
+  pid_t selector = station(2, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, "JOB1", false) != 1) return selected.notify('x'), 90;
+    {
+      SmsTransaction t(d);
+      SMSSubsample(d, 0, kSubCreate);
+      selected.notify();
+      if (looked.wait() != '!') return 91;
+    }
+    SMSSubsample(d, 0, kSubCreate);
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(selected.wait(), '!');
+  pid_t other = station(3, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, "JOB1", false) != 1) return 90;
+    int held = tlock_record(d.channel, kFirstSubsampleRecord, nullptr);
+    if (held == 0) unlock_record(d.channel, kFirstSubsampleRecord, nullptr);
+    SMSClose(d);
+    return held == 0 ? 0 : 92;
+  });
+  EXPECT_EQ(finish(other), 0);
+  looked.notify();
+  EXPECT_EQ(finish(selector), 0);
+  SmsImage f(path("JOB1.SMS"));
+  EXPECT_EQ(f.type(kFirstSubsampleRecord), kTypeSubsample);
+}
+
 // A record's text that tells its own version: "v=<n>:" and n filler
 // bytes of a letter of n, so that a record written half is seen.
 std::string versioned(uint32_t v) {
