@@ -23,9 +23,14 @@ struct SampleHeader {
   uint32_t closing = 0;
 };
 
-SampleHeader header_fields(ServerContext& c) {
-  std::vector<unsigned char> h = c.header;
-  if (h.size() != static_cast<size_t>(c.sample->record_length)) sms_header_read(*c.sample, h);
+// The settings come from the header as the request's job selection read it.
+// A read here would wait for record 1 while the request's transaction holds
+// the list the record was taken from (its head and neighbours, kept to the
+// transaction's end); a station that allocates a record or takes a list key
+// holds record 1 exclusively to its own transaction's end and then links a
+// record into that list, so the two would wait for each other in a circle.
+// Record 1 comes before any list's locks, never after them.
+SampleHeader header_fields(const std::vector<unsigned char>& h) {
   SampleHeader s;
   if (h.size() < 28) return s;
   s.expiry_field = static_cast<int16_t>(le_u16(h.data(), kHdrExpiryField));
@@ -141,7 +146,7 @@ int ServerHandOver(ServerContext& c, uint32_t record, int kind) {
   TraceScope trace(kTraceHandOver);
   SMSDesc& d = *c.sample;
   RecordZone z = record_zone(c);
-  SampleHeader h = header_fields(c);
+  SampleHeader h = header_fields(c.header);
   if (kind == 1 && (job_flags(c) & kJobFlagExpiry) && expired(c, h, z)) {
     if (h.filter) {
       ServerFilterRecord(c, h.filter);

@@ -25,13 +25,19 @@ constexpr int32_t kReserveAlways = -60;
 // walk that found it lets it go first, so that nothing of the list is held
 // while its head is taken; the record is then taken only where the walk
 // read it (a record taken out and put back meanwhile is not the one read).
-int take_out(ServerContext& c, uint32_t record) {
+// With cells, the quota's cells are locked in between, holding nothing of
+// the list: the record may be counted in them (its hand-over, a twin, a
+// recount) while this transaction holds its list, and a server filing an
+// outcome holds the cells and then links into a list (quota_lock_counts).
+int take_out(ServerContext& c, uint32_t record, bool cells) {
   SMSDesc& d = *c.sample;
   SkipPreds preds;
   SkipWalker* w = c.search.walking;
-  if (w && w->current == record) {
-    uint32_t key = w->key, tie = w->tie;
-    SkipWalkEnd(d, *w);
+  bool walked = w && w->current == record;
+  uint32_t key = walked ? w->key : 0, tie = walked ? w->tie : 0;
+  if (walked) SkipWalkEnd(d, *w);
+  if (cells && c.qdt) quota_lock_counts(*c.qdt);
+  if (walked) {
     if (!SkipLockLocateAt(d, record, key, tie, preds)) return 0;
   } else if (!SkipLockLocate(d, record, preds)) {
     return 0;
@@ -49,7 +55,7 @@ int take_out(ServerContext& c, uint32_t record) {
 int ServerTakeFromList(ServerContext& c, uint32_t record) {
   bool began = !c.effects;
   effects_begin(c);
-  if (take_out(c, record)) return 1;
+  if (take_out(c, record, began)) return 1;
   if (began) effects_end(c);
   return 0;
 }
@@ -181,10 +187,13 @@ uint32_t ServerScanQueue(ServerContext& c, int list, int& counter) {
       SkipWalker w;
       c.search.walking = &w;
       bool once = false;
+      // The quota's cells are read before the walk holds any record of the
+      // list (a server filing an outcome holds them and then links).
+      bool full = subsample_full(c, id);
       // The walk ends at the record found: a step further would lock the
       // next record while the found one's transaction holds its list.
       for (uint32_t r = SkipWalkFirst(d, list, w); r && !found; r = SkipWalkNext(d, w)) {
-        if (!once && (once = true, subsample_full(c, id))) {
+        if (!once && (once = true, full)) {
           counter = 5;
           break;
         }

@@ -114,8 +114,10 @@ struct ServerContext {
   TraOutcome outcome;
   std::string client_job;         // the name of the client's job
   // The current job's sample header as ServerSelectJob read it for the
-  // request in hand (under a lock let go at once, so a read later in the
-  // request would be no more in step with the file): empty outside one.
+  // request in hand, before any record of the request is taken (under a
+  // lock let go at once, so a read later in the request would be no more in
+  // step with the file): the hand-over reads its settings here
+  // (handover.cpp); empty outside a request.
   std::vector<unsigned char> header;
   uint32_t now = 0;
   SearchState search;

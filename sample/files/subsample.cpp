@@ -6,6 +6,7 @@
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/errors.h"
+#include "runtime/net/netshell.h"
 #include "sample/diary/diary.h"
 #include "sample/files/smsjournal.h"
 #include "sample/index/textindex.h"
@@ -194,7 +195,12 @@ uint32_t SMSSubsample(SMSDesc& d, uint16_t id, int mode) {
   const SubsampleEntry& e = d.dir[static_cast<size_t>(found)];
   make_current(d, static_cast<size_t>(found));
   sms_raw_read(d, e.record);
-  if (mode == kSubCreate && le_u16(d.buffer(), 0) != kTypeSubsample) {
+  // Inside a transaction the repair waits for a call outside one: its lock
+  // of the sub-sample record would be kept to the transaction's end, while
+  // every station that links into a list of the sub-sample reads that
+  // record (a server filing an outcome selects the record's sub-sample and
+  // then counts its quota cells; another, holding the cells, links).
+  if (mode == kSubCreate && le_u16(d.buffer(), 0) != kTypeSubsample && !tts_in_transaction()) {
     // Only the type word changes, under the record's lock, so that list
     // heads written meanwhile by other stations are kept.
     SmsTransaction t(d);

@@ -280,11 +280,15 @@ void SkipInsert(SMSDesc& d, uint32_t record, int list) {
   TraceScope trace(kTraceInsert);
   trace_printf(1, "%w\nSkipInsert(%lu, %d)", static_cast<unsigned long>(record), list);
   lock_level_inc();
+  // The key before the head: its counter's record 1 stays held to the end of
+  // the caller's transaction, and a station that holds record 1 (it made a
+  // record longer, or took a key) goes on to take heads. Taken after the
+  // head, record 1 would close a circle with such a station.
+  uint32_t key = SkipNextKey(d);
   SkipNode h, r;
   uint32_t head = head_read(d, SkipHead(d, list, record, true), record, list, h);
   if (head && skip_node_read(d, record, r, false)) {
     int depth = SkipRandomLevel();
-    uint32_t key = SkipNextKey(d);
     for (int k = 0; k < kSkipLevels; ++k) {
       uint32_t link = k < depth ? h.link(k) : 0;
       if (link == record || (link >= 1 && link <= 9)) {

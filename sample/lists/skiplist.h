@@ -15,7 +15,10 @@
 // it (subsample.h).
 //
 // Every change of links is one transaction. Locks are taken in the order
-// sub-sample record, head, then records in list order: linking and
+// sub-sample record, head, then records in list order; record 1 (the list
+// key counter and the allocation, kept to the end of the transaction) comes
+// before any head or list record: a station that holds a list's lock never
+// waits for record 1. Linking and
 // locating lock exclusively, walkers and cursors share. The sub-sample
 // record is read under a lock held only for the read, unless a head is
 // made; walkers let go of what they read as they move on.

@@ -272,6 +272,7 @@ std::vector<uint32_t> members(SMSDesc& d, int list) {
 // station has it).
 bool move_one(SMSDesc& d, QdtHandle& h, uint32_t r, uint16_t from, uint16_t to) {
   Transaction t(-1);
+  quota_lock_counts(h);  // the cells before the record's list, as a server takes them
   SkipPreds preds;
   if (!SkipLockLocate(d, r, preds)) return false;
   if (!SkipUnlink(d, r, preds)) return false;

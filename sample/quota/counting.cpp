@@ -119,6 +119,22 @@ std::string quota_update(SMSDesc& d, QdtHandle& h, int mode, std::string_view ol
   return mode == kQuotaUpdatePending || mode == kQuotaUpdateComplete ? u.new_list : std::string();
 }
 
+void quota_lock_counts(QdtHandle& h) {
+  walk_begin();
+  {
+    Transaction tr(-1);
+    QuotaHeads q = quota_heads(h);
+    for (uint32_t head : {q.sample_cells, q.interview_cells}) chain_walk(h, head, true, [](uint32_t, const QuotaCell&) {});
+    for (uint32_t head : {q.sample_tables, q.interview_tables})
+      table_walk(h, head, [&](const QuotaTable& t) {
+        for (const QuotaTableSlot& s : t.slots) {
+          if (s.record) (void)cell_lock(h, s.record, true);
+        }
+      });
+  }
+  walk_end();
+}
+
 void QuotaRecount(SMSDesc& d, QdtHandle& h, int old_status, int new_status, uint32_t record) {
   if (old_status == new_status) return;
   std::string quota, cati;

@@ -226,6 +226,14 @@ enum QuotaUpdateMode : int {
 // new list of sample cells for Update P and C (the caller stores it as the
 // QUOTA_ section), else empty.
 std::string quota_update(SMSDesc& d, QdtHandle& h, int mode, std::string_view old_list, std::string_view record_text);
+// Takes the exclusive lock of every cell a count can change (the single
+// cells of both kinds and the cells of the tables), for the caller's open
+// transaction to keep to its end. The cells' locks come before any lock of
+// the sample file's lists: a server that files an outcome counts the
+// record's cells and then links the record into its list, so one that has
+// taken a record out of a list (holding its head) must not wait for a cell
+// afterwards; it takes the cells first with this.
+void quota_lock_counts(QdtHandle& h);
 // The descriptor's current record (number record) moves from one status
 // to another: counts given back for the old status (19 complete, 22 and 23
 // pending), taken for the new one, the new QUOTA_ section stored and the

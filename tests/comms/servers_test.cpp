@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -160,6 +161,126 @@ TEST_F(Servers, AJoinThatOpensItsJobLeavesNoLockForAnotherServerToWaitFor) {
   EXPECT_EQ(finish(other), 0);
   EXPECT_EQ(finish(server), 0);
   kill_station(client);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+}
+
+// A server that takes a record out of a recall list for a hand-out keeps
+// the list's head to the end of the request's transaction; another station
+// holds record 1 to its own transaction's end (a record made longer) and
+// then links a record into that list. The hand-over must not wait for
+// record 1 while it holds the list: it reads the header's settings before
+// it takes the record, and neither station ends with a circle of waits.
+TEST_F(Servers, AHandOverLeavesRecordOneFreeWhileItHoldsTheList) {
+  open_job();
+  uint32_t r = record(0, 16, minutes(-5), "0700 1");
+  SMSSubsample(sample(), 0, kSubMustExist);
+  sms_raw_read(sample(), sample().current_entry()->record);
+  uint32_t head = subsample_head(sample(), 16);
+  ASSERT_NE(head, 0u);
+  ServerCloseJobs(c_, false);
+  const std::string done = path("HANDED.OUT");
+  Signal at, go, took, link;
+  pid_t server = station(51, [&] {
+    ServerContext c;
+    if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return at.notify('x'), 90;
+    std::string source;
+    int connection = 0;
+    (void)locks_state().hooks.channel_lock_name(c.sample->channel, source, connection);
+    g_pause = PauseAtLock{"  lock(" + lock_name_build(source, head, nullptr) + ")", &at, &go};
+    rt_config().trace_level = 11;
+    output_hooks().write = pause_at_lock;
+    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
+    rt_config().trace_level = 0;
+    output_hooks().write = nullptr;
+    if (!g_pause.done) at.notify('n');
+    write_file(done, "1");
+    bool handed = answer == kAnswerDone && rec_u32(c.comms, kReqRecord) == r;
+    ServerCloseJobs(c, false);
+    return handed ? 0 : 91;
+  });
+  ASSERT_EQ(at.wait(), '!');
+  pid_t other = station(52, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, kJob, false) != 1) return took.notify('x'), 90;
+    {
+      SmsTransaction t(d);
+      // Record 1 as an allocation holds it, then the head as the link that
+      // follows it takes it.
+      SMSLockExcl(d, 1);
+      took.notify();
+      if (link.wait() != '!') return 91;
+      SMSLockExcl(d, head);
+      SMSUnlock(d, head);
+      SMSUnlock(d, 1);
+    }
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(took.wait(), '!');
+  go.notify();
+  // The server goes on: it either waits (for record 1) or hands the record
+  // out without it.
+  bool on = false;
+  for (int i = 0; i < 18 * 30 && !on; ++i) {
+    for (int k = 1; k <= kNetConnections && !on; ++k)
+      on = net_connection_alive(k) && net_station_of(k) == 51 && shared_load(wait_slot(k) + 16) != 0;
+    on = on || std::filesystem::exists(done);
+    if (!on) sleep_ticks(1);
+  }
+  EXPECT_TRUE(on);
+  link.notify();
+  EXPECT_EQ(finish(other), 0);
+  EXPECT_EQ(finish(server), 0);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+}
+
+// A server files an outcome: it counts the record's quota cells (their
+// locks kept to its transaction's end) and then links the record into a
+// list, taking the list's head. Another server hands a record of that list
+// out meanwhile and counts it in the same cells: it takes the cells before
+// it takes the record out of its list, so that it waits for them holding
+// nothing of the list, and neither ends with a circle of waits.
+TEST_F(Servers, AHandOverTakesTheQuotaCellsBeforeTheList) {
+  open_job();
+  ASSERT_NE(c_.qdt, nullptr);
+  ASSERT_NE(quota_cell_add(*c_.qdt, kQuotaSample, "", 1000, "Every record"), 0u);
+  uint32_t r = record(0, 16, minutes(-5), "0700 1");
+  SMSSubsample(sample(), 0, kSubMustExist);
+  sms_raw_read(sample(), sample().current_entry()->record);
+  uint32_t head = subsample_head(sample(), 16);
+  ASSERT_NE(head, 0u);
+  ServerCloseJobs(c_, false);
+  Signal held, link;
+  pid_t other = station(52, [&] {
+    SMSDesc d;
+    QdtHandle h;
+    if (SMSOpen(d, kJob, false) != 1 || !qdt_open(h, kJob)) return held.notify('x'), 90;
+    {
+      Transaction t(-1);
+      SMSGetRec(d, r);
+      quota_update(d, h, kQuotaResetPending, "", "");
+      held.notify();
+      if (link.wait() != '!') return 91;
+      SMSLockExcl(d, head);
+      SMSUnlock(d, head);
+    }
+    qdt_close(h);
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(held.wait(), '!');
+  pid_t server = station(51, [&] {
+    ServerContext c;
+    if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return 90;
+    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
+    bool handed = answer == kAnswerDone && rec_u32(c.comms, kReqRecord) == r;
+    ServerCloseJobs(c, false);
+    return handed ? 0 : 91;
+  });
+  EXPECT_TRUE(station_waits(51));
+  link.notify();
+  EXPECT_EQ(finish(other), 0);
+  EXPECT_EQ(finish(server), 0);
   EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
 }
 

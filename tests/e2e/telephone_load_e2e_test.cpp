@@ -6,7 +6,8 @@
 // once, that each hand-out got exactly one outcome filed, that every
 // record is in exactly one list and held by nobody, that each record's
 // call count is the calls filed for it, and that no request is left in
-// the queue.
+// the queue, and that the quota's counts are those a recount of the sample
+// file gives.
 //
 // Two servers serve, each killed at random in its turn while the other
 // serves and started again at once at its station. A station that does not
@@ -16,13 +17,19 @@
 // journal events in order and what the station's runs printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "casedata/filter/filter.h"
+#include "sample/quota/quota.h"
+#include "tests/casedata/filter_fixture.h"
 #include "tests/e2e/telephone_stations.h"
+#include "tests/support/installation_scope.h"
 #include "tests/support/sanitized.h"
 
 namespace zq {
@@ -44,8 +51,10 @@ constexpr int kOutcomes[] = {16, 17, 8};
 std::string tool(const char* name) { return std::string(ZQ_BUILD_DIR) + "/tools/" + name; }
 
 // The job's sample: fresh records enough for every hand-out, in one
-// sub-sample that has no name (so that a station joining chooses none);
-// and a register of one interviewer per station.
+// sub-sample that has no name (so that a station joining chooses none); a
+// register of one interviewer per station; and one sample cell that every
+// record falls in (an empty condition holds of all), which the servers
+// count at each hand-out and each outcome.
 void load_demo(const TempDir& dir, int records) {
   telephone_demo(dir, {q(1, "", "Colour"), c(1), c(2), c(3)});
   put_file(dir.path() + "LOAD.txt", "SAMPLE DEMO\nrecords " + std::to_string(records) +
@@ -63,6 +72,28 @@ void load_demo(const TempDir& dir, int records) {
   put_file(dir.path() + "USERS.txt", users);
   ProcessResult bnd = run_program(tool("zqbnd"), {"-o", dir.path() + "DEFAULT.BND", dir.path() + "USERS.txt"});
   ASSERT_EQ(bnd.exit_code, 0) << bnd.output;
+  InstallationScope in(dir.path());
+  ASSERT_TRUE(filter_ops_use(test::default_ops()));
+  QdtHandle h;
+  ASSERT_EQ(qdt_open_file(h, dir.path() + "DEMO.QDT", 0), 1);
+  if (!quota_cells(h).empty()) quota_delete_all(h, [](int) {});
+  quota_cell_add(h, kQuotaSample, "", 1 << 20, "Every record");
+  ASSERT_EQ(quota_cells(h).size(), 1u);
+  qdt_close(h);
+}
+
+// The quota's counts by cell number, pending and complete.
+using QuotaCounts = std::map<int, std::pair<int32_t, int32_t>>;
+
+// Each cell's counts as the case data file holds them.
+QuotaCounts quota_counts_stored(const TempDir& dir) {
+  InstallationScope in(dir.path());
+  QdtHandle h;
+  QuotaCounts out;
+  if (qdt_open_file(h, dir.path() + "DEMO.QDT", 0) != 1) return out;
+  for (const QuotaCell& cell : quota_cells(h)) out[cell.number] = {cell.pending, cell.complete};
+  qdt_close(h);
+  return out;
 }
 
 // One station's run: its sign-on, then an outcome for each record, then a
@@ -179,8 +210,8 @@ Journal read_journal(const TempDir& dir) {
   return j;
 }
 
-TEST(TelephoneLoad, FiftyStationsKilledAtRandomAndStartedAgain) {
-  const int hand_outs = sanitized_rounds(3000, 300);
+// The trial over about that many hand-outs.
+void load_trial(int hand_outs) {
   const uint32_t seed = 20240715;
   std::mt19937 random(seed);
   TempDir dir;
@@ -292,15 +323,33 @@ TEST(TelephoneLoad, FiftyStationsKilledAtRandomAndStartedAgain) {
     SkipWalkClose(d, w);
   }
   uint32_t records = 0;
+  // The recount: a record counts pending in the cells its QUOTA_ section
+  // names while it is handed out or waits in an appointment list (22, 23),
+  // and complete in list 19; every cell starts at 0.
+  QuotaCounts recount;
+  for (auto& [number, counts] : quota_counts_stored(dir)) recount[number] = {0, 0};
   for (auto& [r, n] : in_lists) {
     EXPECT_EQ(n, 1) << "record " << r << "; " << trial;
     ASSERT_TRUE(SMSGetRec(d, r));
     EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r << "; " << trial;
     EXPECT_EQ(rec_u16(d, kRecCount), j.calls[r]) << "record " << r << ": " << j.story[r] << "; " << trial;
+    int list = static_cast<unsigned char>(d.rec[kRecList]);
+    bool pending = (rec_u16(d, kRecFlags) & kRecHandedOut) || list == 22 || list == 23;
+    std::string cells;
+    SMSFileRec(d, kSecQuota, cells);
+    for (int cell : quota_list_cells(cells)) {
+      if (pending) ++recount[cell].first;
+      if (list == 19) ++recount[cell].second;
+    }
     ++records;
   }
   EXPECT_EQ(records, static_cast<uint32_t>(hand_outs + 2 * kStations)) << trial;
   SMSClose(d);
+  reset_all_state();
+  QuotaCounts stored = quota_counts_stored(dir);
+  EXPECT_EQ(stored.size(), 1u) << trial;
+  for (auto& [cell, counts] : stored)
+    EXPECT_EQ(counts, recount[cell]) << "cell " << cell << " (pending, complete); " << trial;
   reset_all_state();
   // No request pending, repeated or in service.
   std::string comms = read_file(dir.path() + "ZQ$COMMS.SYS");
@@ -322,6 +371,14 @@ TEST(TelephoneLoad, FiftyStationsKilledAtRandomAndStartedAgain) {
       auto [it, fresh] = owner.emplace(r, who);
       EXPECT_TRUE(fresh) << "request record " << r << " of " << it->second << " and " << who << "; " << trial;
     }
+}
+
+// 10,000 hand-outs (about a minute on a loaded machine), 300 under the
+// sanitizers; ZQ_LOAD_HAND_OUTS asks for another count.
+TEST(TelephoneLoad, FiftyStationsKilledAtRandomAndStartedAgain) {
+  int hand_outs = sanitized_rounds(10000, 300);
+  if (const char* asked = std::getenv("ZQ_LOAD_HAND_OUTS")) hand_outs = std::max(1, std::atoi(asked));
+  load_trial(hand_outs);
 }
 
 }  // namespace

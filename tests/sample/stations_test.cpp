@@ -173,6 +173,110 @@ TEST_F(Stations, AHeaderReadInATransactionLeavesNothingForAKeyToWaitFor) {
   EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
 }
 
+// A station links a record at the head of an unsorted list while another
+// holds record 1 to its transaction's end (it made a record longer) and
+// goes on to take that list's head. The linker takes the list key (record 1
+// too) before the head, so it waits holding nothing of the list and both
+// end; the key taken after the head would close a circle.
+TEST_F(Stations, ALinkTakesItsListKeyBeforeTheListsHead) {
+  constexpr int kUnsortedList = 33;
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "JOB1", false), 1);
+  link(d, new_record(d, 256, 1, "5550000"), kUnsortedList);
+  uint32_t r = new_record(d, 256, 2, "5550001");
+  SMSSubsample(d, 256, kSubMustExist);
+  sms_raw_read(d, d.current_entry()->record);
+  uint32_t head = subsample_head(d, kUnsortedList);
+  SMSClose(d);
+  ASSERT_NE(head, 0u);
+  Signal ready, go, held, ask;
+  pid_t linker = station(2, [&] {
+    SMSDesc l;
+    if (SMSOpen(l, "JOB1", false) != 1) return ready.notify('x'), 90;
+    SMSSubsample(l, 256, kSubMustExist);
+    ready.notify();
+    if (go.wait() != '!') return 91;
+    {
+      SmsTransaction t(l);
+      SMSLockExcl(l, r);
+      SkipInsert(l, r, kUnsortedList);
+      SMSUnlock(l, r);
+    }
+    SMSClose(l);
+    return 0;
+  });
+  ASSERT_EQ(ready.wait(), '!');
+  pid_t holder = station(3, [&] {
+    SMSDesc h;
+    if (SMSOpen(h, "JOB1", false) != 1) return held.notify('x'), 90;
+    {
+      SmsTransaction t(h);
+      SMSLockExcl(h, 1);
+      held.notify();
+      if (ask.wait() != '!') return 91;
+      SMSLockExcl(h, head);
+      SMSUnlock(h, head);
+      SMSUnlock(h, 1);
+    }
+    SMSClose(h);
+    return 0;
+  });
+  ASSERT_EQ(held.wait(), '!');
+  go.notify();
+  EXPECT_TRUE(waits_for_a_lock(2));
+  ask.notify();
+  EXPECT_EQ(finish(holder), 0);
+  EXPECT_EQ(finish(linker), 0);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+  EXPECT_EQ(sms_check(path("JOB1.SMS")), std::vector<std::string>{});
+}
+
+// A sub-sample record without its type word, selected for creation inside
+// a transaction: the selection leaves the record free for other stations
+// (the repair waits for a selection outside a transaction), so that one
+// linking into the sub-sample's lists meanwhile is not kept waiting for the
+// transaction's end; the next selection outside one repairs it.
+TEST_F(Stations, SelectingASubsampleInATransactionKeepsNoLockOfItsRecord) {
+  {
+    SMSDesc d;
+    ASSERT_EQ(SMSOpen(d, "JOB1", false), 1);
+    SMSLockExcl(d, kFirstSubsampleRecord);
+    sms_raw_read(d, kFirstSubsampleRecord);
+    le_put_u16(d.buffer(), 0, 0);
+    sms_raw_write(d, kFirstSubsampleRecord);
+    SMSUnlock(d, kFirstSubsampleRecord);
+    SMSClose(d);
+  }
+  Signal selected, looked;
+  pid_t selector = station(2, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, "JOB1", false) != 1) return selected.notify('x'), 90;
+    {
+      SmsTransaction t(d);
+      SMSSubsample(d, 0, kSubCreate);
+      selected.notify();
+      if (looked.wait() != '!') return 91;
+    }
+    SMSSubsample(d, 0, kSubCreate);
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(selected.wait(), '!');
+  pid_t other = station(3, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, "JOB1", false) != 1) return 90;
+    int held = tlock_record(d.channel, kFirstSubsampleRecord, nullptr);
+    if (held == 0) unlock_record(d.channel, kFirstSubsampleRecord, nullptr);
+    SMSClose(d);
+    return held == 0 ? 0 : 92;
+  });
+  EXPECT_EQ(finish(other), 0);
+  looked.notify();
+  EXPECT_EQ(finish(selector), 0);
+  SmsImage f(path("JOB1.SMS"));
+  EXPECT_EQ(f.type(kFirstSubsampleRecord), kTypeSubsample);
+}
+
 // A record's text that tells its own version: "v=<n>:" and n filler
 // bytes of a letter of n, so that a record written half is seen.
 std::string versioned(uint32_t v) {
