@@ -343,6 +343,79 @@ TEST_F(PrintTables, CumulativeLinesPrintRunningSums) {
   EXPECT_EQ(counts, (std::vector<std::string>{"       2", "       4", "       0", "       0"}));
 }
 
+// A table with a base row (a statistics list of kind 1: the cases that
+// name a channel) prints it once, below the column heading block and above
+// the code rows, labelled by the control file's first base text; a type 13
+// item prints in it too. With option 13 the base row is left out.
+TEST_F(PrintTables, BaseRowsPrintOnceAboveTheBody) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  tabulate({t_line("4", "", "3", "", "1"), t_line("4", "", "3", "", "1"), p_line("1", "", "", "13"),
+            p_line("2", "", "13", "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << read_file(print_text_path());
+  expect_golden("PRINT-base-rows.txt", read_file(print_text_path()));
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(p[0], "\nNaming one"), 1u) << p[0];
+  size_t base = p[0].find("\nNaming one"), rule = p[0].find("\n                        ----");
+  ASSERT_NE(base, std::string::npos);
+  EXPECT_LT(rule, base) << "below the column heading block";
+  EXPECT_LT(base, p[0].find("\nOne")) << "above the code rows";
+  // Its counts by region: all four cases, one in North, two in South, one in East.
+  std::string row = p[0].substr(base + 1, p[0].find('\n', base + 1) - base - 1);
+  EXPECT_EQ(row.substr(24), "       4       1       2       1") << row;
+  EXPECT_EQ(count(p[1], "Naming one"), 0u) << "option 13 leaves it out\n" << p[1];
+  EXPECT_NE(p[1].find("\nOne"), std::string::npos);
+}
+
+// A label behind the base row's letter replaces the control file's; kinds
+// 5 to 8 print their control file line (k - 4) after the words of message
+// 6926. Base rows print their counts as whole numbers; a type 11 item
+// prints only in the base row that it takes as its base.
+TEST_F(PrintTables, BaseRowLabelsAndTheirItemLines) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  // The label runs past field 9: the statistics list ends at the ';'.
+  std::string labelled = t_line("4", "", "3");
+  labelled.resize(17, ' ');
+  labelled += "1=Those with a channel,;";
+  tabulate({labelled, t_line("4", "", "3", "", "D"), p_line("1", "2", "", "11"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << read_file(print_text_path());
+  size_t at = p[0].find("\nThose with a channel");
+  ASSERT_NE(at, std::string::npos) << p[0];
+  EXPECT_EQ(p[0].find("Naming one"), std::string::npos) << p[0];
+  // Its item line of type 11: against itself, 100%.
+  size_t next = p[0].find('\n', at + 1);
+  std::string items = p[0].substr(next + 1, p[0].find('\n', next + 1) - next - 1);
+  EXPECT_NE(items.find("100%"), std::string::npos) << p[0];
+  EXPECT_NE(p[1].find("\nAlso: Naming one"), std::string::npos) << p[1];
+}
+
+// Each panel of a wide table and each further page of a panel begins with
+// the base rows, after its column heading block.
+TEST_F(PrintTables, BaseRowsBeginEachPanelAndPage) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  // A page of 40 characters holds the stub (24) and two columns of 8; one
+  // of 30 lines holds a part of the rows.
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), spec_line('H', {"99", "", "83", "", "30"}),
+            t_line("4", "", "3", "", "1"), p_line("1", "", "", "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_GT(p.size(), 2u) << read_file(print_text_path());
+  expect_golden("PRINT-base-rows-pages.txt", read_file(print_text_path()));
+  for (const std::string& page : p) {
+    size_t base = page.find("\nNaming one");
+    ASSERT_NE(base, std::string::npos) << page;
+    EXPECT_EQ(page.find("Naming one", base + 2), std::string::npos) << "once a page\n" << page;
+    EXPECT_LT(page.find("\n                        ----"), base) << page;
+  }
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
