@@ -1147,13 +1147,15 @@ std::string base_row_label(int kind) {
 // The item lines that a base row prints: none with option 34; an item of
 // type 11 or 12 only in the base row that it takes as its base (its
 // letter's place among the base rows' letters), and none when its letter
-// names no base row; never one of type 15.
+// names no base row; never one of type 15; with option 33 none of types
+// 13, 14 and 16 to 19.
 std::vector<PrintRowItem> base_row_items(const std::vector<PrintRowItem>& items, int place) {
   std::vector<PrintRowItem> out;
   if (print_option(34)) return out;
   std::vector<int> kinds = base_kinds();
   for (const PrintRowItem& it : items) {
     if (it.type == 15) continue;
+    if (print_option(33) && it.type != 11 && it.type != 12) continue;
     if (it.type == 11 || it.type == 12) {
       size_t at = static_cast<size_t>(it.type - 11);
       if (at >= kinds.size() || kinds[at] < 1 || kinds[at] > 8) continue;

@@ -416,6 +416,55 @@ TEST_F(PrintTables, BaseRowsBeginEachPanelAndPage) {
   }
 }
 
+// The lines of a base row by the print record's options: its counts, then
+// its item lines (type 11 against itself, 13 against the column's total).
+TEST_F(PrintTables, OptionsChooseTheLinesOfABaseRow) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  const std::string counts = "Naming one                     4       1       2       1";
+  const std::string own = "                            100%    100%    100%    100%";
+  const std::string of_total = "                             57%     50%    100%     33%";
+  const std::string own_stub = "Naming one                  100%    100%    100%    100%";
+  struct Case {
+    const char* options;
+    const char* items;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", "11,13", {counts, own, of_total}},
+      {"13", "11,13", {}},
+      {"34", "11,13", {counts}},
+      {"33", "11,13", {own_stub}},
+      {"2", "11,13", {own_stub, of_total}},
+      {"2,63", "11,13", {counts, own, of_total}},
+      {"84", "11,13", {counts, own, of_total}},
+      {"84", "13,11", {}},
+  };
+  // One print record a case, each printing the table on a page of its own.
+  std::vector<std::string> lines{t_line("4", "", "3", "", "1")};
+  for (const Case& c : cases) lines.push_back(p_line("1", "", c.options, c.items));
+  lines.push_back("E");
+  tabulate(lines);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), cases.size()) << read_file(print_text_path());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(std::string("options ") + cases[k].options + " items " + cases[k].items);
+    const std::string& text = p[k];
+    // The lines between the column heading block's rule and the first code row.
+    size_t rule = text.find("\n                        ----");
+    ASSERT_NE(rule, std::string::npos) << text;
+    size_t from = text.find('\n', rule + 1) + 1, to = text.find("\nOne", from - 1);
+    ASSERT_NE(to, std::string::npos) << text;
+    std::vector<std::string> got;
+    for (size_t at = from; at <= to;) {
+      size_t end = text.find('\n', at);
+      got.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(got, cases[k].lines) << text;
+  }
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
