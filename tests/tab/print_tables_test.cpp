@@ -10,6 +10,7 @@
 
 #include "runtime/files/tempname.h"
 #include "runtime/net/print.h"
+#include "shell/core/jobs.h"
 #include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
 #include "tab/engine/results.h"
@@ -463,6 +464,23 @@ TEST_F(PrintTables, OptionsChooseTheLinesOfABaseRow) {
     }
     EXPECT_EQ(got, cases[k].lines) << text;
   }
+}
+
+// The data interchange file of a table with a base row holds it above the
+// code rows, as the page does; chart text holds no base rows.
+TEST_F(PrintTables, DataFilesHoldTheBaseRowsButChartTextNot) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nTABLE=Table =1,1\nTITLE==1,12\n:BASES\nNaming one\n");
+  tabulate({t_line("4", "", "3", "", "1"), p_line("1", "", "", "13"), "E"});
+  ASSERT_EQ(print_tables(6), 1) << testing::PrintToString(tab_shown);  // DIF
+  const JobState& j = job_state();
+  std::string dif = read_file(job_host_path(j.data_path[2], j.job_name) + "/A-0001.DIF");
+  size_t base = dif.find("\"Naming one\""), one = dif.find("\"One\"");
+  ASSERT_NE(base, std::string::npos) << dif;
+  EXPECT_LT(base, one) << dif;
+  ASSERT_EQ(print_tables(4), 1) << testing::PrintToString(tab_shown);  // chart text
+  std::string chart = read_file(print_text_path());
+  EXPECT_NE(chart.find("One"), std::string::npos) << chart;
+  EXPECT_EQ(chart.find("Naming one"), std::string::npos) << chart;
 }
 
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
