@@ -1114,6 +1114,7 @@ std::vector<int> base_row_kinds() {
 
 // The place among the base rows of the row at index, -1 for another row.
 int base_row_place(int index) {
+  if (index <= T().down_codes + 2) return -1;
   size_t rows = base_row_kinds().size();
   for (size_t j = 0; j < rows; ++j)
     if (base_row_index(static_cast<int>(j)) == index) return static_cast<int>(j);
