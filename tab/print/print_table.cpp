@@ -1181,15 +1181,18 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
   // not with option 2 (unless option 63) nor with option 33, and as whole
   // numbers for the kinds whose (kind - 1) mod 4 is 0 or 1.
   bool counts = true;
-  std::vector<PrintRowItem> items = row_items_in;
+  std::vector<PrintRowItem> base_items;
+  const std::vector<PrintRowItem>* shown = &row_items_in;
   if (int place = base_row_place(index); place >= 0) {
-    if (print_option(84) && (items.empty() || items.front().type != 11 + place)) return true;
+    if (print_option(84) && (row_items_in.empty() || row_items_in.front().type != 11 + place)) return true;
     counts = !(print_option(2) && !print_option(63)) && !print_option(33);
     int kind = base_row_kinds()[static_cast<size_t>(place)];
     if ((kind - 1) % 4 <= 1) decimals = 0;
-    items = base_row_items(items, place);
-    if (!counts && items.empty()) return true;
+    base_items = base_row_items(row_items_in, place);
+    shown = &base_items;
+    if (!counts && base_items.empty()) return true;
   }
+  const std::vector<PrintRowItem>& items = *shown;
   // With option 8 a code row is followed by its significance line.
   bool marks = print_option(8) && index >= 1 && index <= T().down_codes + 1;
   if (!room_for(counts + static_cast<int>(items.size()) + marks)) return false;
