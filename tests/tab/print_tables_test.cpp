@@ -483,6 +483,28 @@ TEST_F(PrintTables, DataFilesHoldTheBaseRowsButChartTextNot) {
   EXPECT_EQ(chart.find("Naming one"), std::string::npos) << chart;
 }
 
+// In the box of option 18 the base rows stand inside it, parted from the
+// body by a rule of the box, on the table's first page and on its next.
+TEST_F(PrintTables, BaseRowsStandInTheBox) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  std::string kept = startup_state().printer.box_text;
+  startup_state().printer.box_text = "124 61 45 97 98 99 100 101 102 43 103 104 0";
+  tabulate({spec_line('H', {"99", "", "83", "", "30"}), t_line("4", "", "3", "", "1"), p_line("1", "", "18", "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  startup_state().printer.box_text = kept;
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-base-rows-box.txt", text);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << text;
+  for (const std::string& page : p) {
+    size_t base = page.find("\nNaming one");
+    ASSERT_NE(base, std::string::npos) << page;
+    // Its count and percentage lines, then the rule.
+    size_t after = page.find('\n', page.find('\n', base + 1) + 1);
+    EXPECT_EQ(page.substr(after + 1, 34), std::string(24, ' ') + "g-------+-") << page;
+  }
+}
+
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
   tabulate({t_line("1", "", "2"), t_line("1", "", "2"), spec_line('P', {"1", "", "2", "+"}), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
