@@ -141,6 +141,8 @@ bool p_record(const std::string& rec) {
   print_options_clear();
   std::string list = option_list(rec);
   if (!list.empty() && list[0] != ' ') print_options_toggle(list);
+  // Chart text holds no base rows.
+  if (s.destination == 4 && s.data_kind == 0) PrintOption(13, kOptionSet);
   s.side_by_side_first = 0;
   if (s.combine == 'S') {
     PrintOption(2, kOptionSet);

@@ -38,7 +38,7 @@ namespace zq {
 
 namespace {
 
-constexpr int kMsgTotal = 1226, kMsgSubtotal = 1229, kMsgTitleWords = 6915;
+constexpr int kMsgTotal = 1226, kMsgSubtotal = 1229, kMsgTitleWords = 6915, kMsgBaseWords = 6926;
 constexpr size_t kSubtotalLevels = 9;
 constexpr int kSettingStub = 157, kSettingColumn = 156, kSettingPercent = 153, kSettingZero = 152;
 constexpr int kSettingMarker = 155;
@@ -148,6 +148,12 @@ struct TableRun {
   std::map<const PrintRowItem*, std::vector<double>> running;
   std::vector<bool> reached;
   size_t indent = 0;            // the stub's indent for them (option 59)
+  // The panel in print, for its base rows at the top of each further page;
+  // bases_on_pages is set once the panel's top is printed, and in_bases
+  // while they print (a page break then waits: they stand as one block).
+  std::vector<Column> panel;
+  std::vector<PrintRowItem> panel_items;
+  bool bases_on_pages = false, in_bases = false;
 };
 TableRun g_table;
 
@@ -738,6 +744,8 @@ bool page_top(bool boxed) {
   return true;
 }
 
+bool print_top_bases();
+
 bool start_page() {
   bool boxed = g_page.box_open;
   // The heading first: a table whose heading cannot be built prints
@@ -752,12 +760,15 @@ bool start_page() {
   ++g_page.number;
   g_page.used = 0;
   print_side_page();
-  return page_top(boxed);
+  if (!page_top(boxed)) return false;
+  // A further page of a panel begins with its base rows too, as the top
+  // of the table does, except on the screen.
+  return !g_table.bases_on_pages || g_page.out->on_screen() || print_top_bases();
 }
 
 // Room for n more lines, a new page when there is none.
 bool room_for(int n) {
-  if (g_page.used + n < g_page.length - g_page.reserve) return true;
+  if (g_page.used + n < g_page.length - g_page.reserve || g_table.in_bases) return true;
   return start_page();
 }
 
@@ -1090,20 +1101,107 @@ bool row_prints(int index) {
   return index == 0 || index == T().down_codes + 2 || print_cell(T().across_codes + 1, index) != 0;
 }
 
-bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& items) {
+// ---- Base rows ----
+
+// The kinds (1 to 8) of the table's base rows, in the order of the
+// letters of its statistics list.
+std::vector<int> base_row_kinds() {
+  std::vector<int> out;
+  for (int k : base_kinds())
+    if (k >= 1 && k <= 8) out.push_back(k);
+  return out;
+}
+
+// The place among the base rows of the row at index, -1 for another row.
+int base_row_place(int index) {
+  if (index <= T().down_codes + 2) return -1;
+  size_t rows = base_row_kinds().size();
+  for (size_t j = 0; j < rows; ++j)
+    if (base_row_index(static_cast<int>(j)) == index) return static_cast<int>(j);
+  return -1;
+}
+
+// The stub text of a base row of kind k: the label behind its letter in
+// the statistics list ("1=Those asked,"; the label runs to a comma that a
+// non-blank follows), else line k of the control file's base labels, for
+// kinds 5 to 8 line k - 4 after the words of message 6926.
+std::string base_row_label(int kind) {
+  const std::string list = table_entry_of(T().table_text, true).stats;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == ' ') continue;
+    size_t letter = i;
+    while (i + 1 < list.size() && (static_cast<unsigned char>(list[i + 1]) > '_' || list[i + 1] == 'Z')) ++i;
+    if (i + 1 >= list.size() || list[i + 1] != '=') continue;
+    size_t from = i + 2, end = from;
+    while ((end = list.find(',', end)) != std::string::npos && end + 1 < list.size() && list[end + 1] == ' ') ++end;
+    if (end == std::string::npos) end = list.size();
+    if (print_column_kind(static_cast<unsigned char>(list[letter])) == kind) return trimmed(list.substr(from, end - from));
+    i = end;
+  }
+  const std::vector<std::string>& labels = T().control.bases;
+  size_t line = static_cast<size_t>(kind > 4 ? kind - 5 : kind - 1);
+  std::string text = line < labels.size() ? trimmed(labels[line]) : std::string();
+  if (text.empty()) text = msg_line(kMsgBaseWords, 1) + std::to_string(line + 1);
+  return kind > 4 ? msg_line(kMsgBaseWords, 0) + text : text;
+}
+
+// The item lines that a base row prints: none with option 34; an item of
+// type 11 or 12 only in the base row that it takes as its base (its
+// letter's place among the base rows' letters), and none when its letter
+// names no base row; never one of type 15; with option 33 none of types
+// 13, 14 and 16 to 19.
+std::vector<PrintRowItem> base_row_items(const std::vector<PrintRowItem>& items, int place) {
+  std::vector<PrintRowItem> out;
+  if (print_option(34)) return out;
+  std::vector<int> kinds = base_kinds();
+  for (const PrintRowItem& it : items) {
+    if (it.type == 15) continue;
+    if (print_option(33) && it.type != 11 && it.type != 12) continue;
+    if (it.type == 11 || it.type == 12) {
+      size_t at = static_cast<size_t>(it.type - 11);
+      if (at >= kinds.size() || kinds[at] < 1 || kinds[at] > 8) continue;
+      int own = 0;
+      for (size_t k = 0; k < at; ++k) own += kinds[k] >= 1 && kinds[k] <= 8;
+      if (own != place) continue;
+    }
+    out.push_back(it);
+  }
+  return out;
+}
+
+bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& row_items_in) {
   // A computed row in mode E begins a new page.
   if (!row_prints(index)) return true;
   const ComputedResult* computed = computed_row(index);
   bool is_computed = computed != nullptr;
   if (is_computed && computed->mode == 3 && !start_page()) return false;
   int decimals = is_computed && computed->decimals >= 0 ? computed->decimals : T().decimals_first;
+  // A base row: with option 84 only the base row whose place matches the
+  // row's first item (type 11 the first, 12 the second, ...); its counts
+  // not with option 2 (unless option 63) nor with option 33, and as whole
+  // numbers for the kinds whose (kind - 1) mod 4 is 0 or 1.
+  bool counts = true;
+  std::vector<PrintRowItem> base_items;
+  const std::vector<PrintRowItem>* shown = &row_items_in;
+  if (int place = base_row_place(index); place >= 0) {
+    if (print_option(84) && (row_items_in.empty() || row_items_in.front().type != 11 + place)) return true;
+    counts = !(print_option(2) && !print_option(63)) && !print_option(33);
+    int kind = base_row_kinds()[static_cast<size_t>(place)];
+    if ((kind - 1) % 4 <= 1) decimals = 0;
+    base_items = base_row_items(row_items_in, place);
+    shown = &base_items;
+    if (!counts && base_items.empty()) return true;
+  }
+  const std::vector<PrintRowItem>& items = *shown;
   // With option 8 a code row is followed by its significance line.
   bool marks = print_option(8) && index >= 1 && index <= T().down_codes + 1;
-  if (!room_for(1 + static_cast<int>(items.size()) + marks)) return false;
-  std::string rest;
-  std::string head = stub_piece(stub, rest);
-  int p3 = items.empty() ? -3 : items.front().p3;
-  if (!line(trimmed(head + row_counts(cols, index, decimals, p3)))) return false;
+  if (!room_for(counts + static_cast<int>(items.size()) + marks)) return false;
+  std::string rest = stub;
+  int p3 = row_items_in.empty() ? -3 : row_items_in.front().p3;
+  if (counts) {
+    std::string head = stub_piece(rest, rest);
+    if (!line(trimmed(head + row_counts(cols, index, decimals, p3)))) return false;
+  }
   for (const PrintRowItem& it : items) {
     std::string piece = stub_piece(rest, rest);
     if (!line(trimmed(piece + row_items(cols, index, it)))) return false;
@@ -1294,10 +1392,38 @@ bool subtotals_leave(const std::vector<Column>& cols, const std::vector<PrintRow
   return true;
 }
 
+// The table's base rows at the top of a panel or of its further page,
+// below the column heading block (not with option 13), in the box; a rule
+// of the box then parts them from the body.
+bool print_top_bases() {
+  std::vector<int> kinds = base_row_kinds();
+  if (kinds.empty() || print_option(13) || is_total(T().down)) return true;
+  // The row groups' indent is not theirs: it is put back after them.
+  bool boxed = g_page.box_open, was = g_table.in_bases;
+  size_t indent = g_table.indent;
+  g_table.indent = 0;
+  g_page.box_open = !g_page.bounds.empty();
+  // Already on a further page, they are one block with its top.
+  g_table.in_bases = g_table.bases_on_pages;
+  bool ok = true;
+  for (size_t j = 0; ok && j < kinds.size(); ++j)
+    ok = print_row(g_table.panel, base_row_index(static_cast<int>(j)), base_row_label(kinds[j]), g_table.panel_items);
+  if (ok && g_page.box_open) ok = line(box_rule(1, 3), true);
+  g_table.in_bases = was;
+  g_table.indent = indent;
+  g_page.box_open = boxed;
+  return ok;
+}
+
 bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem>& items) {
   const TablePrintState& s = T();
   build_block(cols);
+  g_table.panel = cols;
+  g_table.panel_items = items;
+  g_table.bases_on_pages = false;
   if (!table_top(g_table.first == 0)) return false;
+  if (!print_top_bases()) return false;
+  g_table.bases_on_pages = true;
   if (!is_total(s.down) && !print_option(7)) {
     for (const std::string& l : question_text_lines(s.down))
       if (!room_for(1) || !line(trimmed(l))) return false;
@@ -1563,6 +1689,7 @@ int print_table_out(bool resume) {
     for (size_t c : g_table.shown) panel.push_back(g_table.cols[c]);
     if (!print_panel(panel, lines)) return -1;
     if (has_statistics(g_table.items)) return 1;
+    g_table.bases_on_pages = false;
     if (!box_close()) return -1;
   }
   // Side by side, a table before the last that has printed its columns
@@ -1573,7 +1700,9 @@ int print_table_out(bool resume) {
 }
 
 bool print_table_statistics() {
-  return print_statistics(g_table.cols, g_table.shown, g_table.items) && box_close();
+  bool ok = print_statistics(g_table.cols, g_table.shown, g_table.items);
+  g_table.bases_on_pages = false;
+  return ok && box_close();
 }
 
 std::vector<PrintRowItem> print_row_items() {

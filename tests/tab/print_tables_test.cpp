@@ -10,6 +10,7 @@
 
 #include "runtime/files/tempname.h"
 #include "runtime/net/print.h"
+#include "shell/core/jobs.h"
 #include "shell/core/startup.h"
 #include "shell/panels/panel_calls.h"
 #include "tab/engine/results.h"
@@ -341,6 +342,167 @@ TEST_F(PrintTables, CumulativeLinesPrintRunningSums) {
   std::vector<std::string> counts;
   for (const char* stub : {"One", "Two", "Three", "Other"}) counts.push_back(line_after(stub, 0).substr(24));
   EXPECT_EQ(counts, (std::vector<std::string>{"       2", "       4", "       0", "       0"}));
+}
+
+// A table with a base row (a statistics list of kind 1: the cases that
+// name a channel) prints it once, below the column heading block and above
+// the code rows, labelled by the control file's first base text; a type 13
+// item prints in it too. With option 13 the base row is left out.
+TEST_F(PrintTables, BaseRowsPrintOnceAboveTheBody) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  tabulate({t_line("4", "", "3", "", "1"), t_line("4", "", "3", "", "1"), p_line("1", "", "", "13"),
+            p_line("2", "", "13", "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << read_file(print_text_path());
+  expect_golden("PRINT-base-rows.txt", read_file(print_text_path()));
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(p[0], "\nNaming one"), 1u) << p[0];
+  size_t base = p[0].find("\nNaming one"), rule = p[0].find("\n                        ----");
+  ASSERT_NE(base, std::string::npos);
+  EXPECT_LT(rule, base) << "below the column heading block";
+  EXPECT_LT(base, p[0].find("\nOne")) << "above the code rows";
+  // Its counts by region: all four cases, one in North, two in South, one in East.
+  std::string row = p[0].substr(base + 1, p[0].find('\n', base + 1) - base - 1);
+  EXPECT_EQ(row.substr(24), "       4       1       2       1") << row;
+  EXPECT_EQ(count(p[1], "Naming one"), 0u) << "option 13 leaves it out\n" << p[1];
+  EXPECT_NE(p[1].find("\nOne"), std::string::npos);
+}
+
+// A label behind the base row's letter replaces the control file's; kinds
+// 5 to 8 print their control file line (k - 4) after the words of message
+// 6926. Base rows print their counts as whole numbers; a type 11 item
+// prints only in the base row that it takes as its base.
+TEST_F(PrintTables, BaseRowLabelsAndTheirItemLines) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  // The label runs past field 9: the statistics list ends at the ';'.
+  std::string labelled = t_line("4", "", "3");
+  labelled.resize(17, ' ');
+  labelled += "1=Those with a channel,;";
+  tabulate({labelled, t_line("4", "", "3", "", "D"), p_line("1", "2", "", "11"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << read_file(print_text_path());
+  size_t at = p[0].find("\nThose with a channel");
+  ASSERT_NE(at, std::string::npos) << p[0];
+  EXPECT_EQ(p[0].find("Naming one"), std::string::npos) << p[0];
+  // Its item line of type 11: against itself, 100%.
+  size_t next = p[0].find('\n', at + 1);
+  std::string items = p[0].substr(next + 1, p[0].find('\n', next + 1) - next - 1);
+  EXPECT_NE(items.find("100%"), std::string::npos) << p[0];
+  EXPECT_NE(p[1].find("\nAlso: Naming one"), std::string::npos) << p[1];
+}
+
+// Each panel of a wide table and each further page of a panel begins with
+// the base rows, after its column heading block.
+TEST_F(PrintTables, BaseRowsBeginEachPanelAndPage) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  // A page of 40 characters holds the stub (24) and two columns of 8; one
+  // of 30 lines holds a part of the rows.
+  tabulate({spec_line('H', {"99", "", "80", "", "40"}), spec_line('H', {"99", "", "83", "", "30"}),
+            t_line("4", "", "3", "", "1"), p_line("1", "", "", "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_GT(p.size(), 2u) << read_file(print_text_path());
+  expect_golden("PRINT-base-rows-pages.txt", read_file(print_text_path()));
+  for (const std::string& page : p) {
+    size_t base = page.find("\nNaming one");
+    ASSERT_NE(base, std::string::npos) << page;
+    EXPECT_EQ(page.find("Naming one", base + 2), std::string::npos) << "once a page\n" << page;
+    EXPECT_LT(page.find("\n                        ----"), base) << page;
+  }
+}
+
+// The lines of a base row by the print record's options: its counts, then
+// its item lines (type 11 against itself, 13 against the column's total).
+TEST_F(PrintTables, OptionsChooseTheLinesOfABaseRow) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  const std::string counts = "Naming one                     4       1       2       1";
+  const std::string own = "                            100%    100%    100%    100%";
+  const std::string of_total = "                             57%     50%    100%     33%";
+  const std::string own_stub = "Naming one                  100%    100%    100%    100%";
+  struct Case {
+    const char* options;
+    const char* items;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", "11,13", {counts, own, of_total}},
+      {"13", "11,13", {}},
+      {"34", "11,13", {counts}},
+      {"33", "11,13", {own_stub}},
+      {"2", "11,13", {own_stub, of_total}},
+      {"2,63", "11,13", {counts, own, of_total}},
+      {"84", "11,13", {counts, own, of_total}},
+      {"84", "13,11", {}},
+  };
+  // One print record a case, each printing the table on a page of its own.
+  std::vector<std::string> lines{t_line("4", "", "3", "", "1")};
+  for (const Case& c : cases) lines.push_back(p_line("1", "", c.options, c.items));
+  lines.push_back("E");
+  tabulate(lines);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), cases.size()) << read_file(print_text_path());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(std::string("options ") + cases[k].options + " items " + cases[k].items);
+    const std::string& text = p[k];
+    // The lines between the column heading block's rule and the first code row.
+    size_t rule = text.find("\n                        ----");
+    ASSERT_NE(rule, std::string::npos) << text;
+    size_t from = text.find('\n', rule + 1) + 1, to = text.find("\nOne", from - 1);
+    ASSERT_NE(to, std::string::npos) << text;
+    std::vector<std::string> got;
+    for (size_t at = from; at <= to;) {
+      size_t end = text.find('\n', at);
+      got.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(got, cases[k].lines) << text;
+  }
+}
+
+// The data interchange file of a table with a base row holds it above the
+// code rows, as the page does; chart text holds no base rows.
+TEST_F(PrintTables, DataFilesHoldTheBaseRowsButChartTextNot) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nTABLE=Table =1,1\nTITLE==1,12\n:BASES\nNaming one\n");
+  tabulate({t_line("4", "", "3", "", "1"), p_line("1", "", "", "13"), "E"});
+  ASSERT_EQ(print_tables(6), 1) << testing::PrintToString(tab_shown);  // DIF
+  const JobState& j = job_state();
+  std::string dif = read_file(job_host_path(j.data_path[2], j.job_name) + "/A-0001.DIF");
+  size_t base = dif.find("\"Naming one\""), one = dif.find("\"One\"");
+  ASSERT_NE(base, std::string::npos) << dif;
+  EXPECT_LT(base, one) << dif;
+  ASSERT_EQ(print_tables(4), 1) << testing::PrintToString(tab_shown);  // chart text
+  std::string chart = read_file(print_text_path());
+  EXPECT_NE(chart.find("One"), std::string::npos) << chart;
+  EXPECT_EQ(chart.find("Naming one"), std::string::npos) << chart;
+}
+
+// In the box of option 18 the base rows stand inside it, parted from the
+// body by a rule of the box, on the table's first page and on its next.
+TEST_F(PrintTables, BaseRowsStandInTheBox) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\n");
+  std::string kept = startup_state().printer.box_text;
+  startup_state().printer.box_text = "124 61 45 97 98 99 100 101 102 43 103 104 0";
+  tabulate({spec_line('H', {"99", "", "83", "", "30"}), t_line("4", "", "3", "", "1"), p_line("1", "", "18", "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  startup_state().printer.box_text = kept;
+  std::string text = read_file(print_text_path());
+  expect_golden("PRINT-base-rows-box.txt", text);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << text;
+  for (const std::string& page : p) {
+    size_t base = page.find("\nNaming one");
+    ASSERT_NE(base, std::string::npos) << page;
+    // Its count and percentage lines, then the rule.
+    size_t after = page.find('\n', page.find('\n', base + 1) + 1);
+    EXPECT_EQ(page.substr(after + 1, 34), std::string(24, ' ') + "g-------+-") << page;
+  }
 }
 
 TEST_F(PrintTables, TablesCombinedPrintAsOne) {
