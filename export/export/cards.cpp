@@ -369,8 +369,8 @@ void cards_setup(ExportState& s, ExportFile& map) {
       fields = static_cast<size_t>(v.width);
       w = 2;
     }
-    std::string name = (export_mentions(s.vars, i) > 1 ? v.name.substr(0, v.name.rfind('M') + 1) : v.name) + " -" +
-                       v.label;
+    std::string stem = export_group_stem(s.vars, i);
+    std::string name = (stem.empty() ? v.name : stem) + " -" + v.label;
     if (name.size() > 38) name.resize(38);
     std::string line = name;
     if (placed) {

@@ -100,6 +100,9 @@ std::string export_zeros(long n, size_t width);
 // The mentions of one question and iteration that begin at vars[i] (1
 // for a variable that is no first mention).
 size_t export_mentions(const std::vector<ExportVar>& vars, size_t i);
+// The stem that names the mentions beginning at vars[i] as one
+// ("<stem>(1-m)"), empty when they are not named the stem and a number.
+std::string export_group_stem(const std::vector<ExportVar>& vars, size_t i);
 
 // The numbers of an answer's items; its text without marks, line feeds as
 // blanks; its number in the variable's decimal format (empty: none).

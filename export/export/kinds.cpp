@@ -30,13 +30,6 @@ std::string left(const std::string& t, size_t w) {
   return out;
 }
 
-// A variable's mentions as one name: the first mention's name without its
-// number.
-std::string group_name(const std::vector<ExportVar>& vars, size_t i) {
-  const ExportVar& v = vars[i];
-  return export_mentions(vars, i) > 1 ? v.name.substr(0, v.name.rfind('M') + 1) : v.name;
-}
-
 bool coded(const ExportVar& v) {
   return v.type == ExportType::Coded || v.type == ExportType::Flag || v.type == ExportType::Positions;
 }
@@ -62,14 +55,27 @@ std::string command_field(const ExportState& s, const ExportVar& v, const Export
 
 }  // namespace
 
+// The stem that names a variable's mentions as one ("<stem>(1-m)"): the
+// first mention's name without its number, when every mention is named the
+// stem and its own number ("Q9M1".."Q9M3", or a name of the job's own,
+// "I#1".."I#3"). Empty for one mention, or for mentions named apart (a
+// question listed again, "I#1_2"..), which are then listed one by one.
+std::string export_group_stem(const std::vector<ExportVar>& vars, size_t i) {
+  size_t m = export_mentions(vars, i);
+  const std::string& first = vars[i].name;
+  if (m < 2 || first.size() < 2 || first.back() != '1') return {};
+  std::string stem = first.substr(0, first.size() - 1);
+  for (size_t k = 0; k < m; ++k)
+    if (vars[i + k].name != stem + std::to_string(k + 1)) return {};
+  return stem;
+}
+
 void command_setup(ExportState& s, ExportFile& out) {
   size_t width = static_cast<size_t>(s.params.record_width - 2);
   out.line(msg_line(kMsgTitle, 0) + job_state().job_name + msg_line(kMsgTitleEnd, 0));
   std::string line = msg_line(kMsgVariables, 0);
   long entries = 0;
-  for (size_t i = 0; i < s.vars.size(); i += export_mentions(s.vars, i)) {
-    size_t m = export_mentions(s.vars, i);
-    std::string e = m > 1 ? group_name(s.vars, i) + "(1-" + std::to_string(m) + ")" : s.vars[i].name;
+  auto add = [&](const std::string& e) {
     if (line.size() + 1 + e.size() > width) {
       out.line(line + ",");
       line = e;
@@ -77,6 +83,15 @@ void command_setup(ExportState& s, ExportFile& out) {
       line += "," + e;
     }
     ++entries;
+  };
+  for (size_t i = 0; i < s.vars.size(); i += export_mentions(s.vars, i)) {
+    size_t m = export_mentions(s.vars, i);
+    std::string stem = export_group_stem(s.vars, i);
+    if (!stem.empty()) {
+      add(stem + "(1-" + std::to_string(m) + ")");
+      continue;
+    }
+    for (size_t k = 0; k < m; ++k) add(s.vars[i + k].name);
   }
   out.line(line);
   out.line(msg_line(kMsgData, 0));

@@ -85,5 +85,35 @@ TEST(DemoTablesPiped, TheTablesMenuCompilesAndCountsTheDemoCases) {
   EXPECT_NE(printed.find(std::to_string(n[1])), std::string::npos) << printed;
 }
 
+// A table specification that does not compile stops the command file at
+// VALTAB: the fault is named with its file and line, the compiled file
+// holds no table (its first record "E"), the run ends as failed, and
+// TABSEQ after it never runs: no results are written.
+TEST(DemoTablesPiped, AFailedCheckStopsTheTabulationAfterIt) {
+  TempDir dir;
+  dir.copy_demo();
+  ASSERT_EQ(test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:COMPILE.CMD"}, test::ChildOptions{}).exit_code, 0);
+  std::string spec = file_text(dir.path() + "DEMOA.SPC");
+  size_t end = spec.rfind("\nE");
+  ASSERT_NE(end, std::string::npos);
+  spec.insert(end + 1, "Z something\n");
+  test::put_file(dir.path() + "DEMOA.SPC", spec);
+  test::put_file(dir.path() + "TABLES.CMD", "VALTAB\nTABSEQ\n");
+  test::ChildOptions options;
+  options.input = "1\n\n\n\n\n\n\n";
+  options.time_limit_seconds = 60;
+  test::ProcessResult r = test::run_program(ZQ_BINARY, {"P", dir.path(), "MENU:TABLES.CMD"}, options);
+  ASSERT_FALSE(r.killed) << r.output;
+  EXPECT_NE(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("DEMOA.SPC"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("compiled:"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Cases read"), std::string::npos) << r.output;
+  std::string vt = file_text(dir.path() + "DEMOA.VT");
+  ASSERT_FALSE(vt.empty());
+  EXPECT_EQ(vt[0], 'E');
+  ResultsSet set;
+  EXPECT_NE(results_read(dir.path() + "DEMOA.", 3, set), "") << "results were written";
+}
+
 }  // namespace
 }  // namespace zq

@@ -189,22 +189,6 @@ TEST(TelephonePiped, TheServerLeftClearsAKilledOneAndServesItsStations) {
   EXPECT_EQ(lists[handed[1]], 17);
 }
 
-// The sample's records, read in this process once the stations and the
-// server have ended: none of them is still marked as handed out.
-void expect_given_back(const TempDir& dir, const std::vector<uint32_t>& records) {
-  test::reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  SMSDesc d;
-  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
-  for (uint32_t r : records) {
-    EXPECT_TRUE(SMSGetRec(d, r)) << "record " << r;
-    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r;
-  }
-  SMSClose(d);
-  test::reset_all_state();
-}
-
 // A telephone station killed while its record is on the call screen takes
 // the same record up again when it is started again, and gives it back
 // when it stops: the record is handed out once, and is left in no

@@ -87,21 +87,6 @@ long last_leave_of(const std::vector<TraEvent>& events, int station) {
   return at;
 }
 
-// None of the records is still marked as handed out.
-void expect_given_back_here(const TempDir& dir, const std::vector<uint32_t>& records) {
-  reset_all_state();
-  rt_config().config_dir = dir.path();
-  job_state().data_path[4] = dir.path();
-  SMSDesc d;
-  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
-  for (uint32_t r : records) {
-    EXPECT_TRUE(SMSGetRec(d, r)) << "record " << r;
-    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r;
-  }
-  SMSClose(d);
-  reset_all_state();
-}
-
 // The hand-outs in the journal of a job's sample (the demo's, or its test
 // copy's), and the list each of some records of that sample is in.
 std::vector<uint32_t> handed_in(const TempDir& dir, const std::string& job) {
@@ -347,7 +332,7 @@ TEST(TelephoneStation, LocalServingTwoPostsOnlyTheCallOutcomesToTheServer) {
   std::vector<uint32_t> handed = handed_records(dir);
   ASSERT_EQ(handed.size(), 2u) << read_file(station.output);
   EXPECT_EQ(lists_of(dir, {handed[0]})[handed[0]], kTaskNoAnswer);
-  expect_given_back_here(dir, handed);
+  expect_given_back(dir, handed);
 }
 
 // ---- Joins refused ----
@@ -488,7 +473,7 @@ TEST(TelephoneStation, AnotherRecordTakenFromTheCallScreenGivesTheOneInHandBack)
     std::map<uint32_t, int> lists = lists_of(dir, handed);
     EXPECT_EQ(lists[wanted], kTaskNoAnswer);
     EXPECT_NE(lists[handed[0]], kTaskNoAnswer);
-    expect_given_back_here(dir, handed);
+    expect_given_back(dir, handed);
     // Each hand-out reported once (the first record, given back, may be
     // the next one handed out): 18 not answered, the others given back.
     std::vector<TraEvent> events = journal_events(dir, 0);
@@ -532,7 +517,7 @@ TEST(TelephoneStation, AStationKilledAfterTakingAnotherRecordGivesTheFirstBackWh
   EXPECT_EQ(handed[1], wanted);
   EXPECT_EQ(lists_of(dir, {wanted})[wanted], kTaskNoAnswer);
   EXPECT_NE(lists_of(dir, {first})[first], kTaskNoAnswer);
-  expect_given_back_here(dir, handed);
+  expect_given_back(dir, handed);
 }
 
 }  // namespace

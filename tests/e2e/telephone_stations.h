@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/install.h"
 #include "comms/server/server_internal.h"
 #include "runtime/core/bytes.h"
@@ -113,6 +115,22 @@ inline std::map<uint32_t, int> lists_of(const TempDir& dir, std::vector<uint32_t
   SMSClose(d);
   reset_all_state();
   return out;
+}
+
+// The sample's records, read in this process once the stations and the
+// server have ended: none of them is still marked as handed out.
+inline void expect_given_back(const TempDir& dir, const std::vector<uint32_t>& records) {
+  reset_all_state();
+  rt_config().config_dir = dir.path();
+  job_state().data_path[4] = dir.path();
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, "DEMO", false), 1);
+  for (uint32_t r : records) {
+    EXPECT_TRUE(SMSGetRec(d, r)) << "record " << r;
+    EXPECT_EQ(rec_u16(d, kRecFlags) & kRecHandedOut, 0) << "record " << r;
+  }
+  SMSClose(d);
+  reset_all_state();
 }
 
 // The demo job's journal events of a class (0: every event), in the

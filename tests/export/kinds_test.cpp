@@ -107,6 +107,21 @@ TEST_F(Kinds, CommandFileIsReadByItsVariableList) {
   expect_named(names, rows);
 }
 
+// Kind 2's list names a question's mentions as one entry only where they
+// are its stem and their numbers: the second set of a question listed
+// twice ("Q9M1_2"..), which no "(1-m)" entry can name, is listed name by
+// name, not as a second "Q9M(1-3)".
+TEST_F(Kinds, CommandFileListsMentionsNamedApartOneByOne) {
+  ASSERT_EQ(export_with("COMMANDS", {"N", "1,9,9", "", "", "", "0", "N", "", "OUT", "N", "0"}), 0)
+      << testing::PrintToString(tab_shown);
+  std::vector<std::string> l = lines_of(read_file(data_file("OUT.CMD")));
+  size_t setup_end = std::find(l.begin(), l.end(), "DATA") - l.begin();
+  ASSERT_LT(setup_end, l.size());
+  std::string list;
+  for (size_t i = 1; i < setup_end; ++i) list += l[i];
+  EXPECT_EQ(list, "VARIABLES,Q1,Q9M(1-3),Q9M1_2,Q9M2_2,Q9M3_2");
+}
+
 // Kind 6: pandas reads the comma-separated cards with read_fwf over the
 // description's widths (each field one column more, for its separator).
 TEST_F(Kinds, DescribedCardsAreReadByPandas) {
