@@ -19,12 +19,14 @@ const char* const kMarkers[7] = {"    ", "  + ", " ++ ", "+++ ", "  - ", " -- ",
 
 TablePrintState& T() { return table_print(); }
 
-// The down index of base row k (0 the first): the rows after the total
-// row; a table without them takes its total row.
+// The down index of base row k (1 the first, 0 the first too): the rows
+// after the total row, each followed by a row for each group of the row
+// question; a table without them takes its total row.
 int base_index(int k) {
   const TablePrintState& s = T();
   int total = s.down_codes + 2, last = s.matrix.cells - 1;
-  int at = total + std::max(1, k);
+  int groups = tab_subgroups_register(s.down) ? tab_subgroup_count(s.down) : 0;
+  int at = total + 1 + (std::max(1, k) - 1) * (groups + 1);
   return at <= last ? at : total;
 }
 

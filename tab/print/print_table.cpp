@@ -1145,29 +1145,50 @@ std::string base_row_label(int kind) {
   return kind > 4 ? msg_line(kMsgBaseWords, 0) + text : text;
 }
 
+// An item line given up for an empty line that carries the box's vertical
+// rules (option 83).
+constexpr int kRuleLine = -1;
+
 // The item lines that a base row prints: none with option 34; an item of
 // type 11 or 12 only in the base row that it takes as its base (its
 // letter's place among the base rows' letters), and none when its letter
 // names no base row; never one of type 15; with option 33 none of types
-// 13, 14 and 16 to 19.
+// 13, 14 and 16 to 19. With option 83 the next item of a type above 12
+// after one of types 11, 12 and 15 left out gives its place to an empty
+// line in the box's rules, or with option 84 to nothing.
 std::vector<PrintRowItem> base_row_items(const std::vector<PrintRowItem>& items, int place) {
   std::vector<PrintRowItem> out;
   if (print_option(34)) return out;
   std::vector<int> kinds = base_kinds();
+  bool left_out = false;
   for (const PrintRowItem& it : items) {
-    if (it.type == 15) continue;
-    if (print_option(33) && it.type != 11 && it.type != 12) continue;
-    if (it.type == 11 || it.type == 12) {
-      size_t at = static_cast<size_t>(it.type - 11);
-      if (at >= kinds.size() || kinds[at] < 1 || kinds[at] > 8) continue;
-      int own = 0;
-      for (size_t k = 0; k < at; ++k) own += kinds[k] >= 1 && kinds[k] <= 8;
-      if (own != place) continue;
+    if (left_out && it.type > 12) {
+      left_out = false;
+      if (!print_option(84)) out.push_back(PrintRowItem{.type = kRuleLine, .p2 = -3, .p3 = -3, .label = {}});
+      continue;
+    }
+    if (print_option(33) && (it.type == 13 || it.type == 14 || (it.type >= 16 && it.type <= 19))) continue;
+    if (it.type == 11 || it.type == 12 || it.type == 15) {
+      bool own = false;
+      if (size_t at = static_cast<size_t>(it.type - 11); it.type != 15 && at < kinds.size() && kinds[at] >= 1 && kinds[at] <= 8) {
+        int before = 0;
+        for (size_t k = 0; k < at; ++k) before += kinds[k] >= 1 && kinds[k] <= 8;
+        own = before == place;
+      }
+      if (!own) {
+        left_out = print_option(83);
+        continue;
+      }
     }
     out.push_back(it);
   }
   return out;
 }
+
+// Whether the code of the row question carries attribute bit 2 (the
+// letter L of its code line): with option 56 such a row prints past the
+// row limit.
+bool code_flagged(int code) { return load_qrec(T().down) && (qrec_item(code) & 0x02) != 0; }
 
 bool print_row(const std::vector<Column>& cols, int index, const std::string& stub, const std::vector<PrintRowItem>& row_items_in) {
   // A computed row in mode E begins a new page.
@@ -1180,12 +1201,15 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
   // row's first item (type 11 the first, 12 the second, ...); its counts
   // not with option 2 (unless option 63) nor with option 33, and as whole
   // numbers for the kinds whose (kind - 1) mod 4 is 0 or 1.
-  bool counts = true;
+  // Option 2 leaves out the counts of the code rows and the total row,
+  // and for data files those of every row, though not of a computed row.
+  bool counts = !(print_option(2) && !is_computed && (T().destination == 4 || (index >= 1 && index <= T().down_codes + 2)));
   std::vector<PrintRowItem> base_items;
   const std::vector<PrintRowItem>* shown = &row_items_in;
-  if (int place = base_row_place(index); place >= 0) {
+  int place = base_row_place(index);
+  if (place >= 0) {
     if (print_option(84) && (row_items_in.empty() || row_items_in.front().type != 11 + place)) return true;
-    counts = !(print_option(2) && !print_option(63)) && !print_option(33);
+    counts = counts && !(print_option(2) && !print_option(63)) && !print_option(33);
     int kind = base_row_kinds()[static_cast<size_t>(place)];
     if ((kind - 1) % 4 <= 1) decimals = 0;
     base_items = base_row_items(row_items_in, place);
@@ -1193,8 +1217,11 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
     if (!counts && base_items.empty()) return true;
   }
   const std::vector<PrintRowItem>& items = *shown;
-  // With option 8 a code row is followed by its significance line.
-  bool marks = print_option(8) && index >= 1 && index <= T().down_codes + 1;
+  // With option 8 a code row is followed by its significance line, and
+  // with option 66 too a base row whose counts print.
+  bool marks = print_option(8) && ((index >= 1 && index <= T().down_codes + 1) || (print_option(66) && place >= 0 && counts));
+  // A row left with no line to print prints not even its stub.
+  if (!counts && items.empty() && !marks) return true;
   if (!room_for(counts + static_cast<int>(items.size()) + marks)) return false;
   std::string rest = stub;
   int p3 = row_items_in.empty() ? -3 : row_items_in.front().p3;
@@ -1203,6 +1230,10 @@ bool print_row(const std::vector<Column>& cols, int index, const std::string& st
     if (!line(trimmed(head + row_counts(cols, index, decimals, p3)))) return false;
   }
   for (const PrintRowItem& it : items) {
+    if (it.type == kRuleLine) {
+      if (!line("")) return false;
+      continue;
+    }
     std::string piece = stub_piece(rest, rest);
     if (!line(trimmed(piece + row_items(cols, index, it)))) return false;
   }
@@ -1445,7 +1476,8 @@ bool print_panel(const std::vector<Column>& cols, const std::vector<PrintRowItem
       int c = order[k], key = keys[k];
       if (!reached && c != s.first_row) continue;
       reached = true;
-      if (s.row_limit > 0 && ++counted > s.row_limit) break;
+      // Past the limit, option 56 still prints the rows of flagged codes.
+      if (s.row_limit > 0 && ++counted > s.row_limit && !(print_option(56) && !computed_row(c + 1) && code_flagged(c))) continue;
       if (!print_option(67) && !subtotals_leave(cols, items, groups, key)) return false;
       if (!subtotals_enter(cols, groups, key)) return false;
       if (!print_row(cols, c + 1, code_text(s.down, c), items)) return false;

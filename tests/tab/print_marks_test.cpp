@@ -89,3 +89,24 @@ TEST(PrintSignificance, RunsOfLettersAreShortened) {
 
 }  // namespace
 }  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// H 98 6 names the second base row as the shares' base: with the row
+// question in groups the table holds a row for each group behind each
+// base row, and the test takes the second base row itself, which counts
+// the cases as the first does, so the markers are those of the first.
+TEST_F(PrintMarks, TheSecondBaseRowIsFoundBehindTheGroupsRows) {
+  std::vector<std::string> q = grouped_questionnaire();
+  auto at = std::find(q.begin(), q.end(), c_line(4, "65+"));
+  q.insert(at + 1, spec_line('S', {"1", "", "2"}, "Under 45"));
+  ASSERT_EQ(compile(q), 0) << testing::PrintToString(shown);
+  tabulate({spec_line('H', {"98", "", "6"}, "1.96,2,0,3.29,2.58,1.96"), t_line("4", "", "2", "", "12"), p_line("1", "", "8"), "E"},
+           two_regions(100, 60, 100, 40));
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  EXPECT_EQ(marks_of("18-29"), std::string(24, ' ') + "             ++      --") << read_file(print_text_path());
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -222,10 +222,15 @@ TEST_F(PrintTables, ABRecordsPanelsEachEndInTheirStatisticsRows) {
 TEST_F(PrintTables, TablesSideBySidePrintPanelByPanel) {
   // A page of 40 characters holds the stub (24) and two columns of 8.
   tabulate({spec_line('H', {"99", "", "80", "", "40"}), t_line("4", "", "2"), t_line("4", "", "1"),
-            spec_line('P', {"1", "", "2", "S"}), "E"});
+            spec_line('P', {"1", "", "2", "S"}, "13"), "E"});
   ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
   std::vector<std::string> pg = pages();
   ASSERT_EQ(pg.size(), 4u) << read_file(print_text_path());
+  // Tables side by side print their rows' item lines without the counts.
+  size_t young = pg[0].find("\n18-29");
+  ASSERT_NE(young, std::string::npos) << pg[0];
+  std::string first = pg[0].substr(young + 1, pg[0].find('\n', young + 1) - young - 1);
+  EXPECT_EQ(first.substr(24), "     40%     50%") << pg[0];
   struct Page {
     const char* table;
     const char* row;
@@ -882,6 +887,107 @@ TEST_F(PrintTables, DestinationWords) {
   std::filesystem::remove(print_text_path());
   EXPECT_EQ(print_tables(4), 1) << "DATA, the chart text, there too";
   EXPECT_EQ(read_file(print_text_path()).rfind("@0\nTITLE: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zq::test
+
+namespace zq::test {
+namespace {
+
+// The lines of a printed text from the line beginning with `from` up to
+// the line before the one beginning with `to`.
+std::vector<std::string> lines_between(const std::string& text, const std::string& from, const std::string& to) {
+  std::vector<std::string> out;
+  size_t at = text.find("\n" + from);
+  if (at == std::string::npos) return out;
+  for (++at; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(at, end - at);
+    if (!to.empty() && l.rfind(to, 0) == 0) break;
+    out.push_back(l);
+    at = end + 1;
+  }
+  return out;
+}
+
+// Option 2 leaves out the counts of the code rows and of the total row:
+// a row prints its item lines alone, its stub on the first of them, and a
+// row without items prints nothing; the subtotal row keeps its counts.
+TEST_F(PrintTables, Option2LeavesOutTheCountsOfCodeAndTotalRows) {
+  ASSERT_EQ(compile(age_groups()), 0) << testing::PrintToString(shown);
+  tabulate({t_line("4", "", "2"), t_line("4", "", "2"), t_line("4", "", "2"), p_line("1", "", "2", "13"),
+            p_line("2", "", "2"), p_line("3", "", "1,2", "13"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  expect_golden("PRINT-option-2.txt", read_file(print_text_path()));
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 3u) << read_file(print_text_path());
+  // Age by region: 18-29 two of five, one in North and one in South.
+  EXPECT_EQ(lines_between(p[0], "18-29", "30-44"), (std::vector<std::string>{"18-29                        40%     50%     50%"}))
+      << p[0];
+  std::vector<std::string> total = lines_between(p[0], "Total ", "");
+  ASSERT_FALSE(total.empty()) << p[0];
+  EXPECT_EQ(total[0], "Total                       100%    100%    100%    100%") << p[0];
+  // No items: no row prints a line.
+  EXPECT_EQ(p[1].find("\n18-29"), std::string::npos) << p[1];
+  EXPECT_EQ(p[1].find("\nTotal"), std::string::npos) << p[1];
+  // The subtotal rows print their counts above their percentages.
+  std::vector<std::string> sub = lines_between(p[2], "Subtotal", "");
+  ASSERT_GE(sub.size(), 2u) << p[2];
+  EXPECT_EQ(sub[0].substr(24), "       3       1       2       *") << p[2];
+  EXPECT_EQ(sub[1].substr(24), "     60%     50%    100%") << p[2];
+}
+
+// Two base rows, the second not the base of item 11: option 83 prints an
+// empty line in place of the item after it, and with option 84 nothing;
+// option 66 with option 8 puts a significance line under a base row's
+// counts.
+TEST_F(PrintTables, OptionsForTheLinesOfTwoBaseRows) {
+  write_file(dir.path() + "DEMOA.PCF", ":LAYOUT\nJOB=Job =1,1\nTABLE=Table =1,30\nTITLE==2,1\n:BASES\nNaming one\nNaming two\n");
+  struct Case {
+    const char* options;
+    const char* items;
+  };
+  const std::vector<Case> cases = {
+      {"", "11,13"}, {"83", "11,13"}, {"84", "12,11,13"}, {"83,84", "12,11,13"}, {"8", ""}, {"8,66", ""},
+  };
+  std::vector<std::string> lines{t_line("4", "", "3", "", "12")};
+  for (const Case& c : cases) lines.push_back(p_line("1", "", c.options, c.items));
+  lines.push_back("E");
+  tabulate(lines);
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), cases.size()) << read_file(print_text_path());
+  std::string all;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string& text = p[k];
+    size_t rule = text.find("\n                        ----");
+    ASSERT_NE(rule, std::string::npos) << text;
+    size_t from = text.find('\n', rule + 1) + 1, to = text.find("\nOne", from - 1);
+    ASSERT_NE(to, std::string::npos) << text;
+    all += std::string("options ") + cases[k].options + " items " + cases[k].items + "\n" + text.substr(from, to + 1 - from);
+  }
+  expect_golden("PRINT-base-row-options.txt", all);
+}
+
+// A row limit of one row: the row of 65+, whose code line carries the
+// letter L, prints past it with option 56 and not without.
+TEST_F(PrintTables, Option56PrintsFlaggedCodesPastTheRowLimit) {
+  std::vector<std::string> q = grouped_questionnaire();
+  *std::find(q.begin(), q.end(), c_line(4, "65+")) = c_line(4, "65+;L");
+  ASSERT_EQ(compile(q), 0) << testing::PrintToString(shown);
+  tabulate({spec_line('H', {"98", "", "1", "", "1"}), t_line("4", "", "2"), t_line("4", "", "2"),
+            spec_line('P', {"1"}), p_line("2", "", "56"), "E"});
+  ASSERT_EQ(print_tables(3), 1) << testing::PrintToString(tab_shown);
+  std::vector<std::string> p = pages();
+  ASSERT_EQ(p.size(), 2u) << read_file(print_text_path());
+  for (size_t k = 0; k < p.size(); ++k) {
+    EXPECT_NE(p[k].find("\n18-29"), std::string::npos) << p[k];
+    EXPECT_EQ(p[k].find("\n30-44"), std::string::npos) << p[k];
+    EXPECT_EQ(p[k].find("\n45-64"), std::string::npos) << p[k];
+    EXPECT_EQ(p[k].find("\n65+") != std::string::npos, k == 1) << p[k];
+  }
 }
 
 }  // namespace
