@@ -79,7 +79,11 @@ void passed(ServerContext& c, uint32_t r) {
 }
 
 // A record whose sub-sample or list is not where it was found goes to list
-// 33 with the fault logged.
+// 33 with the fault logged. It is set aside and linked there once the
+// request's transaction has ended: list 33 keeps no order, and its key
+// comes from record 1, which must not be waited for while this transaction
+// holds the list the record was taken from (a station holding record 1 may
+// be about to link into that list).
 bool misplaced(ServerContext& c, uint32_t r, int list) {
   SMSDesc& d = *c.sample;
   uint16_t id = current_id(c);
@@ -89,12 +93,10 @@ bool misplaced(ServerContext& c, uint32_t r, int list) {
   else if (had != list) fault = 23, status = 6;
   if (!fault) return false;
   rec_put_byte(d, kRecSubStatus, static_cast<uint8_t>(status));
-  rec_put_byte(d, kRecList, 33);
-  put_dat(d, r);
-  SkipMoveLink(d, r, 33);
+  ServerDefer(c, r, 33);
   if (fault == 24) SMSLogError(d, fault, {static_cast<int32_t>(r), rec_u16(d, kRecSubsample), id, list});
   else SMSLogError(d, fault, {static_cast<int32_t>(r), list, had, list});
-  passed(c, r);
+  effects_end(c);
   return true;
 }
 
@@ -147,9 +149,11 @@ Found take_found(ServerContext& c, uint32_t r, int list) {
   rec_put_byte(d, kRecGroup2, 0);
   c.outcome.record = r;
   if (ServerHandOver(c, r, 1) == 1) {
-    SkipMoveLink(d, r, rec_byte(d, kRecList));
+    // An expired record: set aside and linked into its new list after the
+    // transaction, as a misplaced one is (list 33's key is record 1's).
+    ServerDefer(c, r, rec_byte(d, kRecList));
     c.search.skipped |= 0x02;
-    passed(c, r);
+    effects_end(c);
     return Found::kPassed;
   }
   c.outcome.subcode = 0;
