@@ -79,11 +79,7 @@ void passed(ServerContext& c, uint32_t r) {
 }
 
 // A record whose sub-sample or list is not where it was found goes to list
-// 33 with the fault logged. It is set aside and linked there once the
-// request's transaction has ended: list 33 keeps no order, and its key
-// comes from record 1, which must not be waited for while this transaction
-// holds the list the record was taken from (a station holding record 1 may
-// be about to link into that list).
+// 33 with the fault logged.
 bool misplaced(ServerContext& c, uint32_t r, int list) {
   SMSDesc& d = *c.sample;
   uint16_t id = current_id(c);
@@ -93,10 +89,12 @@ bool misplaced(ServerContext& c, uint32_t r, int list) {
   else if (had != list) fault = 23, status = 6;
   if (!fault) return false;
   rec_put_byte(d, kRecSubStatus, static_cast<uint8_t>(status));
-  ServerDefer(c, r, 33);
+  rec_put_byte(d, kRecList, 33);
+  put_dat(d, r);
+  SkipMoveLink(d, r, 33);
   if (fault == 24) SMSLogError(d, fault, {static_cast<int32_t>(r), rec_u16(d, kRecSubsample), id, list});
   else SMSLogError(d, fault, {static_cast<int32_t>(r), list, had, list});
-  effects_end(c);
+  passed(c, r);
   return true;
 }
 
@@ -149,11 +147,9 @@ Found take_found(ServerContext& c, uint32_t r, int list) {
   rec_put_byte(d, kRecGroup2, 0);
   c.outcome.record = r;
   if (ServerHandOver(c, r, 1) == 1) {
-    // An expired record: set aside and linked into its new list after the
-    // transaction, as a misplaced one is (list 33's key is record 1's).
-    ServerDefer(c, r, rec_byte(d, kRecList));
+    SkipMoveLink(d, r, rec_byte(d, kRecList));
     c.search.skipped |= 0x02;
-    effects_end(c);
+    passed(c, r);
     return Found::kPassed;
   }
   c.outcome.subcode = 0;
