@@ -2,6 +2,7 @@
 // walks of the appointment lists (12, 21 to 23) and the recall lists (16,
 // 17) for the next record.
 #include <algorithm>
+#include <optional>
 
 #include "comms/server/queues.h"
 #include "runtime/core/bytes.h"
@@ -29,6 +30,13 @@ constexpr int32_t kReserveAlways = -60;
 // the list: the record may be counted in them (its hand-over, a twin, a
 // recount) while this transaction holds its list, and a server filing an
 // outcome holds the cells and then links into a list (quota_lock_counts).
+// Where there are cells, record 1 follows them, as in an outcome that
+// counts and then writes a longer record: the hand-over's count rewrites
+// the record's QUOTA_ section, and a record that needs another piece (or
+// frees one) takes record 1 to its transaction's end. Taken after the list,
+// it would wait for a station that holds record 1 and goes on to link into
+// that list. Without cells, a record with no QUOTA_ section (as read before
+// it is taken) keeps its length.
 int take_out(ServerContext& c, uint32_t record, bool cells) {
   SMSDesc& d = *c.sample;
   SkipPreds preds;
@@ -36,7 +44,10 @@ int take_out(ServerContext& c, uint32_t record, bool cells) {
   bool walked = w && w->current == record;
   uint32_t key = walked ? w->key : 0, tie = walked ? w->tie : 0;
   if (walked) SkipWalkEnd(d, *w);
-  if (cells && c.qdt) quota_lock_counts(*c.qdt);
+  if (cells && c.qdt && (quota_lock_counts(*c.qdt) > 0 || !sample_section(c, kSecQuota).empty())) {
+    SMSLockExcl(d, 1);
+    SMSUnlock(d, 1);  // kept by the transaction to its end
+  }
   if (walked) {
     if (!SkipLockLocateAt(d, record, key, tie, preds)) return 0;
   } else if (!SkipLockLocate(d, record, preds)) {
@@ -120,13 +131,20 @@ struct QueueTiming {
   int32_t early = 0, reserve = 0, late = 0, look = 0;
   bool only = false;
   uint32_t horizon = 0;
+  // With quotas on appointments, the full cells the waiting list is tested
+  // against, read before the walk holds any record of the list: the walk
+  // must not wait for a cell (a server filing an outcome holds the cells it
+  // counted and then links into a list).
+  std::optional<QuotaFullCells> quota;
 };
 
 QueueTiming queue_timing(ServerContext& c, int list) {
   VsmTiming t = schedule_timing(current_job(c).schedule);
-  QueueTiming q{list == 23 && t.early23 ? t.early23 : t.early, t.reserve, t.late, t.look, t.subsample_only != 0, 0};
+  QueueTiming q{list == 23 && t.early23 ? t.early23 : t.early, t.reserve, t.late, t.look, t.subsample_only != 0, 0, {}};
   if ((job_flags(c) & kJobFlagFixedWeights) && c.client_subsample != 0) q.only = false;
   q.horizon = std::max(c.now + static_cast<uint32_t>(q.look), c.now + static_cast<uint32_t>(q.early));
+  if (list >= 21 && list <= 23 && (job_flags(c) & kJobFlagQuotaAppointments) && c.qdt)
+    q.quota = quota_full_cells_read(*c.qdt);
   return q;
 }
 
@@ -146,8 +164,7 @@ Seen queue_member(ServerContext& c, int list, uint32_t r, const QueueTiming& q, 
   bool owner = rec_u16(d, kRecOperator) == c.operator_number;
   if (list >= 21 && list <= 23 && ((job_flags(c) & kJobFlagAllSeeAppointments) || owner) && key > c.now &&
       key <= c.now + static_cast<uint32_t>(q.look) && !waiting_full &&
-      (!(job_flags(c) & kJobFlagQuotaAppointments) || !c.qdt ||
-       QuotaTestRecord(d, *c.qdt, sample_section(c, kSecCati))))
+      (!q.quota || quota_test_record_with(d, *q.quota, sample_section(c, kSecCati))))
     add_waiting(c, r);
   int64_t early = (flags & kRecFixedTime) ? 0 : q.early;
   if (static_cast<int64_t>(key) - early > c.now) return Seen::kNext;

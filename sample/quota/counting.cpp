@@ -119,20 +119,23 @@ std::string quota_update(SMSDesc& d, QdtHandle& h, int mode, std::string_view ol
   return mode == kQuotaUpdatePending || mode == kQuotaUpdateComplete ? u.new_list : std::string();
 }
 
-void quota_lock_counts(QdtHandle& h) {
+int quota_lock_counts(QdtHandle& h) {
+  int locked = 0;
   walk_begin();
   {
     Transaction tr(-1);
     QuotaHeads q = quota_heads(h);
-    for (uint32_t head : {q.sample_cells, q.interview_cells}) chain_walk(h, head, true, [](uint32_t, const QuotaCell&) {});
+    for (uint32_t head : {q.sample_cells, q.interview_cells})
+      chain_walk(h, head, true, [&](uint32_t, const QuotaCell&) { ++locked; });
     for (uint32_t head : {q.sample_tables, q.interview_tables})
       table_walk(h, head, [&](const QuotaTable& t) {
         for (const QuotaTableSlot& s : t.slots) {
-          if (s.record) (void)cell_lock(h, s.record, true);
+          if (s.record) (void)cell_lock(h, s.record, true), ++locked;
         }
       });
   }
   walk_end();
+  return locked;
 }
 
 void QuotaRecount(SMSDesc& d, QdtHandle& h, int old_status, int new_status, uint32_t record) {

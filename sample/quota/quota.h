@@ -232,8 +232,8 @@ std::string quota_update(SMSDesc& d, QdtHandle& h, int mode, std::string_view ol
 // the sample file's lists: a server that files an outcome counts the
 // record's cells and then links the record into its list, so one that has
 // taken a record out of a list (holding its head) must not wait for a cell
-// afterwards; it takes the cells first with this.
-void quota_lock_counts(QdtHandle& h);
+// afterwards; it takes the cells first with this. The number of cells.
+int quota_lock_counts(QdtHandle& h);
 // The descriptor's current record (number record) moves from one status
 // to another: counts given back for the old status (19 complete, 22 and 23
 // pending), taken for the new one, the new QUOTA_ section stored and the
@@ -247,6 +247,18 @@ void QuotaRecount(SMSDesc& d, QdtHandle& h, int old_status, int new_status, uint
 // from the file at every test (so cells another station added or changed
 // are seen), each under its shareable lock.
 int QuotaTestRecord(SMSDesc& d, QdtHandle& h, std::string_view record_text);
+// The full cells as they stood when read, for testing many records without
+// holding any cell's lock meanwhile: a walk of a sample list that tests
+// each record it holds must not wait for a cell, since a server filing an
+// outcome holds the cells it counted and then links into a list.
+struct QuotaFullCells {
+  std::vector<QuotaCell> cells;          // full single sample cells with a condition
+  std::vector<QuotaTable> tables;        // the sample tables
+  std::vector<std::vector<bool>> full;   // by table, by slot: its cell full
+};
+QuotaFullCells quota_full_cells_read(QdtHandle& h);
+// QuotaTestRecord's answer from cells read before.
+int quota_test_record_with(SMSDesc& d, const QuotaFullCells& f, std::string_view record_text);
 // Whether the numbered quota n ("L" n "=" conditions of the single sample
 // cells) is full: bit 1 when one of its cells is, bit 2 when one whose "N"
 // stands before its "=" is; 1 for a number above 255. A full result and a

@@ -56,6 +56,46 @@ int QuotaTestRecord(SMSDesc& d, QdtHandle& h, std::string_view record_text) {
   return full ? 0 : 1;
 }
 
+QuotaFullCells quota_full_cells_read(QdtHandle& h) {
+  QuotaFullCells f;
+  walk_begin();
+  QuotaHeads q = quota_heads(h);
+  chain_walk(h, q.sample_cells, false, [&](uint32_t, const QuotaCell& cell) {
+    if (!quota_condition(cell.condition, true).empty() && quota_cell_full(cell, q.mode)) f.cells.push_back(cell);
+  });
+  table_walk(h, q.sample_tables, [&](const QuotaTable& t) {
+    std::vector<bool> full(t.slots.size(), false);
+    for (size_t i = 0; i < t.slots.size(); ++i) {
+      QuotaCell cell;
+      full[i] = t.slots[i].record && quota_cell_read(h, t.slots[i].record, cell) && quota_cell_full(cell, q.mode);
+    }
+    f.tables.push_back(t);
+    f.full.push_back(std::move(full));
+  });
+  walk_end();
+  return f;
+}
+
+int quota_test_record_with(SMSDesc& d, const QuotaFullCells& f, std::string_view record_text) {
+  TraceScope trace(kTraceQuotaTest);
+  walk_begin();
+  SmsRecordFacts facts = sms_record_facts(d);
+  Tester tester{&facts, record_text};
+  bool full = false;
+  for (const QuotaCell& cell : f.cells) {
+    if (tester.holds(quota_condition(cell.condition, true), kPanelQuotaCellCondition, cell.number)) {
+      full = true;
+      break;
+    }
+  }
+  for (size_t k = 0; !full && k < f.tables.size(); ++k) {
+    int found = table_match(f.tables[k], tester);
+    full = found >= 0 && f.full[k][static_cast<size_t>(found)];
+  }
+  walk_end();
+  return full ? 0 : 1;
+}
+
 bool quota_record_matches(SMSDesc& d, const std::vector<QuotaCell>& cells, std::string_view record_text) {
   walk_begin();
   SmsRecordFacts facts = sms_record_facts(d);

@@ -85,11 +85,13 @@ struct PauseAtLock {
   Signal* at = nullptr;
   Signal* go = nullptr;
   bool done = false;
+  bool anywhere = false;  // also outside a transaction
 };
 PauseAtLock g_pause;
 
 void pause_at_lock(std::string_view text) {
-  if (g_pause.done || text.find(g_pause.line) == std::string_view::npos || !tts_in_transaction()) return;
+  if (g_pause.done || text.find(g_pause.line) == std::string_view::npos) return;
+  if (!g_pause.anywhere && !tts_in_transaction()) return;
   g_pause.done = true;
   g_pause.at->notify();
   (void)g_pause.go->wait();
@@ -278,6 +280,174 @@ TEST_F(Servers, AHandOverTakesTheQuotaCellsBeforeTheList) {
     return handed ? 0 : 91;
   });
   EXPECT_TRUE(station_waits(51));
+  link.notify();
+  EXPECT_EQ(finish(other), 0);
+  EXPECT_EQ(finish(server), 0);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+}
+
+// A hand-over counts its record in the quota's cells and writes the new
+// QUOTA_ section: a record that fills its pieces to the last byte needs one
+// more, and the allocation holds record 1 to the end of the request's
+// transaction. Another station holds record 1 (a record it made longer)
+// and then links into the list the record is taken from. The server takes
+// record 1 after the cells and before the list, so that it waits for it
+// holding nothing of the list, and neither ends with a circle of waits.
+TEST_F(Servers, AHandOverThatLengthensItsRecordTakesRecordOneBeforeTheList) {
+  open_job();
+  ASSERT_NE(c_.qdt, nullptr);
+  ASSERT_NE(quota_cell_add(*c_.qdt, kQuotaSample, "", 1000, "Every record"), 0u);
+  uint32_t r = record(0, 16, minutes(-5), "0700 1");
+  {
+    SMSDesc& d = sample();
+    size_t per = static_cast<size_t>(d.record_length - kSmsHead);
+    SMSLockExcl(d, r);
+    SMSGetRec(d, r);
+    size_t pad = 1;
+    for (int i = 0; i < 3; ++i) {
+      sms_section_put(d, kSecTime, std::string(pad, 'x'));
+      pad += (per - d.rec.size() % per) % per;
+    }
+    ASSERT_EQ(d.rec.size() % per, 0u);
+    put_dat(d, r);
+    SMSUnlock(d, r);
+  }
+  SMSSubsample(sample(), 0, kSubMustExist);
+  sms_raw_read(sample(), sample().current_entry()->record);
+  uint32_t head = subsample_head(sample(), 16);
+  ASSERT_NE(head, 0u);
+  ServerCloseJobs(c_, false);
+  const std::string done = path("HANDED.OUT"), took = path("TOOK.ONE");
+  Signal at, go, link;
+  pid_t server = station(51, [&] {
+    ServerContext c;
+    if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return at.notify('x'), 90;
+    std::string source;
+    int connection = 0;
+    (void)locks_state().hooks.channel_lock_name(c.sample->channel, source, connection);
+    g_pause = PauseAtLock{"  lock(" + lock_name_build(source, head, nullptr) + ")", &at, &go};
+    rt_config().trace_level = 11;
+    output_hooks().write = pause_at_lock;
+    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
+    rt_config().trace_level = 0;
+    output_hooks().write = nullptr;
+    if (!g_pause.done) at.notify('n');
+    write_file(done, "1");
+    bool handed = answer == kAnswerDone && rec_u32(c.comms, kReqRecord) == r;
+    ServerCloseJobs(c, false);
+    return handed ? 0 : 91;
+  });
+  // The server stops just before it takes the list's head; the other
+  // station then takes record 1 (or waits for it, the server holding it).
+  ASSERT_EQ(at.wait(), '!');
+  pid_t other = station(52, [&] {
+    SMSDesc d;
+    if (SMSOpen(d, kJob, false) != 1) return 90;
+    {
+      SmsTransaction t(d);
+      SMSLockExcl(d, 1);
+      write_file(took, "1");
+      if (link.wait() != '!') return 91;
+      SMSLockExcl(d, head);
+      SMSUnlock(d, head);
+      SMSUnlock(d, 1);
+    }
+    SMSClose(d);
+    return 0;
+  });
+  auto waits = [&](int station) {
+    for (int k = 1; k <= kNetConnections; ++k)
+      if (net_connection_alive(k) && net_station_of(k) == station && shared_load(wait_slot(k) + 16) != 0) return true;
+    return false;
+  };
+  bool on = false;
+  for (int i = 0; i < 18 * 30 && !on; ++i) {
+    on = std::filesystem::exists(took) || waits(52);
+    if (!on) sleep_ticks(1);
+  }
+  EXPECT_TRUE(on);
+  go.notify();
+  // The server goes on: it either waits (for record 1) or hands the record
+  // out and ends its transaction.
+  on = false;
+  for (int i = 0; i < 18 * 30 && !on; ++i) {
+    on = waits(51) || std::filesystem::exists(done);
+    if (!on) sleep_ticks(1);
+  }
+  EXPECT_TRUE(on);
+  link.notify();
+  EXPECT_EQ(finish(other), 0);
+  EXPECT_EQ(finish(server), 0);
+  EXPECT_EQ(read_file(path("ZQ$ERR.LOG")).find("waiting in a circle"), std::string::npos) << read_file(path("ZQ$ERR.LOG"));
+  SMSDesc d;
+  ASSERT_EQ(SMSOpen(d, kJob, false), 1);
+  std::string cells;
+  EXPECT_TRUE(SMSGetRec(d, r) && SMSFileRec(d, kSecQuota, cells) && !cells.empty());
+  SMSClose(d);
+}
+
+// With quotas on appointments, the walk of an appointment list tests each
+// coming appointment against the quota before it shows it in the waiting
+// list. A server filing an outcome holds the cells it counted and then
+// links into that list (here: locks the record the walk stands at). The
+// walk reads the full cells before it holds any record of the list, so
+// that neither ends with a circle of waits.
+TEST_F(Servers, TheAppointmentWalkReadsTheQuotaBeforeItHoldsARecord) {
+  open_job(kSchedule, kJobFlagQuotaAppointments | kJobFlagAllSeeAppointments);
+  ASSERT_NE(c_.qdt, nullptr);
+  ASSERT_NE(quota_cell_add(*c_.qdt, kQuotaSample, "", 1000, "Every record"), 0u);
+  uint32_t r = record(0, 22, minutes(40), "0400 1");
+  ServerCloseJobs(c_, false);
+  const std::string done = path("ANSWERED");
+  Signal at, go, held, link;
+  pid_t server = station(51, [&] {
+    ServerContext c;
+    if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return at.notify('x'), 90;
+    std::string source;
+    int connection = 0;
+    (void)locks_state().hooks.channel_lock_name(c.sample->channel, source, connection);
+    g_pause = PauseAtLock{"  lock(" + lock_name_build(source, r, nullptr) + ")", &at, &go, false, true};
+    rt_config().trace_level = 11;
+    output_hooks().write = pause_at_lock;
+    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
+    rt_config().trace_level = 0;
+    output_hooks().write = nullptr;
+    if (!g_pause.done) at.notify('n');
+    write_file(done, "1");
+    ServerCloseJobs(c, false);
+    return answer == kAnswerRefused ? 0 : 91;
+  });
+  // The server stops just before its walk takes the record; the other
+  // station then counts in the cells, keeping them to its transaction's end.
+  ASSERT_EQ(at.wait(), '!');
+  pid_t other = station(52, [&] {
+    SMSDesc d;
+    QdtHandle h;
+    if (SMSOpen(d, kJob, false) != 1 || !qdt_open(h, kJob)) return held.notify('x'), 90;
+    {
+      Transaction t(-1);
+      SMSGetRec(d, r);
+      quota_update(d, h, kQuotaResetPending, "", "");
+      held.notify();
+      if (link.wait() != '!') return 91;
+      SMSLockExcl(d, r);
+      SMSUnlock(d, r);
+    }
+    qdt_close(h);
+    SMSClose(d);
+    return 0;
+  });
+  ASSERT_EQ(held.wait(), '!');
+  go.notify();
+  // The walk goes on: it either waits (for the cells) or ends.
+  bool on = false;
+  for (int i = 0; i < 18 * 30 && !on; ++i) {
+    for (int k = 1; k <= kNetConnections && !on; ++k)
+      on = net_connection_alive(k) && net_station_of(k) == 51 && shared_load(wait_slot(k) + 16) != 0;
+    on = on || std::filesystem::exists(done);
+    if (!on) sleep_ticks(1);
+  }
+  EXPECT_TRUE(on);
   link.notify();
   EXPECT_EQ(finish(other), 0);
   EXPECT_EQ(finish(server), 0);
