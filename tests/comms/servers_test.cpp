@@ -97,12 +97,14 @@ void pause_at_lock(std::string_view text) {
   (void)g_pause.go->wait();
 }
 
-// Waits until the station waits for a lock (a condition, not a time: it
-// gives up only after half a minute).
-bool station_waits(int station) {
+// Waits until the station waits for a lock, or until the file `done`
+// (when one is named) stands: the station went on without waiting (a
+// condition, not a time: it gives up only after half a minute).
+bool station_waits(int station, const std::string& done = "") {
   for (int i = 0; i < 18 * 30; ++i) {
     for (int c = 1; c <= kNetConnections; ++c)
       if (net_connection_alive(c) && net_station_of(c) == station && shared_load(wait_slot(c) + 16) != 0) return true;
+    if (!done.empty() && std::filesystem::exists(done)) return true;
     sleep_ticks(1);
   }
   return false;
@@ -222,14 +224,7 @@ TEST_F(Servers, AHandOverLeavesRecordOneFreeWhileItHoldsTheList) {
   go.notify();
   // The server goes on: it either waits (for record 1) or hands the record
   // out without it.
-  bool on = false;
-  for (int i = 0; i < 18 * 30 && !on; ++i) {
-    for (int k = 1; k <= kNetConnections && !on; ++k)
-      on = net_connection_alive(k) && net_station_of(k) == 51 && shared_load(wait_slot(k) + 16) != 0;
-    on = on || std::filesystem::exists(done);
-    if (!on) sleep_ticks(1);
-  }
-  EXPECT_TRUE(on);
+  EXPECT_TRUE(station_waits(51, done));
   link.notify();
   EXPECT_EQ(finish(other), 0);
   EXPECT_EQ(finish(server), 0);
@@ -355,26 +350,11 @@ TEST_F(Servers, AHandOverThatLengthensItsRecordTakesRecordOneBeforeTheList) {
     SMSClose(d);
     return 0;
   });
-  auto waits = [&](int station) {
-    for (int k = 1; k <= kNetConnections; ++k)
-      if (net_connection_alive(k) && net_station_of(k) == station && shared_load(wait_slot(k) + 16) != 0) return true;
-    return false;
-  };
-  bool on = false;
-  for (int i = 0; i < 18 * 30 && !on; ++i) {
-    on = std::filesystem::exists(took) || waits(52);
-    if (!on) sleep_ticks(1);
-  }
-  EXPECT_TRUE(on);
+  EXPECT_TRUE(station_waits(52, took));
   go.notify();
   // The server goes on: it either waits (for record 1) or hands the record
   // out and ends its transaction.
-  on = false;
-  for (int i = 0; i < 18 * 30 && !on; ++i) {
-    on = waits(51) || std::filesystem::exists(done);
-    if (!on) sleep_ticks(1);
-  }
-  EXPECT_TRUE(on);
+  EXPECT_TRUE(station_waits(51, done));
   link.notify();
   EXPECT_EQ(finish(other), 0);
   EXPECT_EQ(finish(server), 0);
@@ -440,14 +420,7 @@ TEST_F(Servers, TheAppointmentWalkReadsTheQuotaBeforeItHoldsARecord) {
   ASSERT_EQ(held.wait(), '!');
   go.notify();
   // The walk goes on: it either waits (for the cells) or ends.
-  bool on = false;
-  for (int i = 0; i < 18 * 30 && !on; ++i) {
-    for (int k = 1; k <= kNetConnections && !on; ++k)
-      on = net_connection_alive(k) && net_station_of(k) == 51 && shared_load(wait_slot(k) + 16) != 0;
-    on = on || std::filesystem::exists(done);
-    if (!on) sleep_ticks(1);
-  }
-  EXPECT_TRUE(on);
+  EXPECT_TRUE(station_waits(51, done));
   link.notify();
   EXPECT_EQ(finish(other), 0);
   EXPECT_EQ(finish(server), 0);
