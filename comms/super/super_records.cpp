@@ -88,6 +88,11 @@ bool move_one(SMSDesc& d, const Collected& c, int list, const SuperChange& chang
   SmsTransaction tx(d);
   SkipPreds preds;
   if (!SMSSubsample(d, c.subsample, kSubMayBeMissing)) return false;
+  // Record 1 before the list: the link back takes a new key from it, and a
+  // server holds it (a key, a record made longer) before it takes a list's
+  // head. Taken after the unlink, it would close a circle with that server.
+  SMSLockExcl(d, 1);
+  SMSUnlock(d, 1);  // kept by the transaction to its end
   if (!SkipLockLocateAt(d, c.record, c.key, c.tie, preds)) return false;
   if (!SkipUnlink(d, c.record, preds)) return false;
   SMSLockExcl(d, c.record);
