@@ -30,6 +30,7 @@ constexpr const char* kRetimeSchedule =
 
 class Servers : public ServerCases {
  protected:
+  static int ask_paused_at(ServerContext& c, uint32_t record, Signal& at, Signal& go, bool anywhere = false);
   // A request of a client written as its station writes it, with the
   // sections of the record it reports on, then served.
   static int ask(ServerContext& c, int client, int task, int value, uint32_t record) {
@@ -95,6 +96,23 @@ void pause_at_lock(std::string_view text) {
   g_pause.done = true;
   g_pause.at->notify();
   (void)g_pause.go->wait();
+}
+
+// Asks the server for the next record, stopping it at its first lock of
+// the sample's record `record` (see PauseAtLock); `at` is told 'n' when it
+// never took that lock. The server's answer.
+int Servers::ask_paused_at(ServerContext& c, uint32_t record, Signal& at, Signal& go, bool anywhere) {
+  std::string source;
+  int connection = 0;
+  (void)locks_state().hooks.channel_lock_name(c.sample->channel, source, connection);
+  g_pause = PauseAtLock{"  lock(" + lock_name_build(source, record, nullptr) + ")", &at, &go, false, anywhere};
+  rt_config().trace_level = 11;
+  output_hooks().write = pause_at_lock;
+  int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
+  rt_config().trace_level = 0;
+  output_hooks().write = nullptr;
+  if (!g_pause.done) at.notify('n');
+  return answer;
 }
 
 // Waits until the station waits for a lock, or until the file `done`
@@ -187,16 +205,7 @@ TEST_F(Servers, AHandOverLeavesRecordOneFreeWhileItHoldsTheList) {
   pid_t server = station(51, [&] {
     ServerContext c;
     if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return at.notify('x'), 90;
-    std::string source;
-    int connection = 0;
-    (void)locks_state().hooks.channel_lock_name(c.sample->channel, source, connection);
-    g_pause = PauseAtLock{"  lock(" + lock_name_build(source, head, nullptr) + ")", &at, &go};
-    rt_config().trace_level = 11;
-    output_hooks().write = pause_at_lock;
-    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
-    rt_config().trace_level = 0;
-    output_hooks().write = nullptr;
-    if (!g_pause.done) at.notify('n');
+    int answer = ask_paused_at(c, head, at, go);
     write_file(done, "1");
     bool handed = answer == kAnswerDone && rec_u32(c.comms, kReqRecord) == r;
     ServerCloseJobs(c, false);
@@ -317,16 +326,7 @@ TEST_F(Servers, AHandOverThatLengthensItsRecordTakesRecordOneBeforeTheList) {
   pid_t server = station(51, [&] {
     ServerContext c;
     if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return at.notify('x'), 90;
-    std::string source;
-    int connection = 0;
-    (void)locks_state().hooks.channel_lock_name(c.sample->channel, source, connection);
-    g_pause = PauseAtLock{"  lock(" + lock_name_build(source, head, nullptr) + ")", &at, &go};
-    rt_config().trace_level = 11;
-    output_hooks().write = pause_at_lock;
-    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
-    rt_config().trace_level = 0;
-    output_hooks().write = nullptr;
-    if (!g_pause.done) at.notify('n');
+    int answer = ask_paused_at(c, head, at, go);
     write_file(done, "1");
     bool handed = answer == kAnswerDone && rec_u32(c.comms, kReqRecord) == r;
     ServerCloseJobs(c, false);
@@ -383,16 +383,7 @@ TEST_F(Servers, TheAppointmentWalkReadsTheQuotaBeforeItHoldsARecord) {
   pid_t server = station(51, [&] {
     ServerContext c;
     if (!ServerOpenJobs(c, false) || !ServerSelectJob(c, 1)) return at.notify('x'), 90;
-    std::string source;
-    int connection = 0;
-    (void)locks_state().hooks.channel_lock_name(c.sample->channel, source, connection);
-    g_pause = PauseAtLock{"  lock(" + lock_name_build(source, r, nullptr) + ")", &at, &go, false, true};
-    rt_config().trace_level = 11;
-    output_hooks().write = pause_at_lock;
-    int answer = ask(c, kClient, kTaskNextRecord, 0, 0);
-    rt_config().trace_level = 0;
-    output_hooks().write = nullptr;
-    if (!g_pause.done) at.notify('n');
+    int answer = ask_paused_at(c, r, at, go, true);
     write_file(done, "1");
     ServerCloseJobs(c, false);
     return answer == kAnswerRefused ? 0 : 91;
